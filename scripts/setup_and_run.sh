@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the build dependencies (Debian 12), builds TarveloPOS and starts it
+# on a fresh data folder beside the build's bin folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev \
+    libqrcodegencpp-dev libssl-dev libgl-dev openssl
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+
+# A fresh data folder for this run.
+rm -rf build/data
+exec build/bin/TarveloPOS_App

@@ -1,0 +1,36 @@
+#include "db/DatabaseManager.h"
+
+#include <QSqlQuery>
+
+QString DatabaseManager::configStr(const QString &chave, const QString &def)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?")))
+        return def;
+    q.addBindValue(chave);
+    if (!q.exec() || !q.next())
+        return def;
+    return q.value(0).toString();
+}
+
+bool DatabaseManager::configBool(const QString &chave, bool def)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?")))
+        return def;
+    q.addBindValue(chave);
+    if (!q.exec() || !q.next())
+        return def;
+    return q.value(0).toString().trimmed() == QLatin1String("1");
+}
+
+bool DatabaseManager::configSet(const QString &chave, const QString &valor)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
+                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor")))
+        return false;
+    q.addBindValue(chave);
+    q.addBindValue(valor);
+    return q.exec();
+}

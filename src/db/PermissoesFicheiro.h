@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Access rights of the shop database file. On POSIX the file and its "-wal"
+// and "-shm" companions are owner-only: read-write while the program runs,
+// read-only at rest. On Windows the read-only attribute of the file is
+// toggled for everyone, as the file's users expect there.
+bool db_permissoesEmUso(const QString &caminho);
+bool db_permissoesEmRepouso(const QString &caminho);

@@ -1,0 +1,6 @@
+#include "ui/app/Arranque.h"
+
+int main(int argc, char *argv[])
+{
+    return executarPrograma(argc, argv);
+}

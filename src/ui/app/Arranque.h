@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DatabaseManager;
+class QWidget;
+
+// The boxes and windows of the start sequence; tests replace them.
+struct CaixasArranque {
+    std::function<void()> segundaCopia;
+    std::function<void(const QString &texto)> erroLigacao;
+    // Runs the first-run wizard modally; true when it ended accepted.
+    std::function<bool(DatabaseManager *)> assistente;
+    // Builds the main window (owned by the caller).
+    std::function<QWidget *(DatabaseManager *)> janelaPrincipal;
+    // Runs the event loop.
+    std::function<int()> cicloEventos;
+};
+
+CaixasArranque caixasArranquePadrao();
+
+// Steps 3 to 13 of the start, on an application object that already exists.
+int executarArranque(const CaixasArranque &caixas);
+
+// The whole program: application object, identity, start sequence.
+int executarPrograma(int argc, char *argv[]);
