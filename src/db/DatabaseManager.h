@@ -46,6 +46,12 @@ public:
     Q_INVOKABLE bool configBool(const QString &chave, bool def = false);
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
 
+    // ---- language and build version (i18n/DatabaseManagerIdioma.cpp) ----
+    Q_INVOKABLE QString tQml(const QString &chave, const QVariantMap &vars = QVariantMap());
+    Q_INVOKABLE QString linguaAtualQml();
+    Q_INVOKABLE QString versaoCompilacaoQml();
+    QString idiomaOperador(int operadorId);
+
     // ---- stations (db/DatabaseManagerPostos.cpp) ----
     Q_INVOKABLE int postoAtual();
 
