@@ -14,6 +14,13 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 
+# A throwaway document-signing key for this test installation ("chaves de
+# teste"); a certified installation puts the producer's key here instead, or
+# names it in TARVELO_CHAVE_ASSINATURA.
+if [ ! -f build/chave_assinatura.pem ] && [ -z "${TARVELO_CHAVE_ASSINATURA:-}" ]; then
+    (umask 077; openssl genrsa -out build/chave_assinatura.pem 1024 2>/dev/null)
+fi
+
 # A fresh data folder for this run.
 rm -rf build/data
 exec build/bin/TarveloPOS_App

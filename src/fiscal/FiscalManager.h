@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+// Result of signing one fiscal document.
+struct AssinaturaDocumento {
+    QByteArray key_bin;
+    QString key_chrs;
+    int key_version = 1;
+    int nr_cert = 0;
+    bool assinado = false;
+};
+
+// The signing key in memory; filled for one signing and wiped after it.
+struct ChaveAssinatura {
+    QVector<uint32_t> modulo;
+    QVector<uint32_t> expoentePrivado;
+    QVector<uint32_t> quadradoR;
+    uint32_t inversoMontgomery = 0;
+    uint32_t expoentePublico = 65537;
+};
+
+namespace FiscalManager {
+
+// Name of the environment variable with the path of the signing key (PEM),
+// and the file looked for in the install root when it is not set.
+extern const char *const VAR_CHAVE_ASSINATURA;
+extern const char *const FICHEIRO_CHAVE_ASSINATURA;
+
+AssinaturaDocumento assinarDocumento(const QByteArray &keyBinAnterior, const QString &dataDoc,
+                                     const QString &dataEntrada, const QString &horaEntrada,
+                                     const QString &docType, const QString &serie, int numero, double totalBruto);
+// The text that a document's signature covers.
+QByteArray textoAssinado(const QByteArray &keyBinAnterior, const QString &dataDoc, const QString &dataEntrada,
+                         const QString &horaEntrada, const QString &docType, const QString &serie, int numero,
+                         double totalBruto);
+QString caracteresAssinatura(const QByteArray &keyBin);
+
+bool assinaturaDisponivel();
+bool testarChaveEmbutida();
+bool montarChaveEmbutida(ChaveAssinatura &chave);
+// Fills the key from a PEM file (RSA private key). Refuses a file that group
+// or others can read. Returns false and the reason on failure.
+bool carregarChavePem(const QString &caminho, ChaveAssinatura &chave, QString *erro = nullptr);
+// Where the signing key is looked for.
+QString caminhoChaveAssinatura();
+void limparChave(ChaveAssinatura &chave);
+
+bool assinarRsa(const ChaveAssinatura &chave, const QByteArray &digest, QByteArray &saida);
+QVector<uint32_t> expModularMontgomery(const QVector<uint32_t> &base, const QVector<uint32_t> &expoente,
+                                       int palavrasExpoente, const ChaveAssinatura &chave);
+QVector<uint32_t> multiplicarMontgomery(const QVector<uint32_t> &a, const QVector<uint32_t> &b,
+                                        const ChaveAssinatura &chave);
+
+} // namespace FiscalManager
