@@ -201,8 +201,14 @@ void TstTraducoes::textosFixos_data()
             if (linha.isEmpty() || linha.startsWith('#'))
                 continue;
             const QStringList c = linha.split('\t');
-            QVERIFY2(c.size() == 4, qPrintable(nome + ": " + linha));
-            QTest::newRow(qPrintable(c[0])) << c[0] << desescapar(c[1]) << desescapar(c[2]) << desescapar(c[3]);
+            // textos_fixos_pt_*.tsv: key and Portuguese text only.
+            const bool soPt = nome.startsWith(QLatin1String("textos_fixos_pt_"));
+            QVERIFY2(c.size() == (soPt ? 2 : 4), qPrintable(nome + ": " + linha));
+            if (soPt)
+                QTest::newRow(qPrintable(nome + ":" + c[0])) << c[0] << desescapar(c[1]) << QString() << QString();
+            else
+                QTest::newRow(qPrintable(nome + ":" + c[0]))
+                    << c[0] << desescapar(c[1]) << desescapar(c[2]) << desescapar(c[3]);
         }
     }
 }
@@ -214,6 +220,8 @@ void TstTraducoes::textosFixos()
     QFETCH(QString, en);
     QFETCH(QString, nl);
     QCOMPARE(I18n::tabelaPt().value(chave), pt);
+    if (en.isNull())
+        return;
     QCOMPARE(I18n::tabelaEn().value(chave), en);
     if (nl == QLatin1String("-"))
         QVERIFY(!I18n::tabelaNl().contains(chave));
