@@ -113,6 +113,8 @@ bool DatabaseManager::executarSql(QSqlQuery &q, const QString &sql)
     if (q.exec(sql))
         return true;
     m_ultimoErro = q.lastError().text();
+    if (m_ultimoErro.trimmed().isEmpty() && !m_db.isOpen())
+        m_ultimoErro = QStringLiteral("ligação à base de dados fechada");
     qWarning() << "DB Query erro:" << m_ultimoErro << "\nSQL:" << sql;
     return false;
 }

@@ -1,8 +1,160 @@
 #include "db/DatabaseManager.h"
 
+#include <QJsonValue>
+#include <QSqlError>
+
 int DatabaseManager::postoAtual()
 {
     bool ok = false;
     const int n = configStr(QStringLiteral("sync_posto"), QStringLiteral("1")).toInt(&ok, 10);
     return (ok && n >= 2) ? n : 1;
+}
+
+// ---- sales mode and per-station settings ----
+
+namespace {
+const QString kModoVenda = QStringLiteral("modo_venda");
+const QString kRestauracao = QStringLiteral("restauracao");
+const QString kRetalho = QStringLiteral("retalho");
+
+bool modoValido(const QString &m)
+{
+    return m == kRestauracao || m == kRetalho;
+}
+
+// Not-a-string values are stored as an empty (not NULL) text.
+QString valorTexto(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QStringLiteral("");
+}
+} // namespace
+
+QString DatabaseManager::modoVenda()
+{
+    const QString m = configStr(kModoVenda, kRestauracao);
+    return modoValido(m) ? m : kRestauracao;
+}
+
+bool DatabaseManager::modoRetalho()
+{
+    return modoVenda() == kRetalho;
+}
+
+bool DatabaseManager::definirModoVenda(const QString &modo)
+{
+    if (!modoValido(modo))
+        return false;
+    const bool muda = modoVenda() != modo;
+    configSet(kModoVenda, modo);
+    QJsonObject valores;
+    valores.insert(kModoVenda, modo);
+    // terminal: send "posto_config_gravar" instead and set "posto_config_pendente" by its outcome.
+    postoConfigGravar(postoAtual(), valores, true);
+    if (muda)
+        emit modoVendaAlterado();
+    return true;
+}
+
+bool DatabaseManager::postoConfigGravar(int posto, const QJsonObject &valores, bool pendente)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO postos_config (posto, chave, valor, pendente) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT(posto, chave) DO UPDATE SET valor = excluded.valor, pendente = excluded.pendente"))) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    bool ok = true;
+    for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
+        q.bindValue(0, posto);
+        q.bindValue(1, it.key());
+        q.bindValue(2, valorTexto(it.value()));
+        q.bindValue(3, pendente ? 1 : 0);
+        if (!q.exec()) {
+            definirUltimoErro(q.lastError().text());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QJsonObject DatabaseManager::postoConfigObter(int posto)
+{
+    QJsonObject r;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT chave, valor FROM postos_config WHERE posto = ?")))
+        return r;
+    q.addBindValue(posto);
+    if (!q.exec())
+        return r;
+    while (q.next())
+        r.insert(q.value(0).toString(), q.value(1).toString());
+    return r;
+}
+
+QJsonObject DatabaseManager::postoConfigPendentes()
+{
+    QJsonObject r;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT posto, chave, valor FROM postos_config WHERE pendente = 1 ORDER BY posto")))
+        return r;
+    while (q.next()) {
+        const QString posto = QString::number(q.value(0).toInt());
+        QJsonObject valores = r.value(posto).toObject();
+        valores.insert(q.value(1).toString(), q.value(2).toString());
+        r.insert(posto, valores);
+    }
+    return r;
+}
+
+void DatabaseManager::postoConfigLimparPendentes(int posto, const QJsonObject &valores)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral(
+            "UPDATE postos_config SET pendente = 0 WHERE posto = ? AND chave = ? AND valor = ?")))
+        return;
+    for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
+        q.bindValue(0, posto);
+        q.bindValue(1, it.key());
+        q.bindValue(2, valorTexto(it.value()));
+        q.exec();
+    }
+}
+
+void DatabaseManager::postoConfigAplicarCentral(const QJsonObject &postos)
+{
+    QSqlQuery q(m_db);
+    if (q.prepare(QStringLiteral(
+            "INSERT INTO postos_config (posto, chave, valor, pendente) VALUES (?, ?, ?, 0) "
+            "ON CONFLICT(posto, chave) DO UPDATE SET valor = excluded.valor "
+            "WHERE postos_config.pendente = 0"))) {
+        for (auto p = postos.constBegin(); p != postos.constEnd(); ++p) {
+            bool ok = false;
+            const int posto = p.key().toInt(&ok, 10);
+            if (!ok || posto <= 0)
+                continue;
+            const QJsonObject valores = p.value().toObject();
+            for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
+                q.bindValue(0, posto);
+                q.bindValue(1, it.key());
+                q.bindValue(2, valorTexto(it.value()));
+                q.exec();
+            }
+        }
+    }
+
+    const QJsonValue v = postoConfigObter(postoAtual()).value(kModoVenda);
+    const QString central = valorTexto(v);
+    if (modoValido(central) && central != modoVenda()) {
+        configSet(kModoVenda, central);
+        emit modoVendaAlterado();
+    }
+}
+
+bool DatabaseManager::postoConfigSincronizarTerminal()
+{
+    if (!modoTerminal())
+        return false;
+    // terminal: resend a pending mode, or else take the serving station's via "posto_config_obter".
+    return false;
 }

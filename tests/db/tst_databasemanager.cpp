@@ -268,8 +268,8 @@ void TstDatabaseManager::proximoNumeroDoc()
                    "VALUES (10, 2, 4, 'A', 'CM', '2026-01-01', '10:00:00')"));
     QVERIFY(t.exec("INSERT INTO recibos (tipo_doc, posto, numero, doc_serie, doc_type, d_doc, h_doc) "
                    "VALUES (11, 2, 9, 'R', 'RG', '2026-01-01', '10:00:00')"));
-    QVERIFY(t.exec("INSERT INTO guias (tipo_doc, posto, numero, doc_serie, doc_type, d_doc, h_doc) "
-                   "VALUES (6, 2, 3, 'G', 'GT', '2026-01-01', '10:00:00')"));
+    QVERIFY(t.exec("INSERT INTO guias (uid, tipo_doc, posto, numero, doc_serie, doc_type, d_doc, h_doc, inicio_transporte) "
+                   "VALUES ('u1', 6, 2, 3, 'G', 'GT', '2026-01-01', '10:00:00', '2026-01-01 10:00:00')"));
     QCOMPARE(t.db().proximoNumeroDoc(tipo, serie), esperado);
 }
 
