@@ -3,6 +3,8 @@
 #include "app/LogHandler.h"
 #include "app/Pastas.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -82,9 +84,14 @@ int executarArranque(const CaixasArranque &caixas)
     definirLogDetalhado(db->configStr(QStringLiteral("logs_detalhados_ativo"), QStringLiteral("0"))
                         == QLatin1String("1"));
 
+    AppFiscal::carregar(db.get());
+    I18n::carregarIdioma(db.get());
+
     if (db->configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) != QLatin1String("1")) {
-        if (caixas.assistente)
-            caixas.assistente(db.get());
+        if (caixas.assistente && caixas.assistente(db.get())) {
+            AppFiscal::carregar(db.get());
+            I18n::carregarIdioma(db.get());
+        }
     }
 
     std::unique_ptr<QWidget> janela(caixas.janelaPrincipal ? caixas.janelaPrincipal(db.get()) : nullptr);

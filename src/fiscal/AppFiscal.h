@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class DatabaseManager;
+
+// One VAT category of a fiscal module.
+struct CategoriaIva {
+    QString codigo;    // code stored with articles and order lines
+    QString descricao; // name shown to the user, in the module's language
+    double taxa = 0.0; // rate in percent
+};
+
+// Fiscal module ("PT", "MZ", "IE", "NL"), VAT, currency, brand and store
+// identity. Process-wide state filled by carregar(); GUI thread only.
+namespace AppFiscal {
+
+void carregar(DatabaseManager *db);
+
+QString modulo();
+QString moeda();
+QString marca();
+QString moedaSufixo();
+QList<double> presetsNumerario();
+QString rotuloNumerario(double valor);
+QList<double> taxasIva();
+QList<CategoriaIva> categoriasIva();
+double taxaPorCodigo(const QString &codigo);
+QString dadoLoja(const QString &chave);
+QString fmtMoeda(double valor);
+
+// The short keys of the store identity, in their fixed order; each is stored
+// as the setting "loja_" + key.
+const QStringList &chavesLoja();
+
+} // namespace AppFiscal
