@@ -1,0 +1,249 @@
+#include "db/DatabaseManager.h"
+
+#include "BuildConfig.h"
+#include "i18n/I18n.h"
+#include "operadores/RegrasPin.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+// PINs are only ever bound as values: never put into SQL text, logs or error texts.
+
+namespace {
+const QString kEntidadeUtilizador = QStringLiteral("utilizador");
+
+QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &erro, bool pinAlterar)
+{
+    QVariantMap r;
+    r.insert(QStringLiteral("ok"), ok);
+    r.insert(QStringLiteral("id"), ok ? id : 0);
+    r.insert(QStringLiteral("nome"), ok ? nome : QString());
+    r.insert(QStringLiteral("erro"), ok ? QString() : erro);
+    r.insert(QStringLiteral("pin_alterar"), ok && pinAlterar);
+    return r;
+}
+} // namespace
+
+bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
+{
+    // terminal: forward as "autenticar" and return the serving station's answer.
+    if (!pin.isEmpty()) {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
+                                     "WHERE pin_code = :pin AND usa_pos = 1 AND ativo = 1 LIMIT 1"))) {
+            q.bindValue(QStringLiteral(":pin"), pin);
+            if (q.exec() && q.next()) {
+                id = q.value(0).toInt();
+                nome = q.value(1).toString();
+                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id,
+                                   QString(), QString(), QString());
+                return true;
+            }
+        }
+    }
+    definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
+    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, 0, QString(), QString(),
+                       QStringLiteral("PIN inválido"));
+    return false;
+}
+
+bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
+{
+    // terminal: forward as "autenticar_operador" and return the serving station's answer.
+    if (!pin.isEmpty()) {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE id = :id AND pin_code = :pin "
+                                     "AND usa_pos = 1 AND ativo = 1 LIMIT 1"))) {
+            q.bindValue(QStringLiteral(":id"), operadorId);
+            q.bindValue(QStringLiteral(":pin"), pin);
+            if (q.exec() && q.next()) {
+                id = q.value(0).toInt();
+                nome = q.value(1).toString();
+                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id,
+                                   QString(), QString(), QString());
+                return true;
+            }
+        }
+    }
+    definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
+    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, operadorId, QString(), QString(),
+                       QStringLiteral("PIN inválido (modo operador)"));
+    return false;
+}
+
+QList<OperadorLogin> DatabaseManager::operadoresLogin()
+{
+    // terminal: forward as "operadores_login"; a failed exchange gives an empty list.
+    QList<OperadorLogin> lista;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT id, nome FROM utilizadores WHERE usa_pos = 1 AND ativo = 1 "
+                               "AND pin_code IS NOT NULL AND pin_code <> '' ORDER BY nome")))
+        return lista;
+    while (q.next()) {
+        OperadorLogin o;
+        o.id = q.value(0).toInt();
+        o.nome = q.value(1).toString();
+        lista.append(o);
+    }
+    return lista;
+}
+
+QString DatabaseManager::loginModoQml()
+{
+    return configStr(QStringLiteral("login_modo"), QStringLiteral("pin")).trimmed() == QLatin1String("operador")
+        ? QStringLiteral("operador")
+        : QStringLiteral("pin");
+}
+
+bool DatabaseManager::segurancaReforcada()
+{
+    return configStr(QStringLiteral("seguranca_reforcada"), QStringLiteral("0")).trimmed() == QLatin1String("1");
+}
+
+// A change is pending when reinforced security is on and the user is marked,
+// and always while the user still holds the PIN seeded with a new shop.
+bool DatabaseManager::pinAlterarPendente(int operadorId)
+{
+    // terminal: forward as "pin_alterar_pendente"; a failed exchange means no pending change.
+    const QString pinInicial = QStringLiteral(TARVELO_PIN_GESTOR_INICIAL);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT COALESCE(pin_alterar, 0), "
+                                  "CASE WHEN pin_code = ? THEN 1 ELSE 0 END FROM utilizadores WHERE id = ?")))
+        return false;
+    q.addBindValue(pinInicial);
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    if (!pinInicial.isEmpty() && q.value(1).toInt() == 1)
+        return true;
+    return segurancaReforcada() && q.value(0).toInt() == 1;
+}
+
+void DatabaseManager::marcarTodosPinAlterar()
+{
+    // terminal: does nothing.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
+                               "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''")))
+        qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << q.lastError().text();
+}
+
+bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
+                                        QString &erro)
+{
+    // terminal: forward as "alterar_pin" with the PINs untouched; result and erro come from the serving station.
+    const QString atual = pinAtual.trimmed();
+    const QString novo = pinNovo.trimmed();
+
+    {
+        QSqlQuery q(m_db);
+        bool certo = false;
+        if (q.prepare(QStringLiteral("SELECT pin_code FROM utilizadores WHERE id = ? AND ativo = 1"))) {
+            q.addBindValue(operadorId);
+            if (q.exec() && q.next()) {
+                const QString guardado = q.value(0).toString();
+                certo = !guardado.isEmpty() && guardado == atual;
+            }
+        }
+        if (!certo) {
+            erro = I18n::t(QStringLiteral("erro.pin_invalido"));
+            return false;
+        }
+    }
+    if (!RegrasPin::formaValida(novo)) {
+        erro = I18n::t(QStringLiteral("erro.pin_tamanho"));
+        return false;
+    }
+    if (novo == atual) {
+        erro = I18n::t(QStringLiteral("erro.pin_igual_anterior"));
+        return false;
+    }
+    if (RegrasPin::fraco(novo)) {
+        erro = I18n::t(QStringLiteral("erro.pin_fraco"));
+        return false;
+    }
+    {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id != ?"))) {
+            q.addBindValue(novo);
+            q.addBindValue(operadorId);
+            if (q.exec() && q.next()) {
+                erro = I18n::t(QStringLiteral("erro.pin_em_uso"));
+                return false;
+            }
+        }
+    }
+    {
+        QSqlQuery q(m_db);
+        bool ok = q.prepare(QStringLiteral(
+            "UPDATE utilizadores SET pin_code = ?, pin_alterar = 0, sync_pendente = 1 WHERE id = ?"));
+        if (ok) {
+            q.addBindValue(novo);
+            q.addBindValue(operadorId);
+            ok = q.exec();
+        }
+        if (!ok) {
+            erro = q.lastError().text();
+            definirUltimoErro(erro);
+            return false;
+        }
+    }
+    auditoriaGravarQml(QStringLiteral("pin_alterado"), operadorId, kEntidadeUtilizador, operadorId, QString(),
+                       QString(), QStringLiteral("PIN alterado pelo próprio operador"));
+    return true;
+}
+
+QVariantMap DatabaseManager::autenticarQml(const QString &pin)
+{
+    int id = 0;
+    QString nome;
+    if (!autenticar(pin, id, nome))
+        return resultadoLogin(false, 0, QString(), ultimoErro(), false);
+    I18n::aplicarIdiomaUtilizador(this, id);
+    return resultadoLogin(true, id, nome, QString(), pinAlterarPendente(id));
+}
+
+QVariantMap DatabaseManager::autenticarOperadorQml(int operadorId, const QString &pin)
+{
+    int id = 0;
+    QString nome;
+    if (!autenticarOperador(operadorId, pin, id, nome))
+        return resultadoLogin(false, 0, QString(), ultimoErro(), false);
+    I18n::aplicarIdiomaUtilizador(this, id);
+    return resultadoLogin(true, id, nome, QString(), pinAlterarPendente(id));
+}
+
+QVariantList DatabaseManager::listarOperadoresLoginQml()
+{
+    QVariantList lista;
+    const QList<OperadorLogin> ops = operadoresLogin();
+    for (const OperadorLogin &o : ops) {
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), o.id);
+        m.insert(QStringLiteral("nome"), o.nome);
+        lista.append(m);
+    }
+    return lista;
+}
+
+QVariantMap DatabaseManager::alterarPinProprioQml(int operadorId, const QString &pinAtual, const QString &pinNovo)
+{
+    QString erro;
+    const bool ok = alterarPinProprio(operadorId, pinAtual, pinNovo, erro);
+    QVariantMap r;
+    r.insert(QStringLiteral("ok"), ok);
+    r.insert(QStringLiteral("erro"), ok ? QString() : erro);
+    return r;
+}
+
+QVariantMap DatabaseManager::validarPinQml(const QString &pin)
+{
+    int id = 0;
+    QString nome;
+    const bool ok = autenticar(pin, id, nome);
+    QVariantMap r;
+    r.insert(QStringLiteral("ok"), ok);
+    r.insert(QStringLiteral("nome"), ok ? nome : QString());
+    return r;
+}

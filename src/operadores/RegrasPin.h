@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Rules for a PIN that an operator chooses for himself.
+namespace RegrasPin {
+
+constexpr int kTamanhoPin = 6;
+
+// Exactly six characters, each a decimal digit (Unicode category Nd).
+bool formaValida(const QString &pin);
+
+// One repeated digit, or a run of six digits going up or down by one
+// (no wrap-around from 9 to 0). Expects a PIN that passed formaValida.
+bool fraco(const QString &pin);
+
+} // namespace RegrasPin
