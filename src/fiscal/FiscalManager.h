@@ -57,3 +57,18 @@ QVector<uint32_t> multiplicarMontgomery(const QVector<uint32_t> &a, const QVecto
                                         const ChaveAssinatura &chave);
 
 } // namespace FiscalManager
+
+// ---- document series, revision letters and ATCUD (fiscal/FiscalManagerSeries.cpp) ----
+class QDate;
+// Revision number as letters in bijective base 26: 0 is A, 25 Z, 26 AA.
+QString letrasRevisaoSerie(int revisao);
+// One or two capital letters back to a revision number; -1 for anything else.
+int numeroRevisaoLetras(const QString &letras);
+// An AT validation code: 8 to 16 letters and digits once trimmed.
+bool codigoValidacaoValido(const QString &codigo);
+// The ATCUD of a document: validation code, "-" and the document number.
+QString textoAtcud(const QString &codValidacao, int numero);
+// Today as the series names see it (their year); a test may set a clock,
+// nullptr puts back the system clock.
+QDate dataAtualSeries();
+void definirRelogioSeries(QDate (*relogio)());

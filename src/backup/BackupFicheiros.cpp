@@ -1,0 +1,191 @@
+#include "backup/BackupFicheiros.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Creates a new, empty file that only its owner may read and write (POSIX);
+// fails when the file exists.
+bool criarFicheiroNovo(QFile &f, QString *motivo)
+{
+#ifdef Q_OS_WIN
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+#else
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+    if (!ok && motivo)
+        *motivo = f.errorString();
+    return ok;
+}
+
+bool sincronizarDisco(QFile &f)
+{
+    if (!f.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(f.handle()) == 0;
+#else
+    return ::fsync(f.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+QString db_nomeBackupLimpo(const QString &nome)
+{
+    static const QRegularExpression proibidos(QStringLiteral("[^A-Za-z0-9 _-]"));
+    QString limpo = nome.trimmed();
+    limpo.remove(proibidos);
+    limpo.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (limpo.isEmpty())
+        limpo = QStringLiteral("backup");
+    return limpo;
+}
+
+QString db_carimboBackup()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *motivo)
+{
+    if (!db.isOpen()) {
+        if (motivo)
+            *motivo = QStringLiteral("ligação fechada");
+        return false;
+    }
+    {
+        QFile f(destino);
+        if (!criarFicheiroNovo(f, motivo))
+            return false;
+        f.close();
+    }
+    // VACUUM INTO writes a consistent snapshot through this connection into
+    // the empty file just created, which keeps its owner-only rights.
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+        if (motivo)
+            *motivo = q.lastError().text();
+        QFile::remove(destino);
+        return false;
+    }
+    q.addBindValue(destino);
+    if (!q.exec()) {
+        if (motivo)
+            *motivo = q.lastError().text();
+        q.finish();
+        QFile::remove(destino);
+        return false;
+    }
+    q.finish();
+    QFile f(destino);
+    if (!f.open(QIODevice::ReadWrite) || f.size() == 0 || !sincronizarDisco(f)) {
+        if (motivo)
+            *motivo = f.errorString();
+        f.close();
+        QFile::remove(destino);
+        return false;
+    }
+    return true;
+}
+
+bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QString *motivo)
+{
+    QFile de(origem);
+    if (!de.open(QIODevice::ReadOnly)) {
+        if (motivo)
+            *motivo = de.errorString();
+        return false;
+    }
+    QFile para(destino);
+    if (!criarFicheiroNovo(para, motivo))
+        return false;
+
+    bool ok = true;
+    QByteArray bloco;
+    while (ok) {
+        bloco = de.read(1 << 20);
+        if (bloco.isEmpty()) {
+            ok = de.atEnd();
+            if (!ok && motivo)
+                *motivo = de.errorString();
+            break;
+        }
+        if (para.write(bloco) != bloco.size()) {
+            ok = false;
+            if (motivo)
+                *motivo = para.errorString();
+        }
+    }
+    if (ok && !sincronizarDisco(para)) {
+        ok = false;
+        if (motivo)
+            *motivo = para.errorString();
+    }
+    para.close();
+    if (ok && para.error() != QFileDevice::NoError) {
+        ok = false;
+        if (motivo)
+            *motivo = para.errorString();
+    }
+    if (!ok)
+        QFile::remove(destino);
+    return ok;
+}
+
+bool db_verificarBdLoja(const QString &caminho, QString *motivo)
+{
+    static QAtomicInt contador;
+    const QString nome = QStringLiteral("pos_verificar_backup_%1").arg(contador.fetchAndAddRelaxed(1) + 1);
+    QString falha;
+    {
+        QSqlDatabase v = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        v.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        v.setDatabaseName(caminho);
+        if (!v.open()) {
+            falha = v.lastError().text();
+        } else {
+            QSqlQuery q(v);
+            if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+                falha = q.lastError().text();
+            } else {
+                QStringList linhas;
+                while (q.next())
+                    linhas << q.value(0).toString();
+                if (linhas != QStringList{QStringLiteral("ok")})
+                    falha = linhas.isEmpty() ? QStringLiteral("quick_check sem resposta") : linhas.join(QStringLiteral("; "));
+            }
+            if (falha.isEmpty()) {
+                if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
+                    falha = q.lastError().text();
+                else if (!q.next())
+                    falha = QStringLiteral("sem tabela config");
+            }
+            q.finish();
+        }
+        v.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (motivo)
+        *motivo = falha;
+    return falha.isEmpty();
+}
+
+void db_removerCompanheiros(const QString &caminho)
+{
+    QFile::remove(caminho + QStringLiteral("-wal"));
+    QFile::remove(caminho + QStringLiteral("-shm"));
+}

@@ -1,0 +1,378 @@
+#include "db/DatabaseManager.h"
+
+#include "backup/BackupFicheiros.h"
+#include "i18n/I18n.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPair>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kFalhaCopia = QStringLiteral("Falha ao copiar %1 para %2");
+
+// Emptied by the local reset, lines before their headers.
+const char *const kTabelasReset[] = {
+    "doc_linhas",        "doc_consultas",          "docs",           "consulta_linhas",  "consultas",
+    "stock_movimentos",  "stock_armazem",          "caixa",          "caixa_sessao",     "pedido_anulacoes",
+    "quebra_linhas",     "quebras",                "compra_linhas",  "compras",          "mov_armazem_linhas",
+    "mov_armazem",       "inventario_linhas",      "inventarios",    "recibo_linhas",    "recibos",
+    "clientes",          "fornecedores",           "mesa_comandas_enviadas", "contas_abertas", "artigo_componentes",
+    "ficha_versoes",     "artigos",                "familias",       "mesas",            "zonas",
+    "utilizadores",      "seccoes",                "impressoras",    "armazens",         "series_at",
+    "tipos_docs",
+};
+
+const QString kApagarConfigReset = QStringLiteral(
+    "DELETE FROM config WHERE chave LIKE 'loja_%' OR chave IN ("
+    "'sync_cursor_docs', 'sync_cursor_consultas', 'sync_cursor_stockmov', 'sync_cursor_caixa', "
+    "'sync_cursor_caixasessao', 'sync_cursor_anulacoes', 'sync_cursor_quebras', 'sync_cursor_compras', "
+    "'sync_cursor_movarm', 'sync_cursor_recibos')");
+
+QString pastaBackups(const QString &caminhoBd)
+{
+    return QFileInfo(caminhoBd).absolutePath() + QStringLiteral("/backups");
+}
+
+// base, or base + "_N" with the first N that names no file.
+QString nomeLivre(const QString &base)
+{
+    QString nome = base;
+    for (int n = 1; QFileInfo::exists(nome); ++n)
+        nome = base + QLatin1Char('_') + QString::number(n);
+    return nome;
+}
+
+void checkpoint(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+}
+
+// Copy of the current database: through the connection while it is open,
+// as a file copy when it is closed (then the file is complete on its own).
+bool copiarBdAtual(DatabaseManager &db, const QString &destino, QString *motivo)
+{
+    if (db.ligacao().isOpen())
+        return db_copiarBdAberta(db.ligacao(), destino, motivo);
+    return db_copiarFicheiroNovo(db.caminhoBd(), destino, motivo);
+}
+
+// Writes settings together: all or none.
+bool gravarDefinicoes(DatabaseManager &db, const QList<QPair<QString, QString>> &valores, QString &erro)
+{
+    QSqlDatabase c = db.ligacao();
+    if (!c.transaction()) {
+        erro = c.lastError().text();
+        return false;
+    }
+    for (const auto &v : valores) {
+        if (!db.configSet(v.first, v.second)) {
+            c.rollback();
+            erro = QStringLiteral("Falha ao gravar a definição %1").arg(v.first);
+            return false;
+        }
+    }
+    if (!c.commit()) {
+        erro = c.lastError().text();
+        c.rollback();
+        return false;
+    }
+    return true;
+}
+
+// Moves a database file and its write-ahead log to another name; a stale
+// "-shm" index is dropped. A log left behind would be replayed into
+// whatever file takes the old name, so failing to move it is a failure.
+bool moverBd(const QString &de, const QString &para)
+{
+    if (!QFile::rename(de, para))
+        return false;
+    const QString wal = de + QStringLiteral("-wal");
+    if (QFile::exists(wal) && !QFile::rename(wal, para + QStringLiteral("-wal"))) {
+        QFile::rename(para, de);
+        return false;
+    }
+    QFile::remove(de + QStringLiteral("-shm"));
+    return true;
+}
+
+QVariantMap copiaEReset(DatabaseManager &db, bool *ok)
+{
+    QVariantMap r;
+    *ok = false;
+    QString caminho;
+    QString erro;
+    if (!db.backupSeguranca(caminho, erro)) {
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
+    r.insert(QStringLiteral("caminhoBackup"), caminho);
+    if (!db.resetDadosLocais(erro)) {
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
+    *ok = true;
+    r.insert(QStringLiteral("ok"), true);
+    return r;
+}
+
+} // namespace
+
+bool DatabaseManager::backupSeguranca(QString &caminho, QString &erro)
+{
+    caminho.clear();
+    if (m_caminhoBd.isEmpty()) {
+        erro = I18n::t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    checkpoint(m_db);
+    caminho = m_caminhoBd + QStringLiteral(".bak_") + db_carimboBackup();
+    QString motivo;
+    if (!copiarBdAtual(*this, caminho, &motivo)) {
+        erro = kFalhaCopia.arg(m_caminhoBd, caminho);
+        qWarning() << "DB: backup de segurança falhou:" << caminho << motivo;
+        return false;
+    }
+    qInfo() << "DB: backup de segurança em" << caminho;
+    return true;
+}
+
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminho, QString &erro)
+{
+    caminho.clear();
+    if (m_caminhoBd.isEmpty()) {
+        erro = I18n::t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    checkpoint(m_db);
+    const QString limpo = db_nomeBackupLimpo(nome);
+    const QString pasta = pastaBackups(m_caminhoBd);
+    if (!QDir().mkpath(pasta)) {
+        erro = I18n::t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
+        return false;
+    }
+    caminho = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + db_carimboBackup() + QStringLiteral(".sqlite");
+    // The cleaned name is a plain file name; the path must stay in the folder.
+    if (QFileInfo(caminho).absolutePath() != QFileInfo(pasta).absoluteFilePath()) {
+        erro = kFalhaCopia.arg(m_caminhoBd, caminho);
+        return false;
+    }
+    QString motivo;
+    if (!copiarBdAtual(*this, caminho, &motivo)) {
+        erro = kFalhaCopia.arg(m_caminhoBd, caminho);
+        qWarning() << "DB: backup manual falhou:" << caminho << motivo;
+        return false;
+    }
+    qInfo() << "DB: backup manual em" << caminho;
+    return true;
+}
+
+QVariantMap DatabaseManager::fazerBackupManualQml(const QString &nome)
+{
+    QString caminho;
+    QString erro;
+    const bool ok = fazerBackupManual(nome, caminho, erro);
+    return {{QStringLiteral("ok"), ok},
+            {QStringLiteral("caminho"), caminho},
+            {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+QVariantList DatabaseManager::listarBackupsQml()
+{
+    QVariantList lista;
+    if (m_caminhoBd.isEmpty())
+        return lista;
+    const QDir pasta(pastaBackups(m_caminhoBd));
+    if (!pasta.exists())
+        return lista;
+    const QFileInfoList ficheiros =
+        pasta.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &fi : ficheiros) {
+        lista.append(QVariantMap{
+            {QStringLiteral("nome"), fi.fileName()},
+            {QStringLiteral("caminho"), fi.absoluteFilePath()},
+            {QStringLiteral("dataHora"), fi.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"))},
+        });
+    }
+    return lista;
+}
+
+bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
+{
+    if (m_caminhoBd.isEmpty()) {
+        erro = I18n::t(QStringLiteral("erro.reposicao_sem_caminho"));
+        return false;
+    }
+    if (caminho.isEmpty() || !QFileInfo(caminho).isFile()) {
+        erro = I18n::t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminho}});
+        return false;
+    }
+    const QString bd = m_caminhoBd;
+    const QString carimbo = db_carimboBackup();
+
+    // The backup is copied beside the live file and checked there while the
+    // live database stays open and untouched (checkpointed first, in case the
+    // chosen file is the live one).
+    checkpoint(m_db);
+    const QString novo = nomeLivre(bd + QStringLiteral(".reposicao_") + carimbo);
+    QString motivo;
+    if (!db_copiarFicheiroNovo(caminho, novo, &motivo)) {
+        erro = kFalhaCopia.arg(caminho, bd);
+        qWarning() << "DB: reposição: cópia falhou:" << novo << motivo;
+        return false;
+    }
+    const bool valido = db_verificarBdLoja(novo, &motivo);
+    db_removerCompanheiros(novo);
+    if (!valido) {
+        QFile::remove(novo);
+        erro = QStringLiteral("O ficheiro %1 não é uma base de dados da loja válida (%2).").arg(caminho, motivo);
+        qWarning() << "DB: reposição recusada:" << caminho << motivo;
+        return false;
+    }
+
+    // Swap by rename: the live file becomes the safety copy.
+    fechar();
+    const QString seguranca = nomeLivre(bd + QStringLiteral(".bak_") + carimbo);
+    if (!moverBd(bd, seguranca)) {
+        QFile::remove(novo);
+        ligarSqlite(bd);
+        erro = kFalhaCopia.arg(caminho, bd);
+        qWarning() << "DB: reposição: não foi possível afastar a base atual para" << seguranca;
+        return false;
+    }
+
+    // Puts the previous database back in place and reopens it.
+    auto reporAnterior = [this, &bd, &seguranca]() {
+        fecharLigacao();
+        QFile::remove(bd);
+        db_removerCompanheiros(bd);
+        if (!moverBd(seguranca, bd)) {
+            qCritical() << "DB: reposição: a base anterior ficou em" << seguranca;
+            return;
+        }
+        ligarSqlite(bd);
+    };
+
+    if (!QFile::rename(novo, bd)) {
+        QFile::remove(novo);
+        reporAnterior();
+        erro = kFalhaCopia.arg(caminho, bd);
+        return false;
+    }
+    if (!ligarSqlite(bd)) {
+        qWarning() << "DB: reposição: falhou religar à base reposta:" << m_ultimoErro;
+        reporAnterior();
+        erro = I18n::t(QStringLiteral("erro.backup_religar_falhou"));
+        return false;
+    }
+    // The restored history must not reach the back office until a super
+    // user unblocks it.
+    QString erroBloqueio;
+    if (!gravarDefinicoes(*this,
+                          {{QStringLiteral("sync_bloqueado"), QStringLiteral("1")},
+                           {QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")}},
+                          erroBloqueio)) {
+        qWarning() << "DB: reposição: falhou bloquear o sincronismo:" << erroBloqueio;
+        reporAnterior();
+        erro = QStringLiteral("Falha ao bloquear o sincronismo na base reposta (%1).").arg(erroBloqueio);
+        return false;
+    }
+    qInfo() << "DB: backup reposto de" << caminho << "- base anterior guardada em" << seguranca;
+    return true;
+}
+
+QVariantMap DatabaseManager::reporBackupQml(const QString &caminho)
+{
+    QString erro;
+    const bool ok = reporBackup(caminho, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+QVariantMap DatabaseManager::desbloquearSincronismoQml(int operadorId)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), QStringLiteral("super_user")}};
+    QString erro;
+    if (!gravarDefinicoes(*this,
+                          {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                           {QStringLiteral("sync_bloqueado_motivo"), QString()}},
+                          erro))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+    return {{QStringLiteral("ok"), true}};
+}
+
+QVariantMap DatabaseManager::desbloquearComResetQml(int operadorId)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), QStringLiteral("super_user")}};
+    bool ok = false;
+    QVariantMap r = copiaEReset(*this, &ok);
+    if (!ok)
+        return r;
+    QString erro;
+    if (!gravarDefinicoes(*this,
+                          {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                           {QStringLiteral("sync_bloqueado_motivo"), QString()},
+                           {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}},
+                          erro)) {
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"), erro);
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::limparParaRestaurarHistoricoQml()
+{
+    bool ok = false;
+    return copiaEReset(*this, &ok);
+}
+
+bool DatabaseManager::resetDadosLocais(QString &erro)
+{
+    if (!m_db.transaction()) {
+        erro = m_db.lastError().text();
+        return false;
+    }
+    for (const char *tabela : kTabelasReset) {
+        const QString nome = QString::fromLatin1(tabela);
+        QSqlQuery q(m_db);
+        if (!executarSql(q, QStringLiteral("DELETE FROM %1").arg(nome))) {
+            erro = q.lastError().text() + QStringLiteral(" (") + nome + QLatin1Char(')');
+            q.finish();
+            m_db.rollback();
+            return false;
+        }
+    }
+    {
+        // The one document-type row the system reads.
+        QSqlQuery q(m_db);
+        if (!executarSql(q, QStringLiteral("INSERT INTO tipos_docs (numero, limite_maxim) VALUES (1, 100.00)"))) {
+            erro = q.lastError().text() + QStringLiteral(" (tipos_docs)");
+            q.finish();
+            m_db.rollback();
+            return false;
+        }
+    }
+    {
+        QSqlQuery q(m_db);
+        if (!executarSql(q, kApagarConfigReset)) {
+            erro = q.lastError().text() + QStringLiteral(" (config)");
+            q.finish();
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        erro = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    qInfo() << "DB: dados locais limpos";
+    return true;
+}

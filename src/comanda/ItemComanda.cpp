@@ -1,0 +1,22 @@
+#include "comanda/ItemComanda.h"
+
+#include <cmath>
+#include <cstdint>
+
+double ItemComanda::valorDesconto() const
+{
+    const double bruto = preco_unit * quantidade;
+    double d = desconto_pct > 0.0 ? bruto * desconto_pct / 100.0 : desconto_val;
+    if (d < 0.0)
+        d = 0.0;
+    if (d > bruto)
+        d = bruto;
+    const double x = d * 100.0;
+    const auto cent = static_cast<std::int64_t>(x + (x < 0.0 ? -0.5 : 0.5));
+    return static_cast<double>(cent) / 100.0;
+}
+
+double ItemComanda::totalLiquido() const
+{
+    return preco_unit * quantidade - valorDesconto();
+}

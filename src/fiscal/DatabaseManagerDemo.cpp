@@ -1,0 +1,259 @@
+#include "db/DatabaseManager.h"
+
+#include "app/Pastas.h"
+#include "at/ATSeriesWebService.h"
+#include "i18n/I18n.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString kUtilizadorLocal = QStringLiteral("at_ws_utilizador_local");
+const QString kPasswordLocal = QStringLiteral("at_ws_password_local_enc");
+const QString kChaveLocal = QStringLiteral("at_ws_local_key");
+const QString kAmbiente = QStringLiteral("at_ws_ambiente");
+const QString kProducao = QStringLiteral("producao");
+
+// Name of the installation key file in the data folder (same text as the
+// setting that held it in older versions).
+const QString kFicheiroChave = QStringLiteral("at_ws_local_key");
+
+constexpr int kTamanhoChave = 32;
+
+bool chaveValida(const QString &b64)
+{
+    return !b64.isEmpty() && QByteArray::fromBase64(b64.toUtf8()).size() == kTamanhoChave;
+}
+
+QString caminhoChave()
+{
+    return pastaDados() + QLatin1Char('/') + kFicheiroChave;
+}
+
+const QFile::Permissions kSoDono = QFile::ReadOwner | QFile::WriteOwner;
+
+// The key in the file, or empty when it is missing or not 32 bytes.
+QString lerChaveFicheiro(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString chave = QString::fromLatin1(f.readAll()).trimmed();
+    f.close();
+    if (!chaveValida(chave))
+        return QString();
+#ifndef Q_OS_WIN
+    const QFile::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    if ((f.permissions() & outros) && !f.setPermissions(kSoDono))
+        qWarning() << "Fiscal: não foi possível restringir as permissões da chave de instalação";
+#endif
+    return chave;
+}
+
+// Writes the key to an owner-only file: a private temporary file renamed
+// into place.
+bool gravarChaveFicheiro(const QString &caminho, const QString &chave, QString &erro)
+{
+    QTemporaryFile tmp(caminho + QStringLiteral(".XXXXXX"));
+    if (!tmp.open()) {
+        erro = tmp.errorString();
+        return false;
+    }
+    tmp.setPermissions(kSoDono);
+    const QByteArray dados = chave.toLatin1();
+    if (tmp.write(dados) != dados.size() || !tmp.flush()) {
+        erro = tmp.errorString();
+        return false;
+    }
+    if (QFile::exists(caminho) && !QFile::remove(caminho)) {
+        erro = QStringLiteral("Não foi possível substituir %1").arg(caminho);
+        return false;
+    }
+    tmp.setAutoRemove(false);
+    if (!tmp.rename(caminho)) {
+        erro = tmp.errorString();
+        tmp.remove();
+        return false;
+    }
+    QFile::setPermissions(caminho, kSoDono);
+    return true;
+}
+
+QVariantMap recusa(const QString &erro)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+}
+
+} // namespace
+
+bool DatabaseManager::modoDemo()
+{
+    return configStr(QStringLiteral("modo_demo"), QStringLiteral("0")) == QLatin1String("1");
+}
+
+bool DatabaseManager::syncConfigurado()
+{
+    if (m_terminal)
+        return false;
+    if (configStr(QStringLiteral("sync_servidor_url")).isEmpty() || configStr(QStringLiteral("sync_api_key")).isEmpty())
+        return false;
+    bool ok = false;
+    const int loja = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt(&ok, 10);
+    return ok && loja > 0;
+}
+
+QVariantMap DatabaseManager::modoDemoInfoQml()
+{
+    return {{QStringLiteral("demo"), modoDemo()},
+            {QStringLiteral("editavel"), !m_terminal && !syncConfigurado()}};
+}
+
+QVariantMap DatabaseManager::definirModoDemoLocalQml(int operadorId, bool ativo)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return recusa(I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+    if (m_terminal || syncConfigurado())
+        return recusa(I18n::t(QStringLiteral("demo.definido_central")));
+    if (!configSet(QStringLiteral("modo_demo"), ativo ? QStringLiteral("1") : QStringLiteral("0")))
+        return recusa(I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")));
+    return {{QStringLiteral("ok"), true}};
+}
+
+bool DatabaseManager::atCredenciaisLocais()
+{
+    return !configStr(kUtilizadorLocal).trimmed().isEmpty();
+}
+
+bool DatabaseManager::atCredenciaisConfiguradas()
+{
+    if (atCredenciaisLocais())
+        return !configStr(kPasswordLocal).isEmpty();
+    return !configStr(QStringLiteral("at_password_enc")).isEmpty();
+}
+
+QString DatabaseManager::atUtilizadorConfigurado()
+{
+    const QString local = configStr(kUtilizadorLocal).trimmed();
+    if (!local.isEmpty())
+        return local;
+    return configStr(QStringLiteral("at_utilizador"));
+}
+
+QString DatabaseManager::atPasswordEfetiva()
+{
+    if (atCredenciaisLocais()) {
+        const QString cifrado = configStr(kPasswordLocal);
+        if (cifrado.isEmpty())
+            return QString();
+        return ATSeriesWebService::decifrarPassword(cifrado, chaveInstalacaoAt(false));
+    }
+    return ATSeriesWebService::decifrarPassword(configStr(QStringLiteral("at_password_enc")),
+                                                configStr(QStringLiteral("crypto_key_v1")));
+}
+
+QString DatabaseManager::atAmbiente()
+{
+    return configStr(kAmbiente) == kProducao ? kProducao : QStringLiteral("teste");
+}
+
+QString DatabaseManager::atGravarCredenciaisLocais(const QString &utilizador, const QString &password,
+                                                   const QString &ambiente)
+{
+    static const QRegularExpression formato(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{9}/[0-9]{1,5}")));
+    const QString user = utilizador.trimmed();
+    if (!formato.match(user).hasMatch())
+        return I18n::t(QStringLiteral("fis.at_cred_erro_formato"));
+
+    QString erroChave;
+    const QString chave = chaveInstalacaoAt(true, &erroChave);
+    if (chave.isEmpty()) {
+        qWarning() << "Fiscal: chave de instalação indisponível:" << erroChave;
+        return I18n::t(QStringLiteral("fis.at_cred_erro_cifra"));
+    }
+
+    QString cifrado;
+    if (!password.isEmpty()) {
+        cifrado = ATSeriesWebService::cifrarPassword(password, chave);
+        if (cifrado.isEmpty())
+            return I18n::t(QStringLiteral("fis.at_cred_erro_cifra"));
+    } else if (configStr(kPasswordLocal).isEmpty()) {
+        return I18n::t(QStringLiteral("fis.at_cred_erro_password"));
+    }
+
+    // User, password and environment are stored together or not at all.
+    const bool transacao = m_db.transaction();
+    bool ok = (cifrado.isEmpty() || configSet(kPasswordLocal, cifrado))
+              && configSet(kUtilizadorLocal, user)
+              && configSet(kAmbiente, ambiente == kProducao ? kProducao : QStringLiteral("teste"));
+    if (transacao) {
+        if (ok)
+            ok = m_db.commit();
+        if (!ok)
+            m_db.rollback();
+    }
+    if (!ok) {
+        qWarning() << "Fiscal: falha ao gravar as credenciais AT";
+        return I18n::t(QStringLiteral("pagamento.erro_gravar_titulo"));
+    }
+    return QString();
+}
+
+bool DatabaseManager::atLimparCredenciaisLocais()
+{
+    const bool transacao = m_db.transaction();
+    bool ok = configSet(kUtilizadorLocal, QString()) && configSet(kPasswordLocal, QString());
+    if (transacao) {
+        if (ok)
+            ok = m_db.commit();
+        if (!ok)
+            m_db.rollback();
+    }
+    if (!ok)
+        qWarning() << "Fiscal: falha ao limpar as credenciais AT";
+    return ok;
+}
+
+QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
+{
+    const QString caminho = caminhoChave();
+    const QString chave = lerChaveFicheiro(caminho);
+    if (!chave.isEmpty())
+        return chave;
+
+    // A key still kept in the settings by an older version moves to the file.
+    const QString antiga = configStr(kChaveLocal);
+    if (chaveValida(antiga)) {
+        QString e;
+        if (gravarChaveFicheiro(caminho, antiga, e)) {
+            QSqlQuery q(m_db);
+            const bool apagou = q.prepare(QStringLiteral("DELETE FROM config WHERE chave = ?"))
+                                && (q.addBindValue(kChaveLocal), q.exec());
+            if (!apagou)
+                qWarning() << "Fiscal: não foi possível retirar a chave de instalação da configuração";
+        } else {
+            qWarning() << "Fiscal: não foi possível gravar o ficheiro da chave de instalação:" << e;
+        }
+        return antiga;
+    }
+    if (!criar)
+        return QString();
+
+    QByteArray bytes(kTamanhoChave, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kTamanhoChave / 4);
+    const QString nova = QString::fromLatin1(bytes.toBase64());
+    bytes.fill('\0');
+    QString e;
+    if (!gravarChaveFicheiro(caminho, nova, e)) {
+        if (erro)
+            *erro = e;
+        return QString();
+    }
+    return nova;
+}

@@ -1,0 +1,179 @@
+#include "db/DatabaseManager.h"
+
+#include "comanda/ItemComandaJson.h"
+#include "db/DbDialeto.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSqlError>
+
+QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id)
+{
+    // terminal: return m_cliente->contasAbertas(mesa_id);
+    QList<ContaAberta> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "SELECT id, mesa_id, label, itens, total FROM contas_abertas WHERE mesa_id = :mid ORDER BY id"))) {
+        definirUltimoErro(q.lastError().text());
+        return r;
+    }
+    q.bindValue(QStringLiteral(":mid"), mesa_id);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return r;
+    }
+    while (q.next()) {
+        ContaAberta c;
+        c.id = q.value(0).toInt();
+        c.mesa_id = q.value(1).toInt();
+        c.label = q.value(2).toString();
+        c.itens = itensContaDeTexto(q.value(3).toString());
+        c.total = q.value(4).toDouble();
+        r.append(std::move(c));
+    }
+    return r;
+}
+
+int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &label)
+{
+    // terminal: return m_cliente->abrirConta(mesa_id, operador_id, label);
+    const QString agora = db_sqlAgora(m_db);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral(
+                       "INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em, aberta_em) "
+                       "VALUES (:mesa, :label, :op, '[]', 0, %1, %1)").arg(agora))) {
+        definirUltimoErro(q.lastError().text());
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":mesa"), mesa_id);
+    q.bindValue(QStringLiteral(":label"), label.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(label));
+    q.bindValue(QStringLiteral(":op"), operador_id);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return -1;
+    }
+    const QVariant id = q.lastInsertId();
+    return id.isValid() ? id.toInt() : -1;
+}
+
+bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total)
+{
+    // terminal: return m_cliente->atualizarConta(conta_id, itens, total);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral(
+                       "UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1 WHERE id = :id")
+                       .arg(db_sqlAgora(m_db)))) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
+    q.bindValue(QStringLiteral(":total"), total);
+    q.bindValue(QStringLiteral(":id"), conta_id);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::fecharConta(int conta_id)
+{
+    // terminal: return m_cliente->fecharConta(conta_id);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id"))) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    q.bindValue(QStringLiteral(":id"), conta_id);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_id)
+{
+    QVariantMap r;
+    if (mesa_id <= 0) {
+        r.insert(QStringLiteral("conta_id"), 0);
+        r.insert(QStringLiteral("itens"), QVariantList());
+        return r;
+    }
+    const QList<ContaAberta> contas = contasAbertas(mesa_id);
+    if (!contas.isEmpty()) {
+        r.insert(QStringLiteral("conta_id"), contas.first().id);
+        r.insert(QStringLiteral("itens"), itensParaMapas(contas.first().itens));
+        return r;
+    }
+    const int id = abrirConta(mesa_id, operador_id, QString());
+    r.insert(QStringLiteral("conta_id"), id > 0 ? id : -1);
+    r.insert(QStringLiteral("itens"), QVariantList());
+    return r;
+}
+
+bool DatabaseManager::atualizarContaQml(int conta_id, const QVariantList &itens, double total)
+{
+    return atualizarConta(conta_id, itensDeMapas(itens), total);
+}
+
+// ---- customer fiscal data of an account ----
+
+QJsonObject DatabaseManager::contaDadosFiscais(int conta_id)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT cliente_fiscal FROM contas_abertas WHERE id = ?")))
+        return {};
+    q.addBindValue(conta_id);
+    if (!q.exec() || !q.next())
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(q.value(0).toString().toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+bool DatabaseManager::contaGravarDadosFiscais(int conta_id, const QJsonObject &dados)
+{
+    static const struct { const char *chave; int max; } campos[] = {
+        {"nome", 80}, {"nif", 80}, {"morada", 150}, {"cp", 80}, {"localidade", 80}};
+    QJsonObject limpo;
+    for (const auto &c : campos) {
+        const QString chave = QString::fromLatin1(c.chave);
+        const QJsonValue v = dados.value(chave);
+        const QString valor = (v.isString() ? v.toString() : QString()).trimmed().left(c.max);
+        if (!valor.isEmpty())
+            limpo.insert(chave, valor);
+    }
+
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE contas_abertas SET cliente_fiscal = ? WHERE id = ?"))) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    q.addBindValue(limpo.isEmpty()
+                       ? QVariant(QMetaType(QMetaType::QString))
+                       : QVariant(QString::fromUtf8(QJsonDocument(limpo).toJson(QJsonDocument::Compact))));
+    q.addBindValue(conta_id);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+QVariantMap DatabaseManager::contaDadosFiscaisQml(int conta_id)
+{
+    if (conta_id <= 0)
+        return {};
+    // terminal: return the object of "conta_fiscal_obter" {conta_id} (empty on failure).
+    return contaDadosFiscais(conta_id).toVariantMap();
+}
+
+bool DatabaseManager::contaGravarDadosFiscaisQml(int conta_id, const QVariantMap &dados)
+{
+    if (conta_id <= 0)
+        return false;
+    const QJsonObject obj = QJsonObject::fromVariantMap(dados);
+    // terminal: send "conta_fiscal_gravar" {conta_id, dados} uncleaned; copy its error on failure.
+    return contaGravarDadosFiscais(conta_id, obj);
+}
