@@ -17,6 +17,16 @@
 #include "sala/RegraSdr.h"
 // document series record (fiscal/)
 #include "fiscal/SerieAt.h"
+// exemption reasons (fiscal/)
+#include "fiscal/MotivoIsencao.h"
+// customers (clientes/), transport documents and van sales (guias/)
+#include "clientes/Cliente.h"
+#include "guias/Guia.h"
+// stock records (stock/)
+#include "stock/FichaComponente.h"
+// cash drawer records (caixa/)
+#include "caixa/EstadoCaixa.h"
+#include "caixa/ResumoFechoCaixa.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -165,6 +175,9 @@ public:
     Q_INVOKABLE QVariantMap alterarPinProprioQml(int operadorId, const QString &pinAtual, const QString &pinNovo);
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
 
+    // ---- fingerprint login (operadores/DatabaseManagerBiometria.cpp) ----
+    bool autenticarBiometria(int operadorId, int &id, QString &nome);
+
     // ---- permissions and super users (operadores/DatabaseManagerPermissoes.cpp) ----
     Q_INVOKABLE bool operadorEhSuperUser(int operadorId);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
@@ -221,6 +234,130 @@ public:
     QString destinoImpressoraPorDefeito();
     Q_INVOKABLE QVariantMap imprimirTextoPorDefeitoQml(const QString &texto, const QString &qr = QString());
 
+    // ---- customers (clientes/DatabaseManagerClientes.cpp) ----
+    QList<Cliente> clientesListar(const QString &filtro);
+    bool clienteObter(const QString &contribuinte, Cliente &out);
+    bool clienteGravar(const Cliente &c, QString &erro);
+    Q_INVOKABLE double clienteSaldoQml(const QString &contribuinte);
+    Q_INVOKABLE QString nomeOperadorQml(int operadorId);
+    Q_INVOKABLE QVariantList clientesListarQml(const QString &filtro = QString());
+    Q_INVOKABLE QVariantMap clienteObterQml(const QString &contribuinte);
+    Q_INVOKABLE QVariantMap clienteGravarQml(const QVariantMap &dados, bool novo);
+
+    // ---- transport-document store and network warehouses (guias/DatabaseManagerGuias.cpp) ----
+    bool carregarGuia(qint64 id, Guia &guia);
+    QList<Guia> listarGuias(const QDate &de, const QDate &ate);
+    QList<ArmazemRede> armazensRede();
+
+    // ---- van-sales state and sale rules (guias/DatabaseManagerAutovenda.cpp) ----
+    int armazemPrincipalId();
+    bool autovendaAtiva();
+    QString autovendaMatricula();
+    int armazemIdDaMatricula(const QString &matricula = QString());
+    int armazemStockVenda();
+    bool autovendaGtGlobal(AutovendaGtGlobal &gt);
+    QHash<QString, double> autovendaQuantidadesVendidas(const QString &ref);
+    QString autovendaVerificarVenda(const QList<ItemComanda> &itens);
+    Q_INVOKABLE QVariantMap autovendaEstadoQml();
+    Q_INVOKABLE QString autovendaGtGlobalTextoQml();
+
+    // ---- stock movements (stock/DatabaseManagerStock.cpp) ----
+    // The one primitive that changes stock: adds the signed quantity (kept to
+    // 3 decimals) to artigos.stock and, when armazemId > 0, to stock_armazem,
+    // and writes one stock_movimentos row. Returns an empty text when done or
+    // when artigoId < 1 (nothing to do); otherwise an error text, and then
+    // nothing of the movement is written.
+    // Transaction contract: the three writes run under a savepoint of their own.
+    // Inside a caller's transaction the savepoint is only released or rolled
+    // back to, never the caller's work: a failure undoes this movement alone and
+    // is returned, and the caller decides (roll its document back or carry on).
+    // Outside a transaction the movement commits by itself.
+    QString movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
+                            const QString &docType, const QString &docSerie, int numero, int numOperador,
+                            const QString &obs);
+    // COALESCE(custo_medio,0) of the article; 0 when missing or on failure.
+    double custoMedioArtigo(int artigoId);
+
+    // ---- sale and waste stock decrement (stock/DatabaseManagerStockBaixa.cpp) ----
+    // Fills componentes with the recipe version in force today and returns its
+    // yield (1 without a version, or when the stored yield is not above 0).
+    double fichaTecnicaAtual(int artigoId, QList<FichaComponente> &componentes);
+    // Takes the lines out of armazemStockVenda(), expanding recipes. Returns one
+    // text per movement that failed (each failed movement is fully undone, see
+    // movimentarStock); never stops at a failing line. With custos, it holds one
+    // unit cost per line afterwards (0 for lines passed over).
+    QStringList baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
+                                 const QString &docSerie, int numero, int numOperador, const QString &tipo,
+                                 const QString &obs, QList<double> *custos = nullptr);
+
+    // ---- stock queries (stock/DatabaseManagerStockConsultas.cpp) ----
+    Q_INVOKABLE QVariantList stockArmazensQml();
+    Q_INVOKABLE QVariantList stockArmazensQml(bool todos);
+    Q_INVOKABLE QVariantList stockArtigosQml(const QString &termo);
+    Q_INVOKABLE QVariantMap stockArtigoPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE double stockTeoricoQml(int armazem_id, int artigo_id);
+    Q_INVOKABLE bool stockPodeVerTeoricoQml(int operador_id);
+
+    // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
+    Q_INVOKABLE double limiteFaturaSimplificadaQml();
+    Q_INVOKABLE QVariantList presetsNumerarioQml();
+    void garantirColunasDesconto();
+
+    // ---- receipt data (fiscal/DatabaseManagerRecibo.cpp) ----
+    Q_INVOKABLE QVariantMap prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
+                                              const QVariantList &itens, const QVariantList &pagamentos,
+                                              const QVariantMap &venda);
+
+    // ---- VAT exemption reasons (fiscal/DatabaseManagerIsencoes.cpp) ----
+    QList<MotivoIsencao> motivosIsencao();
+    Q_INVOKABLE QVariantList motivosIsencaoQml();
+    bool isencaoLinhaVenda(const ItemComanda &item, QString &codigo, QString &mencao);
+    QStringList mencoesIsencaoDocumento(const QList<ItemComanda> &itens, qint64 docId);
+
+    // ---- packaging-deposit rules (fiscal/DatabaseManagerDepositos.cpp) ----
+    double precoDepositoSdr();
+    double totaisSdr(const QList<ItemComanda> &itens, int mesa_id, bool takeawayBalcao);
+    QList<ItemComanda> aplicarSdrItens(const QList<ItemComanda> &itens, int mesa_id, bool takeawayBalcao);
+    Q_INVOKABLE QVariantList aplicarRegrasVendaQml(const QVariantList &itens, int mesa_id, bool takeawayBalcao);
+    Q_INVOKABLE QVariantMap sdrResumoQml(const QVariantList &itens, int mesa_id, bool takeawayBalcao);
+    // Clock of the deposit caches, in ms since the epoch; nullptr puts back the system clock.
+    void definirRelogioSdr(qint64 (*relogio)());
+
+    // ---- cash sessions (caixa/DatabaseManagerCaixa.cpp) ----
+    // A failed read of the open session counts as closed: caixaEstado gives the
+    // closed record and caixaSessaoAtual -1; callers take any id below 1 as closed.
+    EstadoCaixa caixaEstado(int posto = 1);
+    int caixaSessaoAtual(int posto = 1);
+    double caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura, double saldoInicial);
+    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto = 1);
+    bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado, double &diferenca,
+                     QString &erro, int posto = 1);
+    bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo, QString &erro,
+                        int posto = 1);
+    Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    Q_INVOKABLE QVariantMap caixaFecharQml(int operador_id, double saldoContado, bool comContagem, int posto = 1);
+    Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
+                                              const QString &motivo, int posto = 1);
+
+    // ---- cash close summary and slip data (caixa/DatabaseManagerCaixaResumo.cpp) ----
+    bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho);
+    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto = 1);
+    void aplicarOpcoesTalaoFecho(ResumoFechoCaixa &r);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome, double fundo);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
+                                                            const QString &operadorNome, double valor,
+                                                            const QString &motivo, double saldoApos);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboFechoQml(int sessaoId, const QString &abertaPor,
+                                                        const QString &fechadaPor, double saldoEsperado,
+                                                        bool comContagem, double saldoContado, double diferenca,
+                                                        int posto = 1);
+
+    // ---- sales reports (caixa/DatabaseManagerRelatorios.cpp) ----
+    Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
+    Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
+
 signals:
     void modoVendaAlterado();
     void alteracoesRemotas(const QString &evento);
@@ -232,6 +369,10 @@ protected:
 private:
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     bool eliminarVendaSuspensa(int conta_id);
+
+    // ---- packaging-deposit rules (fiscal/DatabaseManagerDepositos.cpp) ----
+    qint64 agoraSdrMs() const;
+    qint64 (*m_relogioSdr)() = nullptr;
 
     QSqlDatabase m_db;
     QString m_ultimoErro;

@@ -72,3 +72,24 @@ QString textoAtcud(const QString &codValidacao, int numero);
 // nullptr puts back the system clock.
 QDate dataAtualSeries();
 void definirRelogioSeries(QDate (*relogio)());
+
+// ---- VAT summary and fiscal QR code text (fiscal/FiscalManagerIva.cpp) ----
+struct ItemComanda;
+struct ResultadoVenda;
+
+// One VAT rate of a document: taxable base and VAT, each rounded to cents.
+struct ResumoIvaTaxa {
+    double taxa = 0.0; // percent
+    double base = 0.0;
+    double iva = 0.0;
+};
+
+namespace FiscalManager {
+// Lines grouped by rate (rate x 100 rounded to an integer), ascending; base
+// and VAT accumulate unrounded and are rounded once per rate.
+QList<ResumoIvaTaxa> resumoIva(const QList<ItemComanda> &itens);
+// The fiscal QR code text of a sale document; dataDoc as "yyyyMMdd".
+QString textoQrCode(const ResultadoVenda &venda, const QList<ResumoIvaTaxa> &resumo, const QString &dataDoc);
+// Money rounded to cents, half away from zero.
+double arredondarCentimos(double valor);
+} // namespace FiscalManager

@@ -14,7 +14,7 @@ bool recente(qint64 em, qint64 agora)
 
 qint64 DatabaseManager::artigoDepositoSdr()
 {
-    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    const qint64 agora = agoraSdrMs();
     if (recente(m_sdrCarregadoEm, agora))
         return m_sdrCarregadoEm;
 
@@ -33,7 +33,9 @@ qint64 DatabaseManager::artigoDepositoSdr()
     m_sdrArtigoId = 0;
     m_sdrArtigoDesignacao = QStringLiteral("Depósito SDR (embalagem)");
     m_sdrPrecoUnit = 0.10;
-    if (!modoTerminal()) {
+    {
+        // terminal: read on the serving station, where the catalogue lives, so
+        // that a terminal charges the same deposit as the serving station.
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, designacao, preco1 FROM artigos "
                                      "WHERE codigo = ? AND COALESCE(apagado,0) = 0 ORDER BY id LIMIT 1"))) {
@@ -61,7 +63,7 @@ RegraSdr DatabaseManager::regraSdrMesa(int mesa_id, bool takeawayBalcao)
         r.takeaway = takeawayBalcao;
         return r;
     }
-    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    const qint64 agora = agoraSdrMs();
     if (m_sdrZonaMesaId == mesa_id && recente(m_sdrZonaEm, agora)) {
         r.cobra = m_sdrZonaCobra;
         r.takeaway = m_sdrZonaTakeaway;

@@ -328,17 +328,19 @@ void TstCredenciais::gravarELer()
 
 void TstCredenciais::chaveCriadaUmaVez()
 {
-    BdTeste t;
-    QVERIFY(t.valido());
-    QCOMPARE(t.db().chaveInstalacaoAt(false), QString());
-    QVERIFY(!QFile::exists(caminhoChave()));
-    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "primeira", "teste"), QString());
-    const QString chave = t.db().chaveInstalacaoAt(false);
-    QVERIFY(!chave.isEmpty());
-    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/12", "segunda", "teste"), QString());
-    QCOMPARE(t.db().chaveInstalacaoAt(true), chave);
-    QCOMPARE(t.db().atPasswordEfetiva(), QStringLiteral("segunda"));
-
+    QString chave;
+    {
+        BdTeste t;
+        QVERIFY(t.valido());
+        QCOMPARE(t.db().chaveInstalacaoAt(false), QString());
+        QVERIFY(!QFile::exists(caminhoChave()));
+        QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "primeira", "teste"), QString());
+        chave = t.db().chaveInstalacaoAt(false);
+        QVERIFY(!chave.isEmpty());
+        QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/12", "segunda", "teste"), QString());
+        QCOMPARE(t.db().chaveInstalacaoAt(true), chave);
+        QCOMPARE(t.db().atPasswordEfetiva(), QStringLiteral("segunda"));
+    }
     // Another shop database on the same installation uses the same key.
     BdTeste outra;
     QVERIFY(outra.valido());

@@ -103,7 +103,7 @@ void TstImagens::caminho()
 {
     QFETCH(QString, nome);
     QFETCH(bool, resolve);
-    BdTeste t;
+    DatabaseManager db;   // resolving names needs no database
     const QString pasta = db_pastaImagens();
     QDir().mkpath(pasta + "/sub");
     // A real file under every name the resolver might reach.
@@ -113,19 +113,19 @@ void TstImagens::caminho()
     QVERIFY(escrever(QFileInfo(pasta).absolutePath() + "/segredo.png", png()));
     QVERIFY(escrever(pasta + "/C:segredo.png", png()));
 
-    const QString url = t.db().caminhoImagemQml(nome);
+    const QString url = db.caminhoImagemQml(nome);
     if (resolve) {
         QCOMPARE(url, QUrl::fromLocalFile(pasta + "/" + nome).toString());
     } else {
         QCOMPARE(url, QString());
         QCOMPARE(db_caminhoImagemSeguro(pasta, nome), QString());
     }
-    QCOMPARE(t.db().caminhoImagemQml("falta.png"), QString());
+    QCOMPARE(db.caminhoImagemQml("falta.png"), QString());
 }
 
 void TstImagens::descargaNaoTerminal()
 {
-    BdTeste t;
+    BdTeste t;   // a stand-alone station
     const QVariantMap r = t.db().descarregarImagensTerminalQml();
     QCOMPARE(r.value("ok").toBool(), false);
     QCOMPARE(r.value("total").toInt(), 0);

@@ -1,14 +1,45 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
-BdTeste::BdTeste()
-    : m_db(std::make_unique<DatabaseManager>())
+namespace {
+
+// A new shop database built once per test program by the real schema, seed
+// and migrations; each BdTeste starts from a copy of it.
+QString modeloBd()
 {
-    m_ok = m_dir.isValid() && m_db->ligarSqlite(caminho());
+    static QTemporaryDir dir;
+    static QString caminho;
+    if (caminho.isEmpty() && dir.isValid()) {
+        const QString c = dir.path() + QStringLiteral("/modelo.sqlite");
+        DatabaseManager db;
+        if (db.ligarSqlite(c)) {
+            QSqlQuery q(db.ligacao());
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.fechar();
+            caminho = c;
+        }
+    }
+    return caminho;
+}
+
+} // namespace
+
+BdTeste::BdTeste()
+{
+    const QString modelo = modeloBd();
+    m_db = std::make_unique<DatabaseManager>();
+    if (!m_dir.isValid() || modelo.isEmpty() || !QFile::copy(modelo, caminho()))
+        return;
+    QFile::setPermissions(caminho(), QFile::ReadOwner | QFile::WriteOwner);
+    m_ok = m_db->ligarSqlite(caminho());
+    // Opening an existing database marks the setup as done; a new one is not.
+    if (m_ok)
+        m_ok = exec(QStringLiteral("DELETE FROM config WHERE chave = 'setup_concluido'"));
 }
 
 BdTeste::~BdTeste()

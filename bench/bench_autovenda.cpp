@@ -1,0 +1,137 @@
+// The van-sales check that every sale runs when the stock rule is on: the
+// global document in force, its loaded lines and the quantities sold under it,
+// measured at 20,000 and at 200,000 documents (about 300 sales a day, each
+// day under its own global document, three lines each). "--indice" adds the
+// proposed indexes on docs before measuring.
+#include "db/DatabaseManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+static bool exec(DatabaseManager &db, const QString &sql)
+{
+    QSqlQuery q(db.ligacao());
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(160)));
+        return false;
+    }
+    return true;
+}
+
+static double medir(int n, const std::function<void()> &f)
+{
+    f();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / n;
+}
+
+static const int kPorDia = 300;
+
+// Sales de..ate, day d = i / kPorDia under "GT A/<d>", with one credit note
+// in fifty; closed days get their row in autovenda_fechos.
+static bool inserir(DatabaseManager &db, int de, int ate)
+{
+    const int diaDe = de / kPorDia, diaAte = ate / kPorDia;
+    return exec(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i < %2) "
+               "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, uid, gt_global_ref, "
+               "doc_origem_uid) SELECT i, CASE WHEN i % 50 = 0 THEN 4 ELSE 1 END, i, "
+               "date('2020-01-01', '+' || (i / %3) || ' days'), '12:00:00', 'A', "
+               "CASE WHEN i % 50 = 0 THEN 'NC' ELSE 'FS' END, 'd' || i, "
+               "CASE WHEN i % 50 = 0 THEN NULL ELSE 'GT A/' || (i / %3) END, "
+               "CASE WHEN i % 50 = 0 THEN 'd' || (i - 1) END FROM n").arg(de).arg(ate).arg(kPorDia))
+        && exec(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i < %2), l(k) AS "
+               "(SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2) "
+               "INSERT INTO doc_linhas (doc_id, artigo_uid, quantidade, opr) "
+               "SELECT i, 'uid-' || ((i * 3 + k) % 40 + 1), 1, 1 FROM n, l").arg(de).arg(ate))
+        && exec(db, QStringLiteral(
+               "WITH RECURSIVE n(d) AS (SELECT %1 UNION ALL SELECT d+1 FROM n WHERE d < %2) "
+               "INSERT INTO autovenda_fechos (gt_ref) SELECT 'GT A/' || d FROM n").arg(diaDe).arg(diaAte - 1));
+}
+
+static bool guiaDoDia(DatabaseManager &db, int dia)
+{
+    return exec(db, QStringLiteral(
+               "INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, inicio_transporte, "
+               "carga_armazem_id, descarga_armazem_id, doc_global) VALUES ('g%1', 6, 'GT', 'A', %1, "
+               "date('2020-01-01', '+%1 days'), '07:00:00', date('2020-01-01', '+%1 days') || ' 07:00:00', 1, 9, 1)")
+                        .arg(dia))
+        && exec(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
+               "INSERT INTO guia_linhas (guia_id, linha, artigo_id, artigo_uid, descricao, quantidade) "
+               "SELECT (SELECT id FROM guias WHERE uid = 'g%1'), i, i, 'uid-' || i, 'Artigo ' || i, 500 FROM n")
+                        .arg(dia));
+}
+
+static void medirTudo(DatabaseManager &db, const QList<ItemComanda> &venda, const char *rotulo)
+{
+    QString r;
+    const double verificar = medir(50, [&] { r = db.autovendaVerificarVenda(venda); });
+    AutovendaGtGlobal gt;
+    const double emVigor = medir(50, [&] { db.autovendaGtGlobal(gt); });
+    const double vendidas = medir(50, [&] { db.autovendaQuantidadesVendidas(gt.ref); });
+    const double armazem = medir(200, [&] { db.armazemStockVenda(); });
+    std::printf("%-16s verificar venda %7.3f ms (%s) | GT em vigor %6.3f ms (%s) | vendidas %7.3f ms | "
+                "armazem %6.3f ms\n",
+                rotulo, verificar, r.isEmpty() ? "passa" : "recusa", emVigor, qPrintable(gt.ref), vendidas,
+                armazem);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(silencio);
+    const bool comIndice = argc > 1 && std::strcmp(argv[1], "--indice") == 0;
+    QTemporaryDir dir;
+    DatabaseManager db;
+    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+        return 1;
+    db.configSet(QStringLiteral("armazens_rede_json"),
+                 QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},{"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"));
+    db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"));
+    db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"));
+    db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"));
+
+    bool ok = exec(db, QStringLiteral("BEGIN"))
+        && exec(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
+               "INSERT INTO artigos (id, codigo, designacao, uid) SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n"))
+        && inserir(db, 1, 20000) && guiaDoDia(db, 20000 / kPorDia) && exec(db, QStringLiteral("COMMIT"));
+    if (ok && comIndice)
+        ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_gt_global ON docs (gt_global_ref)"))
+            && exec(db, QStringLiteral("CREATE INDEX idx_docs_origem ON docs (doc_origem_uid)"));
+    if (!ok)
+        return 1;
+
+    QList<ItemComanda> venda;
+    for (int i = 1; i <= 10; ++i) {
+        ItemComanda it;
+        it.artigo_id = i;
+        it.codigo = QStringLiteral("C%1").arg(i);
+        it.designacao = QStringLiteral("Artigo %1").arg(i);
+        it.quantidade = 2;
+        venda << it;
+    }
+    std::printf("%s\n", comIndice ? "com os indices propostos" : "esquema atual");
+    medirTudo(db, venda, "20000 docs");
+
+    ok = exec(db, QStringLiteral("BEGIN")) && exec(db, QStringLiteral("DELETE FROM guia_linhas"))
+        && exec(db, QStringLiteral("DELETE FROM guias")) && inserir(db, 20001, 200000)
+        && guiaDoDia(db, 200000 / kPorDia) && exec(db, QStringLiteral("COMMIT"));
+    if (!ok)
+        return 1;
+    medirTudo(db, venda, "200000 docs");
+    return 0;
+}

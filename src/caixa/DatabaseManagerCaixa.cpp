@@ -1,0 +1,243 @@
+#include "db/DatabaseManager.h"
+
+#include "caixa/DbCaixa.h"
+#include "db/DbDialeto.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+EstadoCaixa DatabaseManager::caixaEstado(int posto)
+{
+    // terminal: forwarded as "caixa_estado".
+    EstadoCaixa e;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT s.id, s.data_abertura, s.saldo_inicial, COALESCE(u.nome, '') "
+                                  "FROM caixa_sessao s LEFT JOIN utilizadores u ON u.id = s.operador_abertura "
+                                  "WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"))) {
+        definirUltimoErro(q.lastError().text());
+        return e;
+    }
+    q.addBindValue(posto);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return e;
+    }
+    if (!q.next())
+        return e;
+    e.aberta = true;
+    e.sessao_id = q.value(0).toInt();
+    e.data_abertura = db_textoDataHora(q.value(1));
+    e.saldo_inicial = q.value(2).toDouble();
+    e.operador = q.value(3).toString();
+    e.saldo = db_caixaSaldoEsperado(m_db, e.sessao_id, posto, e.data_abertura, e.saldo_inicial);
+    return e;
+}
+
+int DatabaseManager::caixaSessaoAtual(int posto)
+{
+    // terminal: forwarded as "caixa_sessao_aberta_id".
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"))) {
+        definirUltimoErro(q.lastError().text());
+        return -1;
+    }
+    q.addBindValue(posto);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return -1;
+    }
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+double DatabaseManager::caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura,
+                                           double saldoInicial)
+{
+    return db_caixaSaldoEsperado(m_db, sessaoId, posto, dataAbertura, saldoInicial);
+}
+
+bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
+{
+    // terminal: forwarded as "caixa_abrir".
+    const int aberta = caixaSessaoAtual(posto);
+    if (aberta > 0) {
+        erro = I18n::t(QStringLiteral("erro.caixa_ja_aberta"));
+        return false;
+    }
+    if (aberta < 0) {
+        // Without knowing whether a session is open, a second one could be made.
+        erro = ultimoErro();
+        return false;
+    }
+    const double saldo = fundo < 0 ? 0.0 : db_centimos(fundo);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
+                                  "saldo_inicial, uid) VALUES (?, 'aberta', %1, ?, ?, ?)")
+                       .arg(db_sqlAgora(m_db)))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(posto);
+    q.addBindValue(operador_id);
+    q.addBindValue(saldo);
+    q.addBindValue(db_novoUid());
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
+                                  double &diferenca, QString &erro, int posto)
+{
+    // terminal: forwarded as "caixa_fechar".
+    const EstadoCaixa e = caixaEstado(posto);
+    if (!e.aberta) {
+        erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
+        return false;
+    }
+    esperado = e.saldo;
+    QVariant contado(QMetaType::fromType<double>());
+    QVariant dif(QMetaType::fromType<double>());
+    if (comContagem) {
+        const double c = db_centimos(saldoContado);
+        diferenca = db_centimos(c - esperado);
+        contado = c;
+        dif = diferenca;
+    } else {
+        diferenca = 0.0;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE caixa_sessao SET estado = 'fechada', data_fecho = %1, operador_fecho = ?, "
+                                  "saldo_esperado = ?, saldo_contado = ?, diferenca = ? "
+                                  "WHERE id = ? AND estado = 'aberta'")
+                       .arg(db_sqlAgora(m_db)))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(operador_id);
+    q.addBindValue(esperado);
+    q.addBindValue(contado);
+    q.addBindValue(dif);
+    q.addBindValue(e.sessao_id);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        // Closed elsewhere between the read and the update.
+        erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
+                                     QString &erro, int posto)
+{
+    // terminal: forwarded as "caixa_movimento".
+    const EstadoCaixa e = caixaEstado(posto);
+    if (!e.aberta) {
+        erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
+        return false;
+    }
+    const double montante = db_centimos(valor);
+    if (montante <= 0.0) {
+        erro = I18n::t(QStringLiteral("caixa.valor_msg"));
+        return false;
+    }
+    if (montante - e.saldo > 0.005) {
+        erro = I18n::t(QStringLiteral("erro.valor_superior_saldo"),
+                       {{QStringLiteral("valor"), AppFiscal::moeda() + QString::number(e.saldo, 'f', 2)}});
+        return false;
+    }
+    QString descricao = motivo.trimmed();
+    if (descricao.isEmpty())
+        descricao = tipo;
+    descricao = descricao.left(255);
+
+    int lid = 1;
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("SELECT MAX(lid) FROM caixa")) && q.next() && !q.value(0).isNull())
+            lid = q.value(0).toInt() + 1;
+    }
+    int cont = 1;
+    {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT MAX(cont) FROM caixa WHERE posto = ? AND d = %1").arg(db_sqlHoje(m_db)))) {
+            q.addBindValue(posto);
+            if (q.exec() && q.next() && !q.value(0).isNull())
+                cont = q.value(0).toInt() + 1;
+        }
+    }
+
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("INSERT INTO caixa (xid, lid, posto, d, cont, mp, h, tm, tipo, doc_mov, tipo_doc, "
+                                  "numero, operador, sessao_id, descricao, valor, des_info, uid) "
+                                  "VALUES (?, ?, ?, %1, ?, 1, %2, 'S', ?, 'M', 0, 0, ?, ?, ?, ?, '', ?)")
+                       .arg(db_sqlHoje(m_db), db_sqlHoraAtual(m_db)))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(e.sessao_id);
+    q.addBindValue(lid);
+    q.addBindValue(posto);
+    q.addBindValue(cont);
+    q.addBindValue(tipo);
+    q.addBindValue(operador_id);
+    q.addBindValue(e.sessao_id);
+    q.addBindValue(descricao);
+    q.addBindValue(-montante);
+    q.addBindValue(db_novoUid());
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::caixaAbertaQml(int posto)
+{
+    return caixaEstado(posto).aberta;
+}
+
+QVariantMap DatabaseManager::caixaEstadoQml(int posto)
+{
+    const EstadoCaixa e = caixaEstado(posto);
+    return {{QStringLiteral("aberta"), e.aberta},
+            {QStringLiteral("sessao_id"), e.sessao_id},
+            {QStringLiteral("data_abertura"), e.data_abertura},
+            {QStringLiteral("operador"), e.operador},
+            {QStringLiteral("saldo_inicial"), e.saldo_inicial},
+            {QStringLiteral("saldo"), e.saldo}};
+}
+
+QVariantMap DatabaseManager::caixaAbrirQml(int operador_id, double fundo, int posto)
+{
+    QString erro;
+    const bool ok = caixaAbrir(operador_id, fundo, erro, posto);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+QVariantMap DatabaseManager::caixaFecharQml(int operador_id, double saldoContado, bool comContagem, int posto)
+{
+    QString erro;
+    double esperado = 0.0, diferenca = 0.0;
+    const bool ok = caixaFechar(operador_id, saldoContado, comContagem, esperado, diferenca, erro, posto);
+    return {{QStringLiteral("ok"), ok},
+            {QStringLiteral("erro"), ok ? QString() : erro},
+            {QStringLiteral("esperado"), esperado},
+            {QStringLiteral("diferenca"), diferenca}};
+}
+
+QVariantMap DatabaseManager::caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
+                                               const QString &motivo, int posto)
+{
+    QString erro;
+    const bool ok = caixaMovimento(operador_id, tipo, valor, motivo, erro, posto);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}

@@ -1,0 +1,271 @@
+#include "db/DatabaseManager.h"
+
+#include "i18n/I18n.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+const QString kNifGenerico = QStringLiteral("999999990");
+
+double centimos(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+// Open amount of a customer's invoices, in the statement that lists them.
+// The "pendente <> 0" term does not change the sum; it lets an index that
+// holds only open invoices answer the sub-select.
+const char *kSaldoSubSelect =
+    "COALESCE((SELECT SUM(d.pendente) FROM docs d WHERE d.contribuinte = c.contribuinte "
+    "AND d.doc_type = 'FT' AND d.anulado = 0 AND d.pendente <> 0), 0)";
+
+} // namespace
+
+Cliente clienteDeQuery(const QSqlQuery &q)
+{
+    const QSqlRecord r = q.record();
+    auto texto = [&](const char *col) { return q.value(r.indexOf(QLatin1String(col))).toString(); };
+    Cliente c;
+    c.id = q.value(r.indexOf(QStringLiteral("id"))).toInt();
+    c.contribuinte = texto("contribuinte");
+    c.nome = texto("nome");
+    c.morada = texto("morada");
+    c.cod_postal = texto("cod_postal");
+    c.localidade = texto("localidade");
+    c.telefone = texto("telefone");
+    c.email = texto("email");
+    c.limite_credito = q.value(r.indexOf(QStringLiteral("limite_credito"))).toDouble();
+    c.ativo = q.value(r.indexOf(QStringLiteral("ativo"))).toInt() != 0;
+    c.sincronizado = q.value(r.indexOf(QStringLiteral("sincronizado"))).toInt() != 0;
+    return c;
+}
+
+QVariantMap clienteParaMapa(const Cliente &c)
+{
+    QVariantMap m;
+    m.insert(QStringLiteral("id"), c.id);
+    m.insert(QStringLiteral("contribuinte"), c.contribuinte);
+    m.insert(QStringLiteral("nome"), c.nome);
+    m.insert(QStringLiteral("morada"), c.morada);
+    m.insert(QStringLiteral("cod_postal"), c.cod_postal);
+    m.insert(QStringLiteral("localidade"), c.localidade);
+    m.insert(QStringLiteral("telefone"), c.telefone);
+    m.insert(QStringLiteral("email"), c.email);
+    m.insert(QStringLiteral("limite_credito"), c.limite_credito);
+    m.insert(QStringLiteral("ativo"), c.ativo);
+    m.insert(QStringLiteral("sincronizado"), c.sincronizado);
+    m.insert(QStringLiteral("saldo"), c.saldo);
+    m.insert(QStringLiteral("completo"), !c.morada.trimmed().isEmpty() && !c.cod_postal.trimmed().isEmpty()
+                                             && !c.localidade.trimmed().isEmpty());
+    return m;
+}
+
+QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
+{
+    // terminal: "clientes_listar" with the untrimmed filter (5000 ms); empty list on failure.
+    const QString f = filtro.trimmed();
+    QString sql = QStringLiteral("SELECT c.*, ") + QLatin1String(kSaldoSubSelect)
+        + QStringLiteral(" AS saldo FROM clientes c WHERE c.ativo = 1");
+    if (!f.isEmpty())
+        sql += QStringLiteral(" AND (c.nome LIKE ? OR c.contribuinte LIKE ?)");
+    sql += QStringLiteral(" ORDER BY c.nome LIMIT 300");
+
+    QList<Cliente> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        definirUltimoErro(q.lastError().text());
+        return r;
+    }
+    if (!f.isEmpty()) {
+        const QString padrao = QLatin1Char('%') + f + QLatin1Char('%');
+        q.addBindValue(padrao);
+        q.addBindValue(padrao);
+    }
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return r;
+    }
+    const int colSaldo = q.record().indexOf(QStringLiteral("saldo"));
+    while (q.next()) {
+        Cliente c = clienteDeQuery(q);
+        c.saldo = centimos(q.value(colSaldo).toDouble());
+        r << c;
+    }
+    return r;
+}
+
+bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out)
+{
+    // terminal: "cliente_obter" with the untrimmed tax number (5000 ms); false on failure.
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT * FROM clientes WHERE contribuinte = ? LIMIT 1")))
+        return false;
+    q.addBindValue(contribuinte.trimmed());
+    if (!q.exec() || !q.next())
+        return false;
+    out = clienteDeQuery(q);
+    out.saldo = 0.0;
+    return true;
+}
+
+bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
+{
+    // terminal: "cliente_gravar" with the customer object (10000 ms); on failure the
+    // station network's error text, or "sem ligação ao servidor".
+    const QString nif = c.contribuinte.trimmed();
+    const QString nome = c.nome.trimmed();
+    const QString morada = c.morada.trimmed();
+    const QString codPostal = c.cod_postal.trimmed();
+    const QString localidade = c.localidade.trimmed();
+    if (nif.isEmpty() || nome.isEmpty() || morada.isEmpty() || codPostal.isEmpty() || localidade.isEmpty()) {
+        erro = I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
+        return false;
+    }
+    if (nif == kNifGenerico) {
+        erro = I18n::t(QStringLiteral("erro.cliente_nif_generico"));
+        return false;
+    }
+
+    Cliente existente;
+    const bool encontrado = clienteObter(nif, existente);
+    const double limite = c.limite_credito < 0 ? 0.0 : centimos(c.limite_credito);
+
+    QSqlQuery q(m_db);
+    bool ok;
+    if (encontrado) {
+        ok = q.prepare(QStringLiteral(
+            "UPDATE clientes SET nome = ?, morada = ?, cod_postal = ?, localidade = ?, telefone = ?, "
+            "email = ?, limite_credito = ?, ativo = 1, sync_pendente = 1 WHERE id = ?"));
+    } else {
+        ok = q.prepare(QStringLiteral(
+            "INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade, telefone, email, "
+            "limite_credito, ativo, sincronizado, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 1)"));
+        if (ok)
+            q.addBindValue(nif.left(20));
+    }
+    if (!ok) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(nome.left(120));
+    q.addBindValue(morada.left(150));
+    q.addBindValue(codPostal.left(20));
+    q.addBindValue(localidade.left(80));
+    q.addBindValue(c.telefone.trimmed().left(30));
+    q.addBindValue(c.email.trimmed().left(120));
+    q.addBindValue(limite);
+    if (encontrado)
+        q.addBindValue(existente.id);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
+{
+    // terminal: "cliente_saldo" with the untrimmed tax number (5000 ms); 0 on failure.
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT COALESCE(SUM(pendente), 0) FROM docs WHERE contribuinte = ? "
+                                  "AND doc_type = 'FT' AND anulado = 0 AND pendente <> 0")))
+        return 0.0;
+    q.addBindValue(contribuinte.trimmed());
+    if (!q.exec() || !q.next())
+        return 0.0;
+    return centimos(q.value(0).toDouble());
+}
+
+QString DatabaseManager::nomeOperadorQml(int operadorId)
+{
+    // terminal: "nome_operador" with "operador_id" (5000 ms); empty text on failure.
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?")))
+        return QString();
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+QVariantList DatabaseManager::clientesListarQml(const QString &filtro)
+{
+    QVariantList r;
+    const QList<Cliente> lista = clientesListar(filtro);
+    for (const Cliente &c : lista)
+        r << clienteParaMapa(c);
+    return r;
+}
+
+QVariantMap DatabaseManager::clienteObterQml(const QString &contribuinte)
+{
+    QVariantMap r;
+    Cliente c;
+    const bool ok = clienteObter(contribuinte, c);
+    r.insert(QStringLiteral("ok"), ok);
+    if (ok) {
+        c.saldo = clienteSaldoQml(c.contribuinte);
+        r.insert(QStringLiteral("cliente"), clienteParaMapa(c));
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::clienteGravarQml(const QVariantMap &dados, bool novo)
+{
+    auto texto = [&](const char *chave) { return dados.value(QLatin1String(chave)).toString().trimmed(); };
+    auto falha = [](const QString &erro) {
+        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+    };
+
+    Cliente c;
+    Cliente existente;
+    const QString nif = texto("contribuinte");
+    const bool encontrado = !nif.isEmpty() && clienteObter(nif, existente);
+    if (encontrado && !novo)
+        c = existente;
+
+    c.nome = texto("nome");
+    c.contribuinte = nif;
+    c.morada = texto("morada");
+    c.cod_postal = texto("cod_postal");
+    c.localidade = texto("localidade");
+    c.telefone = texto("telefone");
+    c.email = texto("email");
+
+    const int operadorId = dados.value(QStringLiteral("operador_id")).toInt();
+    if (operadorPodePermissao(operadorId, QStringLiteral("misc_limite_credito"))) {
+        const double v = dados.value(QStringLiteral("limite_credito")).toDouble();
+        c.limite_credito = v < 0 ? 0.0 : v;
+    } else {
+        c.limite_credito = encontrado ? existente.limite_credito : 0.0;
+    }
+
+    if (c.nome.isEmpty() || c.contribuinte.isEmpty() || c.morada.isEmpty() || c.cod_postal.isEmpty()
+        || c.localidade.isEmpty())
+        return falha(I18n::t(QStringLiteral("erro.ft_cliente_incompleto")));
+    if (encontrado && novo)
+        return falha(I18n::t(QStringLiteral("clientes.nif_ja_existe"),
+                             {{QStringLiteral("nome"), existente.nome}}));
+
+    QString erro;
+    if (!clienteGravar(c, erro))
+        return falha(erro);
+
+    Cliente gravado;
+    QVariantMap mapa;
+    if (clienteObter(c.contribuinte, gravado)) {
+        gravado.saldo = clienteSaldoQml(gravado.contribuinte);
+        mapa = clienteParaMapa(gravado);
+    } else {
+        c.saldo = 0.0;
+        mapa = clienteParaMapa(c);
+    }
+    return QVariantMap{{QStringLiteral("ok"), true}, {QStringLiteral("cliente"), mapa}};
+}

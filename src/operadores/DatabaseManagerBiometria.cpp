@@ -1,0 +1,33 @@
+#include "db/DatabaseManager.h"
+
+#include "i18n/I18n.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+// A finger matched by the reader stands in for the PIN: the operator it names
+// must still be active and a front-of-house user, and the attempt is audited
+// like a PIN login.
+bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome)
+{
+    // terminal: forward as "autenticar_biometria" and return the serving station's answer.
+    const QString entidade = QStringLiteral("utilizador");
+    if (operadorId > 0) {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE id = ? AND usa_pos = 1 "
+                                     "AND ativo = 1 LIMIT 1"))) {
+            q.addBindValue(operadorId);
+            if (q.exec() && q.next()) {
+                id = q.value(0).toInt();
+                nome = q.value(1).toString();
+                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, entidade, id, QString(), QString(),
+                                   QStringLiteral("Impressão digital"));
+                return true;
+            }
+        }
+    }
+    definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
+    auditoriaGravarQml(QStringLiteral("login_falha"), 0, entidade, operadorId, QString(), QString(),
+                       QStringLiteral("Impressão digital recusada"));
+    return false;
+}

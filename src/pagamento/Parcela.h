@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// One payment part of a sale.
+struct Parcela {
+    QString metodo;        // "mb", "cash", "mbway" or "outros"; other codes carried unchanged
+    double valor = 0.0;    // amount applied to the document
+    double recebido = 0.0; // amount tendered; above valor only for cash
+};
+
+Q_DECLARE_TYPEINFO(Parcela, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(Parcela)

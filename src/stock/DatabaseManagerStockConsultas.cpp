@@ -1,0 +1,142 @@
+#include "db/DatabaseManager.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+namespace {
+
+// Columns 0..6 of the article reads below into a record of the stock screens.
+QVariantMap artigoStock(const QSqlQuery &q)
+{
+    QVariantMap m;
+    m.insert(QStringLiteral("id"), q.value(0).toInt());
+    m.insert(QStringLiteral("codigo"), q.value(1).toString());
+    m.insert(QStringLiteral("designacao"), q.value(2).toString());
+    m.insert(QStringLiteral("unidade"), q.value(3).toString());
+    m.insert(QStringLiteral("iva_compra"), q.value(4).toDouble());
+    const double ultimo = q.value(5).toDouble();
+    m.insert(QStringLiteral("custo"), ultimo > 0.0 ? ultimo : q.value(6).toDouble());
+    return m;
+}
+
+const char *const kColunasArtigo =
+    "SELECT id, COALESCE(codigo,''), designacao, COALESCE(unidades,'un'), COALESCE(iva_compra, iva, 0), "
+    "       COALESCE(ultimo_custo,0), COALESCE(custo_medio,0)";
+
+} // namespace
+
+QVariantList DatabaseManager::stockArmazensQml()
+{
+    return stockArmazensQml(false);
+}
+
+QVariantList DatabaseManager::stockArmazensQml(bool todos)
+{
+    QVariantList r;
+    const QList<ArmazemRede> lista = armazensRede();
+    for (const ArmazemRede &a : lista) {
+        if (!todos && !a.desta_loja)
+            continue;
+        QString nome = a.nome;
+        if (!a.desta_loja && !a.loja_nome.isEmpty())
+            nome += QStringLiteral(" (") + a.loja_nome + QStringLiteral(")");
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), a.id);
+        m.insert(QStringLiteral("nome"), nome);
+        m.insert(QStringLiteral("principal"), a.principal);
+        m.insert(QStringLiteral("viatura"), !a.matricula.isEmpty());
+        m.insert(QStringLiteral("destaLoja"), a.desta_loja);
+        r.append(m);
+    }
+    return r;
+}
+
+QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
+{
+    QVariantList r;
+    const QString t = termo.trimmed();
+    if (t.isEmpty())
+        return r;
+    // "%" and "_" typed by the user act as wildcards; the term is still bound.
+    const QString padrao = QStringLiteral("%") + t + QStringLiteral("%");
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QLatin1String(kColunasArtigo)
+              + QStringLiteral(", COALESCE(uid,'') FROM artigos "
+                               "WHERE COALESCE(apagado,0) = 0 AND COALESCE(desactivo,0) = 0 "
+                               "AND (designacao LIKE ? OR codigo LIKE ?) ORDER BY designacao LIMIT 40"));
+    q.addBindValue(padrao);
+    q.addBindValue(padrao);
+    if (!q.exec()) {
+        qWarning() << "Stock: falha na pesquisa de artigos —" << q.lastError().text();
+        return r;
+    }
+    while (q.next()) {
+        QVariantMap m = artigoStock(q);
+        m.insert(QStringLiteral("uid"), q.value(7).toString());
+        r.append(m);
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
+{
+    QVariantMap r;
+    r.insert(QStringLiteral("encontrado"), false);
+    const QString c = codigo.trimmed();
+    if (c.isEmpty())
+        return r;
+
+    int artigoId = 0;
+    double quantidade = 1.0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT a.id, b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
+                                 "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+        q.addBindValue(c);
+        if (q.exec() && q.next() && q.value(0).toInt() > 0) {
+            artigoId = q.value(0).toInt();
+            const double qb = q.value(1).toDouble();
+            quantidade = qb > 0.0 ? qb : 1.0;
+        }
+    }
+    if (artigoId <= 0) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id FROM artigos WHERE codigo = ? AND COALESCE(apagado,0) = 0 LIMIT 1"));
+        q.addBindValue(c);
+        if (!q.exec() || !q.next() || q.value(0).toInt() <= 0)
+            return r;
+        artigoId = q.value(0).toInt();
+    }
+
+    QSqlQuery q(m_db);
+    q.prepare(QLatin1String(kColunasArtigo) + QStringLiteral(" FROM artigos WHERE id = ?"));
+    q.addBindValue(artigoId);
+    if (!q.exec() || !q.next())
+        return r;
+    r = artigoStock(q);
+    r.insert(QStringLiteral("encontrado"), true);
+    r.insert(QStringLiteral("quantidade"), quantidade);
+    return r;
+}
+
+double DatabaseManager::stockTeoricoQml(int armazem_id, int artigo_id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT stock FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"));
+    q.addBindValue(artigo_id);
+    q.addBindValue(armazem_id);
+    if (!q.exec() || !q.next())
+        return 0.0;
+    return q.value(0).toDouble();
+}
+
+bool DatabaseManager::stockPodeVerTeoricoQml(int operador_id)
+{
+    const QString modo = configStr(QStringLiteral("stock_inv_desvio"), QStringLiteral("papel")).trimmed();
+    if (modo == QLatin1String("sempre"))
+        return true;
+    if (modo == QLatin1String("nunca"))
+        return false;
+    return operadorPodePermissao(operador_id, QStringLiteral("stock_ver_teorico"));
+}

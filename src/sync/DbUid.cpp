@@ -1,0 +1,8 @@
+#include "sync/DbUid.h"
+
+#include <QUuid>
+
+QString db_novoUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}

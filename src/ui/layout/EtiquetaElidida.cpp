@@ -1,0 +1,43 @@
+#include "ui/layout/EtiquetaElidida.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+EtiquetaElidida::EtiquetaElidida(QWidget *parent)
+    : QLabel(parent)
+{
+}
+
+bool EtiquetaElidida::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        const int w = contentsRect().width();
+        const int a = QFontMetrics(font()).horizontalAdvance(text());
+        if (a > w)
+            QToolTip::showText(he->globalPos(), text(), this);
+        else
+            QToolTip::showText(he->globalPos(), QString());
+        return true;
+    }
+    return QLabel::event(e);
+}
+
+QSize EtiquetaElidida::minimumSizeHint() const
+{
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(0);
+    return s;
+}
+
+void EtiquetaElidida::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString elidido = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, r.width());
+    style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), elidido,
+                          foregroundRole());
+}

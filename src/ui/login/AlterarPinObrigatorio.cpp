@@ -1,0 +1,194 @@
+#include "ui/login/AlterarPinObrigatorio.h"
+
+#include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
+#include "ui/login/FiltroTeclasPin.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kDigitosPin = 6;
+
+QString visorPin(int n)
+{
+    QStringList partes;
+    for (int i = 0; i < (n > 0 ? n : kDigitosPin); ++i)
+        partes << (n > 0 ? QStringLiteral("●") : QStringLiteral("·"));
+    return partes.join(QStringLiteral("  "));
+}
+
+} // namespace
+
+bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int operadorId, const QString &nome,
+                                  const QString &pinAtual)
+{
+    QString novoPin;
+    QString digitado;
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("dialogoAlterarPin"));
+    dlg.setWindowTitle(I18n::t(QStringLiteral("pin.alterar_titulo")));
+    dlg.setModal(true);
+    dlg.setStyleSheet(QStringLiteral("QDialog { background:#0c1220; } QLabel { background:transparent; }"));
+
+    auto *lay = new QVBoxLayout(&dlg);
+    lay->setContentsMargins(24, 20, 24, 18);
+    lay->setSpacing(10);
+
+    auto *titulo = new QLabel(I18n::t(QStringLiteral("pin.alterar_titulo")) + QStringLiteral(" — ") + nome, &dlg);
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold; color:#f59e0b;"));
+    lay->addWidget(titulo);
+
+    auto *msg = new QLabel(I18n::t(QStringLiteral("pin.alterar_msg")), &dlg);
+    msg->setAlignment(Qt::AlignCenter);
+    msg->setWordWrap(true);
+    msg->setStyleSheet(QStringLiteral("font-size:13px; color:#9ca3af;"));
+    lay->addWidget(msg);
+
+    auto *passo = new QLabel(I18n::t(QStringLiteral("pin.novo")), &dlg);
+    passo->setObjectName(QStringLiteral("pinPasso"));
+    passo->setAlignment(Qt::AlignCenter);
+    passo->setStyleSheet(QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"));
+    lay->addWidget(passo);
+
+    auto *visor = new QLabel(visorPin(0), &dlg);
+    visor->setObjectName(QStringLiteral("pinVisor"));
+    visor->setAlignment(Qt::AlignCenter);
+    visor->setFixedHeight(46);
+    visor->setMinimumWidth(320);
+    visor->setStyleSheet(QStringLiteral("QLabel { font-size:26px; letter-spacing:14px; color:#f59e0b;"
+                                        " background:#141d2e; border-radius:10px; }"));
+    lay->addWidget(visor);
+
+    auto *erro = new QLabel(&dlg);
+    erro->setObjectName(QStringLiteral("pinErro"));
+    erro->setAlignment(Qt::AlignCenter);
+    erro->setWordWrap(true);
+    erro->setStyleSheet(QStringLiteral("font-size:12px; color:#e74c3c;"));
+    lay->addWidget(erro);
+
+    auto redesenhar = [&]() { visor->setText(visorPin(digitado.size())); };
+
+    auto *grelha = new QGridLayout;
+    grelha->setSpacing(7);
+    grelha->setContentsMargins(0, 0, 0, 0);
+    const QString estiloDigito = QStringLiteral(
+        "QPushButton { font-size:22px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
+        " border:1px solid #1c2740; border-radius:10px; min-height:52px; }"
+        " QPushButton:pressed { background:#243060; color:#f59e0b; }");
+    auto premirDigito = [&](QChar d) {
+        if (digitado.size() < kDigitosPin) {
+            digitado += d;
+            erro->clear();
+            redesenhar();
+        }
+    };
+    auto apagar = [&]() {
+        if (!digitado.isEmpty())
+            digitado.chop(1);
+        redesenhar();
+    };
+    for (int k = 1; k <= 9; ++k) {
+        auto *b = new QPushButton(QString::number(k), &dlg);
+        b->setStyleSheet(estiloDigito);
+        const QChar d = QChar(QLatin1Char(static_cast<char>('0' + k)));
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&, d]() { premirDigito(d); });
+        grelha->addWidget(b, (k - 1) / 3, (k - 1) % 3);
+    }
+    auto *bApagar = new QPushButton(QStringLiteral("⌫"), &dlg);
+    bApagar->setStyleSheet(QStringLiteral("QPushButton { font-size:18px; color:#e74c3c; background:#2a0f0f;"
+                                          " border:1px solid #5a1a1a; border-radius:10px; min-height:52px; }"));
+    QObject::connect(bApagar, &QPushButton::clicked, &dlg, [&]() { apagar(); });
+    grelha->addWidget(bApagar, 3, 0);
+    auto *bZero = new QPushButton(QStringLiteral("0"), &dlg);
+    bZero->setStyleSheet(estiloDigito);
+    QObject::connect(bZero, &QPushButton::clicked, &dlg, [&]() { premirDigito(QLatin1Char('0')); });
+    grelha->addWidget(bZero, 3, 1, 1, 2);
+    lay->addLayout(grelha);
+
+    auto *linha = new QHBoxLayout;
+    linha->setSpacing(10);
+    auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
+    cancelar->setObjectName(QStringLiteral("pinCancelar"));
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:1px solid #374151;"
+                                           " border-radius:10px; font-size:14px; color:#9ca3af;"
+                                           " min-height:44px; padding:0 16px; }"));
+    auto *seguinte = new QPushButton(I18n::t(QStringLiteral("pin.seguinte")), &dlg);
+    seguinte->setObjectName(QStringLiteral("pinSeguinte"));
+    seguinte->setStyleSheet(QStringLiteral("QPushButton { font-size:15px; font-weight:bold; color:#2ecc71;"
+                                           " background:#0e2e18; border:1px solid #27ae60; border-radius:10px;"
+                                           " min-height:44px; padding:0 16px; }"));
+    linha->addWidget(cancelar);
+    linha->addWidget(seguinte, 1);
+    lay->addLayout(linha);
+
+    auto voltarAoInicio = [&]() {
+        novoPin.clear();
+        digitado.clear();
+        redesenhar();
+        passo->setText(I18n::t(QStringLiteral("pin.novo")));
+        seguinte->setText(I18n::t(QStringLiteral("pin.seguinte")));
+    };
+
+    QObject::connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    QObject::connect(seguinte, &QPushButton::clicked, &dlg, [&]() {
+        if (novoPin.isEmpty()) {
+            if (digitado.size() == kDigitosPin) {
+                novoPin = digitado;
+                digitado.clear();
+                redesenhar();
+                passo->setText(I18n::t(QStringLiteral("pin.confirmar")));
+                seguinte->setText(I18n::t(QStringLiteral("pin.gravar")));
+            } else {
+                erro->setText(I18n::t(QStringLiteral("erro.pin_tamanho")));
+            }
+            return;
+        }
+        if (digitado == novoPin) {
+            QString falha;
+            if (db && db->alterarPinProprio(operadorId, pinAtual, novoPin, falha)) {
+                dlg.accept();
+                return;
+            }
+            erro->setText(falha);
+        } else {
+            erro->setText(I18n::t(QStringLiteral("pin.nao_coincide")));
+        }
+        voltarAoInicio();
+    });
+
+    const QList<QPushButton *> botoes = dlg.findChildren<QPushButton *>();
+    for (QPushButton *b : botoes) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+    }
+
+    dlg.installEventFilter(new FiltroTeclasPin(&dlg, [&](QKeyEvent *e) {
+        const int k = e->key();
+        if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+            premirDigito(QChar(QLatin1Char(static_cast<char>('0' + (k - Qt::Key_0)))));
+            return true;
+        }
+        if (k == Qt::Key_Backspace || k == Qt::Key_Delete) {
+            apagar();
+            return true;
+        }
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            seguinte->click();
+            return true;
+        }
+        return false;
+    }));
+    dlg.setFocusPolicy(Qt::StrongFocus);
+    dlg.setFocus();
+
+    return dlg.exec() == QDialog::Accepted;
+}

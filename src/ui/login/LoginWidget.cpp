@@ -1,0 +1,604 @@
+#include "ui/login/LoginWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "ui/layout/PainelEscalavelView.h"
+#include "ui/login/AlterarPinObrigatorio.h"
+#include "ui/login/FingerprintWidget.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGraphicsScene>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kMaxDigitos = 6;
+// Natural key height: comfortable for a finger; the panel shrinks as a whole
+// when the window is too small.
+const int kAlturaTecla = 56;
+
+QPushButton *criarTeclaPin(const QString &texto)
+{
+    auto *b = new QPushButton(texto);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b->setMinimumHeight(kAlturaTecla);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size:22px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
+        " border:1px solid #1c2740; border-radius:10px; }"
+        " QPushButton:hover { background:#1c2740; border-color:#2e4070; }"
+        " QPushButton:pressed { background:#243060; color:#f59e0b; }"));
+    return b;
+}
+
+QLabel *rotulo(const QString &texto, const QString &estilo, QWidget *pai)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(estilo);
+    return l;
+}
+
+} // namespace
+
+LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
+    : QWidget(parent)
+    , db(db)
+{
+    biometria = new BiometricManager(this);
+
+    setObjectName(QStringLiteral("loginWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#loginWidget { background:#080d18; }"));
+
+    auto *raiz = new QHBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    // Left half: fingerprint page and operator page.
+    paginas = new QStackedWidget(this);
+    paginas->setObjectName(QStringLiteral("paginasLogin"));
+    paginas->setStyleSheet(QStringLiteral("QStackedWidget#paginasLogin, QWidget#paginaBio, QWidget#paginaOperadores"
+                                          " { background:#04070f; }"));
+
+    auto *paginaBio = new QWidget;
+    paginaBio->setObjectName(QStringLiteral("paginaBio"));
+    auto *layBio = new QVBoxLayout(paginaBio);
+    layBio->setAlignment(Qt::AlignCenter);
+    layBio->setSpacing(18);
+    impressao = new FingerprintWidget(paginaBio);
+    layBio->addWidget(impressao, 0, Qt::AlignHCenter);
+    layBio->addWidget(rotulo(I18n::t(QStringLiteral("login.bio_titulo")),
+                             QStringLiteral("font-size:20px; font-weight:bold; color:#e8edf8; background:transparent;"),
+                             paginaBio));
+    estadoBioLabel = rotulo(QString(), QString(), paginaBio);
+    estadoBioLabel->setObjectName(QStringLiteral("estadoBioLabel"));
+    mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral("#4b5563"));
+    layBio->addWidget(estadoBioLabel);
+    paginas->addWidget(paginaBio);
+
+    auto *paginaOp = new QWidget;
+    paginaOp->setObjectName(QStringLiteral("paginaOperadores"));
+    auto *layOp = new QVBoxLayout(paginaOp);
+    layOp->setContentsMargins(28, 28, 28, 28);
+    layOp->setSpacing(14);
+    layOp->addWidget(rotulo(I18n::t(QStringLiteral("login.escolha_operador")),
+                            QStringLiteral("font-size:20px; font-weight:bold; color:#e8edf8; background:transparent;"),
+                            paginaOp));
+    auto *scroll = new QScrollArea(paginaOp);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background:transparent; border:none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *interior = new QWidget;
+    interior->setObjectName(QStringLiteral("grelhaOperadores"));
+    interior->setStyleSheet(QStringLiteral("QWidget#grelhaOperadores { background:transparent; }"));
+    operadoresGrid = new QGridLayout(interior);
+    operadoresGrid->setSpacing(10);
+    operadoresGrid->setContentsMargins(0, 0, 0, 0);
+    operadoresGrid->setAlignment(Qt::AlignTop);
+    scroll->setWidget(interior);
+    layOp->addWidget(scroll, 1);
+    paginas->addWidget(paginaOp);
+    raiz->addWidget(paginas, 6);
+
+    auto *separador = new QFrame(this);
+    separador->setFixedWidth(1);
+    separador->setStyleSheet(QStringLiteral("background:#1a2535; border:none;"));
+    raiz->addWidget(separador);
+
+    // Right half: the PIN panel at its natural size, scaled down when needed.
+    auto *painel = new QWidget;
+    painel->setObjectName(QStringLiteral("painelPin"));
+    painel->setAttribute(Qt::WA_TranslucentBackground);
+    painel->setStyleSheet(QStringLiteral("QWidget#painelPin { background:transparent; }"));
+    auto *layPin = new QVBoxLayout(painel);
+    layPin->setAlignment(Qt::AlignCenter);
+    layPin->setContentsMargins(32, 14, 32, 10);
+    layPin->setSpacing(0);
+
+    auto *logo = new QLabel(painel);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("background:transparent;"));
+    const QPixmap pm(QStringLiteral(":/icons/logo.png"));
+    if (!pm.isNull())
+        logo->setPixmap(pm.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    layPin->addWidget(logo, 0, Qt::AlignHCenter);
+    layPin->addSpacing(4);
+
+    layPin->addWidget(rotulo(AppFiscal::marca() + QStringLiteral(" POS"),
+                             QStringLiteral("font-size:17px; font-weight:bold; color:#f59e0b; letter-spacing:2px;"
+                                            " background:transparent;"),
+                             painel));
+    layPin->addSpacing(2);
+    layPin->addWidget(rotulo(I18n::t(QStringLiteral("login.subtitulo")),
+                             QStringLiteral("font-size:13px; color:#4b5563; background:transparent;"), painel));
+    layPin->addSpacing(8);
+
+    operadorNomeLabel = rotulo(QString(), QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"
+                                                         " background:transparent;"),
+                               painel);
+    operadorNomeLabel->setObjectName(QStringLiteral("operadorNomeLabel"));
+    operadorNomeLabel->setFixedHeight(22);
+    layPin->addWidget(operadorNomeLabel);
+    layPin->addSpacing(4);
+
+    pinLabel = rotulo(QString(), QStringLiteral("font-size:26px; letter-spacing:14px; color:#f59e0b;"
+                                                " background:#141d2e; border-radius:10px; padding:0 18px;"),
+                      painel);
+    pinLabel->setObjectName(QStringLiteral("pinLabel"));
+    pinLabel->setFixedHeight(44);
+    pinLabel->setMinimumWidth(360);
+    layPin->addWidget(pinLabel);
+    layPin->addSpacing(4);
+
+    erroLabel = rotulo(QString(), QStringLiteral("font-size:12px; color:#e74c3c; background:transparent;"), painel);
+    erroLabel->setObjectName(QStringLiteral("erroLabel"));
+    erroLabel->setFixedHeight(16);
+    layPin->addWidget(erroLabel);
+    layPin->addSpacing(8);
+
+    tecladoWidget = new QWidget(painel);
+    tecladoWidget->setObjectName(QStringLiteral("tecladoPin"));
+    tecladoWidget->setStyleSheet(QStringLiteral("QWidget#tecladoPin { background:transparent; }"));
+    tecladoWidget->setMaximumWidth(360);
+    tecladoWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *grelha = new QGridLayout(tecladoWidget);
+    grelha->setSpacing(7);
+    grelha->setContentsMargins(0, 0, 0, 0);
+    for (int k = 1; k <= 9; ++k) {
+        QPushButton *b = criarTeclaPin(QString::number(k));
+        const QString tecla = QString::number(k);
+        connect(b, &QPushButton::clicked, this, [this, tecla]() { onTeclaPin(tecla); });
+        grelha->addWidget(b, (k - 1) / 3, (k - 1) % 3);
+    }
+    auto *apagar = new QPushButton(QStringLiteral("⌫"));
+    apagar->setObjectName(QStringLiteral("teclaApagar"));
+    apagar->setFocusPolicy(Qt::NoFocus);
+    apagar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    apagar->setMinimumHeight(kAlturaTecla);
+    apagar->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size:18px; color:#e74c3c; background:#2a0f0f; border:1px solid #5a1a1a;"
+        " border-radius:10px; }"
+        " QPushButton:hover { background:#5a1a1a; }"
+        " QPushButton:pressed { background:#e74c3c; color:white; }"));
+    connect(apagar, &QPushButton::clicked, this, &LoginWidget::onApagar);
+    grelha->addWidget(apagar, 3, 0);
+    QPushButton *zero = criarTeclaPin(QStringLiteral("0"));
+    connect(zero, &QPushButton::clicked, this, [this]() { onTeclaPin(QStringLiteral("0")); });
+    grelha->addWidget(zero, 3, 1, 1, 2);
+    for (int i = 0; i < 3; ++i)
+        grelha->setColumnStretch(i, 1);
+    for (int i = 0; i < 4; ++i)
+        grelha->setRowStretch(i, 1);
+    layPin->addWidget(tecladoWidget, 1);
+    layPin->addSpacing(8);
+
+    entrarBotao = new QPushButton(I18n::t(QStringLiteral("login.entrar")), painel);
+    entrarBotao->setObjectName(QStringLiteral("entrarBotao"));
+    entrarBotao->setFocusPolicy(Qt::NoFocus);
+    entrarBotao->setFixedHeight(44);
+    entrarBotao->setMaximumWidth(360);
+    entrarBotao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    entrarBotao->setStyleSheet(QStringLiteral(
+        "QPushButton { color:#2ecc71; background:#0e2e18; border:1px solid #27ae60; border-radius:10px;"
+        " font-size:16px; font-weight:bold; }"
+        " QPushButton:hover { background:#27ae60; }"
+        " QPushButton:pressed { background:#1e8449; }"));
+    connect(entrarBotao, &QPushButton::clicked, this, &LoginWidget::onConfirmar);
+    layPin->addWidget(entrarBotao, 0, Qt::AlignHCenter);
+    layPin->addSpacing(8);
+
+    auto *fechar = new QPushButton(I18n::t(QStringLiteral("login.fechar_app")), painel);
+    fechar->setObjectName(QStringLiteral("fecharApp"));
+    fechar->setFocusPolicy(Qt::NoFocus);
+    fechar->setFlat(true);
+    fechar->setFixedHeight(24);
+    fechar->setStyleSheet(QStringLiteral("QPushButton { font-size:12px; color:#2a3040; background:transparent;"
+                                         " border:none; }"
+                                         " QPushButton:hover { color:#e74c3c; }"));
+    connect(fechar, &QPushButton::clicked, this, []() { QCoreApplication::quit(); });
+    layPin->addWidget(fechar, 0, Qt::AlignHCenter);
+
+    painel->adjustSize();
+    const QSize natural = painel->sizeHint().expandedTo(painel->minimumSizeHint());
+    painel->resize(natural);
+    entrarBotao->setFixedWidth(qMin(360, natural.width() - 64));
+
+    auto *cena = new QGraphicsScene(this);
+    cena->setBackgroundBrush(QBrush(QColor(QStringLiteral("#0c1220"))));
+    cena->addWidget(painel);
+    cena->setSceneRect(0, 0, natural.width(), natural.height());
+    auto *vista = new PainelEscalavelView(cena, nullptr, true);
+    vista->setFocusPolicy(Qt::NoFocus);
+    vista->setStyleSheet(QStringLiteral("background: #0c1220; border: none;"));
+    raiz->addWidget(vista, 4);
+
+    atualizarVisorPin();
+    setFocusPolicy(Qt::StrongFocus);
+    connect(biometria, &BiometricManager::estadoMudou, this, &LoginWidget::onBioEstado);
+    connect(biometria, &BiometricManager::impressaoDetectada, this, &LoginWidget::onImpressaoDetectada);
+}
+
+LoginWidget::~LoginWidget()
+{
+    // The manager stops in its own destructor; this screen is already going.
+    biometria->disconnect(this);
+}
+
+void LoginWidget::onTeclaPin(QString tecla)
+{
+    if (bloqueado()) {
+        avisarSelecionarOperador();
+        return;
+    }
+    if (pinDigitado.size() < kMaxDigitos) {
+        pinDigitado += tecla;
+        erroLabel->clear();
+        atualizarVisorPin();
+    }
+}
+
+void LoginWidget::onApagar()
+{
+    if (bloqueado()) {
+        avisarSelecionarOperador();
+        return;
+    }
+    if (!pinDigitado.isEmpty()) {
+        pinDigitado.chop(1);
+        atualizarVisorPin();
+    }
+}
+
+void LoginWidget::onConfirmar()
+{
+    if (bloqueado()) {
+        avisarSelecionarOperador();
+        return;
+    }
+    if (pinDigitado.isEmpty()) {
+        erroLabel->setText(I18n::t(QStringLiteral("login.pin_vazio")));
+        return;
+    }
+    int id = 0;
+    QString nome;
+    const bool ok = modoOperador ? db->autenticarOperador(operadorSelecionadoId, pinDigitado, id, nome)
+                                 : db->autenticar(pinDigitado, id, nome);
+    if (!ok) {
+        pinDigitado.clear();
+        atualizarVisorPin();
+        erroLabel->setText(I18n::t(QStringLiteral("login.pin_incorreto")));
+        return;
+    }
+    const QString pinAtual = pinDigitado;
+    pinDigitado.clear();
+    atualizarVisorPin();
+    erroLabel->clear();
+    concluirLogin(id, nome, pinAtual);
+}
+
+void LoginWidget::concluirLogin(int id, const QString &nome, const QString &pinAtual)
+{
+    if (db->pinAlterarPendente(id)) {
+        if (!dialogoAlterarPinObrigatorio(this, db, id, nome, pinAtual)) {
+            erroLabel->setText(I18n::t(QStringLiteral("pin.alteracao_obrigatoria")));
+            return;
+        }
+    }
+    bloquearDeNovo();
+    emit loginSucesso(id, nome);
+}
+
+void LoginWidget::bloquearDeNovo()
+{
+    if (!modoOperador)
+        return;
+    operadorSelecionadoId = 0;
+    for (QPushButton *b : qAsConst(botoesOperador))
+        b->setChecked(false);
+    operadorNomeLabel->setText(I18n::t(QStringLiteral("login.escolha_operador")));
+    atualizarBloqueioTeclado();
+}
+
+void LoginWidget::mostrarEstadoBio(const QString &texto, const QString &cor)
+{
+    estadoBioLabel->setText(texto);
+    if (!cor.isEmpty())
+        estadoBioLabel->setStyleSheet(QStringLiteral("font-size:14px; background:transparent; color:%1;").arg(cor));
+}
+
+void LoginWidget::pararDesenho()
+{
+    impressao->ativo = false;
+    impressao->emErro = false;
+    impressao->temporizador->stop();
+    impressao->fase = 0;
+    impressao->update();
+}
+
+void LoginWidget::onBioEstado(BiometricManager::Estado estado, QString msg)
+{
+    switch (estado) {
+    case BiometricManager::Aguardar:
+        impressao->ativo = true;
+        impressao->emErro = false;
+        impressao->temporizador->start(40);
+        impressao->update();
+        mostrarEstadoBio(msg, QStringLiteral("#3b82f6"));
+        break;
+    case BiometricManager::Lendo:
+        impressao->emErro = false;
+        impressao->update();
+        mostrarEstadoBio(msg.isEmpty() ? I18n::t(QStringLiteral("login.a_processar")) : msg,
+                         QStringLiteral("#f59e0b"));
+        break;
+    case BiometricManager::ErroLeitura:
+        impressao->emErro = true;
+        impressao->update();
+        mostrarEstadoBio(msg, QStringLiteral("#e74c3c"));
+        break;
+    case BiometricManager::NaoDisponivel:
+        pararDesenho();
+        mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral("#374151"));
+        break;
+    case BiometricManager::Inativo:
+    case BiometricManager::Sucesso:
+        pararDesenho();
+        mostrarEstadoBio(QString(), QString());
+        break;
+    }
+}
+
+// A finger stands in for the PIN only: the operator must pass the same checks
+// as a PIN login, and one who still has to change the PIN must type it.
+void LoginWidget::onImpressaoDetectada(int utilizador_id, QString)
+{
+    int id = 0;
+    QString nome;
+    if (utilizador_id <= 0 || !db->autenticarBiometria(utilizador_id, id, nome)) {
+        impressao->emErro = true;
+        impressao->update();
+        mostrarEstadoBio(I18n::t(QStringLiteral("login.impressao_nao_reconhecida")), QStringLiteral("#e74c3c"));
+        return;
+    }
+    if (db->pinAlterarPendente(id)) {
+        pinDigitado.clear();
+        atualizarVisorPin();
+        erroLabel->setText(I18n::t(QStringLiteral("pin.alteracao_obrigatoria")));
+        return;
+    }
+    biometria->parar();
+    pinDigitado.clear();
+    atualizarVisorPin();
+    erroLabel->clear();
+    bloquearDeNovo();
+    emit loginSucesso(id, nome);
+}
+
+void LoginWidget::carregarOperadores()
+{
+    for (QPushButton *b : qAsConst(botoesOperador))
+        b->deleteLater();
+    botoesOperador.clear();
+    while (QLayoutItem *item = operadoresGrid->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+
+    const QList<OperadorLogin> ops = db->operadoresLogin();
+    QWidget *interior = operadoresGrid->parentWidget();
+    if (ops.isEmpty()) {
+        auto *vazio = rotulo(I18n::t(QStringLiteral("login.sem_operadores")),
+                             QStringLiteral("font-size:14px; color:#6b7280; background:transparent;"), interior);
+        vazio->setObjectName(QStringLiteral("semOperadores"));
+        operadoresGrid->addWidget(vazio, 0, 0);
+        return;
+    }
+    for (int i = 0; i < ops.size(); ++i) {
+        const OperadorLogin op = ops.at(i);
+        auto *b = new QPushButton(op.nome, interior);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumHeight(64);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { font-size:16px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
+            " border:1px solid #1c2740; border-radius:10px; padding:6px 10px; }"
+            " QPushButton:hover { background:#1c2740; }"
+            " QPushButton:checked { color:#f59e0b; background:#2a1f05; border:2px solid #f59e0b; }"));
+        b->setProperty("operadorId", op.id);
+        connect(b, &QPushButton::clicked, this, [this, op]() { selecionarOperador(op.id, op.nome); });
+        operadoresGrid->addWidget(b, i / 3, i % 3);
+        botoesOperador.append(b);
+    }
+}
+
+void LoginWidget::selecionarOperador(int id, const QString &nome)
+{
+    operadorSelecionadoId = id;
+    for (QPushButton *b : qAsConst(botoesOperador))
+        b->setChecked(b->property("operadorId").toInt() == id);
+    operadorNomeLabel->setText(nome);
+    pinDigitado.clear();
+    erroLabel->clear();
+    atualizarVisorPin();
+    atualizarBloqueioTeclado();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void LoginWidget::atualizarVisorPin()
+{
+    QStringList partes;
+    if (pinDigitado.isEmpty()) {
+        for (int i = 0; i < 4; ++i)
+            partes << QStringLiteral("·");
+    } else {
+        for (int i = 0; i < pinDigitado.size(); ++i)
+            partes << QStringLiteral("●");
+    }
+    pinLabel->setText(partes.join(QStringLiteral("  ")));
+}
+
+void LoginWidget::atualizarBloqueioTeclado()
+{
+    QWidget *cobertos[2] = {tecladoWidget, entrarBotao};
+    for (int i = 0; i < 2; ++i) {
+        QWidget *w = cobertos[i];
+        if (!w)
+            continue;
+        if (!coberturas[i]) {
+            auto *c = new QPushButton(w);
+            c->setObjectName(QStringLiteral("coberturaTeclado"));
+            c->setFocusPolicy(Qt::NoFocus);
+            c->setCursor(Qt::ForbiddenCursor);
+            c->setFlat(true);
+            c->setStyleSheet(QStringLiteral(
+                "QPushButton, QPushButton:hover, QPushButton:pressed { background: rgba(8, 12, 20, 175);"
+                " border:none; border-radius:10px; }"));
+            connect(c, &QPushButton::clicked, this, &LoginWidget::avisarSelecionarOperador);
+            w->installEventFilter(this);
+            coberturas[i] = c;
+        }
+        coberturas[i]->setGeometry(w->rect());
+        if (bloqueado()) {
+            coberturas[i]->show();
+            coberturas[i]->raise();
+        } else {
+            coberturas[i]->hide();
+        }
+    }
+    if (!bloqueado() && avisoLabel && avisoLabel->isVisible())
+        avisoLabel->hide();
+}
+
+void LoginWidget::avisarSelecionarOperador()
+{
+    if (!avisoLabel) {
+        avisoLabel = new QLabel(this);
+        avisoLabel->setObjectName(QStringLiteral("avisoLabel"));
+        avisoLabel->setAlignment(Qt::AlignCenter);
+        avisoLabel->setWordWrap(true);
+        avisoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        avisoLabel->setStyleSheet(QStringLiteral("font-size:20px; font-weight:bold; color:#f9fafb; background:#1f2937;"
+                                                 " border:2px solid #f59e0b; border-radius:14px; padding:22px 34px;"));
+        avisoTimer = new QTimer(this);
+        avisoTimer->setSingleShot(true);
+        avisoTimer->setInterval(2200);
+        connect(avisoTimer, &QTimer::timeout, avisoLabel, &QWidget::hide);
+    }
+    avisoLabel->setText(QStringLiteral("👤  ") + I18n::t(QStringLiteral("login.selecione_operador")));
+    avisoLabel->setMinimumWidth(0);
+    avisoLabel->setMaximumWidth(QWIDGETSIZE_MAX);
+    avisoLabel->ensurePolished();
+    avisoLabel->adjustSize();
+    // Preferred width: the text on one line, with the label's padding and border.
+    const QMargins m = avisoLabel->contentsMargins();
+    const int umaLinha = avisoLabel->fontMetrics().horizontalAdvance(avisoLabel->text()) + m.left() + m.right()
+        + 2 * avisoLabel->margin() + 2;
+    const int largura = qMin(qMax(qMax(umaLinha, avisoLabel->sizeHint().width()), 420), width() - 40);
+    avisoLabel->setFixedWidth(qMax(0, largura));
+    avisoLabel->adjustSize();
+    centrarAviso();
+    avisoLabel->show();
+    avisoLabel->raise();
+    avisoTimer->start();
+    QApplication::beep();
+}
+
+void LoginWidget::centrarAviso()
+{
+    avisoLabel->move((width() - avisoLabel->width()) / 2, (height() - avisoLabel->height()) / 2);
+}
+
+bool LoginWidget::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() == QEvent::Resize) {
+        if (obj == tecladoWidget && coberturas[0])
+            coberturas[0]->setGeometry(tecladoWidget->rect());
+        else if (obj == entrarBotao && coberturas[1])
+            coberturas[1]->setGeometry(entrarBotao->rect());
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void LoginWidget::keyPressEvent(QKeyEvent *e)
+{
+    const int k = e->key();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+        onTeclaPin(QString::number(k - Qt::Key_0));
+    } else if (k == Qt::Key_Backspace || k == Qt::Key_Delete) {
+        onApagar();
+    } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        onConfirmar();
+    } else {
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void LoginWidget::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (avisoLabel && avisoLabel->isVisible())
+        centrarAviso();
+}
+
+void LoginWidget::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    pinDigitado.clear();
+    erroLabel->clear();
+    atualizarVisorPin();
+    biometria->iniciar();
+    modoOperador = db->loginModoQml() == QLatin1String("operador");
+    operadorSelecionadoId = 0;
+    paginas->setCurrentIndex(modoOperador ? 1 : 0);
+    if (modoOperador)
+        carregarOperadores();
+    operadorNomeLabel->setText(modoOperador ? I18n::t(QStringLiteral("login.escolha_operador")) : QString());
+    atualizarBloqueioTeclado();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void LoginWidget::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    biometria->parar();
+}

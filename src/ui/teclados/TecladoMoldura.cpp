@@ -1,0 +1,120 @@
+#include "ui/teclados/TecladoMoldura.h"
+
+#include "ui/layout/PainelEscalavelView.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDialog>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace {
+const char *kFundo = "#16213e";
+}
+
+namespace TecladoMoldura {
+
+QString estiloTecla(int px)
+{
+    return QStringLiteral("QPushButton { background:#16213e; border:1px solid #0f3460; border-radius:8px;"
+                          " color:#e0e0e0; font-weight:bold; font-size:%1px; padding:0 8px; }"
+                          " QPushButton:pressed { background:#e94560; color:white; }")
+        .arg(px);
+}
+
+QPushButton *tecla(const QString &texto, int px, QWidget *pai)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setStyleSheet(estiloTecla(px));
+    return b;
+}
+
+QPushButton *teclaConfirmar(const QString &texto, int px, QWidget *pai)
+{
+    auto *b = tecla(texto, px, pai);
+    b->setStyleSheet(QStringLiteral("QPushButton { background:#1e6b3a; border:none; border-radius:8px;"
+                                    " color:white; font-weight:bold; font-size:%1px; padding:0 14px; }"
+                                    " QPushButton:pressed { background:#e94560; }")
+                         .arg(px));
+    b->setMinimumWidth(b->sizeHint().width());
+    return b;
+}
+
+QPushButton *teclaCancelar(const QString &texto, int px, QWidget *pai)
+{
+    auto *b = tecla(texto, px, pai);
+    b->setStyleSheet(QStringLiteral("QPushButton { background:#16213e; border:1px solid #0f3460;"
+                                    " border-radius:8px; color:#9ca3af; font-size:%1px; padding:0 14px; }"
+                                    " QPushButton:pressed { background:#e94560; color:white; }")
+                         .arg(px));
+    b->setMinimumWidth(b->sizeHint().width());
+    return b;
+}
+
+QLabel *titulo(const QString &texto, int px, QWidget *pai)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setStyleSheet(QStringLiteral("background:transparent; color:#e0e0e0; font-weight:bold; font-size:%1px;")
+                         .arg(px));
+    return l;
+}
+
+QLabel *visor(int px, QWidget *pai)
+{
+    auto *l = new QLabel(pai);
+    l->setStyleSheet(QStringLiteral("color:white; font-weight:bold; background:#0d1117;"
+                                    " border:1px solid #374151; border-radius:8px; padding:12px 16px;"
+                                    " font-size:%1px;")
+                         .arg(px));
+    return l;
+}
+
+void montar(QDialog *dialogo, QWidget *conteudo, const QString &tituloJanela)
+{
+    dialogo->setWindowTitle(tituloJanela);
+    dialogo->setModal(true);
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background:%1; }").arg(QLatin1String(kFundo)));
+
+    conteudo->setObjectName(QStringLiteral("conteudoTeclado"));
+    conteudo->setAttribute(Qt::WA_TranslucentBackground);
+    conteudo->setStyleSheet(conteudo->styleSheet()
+                            + QStringLiteral(" QWidget#conteudoTeclado { background:transparent; }"));
+    conteudo->adjustSize();
+    const QSize natural = conteudo->sizeHint().expandedTo(conteudo->minimumSizeHint());
+    conteudo->setFixedSize(natural);
+
+    auto *cena = new QGraphicsScene(dialogo);
+    cena->setBackgroundBrush(QBrush(QColor(QLatin1String(kFundo))));
+    cena->addWidget(conteudo);
+    cena->setSceneRect(0, 0, natural.width(), natural.height());
+
+    auto *vista = new PainelEscalavelView(cena, nullptr, true);
+    vista->setFocusPolicy(Qt::NoFocus);
+    vista->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(QLatin1String(kFundo)));
+
+    auto *lay = new QVBoxLayout(dialogo);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(vista);
+    dialogo->setFixedSize(natural);
+}
+
+QString mascarado(int n)
+{
+    QStringList partes;
+    if (n <= 0) {
+        for (int i = 0; i < 4; ++i)
+            partes << QStringLiteral("·");
+    } else {
+        for (int i = 0; i < n; ++i)
+            partes << QStringLiteral("●");
+    }
+    return partes.join(QStringLiteral("  "));
+}
+
+} // namespace TecladoMoldura

@@ -1,0 +1,130 @@
+#include "TestSupport.h"
+#include "UiTeste.h"
+
+#include "ui/layout/PainelEscalavelView.h"
+#include "ui/login/AlterarPinObrigatorio.h"
+#include "ui/login/LoginWidget.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
+#include "ui/teclados/NumericKeypadDialog.h"
+#include "ui/teclados/TextoNumericoDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <QtTest>
+
+// Renders each screen at the common touch-screen sizes. The panels must fit
+// without being cut; with TARVELO_CAPTURAS set to a folder the pictures are
+// saved there.
+class TstCapturas : public QObject {
+    Q_OBJECT
+private slots:
+    void login_data();
+    void login();
+    void dialogos();
+
+private:
+    void guardar(const QPixmap &pm, const QString &nome);
+};
+
+void TstCapturas::guardar(const QPixmap &pm, const QString &nome)
+{
+    QVERIFY(!pm.isNull());
+    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+}
+
+void TstCapturas::login_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<QString>("ficheiro");
+    QTest::newRow("1366 pin") << QSize(1366, 768) << "pin" << "login.png";
+    QTest::newRow("1920 pin") << QSize(1920, 1080) << "pin" << "login_1920.png";
+    QTest::newRow("1366 operador") << QSize(1366, 768) << "operador" << "login_operador.png";
+    QTest::newRow("1920 operador") << QSize(1920, 1080) << "operador" << "login_operador_1920.png";
+}
+
+void TstCapturas::login()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, modo);
+    QFETCH(QString, ficheiro);
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
+                   "(10, 'Ana', '246810', 1, 1), (11, 'Bruno Miguel', '975311', 1, 1), "
+                   "(12, 'Carla', '112239', 1, 1), (13, 'Duarte', '385710', 1, 1)"));
+    QVERIFY(t.db().configSet("login_modo", modo));
+
+    LoginWidget w(&t.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClicks(&w, "246");
+    QCoreApplication::processEvents();
+
+    auto *vista = w.findChild<PainelEscalavelView *>();
+    QVERIFY(vista);
+    QCOMPARE(vista->transform().m11(), 1.0);
+    const QRectF cena = vista->sceneRect();
+    QVERIFY(cena.width() <= vista->viewport()->width());
+    QVERIFY(cena.height() <= vista->viewport()->height());
+    guardar(w.grab(), ficheiro);
+}
+
+void TstCapturas::dialogos()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QWidget janela;
+    janela.resize(1366, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+
+    {
+        NumericKeypadDialog d(QStringLiteral("Preço"), 12.5, &janela, true, 2);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.height() <= 768 && d.width() <= 1366);
+        guardar(d.grab(), "teclado_numerico.png");
+    }
+    {
+        TextoNumericoDialog d(QStringLiteral("NIF"), QStringLiteral("PT 123 456 789"), &janela, 9);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.height() <= 768 && d.width() <= 1366);
+        guardar(d.grab(), "teclado_texto_numerico.png");
+    }
+    {
+        AlfanumericoKeypadDialog d(QStringLiteral("Nome do cliente"), QStringLiteral("Café Central"), &janela, 60);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.height() <= 768 && d.width() <= 1366);
+        guardar(d.grab(), "teclado_alfanumerico.png");
+        auto *simbolos = achar<QPushButton>(&d, "simbolos");
+        QVERIFY(simbolos);
+        simbolos->click();
+        guardar(d.grab(), "teclado_alfanumerico_simbolos.png");
+    }
+    bool visto = false;
+    QTimer::singleShot(0, this, [&]() {
+        QWidget *d = QApplication::activeModalWidget();
+        QVERIFY(d);
+        QTest::keyClicks(d, "482");
+        QCoreApplication::processEvents();
+        QVERIFY(d->height() <= 768 && d->width() <= 1366);
+        guardar(d->grab(), "pin_alterar.png");
+        visto = true;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QVERIFY(!dialogoAlterarPinObrigatorio(&janela, &t.db(), 1, QStringLiteral("Gestor"), QStringLiteral("0000")));
+    QVERIFY(visto);
+}
+
+QTEST_MAIN(TstCapturas)
+#include "tst_capturas.moc"
