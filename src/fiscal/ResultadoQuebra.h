@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One written line of a waste record, valued at cost.
+struct LinhaQuebra {
+    QString designacao;
+    double quantidade = 0.0;
+    double custo_unit = 0.0;
+    double valor = 0.0;
+};
+
+// Outcome of registering a waste record (QB). On failure only ok and erro count.
+struct ResultadoQuebra {
+    bool ok = false;
+    QString erro;
+    qint64 id = 0;
+    int numero = 0;
+    int posto = 0; // the station that numbered the record
+    QString data;  // yyyy-MM-dd
+    QString hora;  // HH:mm:ss
+    QString motivo;
+    double valor_total = 0.0;
+    QList<LinhaQuebra> linhas;
+};
+
+// Reason codes of a waste record, in display order.
+QStringList motivosQuebra();
