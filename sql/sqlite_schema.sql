@@ -554,6 +554,7 @@ CREATE TABLE IF NOT EXISTS caixa (
 CREATE INDEX IF NOT EXISTS idx_caixa_posto_data ON caixa (posto, d);
 CREATE INDEX IF NOT EXISTS idx_caixa_sessao ON caixa (sessao_id);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_caixa_uid ON caixa (uid);
+CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid);
 
 CREATE TABLE IF NOT EXISTS clientes (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -593,6 +594,7 @@ CREATE TABLE IF NOT EXISTS recibos (
     uid VARCHAR(36)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS idx_recibos_uid ON recibos (uid);
+CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc);
 
 CREATE TABLE IF NOT EXISTS recibo_linhas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

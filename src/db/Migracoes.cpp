@@ -623,5 +623,10 @@ const Migracao MIGRACOES[] = {
      "pendente TINYINT(1) NOT NULL DEFAULT 0, "
      "PRIMARY KEY (posto, chave)"
      ")"},
+    // Expected cash reads the receipts of the session's days on every sale;
+    // a withdrawal numbers its row after the highest lid.
+    {67, "índices recibos.d_doc e caixa.lid", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -225,6 +225,8 @@ const Indice kIndices[] = {
     {"idx_contas_mesa", "contas_abertas", "mesa_id", false},
     {"idx_docs_serie", "docs", "doc_serie,tipo_doc,posto,numero", false},
     {"idx_docs_data", "docs", "d_doc", false},
+    {"idx_recibos_data", "recibos", "d_doc", false},
+    {"idx_caixa_lid", "caixa", "lid", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -346,6 +348,7 @@ const Descricao kDescricoes[] = {
     {64, "artigos.conteudo_qtd/conteudo_un + etiquetas"},
     {65, "etiquetas_preco_ref"},
     {66, "postos_config"},
+    {67, "índices recibos.d_doc e caixa.lid"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -437,7 +440,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 68);
+    QCOMPARE(nomes.size(), 70);
     QCOMPARE(nomes, esperados);
 }
 
@@ -683,7 +686,7 @@ void TstSchema::listaDeMigracoes()
     QVERIFY(l.ok());
     QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) || ' ' || MIN(versao) || '-' || MAX(versao) "
                                     "FROM schema_migrations")).toString(),
-             QStringLiteral("66 1-66"));
+             QStringLiteral("67 1-67"));
 }
 
 void TstSchema::migracoesRegistadas_data()
@@ -782,7 +785,7 @@ void TstSchema::reabrir_naoCorreMigracoes()
         Ligacao l(caminho);
         registos = l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao"));
     }
-    QCOMPARE(registos.size(), 66);
+    QCOMPARE(registos.size(), 67);
 
     CapturaLog log;
     QVERIFY(abrir(caminho));
@@ -850,7 +853,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
 
     Ligacao nova(caminhoEm(dirNova));
     Ligacao antiga(caminhoEm(dirAntiga));
-    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 66);
+    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 67);
     QVERIFY(!log.contem(QStringLiteral("vazio em")));
 
     const QString sqlTabelas =
@@ -924,7 +927,7 @@ void TstSchema::versao11_semTabela_ficaPendente()
         QVERIFY(abrir(caminho));
         Ligacao l(caminho);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE versao = 11")).toInt(), 0);
-        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 65);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 66);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caixa_sessao'")).toInt(), 0);
     }
@@ -982,7 +985,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                         &erro),
                  qPrintable(erro));
         QVERIFY(l.exec(QStringLiteral("DROP TABLE postos_config")));
-        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao IN (65, 66)")));
+        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao IN (65, 66, 67)")));
     }
 
     for (int abertura = 1; abertura <= 2; ++abertura) {
@@ -992,6 +995,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
         QVERIFY(log.contem(QStringLiteral("SQL: INSERT OR IGNORE INTO etiquetas_preco_ref (artigo_id, preco, "
                                           "alterado_em) SELECT a.id")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 66")));
+        QVERIFY(!log.contem(QStringLiteral("DB: migration 67")));
 
         Ligacao l(caminho);
         QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64")),
