@@ -99,7 +99,8 @@ int main(int argc, char *argv[])
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
     db.configSet(QStringLiteral("armazens_rede_json"),
-                 QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},{"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"));
+                 QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
+                                R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"));
     db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"));
     db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"));
     db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"));
@@ -107,7 +108,8 @@ int main(int argc, char *argv[])
     bool ok = exec(db, QStringLiteral("BEGIN"))
         && exec(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
-               "INSERT INTO artigos (id, codigo, designacao, uid) SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n"))
+               "INSERT INTO artigos (id, codigo, designacao, uid) "
+               "SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n"))
         && inserir(db, 1, 20000) && guiaDoDia(db, 20000 / kPorDia) && exec(db, QStringLiteral("COMMIT"));
     if (ok && comIndice)
         ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_gt_global ON docs (gt_global_ref)"))

@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
         ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_cliente_aberto ON docs (contribuinte, pendente) "
                                      "WHERE doc_type = 'FT' AND anulado = 0 AND pendente <> 0"));
     if (ok && indiceCompleto)
-        ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_cliente ON docs (contribuinte, doc_type, anulado, pendente)"));
+        ok = exec(db, QStringLiteral(
+                          "CREATE INDEX idx_docs_cliente ON docs (contribuinte, doc_type, anulado, pendente)"));
     if (!ok)
         return 1;
     std::printf("%s\n", comIndice ? "com o indice parcial proposto"

@@ -9,7 +9,7 @@ SUDO=""
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev \
-    libqrcodegencpp-dev libssl-dev libgl-dev openssl zbar-tools \
+    libqrcodegencpp-dev libssl-dev libgl-dev libcups2-dev openssl zbar-tools \
     fonts-dejavu-core fonts-noto-color-emoji
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -32,7 +32,8 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
     e.data_abertura = db_textoDataHora(q.value(1));
     e.saldo_inicial = q.value(2).toDouble();
     e.operador = q.value(3).toString();
-    e.saldo = db_caixaSaldoEsperado(m_db, e.sessao_id, posto, e.data_abertura, e.saldo_inicial);
+    e.saldo = db_caixaSaldoEsperado(m_db, e.sessao_id, postoDocumentosCaixa(posto), e.data_abertura,
+                                    e.saldo_inicial);
     return e;
 }
 
@@ -55,7 +56,15 @@ int DatabaseManager::caixaSessaoAtual(int posto)
 double DatabaseManager::caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura,
                                            double saldoInicial)
 {
-    return db_caixaSaldoEsperado(m_db, sessaoId, posto, dataAbertura, saldoInicial);
+    return db_caixaSaldoEsperado(m_db, sessaoId, postoDocumentosCaixa(posto), dataAbertura, saldoInicial);
+}
+
+int DatabaseManager::postoDocumentosCaixa(int posto)
+{
+    // Every station shares the session kept under station 1, while the
+    // documents of all of them are numbered and stored by the serving station
+    // under its own number.
+    return posto == 1 ? postoAtual() : posto;
 }
 
 bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)

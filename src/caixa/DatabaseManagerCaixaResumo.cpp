@@ -48,6 +48,8 @@ ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto)
         return r;
     if (fim.isEmpty())
         fim = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The documents of the drawer's session, under the station that stores them.
+    posto = postoDocumentosCaixa(posto);
 
     db_vendasPeriodo(m_db, posto, inicio, fim, r);
 

@@ -19,14 +19,27 @@
 #include "fiscal/SerieAt.h"
 // exemption reasons (fiscal/)
 #include "fiscal/MotivoIsencao.h"
+// credit notes and waste records (fiscal/)
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+// sale, consultation and second-copy record (fiscal/)
+#include "fiscal/ResultadoVenda.h"
+#include <QDateTime>
 // customers (clientes/), transport documents and van sales (guias/)
 #include "clientes/Cliente.h"
 #include "guias/Guia.h"
 // stock records (stock/)
 #include "stock/FichaComponente.h"
+// scale records (devices/)
+#include "devices/BalancaInfo.h"
 // cash drawer records (caixa/)
 #include "caixa/EstadoCaixa.h"
 #include "caixa/ResumoFechoCaixa.h"
+// sections and printers (devices/)
+#include "devices/ImpressoraInfo.h"
+#include "devices/SeccaoInfo.h"
+// first-run wizard record (app/)
+#include "app/DadosAssistente.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -303,6 +316,64 @@ public:
     Q_INVOKABLE QVariantList presetsNumerarioQml();
     void garantirColunasDesconto();
 
+    // ---- credit notes (fiscal/DatabaseManagerNotaCredito.cpp) ----
+    Q_INVOKABLE QVariantList motivosNotaCreditoQml();
+    // Empty when a credit note may be issued for the document, else the reason.
+    Q_INVOKABLE QString verificarNotaCreditoQml(int doc_id);
+    // Credits a whole FS, FR or FT; written in one transaction or not at all.
+    ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
+                                           int operador_id);
+    Q_INVOKABLE QVariantMap emitirNotaCreditoQml(int doc_id, const QString &motivo, const QString &detalhe,
+                                                 int operador_id);
+
+    // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
+    Q_INVOKABLE QVariantList motivosQuebraQml();
+    // Writes the record at cost, takes the goods out of stock and closes the
+    // open account conta_id (> 0); one transaction or nothing. Checks the
+    // operator's "venda_desperdicio" permission.
+    ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
+                                   int operador_id, int conta_id, const QString &mesa_nome);
+    QString textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome, const QString &mesa_nome);
+    Q_INVOKABLE QVariantMap registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
+                                              int conta_id, const QString &mesa_nome, const QString &operador_nome);
+
+    // ---- sale registration (fiscal/DatabaseManagerVenda.cpp) ----
+    // Registers an FS, FR or FT: refusals before anything is written; the
+    // document, its lines, payments, stock, consolidated consultations and the
+    // closing of the open account in one transaction, or nothing at all.
+    ResultadoVenda registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+                                     const QList<Parcela> &pagamentos, int operador_id,
+                                     const QList<int> &consulta_ids, const QString &nome_cf,
+                                     const QString &contribuinte, const QString &morada,
+                                     const QString &cod_postal, const QString &localidade,
+                                     const QString &docTypeForcado);
+    Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
+                                                 const QVariantList &pagamentos, int operador_id,
+                                                 const QVariantList &consulta_ids = QVariantList(),
+                                                 const QString &nome_cf = QString(),
+                                                 const QString &contribuinte = QString(),
+                                                 const QString &morada = QString(),
+                                                 const QString &cod_postal = QString(),
+                                                 const QString &localidade = QString(),
+                                                 const QString &docTypeForcado = QString());
+    // Clock of the issued documents (date and time of FS, FR, FT and CM);
+    // nullptr puts back the system clock.
+    void definirRelogioDocumentos(QDateTime (*relogio)());
+    QDateTime agoraDocumento() const;
+
+    // ---- table consultations (fiscal/DatabaseManagerConsultas.cpp) ----
+    ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
+                                    int operador_id, int conta_aberta_id);
+    Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                const QVariantList &itens, int conta_aberta_id = 0);
+
+    // ---- second copies (fiscal/DatabaseManagerSegundaVia.cpp) ----
+    // Reloads a stored document for printing; unless primeiraImpressao, counts
+    // the copy on the document (a copy that cannot be counted is refused).
+    ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome, QString &erro,
+                                       bool primeiraImpressao = false);
+    Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id, bool primeiraImpressao = false);
+
     // ---- receipt data (fiscal/DatabaseManagerRecibo.cpp) ----
     Q_INVOKABLE QVariantMap prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
                                               const QVariantList &itens, const QVariantList &pagamentos,
@@ -323,12 +394,20 @@ public:
     // Clock of the deposit caches, in ms since the epoch; nullptr puts back the system clock.
     void definirRelogioSdr(qint64 (*relogio)());
 
+    // ---- first-run wizard (app/DatabaseManagerAssistente.cpp) ----
+    // Stores language, fiscal module, store data, administrator, zones and
+    // tables and "setup_concluido" in one transaction; nothing on failure.
+    bool aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo);
+
     // ---- cash sessions (caixa/DatabaseManagerCaixa.cpp) ----
     // A failed read of the open session counts as closed: caixaEstado gives the
     // closed record and caixaSessaoAtual -1; callers take any id below 1 as closed.
     EstadoCaixa caixaEstado(int posto = 1);
     int caixaSessaoAtual(int posto = 1);
     double caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura, double saldoInicial);
+    // Station whose documents and receipts a drawer takes in: the shop's drawer
+    // (station 1) holds the sales of this serving station, numbered under postoAtual().
+    int postoDocumentosCaixa(int posto);
     bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto = 1);
     bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado, double &diferenca,
                      QString &erro, int posto = 1);
@@ -358,6 +437,39 @@ public:
     Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
     Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
 
+    // ---- sections and printers (devices/DatabaseManagerImpressoras.cpp) ----
+    QList<SeccaoInfo> listarSeccoesInfo();
+    bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                            const QString &modoEnvio, QString *erro);
+    bool gestaoEliminarSeccao(int id);
+    QList<ImpressoraInfo> listarImpressorasInfo();
+    bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino, int ordem,
+                                bool ativo, bool porDefeito, QString *erro);
+    bool gestaoEliminarImpressora(int id);
+    Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                                                  const QString &modoEnvio = QStringLiteral("impressora"));
+    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                      const QString &destino, int ordem, bool ativo, bool porDefeito);
+    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
+    // A plain ticket of texto on destino.
+    Q_INVOKABLE QVariantMap imprimirTextoQml(const QString &destino, const QString &texto);
+
+    // ---- scales (devices/DatabaseManagerBalancas.cpp) ----
+    QList<BalancaInfo> listarBalancasInfo();
+    bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                             const QString &protocolo, const QString &modelo, int ordem, bool ativo, QString &erro);
+    bool gestaoEliminarBalanca(int id);
+    Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                   const QString &destino, const QString &protocolo,
+                                                   const QString &modelo, int ordem, bool ativo);
+    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+
 signals:
     void modoVendaAlterado();
     void alteracoesRemotas(const QString &evento);
@@ -373,6 +485,9 @@ private:
     // ---- packaging-deposit rules (fiscal/DatabaseManagerDepositos.cpp) ----
     qint64 agoraSdrMs() const;
     qint64 (*m_relogioSdr)() = nullptr;
+
+    // ---- sale registration (fiscal/DatabaseManagerVenda.cpp) ----
+    QDateTime (*m_relogioDocs)() = nullptr;
 
     QSqlDatabase m_db;
     QString m_ultimoErro;

@@ -623,10 +623,22 @@ const Migracao MIGRACOES[] = {
      "pendente TINYINT(1) NOT NULL DEFAULT 0, "
      "PRIMARY KEY (posto, chave)"
      ")"},
-    // Expected cash reads the receipts of the session's days on every sale;
-    // a withdrawal numbers its row after the highest lid.
-    {67, "índices recibos.d_doc e caixa.lid", nullptr, nullptr,
+    // Work done at the till must not scan the history: expected cash reads
+    // the receipts of the session's days, a withdrawal numbers its row after
+    // the highest lid, customer balances read only open invoices, and the
+    // van-sales check counts the documents of one global GT and their
+    // credit notes; a new document reads the previous signature of its
+    // chain, a credit note looks for an earlier credit of its source, and a
+    // waste record takes the next number of its station.
+    {67, "índices de desempenho (recibos, caixa, docs)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc);"
-     "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid)"},
+     "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_cliente_aberto ON docs (contribuinte, pendente) "
+     "WHERE doc_type = 'FT' AND anulado = 0 AND pendente <> 0;"
+     "CREATE INDEX IF NOT EXISTS idx_docs_gt_global ON docs (gt_global_ref);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_origem ON docs (doc_origem_uid);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_obs ON docs (obs);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_cadeia ON docs (doc_serie, tipo_doc, numero);"
+     "CREATE INDEX IF NOT EXISTS idx_quebras_posto ON quebras (posto, numero)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

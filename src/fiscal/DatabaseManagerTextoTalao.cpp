@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoTalao.h"
 
@@ -39,8 +40,10 @@ QVariantMap DatabaseManager::imprimirTextoPorDefeitoQml(const QString &texto, co
     bool ok = false;
     if (TextoTalao::EnvioTalao envio = TextoTalao::envioTalao())
         ok = envio(destino, texto, qr, &erro);
+    else if (qr.isEmpty())
+        ok = PrinterManager::imprimirTalao(destino, texto, &erro);
     else
-        erro = QStringLiteral("Impressão de talões indisponível");
+        ok = PrinterManager::imprimirTalaoComQr(destino, texto, qr, &erro);
     r.insert(QStringLiteral("ok"), ok);
     r.insert(QStringLiteral("erro"), ok ? QString() : erro);
     return r;

@@ -1,21 +1,643 @@
 #include "ui/MainWindow.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "i18n/VersaoCompilacao.h"
+#include "ui/PaginaIndisponivel.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/EtiquetaElidida.h"
+#include "ui/layout/SemAlturaPorLargura.h"
+#include "ui/login/LoginWidget.h"
+#include "ui/mesas/MesasWidget.h"
 
+#include <QCloseEvent>
+#include <QDate>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+const QString kEstiloJanela = QStringLiteral(
+    "QMainWindow, QWidget { background: #1a1a2e; color: #e0e0e0;"
+    " font-family: \"Segoe UI\", Arial, sans-serif; font-size: 14px; }"
+    "QPushButton { background: #16213e; border: 2px solid #0f3460; border-radius: 8px; padding: 10px 16px;"
+    " font-size: 15px; min-height: 48px; }"
+    "QPushButton:hover { background: #0f3460; border-color: #e94560; }"
+    "QPushButton:pressed { background: #e94560; color: white; }"
+    "QLabel[class=\"titulo\"] { font-size: 22px; font-weight: bold; color: #e94560; }"
+    "QListWidget { background: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
+    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+    "QListWidget::item:selected { background: #0f3460; color: white; }"
+    "QLineEdit { background: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px;"
+    " font-size: 16px; }"
+    "QLineEdit:focus { border-color: #e94560; }");
+
+const QString kSyncCinzento = QStringLiteral(
+    "QPushButton { background: transparent; color: #9ca3af; border: 1px solid #374151; border-radius: 18px;"
+    " font-size: 18px; padding: 0; min-width: 34px; max-width: 34px; min-height: 34px; max-height: 34px; }"
+    "QPushButton:enabled:hover { color: #f59e0b; border-color: #f59e0b; }"
+    "QPushButton:enabled:pressed { background: rgba(245,158,11,30); }"
+    "QPushButton:disabled { color: #374151; border-color: #1f2937; }");
+
+const QString kSyncVerde = QStringLiteral(
+    "QPushButton { background: #15803d; color: white; border: 1px solid #15803d; border-radius: 18px;"
+    " font-size: 18px; padding: 0; min-width: 34px; max-width: 34px; min-height: 34px; max-height: 34px; }"
+    "QPushButton:hover { background: #16a34a; border-color: #16a34a; }"
+    "QPushButton:pressed { background: #166534; border-color: #166534; }");
+
+const QString kEstadoNormal = QStringLiteral(
+    "font-size: 11px; color: %1; background: transparent; border: none; margin-right: 12px;");
+const QString kEstadoAviso = QStringLiteral(
+    "font-size: 11px; font-weight: bold; color: #fbbf24; background: transparent; border: none;"
+    " margin-right: 12px;");
+
+const QStringList kIndisponivel = {
+    QStringLiteral("Ainda não disponível nesta versão."),
+    QStringLiteral("Not available yet in this version."),
+    QStringLiteral("Nog niet beschikbaar in deze versie."),
+};
+
+// A translated caption without its leading symbols ("🛒  Balcão" -> "Balcão").
+QString semSimbolos(const QString &texto)
+{
+    static const QRegularExpression inicio(QStringLiteral("^[^\\p{L}]+"));
+    return QString(texto).remove(inicio).trimmed();
+}
+
+QString nomeBalcao()
+{
+    return semSimbolos(I18n::t(QStringLiteral("nav.balcao")));
+}
+
+// Style sheets set a widget's size limits when they are applied: sizes that must hold
+// are part of the sheet, with padding and border counted in.
+
+// Tooltips are taken as rich text when they look like it; a name from data stays as typed.
+QString dicaSegura(const QString &texto)
+{
+    return Qt::mightBeRichText(texto) ? Qt::convertFromPlainText(texto) : texto;
+}
+
+void aplicarTamanhoPagina(QStackedWidget *pilha, int atual)
+{
+    for (int i = 0; i < pilha->count(); ++i) {
+        QWidget *p = pilha->widget(i);
+        if (i == atual)
+            p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        else
+            p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        p->updateGeometry();
+    }
+    pilha->updateGeometry();
+}
+
+// Only the current page counts for the stack's size hints.
+void ajustarPilhaPaginaAtual(QStackedWidget *pilha)
+{
+    if (!pilha)
+        return;
+    aplicarTamanhoPagina(pilha, pilha->currentIndex());
+    QObject::connect(pilha, &QStackedWidget::currentChanged, pilha,
+                     [pilha](int i) { aplicarTamanhoPagina(pilha, i); });
+}
+
+} // namespace
+
+BadgeRede badgeRede(bool servidor, bool terminal, int posto)
+{
+    BadgeRede b;
+    if (servidor) {
+        b.visivel = true;
+        b.texto = I18n::t(QStringLiteral("header.badge_circulo_servidor"));
+        b.dica = I18n::t(QStringLiteral("header.badge_servidor"));
+    } else if (terminal) {
+        const QVariantMap v{{QStringLiteral("posto"), posto}};
+        b.visivel = true;
+        b.texto = I18n::t(QStringLiteral("header.badge_circulo_terminal"), v);
+        b.dica = I18n::t(QStringLiteral("header.badge_terminal"), v);
+    }
+    return b;
+}
+
+int intervaloSyncMs(const QString &minutos)
+{
+    bool ok = false;
+    const qint64 n = minutos.toLongLong(&ok, 10);
+    if (!ok || n < 1)
+        return 300000;
+    return static_cast<int>(qMin<qint64>(n * 60000, INT_MAX));
+}
 
 MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     : QMainWindow(parent)
-    , m_db(db)
+    , db(db)
 {
-    setWindowTitle(QStringLiteral("Tarvelo POS"));
-    setStyleSheet(QStringLiteral("QMainWindow, QWidget { background: #15171c; color: #e8eaf0; }"));
+    setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+    setStyleSheet(kEstiloJanela);
+
     auto *centro = new QWidget(this);
-    auto *layout = new QVBoxLayout(centro);
-    auto *nome = new QLabel(m_db->configStr(QStringLiteral("loja_nome")), centro);
-    nome->setAlignment(Qt::AlignCenter);
-    nome->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 600;"));
-    layout->addWidget(nome);
+    auto *lv = new QVBoxLayout(centro);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    lv->addWidget(construirCabecalho(), 0);
+
+    pilha = new QStackedWidget;
+    pilha->setObjectName(QStringLiteral("pilha"));
+    auto *area = new QScrollArea(centro);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *envolvente = new SemAlturaPorLargura(pilha);
+    envolvente->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    area->setWidget(envolvente);
+    lv->addWidget(area, 1);
     setCentralWidget(centro);
+
+    loginWidget = new LoginWidget(db, this);
+    mesasWidget = new MesasWidget(db, this);
+    comandaWidget = new PaginaIndisponivel(QString(),
+                                           {QStringLiteral("Pedido"), QStringLiteral("Order"),
+                                            QStringLiteral("Bestelling")},
+                                           QStringLiteral("comanda.voltar"), this);
+    pagamentoWidget = new PaginaIndisponivel(QString(),
+                                             {QStringLiteral("Pagamento"), QStringLiteral("Payment"),
+                                              QStringLiteral("Betaling")},
+                                             QStringLiteral("comanda.voltar"), this);
+    gestaoWidget = new PaginaIndisponivel(QStringLiteral("gestao.titulo"), {}, QStringLiteral("gestao.voltar"), this);
+    tabelasWidget = new PaginaIndisponivel(QStringLiteral("tabelas.titulo"), {}, QStringLiteral("gestao.voltar"), this);
+    comandaWidget->setObjectName(QStringLiteral("comandaPagina"));
+    pagamentoWidget->setObjectName(QStringLiteral("pagamentoPagina"));
+    gestaoWidget->setObjectName(QStringLiteral("gestaoPagina"));
+    tabelasWidget->setObjectName(QStringLiteral("tabelasPagina"));
+    for (QWidget *p : {static_cast<QWidget *>(loginWidget), static_cast<QWidget *>(mesasWidget),
+                       static_cast<QWidget *>(comandaWidget), static_cast<QWidget *>(pagamentoWidget),
+                       static_cast<QWidget *>(gestaoWidget), static_cast<QWidget *>(tabelasWidget)})
+        pilha->addWidget(p);
+    // order page: hand it the catalogue page once both exist (opens the article editor).
+
+    ajustarPilhaPaginaAtual(pilha);
+    const auto internas = pilha->findChildren<QStackedWidget *>();
+    for (QStackedWidget *s : internas)
+        ajustarPilhaPaginaAtual(s);
+
+    connect(loginWidget, &LoginWidget::loginSucesso, this, &MainWindow::onLoginSucesso);
+    connect(mesasWidget, &MesasWidget::mesaSelecionada, this, &MainWindow::abrirComanda);
+    connect(mesasWidget, &MesasWidget::logout, this, &MainWindow::terminarSessao);
+    connect(mesasWidget, &MesasWidget::irGestao, this, &MainWindow::verificarGestao);
+    connect(mesasWidget, &MesasWidget::irCaixa, this, [this] { abrirCaixa(true); });
+    // order page: voltarPedido -> voltarMesas, irPagar -> irParaPagamento, irGestao -> the
+    // management check, irCaixa -> abrirCaixa(false). Its stand-in only goes back.
+    connect(comandaWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    // payment page: pagamentoConcluido -> pagamentoConcluido, cancelar -> voltarMesas.
+    connect(pagamentoWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    // management page: voltar -> voltarMesas, irTabelas -> page 5, nomeLojaAtualizado -> header.
+    connect(gestaoWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    connect(tabelasWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    if (db) {
+        connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
+        connect(db, &DatabaseManager::ligacaoServidorPerdida, this, &MainWindow::avisarLigacaoServidorPerdida);
+    }
+
+    auto *perfilTimer = new QTimer(this);
+    perfilTimer->setObjectName(QStringLiteral("perfilLojaTimer"));
+    connect(perfilTimer, &QTimer::timeout, this, &MainWindow::refrescarPerfilLoja);
+    perfilTimer->start(60000);
+
+    // The back office is looked at only here: configured later, it waits for the next start.
+    // back office: the WebSyncClient is created here, handed to the management and catalogue
+    // pages, and its sincronizacaoConcluida drives the status line.
+    syncConfigurado = db && db->syncConfigurado();
+    atualizarBotaoSync();
+    if (syncConfigurado) {
+        syncBotao->setEnabled(true);
+        syncTimer = new QTimer(this);
+        syncTimer->setObjectName(QStringLiteral("syncTimer"));
+        connect(syncTimer, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
+        syncTimer->start(intervaloSyncMs(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5"))));
+        QTimer::singleShot(5000, Qt::CoarseTimer, this, &MainWindow::executarSyncPeriodico);
+        // online table orders: the orders client is created and wired here.
+    }
+
+    mostrarPagina(PaginaLogin);
+}
+
+QWidget *MainWindow::construirCabecalho()
+{
+    auto *barra = new QWidget;
+    barra->setObjectName(QStringLiteral("cabecalho"));
+    barra->setAttribute(Qt::WA_StyledBackground, true);
+    barra->setFixedHeight(52);
+    barra->setStyleSheet(QStringLiteral("QWidget { background: #0d1117; border-bottom: 2px solid #f59e0b; }"));
+    auto *l = new QHBoxLayout(barra);
+    l->setContentsMargins(16, 0, 16, 0);
+    l->setSpacing(6);
+
+    auto *logo = new QLabel(barra);
+    logo->setObjectName(QStringLiteral("logoLabel"));
+    logo->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    const QPixmap pm(QStringLiteral(":/icons/logo.png"));
+    if (!pm.isNull())
+        logo->setPixmap(pm.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    l->addWidget(logo);
+
+    marcaLabel = new QLabel(AppFiscal::marca(), barra);
+    marcaLabel->setObjectName(QStringLiteral("marcaLabel"));
+    marcaLabel->setTextFormat(Qt::PlainText);
+    marcaLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #f59e0b;"
+                                             " letter-spacing: 2px; background: transparent; border: none;"));
+    l->addWidget(marcaLabel);
+
+    auto *versao = new QLabel(QStringLiteral("V:1.02RC (%1)").arg(versaoCompilacao(__DATE__, __TIME__)), barra);
+    versao->setObjectName(QStringLiteral("versaoLabel"));
+    versao->setStyleSheet(QStringLiteral("font-size: 10px; color: #6b7280; margin-left: 4px;"
+                                         " background: transparent; border: none;"));
+    l->addWidget(versao);
+    l->addStretch(1);
+
+    nomeLojaLabel = new QLabel(db ? db->configStr(QStringLiteral("loja_nome")) : QString(), barra);
+    nomeLojaLabel->setObjectName(QStringLiteral("nomeLojaLabel"));
+    nomeLojaLabel->setTextFormat(Qt::PlainText);
+    nomeLojaLabel->setAlignment(Qt::AlignCenter);
+    nomeLojaLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    nomeLojaLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: #d1d5db; background: transparent; border: none;"));
+    l->addWidget(nomeLojaLabel);
+    l->addStretch(1);
+
+    estadoLabel = new EtiquetaElidida(barra);
+    estadoLabel->setObjectName(QStringLiteral("estadoLabel"));
+    estadoLabel->setTextFormat(Qt::PlainText);
+    estadoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    estadoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    estadoLabel->setMinimumWidth(0);
+    estadoLabel->setStyleSheet(kEstadoNormal.arg(QStringLiteral("#6b7280")));
+    l->addWidget(estadoLabel);
+
+    // Circles keep their 36 x 36; the gaps after them are layout spacing.
+    syncBotao = new QPushButton(QStringLiteral("☁"), barra);
+    syncBotao->setObjectName(QStringLiteral("syncBotao"));
+    syncBotao->setFixedSize(36, 36);
+    syncBotao->setCursor(Qt::PointingHandCursor);
+    syncBotao->setFocusPolicy(Qt::NoFocus);
+    syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
+    syncBotao->setEnabled(false);
+    syncBotao->setStyleSheet(kSyncCinzento);
+    l->addWidget(syncBotao, 0, Qt::AlignVCenter);
+    l->addSpacing(10);
+
+    // Online table orders own this button; it stays hidden until they arrive.
+    pedidosBotao = new QPushButton(QStringLiteral("🔔"), barra);
+    pedidosBotao->setObjectName(QStringLiteral("pedidosBotao"));
+    pedidosBotao->setFixedHeight(36);
+    pedidosBotao->setCursor(Qt::PointingHandCursor);
+    pedidosBotao->setToolTip(I18n::t(QStringLiteral("pedmesa.titulo")));
+    pedidosBotao->hide();
+    l->addWidget(pedidosBotao, 0, Qt::AlignVCenter);
+
+    badgeRedeLabel = new QLabel(barra);
+    badgeRedeLabel->setObjectName(QStringLiteral("badgeRedeLabel"));
+    badgeRedeLabel->setAlignment(Qt::AlignCenter);
+    badgeRedeLabel->setFixedSize(36, 36);
+    badgeRedeLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: #f59e0b;"
+                                                 " background: transparent; border: 1px solid #f59e0b;"
+                                                 " border-radius: 18px;"));
+    badgeRedeLabel->hide();
+    l->addWidget(badgeRedeLabel, 0, Qt::AlignVCenter);
+    l->addSpacing(10);
+
+    operadorBotao = new QPushButton(barra);
+    operadorBotao->setObjectName(QStringLiteral("operadorBotao"));
+    operadorBotao->setFocusPolicy(Qt::NoFocus);
+    operadorBotao->setCursor(Qt::PointingHandCursor);
+    operadorBotao->setMaximumWidth(260);
+    operadorBotao->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 14px; font-weight: bold; color: #f59e0b; background: transparent;"
+        " border: 1px solid #374151; border-radius: 6px; padding: 4px 10px; min-height: 0; }"
+        "QPushButton:hover { border-color: #f59e0b; background: #1f2937; }"
+        "QPushButton:pressed { background: #374151; }"));
+    operadorBotao->hide();
+    l->addWidget(operadorBotao, 0, Qt::AlignVCenter);
+    l->addSpacing(12);
+
+    relogioLabel = new QLabel(barra);
+    relogioLabel->setObjectName(QStringLiteral("relogioLabel"));
+    relogioLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #d1d5db;"
+                                               " background: transparent; border: none;"));
+    l->addWidget(relogioLabel);
+    l->addSpacing(16);
+
+    sairBotao = new QPushButton(I18n::t(QStringLiteral("header.sair")), barra);
+    sairBotao->setObjectName(QStringLiteral("sairBotao"));
+    sairBotao->setFixedSize(80, 34);
+    sairBotao->setCursor(Qt::PointingHandCursor);
+    sairBotao->setFocusPolicy(Qt::NoFocus);
+    sairBotao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px;"
+        " font-size: 12px; padding: 0; min-width: 78px; max-width: 78px; min-height: 32px; max-height: 32px; }"
+        "QPushButton:hover { background: #922b21; color: white; }"));
+    l->addWidget(sairBotao);
+
+    connect(syncBotao, &QPushButton::clicked, this, &MainWindow::sincronizarManualmente);
+    connect(operadorBotao, &QPushButton::clicked, this, [this] {
+        if (pilha->currentIndex() != PaginaLogin)
+            terminarSessao();
+    });
+    connect(sairBotao, &QPushButton::clicked, this, [this] {
+        if (pilha && pilha->currentIndex() != PaginaLogin)
+            terminarSessao();
+        else
+            close();
+    });
+
+    relogioTimer = new QTimer(this);
+    relogioTimer->setObjectName(QStringLiteral("relogioTimer"));
+    connect(relogioTimer, &QTimer::timeout, this, &MainWindow::atualizarRelogio);
+    relogioTimer->start(1000);
+    atualizarRelogio();
+    return barra;
+}
+
+void MainWindow::mostrarPagina(Pagina p)
+{
+    pilha->setCurrentIndex(p);
+}
+
+// ---- login, logout and the operator button ----
+
+void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
+{
+    operadorId = operador_id;
+    operadorNome = operador_nome;
+    // online table orders: close their dialog when it is open.
+
+    // The operator's language first, so that the operator button's tooltip speaks it too.
+    I18n::aplicarIdiomaUtilizador(db, operadorId);
+    atualizarBotaoOperador();
+    sairBotao->setText(I18n::t(QStringLiteral("header.sair")));
+    syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
+
+    // management and catalogue pages: definirOperador(operadorId) once they exist.
+    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget, comandaWidget, pagamentoWidget})
+        p->retraduzir();
+    mesasWidget->operadorId = operadorId;
+    mesasWidget->retraduzir();
+
+    if (db->modoRetalho())
+        abrirBalcao();
+    else
+        mostrarPagina(PaginaMesas);
+
+    verificarCaixaAoEntrar();
+    // management page: verificarSeriesAposLogin() runs here as the last step.
+}
+
+void MainWindow::atualizarBotaoOperador()
+{
+    const QString nome = operadorNome.trimmed();
+    const bool visivel = operadorId > 0 && !nome.isEmpty();
+    if (visivel) {
+        operadorBotao->setText(QStringLiteral("👤 ") + QString(nome).replace(QLatin1Char('&'), QLatin1String("&&")));
+        operadorBotao->setToolTip(dicaSegura(nome + QStringLiteral(" — ")
+                                             + I18n::t(QStringLiteral("header.operador_sair_tip"))));
+    }
+    operadorBotao->setVisible(visivel);
+}
+
+void MainWindow::terminarSessao()
+{
+    // order page: when it is current, ask it to leave (onVoltar) and stay logged in
+    // unless it emits voltarPedido; its stand-in never holds a sale.
+    operadorId = 0;
+    operadorNome.clear();
+    atualizarBotaoOperador();
+    mesasWidget->operadorId = 0;
+    // management and catalogue pages: definirOperador(0) once they exist.
+    mostrarPagina(PaginaLogin);
+}
+
+void MainWindow::verificarCaixaAoEntrar()
+{
+    const EstadoCaixa e = db->caixaEstado(1);
+    if (!e.aberta)
+        return;
+    const QString dAbertura = e.data_abertura.left(10);
+    const QString dHoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (dAbertura == dHoje)
+        return;
+    const auto formatar = [](const QString &iso) {
+        const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
+    };
+    QMessageBox::warning(this, I18n::t(QStringLiteral("caixa.data_divergente_titulo")),
+                         I18n::t(QStringLiteral("caixa.data_divergente_msg"),
+                                 {{QStringLiteral("dAbertura"), formatar(dAbertura)},
+                                  {QStringLiteral("dHoje"), formatar(dHoje)}}),
+                         QMessageBox::Ok);
+    abrirCaixa(true);
+}
+
+// ---- navigation ----
+
+void MainWindow::abrirComanda(int mesa_id, QString mesa_nome)
+{
+    mesaId = mesa_id;
+    mesaNome = mesa_nome;
+    // order page: carregarMesa(mesaId, mesaNome, operadorId, operadorNome).
+    comandaWidget->definirDetalhe(mesaNome);
+    comandaWidget->definirVoltarVisivel(!db->modoRetalho());
+    mostrarPagina(PaginaComanda);
+}
+
+void MainWindow::abrirBalcao()
+{
+    abrirComanda(0, nomeBalcao());
+}
+
+bool MainWindow::comandaTemLinhas() const
+{
+    // order page: the number of its order lines; the stand-in holds none.
+    return false;
+}
+
+void MainWindow::voltarMesas()
+{
+    if (!db->modoRetalho()) {
+        mesasWidget->carregar();
+        mostrarPagina(PaginaMesas);
+        return;
+    }
+    if (mesaId == 0 && comandaTemLinhas()) {
+        // order page: atualizarBotoesRetalho(); the counter sale in progress stays.
+        mostrarPagina(PaginaComanda);
+        return;
+    }
+    abrirBalcao();
+}
+
+void MainWindow::irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
+{
+    // payment page: iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId,
+    // consulta_ids, mesaId, the order page's document choice).
+    Q_UNUSED(conta_id)
+    Q_UNUSED(itens)
+    Q_UNUSED(consulta_ids)
+    pagamentoWidget->definirDetalhe(mesaNome + QStringLiteral("  ·  ") + AppFiscal::fmtMoeda(total));
+    mostrarPagina(PaginaPagamento);
+}
+
+void MainWindow::pagamentoConcluido()
+{
+    if (db->modoRetalho()) {
+        abrirBalcao();
+        return;
+    }
+    mesasWidget->carregar();
+    mostrarPagina(PaginaMesas);
+}
+
+void MainWindow::verificarGestao()
+{
+    if (operadorId > 0 && db->operadorPodePermissao(operadorId, QStringLiteral("gestao"))) {
+        mostrarPagina(PaginaGestao);
+        return;
+    }
+    QMessageBox::warning(this, I18n::t(QStringLiteral("perm.negado_titulo")),
+                         I18n::t(QStringLiteral("perm.negado_msg")), QMessageBox::Ok);
+}
+
+void MainWindow::abrirCaixa(bool vindoDasMesas)
+{
+    // till: a modal CaixaDialog(db, operadorId, operadorNome, this) runs here once it exists.
+    QMessageBox::information(this, semSimbolos(I18n::t(QStringLiteral("nav.caixa"))),
+                             PaginaIndisponivel::textoIdioma(kIndisponivel), QMessageBox::Ok);
+    if (vindoDasMesas)
+        mesasWidget->carregar();
+}
+
+void MainWindow::modoVendaMudou()
+{
+    if (operadorId <= 0)
+        return;
+    const int atual = pilha->currentIndex();
+    if (atual == PaginaMesas || (atual == PaginaComanda && !comandaTemLinhas())) {
+        voltarMesas();
+        return;
+    }
+    // order page: atualizarBotoesRetalho(); its stand-in shows its back button by the mode.
+    comandaWidget->definirVoltarVisivel(!db->modoRetalho());
+}
+
+// ---- header ----
+
+void MainWindow::atualizarRelogio()
+{
+    relogioLabel->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    atualizarBotaoSync();
+    atualizarBadgeRede();
+}
+
+void MainWindow::atualizarBotaoSync()
+{
+    if (!syncBotao)
+        return;
+    // back office: green when configured and DatabaseManager::syncContarPendentes adds up
+    // to 0; until the upload side exists nothing can be shown as fully sent.
+    const bool verde = false;
+    const QString &estilo = verde ? kSyncVerde : kSyncCinzento;
+    if (syncBotao->styleSheet() != estilo)
+        syncBotao->setStyleSheet(estilo);
+}
+
+void MainWindow::atualizarBadgeRede()
+{
+    if (!badgeRedeLabel || !db)
+        return;
+    // station network: DatabaseManager::servidorAtivo tells a serving station.
+    const bool servidor = false;
+    const bool terminal = db->modoTerminal();
+    const BadgeRede b = badgeRede(servidor, terminal, terminal ? db->postoAtual() : 0);
+    if (b.visivel) {
+        badgeRedeLabel->setText(b.texto);
+        badgeRedeLabel->setToolTip(b.dica);
+    }
+    badgeRedeLabel->setVisible(b.visivel);
+}
+
+void MainWindow::atualizarNomeLojaHeader(QString nome)
+{
+    nomeLojaLabel->setText(nome);
+}
+
+void MainWindow::refrescarPerfilLoja()
+{
+    // terminal: DatabaseManager::ressincronizarTerminal pulls the store profile from the
+    // serving station; the header is refreshed only when that pull succeeds.
+    if (!db || !db->modoTerminal())
+        return;
+    nomeLojaLabel->setText(db->configStr(QStringLiteral("loja_nome")));
+    marcaLabel->setText(AppFiscal::marca());
+    setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+}
+
+void MainWindow::avisarLigacaoServidorPerdida()
+{
+    estadoLabel->setText(I18n::t(QStringLiteral("header.servidor_perdido")));
+    estadoLabel->setStyleSheet(kEstadoAviso);
+}
+
+// ---- back-office synchronisation ----
+
+void MainWindow::executarSyncPeriodico()
+{
+    if (!syncConfigurado)
+        return;
+    // back office: WebSyncClient::sincronizarAgora runs here (its outcome arrives through
+    // sincronizacaoConcluida), then verificarHistoricoPendenteSilencioso.
+}
+
+void MainWindow::sincronizarManualmente()
+{
+    if (!syncConfigurado)
+        return;
+    syncBotao->setEnabled(false);
+    executarSyncPeriodico();
+    syncBotao->setEnabled(true);
+}
+
+void MainWindow::verificarHistoricoPendenteSilencioso()
+{
+    if (!syncConfigurado || db->configBool(QStringLiteral("sync_historico_verificado"), false))
+        return;
+    // back office: WebSyncClient::lojaVaziaNoServidor; an empty store sets
+    // "sync_historico_verificado", documents there show "header.sync_historico_pendente".
+}
+
+// ---- closing ----
+
+bool MainWindow::confirmarSaida()
+{
+    return I18n::perguntarSimNao(this, I18n::t(QStringLiteral("app.sair_titulo")),
+                                 I18n::t(QStringLiteral("app.sair_pergunta")), false);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (confirmarSaida())
+        event->accept();
+    else
+        event->ignore();
 }

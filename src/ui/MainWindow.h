@@ -1,15 +1,108 @@
 #pragma once
 
+#include "comanda/ItemComanda.h"
+
+#include <QList>
 #include <QMainWindow>
+#include <QString>
 
 class DatabaseManager;
+class EtiquetaElidida;
+class LoginWidget;
+class MesasWidget;
+class PaginaIndisponivel;
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
 
-// Main window of the station. It borrows the database manager.
+// What the network badge of the header shows.
+struct BadgeRede {
+    bool visivel = false;
+    QString texto;
+    QString dica;
+};
+
+// The badge for a station that serves terminals, runs as terminal number
+// posto, or neither (hidden).
+BadgeRede badgeRede(bool servidor, bool terminal, int posto);
+
+// Period of the back-office synchronisation from "sync_intervalo_min":
+// n minutes for a whole n of 1 or more, else 5 minutes.
+int intervaloSyncMs(const QString &minutos);
+
+// The single top-level window: a fixed header (brand, shop name, status line,
+// sync button, network badge, operator, clock, exit) above a stack of six
+// pages: login, tables, order, payment, management, catalogue tables.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    enum Pagina { PaginaLogin = 0, PaginaMesas, PaginaComanda, PaginaPagamento, PaginaGestao, PaginaTabelas };
+
     explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
 
+    int operadorAtual() const { return operadorId; }
+    int mesaAtual() const { return mesaId; }
+    QString mesaAtualNome() const { return mesaNome; }
+
+public slots:
+    void onLoginSucesso(int operador_id, QString operador_nome);
+    void abrirComanda(int mesa_id, QString mesa_nome);
+    void voltarMesas();
+    void irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
+    void pagamentoConcluido();
+    void atualizarRelogio();
+    void atualizarBotaoSync();
+    void atualizarBadgeRede();
+    void executarSyncPeriodico();
+    void sincronizarManualmente();
+    void verificarHistoricoPendenteSilencioso();
+    void atualizarNomeLojaHeader(QString nome);
+    void avisarLigacaoServidorPerdida();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    DatabaseManager *m_db;
+    QWidget *construirCabecalho();
+    void atualizarBotaoOperador();
+    void terminarSessao();
+    void verificarCaixaAoEntrar();
+    bool confirmarSaida();
+    void verificarGestao();
+    void abrirCaixa(bool vindoDasMesas);
+    void modoVendaMudou();
+    void refrescarPerfilLoja();
+    void abrirBalcao();
+    void mostrarPagina(Pagina p);
+    bool comandaTemLinhas() const;
+
+    DatabaseManager *db;
+    QStackedWidget *pilha = nullptr;
+    LoginWidget *loginWidget = nullptr;
+    MesasWidget *mesasWidget = nullptr;
+    // The order, payment, management and catalogue screens are not in this
+    // build yet; their places in the stack hold an honest stand-in page.
+    PaginaIndisponivel *comandaWidget = nullptr;
+    PaginaIndisponivel *pagamentoWidget = nullptr;
+    PaginaIndisponivel *gestaoWidget = nullptr;
+    PaginaIndisponivel *tabelasWidget = nullptr;
+    QLabel *relogioLabel = nullptr;
+    QLabel *nomeLojaLabel = nullptr;
+    QLabel *marcaLabel = nullptr;
+    QLabel *badgeRedeLabel = nullptr;
+    QTimer *relogioTimer = nullptr;
+    QPushButton *sairBotao = nullptr;
+    QPushButton *operadorBotao = nullptr;
+    // Back-office client: arrives with the central synchronisation.
+    QTimer *syncTimer = nullptr;
+    EtiquetaElidida *estadoLabel = nullptr;
+    QPushButton *syncBotao = nullptr;
+    QPushButton *pedidosBotao = nullptr;
+    bool syncConfigurado = false;
+    int operadorId = 0;
+    QString operadorNome;
+    int mesaId = 0;
+    QString mesaNome;
 };

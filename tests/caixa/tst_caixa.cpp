@@ -254,7 +254,10 @@ void TstCaixa::saldoEsperadoDoPostoDaGaveta()
     recibo(t, posto, kDia, "11:10:00", 4, 2, 0);
     pagamento(t, documento(t, 1, kDia, "11:00:00", 100, 2), 2, 100);
     QCOMPARE(db.caixaEstado(posto).saldo, 23.5);
-    QCOMPARE(db.caixaEstado(1).saldo, 110.0);
+    // The shop's drawer (station 1) takes in the documents this serving
+    // station stores under its own number, not those stored under 1.
+    QCOMPARE(db.caixaEstado(1).saldo, 23.5);
+    QCOMPARE(db.caixaSaldoEsperado(db.caixaEstado(1).sessao_id, 1, kAbertura, 10), 23.5);
     QVERIFY(db.configSet("sync_posto", "1"));
 }
 

@@ -95,9 +95,9 @@ void TstClientes::gravarPorNifAtualizaALinhaDoNif()
     const int idAna = m_bd->valor("SELECT id FROM clientes WHERE contribuinte = '123456789'").toInt();
     const int idOutro = m_bd->valor("SELECT id FROM clientes WHERE contribuinte = '500000000'").toInt();
     QVERIFY(idAna > 0);
-    QCOMPARE(m_bd->valor(QStringLiteral("SELECT nome FROM clientes WHERE id = %1").arg(idAna)).toString(), QStringLiteral("Ana"));
-    QCOMPARE(m_bd->valor(QStringLiteral("SELECT sincronizado || sync_pendente || ativo FROM clientes WHERE id = %1").arg(idAna))
-                 .toString(),
+    const QString porId = QStringLiteral("SELECT %1 FROM clientes WHERE id = %2");
+    QCOMPARE(m_bd->valor(porId.arg("nome").arg(idAna)).toString(), QStringLiteral("Ana"));
+    QCOMPARE(m_bd->valor(porId.arg("sincronizado || sync_pendente || ativo").arg(idAna)).toString(),
              QStringLiteral("011"));
 
     // Back office took it, then it went inactive; a save with another row's id
@@ -108,11 +108,12 @@ void TstClientes::gravarPorNifAtualizaALinhaDoNif()
     c.telefone = QStringLiteral(" 219999999 ");
     QVERIFY(db.clienteGravar(c, erro));
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes").toInt(), 2);
-    QCOMPARE(m_bd->valor(QStringLiteral("SELECT nome || '|' || telefone || '|' || contribuinte || '|' || sincronizado || "
-                         "sync_pendente || ativo FROM clientes WHERE id = %1").arg(idAna))
+    QCOMPARE(m_bd->valor(porId.arg("nome || '|' || telefone || '|' || contribuinte || '|' || sincronizado || "
+                                    "sync_pendente || ativo")
+                             .arg(idAna))
                  .toString(),
              QStringLiteral("Ana Maria|219999999|123456789|111"));
-    QCOMPARE(m_bd->valor(QStringLiteral("SELECT nome FROM clientes WHERE id = %1").arg(idOutro)).toString(), QStringLiteral("Outro"));
+    QCOMPARE(m_bd->valor(porId.arg("nome").arg(idOutro)).toString(), QStringLiteral("Outro"));
 
     Cliente lido;
     lido.nome = QStringLiteral("x");
@@ -247,7 +248,9 @@ void TstClientes::mapaEObterQml()
 void TstClientes::gravarQmlNovoEExistente()
 {
     auto &db = m_bd->db();
-    QVariantMap r = db.clienteGravarQml(dadosQml(QStringLiteral(" 123456789 "), QStringLiteral("Ana"), 0, 100), true);
+    // Names are stored and returned as typed; screens escape them for rich text.
+    const QString nome = QStringLiteral("Ana <b>Bar & Filhos</b>");
+    QVariantMap r = db.clienteGravarQml(dadosQml(QStringLiteral(" 123456789 "), nome, 0, 100), true);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     QVariantMap cli = r.value("cliente").toMap();
     QCOMPARE(cli.value("contribuinte").toString(), QStringLiteral("123456789"));
@@ -258,7 +261,8 @@ void TstClientes::gravarQmlNovoEExistente()
     r = db.clienteGravarQml(dadosQml(QStringLiteral("123456789"), QStringLiteral("Outra"), 0, 0), true);
     QVERIFY(!r.value("ok").toBool());
     QCOMPARE(r.value("erro").toString(),
-             I18n::t(QStringLiteral("clientes.nif_ja_existe"), {{QStringLiteral("nome"), QStringLiteral("Ana")}}));
+             I18n::t(QStringLiteral("clientes.nif_ja_existe"), {{QStringLiteral("nome"), nome}}));
+    QVERIFY(r.value("erro").toString().endsWith(nome));
 
     // Incomplete comes first, even for an existing number.
     QVariantMap d = dadosQml(QStringLiteral("123456789"), QStringLiteral("Outra"), 0, 0);
@@ -307,7 +311,8 @@ void TstClientes::gravarQmlLimiteSoComPermissao()
                        "VALUES ('500000000', 'Velho', 'R', 'C', 'L', 300)"));
 
     auto &db = m_bd->db();
-    QVariantMap r = db.clienteGravarQml(dadosQml(QStringLiteral("123456789"), QStringLiteral("Novo"), 50, pedido), true);
+    QVariantMap r =
+        db.clienteGravarQml(dadosQml(QStringLiteral("123456789"), QStringLiteral("Novo"), 50, pedido), true);
     QVERIFY(r.value("ok").toBool());
     QCOMPARE(r.value("cliente").toMap().value("limite_credito").toDouble(), limiteNovo);
     // The stored limit is kept whatever "novo" says.

@@ -227,6 +227,12 @@ const Indice kIndices[] = {
     {"idx_docs_data", "docs", "d_doc", false},
     {"idx_recibos_data", "recibos", "d_doc", false},
     {"idx_caixa_lid", "caixa", "lid", false},
+    {"idx_docs_cliente_aberto", "docs", "contribuinte,pendente", false},
+    {"idx_docs_gt_global", "docs", "gt_global_ref", false},
+    {"idx_docs_origem", "docs", "doc_origem_uid", false},
+    {"idx_docs_obs", "docs", "obs", false},
+    {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
+    {"idx_quebras_posto", "quebras", "posto,numero", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -348,7 +354,7 @@ const Descricao kDescricoes[] = {
     {64, "artigos.conteudo_qtd/conteudo_un + etiquetas"},
     {65, "etiquetas_preco_ref"},
     {66, "postos_config"},
-    {67, "índices recibos.d_doc e caixa.lid"},
+    {67, "índices de desempenho (recibos, caixa, docs)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -440,7 +446,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 70);
+    QCOMPARE(nomes.size(), 76);
     QCOMPARE(nomes, esperados);
 }
 

@@ -172,7 +172,8 @@ void TstAutovenda::carregarGuia()
     QVERIFY(!db.carregarGuia(987654, g));
     QCOMPARE(g.dest_nome, QStringLiteral("antes"));
 
-    const qint64 id = guia(QStringLiteral("A"), 3, 0, QStringLiteral("2024-05-01 08:00:00"), 1, 1, QStringLiteral("C1"));
+    const qint64 id =
+        guia(QStringLiteral("A"), 3, 0, QStringLiteral("2024-05-01 08:00:00"), 1, 1, QStringLiteral("C1"));
     QVERIFY(m_bd->exec(QStringLiteral("UPDATE guias SET carga_armazem_id = NULL, descarga_armazem_id = NULL, "
                                       "dest_nome = 'Cliente', num_operador = NULL WHERE id = %1").arg(id)));
     QVERIFY(db.carregarGuia(id, g));
@@ -220,7 +221,8 @@ void TstAutovenda::listarGuias()
     QVERIFY(db.listarGuias(QDate(2024, 5, 3), QDate(2024, 5, 1)).isEmpty());
 
     QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i+1 FROM n WHERE i < 519) "
-                       "INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, inicio_transporte) "
+                       "INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, "
+                       "inicio_transporte) "
                        "SELECT 'm' || i, 6, 'GT', 'B', i, '2024-06-01', '09:00:00', '2024-06-01 09:00:00' FROM n"));
     l = db.listarGuias(QDate(2024, 1, 1), QDate(2024, 12, 31));
     QCOMPARE(l.size(), 500);
@@ -356,7 +358,8 @@ void TstAutovenda::gtEmVigorLocal()
     QVERIFY(!db.autovendaGtGlobal(gt));
 
     const qint64 a = guia(QStringLiteral("A"), 1, 9, QStringLiteral("2024-05-01 07:00:00"));
-    const qint64 b = guia(QStringLiteral("A"), 2, 9, QStringLiteral("2024-05-01 09:00:00"), 1, 0, QStringLiteral("AT2"));
+    const qint64 b =
+        guia(QStringLiteral("A"), 2, 9, QStringLiteral("2024-05-01 09:00:00"), 1, 0, QStringLiteral("AT2"));
     guia(QStringLiteral("A"), 3, 9, QStringLiteral("2024-05-01 12:00:00"), 1, 1);  // cancelled
     guia(QStringLiteral("A"), 4, 9, QStringLiteral("2024-05-01 13:00:00"), 0);     // not global
     guia(QStringLiteral("A"), 5, 1, QStringLiteral("2024-05-01 14:00:00"));        // to another warehouse
@@ -478,7 +481,8 @@ void TstAutovenda::verificarVendaStock_data()
     QTest::newRow("cabe") << 3.0 << QList<ItemComanda>{item(101, 2, pao)} << QStringList();
     QTest::newRow("excede") << 3.0 << QList<ItemComanda>{item(101, 2.5, pao)}
                             << QStringList{"Pão — pedido 2.5, disponível 2"};
-    QTest::newRow("linhas do mesmo artigo somam") << 3.0 << QList<ItemComanda>{item(101, 1, pao), item(101, 1.5, "Pão 2")}
+    QTest::newRow("linhas do mesmo artigo somam")
+        << 3.0 << QList<ItemComanda>{item(101, 1, pao), item(101, 1.5, "Pão 2")}
                                                   << QStringList{"Pão 2 — pedido 2.5, disponível 2"};
     QTest::newRow("vendido acima do carregado") << 6.0 << QList<ItemComanda>{item(101, 0.5, pao)}
                                                 << QStringList{"Pão — pedido 0.5, disponível 0"};
@@ -526,7 +530,8 @@ void TstAutovenda::verificarVendaRegras()
     const QList<ItemComanda> muito{item(101, 100, QStringLiteral("Pão"))};
     const QString semGt = QStringLiteral("Autovenda: não há guia de transporte global em vigor para a viatura "
                                          "AA-00-BB. Emita a GT global antes de vender.");
-    QCOMPARE(I18n::t(QStringLiteral("autovenda.erro_sem_gt"), {{QStringLiteral("matricula"), QStringLiteral("AA-00-BB")}}),
+    QCOMPARE(I18n::t(QStringLiteral("autovenda.erro_sem_gt"),
+                     {{QStringLiteral("matricula"), QStringLiteral("AA-00-BB")}}),
              semGt);
 
     ligarAutovenda(false, false);

@@ -245,6 +245,9 @@ void TstTraducoes::chavesDoCodigoExistem()
         auto m = chamada.globalMatch(fonte);
         while (m.hasNext()) {
             const QString chave = m.next().captured(1);
+            // A prefix that the caller completes with a code ("gestao.modo_envio_" + modo).
+            if (chave.endsWith(QLatin1Char('_')))
+                continue;
             if (!I18n::tabelaPt().contains(chave))
                 faltam << QFileInfo(f.fileName()).fileName() + ": " + chave;
         }

@@ -6,6 +6,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
+#include "ui/setup/SetupWizardDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +30,11 @@ CaixasArranque caixasArranquePadrao()
     c.erroLigacao = [](const QString &texto) {
         QMessageBox::critical(nullptr, QStringLiteral("Erro de ligação"), texto, QMessageBox::Ok);
     };
-    c.assistente = [](DatabaseManager *) { return false; };
+    c.assistente = [](DatabaseManager *db) {
+        SetupWizardDialog assistente(db);
+        assistente.setWindowState(assistente.windowState() | Qt::WindowFullScreen);
+        return assistente.exec() == QDialog::Accepted;
+    };
     c.janelaPrincipal = [](DatabaseManager *db) -> QWidget * { return new MainWindow(db); };
     c.cicloEventos = [] { return QApplication::exec(); };
     return c;

@@ -1,0 +1,181 @@
+#include "db/DatabaseManager.h"
+
+#include "i18n/I18n.h"
+#include "operadores/RegrasPin.h"
+#include "sync/DbUid.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+// The PIN is only ever bound as a value: never put into SQL text, logs or error texts.
+
+namespace {
+
+const QStringList kModulos = {QStringLiteral("PT"), QStringLiteral("MZ"), QStringLiteral("IE"),
+                              QStringLiteral("NL")};
+
+// Runs a prepared statement with its values; on failure fills erro with the database's text.
+bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro)
+{
+    if (!q.prepare(sql)) {
+        erro = q.lastError().text();
+        return false;
+    }
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo)
+{
+    // Runs before the network role is taken up: always on the local database.
+    erro.clear();
+    passo = PassoAssistente::Nenhum;
+
+    if (configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) == QLatin1String("1")) {
+        erro = QStringLiteral("O assistente de primeiro arranque já foi concluído — operação bloqueada.");
+        return false;
+    }
+    if (!I18n::idiomasDisponiveis().contains(dados.idioma) || !kModulos.contains(dados.moduloFiscal)) {
+        erro = QStringLiteral("Assistente: idioma ou módulo fiscal inválido.");
+        return false;
+    }
+    const QString nome = dados.adminNome.trimmed();
+    const QString pin = dados.adminPin.trimmed();
+    if (nome.isEmpty()) {
+        passo = PassoAssistente::Administrador;
+        erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
+        return false;
+    }
+    if (!RegrasPin::formaValida(pin) || RegrasPin::fraco(pin)) {
+        passo = PassoAssistente::Administrador;
+        erro = I18n::t(RegrasPin::formaValida(pin) ? QStringLiteral("erro.pin_fraco") : QStringLiteral("erro.pin_tamanho"));
+        return false;
+    }
+    for (const auto &z : dados.zonas) {
+        if (z.first.trimmed().isEmpty() || z.second < 0) {
+            passo = PassoAssistente::Zonas;
+            erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
+            return false;
+        }
+    }
+
+    if (!m_db.transaction()) {
+        erro = m_db.lastError().text();
+        if (erro.trimmed().isEmpty())
+            erro = QStringLiteral("Não foi possível iniciar a transação.");
+        qWarning().noquote() << QStringLiteral("DB: assistente — transação não iniciada:") << erro;
+        return false;
+    }
+    auto falhar = [&](PassoAssistente p) {
+        m_db.rollback();
+        I18n::carregarIdioma(this);
+        passo = p;
+        definirUltimoErro(erro);
+        qWarning().noquote() << QStringLiteral("DB: assistente — nada gravado:") << erro;
+        return false;
+    };
+    const QString upsert = QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
+                                          "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor");
+    auto gravarConfig = [&](const QString &chave, const QString &valor) {
+        QSqlQuery q(m_db);
+        return correr(q, upsert, {chave, valor}, erro);
+    };
+
+    // The chosen language first, so that the texts of any refusal below come in it.
+    if (!gravarConfig(QStringLiteral("idioma"), dados.idioma))
+        return falhar(PassoAssistente::Nenhum);
+    I18n::carregarIdioma(this);
+    if (!gravarConfig(QStringLiteral("fiscal_modulo"), dados.moduloFiscal))
+        return falhar(PassoAssistente::Nenhum);
+    for (const auto &campo : dados.loja) {
+        if (!campo.first.startsWith(QLatin1String("loja_"))) {
+            erro = QStringLiteral("Assistente: campo da loja inválido.");
+            return falhar(PassoAssistente::Nenhum);
+        }
+        if (!gravarConfig(campo.first, campo.second.trimmed()))
+            return falhar(PassoAssistente::Nenhum);
+    }
+
+    // The administrator takes the place of the first user by name (the seeded manager).
+    int adminId = 0;
+    {
+        QSqlQuery q(m_db);
+        if (!correr(q, QStringLiteral("SELECT id FROM utilizadores ORDER BY nome, id LIMIT 1"), {}, erro))
+            return falhar(PassoAssistente::Administrador);
+        if (q.next())
+            adminId = q.value(0).toInt();
+    }
+    {
+        QSqlQuery q(m_db);
+        if (!correr(q, QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"),
+                    {pin, adminId}, erro))
+            return falhar(PassoAssistente::Administrador);
+        if (q.next()) {
+            erro = I18n::t(QStringLiteral("erro.pin_em_uso"));
+            return falhar(PassoAssistente::Administrador);
+        }
+    }
+    {
+        QSqlQuery q(m_db);
+        const bool ok = adminId > 0
+            ? correr(q, QStringLiteral(
+                         "UPDATE utilizadores SET nome = ?, idioma = ?, ativo = 1, usa_pos = 1, gestor_pos = 1, "
+                         "super_user = 1, papel = 'admin', sync_pendente = 1, "
+                         "pin_alterar = CASE WHEN pin_code = ? THEN COALESCE(pin_alterar, 0) ELSE 1 END, "
+                         "pin_code = ?, uid = COALESCE(NULLIF(uid, ''), ?) WHERE id = ?"),
+                     {nome, dados.idioma, pin, pin, db_novoUid(), adminId}, erro)
+            : correr(q, QStringLiteral(
+                         "INSERT INTO utilizadores (nome, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
+                         "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, 1, 1, 1, 1, 'admin', ?, 1, 1)"),
+                     {nome, pin, dados.idioma, db_novoUid()}, erro);
+        if (!ok)
+            return falhar(PassoAssistente::Administrador);
+        if (adminId > 0 && q.numRowsAffected() != 1) {
+            erro = QStringLiteral("Assistente: o utilizador %1 não foi atualizado.").arg(adminId);
+            return falhar(PassoAssistente::Administrador);
+        }
+    }
+
+    // Zones and tables replace the seeded ones; a table with an open account stays.
+    {
+        QSqlQuery q(m_db);
+        if (!correr(q, QStringLiteral("DELETE FROM mesas WHERE id NOT IN "
+                                      "(SELECT mesa_id FROM contas_abertas WHERE mesa_id IS NOT NULL)"), {}, erro))
+            return falhar(PassoAssistente::Zonas);
+        QSqlQuery z(m_db);
+        if (!correr(z, QStringLiteral("DELETE FROM zonas"), {}, erro))
+            return falhar(PassoAssistente::Zonas);
+    }
+    for (int i = 0; i < dados.zonas.size(); ++i) {
+        const QString zona = dados.zonas.at(i).first.trimmed();
+        QSqlQuery q(m_db);
+        if (!correr(q, QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"), {zona, i}, erro))
+            return falhar(PassoAssistente::Zonas);
+        const int zonaId = q.lastInsertId().toInt();
+        for (int n = 1; n <= dados.zonas.at(i).second; ++n) {
+            QSqlQuery m(m_db);
+            if (!correr(m, QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
+                                          "VALUES (?, 4, ?, 0, 1, ?)"),
+                        {QStringLiteral("%1 %2").arg(zona).arg(n), zonaId, n}, erro))
+                return falhar(PassoAssistente::Zonas);
+        }
+    }
+
+    if (!gravarConfig(QStringLiteral("setup_concluido"), QStringLiteral("1")))
+        return falhar(PassoAssistente::Nenhum);
+    if (!m_db.commit()) {
+        erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+        return falhar(PassoAssistente::Nenhum);
+    }
+    qInfo().noquote() << QStringLiteral("DB: assistente de primeiro arranque concluído (%1 zona(s)).")
+                             .arg(dados.zonas.size());
+    return true;
+}

@@ -1,0 +1,253 @@
+#include "db/DatabaseManager.h"
+
+#include "devices/PrinterManager.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// Sections and printers live in each station's own database: none of these
+// methods goes to the serving station.
+
+namespace {
+
+const QString SEM_IMPRESSORA = QStringLiteral("\u2014");
+
+QVariant inteiroOuNulo(int v)
+{
+    return v > 0 ? QVariant(v) : QVariant(QMetaType(QMetaType::Int));
+}
+
+QVariantMap resultado(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+} // namespace
+
+QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
+{
+    QList<SeccaoInfo> r;
+    QSqlQuery q(m_db);
+    if (!executarSql(q, QStringLiteral("SELECT s.id, s.nome, s.impressora_id, s.ordem, s.ativo, i.nome AS imp, "
+                                       "COALESCE(s.modo_envio,'impressora') AS modo_envio FROM seccoes s "
+                                       "LEFT JOIN impressoras i ON i.id = s.impressora_id ORDER BY s.ordem, s.nome")))
+        return r;
+    while (q.next()) {
+        SeccaoInfo s;
+        s.id = q.value(0).toInt();
+        s.nome = q.value(1).toString();
+        s.impressora_id = q.value(2).isNull() ? 0 : q.value(2).toInt();
+        s.ordem = q.value(3).toInt();
+        s.ativo = q.value(4).toInt() != 0;
+        s.impressora = q.value(5).isNull() ? SEM_IMPRESSORA : q.value(5).toString();
+        s.modo_envio = q.value(6).toString();
+        r.append(s);
+    }
+    return r;
+}
+
+bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                                         const QString &modoEnvio, QString *erro)
+{
+    if (nome.trimmed().isEmpty()) {
+        if (erro)
+            *erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
+        return false;
+    }
+    const QString modo = (modoEnvio == QLatin1String("monitor") || modoEnvio == QLatin1String("ambos"))
+                             ? modoEnvio
+                             : QStringLiteral("impressora");
+    QSqlQuery q(m_db);
+    bool preparada = false;
+    if (id <= 0) {
+        preparada = q.prepare(QStringLiteral("INSERT INTO seccoes (nome, impressora_id, ordem, ativo, modo_envio, uid, "
+                                             "sync_pendente) VALUES (?, ?, ?, ?, ?, ?, 1)"));
+    } else {
+        preparada = q.prepare(QStringLiteral("UPDATE seccoes SET nome=?, impressora_id=?, ordem=?, ativo=?, "
+                                             "modo_envio=?, sync_pendente=1 WHERE id=?"));
+    }
+    q.addBindValue(nome);
+    q.addBindValue(inteiroOuNulo(impressora_id));
+    q.addBindValue(ordem);
+    q.addBindValue(ativo ? 1 : 0);
+    q.addBindValue(modo);
+    q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
+    if (!preparada || !q.exec()) {
+        const QString texto = q.lastError().text();
+        definirUltimoErro(texto);
+        qWarning() << "DB: gravar secção falhou:" << texto;
+        if (erro)
+            *erro = texto;
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarSeccao(int id)
+{
+    QSqlQuery q(m_db);
+    const bool preparada = q.prepare(QStringLiteral("DELETE FROM seccoes WHERE id = ?"));
+    q.addBindValue(id);
+    if (!preparada || !q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        qWarning() << "DB: eliminar secção falhou:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
+{
+    QList<ImpressoraInfo> r;
+    QSqlQuery q(m_db);
+    if (!executarSql(q, QStringLiteral("SELECT id, nome, tipo, destino, ordem, ativo, por_defeito FROM impressoras "
+                                       "ORDER BY ordem, nome")))
+        return r;
+    while (q.next()) {
+        ImpressoraInfo i;
+        i.id = q.value(0).toInt();
+        i.nome = q.value(1).toString();
+        i.tipo = q.value(2).toString();
+        i.destino = q.value(3).toString();
+        i.ordem = q.value(4).toInt();
+        i.ativo = q.value(5).toInt() != 0;
+        i.por_defeito = q.value(6).toInt() != 0;
+        r.append(i);
+    }
+    return r;
+}
+
+bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                             int ordem, bool ativo, bool porDefeito, QString *erro)
+{
+    if (nome.trimmed().isEmpty()) {
+        if (erro)
+            *erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
+        return false;
+    }
+    const QString tipoGravado = tipo == QLatin1String("fisica") ? tipo : QStringLiteral("ecra");
+    if (porDefeito) {
+        // At most one default printer per station; the cleared marks are local
+        // and not flagged for upload.
+        QSqlQuery limpar(m_db);
+        if (!limpar.exec(QStringLiteral("UPDATE impressoras SET por_defeito=0 WHERE por_defeito=1")))
+            qWarning() << "DB: limpar impressora por defeito falhou:" << limpar.lastError().text();
+    }
+    QSqlQuery q(m_db);
+    bool preparada = false;
+    if (id <= 0) {
+        preparada = q.prepare(QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito, "
+                                             "uid, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
+    } else {
+        preparada = q.prepare(QStringLiteral("UPDATE impressoras SET nome=?, tipo=?, destino=?, ordem=?, ativo=?, "
+                                             "por_defeito=?, sync_pendente=1 WHERE id=?"));
+    }
+    q.addBindValue(nome);
+    q.addBindValue(tipoGravado);
+    q.addBindValue(destino);
+    q.addBindValue(ordem);
+    q.addBindValue(ativo ? 1 : 0);
+    q.addBindValue(porDefeito ? 1 : 0);
+    q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
+    if (!preparada || !q.exec()) {
+        const QString texto = q.lastError().text();
+        definirUltimoErro(texto);
+        qWarning() << "DB: gravar impressora falhou:" << texto;
+        if (erro)
+            *erro = texto;
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarImpressora(int id)
+{
+    QSqlQuery q(m_db);
+    const bool preparada = q.prepare(QStringLiteral("DELETE FROM impressoras WHERE id = ?"));
+    q.addBindValue(id);
+    if (!preparada || !q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        qWarning() << "DB: eliminar impressora falhou:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVariantList DatabaseManager::listarSeccoesInfoQml()
+{
+    QVariantList r;
+    const QList<SeccaoInfo> lista = listarSeccoesInfo();
+    for (const SeccaoInfo &s : lista) {
+        r.append(QVariantMap{{QStringLiteral("id"), s.id},
+                             {QStringLiteral("nome"), s.nome},
+                             {QStringLiteral("impressora"), s.impressora},
+                             {QStringLiteral("impressora_id"), s.impressora_id},
+                             {QStringLiteral("ordem"), s.ordem},
+                             {QStringLiteral("ativo"), s.ativo},
+                             {QStringLiteral("modo_envio"), s.modo_envio}});
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                   bool ativo, const QString &modoEnvio)
+{
+    QString erro;
+    const bool ok = gestaoSalvarSeccao(id, nome, impressora_id, ordem, ativo, modoEnvio, &erro);
+    return resultado(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarSeccaoQml(int id)
+{
+    return gestaoEliminarSeccao(id);
+}
+
+QVariantList DatabaseManager::listarImpressorasInfoQml()
+{
+    QVariantList r;
+    const QList<ImpressoraInfo> lista = listarImpressorasInfo();
+    for (const ImpressoraInfo &i : lista) {
+        r.append(QVariantMap{{QStringLiteral("id"), i.id},
+                             {QStringLiteral("nome"), i.nome},
+                             {QStringLiteral("tipo"), i.tipo},
+                             {QStringLiteral("destino"), i.destino},
+                             {QStringLiteral("ordem"), i.ordem},
+                             {QStringLiteral("ativo"), i.ativo},
+                             {QStringLiteral("por_defeito"), i.por_defeito}});
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                       const QString &destino, int ordem, bool ativo, bool porDefeito)
+{
+    QString erro;
+    const bool ok = gestaoSalvarImpressora(id, nome, tipo, destino, ordem, ativo, porDefeito, &erro);
+    return resultado(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
+{
+    return gestaoEliminarImpressora(id);
+}
+
+QVariantMap DatabaseManager::testarImpressoraQml(const QString &destino)
+{
+    const QString texto = QStringLiteral("TESTE DE IMPRESSORA\nTarvelo POS (Android)\n")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                          + QLatin1Char('\n');
+    QString erro;
+    const bool ok = PrinterManager::imprimirTalao(destino, texto, &erro);
+    return resultado(ok, erro);
+}
+
+QVariantMap DatabaseManager::imprimirTextoQml(const QString &destino, const QString &texto)
+{
+    QString erro;
+    const bool ok = PrinterManager::imprimirTalao(destino, texto, &erro);
+    return resultado(ok, erro);
+}

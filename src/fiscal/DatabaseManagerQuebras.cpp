@@ -1,0 +1,256 @@
+#include "db/DatabaseManager.h"
+
+#include "comanda/ItemComandaJson.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/FiscalManager.h"
+#include "fiscal/TextoSemControlo.h"
+#include "fiscal/TextoTalao.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString erroDe(const QSqlQuery &q)
+{
+    const QString t = q.lastError().text().trimmed();
+    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
+}
+
+QVariant inteiroOuNulo(int v)
+{
+    return v < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v);
+}
+
+} // namespace
+
+QStringList motivosQuebra()
+{
+    return {QStringLiteral("validade"), QStringLiteral("danificado"), QStringLiteral("furto_perda"),
+            QStringLiteral("outro")};
+}
+
+QVariantList DatabaseManager::motivosQuebraQml()
+{
+    QVariantList r;
+    for (const QString &c : motivosQuebra()) {
+        r << QVariantMap{{QStringLiteral("chave"), c},
+                         {QStringLiteral("rotulo"), I18n::t(QStringLiteral("comanda.motivo_") + c)}};
+    }
+    return r;
+}
+
+ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                                const QString &obs, int operador_id, int conta_id,
+                                                const QString &mesa_nome)
+{
+    // terminal: forwarded as the whole call to RemoteDatabaseClient::registarQuebra; its result as it comes.
+    ResultadoQuebra r;
+    // Checked here too, so that a request from a terminal cannot skip it.
+    if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
+        r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
+        return r;
+    }
+    if (itens.isEmpty()) {
+        r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
+        return r;
+    }
+
+    const QString codigo = motivosQuebra().contains(motivo) ? motivo : QStringLiteral("outro");
+    const QString nota = obs.trimmed().left(255);
+    const int posto = postoAtual();
+    const int armazem = armazemStockVenda();
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString data = agora.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
+
+    // No transaction, no record: it is written whole or not at all.
+    if (!m_db.transaction()) {
+        r.erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+        qWarning() << "Desperdício: não foi possível abrir a transação —" << m_db.lastError().text();
+        return r;
+    }
+    auto falhar = [&](const QString &erro) {
+        m_db.rollback();
+        qWarning().noquote() << "Desperdício: registo não gravado —" << erro;
+        ResultadoQuebra f;
+        f.erro = erro;
+        return f;
+    };
+
+    int numero = 0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM quebras WHERE posto = ?"));
+        q.addBindValue(posto);
+        if (!q.exec() || !q.next())
+            return falhar(erroDe(q));
+        numero = q.value(0).toInt();
+    }
+
+    qint64 id = 0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("INSERT INTO quebras (numero, posto, data, hora, motivo, obs, num_operador, "
+                                 "armazem_id, mesa_nome, valor_total, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+        q.addBindValue(numero);
+        q.addBindValue(posto);
+        q.addBindValue(data);
+        q.addBindValue(hora);
+        q.addBindValue(codigo);
+        q.addBindValue(nota.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(nota));
+        q.addBindValue(inteiroOuNulo(operador_id));
+        q.addBindValue(inteiroOuNulo(armazem));
+        q.addBindValue(mesa_nome);
+        q.addBindValue(db_novoUid());
+        if (!q.exec())
+            return falhar(erroDe(q));
+        id = q.lastInsertId().toLongLong();
+    }
+    if (id < 1)
+        return falhar(QStringLiteral("Falha a obter o ID do desperdício."));
+
+    QList<double> custos;
+    const QStringList errosStock =
+        baixarStockVenda(itens, id, QStringLiteral("QB"), QString(""), numero, operador_id, QStringLiteral("quebra"),
+                         QStringLiteral("Desperdício QB %1/%2").arg(posto).arg(numero), &custos);
+    if (!errosStock.isEmpty()) {
+        // A movement that failed would leave the record without its stock: nothing is kept.
+        for (const QString &e : errosStock)
+            qWarning().noquote() << "Desperdício: erro na baixa de stock:" << e;
+        return falhar(errosStock.first());
+    }
+
+    double soma = 0.0;
+    QList<LinhaQuebra> linhas;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("INSERT INTO quebra_linhas (quebra_id, artigo_id, codigo, designacao, quantidade, "
+                                 "motivo, custo_unit, valor) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < itens.size(); ++i) {
+            const ItemComanda &it = itens.at(i);
+            if (it.quantidade <= 0.0)
+                continue;
+            const double custo = FiscalManager::arredondarCentimos(i < custos.size() ? custos.at(i) : 0.0);
+            const double valor = FiscalManager::arredondarCentimos(custo * it.quantidade);
+            q.bindValue(0, id);
+            q.bindValue(1, inteiroOuNulo(it.artigo_id));
+            q.bindValue(2, it.codigo);
+            q.bindValue(3, it.designacao);
+            q.bindValue(4, it.quantidade);
+            q.bindValue(5, codigo);
+            q.bindValue(6, custo);
+            q.bindValue(7, valor);
+            if (!q.exec())
+                return falhar(erroDe(q));
+            soma += valor;
+            linhas << LinhaQuebra{it.designacao, it.quantidade, custo, valor};
+        }
+    }
+
+    const double total = FiscalManager::arredondarCentimos(soma);
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE quebras SET valor_total = ? WHERE id = ?"));
+        q.addBindValue(total);
+        q.addBindValue(id);
+        if (!q.exec())
+            return falhar(erroDe(q));
+    }
+
+    if (conta_id > 0) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
+        q.addBindValue(conta_id);
+        if (!q.exec())
+            return falhar(erroDe(q));
+        if (q.numRowsAffected() < 1)
+            qWarning() << "Desperdício: conta aberta" << conta_id << "já não existia.";
+    }
+
+    if (!m_db.commit())
+        return falhar(QStringLiteral("Erro ao gravar: ") + m_db.lastError().text());
+
+    r.id = id;
+    r.numero = numero;
+    r.posto = posto;
+    r.data = data;
+    r.hora = hora;
+    r.motivo = codigo;
+    r.valor_total = total;
+    r.linhas = linhas;
+
+    QString detalhe = QStringLiteral("QB %1/%2 \u2014 %3 \u2014 %4 linha(s)")
+                          .arg(posto)
+                          .arg(numero)
+                          .arg(codigo)
+                          .arg(linhas.size());
+    if (!mesa_nome.isEmpty())
+        detalhe += QStringLiteral(" (mesa %1)").arg(mesa_nome);
+    auditoriaGravarQml(QStringLiteral("desperdicio"), operador_id, QStringLiteral("quebra"), int(id), QString(),
+                       QString::number(total, 'f', 2), detalhe);
+    r.ok = true;
+    return r;
+}
+
+QString DatabaseManager::textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome,
+                                          const QString &mesa_nome)
+{
+    using namespace TextoTalao;
+    QStringList l;
+    const QString loja = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome")));
+    if (!loja.isEmpty())
+        l << centrada(loja);
+    l << QStringLiteral("          DESPERDICIO / QUEBRA");
+    l << QStringLiteral("         NAO E DOCUMENTO FISCAL");
+    l << regra();
+    // The station that numbered the record, which may be another than this one.
+    l << QStringLiteral("QB %1/%2").arg(r.posto > 0 ? r.posto : postoAtual()).arg(r.numero);
+    l << QStringLiteral("Data: %1  %2").arg(textoSemControlo(r.data), textoSemControlo(r.hora));
+    l << QStringLiteral("Operador: %1").arg(textoSemControlo(operador_nome));
+    const QString mesa = textoSemControlo(mesa_nome);
+    if (!mesa.isEmpty())
+        l << QStringLiteral("Mesa: %1").arg(mesa);
+    l << QStringLiteral("Motivo: %1")
+             .arg(textoSemControlo(I18n::t(QStringLiteral("comanda.motivo_") + textoSemControlo(r.motivo))));
+    l << regra();
+    for (const LinhaQuebra &ln : r.linhas) {
+        const QString qtd = QString::number(ln.quantidade, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(','));
+        l << cortada(QStringLiteral("%1x %2").arg(qtd, textoSemControlo(ln.designacao)));
+        l << aDireita(QStringLiteral("custo %1   %2").arg(fmtDecimalVirgula(ln.custo_unit),
+                                                         fmtDecimalVirgula(ln.valor)));
+    }
+    l << regra();
+    l << aDireita(QStringLiteral("Total ao custo: %1").arg(fmtDecimalVirgula(r.valor_total)));
+    l << QString() << QStringLiteral("Assinatura: ____________________") << QString() << QString();
+    return l.join(QLatin1Char('\n'));
+}
+
+QVariantMap DatabaseManager::registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
+                                               int conta_id, const QString &mesa_nome, const QString &operador_nome)
+{
+    QVariantMap m;
+    if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
+        m.insert(QStringLiteral("ok"), false);
+        m.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("perm.negado_msg")));
+        return m;
+    }
+    const ResultadoQuebra r = registarQuebra(itensDeMapas(itens), motivo, QString(), operador_id, conta_id, mesa_nome);
+    m.insert(QStringLiteral("ok"), r.ok);
+    m.insert(QStringLiteral("erro"), r.erro);
+    if (!r.ok)
+        return m;
+    const QString texto = textoTalaoQuebra(r, operador_nome, mesa_nome);
+    m.insert(QStringLiteral("numero"), r.numero);
+    m.insert(QStringLiteral("valor_total"), r.valor_total);
+    m.insert(QStringLiteral("texto"), texto);
+    const QVariantMap imp = imprimirTextoPorDefeitoQml(texto);
+    m.insert(QStringLiteral("impresso"), imp.value(QStringLiteral("ok")).toBool());
+    m.insert(QStringLiteral("sem_impressora"), imp.value(QStringLiteral("sem_impressora")).toBool());
+    m.insert(QStringLiteral("erro_impressao"), imp.value(QStringLiteral("erro")).toString());
+    return m;
+}

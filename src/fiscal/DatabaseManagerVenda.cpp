@@ -1,0 +1,649 @@
+#include "db/DatabaseManager.h"
+
+#include "comanda/ItemComandaJson.h"
+#include "db/DbDialeto.h"
+#include "fiscal/FiscalManager.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kConsumidorFinal = QStringLiteral("Consumidor Final");
+const QString kNifConsumidor = QStringLiteral("999999990");
+
+double cent(double v)
+{
+    return FiscalManager::arredondarCentimos(v);
+}
+
+QString dois(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Payment methods: code and label per method, built once.
+const QHash<QString, int> &codigosMetodo()
+{
+    static const QHash<QString, int> t{{QStringLiteral("mb"), 1},
+                                        {QStringLiteral("cash"), 2},
+                                        {QStringLiteral("mbway"), 3},
+                                        {QStringLiteral("outros"), 4}};
+    return t;
+}
+
+const QHash<QString, QString> &rotulosMetodo()
+{
+    static const QHash<QString, QString> t{{QStringLiteral("mb"), QStringLiteral("MB")},
+                                            {QStringLiteral("cash"), QStringLiteral("CASH")},
+                                            {QStringLiteral("mbway"), QStringLiteral("MBWAY")},
+                                            {QStringLiteral("outros"), QStringLiteral("OUTROS")}};
+    return t;
+}
+
+QString textoErro(const QSqlQuery &q)
+{
+    const QString t = q.lastError().text().trimmed();
+    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
+}
+
+// Due days of an invoice: "fatura_prazo_dias" as a non-negative decimal integer, else 30.
+int prazoFatura(DatabaseManager &db)
+{
+    bool ok = false;
+    const int n = db.configStr(QStringLiteral("fatura_prazo_dias"), QStringLiteral("30")).toInt(&ok, 10);
+    return (ok && n >= 0) ? n : 30;
+}
+
+// Makes sure the link and payment tables exist (older databases); failures are left to the inserts.
+void garantirTabelasVenda(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (db_ehSqlite(db)) {
+        QStringList existentes;
+        if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                  "AND name IN ('doc_consultas', 'doc_pagamentos')")))
+            while (q.next())
+                existentes << q.value(0).toString();
+        if (!existentes.contains(QStringLiteral("doc_consultas"))) {
+            q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_consultas ("
+                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                                  "consulta_id INTEGER NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, "
+                                  "cm_serie VARCHAR(20) NOT NULL, cm_numero INTEGER NOT NULL, "
+                                  "criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, UNIQUE (doc_id, consulta_id))"));
+            q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_doccons_doc ON doc_consultas (doc_id)"));
+            q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_doccons_cm ON doc_consultas (consulta_id)"));
+        }
+        if (!existentes.contains(QStringLiteral("doc_pagamentos"))) {
+            q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_pagamentos ("
+                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                                  "metodo_cod INTEGER NOT NULL, metodo_label VARCHAR(20) NOT NULL, "
+                                  "valor DECIMAL(12,2) NOT NULL, criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+            q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docpag_doc ON doc_pagamentos (doc_id)"));
+        }
+        return;
+    }
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_consultas ("
+                          "id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, doc_id BIGINT UNSIGNED NOT NULL, "
+                          "consulta_id INT UNSIGNED NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, "
+                          "cm_serie VARCHAR(20) NOT NULL, cm_numero INT UNSIGNED NOT NULL, "
+                          "criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                          "UNIQUE KEY uk_doc_cm (doc_id, consulta_id), KEY idx_doc (doc_id), KEY idx_cm (consulta_id)"
+                          ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_pagamentos ("
+                          "id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, doc_id BIGINT UNSIGNED NOT NULL, "
+                          "metodo_cod TINYINT UNSIGNED NOT NULL, metodo_label VARCHAR(20) NOT NULL, "
+                          "valor DECIMAL(12,2) NOT NULL, criado_em DATETIME NOT NULL, KEY idx_doc (doc_id)"
+                          ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+}
+
+struct ConsultaVenda {
+    int id = 0;
+    QString docType;
+    QString serie;
+    int numero = 0;
+};
+
+} // namespace
+
+void DatabaseManager::definirRelogioDocumentos(QDateTime (*relogio)())
+{
+    m_relogioDocs = relogio;
+}
+
+QDateTime DatabaseManager::agoraDocumento() const
+{
+    return m_relogioDocs ? m_relogioDocs() : QDateTime::currentDateTime();
+}
+
+ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+                                                  const QList<Parcela> &pagamentos, int operador_id,
+                                                  const QList<int> &consulta_ids, const QString &nome_cf,
+                                                  const QString &contribuinte, const QString &morada,
+                                                  const QString &cod_postal, const QString &localidade,
+                                                  const QString &docTypeForcado)
+{
+    // terminal: forwarded whole as "registar_venda" (RemoteDatabaseClient::registarVenda).
+    ResultadoVenda r;
+    const QString forcado = docTypeForcado.trimmed().toUpper();
+    const bool ft = forcado == QLatin1String("FT");
+    // Tax numbers are kept without surrounding blanks, so that balances and look-ups find them.
+    const QString nif = contribuinte.trimmed();
+
+    // ---- refusals: nothing is written for any of them ----
+    if (itens.isEmpty()) {
+        r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
+        return r;
+    }
+    if (!ft && pagamentos.isEmpty()) {
+        r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
+        return r;
+    }
+    const QString bloqueioAutovenda = autovendaVerificarVenda(itens);
+    if (!bloqueioAutovenda.isEmpty()) {
+        r.erro = bloqueioAutovenda;
+        return r;
+    }
+    if (ft) {
+        if (nome_cf.trimmed().isEmpty() || morada.trimmed().isEmpty() || cod_postal.trimmed().isEmpty()
+            || localidade.trimmed().isEmpty() || nif.isEmpty() || nif == kNifConsumidor) {
+            r.erro = I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
+            return r;
+        }
+    } else if (caixaSessaoAtual(1) <= 0) {
+        // The shop's session is kept under station 1; a failed read counts as closed.
+        r.erro = I18n::t(QStringLiteral("erro.caixa_fechada_venda"));
+        return r;
+    }
+
+    QList<ResumoIvaTaxa> resumo = FiscalManager::resumoIva(itens);
+    double somaLiquido = 0.0;
+    double somaDesconto = 0.0;
+    for (const ItemComanda &it : itens) {
+        somaLiquido += it.totalLiquido();
+        somaDesconto += it.valorDesconto();
+    }
+    const double total = cent(somaLiquido);
+    double somaBase = 0.0;
+    double somaIva = 0.0;
+    for (const ResumoIvaTaxa &e : resumo) {
+        somaBase += e.base;
+        somaIva += e.iva;
+    }
+    const double totBase = cent(somaBase);
+    const double totIva = cent(somaIva);
+    const double limite = limiteFaturaSimplificadaQml();
+
+    int tipoDoc = 1;
+    QString docType = QStringLiteral("FS");
+    if (ft) {
+        tipoDoc = 3;
+        docType = QStringLiteral("FT");
+        Cliente cliente;
+        if (!clienteObter(nif, cliente)) {
+            r.erro = I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
+            return r;
+        }
+        if (cliente.limite_credito > 0.0) {
+            const double saldo = clienteSaldoQml(nif);
+            if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005) {
+                r.erro = I18n::t(QStringLiteral("erro.ft_limite_credito"),
+                                 {{QStringLiteral("limite"), dois(cliente.limite_credito)},
+                                  {QStringLiteral("saldo"), dois(saldo)},
+                                  {QStringLiteral("total"), dois(total)}});
+                return r;
+            }
+        }
+    } else if (forcado == QLatin1String("FR")) {
+        tipoDoc = 2;
+        docType = QStringLiteral("FR");
+    } else if (forcado == QLatin1String("FS")) {
+        if (total - limite > 0.005) {
+            r.erro = I18n::t(QStringLiteral("erro.fs_acima_limite"), {{QStringLiteral("limite"), dois(limite)}});
+            return r;
+        }
+    } else if (total - limite > 0.005) {
+        tipoDoc = 2;
+        docType = QStringLiteral("FR");
+    }
+
+    const double totDesconto = cent(somaDesconto);
+    const int posto = postoAtual();
+    const QString serie = nomeSerie(revisaoSerie(), posto);
+    const QDateTime agora = agoraDocumento();
+    const QString dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString dSys = dDoc;
+
+    // Payment parts: known methods with a positive amount; only cash keeps a
+    // tendered amount above the applied one.
+    QList<Parcela> parcelas;
+    double somaAplicada = 0.0;
+    if (!ft) {
+        for (const Parcela &p : pagamentos) {
+            if (!codigosMetodo().contains(p.metodo) || !(p.valor > 0.0))
+                continue;
+            Parcela k;
+            k.metodo = p.metodo;
+            k.valor = cent(p.valor);
+            k.recebido = cent(p.recebido > 0.0 ? p.recebido : k.valor);
+            if (k.metodo != QLatin1String("cash") || k.valor > k.recebido)
+                k.recebido = k.valor;
+            somaAplicada += k.valor;
+            parcelas << k;
+        }
+        if (parcelas.isEmpty()) {
+            r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
+            return r;
+        }
+        const qint64 diferenca = std::llround(cent(somaAplicada) * 100.0) - std::llround(total * 100.0);
+        if (std::llabs(diferenca) > 1) {
+            r.erro = I18n::t(QStringLiteral("erro.soma_pagamentos"),
+                             {{QStringLiteral("pago"), dois(somaAplicada)}, {QStringLiteral("total"), dois(total)}});
+            return r;
+        }
+    }
+    double recebido = 0.0;
+    for (const Parcela &p : parcelas)
+        recebido += p.recebido;
+    recebido = cent(recebido);
+    const double troco = ft ? 0.0 : cent(recebido - somaAplicada);
+
+    QString dVenc = dDoc;
+    int numFormPag = 0;
+    QString desFormPag;
+    if (ft) {
+        dVenc = agora.date().addDays(prazoFatura(*this)).toString(QStringLiteral("yyyy-MM-dd"));
+        desFormPag = QStringLiteral("CREDITO|Venc:%1").arg(dVenc);
+    } else if (parcelas.size() == 1) {
+        const Parcela &p = parcelas.first();
+        numFormPag = codigosMetodo().value(p.metodo);
+        desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
+                         .arg(rotulosMetodo().value(p.metodo), dois(total), dois(recebido), dois(troco));
+    } else {
+        numFormPag = 5;
+        QStringList partes;
+        for (const Parcela &p : parcelas)
+            partes << QStringLiteral("%1 %2").arg(rotulosMetodo().value(p.metodo), dois(p.valor));
+        desFormPag = QStringLiteral("M:|%1|R:%2|T:%3").arg(partes.join(QLatin1Char('+')), dois(recebido), dois(troco));
+    }
+
+    garantirTabelaSeriesAt();
+    garantirColunasDesconto();
+    {
+        QString erroSerie;
+        if (!verificarSerieAt(tipoDoc, docType, serie, posto, erroSerie)) {
+            r.erro = erroSerie;
+            return r;
+        }
+    }
+    const bool moduloPt = configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")) == QLatin1String("PT");
+    if (moduloPt && !FiscalManager::assinaturaDisponivel()) {
+        r.erro = I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro"));
+        return r;
+    }
+    garantirTabelasVenda(m_db);
+
+    // ---- the document, whole or not at all ----
+    // Without a transaction a failure could leave part of a document behind:
+    // no transaction, no document.
+    if (!m_db.transaction()) {
+        const QString t = m_db.lastError().text().trimmed();
+        r.erro = QStringLiteral("Erro ao gravar: ") + (t.isEmpty() ? QStringLiteral("transação recusada") : t);
+        qWarning().noquote() << "DB: venda não registada, transação recusada —" << t;
+        return r;
+    }
+    auto falhar = [&](const QString &erro) {
+        m_db.rollback();
+        qWarning().noquote() << "DB: venda anulada —" << erro;
+        ResultadoVenda f;
+        f.erro = erro;
+        return f;
+    };
+
+    // Consultations settled by this sale.
+    QList<ConsultaVenda> consultas;
+    QStringList refsCm;
+    {
+        QStringList condicoes;
+        if (conta_id > 0)
+            condicoes << QStringLiteral("conta_aberta_id = ?");
+        if (!consulta_ids.isEmpty()) {
+            QStringList marcas;
+            for (int i = 0; i < consulta_ids.size(); ++i)
+                marcas << QStringLiteral("?");
+            condicoes << QStringLiteral("id IN (%1)").arg(marcas.join(QLatin1Char(',')));
+        }
+        if (!condicoes.isEmpty()) {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
+                           + condicoes.join(QStringLiteral(" OR "))
+                           + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero")))
+                return falhar(textoErro(q));
+            if (conta_id > 0)
+                q.addBindValue(conta_id);
+            for (int id : consulta_ids)
+                q.addBindValue(id);
+            if (!q.exec())
+                return falhar(textoErro(q));
+            while (q.next()) {
+                ConsultaVenda c;
+                c.id = q.value(0).toInt();
+                c.docType = q.value(1).toString();
+                c.serie = q.value(2).toString();
+                c.numero = q.value(3).toInt();
+                consultas << c;
+                refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie).arg(c.numero);
+            }
+        }
+    }
+
+    int numero = 0;
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM docs "
+                                      "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")
+                       + db_sqlForUpdate(m_db)))
+            return falhar(textoErro(q));
+        q.addBindValue(serie);
+        q.addBindValue(tipoDoc);
+        q.addBindValue(posto);
+        if (!q.exec() || !q.next())
+            return falhar(textoErro(q));
+        numero = q.value(0).toInt();
+    }
+
+    const QString atcud = textoAtcud(codigoValidacaoSerie(tipoDoc, docType, serie, posto), numero);
+
+    QByteArray anterior;
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("SELECT key_bin FROM docs WHERE doc_type = ? AND doc_serie = ? "
+                                      "AND tipo_doc = ? AND numero < ? ORDER BY numero DESC LIMIT 1")))
+            return falhar(textoErro(q));
+        q.addBindValue(docType);
+        q.addBindValue(serie);
+        q.addBindValue(tipoDoc);
+        q.addBindValue(numero);
+        // A chain that cannot be read is not signed over.
+        if (!q.exec())
+            return falhar(textoErro(q));
+        if (q.next())
+            anterior = q.value(0).toByteArray();
+    }
+    const AssinaturaDocumento assinatura =
+        FiscalManager::assinarDocumento(anterior, dDoc, dSys, hDoc, docType, serie, numero, total);
+    if (!assinatura.assinado && moduloPt)
+        return falhar(I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro")));
+
+    // VAT slots: the four lowest rates in order; the defaults 23, 13, 6, 0 otherwise.
+    std::sort(resumo.begin(), resumo.end(),
+              [](const ResumoIvaTaxa &a, const ResumoIvaTaxa &b) { return a.taxa < b.taxa; });
+    double slotTaxa[4] = {23.0, 13.0, 6.0, 0.0};
+    double slotBase[4] = {0.0, 0.0, 0.0, 0.0};
+    double slotIva[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 4 && i < resumo.size(); ++i) {
+        slotTaxa[i] = resumo.at(i).taxa;
+        slotBase[i] = resumo.at(i).base;
+        slotIva[i] = resumo.at(i).iva;
+    }
+
+    const QString obs = refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + refsCm.join(QStringLiteral(", "));
+    qint64 docId = 0;
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
+                "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
+                "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
+                "obs, uid) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, ?, ?, ?)")))
+            return falhar(textoErro(q));
+        q.addBindValue(tipoDoc);
+        q.addBindValue(posto);
+        q.addBindValue(numero);
+        q.addBindValue(dDoc);
+        q.addBindValue(hDoc);
+        q.addBindValue(dVenc);
+        q.addBindValue(dSys);
+        q.addBindValue(operador_id);
+        q.addBindValue(nome_cf.isEmpty() ? kConsumidorFinal : nome_cf);
+        q.addBindValue(nif.isEmpty() ? kNifConsumidor : nif);
+        q.addBindValue(morada);
+        q.addBindValue(cod_postal);
+        q.addBindValue(localidade);
+        q.addBindValue(numFormPag);
+        q.addBindValue(desFormPag);
+        q.addBindValue(totBase);
+        q.addBindValue(totDesconto);
+        q.addBindValue(totBase);
+        q.addBindValue(totIva);
+        q.addBindValue(total);
+        for (int i = 0; i < 4; ++i) {
+            q.addBindValue(slotTaxa[i]);
+            q.addBindValue(slotBase[i]);
+            q.addBindValue(slotIva[i]);
+        }
+        q.addBindValue(ft ? 0.0 : recebido);
+        q.addBindValue(ft ? 0.0 : recebido);
+        q.addBindValue(ft ? total : 0.0);
+        q.addBindValue(assinatura.key_bin);
+        q.addBindValue(assinatura.key_chrs);
+        q.addBindValue(serie);
+        q.addBindValue(docType);
+        q.addBindValue(atcud);
+        q.addBindValue(obs);
+        q.addBindValue(db_novoUid());
+        if (!q.exec())
+            return falhar(textoErro(q));
+        docId = q.lastInsertId().toLongLong();
+    }
+    if (docId < 1) {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT id FROM docs WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"))) {
+            q.addBindValue(serie);
+            q.addBindValue(tipoDoc);
+            q.addBindValue(posto);
+            q.addBindValue(numero);
+            if (q.exec() && q.next())
+                docId = q.value(0).toLongLong();
+        }
+        if (docId < 1)
+            return falhar(QStringLiteral("Falha a obter o ID do documento."));
+    }
+
+    // Van sale: the global transport document in force.
+    QString gtGlobal;
+    {
+        AutovendaGtGlobal gt;
+        if (autovendaGtGlobal(gt)) {
+            QSqlQuery q(m_db);
+            if (!q.prepare(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, "
+                                          "gt_global_data = ? WHERE id = ?")))
+                return falhar(textoErro(q));
+            q.addBindValue(gt.ref);
+            q.addBindValue(gt.at_codigo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(gt.at_codigo));
+            q.addBindValue(gt.d_doc);
+            q.addBindValue(docId);
+            if (!q.exec()) {
+                qWarning().noquote() << "Autovenda: falha a gravar a referência da GT global:" << textoErro(q);
+                return falhar(textoErro(q));
+            }
+            gtGlobal = referenciaGtComCodigoAt(gt);
+        } else if (autovendaAtiva()) {
+            qWarning().noquote() << "Autovenda: venda sem GT global em vigor para a viatura" << autovendaMatricula();
+        }
+    }
+
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+                "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
+                "iva_isencao_mencao, artigo_uid) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1, ?, ?, ?, ?, "
+                "(SELECT a.uid FROM artigos a WHERE a.id = ?))")))
+            return falhar(textoErro(q));
+        const QVariant nulo(QMetaType(QMetaType::QString));
+        int linhaF = 0;
+        for (const ItemComanda &it : itens) {
+            linhaF += 5;
+            QString codIsencao;
+            QString mencao;
+            const bool isento = isencaoLinhaVenda(it, codIsencao, mencao);
+            q.bindValue(0, docId);
+            q.bindValue(1, tipoDoc);
+            q.bindValue(2, posto);
+            q.bindValue(3, numero);
+            q.bindValue(4, linhaF);
+            q.bindValue(5, it.codigo);
+            q.bindValue(6, it.designacao);
+            q.bindValue(7, it.quantidade);
+            q.bindValue(8, it.preco_unit);
+            q.bindValue(9, it.iva);
+            q.bindValue(10, cent(it.totalLiquido()));
+            q.bindValue(11, it.valorDesconto());
+            q.bindValue(12, it.desconto_pct);
+            q.bindValue(13, isento ? QVariant(codIsencao) : nulo);
+            q.bindValue(14, isento ? QVariant(mencao) : nulo);
+            q.bindValue(15, it.artigo_id);
+            if (!q.exec())
+                return falhar(textoErro(q));
+        }
+    }
+
+    if (!parcelas.isEmpty()) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) "
+                                      "VALUES (?, ?, ?, ?, ?)")))
+            return falhar(textoErro(q));
+        const QString criadoEm = dDoc + QLatin1Char(' ') + hDoc;
+        for (const Parcela &p : parcelas) {
+            q.bindValue(0, docId);
+            q.bindValue(1, codigosMetodo().value(p.metodo));
+            q.bindValue(2, rotulosMetodo().value(p.metodo));
+            q.bindValue(3, p.valor);
+            q.bindValue(4, criadoEm);
+            if (!q.exec())
+                return falhar(textoErro(q));
+        }
+    }
+
+    // Stock: a movement that fails is undone alone (savepoint) and logged;
+    // the sale stands, as the goods did leave.
+    const QStringList errosStock =
+        baixarStockVenda(itens, docId, docType, serie, numero, operador_id, QStringLiteral("venda"), QString());
+    for (const QString &e : errosStock)
+        qWarning().noquote() << "Stock: erro na baixa (doc" << docId << "):" << e;
+
+    if (!consultas.isEmpty()) {
+        QSqlQuery ins(m_db);
+        QSqlQuery upd(m_db);
+        if (!ins.prepare(db_sqlInsertIgnore(m_db)
+                         + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero) "
+                                          "VALUES (?, ?, ?, ?, ?)")))
+            return falhar(textoErro(ins));
+        if (!upd.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? "
+                                        "WHERE id = ? AND consolidada = 0")))
+            return falhar(textoErro(upd));
+        for (const ConsultaVenda &c : consultas) {
+            ins.bindValue(0, docId);
+            ins.bindValue(1, c.id);
+            ins.bindValue(2, c.docType);
+            ins.bindValue(3, c.serie);
+            ins.bindValue(4, c.numero);
+            if (!ins.exec())
+                return falhar(textoErro(ins));
+            upd.bindValue(0, docId);
+            upd.bindValue(1, c.id);
+            if (!upd.exec())
+                return falhar(textoErro(upd));
+        }
+    }
+
+    if (conta_id > 0) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?")))
+            return falhar(textoErro(q));
+        q.addBindValue(conta_id);
+        if (!q.exec())
+            return falhar(textoErro(q));
+    }
+
+    if (!m_db.commit()) {
+        const QString erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+        return falhar(erro);
+    }
+
+    r.ok = true;
+    r.doc_id = docId;
+    r.doc_type = docType;
+    r.doc_serie = serie;
+    r.numero = numero;
+    r.atcud = atcud;
+    r.key_chrs = assinatura.key_chrs;
+    r.nr_cert = 0;
+    r.total = total;
+    r.troco = troco;
+    r.refs_cm = refsCm;
+    r.d_venc = ft ? dVenc : QString();
+    r.pagamentos = parcelas;
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("SELECT valor FROM config WHERE chave='loja_nif'")) && q.next())
+            r.emit_nif = q.value(0).toString().trimmed();
+    }
+    r.adq_nif = nif.isEmpty() ? kNifConsumidor : nif;
+    r.adq_nome = nome_cf.trimmed();
+    r.adq_morada = morada.trimmed();
+    r.adq_cp = cod_postal.trimmed();
+    r.adq_localidade = localidade.trimmed();
+    r.gt_global = gtGlobal;
+    return r;
+}
+
+QVariantMap DatabaseManager::registarVendaRealQml(int conta_id, const QVariantList &itens,
+                                                  const QVariantList &pagamentos, int operador_id,
+                                                  const QVariantList &consulta_ids, const QString &nome_cf,
+                                                  const QString &contribuinte, const QString &morada,
+                                                  const QString &cod_postal, const QString &localidade,
+                                                  const QString &docTypeForcado)
+{
+    QList<ItemComanda> linhas;
+    linhas.reserve(itens.size());
+    for (const QVariant &v : itens) {
+        ItemComanda it = itemDeMapa(v.toMap());
+        it.comentarios.clear();
+        linhas << it;
+    }
+    QList<Parcela> parcelas;
+    for (const QVariant &v : pagamentos) {
+        const QVariantMap m = v.toMap();
+        Parcela p;
+        p.metodo = m.value(QStringLiteral("metodo")).toString();
+        p.valor = m.value(QStringLiteral("valor"), 0.0).toDouble();
+        p.recebido = m.contains(QStringLiteral("recebido")) ? m.value(QStringLiteral("recebido")).toDouble() : p.valor;
+        parcelas << p;
+    }
+    QList<int> ids;
+    for (const QVariant &v : consulta_ids)
+        ids << v.toInt();
+
+    const ResultadoVenda r = registarVendaReal(conta_id, linhas, parcelas, operador_id, ids, nome_cf, contribuinte,
+                                               morada, cod_postal, localidade, docTypeForcado);
+    QVariantMap m = r.paraMapa();
+    m.remove(QStringLiteral("pagamentos"));
+    m.remove(QStringLiteral("ref_origem"));
+    m.remove(QStringLiteral("motivo_nc"));
+    return m;
+}

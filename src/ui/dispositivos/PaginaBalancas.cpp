@@ -1,0 +1,209 @@
+#include "ui/dispositivos/PaginaBalancas.h"
+
+#include "db/DatabaseManager.h"
+#include "devices/BalancaManager.h"
+#include "i18n/I18n.h"
+#include "ui/dispositivos/DialogoBalanca.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/i18n/I18nPerguntas.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const char *chave, const QVariantMap &vars = QVariantMap())
+{
+    return I18n::t(QLatin1String(chave), vars);
+}
+
+enum Coluna { ColNome = 0, ColTipo, ColModelo, ColDestino, ColOrdem, ColEstado, ColLer, NumColunas };
+
+constexpr int kTempoLeituraMs = 1500;
+
+QString semDoisPontos(QString s)
+{
+    s = s.trimmed();
+    if (s.endsWith(QLatin1Char(':')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+PaginaBalancas::PaginaBalancas(DatabaseManager *db, QWidget *pai)
+    : QWidget(pai)
+    , db(db)
+{
+    setObjectName(QStringLiteral("paginaDispositivos"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(estiloPaginaDispositivos());
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(20, 16, 20, 16);
+    raiz->setSpacing(12);
+
+    auto *titulo = new QLabel(t("gestao.config_tab_balancas"), this);
+    titulo->setObjectName(QStringLiteral("tituloPagina"));
+    raiz->addWidget(titulo);
+
+    tabelaBalancas = new QTableWidget(0, NumColunas, this);
+    tabelaBalancas->setObjectName(QStringLiteral("tabelaBalancas"));
+    tabelaBalancas->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_tipo"),
+                                               semDoisPontos(t("gestao.bal_campo_modelo")),
+                                               t("gestao.config_col_destino"), t("gestao.config_col_ordem"),
+                                               t("gestao.col_estado"), QString()});
+    configurarTabelaDispositivos(tabelaBalancas);
+    tabelaBalancas->verticalHeader()->setDefaultSectionSize(52);
+    QHeaderView *cab = tabelaBalancas->horizontalHeader();
+    cab->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(ColNome, QHeaderView::Stretch);
+    cab->setSectionResizeMode(ColDestino, QHeaderView::Stretch);
+    raiz->addWidget(tabelaBalancas, 1);
+
+    auto *barra = new QHBoxLayout;
+    barra->setSpacing(10);
+    auto *nova = new QPushButton(t("gestao.nova_balanca"), this);
+    nova->setObjectName(QStringLiteral("novaBalanca"));
+    auto *editar = new QPushButton(t("gestao.editar"), this);
+    editar->setObjectName(QStringLiteral("editarBalanca"));
+    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
+    eliminar->setObjectName(QStringLiteral("eliminarBalanca"));
+    for (QPushButton *b : {nova, editar, eliminar}) {
+        b->setMinimumHeight(48);
+        b->setFocusPolicy(Qt::NoFocus);
+        barra->addWidget(b);
+    }
+    barra->addStretch(1);
+    raiz->addLayout(barra);
+
+    connect(nova, &QPushButton::clicked, this, &PaginaBalancas::novaBalanca);
+    connect(editar, &QPushButton::clicked, this, &PaginaBalancas::editarBalanca);
+    connect(eliminar, &QPushButton::clicked, this, &PaginaBalancas::eliminarBalanca);
+    connect(tabelaBalancas, &QTableWidget::itemDoubleClicked, this, [this]() { editarBalanca(); });
+
+    atualizarBalancas();
+}
+
+void PaginaBalancas::atualizarBalancas()
+{
+    if (!tabelaBalancas)
+        return;
+    const QList<BalancaInfo> lista = db->listarBalancasInfo();
+    tabelaBalancas->clearContents();
+    tabelaBalancas->setRowCount(int(lista.size()));
+    for (int linha = 0; linha < lista.size(); ++linha) {
+        const BalancaInfo &b = lista.at(linha);
+        auto *nome = new QTableWidgetItem(b.nome);
+        nome->setData(Qt::UserRole, b.id);
+        tabelaBalancas->setItem(linha, ColNome, nome);
+        tabelaBalancas->setItem(linha, ColTipo,
+                                new QTableWidgetItem(b.tipo == QLatin1String("serie") ? t("gestao.config_tipo_serie")
+                                                                                      : t("gestao.config_tipo_rede")));
+        tabelaBalancas->setItem(linha, ColModelo, new QTableWidgetItem(b.modelo));
+        tabelaBalancas->setItem(linha, ColDestino, new QTableWidgetItem(b.destino));
+        auto *ordem = new QTableWidgetItem(QString::number(b.ordem));
+        ordem->setTextAlignment(Qt::AlignCenter);
+        tabelaBalancas->setItem(linha, ColOrdem, ordem);
+        auto *estado = new QTableWidgetItem(b.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
+        estado->setForeground(b.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        tabelaBalancas->setItem(linha, ColEstado, estado);
+        if (!b.destino.isEmpty()) {
+            auto *celula = new QWidget;
+            auto *l = new QHBoxLayout(celula);
+            l->setContentsMargins(6, 4, 6, 4);
+            auto *ler = new QPushButton(t("gestao.bal_ler_peso_botao"), celula);
+            ler->setObjectName(QStringLiteral("lerPeso"));
+            ler->setStyleSheet(estiloBotaoGestao());
+            ler->setFocusPolicy(Qt::NoFocus);
+            l->addWidget(ler);
+            connect(ler, &QPushButton::clicked, this, [this, linha]() { lerPesoBalanca(linha); });
+            tabelaBalancas->setCellWidget(linha, ColLer, celula);
+        }
+    }
+}
+
+bool PaginaBalancas::dialogoBalanca(const BalancaInfo &balanca)
+{
+    return DialogoBalanca::executar(db, balanca, this);
+}
+
+void PaginaBalancas::novaBalanca()
+{
+    int maior = 0;
+    const QList<BalancaInfo> lista = db->listarBalancasInfo();
+    for (const BalancaInfo &b : lista)
+        maior = qMax(maior, b.ordem);
+    BalancaInfo nova;
+    nova.tipo = QStringLiteral("rede");
+    nova.ordem = maior + 1;
+    if (dialogoBalanca(nova))
+        atualizarBalancas();
+}
+
+void PaginaBalancas::editarBalanca()
+{
+    const int linha = tabelaBalancas->currentRow();
+    if (linha < 0) {
+        QMessageBox::information(this, t("gestao.editar"), t("gestao.selecionar_balanca"));
+        return;
+    }
+    QTableWidgetItem *item = tabelaBalancas->item(linha, ColNome);
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    const QList<BalancaInfo> lista = db->listarBalancasInfo();
+    for (const BalancaInfo &b : lista) {
+        if (b.id == id) {
+            if (dialogoBalanca(b))
+                atualizarBalancas();
+            return;
+        }
+    }
+}
+
+void PaginaBalancas::eliminarBalanca()
+{
+    const int linha = tabelaBalancas->currentRow();
+    if (linha < 0) {
+        QMessageBox::information(this, t("gestao.eliminar_titulo"), t("gestao.selecionar_balanca"));
+        return;
+    }
+    QTableWidgetItem *item = tabelaBalancas->item(linha, ColNome);
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    if (!I18n::perguntarSimNao(this, t("gestao.eliminar_balanca_titulo"),
+                               t("gestao.eliminar_balanca_msg", {{QStringLiteral("nome"), item->text()}}), false))
+        return;
+    if (db->gestaoEliminarBalanca(id))
+        atualizarBalancas();
+    else
+        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_balanca"));
+}
+
+void PaginaBalancas::lerPesoBalanca(int linha)
+{
+    const QList<BalancaInfo> lista = db->listarBalancasInfo();
+    if (linha < 0 || linha >= lista.size())
+        return;
+    const BalancaInfo &b = lista.at(linha);
+    double peso = 0.0;
+    QString erro;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = BalancaManager::lerPeso(b.destino, b.protocolo, &peso, &erro, kTempoLeituraMs);
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        QMessageBox::information(this, t("gestao.config_tab_balancas"),
+                                 t("gestao.bal_peso_lido", {{QStringLiteral("nome"), b.nome},
+                                                            {QStringLiteral("peso"), QString::number(peso, 'f', 3)}}));
+    } else {
+        QMessageBox::warning(this, t("gestao.config_tab_balancas"), erro);
+    }
+}

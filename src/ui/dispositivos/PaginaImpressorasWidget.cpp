@@ -1,0 +1,289 @@
+#include "ui/dispositivos/PaginaImpressorasWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "devices/PortaSerie.h"
+#include "devices/PrinterManager.h"
+#include "i18n/I18n.h"
+#include "ui/dispositivos/DispositivosDetectados.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/dispositivos/TesteImpressora.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int PAPEL_DESTINO = Qt::UserRole;
+constexpr int PAPEL_NOME = Qt::UserRole + 1;
+
+QString t(const char *chave)
+{
+    return I18n::t(QLatin1String(chave));
+}
+
+} // namespace
+
+PaginaImpressorasWidget::PaginaImpressorasWidget(DatabaseManager *db, QWidget *parent,
+                                                 const DispositivosDetectados *detectados)
+    : QWidget(parent), m_db(db), m_detectados(detectados ? detectados : &DispositivosDetectados::sistema())
+{
+    setObjectName(QStringLiteral("paginaDispositivos"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(estiloPaginaDispositivos());
+
+    auto *vbox = new QVBoxLayout(this);
+    vbox->setContentsMargins(20, 16, 20, 16);
+    vbox->setSpacing(12);
+
+    auto *titulo = new QLabel(t("gestao.config_tab_impressoras"), this);
+    titulo->setObjectName(QStringLiteral("tituloPagina"));
+    vbox->addWidget(titulo);
+
+    m_tabela = new QTableWidget(0, 6, this);
+    m_tabela->setObjectName(QStringLiteral("tabelaImpressoras"));
+    m_tabela->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_tipo"),
+                                         t("gestao.config_col_destino"), t("gestao.config_col_ordem"),
+                                         t("gestao.col_estado"), QString()});
+    configurarTabelaDispositivos(m_tabela);
+    QHeaderView *cab = m_tabela->horizontalHeader();
+    cab->setSectionResizeMode(0, QHeaderView::Stretch);
+    cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(2, QHeaderView::Stretch);
+    cab->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    m_tabela->verticalHeader()->setDefaultSectionSize(52);
+    vbox->addWidget(m_tabela, 1);
+
+    auto *barra = new QHBoxLayout;
+    barra->setSpacing(10);
+    auto *nova = new QPushButton(t("gestao.nova_impressora"), this);
+    nova->setObjectName(QStringLiteral("botaoNova"));
+    auto *editar = new QPushButton(t("gestao.editar"), this);
+    editar->setObjectName(QStringLiteral("botaoEditar"));
+    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
+    eliminar->setObjectName(QStringLiteral("botaoEliminar"));
+    for (QPushButton *b : {nova, editar, eliminar}) {
+        b->setMinimumHeight(48);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    barra->addWidget(nova);
+    barra->addWidget(editar);
+    barra->addWidget(eliminar);
+    barra->addStretch(1);
+    vbox->addLayout(barra);
+
+    connect(nova, &QPushButton::clicked, this, &PaginaImpressorasWidget::novaImpressora);
+    connect(editar, &QPushButton::clicked, this, &PaginaImpressorasWidget::editarImpressora);
+    connect(eliminar, &QPushButton::clicked, this, &PaginaImpressorasWidget::eliminarImpressora);
+    connect(m_tabela, &QTableWidget::itemDoubleClicked, this, &PaginaImpressorasWidget::editarImpressora);
+
+    atualizarImpressoras();
+}
+
+void PaginaImpressorasWidget::atualizarImpressoras()
+{
+    if (!m_tabela)
+        return;
+    const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
+    m_tabela->setRowCount(0);
+    m_tabela->setRowCount(int(impressoras.size()));
+    for (int i = 0; i < impressoras.size(); ++i) {
+        const ImpressoraInfo &imp = impressoras.at(i);
+        auto *nome = new QTableWidgetItem(imp.nome);
+        nome->setData(Qt::UserRole, imp.id);
+        m_tabela->setItem(i, 0, nome);
+        const bool fisica = imp.tipo == QLatin1String("fisica");
+        m_tabela->setItem(i, 1,
+                          new QTableWidgetItem(fisica ? t("gestao.config_tipo_fisica") : t("gestao.config_tipo_ecra")));
+        m_tabela->setItem(i, 2, new QTableWidgetItem(imp.destino.isEmpty() ? QStringLiteral("\u2014") : imp.destino));
+        auto *ordem = new QTableWidgetItem(QString::number(imp.ordem));
+        ordem->setTextAlignment(Qt::AlignCenter);
+        m_tabela->setItem(i, 3, ordem);
+        auto *estado = new QTableWidgetItem(imp.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
+        estado->setForeground(imp.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        m_tabela->setItem(i, 4, estado);
+        if (fisica && !imp.destino.trimmed().isEmpty()) {
+            auto *testar = new QPushButton(t("gestao.config_testar_botao"));
+            testar->setObjectName(QStringLiteral("botaoTestar"));
+            testar->setStyleSheet(estiloBotaoGestao());
+            testar->setFocusPolicy(Qt::NoFocus);
+            connect(testar, &QPushButton::clicked, this, [this, i] { testarImpressora(i); });
+            auto *celula = new QWidget;
+            auto *h = new QHBoxLayout(celula);
+            h->setContentsMargins(6, 4, 6, 4);
+            h->addWidget(testar);
+            m_tabela->setCellWidget(i, 5, celula);
+        }
+    }
+}
+
+void PaginaImpressorasWidget::novaImpressora()
+{
+    if (dialogoImpressora(ImpressoraInfo()))
+        atualizarImpressoras();
+}
+
+void PaginaImpressorasWidget::editarImpressora()
+{
+    const int linha = m_tabela->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    if (!item) {
+        QMessageBox::information(this, t("gestao.editar"), t("gestao.selecionar_impressora"));
+        return;
+    }
+    const int id = item->data(Qt::UserRole).toInt();
+    const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
+    for (const ImpressoraInfo &i : impressoras) {
+        if (i.id == id) {
+            if (dialogoImpressora(i))
+                atualizarImpressoras();
+            return;
+        }
+    }
+}
+
+void PaginaImpressorasWidget::eliminarImpressora()
+{
+    const int linha = m_tabela->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    if (!item) {
+        QMessageBox::information(this, t("gestao.eliminar_titulo"), t("gestao.selecionar_impressora"));
+        return;
+    }
+    const int id = item->data(Qt::UserRole).toInt();
+    if (!I18n::perguntarSimNao(this, t("gestao.eliminar_impressora_titulo"),
+                               I18n::t(QStringLiteral("gestao.eliminar_impressora_msg"),
+                                       {{QStringLiteral("nome"), item->text()}}),
+                               false))
+        return;
+    if (m_db->gestaoEliminarImpressora(id))
+        atualizarImpressoras();
+    else
+        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_impressora"));
+}
+
+void PaginaImpressorasWidget::testarImpressora(int linha)
+{
+    const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
+    if (linha < 0 || linha >= impressoras.size())
+        return;
+    const ImpressoraInfo &imp = impressoras.at(linha);
+    QString erro;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = PrinterManager::imprimirTalao(imp.destino, textoTesteImpressora(imp.nome, imp.destino), &erro);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        QMessageBox::information(this, t("gestao.config_tab_impressoras"), t("gestao.config_teste_ok"));
+    else
+        QMessageBox::warning(this, t("gestao.config_tab_impressoras"), erro);
+}
+
+bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora)
+{
+    const FormularioDispositivo f = criarFormularioDispositivo(
+        this, impressora.id != 0 ? t("gestao.editar_impressora_titulo") : t("gestao.nova_impressora_titulo"));
+    std::unique_ptr<QDialog> dono(f.dialogo);
+    QDialog *d = f.dialogo;
+
+    auto *nome = new QLineEdit(impressora.nome, d);
+    nome->setObjectName(QStringLiteral("campoNome"));
+    instalarTecladoAlfanumerico(nome, t("gestao.campo_nome"), d, 60);
+    f.form->addRow(t("gestao.campo_nome"), nome);
+
+    auto *tipo = new QComboBox(d);
+    tipo->setObjectName(QStringLiteral("campoTipo"));
+    tipo->addItem(t("gestao.config_tipo_fisica"), QStringLiteral("fisica"));
+    tipo->addItem(t("gestao.config_tipo_ecra"), QStringLiteral("ecra"));
+    tipo->setCurrentIndex(impressora.tipo == QLatin1String("ecra") ? 1 : 0);
+    f.form->addRow(t("gestao.campo_tipo"), tipo);
+
+    auto *destino = new QLineEdit(impressora.destino, d);
+    destino->setObjectName(QStringLiteral("campoDestino"));
+    destino->setPlaceholderText(t("gestao.config_testar_placeholder"));
+    instalarTecladoAlfanumerico(destino, t("gestao.config_col_destino"), d, 60);
+    f.form->addRow(t("gestao.config_col_destino"), destino);
+
+    // Installed printers and serial ports, read once when the dialog opens.
+    auto *detectados = new QComboBox(d);
+    detectados->setObjectName(QStringLiteral("listaDetectados"));
+    detectados->addItem(t("gestao.imp_escolher_detectado"));
+    detectados->setItemData(0, QString(), PAPEL_DESTINO);
+    const QStringList instaladas = m_detectados->impressorasInstaladas();
+    for (const QString &n : instaladas) {
+        detectados->addItem(QStringLiteral("🖨️ %1").arg(n));
+        detectados->setItemData(detectados->count() - 1, n, PAPEL_DESTINO);
+        detectados->setItemData(detectados->count() - 1, n, PAPEL_NOME);
+    }
+    const QList<PortaSerieInfo> portas = m_detectados->portasSerie();
+    for (const PortaSerieInfo &p : portas) {
+        const QString porta = normalizarPortaCom(p.nome);
+        const QString rotulo = p.descricao.isEmpty() ? porta : QStringLiteral("%1 — %2").arg(porta, p.descricao);
+        detectados->addItem(QStringLiteral("🔌 %1").arg(rotulo));
+        detectados->setItemData(detectados->count() - 1, porta, PAPEL_DESTINO);
+        detectados->setItemData(detectados->count() - 1, porta, PAPEL_NOME);
+    }
+    detectados->setCurrentIndex(0);
+    connect(detectados, &QComboBox::currentIndexChanged, d, [detectados, destino, nome](int i) {
+        const QString dest = detectados->itemData(i, PAPEL_DESTINO).toString();
+        if (dest.isEmpty())
+            return;
+        destino->setText(dest);
+        if (nome->text().trimmed().isEmpty())
+            nome->setText(detectados->itemData(i, PAPEL_NOME).toString());
+    });
+    f.form->addRow(t("gestao.imp_detectado_titulo"), detectados);
+
+    auto *ordem = new QSpinBox(d);
+    ordem->setObjectName(QStringLiteral("campoOrdem"));
+    ordem->setRange(0, 999);
+    ordem->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ordem->setValue(impressora.ordem);
+    f.form->addRow(t("gestao.config_col_ordem"), ordem);
+
+    auto *ativo = new QCheckBox(t("gestao.estado_ativo"), d);
+    ativo->setObjectName(QStringLiteral("campoAtivo"));
+    ativo->setChecked(impressora.ativo);
+    f.form->addRow(t("gestao.col_estado"), ativo);
+
+    auto *porDefeito = new QCheckBox(t("gestao.imp_por_defeito"), d);
+    porDefeito->setObjectName(QStringLiteral("campoPorDefeito"));
+    porDefeito->setChecked(impressora.por_defeito);
+    f.form->addRow(t("gestao.imp_por_defeito_label"), porDefeito);
+
+    ajustarFormularioDispositivo(f);
+    if (d->exec() != QDialog::Accepted)
+        return false;
+
+    const QString nomeGravar = nome->text().trimmed();
+    const QString tipoGravar = tipo->currentData().toString();
+    const QString destinoGravar = destino->text().trimmed();
+    const int ordemGravar = ordem->value();
+    const bool ativoGravar = ativo->isChecked();
+    const bool defeitoGravar = porDefeito->isChecked();
+    dono.reset();
+
+    QString erro;
+    if (m_db->gestaoSalvarImpressora(impressora.id, nomeGravar, tipoGravar, destinoGravar, ordemGravar, ativoGravar,
+                                     defeitoGravar, &erro))
+        return true;
+    QMessageBox::warning(this, t("comum.erro"), erro);
+    return false;
+}

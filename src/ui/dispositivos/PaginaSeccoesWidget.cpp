@@ -1,0 +1,219 @@
+#include "ui/dispositivos/PaginaSeccoesWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+const QStringList MODOS_ENVIO = {QStringLiteral("impressora"), QStringLiteral("monitor"), QStringLiteral("ambos")};
+
+QString t(const char *chave)
+{
+    return I18n::t(QLatin1String(chave));
+}
+} // namespace
+
+PaginaSeccoesWidget::PaginaSeccoesWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("paginaDispositivos"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(estiloPaginaDispositivos());
+
+    auto *vbox = new QVBoxLayout(this);
+    vbox->setContentsMargins(20, 16, 20, 16);
+    vbox->setSpacing(12);
+
+    auto *titulo = new QLabel(t("gestao.config_seccoes_titulo"), this);
+    titulo->setObjectName(QStringLiteral("tituloPagina"));
+    vbox->addWidget(titulo);
+
+    m_tabela = new QTableWidget(0, 5, this);
+    m_tabela->setObjectName(QStringLiteral("tabelaSeccoes"));
+    m_tabela->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_impressora"),
+                                         t("gestao.config_col_envio"), t("gestao.config_col_ordem"),
+                                         t("gestao.col_estado")});
+    configurarTabelaDispositivos(m_tabela);
+    QHeaderView *cab = m_tabela->horizontalHeader();
+    cab->setSectionResizeMode(0, QHeaderView::Stretch);
+    cab->setSectionResizeMode(1, QHeaderView::Stretch);
+    cab->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    vbox->addWidget(m_tabela, 1);
+
+    auto *barra = new QHBoxLayout;
+    barra->setSpacing(10);
+    auto *nova = new QPushButton(t("gestao.nova_seccao"), this);
+    nova->setObjectName(QStringLiteral("botaoNova"));
+    auto *editar = new QPushButton(t("gestao.editar"), this);
+    editar->setObjectName(QStringLiteral("botaoEditar"));
+    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
+    eliminar->setObjectName(QStringLiteral("botaoEliminar"));
+    for (QPushButton *b : {nova, editar, eliminar}) {
+        b->setMinimumHeight(48);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    barra->addWidget(nova);
+    barra->addWidget(editar);
+    barra->addWidget(eliminar);
+    barra->addStretch(1);
+    vbox->addLayout(barra);
+
+    connect(nova, &QPushButton::clicked, this, &PaginaSeccoesWidget::novaSeccao);
+    connect(editar, &QPushButton::clicked, this, &PaginaSeccoesWidget::editarSeccao);
+    connect(eliminar, &QPushButton::clicked, this, &PaginaSeccoesWidget::eliminarSeccao);
+    connect(m_tabela, &QTableWidget::itemDoubleClicked, this, &PaginaSeccoesWidget::editarSeccao);
+
+    atualizarSeccoes();
+}
+
+void PaginaSeccoesWidget::atualizarSeccoes()
+{
+    if (!m_tabela)
+        return;
+    const QList<SeccaoInfo> seccoes = m_db->listarSeccoesInfo();
+    m_tabela->setRowCount(0);
+    m_tabela->setRowCount(int(seccoes.size()));
+    for (int i = 0; i < seccoes.size(); ++i) {
+        const SeccaoInfo &s = seccoes.at(i);
+        auto *nome = new QTableWidgetItem(s.nome);
+        nome->setData(Qt::UserRole, s.id);
+        m_tabela->setItem(i, 0, nome);
+        m_tabela->setItem(i, 1, new QTableWidgetItem(s.impressora));
+        m_tabela->setItem(i, 2, new QTableWidgetItem(I18n::t(QStringLiteral("gestao.modo_envio_") + s.modo_envio)));
+        auto *ordem = new QTableWidgetItem(QString::number(s.ordem));
+        ordem->setTextAlignment(Qt::AlignCenter);
+        m_tabela->setItem(i, 3, ordem);
+        auto *estado = new QTableWidgetItem(s.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
+        estado->setForeground(s.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        m_tabela->setItem(i, 4, estado);
+    }
+}
+
+void PaginaSeccoesWidget::novaSeccao()
+{
+    int maior = 0;
+    const QList<SeccaoInfo> seccoes = m_db->listarSeccoesInfo();
+    for (const SeccaoInfo &s : seccoes)
+        maior = qMax(maior, s.ordem);
+    SeccaoInfo nova;
+    nova.ordem = maior + 1;
+    if (dialogoSeccao(nova))
+        atualizarSeccoes();
+}
+
+void PaginaSeccoesWidget::editarSeccao()
+{
+    const int linha = m_tabela->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    if (!item) {
+        QMessageBox::information(this, t("gestao.editar"), t("gestao.selecionar_seccao"));
+        return;
+    }
+    const int id = item->data(Qt::UserRole).toInt();
+    const QList<SeccaoInfo> seccoes = m_db->listarSeccoesInfo();
+    for (const SeccaoInfo &s : seccoes) {
+        if (s.id == id) {
+            if (dialogoSeccao(s))
+                atualizarSeccoes();
+            return;
+        }
+    }
+}
+
+void PaginaSeccoesWidget::eliminarSeccao()
+{
+    const int linha = m_tabela->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
+    if (!item) {
+        QMessageBox::information(this, t("gestao.eliminar_seccao_titulo"), t("gestao.selecionar_seccao"));
+        return;
+    }
+    const int id = item->data(Qt::UserRole).toInt();
+    if (!I18n::perguntarSimNao(this, t("gestao.eliminar_seccao_titulo"),
+                               I18n::t(QStringLiteral("gestao.eliminar_seccao_msg"),
+                                       {{QStringLiteral("nome"), item->text()}}),
+                               false))
+        return;
+    if (m_db->gestaoEliminarSeccao(id))
+        atualizarSeccoes();
+    else
+        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_seccao"));
+}
+
+bool PaginaSeccoesWidget::dialogoSeccao(const SeccaoInfo &seccao)
+{
+    const FormularioDispositivo f = criarFormularioDispositivo(
+        this, seccao.id != 0 ? t("gestao.editar_seccao_titulo") : t("gestao.nova_seccao_titulo"));
+    std::unique_ptr<QDialog> dono(f.dialogo);
+    QDialog *d = f.dialogo;
+
+    auto *nome = new QLineEdit(seccao.nome, d);
+    nome->setObjectName(QStringLiteral("campoNome"));
+    instalarTecladoAlfanumerico(nome, t("gestao.campo_nome"), d, 60);
+    f.form->addRow(t("gestao.campo_nome"), nome);
+
+    auto *impressora = new QComboBox(d);
+    impressora->setObjectName(QStringLiteral("campoImpressora"));
+    impressora->addItem(t("gestao.campo_impressora_nenhuma"), 0);
+    const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
+    for (const ImpressoraInfo &i : impressoras)
+        impressora->addItem(i.nome, i.id);
+    impressora->setCurrentIndex(qMax(0, impressora->findData(seccao.impressora_id)));
+    f.form->addRow(t("gestao.campo_impressora"), impressora);
+
+    auto *modo = new QComboBox(d);
+    modo->setObjectName(QStringLiteral("campoModoEnvio"));
+    for (const QString &m : MODOS_ENVIO)
+        modo->addItem(I18n::t(QStringLiteral("gestao.modo_envio_") + m), m);
+    modo->setCurrentIndex(qMax(0, int(MODOS_ENVIO.indexOf(seccao.modo_envio))));
+    f.form->addRow(t("gestao.campo_modo_envio"), modo);
+
+    auto *ordem = new QSpinBox(d);
+    ordem->setObjectName(QStringLiteral("campoOrdem"));
+    ordem->setRange(0, 999);
+    ordem->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ordem->setValue(seccao.ordem);
+    f.form->addRow(t("gestao.config_col_ordem"), ordem);
+
+    auto *ativo = new QCheckBox(t("gestao.estado_ativo"), d);
+    ativo->setObjectName(QStringLiteral("campoAtivo"));
+    ativo->setChecked(seccao.ativo);
+    f.form->addRow(t("gestao.col_estado"), ativo);
+
+    ajustarFormularioDispositivo(f);
+    if (d->exec() != QDialog::Accepted)
+        return false;
+
+    const QString nomeGravar = nome->text().trimmed();
+    const int impressoraId = impressora->currentData().toInt();
+    const QString modoGravar = modo->currentData().toString();
+    const int ordemGravar = ordem->value();
+    const bool ativoGravar = ativo->isChecked();
+    dono.reset();
+
+    QString erro;
+    if (m_db->gestaoSalvarSeccao(seccao.id, nomeGravar, impressoraId, ordemGravar, ativoGravar, modoGravar, &erro))
+        return true;
+    QMessageBox::warning(this, t("comum.erro"), erro);
+    return false;
+}

@@ -1,0 +1,400 @@
+#include "TestSupport.h"
+
+#include "fiscal/AppFiscal.h"
+#include "fiscal/FiscalManager.h"
+#include "i18n/I18n.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+// Second copies: reloading a stored document, counting the copy, and the first
+// print of a credit note.
+class TstSegundaVia : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void faturaGuardaClienteEContaCopias();
+    void primeiraImpressaoNaoConta();
+    void simplificadaSemCliente();
+    void notaCredito();
+    void pagamentosGuardados_data();
+    void pagamentosGuardados();
+    void linhaComDescontoEGtGlobal();
+    void documentoInexistente();
+    void copiaQueNaoSeContaERecusada();
+    void invocavel();
+
+private:
+    std::unique_ptr<BdTeste> m_bd;
+};
+
+namespace {
+
+QTemporaryDir *g_dirChave = nullptr;
+
+ItemComanda item(const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0)
+{
+    ItemComanda it;
+    it.codigo = codigo;
+    it.designacao = QStringLiteral("Artigo ") + codigo;
+    it.preco_unit = preco;
+    it.quantidade = qtd;
+    it.iva = iva;
+    return it;
+}
+
+// A stored document written directly; returns its id.
+qint64 documento(BdTeste &t, const QString &colunas, const QString &valores)
+{
+    t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, %1) "
+                          "VALUES (1, 1, '2026-02-03', '10:11:12', 'S1', 'FS', %2)")
+               .arg(colunas, valores));
+    return t.valor("SELECT MAX(id) FROM docs").toLongLong();
+}
+
+const QString kDataHora = QStringLiteral("yyyy-MM-dd HH:mm");
+
+} // namespace
+
+void TstSegundaVia::initTestCase()
+{
+    g_dirChave = new QTemporaryDir;
+    QVERIFY(g_dirChave->isValid());
+    EVP_PKEY *k = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
+    QVERIFY(k);
+    const QString caminho = g_dirChave->path() + QStringLiteral("/chave.pem");
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(dados, n) == n);
+    f.close();
+    BIO_free(bio);
+    EVP_PKEY_free(k);
+    QVERIFY(QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner));
+    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toLocal8Bit());
+}
+
+void TstSegundaVia::cleanupTestCase()
+{
+    delete g_dirChave;
+    g_dirChave = nullptr;
+}
+
+void TstSegundaVia::init()
+{
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(db.configSet("modo_demo", "1"));
+    QVERIFY(db.configSet("loja_nif", " 509999999 "));
+    AppFiscal::carregar(&db);
+}
+
+void TstSegundaVia::cleanup()
+{
+    m_bd.reset();
+}
+
+void TstSegundaVia::faturaGuardaClienteEContaCopias()
+{
+    BdTeste &t = *m_bd;
+    DatabaseManager &db = t.db();
+    QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
+    const ResultadoVenda ft = db.registarVendaReal(0, {item("A", 12.0), item("B", 3.0, 2, 13)}, {}, 1, {},
+                                                   "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
+                                                   "Lisboa", "FT");
+    QVERIFY2(ft.ok, qPrintable(ft.erro));
+
+    QList<ItemComanda> linhas;
+    QString nome;
+    QString erro;
+    const QString antes = QDateTime::currentDateTime().toString(kDataHora);
+    ResultadoVenda r = db.prepararReimpressao(int(ft.doc_id), linhas, nome, erro);
+    const QString depois = QDateTime::currentDateTime().toString(kDataHora);
+    QVERIFY(r.ok);
+    QVERIFY(erro.isEmpty());
+    // The copy names the buyer as the original receipt did.
+    QCOMPARE(r.adq_nif, ft.adq_nif);
+    QCOMPARE(r.adq_nome, ft.adq_nome);
+    QCOMPARE(r.adq_morada, ft.adq_morada);
+    QCOMPARE(r.adq_cp, ft.adq_cp);
+    QCOMPARE(r.adq_localidade, ft.adq_localidade);
+    QCOMPARE(r.adq_nome, QStringLiteral("Ana Lda"));
+    QCOMPARE(r.d_venc, ft.d_venc);
+    QCOMPARE(nome, QStringLiteral("Ana Lda"));
+    QCOMPARE(r.doc_type, QStringLiteral("FT"));
+    QCOMPARE(r.doc_serie, ft.doc_serie);
+    QCOMPARE(r.numero, ft.numero);
+    QCOMPARE(r.atcud, ft.atcud);
+    QCOMPARE(r.key_chrs, ft.key_chrs);
+    QCOMPARE(r.total, 18.0);
+    QCOMPARE(r.emit_nif, QStringLiteral("509999999"));
+    QCOMPARE(r.d_doc, t.valor("SELECT d_doc FROM docs").toString());
+    QCOMPARE(r.h_doc, t.valor("SELECT h_doc FROM docs").toString());
+    QVERIFY(r.segunda_via);
+    QCOMPARE(r.n_via, 1);
+    QVERIFY(r.pagamentos.isEmpty()); // on credit: no payment rows, num_form_pag 0
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas.at(1).codigo, QStringLiteral("B"));
+    QCOMPARE(linhas.at(1).quantidade, 2.0);
+    QCOMPARE(linhas.at(1).iva, 13.0);
+    QCOMPARE(linhas.at(1).artigo_id, 0);
+    QCOMPARE(t.valor("SELECT n_reimp FROM docs").toInt(), 1);
+    const QString motivo = t.valor("SELECT motivo_reimp FROM docs").toString();
+    QVERIFY2(motivo == "2a via #1 " + antes || motivo == "2a via #1 " + depois, qPrintable(motivo));
+
+    r = db.prepararReimpressao(int(ft.doc_id), linhas, nome, erro);
+    QVERIFY(r.ok);
+    QCOMPARE(r.n_via, 2);
+    QCOMPARE(t.valor("SELECT n_reimp FROM docs").toInt(), 2);
+    QVERIFY(t.valor("SELECT motivo_reimp FROM docs").toString().startsWith("2a via #2 "));
+
+    // A cancelled document is loaded and counted like any other.
+    QVERIFY(t.exec("UPDATE docs SET anulado = 1"));
+    r = db.prepararReimpressao(int(ft.doc_id), linhas, nome, erro);
+    QVERIFY(r.ok);
+    QCOMPARE(r.n_via, 3);
+}
+
+void TstSegundaVia::primeiraImpressaoNaoConta()
+{
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "n_reimp, motivo_reimp, nome_cf", "4, 'antes', 'Rui'");
+    QList<ItemComanda> linhas{item("Z", 1)};
+    QString nome = QStringLiteral("velho");
+    QString erro;
+    const ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro, true);
+    QVERIFY(r.ok);
+    QVERIFY(!r.segunda_via);
+    QCOMPARE(r.n_via, 0);
+    QVERIFY(linhas.isEmpty()); // the lists are emptied first
+    QCOMPARE(nome, QStringLiteral("Rui"));
+    QCOMPARE(t.valor("SELECT n_reimp || motivo_reimp FROM docs").toString(), QStringLiteral("4antes"));
+}
+
+void TstSegundaVia::simplificadaSemCliente()
+{
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "nome_cf, contribuinte, d_venc, cliente_morada, num_form_pag, tot_valor",
+                                "'Consumidor Final', '999999990', '2026-03-05', '', 2, 4.5");
+    QList<ItemComanda> linhas;
+    QString nome;
+    QString erro;
+    const ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
+    QVERIFY(r.ok);
+    QVERIFY(r.d_venc.isEmpty()); // only an invoice carries its due date
+    QVERIFY(r.adq_nome.isEmpty());
+    QCOMPARE(r.adq_nif, QStringLiteral("999999990"));
+    QCOMPARE(nome, QStringLiteral("Consumidor Final"));
+
+    // A document without a stored name prints the dash as its name.
+    const qint64 id2 = documento(t, "nome_cf", "''");
+    QVERIFY(t.db().prepararReimpressao(int(id2), linhas, nome, erro).ok);
+    QCOMPARE(nome, QStringLiteral("\u2014"));
+}
+
+void TstSegundaVia::notaCredito()
+{
+    BdTeste &t = *m_bd;
+    const qint64 origem = documento(t, "uid, tot_valor", "'uid-origem', 12.4");
+    QVERIFY(t.exec("UPDATE docs SET doc_type = 'FR', numero = 7 WHERE id = " + QString::number(origem)));
+    const qint64 nc = documento(t, "uid, tot_valor, nome_cf, contribuinte, cliente_morada, cliente_cp, "
+                                   "cliente_localidade, doc_origem_uid, nc_motivo, obs, num_form_pag",
+                                "'uid-nc', -12.4, 'Consumidor Final', '123456789', 'Rua 2', '2000-002', 'Porto', "
+                                "'uid-origem', 'Devolução', 'Ref: outro', 2");
+    QVERIFY(t.exec("UPDATE docs SET doc_type = 'NC', tipo_doc = 4 WHERE id = " + QString::number(nc)));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, "
+                                  "preco_unit, iva, valor, desconto) VALUES (%1, 5, 'A', 'Artigo A', -2, 6.5, 23, "
+                                  "-12.4, -0.6)")
+                       .arg(nc)));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                  "VALUES (%1, 1, 'MB', -10), (%1, 2, 'CASH', -2.4)")
+                       .arg(nc)));
+    QList<ItemComanda> linhas;
+    QString nome;
+    QString erro;
+    ResultadoVenda r = t.db().prepararReimpressao(int(nc), linhas, nome, erro);
+    QVERIFY(r.ok);
+    QCOMPARE(r.total, 12.4);
+    QCOMPARE(r.ref_origem, QStringLiteral("FR S1/7"));
+    QCOMPARE(r.motivo_nc, QStringLiteral("Devolução"));
+    QVERIFY(r.adq_nome.isEmpty());
+    QCOMPARE(nome, QStringLiteral("Consumidor Final"));
+    QCOMPARE(r.adq_morada, QStringLiteral("Rua 2"));
+    QCOMPARE(r.adq_cp, QStringLiteral("2000-002"));
+    QCOMPARE(r.adq_localidade, QStringLiteral("Porto"));
+    QCOMPARE(r.pagamentos.size(), 2);
+    QCOMPARE(r.pagamentos.at(0).metodo, QStringLiteral("mb"));
+    QCOMPARE(r.pagamentos.at(0).valor, 10.0);
+    QCOMPARE(r.pagamentos.at(1).valor, 2.4);
+    QCOMPARE(linhas.size(), 1);
+    QCOMPARE(linhas.at(0).quantidade, 2.0);
+    QCOMPARE(linhas.at(0).desconto_val, 0.6);
+    QCOMPARE(linhas.at(0).preco_unit, 6.5);
+
+    // Without the origin link: the reference after "Ref: " in the note.
+    QVERIFY(t.exec("UPDATE docs SET doc_origem_uid = NULL, nc_motivo = NULL, obs = 'Ref: FS S1/3' WHERE id = "
+                   + QString::number(nc)));
+    r = t.db().prepararReimpressao(int(nc), linhas, nome, erro, true);
+    QCOMPARE(r.ref_origem, QStringLiteral("FS S1/3"));
+    QVERIFY(r.motivo_nc.isEmpty());
+}
+
+void TstSegundaVia::pagamentosGuardados_data()
+{
+    QTest::addColumn<int>("numFormPag");
+    QTest::addColumn<QString>("linhas"); // payment rows "cod:valor;..." or empty
+    QTest::addColumn<QString>("partes");
+    QTest::newRow("sem linhas, dinheiro") << 2 << "" << "cash 7.5";
+    QTest::newRow("sem linhas, código fora da tabela") << 9 << "" << "";
+    QTest::newRow("sem linhas, várias formas") << 5 << "" << "";
+    QTest::newRow("código desconhecido") << 1 << "7:7.5" << "outros 7.5";
+    QTest::newRow("por ordem de id") << 5 << "3:5;4:2.5" << "mbway 5;outros 2.5";
+}
+
+void TstSegundaVia::pagamentosGuardados()
+{
+    QFETCH(int, numFormPag);
+    QFETCH(QString, linhas);
+    QFETCH(QString, partes);
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "num_form_pag, tot_valor", QString::number(numFormPag) + ", 7.5");
+    for (const QString &l : linhas.split(';', Qt::SkipEmptyParts)) {
+        const QStringList c = l.split(':');
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                      "VALUES (%1, %2, 'X', %3)")
+                           .arg(id)
+                           .arg(c.at(0), c.at(1))));
+    }
+    QList<ItemComanda> itens;
+    QString nome;
+    QString erro;
+    const ResultadoVenda r = t.db().prepararReimpressao(int(id), itens, nome, erro);
+    QStringList obtidas;
+    for (const Parcela &p : r.pagamentos) {
+        QCOMPARE(p.recebido, 0.0);
+        obtidas << QStringLiteral("%1 %2").arg(p.metodo).arg(p.valor);
+    }
+    QCOMPARE(obtidas.join(';'), partes);
+}
+
+void TstSegundaVia::linhaComDescontoEGtGlobal()
+{
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "gt_global_ref, tot_valor", "'GT 26A1/5', 9");
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, preco_unit, "
+                                  "iva, valor, desconto, desconto_pct, iva_isencao, iva_isencao_mencao) VALUES "
+                                  "(%1, 10, 'B', 'B', 1, 10, 0, 9, 1, 10, 'M07', 'Isento artigo 9.º do CIVA'), "
+                                  "(%1, 5, 'A', 'A', 1, 0, 23, 0, 0, 0, NULL, NULL)")
+                       .arg(id)));
+    QList<ItemComanda> linhas;
+    QString nome;
+    QString erro;
+    ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
+    QCOMPARE(r.gt_global, QStringLiteral("GT 26A1/5"));
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas.at(0).codigo, QStringLiteral("A")); // by linha_f
+    const ItemComanda &b = linhas.at(1);
+    QCOMPARE(b.desconto_pct, 0.0);
+    QCOMPARE(b.desconto_val, 1.0);
+    QCOMPARE(b.totalLiquido(), 9.0); // the net amount is unchanged
+    QCOMPARE(b.iva_isencao, QStringLiteral("M07"));
+    QCOMPARE(b.iva_isencao_mencao, QStringLiteral("Isento artigo 9.º do CIVA"));
+
+    QVERIFY(t.exec("UPDATE docs SET gt_global_atcod = 'AT99'"));
+    r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
+    QCOMPARE(r.gt_global, QStringLiteral("GT 26A1/5 \u00B7 C\u00F3d. AT AT99"));
+}
+
+void TstSegundaVia::documentoInexistente()
+{
+    BdTeste &t = *m_bd;
+    QList<ItemComanda> linhas{item("Z", 1)};
+    QString nome = QStringLiteral("x");
+    QString erro;
+    ResultadoVenda r = t.db().prepararReimpressao(0, linhas, nome, erro);
+    QVERIFY(!r.ok);
+    QCOMPARE(erro, QStringLiteral("Documento inválido."));
+    QVERIFY(linhas.isEmpty() && nome.isEmpty());
+    r = t.db().prepararReimpressao(4242, linhas, nome, erro);
+    QVERIFY(!r.ok);
+    QCOMPARE(erro, QStringLiteral("Documento não encontrado."));
+    QCOMPARE(r.doc_id, 0);
+}
+
+void TstSegundaVia::copiaQueNaoSeContaERecusada()
+{
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "nome_cf", "'Rui'");
+    QVERIFY(t.exec("CREATE TRIGGER falha BEFORE UPDATE ON docs BEGIN SELECT RAISE(ABORT, 'docs fechados'); END"));
+    QList<ItemComanda> linhas;
+    QString nome;
+    QString erro;
+    ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
+    // A copy that is not counted would carry a number that the next copy repeats.
+    QVERIFY(!r.ok);
+    QVERIFY2(erro.contains("docs fechados"), qPrintable(erro));
+    QCOMPARE(t.valor("SELECT n_reimp FROM docs").toInt(), 0);
+    // The first print of a document writes nothing, so it still works.
+    r = t.db().prepararReimpressao(int(id), linhas, nome, erro, true);
+    QVERIFY(r.ok);
+}
+
+void TstSegundaVia::invocavel()
+{
+    BdTeste &t = *m_bd;
+    DatabaseManager &db = t.db();
+    const qint64 id = documento(t, "nome_cf, num_form_pag, tot_valor", "'Rui', 3, 2.5");
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, preco_unit, "
+                                  "iva, valor) VALUES (%1, 5, 'A', 'Artigo A', 1, 2.5, 23, 2.5)")
+                       .arg(id)));
+    QVariantMap m;
+    QVERIFY(QMetaObject::invokeMethod(&db, "prepararReimpressaoQml", Q_RETURN_ARG(QVariantMap, m),
+                                      Q_ARG(int, int(id))));
+    QVERIFY(m.value("ok").toBool());
+    QCOMPARE(m.value("erro").toString(), QString());
+    QCOMPARE(m.value("mesaNome").toString(), QStringLiteral("Rui"));
+    const QVariantMap venda = m.value("venda").toMap();
+    QStringList chaves = venda.keys();
+    chaves.sort();
+    QCOMPARE(chaves, QStringList({"adq_cp", "adq_localidade", "adq_morada", "adq_nif", "adq_nome", "atcud",
+                                  "d_doc", "doc_id", "doc_serie", "doc_type", "emit_nif", "gt_global", "h_doc",
+                                  "key_chrs", "motivo_nc", "n_via", "nr_cert", "numero", "ref_origem", "refs_cm",
+                                  "segunda_via", "total", "troco"}));
+    QCOMPARE(venda.value("n_via").toInt(), 1);
+    QVERIFY(venda.value("segunda_via").toBool());
+    const QVariantList itens = m.value("itens").toList();
+    QCOMPARE(itens.size(), 1);
+    QStringList chavesLinha = itens.first().toMap().keys();
+    chavesLinha.sort();
+    QCOMPARE(chavesLinha, QStringList({"codigo", "desconto_pct", "desconto_val", "designacao", "iva", "iva_isencao",
+                                       "iva_isencao_mencao", "preco_unit", "quantidade"}));
+    QCOMPARE(m.value("pagamentos").toList(),
+             QVariantList({QVariantMap{{"metodo", "mbway"}, {"valor", 2.5}}}));
+
+    // First print by name: not counted.
+    QVERIFY(QMetaObject::invokeMethod(&db, "prepararReimpressaoQml", Q_RETURN_ARG(QVariantMap, m),
+                                      Q_ARG(int, int(id)), Q_ARG(bool, true)));
+    QCOMPARE(m.value("venda").toMap().value("n_via").toInt(), 0);
+    QCOMPARE(t.valor("SELECT n_reimp FROM docs").toInt(), 1);
+
+    QVERIFY(QMetaObject::invokeMethod(&db, "prepararReimpressaoQml", Q_RETURN_ARG(QVariantMap, m), Q_ARG(int, 999)));
+    QCOMPARE(m.keys(), QStringList({"erro", "ok"}));
+    QCOMPARE(m.value("erro").toString(), QStringLiteral("Documento não encontrado."));
+}
+
+QTEST_GUILESS_MAIN(TstSegundaVia)
+#include "tst_segundavia.moc"

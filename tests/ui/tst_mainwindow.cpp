@@ -1,0 +1,539 @@
+#include "TestSupport.h"
+
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "ui/MainWindow.h"
+#include "ui/PaginaIndisponivel.h"
+#include "ui/login/LoginWidget.h"
+#include "ui/mesas/MesasWidget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Operators: 10 Ana (role "caixa", no "gestao"), 11 Bea (super user, English), 12 "   " (blank name).
+namespace {
+
+void criarOperadores(BdTeste &t)
+{
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, super_user, papel, idioma) VALUES "
+                   "(10, 'Ana', '246810', 1, 1, 0, 'caixa', NULL), (11, 'Bea', '975311', 1, 1, 1, NULL, 'en'), "
+                   "(12, '   ', '135799', 1, 1, 0, NULL, NULL)"));
+    QVERIFY(t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'gestao', 0)"));
+}
+
+// Answers every message box that opens while alive, recording its text;
+// escolher picks the button (default: the box's default button, else the first).
+class Caixas : public QObject {
+public:
+    QStringList textos;
+    std::function<QAbstractButton *(QMessageBox *)> escolher;
+
+    Caixas()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!m || !m->isVisible())
+                return;
+            textos << m->text();
+            QAbstractButton *b = escolher ? escolher(m) : nullptr;
+            if (!b)
+                b = m->defaultButton() ? m->defaultButton() : m->buttons().value(0);
+            b->click();
+        });
+        timer.start(20);
+    }
+
+private:
+    QTimer timer;
+};
+
+QAbstractButton *botaoComPapel(QMessageBox *m, QMessageBox::ButtonRole papel)
+{
+    const auto bs = m->buttons();
+    for (QAbstractButton *b : bs)
+        if (m->buttonRole(b) == papel)
+            return b;
+    return nullptr;
+}
+
+struct Janela {
+    BdTeste t;
+    std::unique_ptr<MainWindow> w;
+
+    explicit Janela(const std::function<void(BdTeste &)> &preparar = {})
+    {
+        criarOperadores(t);
+        if (preparar)
+            preparar(t);
+        AppFiscal::carregar(&t.db());
+        I18n::carregarIdioma(&t.db());
+        w = std::make_unique<MainWindow>(&t.db());
+        w->resize(1366, 768);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    ~Janela() { I18n::carregarIdioma(nullptr); }
+
+    QStackedWidget *pilha() { return w->findChild<QStackedWidget *>("pilha"); }
+    int pagina() { return pilha()->currentIndex(); }
+    template <class T>
+    T *filho(const char *nome) { return w->findChild<T *>(QLatin1String(nome)); }
+    QPushButton *botao(const char *nome) { return filho<QPushButton>(nome); }
+    void entrar(int id, const QString &nome)
+    {
+        emit w->findChild<LoginWidget *>()->loginSucesso(id, nome);
+    }
+    QPushButton *voltarDe(const char *pagina) { return filho<QWidget>(pagina)->findChild<QPushButton *>("voltarBotao"); }
+};
+
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void cabecalho();
+    void pilhaDePaginas();
+    void entrarESair();
+    void nomeDeOperadorEmBranco();
+    void navegacaoDasMesas();
+    void permissaoGestao();
+    void botaoSairNoLogin();
+    void modoRetalho();
+    void mudarModoDeVenda();
+    void idiomaDoOperador();
+    void caixaDeOutroDia();
+    void servidorPerdido();
+    void badge_data();
+    void badge();
+    void intervaloSync_data();
+    void intervaloSync();
+    void temporizadoresSync();
+    void relogio();
+    void capturas_data();
+    void capturas();
+};
+
+void TstMainWindow::cabecalho()
+{
+    Janela j([](BdTeste &t) { t.db().configSet("loja_nome", "<b>Café & Bar</b>"); });
+    QCOMPARE(j.w->windowTitle(), QStringLiteral("Tarvelo POS"));
+    auto *loja = j.filho<QLabel>("nomeLojaLabel");
+    QCOMPARE(loja->text(), QStringLiteral("<b>Café & Bar</b>"));
+    QCOMPARE(loja->textFormat(), Qt::PlainText);
+    QCOMPARE(j.filho<QLabel>("marcaLabel")->text(), QStringLiteral("Tarvelo"));
+    QVERIFY(j.filho<QLabel>("versaoLabel")->text().startsWith("V:1.02RC ("));
+    QCOMPARE(j.botao("sairBotao")->text(), QStringLiteral("🔒  Sair"));
+    QVERIFY(!j.botao("operadorBotao")->isVisible());
+    QVERIFY(!j.filho<QLabel>("badgeRedeLabel")->isVisible());
+    QVERIFY(!j.botao("syncBotao")->isEnabled());
+    QVERIFY(!j.filho<QTimer>("syncTimer"));
+    QCOMPARE(j.filho<QTimer>("relogioTimer")->interval(), 1000);
+    QVERIFY(j.filho<QTimer>("relogioTimer")->isActive());
+    QCOMPARE(j.filho<QTimer>("perfilLojaTimer")->interval(), 60000);
+
+    // The management screen reports a new name.
+    j.w->atualizarNomeLojaHeader(QStringLiteral("Nova"));
+    QCOMPARE(loja->text(), QStringLiteral("Nova"));
+    QCOMPARE(j.w->windowTitle(), QStringLiteral("Tarvelo POS"));
+}
+
+void TstMainWindow::pilhaDePaginas()
+{
+    Janela j;
+    QStackedWidget *p = j.pilha();
+    QCOMPARE(p->count(), 6);
+    QVERIFY(qobject_cast<LoginWidget *>(p->widget(0)));
+    QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
+    const QStringList resto{"comandaPagina", "pagamentoPagina", "gestaoPagina", "tabelasPagina"};
+    for (int i = 0; i < resto.size(); ++i) {
+        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(2 + i));
+        QVERIFY(pg);
+        QCOMPARE(pg->objectName(), resto.at(i));
+    }
+    QCOMPARE(j.pagina(), 0);
+    // Only the current page counts for the size of the stack.
+    QCOMPARE(p->widget(0)->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(p->widget(4)->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+    p->setCurrentIndex(4);
+    QCOMPARE(p->widget(0)->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+    QCOMPARE(p->widget(4)->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+}
+
+void TstMainWindow::entrarESair()
+{
+    Janela j;
+    j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(j.pagina(), 1);
+    QCOMPARE(j.w->operadorAtual(), 10);
+    QPushButton *op = j.botao("operadorBotao");
+    QVERIFY(op->isVisible());
+    QCOMPARE(op->text(), QStringLiteral("👤 Ana"));
+    QCOMPARE(op->toolTip(), QStringLiteral("Ana — clique para terminar sessão e voltar ao login"));
+    QCOMPARE(j.w->findChild<MesasWidget *>()->operadorId, 10);
+
+    // The operator button logs out.
+    op->click();
+    QCOMPARE(j.pagina(), 0);
+    QCOMPARE(j.w->operadorAtual(), 0);
+    QVERIFY(!op->isVisible());
+    QCOMPARE(j.w->findChild<MesasWidget *>()->operadorId, 0);
+
+    // So does the exit button away from the login page, and the tables page's logout.
+    j.entrar(10, QStringLiteral("Ana"));
+    j.botao("sairBotao")->click();
+    QCOMPARE(j.pagina(), 0);
+    j.entrar(10, QStringLiteral("Ana"));
+    emit j.w->findChild<MesasWidget *>()->logout();
+    QCOMPARE(j.pagina(), 0);
+    QCOMPARE(j.w->operadorAtual(), 0);
+}
+
+void TstMainWindow::nomeDeOperadorEmBranco()
+{
+    Janela j;
+    j.entrar(12, QStringLiteral("   "));
+    QCOMPARE(j.pagina(), 1);
+    QVERIFY(!j.botao("operadorBotao")->isVisible());
+}
+
+void TstMainWindow::navegacaoDasMesas()
+{
+    Janela j;
+    j.entrar(10, QStringLiteral("Ana"));
+    auto *mesas = j.w->findChild<MesasWidget *>();
+    emit mesas->mesaSelecionada(3, QStringLiteral("Salão 3"));
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 3);
+    QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Salão 3"));
+    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("detalheLabel")->text(),
+             QStringLiteral("Salão 3"));
+    j.voltarDe("comandaPagina")->click();
+    QCOMPARE(j.pagina(), 1);
+
+    // The order page's way to payment, and back to the tables when it is done.
+    j.w->irParaPagamento(1, {}, 12.5, {});
+    QCOMPARE(j.pagina(), 3);
+    j.w->pagamentoConcluido();
+    QCOMPARE(j.pagina(), 1);
+    j.w->irParaPagamento(1, {}, 12.5, {});
+    j.voltarDe("pagamentoPagina")->click();
+    QCOMPARE(j.pagina(), 1);
+
+    // The counter from the tables page.
+    j.w->findChild<MesasWidget *>()->findChild<QPushButton *>("balcaoBotao")->click();
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 0);
+    QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Balcão"));
+
+    // The table stays remembered across a logout.
+    j.w->abrirComanda(5, QStringLiteral("Salão 5"));
+    j.botao("sairBotao")->click();
+    QCOMPARE(j.pagina(), 0);
+    QCOMPARE(j.w->mesaAtual(), 5);
+
+    // The till is not in this build: the button says so and the tables reload.
+    j.entrar(10, QStringLiteral("Ana"));
+    Caixas caixas;
+    mesas->findChild<QPushButton *>("caixaBotao")->click();
+    QCOMPARE(caixas.textos.size(), 1);
+    QCOMPARE(j.pagina(), 1);
+}
+
+void TstMainWindow::permissaoGestao()
+{
+    Janela j;
+    auto *mesas = j.w->findChild<MesasWidget *>();
+    Caixas caixas;
+
+    // Nobody logged in: refused as well.
+    emit mesas->irGestao();
+    QCOMPARE(caixas.textos, QStringList{I18n::t("perm.negado_msg")});
+    QCOMPARE(j.pagina(), 0);
+
+    j.entrar(10, QStringLiteral("Ana"));
+    mesas->findChild<QPushButton *>("gestaoBotao")->click();
+    QCOMPARE(caixas.textos.size(), 2);
+    QCOMPARE(j.pagina(), 1);
+
+    j.botao("sairBotao")->click();
+    j.entrar(11, QStringLiteral("Bea"));
+    mesas->findChild<QPushButton *>("gestaoBotao")->click();
+    QCOMPARE(caixas.textos.size(), 2);
+    QCOMPARE(j.pagina(), 4);
+    j.voltarDe("gestaoPagina")->click();
+    QCOMPARE(j.pagina(), 1);
+}
+
+void TstMainWindow::botaoSairNoLogin()
+{
+    Janela j;
+    {
+        Caixas nao;
+        j.botao("sairBotao")->click();
+        QCOMPARE(nao.textos, QStringList{I18n::t("app.sair_pergunta")});
+        QVERIFY(j.w->isVisible());
+    }
+    {
+        Caixas sim;
+        sim.escolher = [](QMessageBox *m) { return botaoComPapel(m, QMessageBox::YesRole); };
+        j.botao("sairBotao")->click();
+        QCOMPARE(sim.textos.size(), 1);
+        QVERIFY(!j.w->isVisible());
+    }
+}
+
+void TstMainWindow::modoRetalho()
+{
+    Janela j([](BdTeste &t) { QVERIFY(t.db().definirModoVenda("retalho")); });
+    j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 0);
+    QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Balcão"));
+    // The counter sale is the way back: no back button to a tables page.
+    QVERIFY(!j.voltarDe("comandaPagina")->isVisible());
+
+    // Payment done: a fresh counter sale; back from management: the counter again.
+    j.w->abrirComanda(4, QStringLiteral("Salão 4"));
+    j.w->pagamentoConcluido();
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 0);
+    j.pilha()->setCurrentIndex(4);
+    j.voltarDe("gestaoPagina")->click();
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 0);
+}
+
+void TstMainWindow::mudarModoDeVenda()
+{
+    Janela j;
+    // Logged out: a change of mode moves nothing.
+    QVERIFY(j.t.db().definirModoVenda("retalho"));
+    QCOMPARE(j.pagina(), 0);
+    QVERIFY(j.t.db().definirModoVenda("restauracao"));
+
+    j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(j.pagina(), 1);
+    QVERIFY(j.t.db().definirModoVenda("retalho"));
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->mesaAtual(), 0);
+    QVERIFY(j.t.db().definirModoVenda("restauracao"));
+    QCOMPARE(j.pagina(), 1);
+
+    // On another page the mode only changes the order page's buttons.
+    j.w->irParaPagamento(1, {}, 3.0, {});
+    QVERIFY(j.t.db().definirModoVenda("retalho"));
+    QCOMPARE(j.pagina(), 3);
+}
+
+void TstMainWindow::idiomaDoOperador()
+{
+    Janela j([](BdTeste &t) { QVERIFY(t.db().definirModoVenda("retalho")); });
+    j.entrar(11, QStringLiteral("Bea"));
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
+    QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Counter"));
+    QCOMPARE(j.botao("sairBotao")->text(), QStringLiteral("🔒  Log out"));
+    QCOMPARE(j.botao("syncBotao")->toolTip(), QStringLiteral("Sync now"));
+    auto *mesas = j.w->findChild<MesasWidget *>();
+    QCOMPARE(mesas->findChild<QTabWidget *>()->tabText(0), QStringLiteral("All"));
+    QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QLabel *>("tituloLabel")->text(),
+             QStringLiteral("⚙  Management"));
+    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("tituloLabel")->text(), QStringLiteral("Order"));
+}
+
+void TstMainWindow::caixaDeOutroDia()
+{
+    const QString ontem = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    Janela j([&](BdTeste &t) {
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
+                                      "saldo_inicial) VALUES (1, 'aberta', '%1 08:00:00', 10, 50)").arg(ontem)));
+    });
+    Caixas caixas;
+    j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(caixas.textos.size(), 2); // the warning, then the till
+    const QString dOntem = QDate::currentDate().addDays(-1).toString("dd/MM/yyyy");
+    const QString dHoje = QDate::currentDate().toString("dd/MM/yyyy");
+    QCOMPARE(caixas.textos.at(0), I18n::t("caixa.data_divergente_msg", {{"dAbertura", dOntem}, {"dHoje", dHoje}}));
+    QVERIFY(caixas.textos.at(0).contains(dOntem));
+    QCOMPARE(j.pagina(), 1);
+
+    // Opened today: nothing is shown.
+    j.botao("sairBotao")->click();
+    QVERIFY(j.t.exec("UPDATE caixa_sessao SET data_abertura = " + QStringLiteral("'%1 08:00:00'")
+                         .arg(QDate::currentDate().toString("yyyy-MM-dd"))));
+    j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(caixas.textos.size(), 2);
+}
+
+void TstMainWindow::servidorPerdido()
+{
+    Janela j;
+    emit j.t.db().ligacaoServidorPerdida();
+    auto *estado = j.filho<QLabel>("estadoLabel");
+    QCOMPARE(estado->text(), I18n::t("header.servidor_perdido"));
+    QVERIFY(estado->styleSheet().contains("#fbbf24"));
+}
+
+void TstMainWindow::badge_data()
+{
+    QTest::addColumn<bool>("servidor");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<bool>("visivel");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("dica");
+    QTest::newRow("servidor") << true << false << "pt" << true << "S" << "SERVIDOR";
+    QTest::newRow("terminal pt") << false << true << "pt" << true << "P3" << "POSTO 3";
+    QTest::newRow("terminal en") << false << true << "en" << true << "T3" << "STATION 3";
+    QTest::newRow("sozinho") << false << false << "pt" << false << "" << "";
+}
+
+void TstMainWindow::badge()
+{
+    QFETCH(bool, servidor);
+    QFETCH(bool, terminal);
+    QFETCH(QString, lingua);
+    QFETCH(bool, visivel);
+    QFETCH(QString, texto);
+    QFETCH(QString, dica);
+    BdTeste t;
+    I18n::definirIdiomaGlobal(&t.db(), lingua);
+    const BadgeRede b = badgeRede(servidor, terminal, 3);
+    I18n::carregarIdioma(nullptr);
+    QCOMPARE(b.visivel, visivel);
+    QCOMPARE(b.texto, texto);
+    QCOMPARE(b.dica, dica);
+}
+
+void TstMainWindow::intervaloSync_data()
+{
+    QTest::addColumn<QString>("minutos");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("0") << "0" << 300000;
+    QTest::newRow("-3") << "-3" << 300000;
+    QTest::newRow("abc") << "abc" << 300000;
+    QTest::newRow("vazio") << "" << 300000;
+    QTest::newRow("1") << "1" << 60000;
+    QTest::newRow("10") << "10" << 600000;
+    QTest::newRow("enorme") << "99999999" << INT_MAX;
+}
+
+void TstMainWindow::intervaloSync()
+{
+    QFETCH(QString, minutos);
+    QFETCH(int, ms);
+    QCOMPARE(intervaloSyncMs(minutos), ms);
+}
+
+void TstMainWindow::temporizadoresSync()
+{
+    Janela j([](BdTeste &t) {
+        t.db().configSet("sync_servidor_url", "https://central.example");
+        t.db().configSet("sync_api_key", "chave");
+        t.db().configSet("sync_loja_id", "4");
+        t.db().configSet("sync_intervalo_min", "10");
+    });
+    QVERIFY(j.botao("syncBotao")->isEnabled());
+    auto *timer = j.filho<QTimer>("syncTimer");
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 600000);
+    // A manual run gives the button back.
+    j.botao("syncBotao")->click();
+    QVERIFY(j.botao("syncBotao")->isEnabled());
+
+    // A store id that is not a number leaves the back office unconfigured.
+    Janela k([](BdTeste &t) {
+        t.db().configSet("sync_servidor_url", "https://central.example");
+        t.db().configSet("sync_api_key", "chave");
+        t.db().configSet("sync_loja_id", "x");
+    });
+    QVERIFY(!k.filho<QTimer>("syncTimer"));
+    QVERIFY(!k.botao("syncBotao")->isEnabled());
+}
+
+void TstMainWindow::relogio()
+{
+    Janela j;
+    auto *rel = j.filho<QLabel>("relogioLabel");
+    const QTime lido = QTime::fromString(rel->text(), "HH:mm:ss");
+    QVERIFY(lido.isValid());
+    QVERIFY(qAbs(lido.secsTo(QTime::currentTime())) <= 2);
+    const QString antes = rel->text();
+    QTRY_VERIFY_WITH_TIMEOUT(rel->text() != antes, 2500);
+}
+
+void TstMainWindow::capturas_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("sufixo");
+    QTest::newRow("1366") << QSize(1366, 768) << "";
+    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+}
+
+// Renders the pages at the common touch-screen sizes: nothing may need a scroll
+// bar. With TARVELO_CAPTURAS set to a folder the pictures are saved there.
+void TstMainWindow::capturas()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, sufixo);
+    Janela j([](BdTeste &t) {
+        t.db().configSet("loja_nome", "Café Central — Braga");
+        QVERIFY(t.exec("INSERT INTO zonas (id, nome, ordem) VALUES (2, 'Esplanada', 1), (3, 'Balcão bar', 2)"));
+        QVERIFY(t.exec("INSERT INTO mesas (nome, lugares, zona_id, ordem) VALUES "
+                       "('Esplanada 1', 2, 2, 1), ('Esplanada 2', 2, 2, 2), ('Esplanada 3', 4, 2, 3), "
+                       "('Esplanada 4', 4, 2, 4), ('Bar 1', 1, 3, 1), ('Bar 2', 1, 3, 2), ('Salão 7', 8, 1, 7)"));
+        QVERIFY(t.exec("INSERT INTO contas_abertas (mesa_id, operador_id, total, atualizado_em) VALUES "
+                       "(2, 10, 23.4, '2026-01-01 12:00:00'), (5, 11, 7.5, '2026-01-01 12:05:00'), "
+                       "(8, 10, 112, '2026-01-01 12:10:00')"));
+    });
+    j.w->resize(tamanho);
+    QCoreApplication::processEvents();
+    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+    auto guardar = [&](const QString &nome) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QPixmap pm = j.w->grab();
+        QVERIFY(!pm.isNull());
+        auto *area = qobject_cast<QScrollArea *>(j.pilha()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(area);
+        QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
+                 qPrintable(nome));
+        if (!pasta.isEmpty()) {
+            QDir().mkpath(pasta);
+            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
+        }
+    };
+    guardar(QStringLiteral("main_login"));
+    // Sizes the style sheets must not undo.
+    QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
+    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 34));
+    j.entrar(10, QStringLiteral("Ana"));
+    guardar(QStringLiteral("main_mesas"));
+    const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();
+    int mesas = 0;
+    for (QPushButton *b : botoes) {
+        if (b->isVisible() && b->property("mesa_id").isValid()) {
+            QCOMPARE(b->height(), 110);
+            ++mesas;
+        }
+    }
+    QCOMPARE(mesas, 13);
+    j.w->abrirComanda(3, QStringLiteral("Salão 3"));
+    guardar(QStringLiteral("main_indisponivel"));
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

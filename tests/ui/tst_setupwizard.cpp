@@ -1,0 +1,528 @@
+#include "TestSupport.h"
+
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "ui/MainWindow.h"
+#include "ui/app/Arranque.h"
+#include "ui/setup/SetupWizardDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kObrigatorios = QStringLiteral("Preenche os campos obrigatórios (*).\nFill in the required fields (*).\n"
+                                             "Vul de verplichte velden (*) in.");
+const QString kEmailInvalido = QStringLiteral("Email inválido.\nInvalid email.\nOngeldig e-mailadres.");
+const QString kSemNome = QStringLiteral("Introduz um nome.\nEnter a name.\nVoer een naam in.");
+const QString kPinTamanho = QStringLiteral("O PIN deve ter exatamente 6 algarismos.\nThe PIN must be exactly 6 digits.\n"
+                                           "De PIN moet precies 6 cijfers hebben.");
+const QString kPinFraco = QStringLiteral("PIN demasiado fácil: evita algarismos repetidos ou seguidos.\n"
+                                         "PIN too easy: avoid repeated or consecutive digits.\n"
+                                         "PIN te makkelijk: vermijd herhaalde of opeenvolgende cijfers.");
+const QString kPinsDiferentes = QStringLiteral("Os PINs não coincidem.\nThe PINs don't match.\nDe PIN's komen niet overeen.");
+const QString kZonaSemNome = QStringLiteral("Todas as zonas precisam de um nome.\nEvery zone needs a name.\n"
+                                            "Elke zone heeft een naam nodig.");
+
+struct Assistente {
+    BdTeste t;
+    std::unique_ptr<SetupWizardDialog> d;
+
+    explicit Assistente(const std::function<void(BdTeste &)> &preparar = {})
+    {
+        if (preparar)
+            preparar(t);
+        AppFiscal::carregar(&t.db());
+        I18n::carregarIdioma(&t.db());
+        d = std::make_unique<SetupWizardDialog>(&t.db());
+        d->resize(1366, 768);
+        d->show();
+    }
+    ~Assistente()
+    {
+        I18n::carregarIdioma(nullptr);
+    }
+
+    QPushButton *seguinte() { return d->findChild<QPushButton *>("btnConcluir"); }
+    QPushButton *voltar() { return d->findChild<QPushButton *>("btnVoltar"); }
+    int indice() { return d->findChild<QStackedWidget *>("paginas")->currentIndex(); }
+    QString erro()
+    {
+        auto *l = d->findChild<QLabel *>("erroLabel");
+        return l->isVisible() ? l->text() : QString();
+    }
+    QString passo() { return d->findChild<QLabel *>("passoLabel")->text(); }
+    QLineEdit *campo(const QString &nome) { return d->findChild<QLineEdit *>(nome); }
+    QPushButton *botaoTexto(const QString &texto)
+    {
+        const auto bs = d->findChildren<QPushButton *>();
+        for (QPushButton *b : bs)
+            if (b->text() == texto)
+                return b;
+        return nullptr;
+    }
+    QLabel *legendaNif()
+    {
+        const auto ls = d->findChildren<QLabel *>();
+        for (QLabel *l : ls)
+            if (l->textFormat() == Qt::RichText && l->text().contains("<span") && l->parentWidget()
+                && l->parentWidget()->findChild<QLineEdit *>("loja_nif"))
+                return l;
+        return nullptr;
+    }
+    void preencherEmpresa()
+    {
+        campo("loja_nome")->setText("  Café Central ");
+        campo("loja_nif")->setText(" 509876543 ");
+        campo("loja_email")->setText(" geral@cafe.pt ");
+        campo("loja_morada")->setText("Rua Direita 1");
+        campo("loja_localidade")->setText("Braga");
+        campo("loja_pais")->setText("Portugal");
+    }
+    void preencherAdmin(const QString &nome, const QString &pin, const QString &confirmar)
+    {
+        campo("adminNome")->setText(nome);
+        campo("adminPin")->setText(pin);
+        campo("adminPinConfirmar")->setText(confirmar);
+    }
+    // Walks with valid data up to the page of that index.
+    void irAte(int alvo)
+    {
+        if (alvo >= 1 && indice() == 0)
+            seguinte()->click();
+        if (alvo >= 2 && indice() == 1) {
+            preencherEmpresa();
+            seguinte()->click();
+        }
+        if (alvo >= 3 && indice() == 2) {
+            preencherAdmin(" Maria ", "246813", "246813");
+            seguinte()->click();
+        }
+    }
+    QList<QWidget *> linhasZona()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return d->findChildren<QWidget *>("linhaZona");
+    }
+    QVariant valor(const QString &sql) { return t.valor(sql); }
+};
+
+} // namespace
+
+class TstSetupWizard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void passoUm();
+    void paisEContribuinte();
+    void empresa_data();
+    void empresa();
+    void administrador_data();
+    void administrador();
+    void zonas();
+    void zonaSemNome();
+    void concluir();
+    void pinEmUso();
+    void falhaDeEscrita();
+    void escape();
+    void arranqueCancelado();
+    void capturas_data();
+    void capturas();
+};
+
+void TstSetupWizard::passoUm()
+{
+    Assistente a;
+    QCOMPARE(a.indice(), 0);
+    QCOMPARE(a.passo(), QStringLiteral("Passo 1 de 4   /   Step 1 of 4   /   Stap 1 van 4"));
+    QVERIFY(!a.voltar()->isVisible());
+    QCOMPARE(a.seguinte()->text(), QStringLiteral("Seguinte  /  Next  /  Volgende"));
+    QVERIFY(a.botaoTexto("Português")->isChecked());
+    QVERIFY(a.botaoTexto("🇵🇹 Portugal")->isChecked());
+    a.botaoTexto("English")->click();
+    QVERIFY(!a.botaoTexto("Português")->isChecked());
+    QCOMPARE(a.botaoTexto("English")->property("codigo").toString(), QStringLiteral("en"));
+
+    // Fields start with the stored settings.
+    QCOMPARE(a.campo("loja_nome")->text(), a.t.db().configStr("loja_nome"));
+    QCOMPARE(a.campo("loja_nome")->maxLength(), 120);
+    QCOMPARE(a.campo("loja_morada")->maxLength(), 200);
+
+    a.irAte(3);
+    QCOMPARE(a.indice(), 3);
+    QCOMPARE(a.passo(), QStringLiteral("Passo 4 de 4   /   Step 4 of 4   /   Stap 4 van 4"));
+    QCOMPARE(a.seguinte()->text(), QStringLiteral("Concluir  /  Finish  /  Voltooien"));
+    QVERIFY(a.voltar()->isVisible());
+    a.voltar()->click();
+    QCOMPARE(a.indice(), 2);
+}
+
+void TstSetupWizard::paisEContribuinte()
+{
+    Assistente a;
+    a.campo("loja_pais")->clear();
+    a.botaoTexto("🇲🇿 Moçambique / Mozambique")->click();
+    a.seguinte()->click();
+    QCOMPARE(a.indice(), 1);
+    QCOMPARE(a.campo("loja_pais")->text(), QStringLiteral("Moçambique"));
+    QVERIFY(a.legendaNif());
+    QVERIFY(a.legendaNif()->text().startsWith("NUIT <span"));
+
+    // The field still holds the wizard's own text: a new country replaces it.
+    a.voltar()->click();
+    a.botaoTexto("🇳🇱 Países Baixos / Netherlands")->click();
+    a.seguinte()->click();
+    QCOMPARE(a.campo("loja_pais")->text(), QStringLiteral("Nederland"));
+    QVERIFY(a.legendaNif()->text().startsWith("BTW-nummer / VAT <span"));
+
+    // Text typed by anyone else stays.
+    a.campo("loja_pais")->setText("Portugal");
+    a.voltar()->click();
+    a.botaoTexto("🇮🇪 Irlanda / Ireland (Internacional)")->click();
+    a.seguinte()->click();
+    QCOMPARE(a.campo("loja_pais")->text(), QStringLiteral("Portugal"));
+    QVERIFY(a.legendaNif()->text().startsWith("VAT / Tax number <span"));
+}
+
+void TstSetupWizard::empresa_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("erro");
+    for (const char *c : {"loja_nome", "loja_nif", "loja_morada", "loja_localidade", "loja_pais", "loja_email"})
+        QTest::newRow(c) << c << "   " << kObrigatorios;
+    QTest::newRow("sem ponto") << "loja_email" << "ana@loja" << kEmailInvalido;
+    QTest::newRow("espaço antes") << "loja_email" << "ana @loja.pt" << kEmailInvalido;
+    QTest::newRow("espaço depois") << "loja_email" << "ana@lo ja.pt" << kEmailInvalido;
+    QTest::newRow("duas arrobas") << "loja_email" << "ana@@loja.pt" << kEmailInvalido;
+    QTest::newRow("opcional vazio") << "loja_site" << "" << QString();
+    QTest::newRow("email com espaços à volta") << "loja_email" << "  ana@loja.pt  " << QString();
+}
+
+void TstSetupWizard::empresa()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, texto);
+    QFETCH(QString, erro);
+    Assistente a;
+    a.irAte(1);
+    a.preencherEmpresa();
+    a.campo(campo)->setText(texto);
+    a.seguinte()->click();
+    QCOMPARE(a.erro(), erro);
+    QCOMPARE(a.indice(), erro.isEmpty() ? 2 : 1);
+    if (!erro.isEmpty()) {
+        // Going back clears the message.
+        a.voltar()->click();
+        QCOMPARE(a.erro(), QString());
+    }
+}
+
+void TstSetupWizard::administrador_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("confirmar");
+    QTest::addColumn<QString>("erro");
+    QTest::newRow("sem nome") << "   " << "246813" << "246813" << kSemNome;
+    QTest::newRow("3 algarismos") << "Ana" << "123" << "123" << kPinTamanho;
+    QTest::newRow("5 algarismos") << "Ana" << "24681" << "24681" << kPinTamanho;
+    QTest::newRow("vazio") << "Ana" << "" << "" << kPinTamanho;
+    QTest::newRow("repetido") << "Ana" << "111111" << "111111" << kPinFraco;
+    QTest::newRow("seguido") << "Ana" << "654321" << "654321" << kPinFraco;
+    QTest::newRow("diferente") << "Ana" << "246813" << "246812" << kPinsDiferentes;
+    QTest::newRow("certo") << " Ana " << "246813" << "246813" << QString();
+}
+
+void TstSetupWizard::administrador()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, pin);
+    QFETCH(QString, confirmar);
+    QFETCH(QString, erro);
+    Assistente a;
+    a.irAte(2);
+    QCOMPARE(a.indice(), 2);
+    // The PIN fields take six digits and nothing else.
+    QCOMPARE(a.campo("adminPin")->maxLength(), 6);
+    QCOMPARE(a.campo("adminPin")->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(a.campo("adminPinConfirmar"), "12a4567");
+    QCOMPARE(a.campo("adminPinConfirmar")->text(), QStringLiteral("124567"));
+
+    a.preencherAdmin(nome, pin, confirmar);
+    a.seguinte()->click();
+    QCOMPARE(a.erro(), erro);
+    QCOMPARE(a.indice(), erro.isEmpty() ? 3 : 2);
+}
+
+void TstSetupWizard::zonas()
+{
+    Assistente a;
+    a.irAte(3);
+    QList<QWidget *> linhas = a.linhasZona();
+    QCOMPARE(linhas.size(), 1);
+    QCOMPARE(linhas.at(0)->findChild<QLineEdit *>()->text(), QStringLiteral("Salão"));
+    QCOMPARE(linhas.at(0)->findChild<QSpinBox *>()->value(), 6);
+    QCOMPARE(linhas.at(0)->findChild<QSpinBox *>()->maximum(), 60);
+    QVERIFY(linhas.at(0)->findChild<QPushButton *>()->isHidden());
+
+    a.d->findChild<QPushButton *>("adicionarZona")->click();
+    linhas = a.linhasZona();
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas.at(1)->findChild<QLineEdit *>()->text(), QString());
+    QCOMPARE(linhas.at(1)->findChild<QSpinBox *>()->value(), 4);
+    for (QWidget *l : linhas)
+        QVERIFY(!l->findChild<QPushButton *>()->isHidden());
+
+    // Down to one row: its remove button goes.
+    linhas.at(0)->findChild<QPushButton *>()->click();
+    linhas = a.linhasZona();
+    QCOMPARE(linhas.size(), 1);
+    QCOMPARE(linhas.at(0)->findChild<QSpinBox *>()->value(), 4);
+    QVERIFY(linhas.at(0)->findChild<QPushButton *>()->isHidden());
+}
+
+void TstSetupWizard::zonaSemNome()
+{
+    Assistente a;
+    const QString lojaAntes = a.t.db().configStr("loja_nome");
+    a.irAte(3);
+    a.d->findChild<QPushButton *>("adicionarZona")->click();
+    a.linhasZona().at(1)->findChild<QLineEdit *>()->setText("   ");
+    a.seguinte()->click();
+    QCOMPARE(a.indice(), 3);
+    QCOMPARE(a.erro(), kZonaSemNome);
+    QCOMPARE(a.d->result(), int(QDialog::Rejected));
+    QVERIFY(a.d->isVisible());
+    QCOMPARE(a.t.db().configStr("loja_nome"), lojaAntes);
+    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
+}
+
+void TstSetupWizard::concluir()
+{
+    Assistente a([](BdTeste &t) {
+        // A table with an open account survives the new floor.
+        QVERIFY(t.exec("INSERT INTO contas_abertas (mesa_id, operador_id, total) VALUES (2, 1, 5)"));
+    });
+    a.botaoTexto("English")->click();
+    a.botaoTexto("🇮🇪 Irlanda / Ireland (Internacional)")->click();
+    a.irAte(3);
+    a.campo("loja_site")->setText("  www.cafe.pt ");
+    QList<QWidget *> linhas = a.linhasZona();
+    linhas.at(0)->findChild<QLineEdit *>()->setText(" Sala ");
+    linhas.at(0)->findChild<QSpinBox *>()->setValue(3);
+    a.d->findChild<QPushButton *>("adicionarZona")->click();
+    linhas = a.linhasZona();
+    linhas.at(1)->findChild<QLineEdit *>()->setText("Esplanada");
+    linhas.at(1)->findChild<QSpinBox *>()->setValue(0);
+
+    a.seguinte()->click();
+    QCOMPARE(a.erro(), QString());
+    QCOMPARE(a.d->result(), int(QDialog::Accepted));
+    QVERIFY(!a.d->isVisible());
+
+    DatabaseManager &db = a.t.db();
+    QCOMPARE(db.configStr("idioma"), QStringLiteral("en"));
+    QCOMPARE(db.configStr("fiscal_modulo"), QStringLiteral("IE"));
+    QCOMPARE(db.configStr("loja_nome"), QStringLiteral("Café Central"));
+    QCOMPARE(db.configStr("loja_nif"), QStringLiteral("509876543"));
+    QCOMPARE(db.configStr("loja_email"), QStringLiteral("geral@cafe.pt"));
+    QCOMPARE(db.configStr("loja_site"), QStringLiteral("www.cafe.pt"));
+    QCOMPARE(db.configStr("loja_pais"), QStringLiteral("Portugal"));
+    QCOMPARE(db.configStr("loja_slogan", "x"), QString());
+    QCOMPARE(db.configStr("setup_concluido"), QStringLiteral("1"));
+    QCOMPARE(AppFiscal::modulo(), QStringLiteral("IE"));
+    QCOMPARE(AppFiscal::dadoLoja("nome"), QStringLiteral("Café Central"));
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
+
+    // The administrator took the seeded manager's place, and the login takes the PIN.
+    QCOMPARE(a.valor("SELECT COUNT(*) FROM utilizadores").toInt(), 1);
+    QCOMPARE(a.valor("SELECT nome || '|' || idioma || '|' || papel || '|' || super_user || gestor_pos || usa_pos "
+                     "|| ativo || sync_pendente FROM utilizadores WHERE id = 1").toString(),
+             QStringLiteral("Maria|en|admin|11111"));
+    QVERIFY(!a.valor("SELECT uid FROM utilizadores WHERE id = 1").toString().isEmpty());
+    int id = 0;
+    QString nome;
+    QVERIFY(db.autenticar("246813", id, nome));
+    QCOMPARE(id, 1);
+    QVERIFY(!db.pinAlterarPendente(1));
+
+    QCOMPARE(a.valor("SELECT group_concat(nome || ':' || ordem, ',') FROM (SELECT * FROM zonas ORDER BY ordem)")
+                 .toString(),
+             QStringLiteral("Sala:0,Esplanada:1"));
+    QCOMPARE(a.valor("SELECT group_concat(m.nome, ',') FROM (SELECT m.nome FROM mesas m JOIN zonas z "
+                     "ON z.id = m.zona_id ORDER BY m.ordem) m").toString(),
+             QStringLiteral("Sala 1,Sala 2,Sala 3"));
+    QCOMPARE(a.valor("SELECT nome FROM mesas WHERE id = 2").toString(), QStringLiteral("Salão 2"));
+    QCOMPARE(a.valor("SELECT COUNT(*) FROM mesas").toInt(), 4);
+
+    // Done once: the write is refused from now on.
+    DadosAssistente outra;
+    outra.idioma = "pt";
+    outra.moduloFiscal = "PT";
+    outra.adminNome = "X";
+    outra.adminPin = "135792";
+    QString erro;
+    PassoAssistente passo;
+    QVERIFY(!db.aplicarAssistenteInicial(outra, erro, passo));
+    QCOMPARE(erro, QStringLiteral("O assistente de primeiro arranque já foi concluído — operação bloqueada."));
+}
+
+void TstSetupWizard::pinEmUso()
+{
+    Assistente a([](BdTeste &t) {
+        QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (20, 'Zé', '246813', 1, 1)"));
+    });
+    const QString idiomaAntes = a.t.db().configStr("idioma", "-");
+    const QString lojaAntes = a.t.db().configStr("loja_nome");
+    a.botaoTexto("Nederlands")->click();
+    a.irAte(3);
+    a.seguinte()->click();
+    QCOMPARE(a.indice(), 2);
+    // The text comes in the chosen language; nothing stays written, the language neither.
+    QCOMPARE(a.erro(), I18n::tabelaNl().value("erro.pin_em_uso"));
+    QVERIFY(!a.erro().isEmpty());
+    QCOMPARE(a.t.db().configStr("idioma", "-"), idiomaAntes);
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("pt"));
+    QCOMPARE(a.t.db().configStr("loja_nome"), lojaAntes);
+    QCOMPARE(a.t.db().configStr("fiscal_modulo"), QStringLiteral("PT"));
+    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
+
+    // Another PIN goes through.
+    a.preencherAdmin("Maria", "975319", "975319");
+    a.seguinte()->click();
+    a.seguinte()->click();
+    QCOMPARE(a.d->result(), int(QDialog::Accepted));
+}
+
+void TstSetupWizard::falhaDeEscrita()
+{
+    Assistente a([](BdTeste &t) {
+        QVERIFY(t.exec("CREATE TRIGGER falha_mesas BEFORE INSERT ON mesas BEGIN SELECT RAISE(ABORT, 'falha forçada'); END"));
+    });
+    const QString idiomaAntes = a.t.db().configStr("idioma", "-");
+    const QString lojaAntes = a.t.db().configStr("loja_nome");
+    const int zonasAntes = a.valor("SELECT COUNT(*) FROM zonas").toInt();
+    const int mesasAntes = a.valor("SELECT COUNT(*) FROM mesas").toInt();
+    a.irAte(3);
+    a.seguinte()->click();
+    QCOMPARE(a.indice(), 3);
+    QVERIFY2(a.erro().contains("falha forçada"), qPrintable(a.erro()));
+    QVERIFY(a.d->isVisible());
+    // No half-set-up shop: every earlier write went back.
+    QCOMPARE(a.t.db().configStr("idioma", "-"), idiomaAntes);
+    QCOMPARE(a.t.db().configStr("loja_nome"), lojaAntes);
+    QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
+    QCOMPARE(a.valor("SELECT COUNT(*) FROM zonas").toInt(), zonasAntes);
+    QCOMPARE(a.valor("SELECT COUNT(*) FROM mesas").toInt(), mesasAntes);
+    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+
+    // Once the cause is gone, finishing again works.
+    QVERIFY(a.t.exec("DROP TRIGGER falha_mesas"));
+    a.seguinte()->click();
+    QCOMPARE(a.d->result(), int(QDialog::Accepted));
+    QCOMPARE(a.valor("SELECT COUNT(*) FROM mesas").toInt(), 6);
+}
+
+void TstSetupWizard::escape()
+{
+    Assistente a;
+    a.irAte(2);
+    QTest::keyClick(a.d.get(), Qt::Key_Escape);
+    QCOMPARE(a.d->result(), int(QDialog::Rejected));
+    QVERIFY(!a.d->isVisible());
+    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
+}
+
+// The real start sequence on a new shop: the wizard comes up full screen,
+// Escape leaves it, and the main window opens all the same.
+void TstSetupWizard::arranqueCancelado()
+{
+    QTemporaryDir dir;
+    qputenv("APPIMAGE", (dir.path() + "/inst/TarveloPOS.AppImage").toUtf8());
+    qputenv("ProgramData", (dir.path() + "/pd").toUtf8());
+
+    bool assistenteVisto = false;
+    bool ecraInteiro = false;
+    bool janelaPrincipal = false;
+    CaixasArranque c = caixasArranquePadrao();
+    c.segundaCopia = [] {};
+    c.erroLigacao = [](const QString &) {};
+    const auto janelaPadrao = c.janelaPrincipal;
+    c.janelaPrincipal = [&](DatabaseManager *db) {
+        QWidget *w = janelaPadrao(db);
+        janelaPrincipal = qobject_cast<MainWindow *>(w) != nullptr;
+        return w;
+    };
+    c.cicloEventos = [] { return 0; };
+    QTimer vigia;
+    connect(&vigia, &QTimer::timeout, this, [&] {
+        auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        assistenteVisto = true;
+        ecraInteiro = d->windowState().testFlag(Qt::WindowFullScreen);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    vigia.start(20);
+    QCOMPARE(executarArranque(c), 0);
+    vigia.stop();
+    qInstallMessageHandler(nullptr);
+    QVERIFY(assistenteVisto);
+    QVERIFY(ecraInteiro);
+    QVERIFY(janelaPrincipal);
+    I18n::carregarIdioma(nullptr);
+}
+
+void TstSetupWizard::capturas_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("sufixo");
+    QTest::newRow("1366") << QSize(1366, 768) << "";
+    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+}
+
+// Each step at the common touch-screen sizes; the content never runs wider
+// than the window. With TARVELO_CAPTURAS set the pictures are saved there.
+void TstSetupWizard::capturas()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, sufixo);
+    Assistente a;
+    a.d->setGeometry(QRect(QPoint(0, 0), tamanho));
+    QVERIFY(QTest::qWaitForWindowExposed(a.d.get()));
+    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+    for (int passo = 0; passo < 4; ++passo) {
+        a.irAte(passo);
+        QCOMPARE(a.indice(), passo);
+        if (passo == 3)
+            a.d->findChild<QPushButton *>("adicionarZona")->click();
+        QCoreApplication::processEvents();
+        auto *pagina = a.d->findChild<QStackedWidget *>("paginas")->currentWidget();
+        QVERIFY(pagina->width() <= tamanho.width());
+        const QPixmap pm = a.d->grab();
+        QVERIFY(!pm.isNull());
+        if (!pasta.isEmpty()) {
+            QDir().mkpath(pasta);
+            const QString nome = passo == 0 ? QStringLiteral("setup_wizard") : QStringLiteral("setup_wizard_%1").arg(passo + 1);
+            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
+        }
+    }
+}
+
+QTEST_MAIN(TstSetupWizard)
+#include "tst_setupwizard.moc"
