@@ -92,7 +92,7 @@ bool prepararLoja(DatabaseManager &db)
     if (!c.commit())
         return false;
     QString erro;
-    return db.caixaAbrir(1, 100, erro, 1);
+    return db.caixaAbrir(1, 100, erro, 1) && exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 QByteArray bytesAleatorios(int n)
@@ -180,7 +180,8 @@ bool gerarHistorico(DatabaseManager &db)
         return false;
     exec(db, QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, %1) WHERE name = 'contas_abertas'")
                  .arg(kConsultasHistorico + 10));
-    return c.commit();
+    // The bulk load leaves a large log: fold it in before the timed runs.
+    return c.commit() && exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 struct Figuras {
@@ -389,6 +390,7 @@ int main(int argc, char *argv[])
     for (const char *sql : kIndicesPropostos)
         exec(db, QLatin1String(sql));
     exec(db, "ANALYZE");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     imprimirConsultas(db, "leituras de uma venda, com os índices propostos:");
     imprimir("500 000 documentos, com os índices propostos", medirVendas(db, vendas, 3));
     imprimir("500 000 documentos, FT, com os índices propostos", medirFaturas(db, 200));
