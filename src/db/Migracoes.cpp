@@ -628,8 +628,9 @@ const Migracao MIGRACOES[] = {
     // the highest lid, customer balances read only open invoices, and the
     // van-sales check counts the documents of one global GT and their
     // credit notes; a new document reads the previous signature of its
-    // chain, a credit note looks for an earlier credit of its source, and a
-    // waste record takes the next number of its station.
+    // chain, a credit note looks for an earlier credit of its source, a
+    // waste record takes the next number of its station, and a sale finds
+    // the consultations of its table's account.
     {67, "índices de desempenho (recibos, caixa, docs)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc);"
      "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid);"
@@ -639,6 +640,8 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_docs_origem ON docs (doc_origem_uid);"
      "CREATE INDEX IF NOT EXISTS idx_docs_obs ON docs (obs);"
      "CREATE INDEX IF NOT EXISTS idx_docs_cadeia ON docs (doc_serie, tipo_doc, numero);"
-     "CREATE INDEX IF NOT EXISTS idx_quebras_posto ON quebras (posto, numero)"},
+     "CREATE INDEX IF NOT EXISTS idx_quebras_posto ON quebras (posto, numero);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -233,6 +233,8 @@ const Indice kIndices[] = {
     {"idx_docs_obs", "docs", "obs", false},
     {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
     {"idx_quebras_posto", "quebras", "posto,numero", false},
+    {"idx_consultas_cadeia", "consultas", "doc_serie,tipo_doc,numero", false},
+    {"idx_consultas_conta", "consultas", "conta_aberta_id", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -446,7 +448,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 76);
+    QCOMPARE(nomes.size(), 78);
     QCOMPARE(nomes, esperados);
 }
 

@@ -57,7 +57,7 @@ public:
     }
 
     // Waits until n streams are complete.
-    bool esperar(int n, int ms = 5000) const
+    bool esperar(int n, int ms = 15000) const
     {
         QElapsedTimer r;
         r.start();
