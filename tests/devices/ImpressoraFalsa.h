@@ -91,11 +91,19 @@ protected:
                 continue;
             }
             QByteArray dados;
-            while (!m_parar) {
-                if (s->waitForReadyRead(20))
+            // Until the sender closes; a close that the socket does not
+            // report is taken after 300 ms without data.
+            int parado = 0;
+            while (!m_parar && parado < 300) {
+                if (s->waitForReadyRead(20)) {
                     dados += s->readAll();
-                else if (s->state() == QAbstractSocket::UnconnectedState)
+                    parado = 0;
+                } else if (s->state() != QAbstractSocket::ConnectedState
+                           || s->error() == QAbstractSocket::RemoteHostClosedError) {
                     break;
+                } else {
+                    parado += 20;
+                }
             }
             dados += s->readAll();
             QMutexLocker l(&m_mutex);
