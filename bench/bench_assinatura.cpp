@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdio>
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -45,10 +46,14 @@ int main(int argc, char *argv[])
     FiscalManager::montarChaveEmbutida(chave);
     const QByteArray digest(20, '\x11');
     QByteArray s;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        FiscalManager::assinarRsa(chave, digest, s);
-    const double proprio = t.nsecsElapsed() / 1e3 / n;
+    // Best of ten rounds: the machine is shared and the mean of one round drifts.
+    double proprio = 1e12;
+    for (int volta = 0; volta < 10; ++volta) {
+        t.restart();
+        for (int i = 0; i < n / 10; ++i)
+            FiscalManager::assinarRsa(chave, digest, s);
+        proprio = std::min(proprio, t.nsecsElapsed() / 1e3 / (n / 10));
+    }
     FiscalManager::limparChave(chave);
 
     t.restart();
@@ -56,16 +61,20 @@ int main(int argc, char *argv[])
         FiscalManager::assinarDocumento(QByteArray(), "2026-03-05", "2026-03-05", "14:07:09", "FS", "A", i, 1.0);
     const double documento = t.nsecsElapsed() / 1e3 / n;
 
-    t.restart();
-    for (int i = 0; i < n; ++i) {
-        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-        size_t len = 256;
-        unsigned char out[256];
-        EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, k);
-        EVP_DigestSign(ctx, out, &len, reinterpret_cast<const unsigned char *>(texto.constData()), size_t(texto.size()));
-        EVP_MD_CTX_free(ctx);
+    double openssl = 1e12;
+    for (int volta = 0; volta < 10; ++volta) {
+        t.restart();
+        for (int i = 0; i < n / 10; ++i) {
+            EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+            size_t len = 256;
+            unsigned char out[256];
+            EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, k);
+            EVP_DigestSign(ctx, out, &len, reinterpret_cast<const unsigned char *>(texto.constData()),
+                           size_t(texto.size()));
+            EVP_MD_CTX_free(ctx);
+        }
+        openssl = std::min(openssl, t.nsecsElapsed() / 1e3 / (n / 10));
     }
-    const double openssl = t.nsecsElapsed() / 1e3 / n;
     EVP_PKEY_free(k);
 
     std::printf("assinatura RSA-1024 (Montgomery proprio, com verificacao): %.1f us\n", proprio);

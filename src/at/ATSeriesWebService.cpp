@@ -1,6 +1,7 @@
 #include "at/ATSeriesWebService.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -89,8 +90,15 @@ QString ATSeriesWebService::decifrarPassword(const QString &cifradoB64, const QS
                     && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(claro.data()) + n1, &n2) == 1;
     apagar(chave);
     QString resultado;
-    if (ok)
-        resultado = QString::fromUtf8(claro.constData(), n1 + n2);
+    if (ok) {
+        // A wrong key can still pass the padding check: bytes that are not
+        // UTF-8 are not a password.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        resultado = utf8.decode(QByteArrayView(claro.constData(), n1 + n2));
+        if (utf8.hasError())
+            resultado.clear();
+    }
     apagar(claro);
     return resultado;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Pastas.h"
 #include "at/ATSeriesWebService.h"
+#include "db/FicheiroPrivado.h"
 #include "i18n/I18n.h"
 
 #include <QByteArray>
@@ -38,22 +39,19 @@ QString caminhoChave()
 
 const QFile::Permissions kSoDono = QFile::ReadOwner | QFile::WriteOwner;
 
-// The key in the file, or empty when it is missing or not 32 bytes.
-QString lerChaveFicheiro(const QString &caminho)
+// Settings holding passwords ciphered under the installation key.
+const char *const kCifradasComChave[] = {"at_ws_password_local_enc", "at_ws_cert_pfx_pass"};
+
+// The key in the file (made owner-only when it is not); empty with the
+// state when it is missing, refused or not 32 bytes.
+QString lerChaveFicheiro(const QString &caminho, LeituraPrivada &estado, QString &erro)
 {
-    QFile f(caminho);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    QByteArray dados;
+    estado = lerFicheiroPrivado(caminho, dados, 4096, true, &erro);
+    const QString chave = QString::fromLatin1(dados).trimmed();
+    dados.fill('\0');
+    if (estado != LeituraPrivada::Ok || !chaveValida(chave))
         return QString();
-    const QString chave = QString::fromLatin1(f.readAll()).trimmed();
-    f.close();
-    if (!chaveValida(chave))
-        return QString();
-#ifndef Q_OS_WIN
-    const QFile::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
-    if ((f.permissions() & outros) && !f.setPermissions(kSoDono))
-        qWarning() << "Fiscal: não foi possível restringir as permissões da chave de instalação";
-#endif
     return chave;
 }
 
@@ -223,9 +221,18 @@ bool DatabaseManager::atLimparCredenciaisLocais()
 QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
 {
     const QString caminho = caminhoChave();
-    const QString chave = lerChaveFicheiro(caminho);
+    LeituraPrivada estado = LeituraPrivada::Ausente;
+    QString motivo;
+    const QString chave = lerChaveFicheiro(caminho, estado, motivo);
     if (!chave.isEmpty())
         return chave;
+    if (estado == LeituraPrivada::Recusado) {
+        // Never replaced: the key may be good once the file is put right.
+        qWarning().noquote() << "Fiscal: chave de instalação recusada —" << motivo;
+        if (erro)
+            *erro = motivo;
+        return QString();
+    }
 
     // A key still kept in the settings by an older version moves to the file.
     const QString antiga = configStr(kChaveLocal);
@@ -245,12 +252,34 @@ QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
     if (!criar)
         return QString();
 
-    QByteArray bytes(kTamanhoChave, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kTamanhoChave / 4);
-    const QString nova = QString::fromLatin1(bytes.toBase64());
-    bytes.fill('\0');
-    QString e;
-    if (!gravarChaveFicheiro(caminho, nova, e)) {
+    // A new key: what was ciphered under the old one can never be read again,
+    // so it is cleared in the same step (the user types it again).
+    const bool transacao = m_db.transaction();
+    bool ok = true;
+    for (const char *nome : kCifradasComChave) {
+        const QString chaveConfig = QString::fromLatin1(nome);
+        if (!configStr(chaveConfig).isEmpty())
+            ok = configSet(chaveConfig, QString()) && ok;
+    }
+    QString e = ok ? QString() : QStringLiteral("Não foi possível apagar as passwords da chave anterior");
+    QString nova;
+    if (ok) {
+        QByteArray bytes(kTamanhoChave, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kTamanhoChave / 4);
+        nova = QString::fromLatin1(bytes.toBase64());
+        bytes.fill('\0');
+        ok = gravarChaveFicheiro(caminho, nova, e);
+    }
+    if (transacao) {
+        if (ok && !m_db.commit()) {
+            ok = false;
+            e = QStringLiteral("Não foi possível apagar as passwords da chave anterior");
+            QFile::remove(caminho);
+        }
+        if (!ok)
+            m_db.rollback();
+    }
+    if (!ok) {
         if (erro)
             *erro = e;
         return QString();

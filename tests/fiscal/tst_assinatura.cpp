@@ -1,6 +1,7 @@
 #include "fiscal/FiscalManager.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +13,10 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 EVP_PKEY *gerarChave(int bits)
@@ -19,10 +24,27 @@ EVP_PKEY *gerarChave(int bits)
     return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(bits));
 }
 
-bool gravarPem(EVP_PKEY *k, const QString &caminho)
+enum class FormatoPem { Pkcs8, Tradicional, Pkcs8Cifrada, TradicionalCifrada };
+
+bool gravarPem(EVP_PKEY *k, const QString &caminho, FormatoPem formato = FormatoPem::Pkcs8)
 {
     BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
+    unsigned char senha[] = "senha-de-teste";
+    switch (formato) {
+    case FormatoPem::Pkcs8:
+        PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
+        break;
+    case FormatoPem::Tradicional:
+        PEM_write_bio_PrivateKey_traditional(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
+        break;
+    case FormatoPem::Pkcs8Cifrada:
+        PEM_write_bio_PrivateKey(bio, k, EVP_aes_128_cbc(), senha, int(sizeof(senha) - 1), nullptr, nullptr);
+        break;
+    case FormatoPem::TradicionalCifrada:
+        PEM_write_bio_PrivateKey_traditional(bio, k, EVP_aes_128_cbc(), senha, int(sizeof(senha) - 1), nullptr,
+                                             nullptr);
+        break;
+    }
     char *dados = nullptr;
     const long n = BIO_get_mem_data(bio, &dados);
     QFile f(caminho);
@@ -81,6 +103,7 @@ private slots:
     void textoAssinado();
     void igualAoOpenSsl_data();
     void igualAoOpenSsl();
+    void formaTradicional();
     void cadeiaVerifica();
     void montgomeryIgualAoBignum();
     void semChave_data();
@@ -154,6 +177,27 @@ void TstAssinatura::igualAoOpenSsl()
     QCOMPARE(a.key_chrs, QString(b64[0]) + b64[10] + b64[20] + b64[30]);
 }
 
+void TstAssinatura::formaTradicional()
+{
+    // The same key written as "RSA PRIVATE KEY" gives the same numbers.
+    QTemporaryDir dir;
+    const QString caminho = dir.path() + "/rsa.pem";
+    QVERIFY(gravarPem(m_chave, caminho, FormatoPem::Tradicional));
+    ChaveAssinatura a, b;
+    QString erro;
+    QVERIFY2(FiscalManager::carregarChavePem(caminho, a, &erro), qPrintable(erro));
+    QVERIFY(FiscalManager::carregarChavePem(m_pem, b));
+    QCOMPARE(a.modulo, b.modulo);
+    QCOMPARE(a.expoentePrivado, b.expoentePrivado);
+    QCOMPARE(a.quadradoR, b.quadradoR);
+    QCOMPARE(a.expoentePublico, 65537u);
+    const QByteArray digest = QCryptographicHash::hash("x", QCryptographicHash::Sha1);
+    QByteArray s;
+    QVERIFY(FiscalManager::assinarRsa(a, digest, s));
+    FiscalManager::limparChave(a);
+    FiscalManager::limparChave(b);
+}
+
 void TstAssinatura::cadeiaVerifica()
 {
     QByteArray anterior;
@@ -197,31 +241,62 @@ void TstAssinatura::montgomeryIgualAoBignum()
 void TstAssinatura::semChave_data()
 {
     QTest::addColumn<QString>("caso");
-    QTest::newRow("ficheiro em falta") << "falta";
-    QTest::newRow("legivel por outros") << "aberto";
-    QTest::newRow("nao e PEM") << "lixo";
-    QTest::newRow("RSA-2048") << "2048";
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("ficheiro em falta") << "falta" << "não existe";
+    QTest::newRow("legivel por outros") << "aberto" << "outros utilizadores";
+    QTest::newRow("legivel pelo grupo") << "grupo" << "outros utilizadores";
+    QTest::newRow("nao e PEM") << "lixo" << "PEM inválida";
+    QTest::newRow("RSA-2048") << "2048" << "RSA-1024";
+    QTest::newRow("chave EC") << "ec" << "não é RSA";
+    QTest::newRow("PKCS#8 cifrada") << "cifrada8" << "palavra-passe";
+    QTest::newRow("tradicional cifrada") << "cifradaT" << "palavra-passe";
+    QTest::newRow("FIFO") << "fifo" << "não é um ficheiro normal";
+    QTest::newRow("ligacao simbolica") << "ligacao" << "ligação simbólica";
+    QTest::newRow("pasta") << "pasta" << "não é um ficheiro normal";
 }
 
 void TstAssinatura::semChave()
 {
     QFETCH(QString, caso);
+    QFETCH(QString, motivo);
     QTemporaryDir dir;
     const QString caminho = dir.path() + "/k.pem";
-    if (caso == "aberto") {
+    if (caso == "aberto" || caso == "grupo") {
         QVERIFY(gravarPem(m_chave, caminho));
-        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner
+                                           | (caso == "aberto" ? QFile::ReadOther : QFile::ReadGroup));
     } else if (caso == "lixo") {
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
         f.close();
         QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-    } else if (caso == "2048") {
-        EVP_PKEY *k = gerarChave(2048);
+    } else if (caso == "2048" || caso == "ec") {
+        EVP_PKEY *k = caso == "ec" ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256") : gerarChave(2048);
+        QVERIFY(k);
         QVERIFY(gravarPem(k, caminho));
         EVP_PKEY_free(k);
+    } else if (caso == "cifrada8" || caso == "cifradaT") {
+        QVERIFY(gravarPem(m_chave, caminho,
+                          caso == "cifrada8" ? FormatoPem::Pkcs8Cifrada : FormatoPem::TradicionalCifrada));
+    } else if (caso == "fifo") {
+#ifdef Q_OS_WIN
+        QSKIP("POSIX file kinds");
+#else
+        // Opening it for reading would wait for a writer for ever.
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+#endif
+    } else if (caso == "ligacao") {
+        QVERIFY(QFile::link(m_pem, caminho));
+    } else if (caso == "pasta") {
+        QVERIFY(QDir().mkpath(caminho));
     }
+    ChaveAssinatura chave;
+    QString erro;
+    QVERIFY(!FiscalManager::carregarChavePem(caminho, chave, &erro));
+    QVERIFY2(erro.contains(motivo), qPrintable(erro));
+    QVERIFY(chave.modulo.isEmpty() && chave.expoentePrivado.isEmpty());
+
     qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toUtf8());
     const AssinaturaDocumento a =
         FiscalManager::assinarDocumento(QByteArray(), "2026-01-02", "2026-01-02", "10:00:00", "FS", "A", 1, 1.0);

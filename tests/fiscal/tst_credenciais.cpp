@@ -6,11 +6,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <openssl/evp.h>
+
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 // 32 bytes (AES-256 test key of NIST SP 800-38A) and a stored text made for it
@@ -22,6 +29,22 @@ const QString kClaroNist = QStringLiteral("Palavra-passe €1");
 QString chaveDeBytes(int n, char c = 'k')
 {
     return QString::fromLatin1(QByteArray(n, c).toBase64());
+}
+
+// The stored form of any bytes (not only UTF-8 text) under a fixed IV.
+QString cifrarBytes(const QByteArray &claro, const QString &chaveB64, const QByteArray &iv)
+{
+    const QByteArray chave = QByteArray::fromBase64(chaveB64.toLatin1());
+    QByteArray cifrado(claro.size() + 32, '\0');
+    int n1 = 0, n2 = 0;
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(chave.constData()),
+                       reinterpret_cast<const unsigned char *>(iv.constData()));
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(cifrado.data()), &n1,
+                      reinterpret_cast<const unsigned char *>(claro.constData()), int(claro.size()));
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(cifrado.data()) + n1, &n2);
+    EVP_CIPHER_CTX_free(ctx);
+    return QString::fromLatin1((iv + cifrado.left(n1 + n2)).toBase64());
 }
 } // namespace
 
@@ -39,6 +62,8 @@ private slots:
     void cifraTamanhos();
     void cifraEntradasInvalidas();
     void cifraOutraChave();
+    void decifraSoUtf8_data();
+    void decifraSoUtf8();
 
     // demo store
     void modoDemo_data();
@@ -57,6 +82,12 @@ private slots:
     void limparEAntigas();
     void chaveAntigaNaConfiguracao();
     void chaveIlegivelSubstituida();
+    void chaveNovaApagaCifradas_data();
+    void chaveNovaApagaCifradas();
+    void chaveNovaSemApagarNaoGrava();
+    void ficheiroChaveRecusado_data();
+    void ficheiroChaveRecusado();
+    void chaveAbertaFicaSoDoDono();
     void chaveSemFicheiro();
     void escritaFalha();
     void passwordNuncaExposta();
@@ -149,15 +180,37 @@ void TstCredenciais::cifraEntradasInvalidas()
 
 void TstCredenciais::cifraOutraChave()
 {
-    // Another key gives nothing whenever the padding fails; it never gives the password.
-    int vazios = 0;
-    for (int i = 0; i < 40; ++i) {
-        const QString cifrado = ATSeriesWebService::cifrarPassword("segredo", chaveDeBytes(32, 'a'));
-        const QString r = ATSeriesWebService::decifrarPassword(cifrado, chaveDeBytes(32, 'b'));
-        QVERIFY(r != QLatin1String("segredo"));
-        vazios += r.isEmpty();
+    // Another key never gives the password back, whatever the vector.
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray iv(16, char(i));
+        const QString cifrado = cifrarBytes("segredo", chaveDeBytes(32, 'a'), iv);
+        QCOMPARE(ATSeriesWebService::decifrarPassword(cifrado, chaveDeBytes(32, 'a')), QStringLiteral("segredo"));
+        QCOMPARE(ATSeriesWebService::decifrarPassword(cifrado, chaveDeBytes(32, 'b')), QString());
     }
-    QVERIFY(vazios > 30);
+}
+
+void TstCredenciais::decifraSoUtf8_data()
+{
+    QTest::addColumn<QByteArray>("claro");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("ascii") << QByteArray("abc") << "abc";
+    QTest::newRow("euro") << QByteArray("\xe2\x82\xac" "1") << QString::fromUtf8("\xe2\x82\xac" "1");
+    QTest::newRow("BOM guardado") << QByteArray("\xef\xbb\xbf" "x") << QString(QChar(0xfeff)) + "x";
+    QTest::newRow("byte ff") << QByteArray("ab\xff" "cd") << QString();
+    QTest::newRow("continuacao solta") << QByteArray("\x80") << QString();
+    QTest::newRow("forma longa") << QByteArray("\xc0\xaf") << QString();
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QString();
+    QTest::newRow("sequencia cortada") << QByteArray("abc\xe2\x82") << QString();
+}
+
+void TstCredenciais::decifraSoUtf8()
+{
+    // Bytes that pass the padding check but are not UTF-8 (what a replaced
+    // key yields now and then) are no password.
+    QFETCH(QByteArray, claro);
+    QFETCH(QString, esperado);
+    const QString chave = chaveDeBytes(32, 'u');
+    QCOMPARE(ATSeriesWebService::decifrarPassword(cifrarBytes(claro, chave, QByteArray(16, '\x07')), chave), esperado);
 }
 
 // ---- demo store ----
@@ -443,14 +496,123 @@ void TstCredenciais::chaveIlegivelSubstituida()
     }
     QCOMPARE(t.db().atPasswordEfetiva(), QString());
     QCOMPARE(t.db().chaveInstalacaoAt(false), QString());
-    // Saving again without a password keeps the unreadable one: the user must type it.
-    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "", "teste"), QString());
+    // Saving again makes a new key and drops the unreadable password: it must be typed.
+    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "", "teste"), I18n::t("fis.at_cred_erro_password"));
     const QString nova = t.db().chaveInstalacaoAt(false);
     QCOMPARE(nova.size(), 44);
-    QCOMPARE(t.db().atPasswordEfetiva(), QString());
+    QCOMPARE(t.db().atCredenciaisConfiguradas(), false);
     QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "nova", "teste"), QString());
     QCOMPARE(t.db().atPasswordEfetiva(), QStringLiteral("nova"));
     QCOMPARE(t.db().chaveInstalacaoAt(false), nova);
+}
+
+void TstCredenciais::chaveNovaApagaCifradas_data()
+{
+    QTest::addColumn<QByteArray>("conteudo"); // empty: no key file
+    QTest::newRow("sem ficheiro") << QByteArray();
+    QTest::newRow("ficheiro estragado") << QByteArray("nao-e-uma-chave");
+    QTest::newRow("31 bytes") << QByteArray(31, 'x').toBase64();
+}
+
+void TstCredenciais::chaveNovaApagaCifradas()
+{
+    // The stored texts were made under a key that is gone.
+    QFETCH(QByteArray, conteudo);
+    BdTeste t;
+    QVERIFY(t.valido());
+    if (!conteudo.isEmpty()) {
+        QFile f(caminhoChave());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString perdida = chaveDeBytes(32, 'p');
+    QVERIFY(t.db().configSet("at_ws_utilizador_local", "465173538/11"));
+    QVERIFY(t.db().configSet("at_ws_password_local_enc", cifrarBytes("antiga", perdida, QByteArray(16, '\x01'))));
+    QVERIFY(t.db().configSet("at_ws_cert_pfx_pass", cifrarBytes("pfx", perdida, QByteArray(16, '\x02'))));
+
+    QString erro;
+    const QString nova = t.db().chaveInstalacaoAt(true, &erro);
+    QCOMPARE(nova.size(), 44);
+    QCOMPARE(t.db().configStr("at_ws_password_local_enc", "<nada>"), QString());
+    QCOMPARE(t.db().configStr("at_ws_cert_pfx_pass", "<nada>"), QString());
+    QCOMPARE(t.db().atCredenciaisConfiguradas(), false);
+    QCOMPARE(t.db().atPasswordEfetiva(), QString());
+    QCOMPARE(t.db().chaveInstalacaoAt(true), nova);
+}
+
+void TstCredenciais::chaveNovaSemApagarNaoGrava()
+{
+    // When the old passwords cannot be cleared, no new key is made.
+    BdTeste t;
+    QVERIFY(t.valido());
+    const QString cifrado = cifrarBytes("antiga", chaveDeBytes(32, 'p'), QByteArray(16, '\x01'));
+    QVERIFY(t.db().configSet("at_ws_password_local_enc", cifrado));
+    QVERIFY(t.exec("CREATE TRIGGER recusa BEFORE UPDATE ON config WHEN OLD.chave = 'at_ws_password_local_enc' "
+                   "BEGIN SELECT RAISE(ABORT, 'escrita recusada'); END"));
+    QString erro;
+    QCOMPARE(t.db().chaveInstalacaoAt(true, &erro), QString());
+    QVERIFY(!erro.isEmpty());
+    QVERIFY(!QFile::exists(caminhoChave()));
+    QCOMPARE(t.db().configStr("at_ws_password_local_enc"), cifrado);
+}
+
+void TstCredenciais::ficheiroChaveRecusado_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("ligacao simbolica") << "ligacao";
+    QTest::newRow("pasta") << "pasta";
+}
+
+void TstCredenciais::ficheiroChaveRecusado()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX file kinds");
+#else
+    // Only a regular file is read, never through a link; a refused file is
+    // reported and left as it is, never replaced.
+    QFETCH(QString, caso);
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(QDir().mkpath(pastaDados()));
+    const QString boa = m_raiz->path() + "/boa.key";
+    {
+        QFile f(boa);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(chaveDeBytes(32, 'g').toLatin1());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    if (caso == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(caminhoChave()).constData(), 0600), 0);
+    else if (caso == "ligacao")
+        QVERIFY(QFile::link(boa, caminhoChave()));
+    else
+        QVERIFY(QDir().mkpath(caminhoChave()));
+    QCOMPARE(t.db().chaveInstalacaoAt(false), QString());
+    QString erro;
+    QCOMPARE(t.db().chaveInstalacaoAt(true, &erro), QString());
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "segredo", "teste"), I18n::t("fis.at_cred_erro_cifra"));
+    const QFileInfo depois(caminhoChave());
+    QCOMPARE(depois.isSymLink(), caso == "ligacao");
+    QCOMPARE(depois.isDir(), caso == "pasta");
+#endif
+}
+
+void TstCredenciais::chaveAbertaFicaSoDoDono()
+{
+#ifndef Q_OS_WIN
+    // A readable-by-all key that can be made owner-only is, and is used.
+    BdTeste t;
+    QVERIFY(t.valido());
+    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "segredo", "teste"), QString());
+    QVERIFY(QFile::setPermissions(caminhoChave(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(t.db().atPasswordEfetiva(), QStringLiteral("segredo"));
+    QCOMPARE(QFile::permissions(caminhoChave()) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+#endif
 }
 
 void TstCredenciais::chaveSemFicheiro()
