@@ -250,6 +250,88 @@ Figuras medirVendas(DatabaseManager &db, int n, int semente)
     return f;
 }
 
+// The floor: a bare transaction writing one document row, five lines and one
+// payment on the same connection (same pragmas), statements prepared once, in
+// a series of its own. Only the transaction is timed.
+Figuras medirChao(DatabaseManager &db, int n)
+{
+    QSqlDatabase c = db.ligacao();
+    QSqlQuery qd(c), ql(c), qp(c);
+    qd.prepare("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, d_sys, num_operador, tot_valor, key_bin, "
+               "key_chrs, doc_serie, doc_type, atcud, uid) "
+               "VALUES (2, 99, ?, '2026-01-01', '12:00:00', '2026-01-01', 1, 10, ?, 'abcd', 'CHAO', 'FR', 'X-0', ?)");
+    ql.prepare("INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, quantidade, "
+               "preco_unit, iva, valor) VALUES (?, 2, 99, ?, ?, 'A1', 'Artigo', 1, 2, 23, 2)");
+    qp.prepare("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) "
+               "VALUES (?, 2, 'CASH', 10, '2026-01-01 12:00:00')");
+    const QByteArray assinatura = bytesAleatorios(128);
+    std::vector<double> tempos;
+    Figuras f;
+    double totalMs = 0;
+    for (int i = 1; i <= n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bool ok = c.transaction();
+        qd.bindValue(0, i);
+        qd.bindValue(1, assinatura);
+        qd.bindValue(2, db_novoUid());
+        ok = ok && qd.exec();
+        const QVariant id = qd.lastInsertId();
+        for (int l = 1; ok && l <= 5; ++l) {
+            ql.bindValue(0, id);
+            ql.bindValue(1, i);
+            ql.bindValue(2, 5 * l);
+            ok = ql.exec();
+        }
+        qp.bindValue(0, id);
+        ok = ok && qp.exec() && c.commit();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!ok) {
+            c.rollback();
+            if (f.falhas++ == 0)
+                std::fprintf(stderr, "chão falhou: %s\n", qPrintable(c.lastError().text()));
+            continue;
+        }
+        tempos.push_back(ms);
+        totalMs += ms;
+    }
+    if (tempos.empty())
+        return f;
+    std::sort(tempos.begin(), tempos.end());
+    f.porSegundo = tempos.size() / (totalMs / 1000.0);
+    f.mediana = tempos[tempos.size() / 2];
+    f.p99 = tempos[std::min(tempos.size() - 1, tempos.size() * 99 / 100)];
+    f.pior = tempos.back();
+    return f;
+}
+
+// Median of one document signature as the sale makes it (key file read and
+// decoded, signed and verified, key wiped).
+double medirAssinatura(int n)
+{
+    std::vector<double> t;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer e;
+        e.start();
+        FiscalManager::assinarDocumento(QByteArray(128, 'x'), "2026-01-01", "2026-01-01", "12:00:00", "FR", "A", i,
+                                        10.0);
+        t.push_back(e.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// The sale against the floor and the signature measured in the same run.
+void imprimirRazoes(const Figuras &venda, const Figuras &chao, double assinatura)
+{
+    std::printf("  chão (documento, 5 linhas, 1 pagamento) mediana %6.3f ms  p99 %6.3f ms\n", chao.mediana, chao.p99);
+    std::printf("  assinatura própria (com leitura da chave)  mediana %6.3f ms\n", assinatura);
+    std::printf("  venda / (chão + assinatura) = %.2f   p99 / mediana da venda = %.2f   resto da venda %.3f ms\n",
+                venda.mediana / (chao.mediana + assinatura), venda.p99 / venda.mediana,
+                venda.mediana - chao.mediana - assinatura);
+    std::fflush(stdout);
+}
+
 void imprimir(const char *nome, const Figuras &f)
 {
     std::printf("%-52s %8.0f vendas/s  mediana %6.2f ms  p99 %6.2f ms  pior %7.2f ms  recusas %d\n", nome,
@@ -370,7 +452,9 @@ int main(int argc, char *argv[])
         DatabaseManager db;
         if (!db.ligarSqlite(dir.path() + "/vazia.sqlite") || !prepararLoja(db))
             return 1;
-        imprimir("base vazia", medirVendas(db, vendas, 1));
+        const Figuras venda = medirVendas(db, vendas, 1);
+        imprimir("base vazia", venda);
+        imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300));
     }
 
     DatabaseManager db;
@@ -392,7 +476,9 @@ int main(int argc, char *argv[])
     exec(db, "ANALYZE");
     exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     imprimirConsultas(db, "leituras de uma venda, com os índices propostos:");
-    imprimir("500 000 documentos, com os índices propostos", medirVendas(db, vendas, 3));
+    const Figuras venda = medirVendas(db, vendas, 3);
+    imprimir("500 000 documentos, com os índices propostos", venda);
+    imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300));
     imprimir("500 000 documentos, FT, com os índices propostos", medirFaturas(db, 200));
     return 0;
 }

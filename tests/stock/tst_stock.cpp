@@ -40,6 +40,7 @@ private slots:
     void baixaLinhasPassadas();
     void baixaArtigoPorCodigoAparado();
     void baixaReceitaSoIngredientes();
+    void baixaMesmoArtigoVariasVezes();
     void baixaReceitaRendimentoEArredondamento_data();
     void baixaReceitaRendimentoEArredondamento();
     void baixaQuebraNotasECustos();
@@ -537,6 +538,29 @@ void TstStock::baixaReceitaSoIngredientes()
     QVERIFY(m_bd->db().baixarStockVenda({linha(prod, 1)}, 2, "FS", "A", 2, 1, "venda", QString()).isEmpty());
     QCOMPARE(stock(prod), 9.0);
     QCOMPARE(stock(pao), 4.0);
+}
+
+void TstStock::baixaMesmoArtigoVariasVezes()
+{
+    // One article moved by two lines and by a recipe of the same sale: each
+    // movement starts from the stock the one before left.
+    const int pao = artigo("PAO", true, 0.5, 10);
+    const int prod = artigo("SANDES", true, 0, 0);
+    const qint64 v = versao(prod, QDate::currentDate(), 1);
+    componente(v, prod, pao, 2);
+    QList<double> custos;
+    QVERIFY(m_bd->db()
+                .baixarStockVenda({linha(pao, 1), linha(prod, 1), linha(pao, 3)}, 1, "FS", "A", 1, 1, "venda",
+                                  QString(), &custos)
+                .isEmpty());
+    QCOMPARE(stock(pao), 4.0);
+    QCOMPARE(custos, (QList<double>{0.5, 1.0, 0.5}));
+    QSqlQuery q(m_bd->db().ligacao());
+    QVERIFY(q.exec("SELECT stock_antes, stock_depois FROM stock_movimentos ORDER BY id"));
+    QList<QPair<double, double>> passos;
+    while (q.next())
+        passos << qMakePair(q.value(0).toDouble(), q.value(1).toDouble());
+    QCOMPARE(passos, (QList<QPair<double, double>>{{10, 9}, {9, 7}, {7, 4}}));
 }
 
 void TstStock::baixaReceitaRendimentoEArredondamento_data()
