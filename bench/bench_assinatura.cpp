@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <openssl/bio.h>
@@ -56,6 +58,16 @@ int main(int argc, char *argv[])
     }
     FiscalManager::limparChave(chave);
 
+    double leitura = 1e12;
+    for (int volta = 0; volta < 10; ++volta) {
+        t.restart();
+        for (int i = 0; i < n / 10; ++i) {
+            FiscalManager::carregarChavePem(caminho, chave);
+            FiscalManager::limparChave(chave);
+        }
+        leitura = std::min(leitura, t.nsecsElapsed() / 1e3 / (n / 10));
+    }
+
     t.restart();
     for (int i = 0; i < n; ++i)
         FiscalManager::assinarDocumento(QByteArray(), "2026-03-05", "2026-03-05", "14:07:09", "FS", "A", i, 1.0);
@@ -78,8 +90,25 @@ int main(int argc, char *argv[])
     EVP_PKEY_free(k);
 
     std::printf("assinatura RSA-1024 (Montgomery proprio, com verificacao): %.1f us\n", proprio);
+    std::printf("leitura e descodificacao da chave PEM (com R^2 mod n): %.1f us\n", leitura);
     std::printf("assinarDocumento completo (le a chave PEM): %.1f us\n", documento);
     std::printf("OpenSSL EVP_DigestSign SHA1/RSA-1024: %.1f us\n", openssl);
     std::printf("razao proprio/OpenSSL: %.1fx\n", proprio / openssl);
+
+    // The command-line figure, measured now on the same machine.
+    QProcess speed;
+    speed.start(QStringLiteral("openssl"), {QStringLiteral("speed"), QStringLiteral("-seconds"), QStringLiteral("2"),
+                                            QStringLiteral("rsa1024")});
+    if (speed.waitForFinished(60000)) {
+        static const QRegularExpression linha(QStringLiteral("rsa\\s+1024\\s+bits\\s+([0-9.]+)s"));
+        const QRegularExpressionMatch m = linha.match(QString::fromLatin1(speed.readAllStandardOutput()));
+        if (m.hasMatch()) {
+            const double us = m.captured(1).toDouble() * 1e6;
+            std::printf("openssl speed rsa1024 (assinatura): %.1f us; razao proprio/openssl speed: %.1fx\n", us,
+                        proprio / us);
+        }
+    } else {
+        std::printf("openssl speed indisponivel\n");
+    }
     return 0;
 }

@@ -317,6 +317,37 @@ struct Rascunho {
     uint64_t alto[2 * kPalavras + 1];
 };
 
+// Best code for the word loops: full optimisation of these loops and, on
+// x86-64, a clone for AVX2 chosen at load time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define OTIMIZAR_PALAVRAS __attribute__((optimize("O3", "unroll-loops")))
+#else
+#define OTIMIZAR_PALAVRAS
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+#define CLONES_PALAVRAS __attribute__((target_clones("avx2", "default")))
+#else
+#define CLONES_PALAVRAS
+#endif
+
+// Adds the final carries of the columns from word k up, subtracts n once when
+// the result is not below it, and writes the k words to out.
+void fecharProduto(const Rascunho &r, uint64_t transporte, const uint32_t *n, uint32_t *out)
+{
+    constexpr int k = kPalavras;
+    uint32_t t[k + 1];
+    for (int x = 0; x <= k; ++x) {
+        const uint64_t v = r.baixo[k + x] + r.alto[k + x - 1] + transporte;
+        t[x] = uint32_t(v);
+        transporte = v >> 32;
+    }
+    if (t[k] != 0 || maiorOuIgual(t, n, k))
+        subtrair(t, n, k);
+    for (int i = 0; i < k; ++i)
+        out[i] = t[i];
+    OPENSSL_cleanse(t, sizeof(t));
+}
+
 // out = a*b*R^-1 mod n over 32 words (word-serial Montgomery product). out
 // may alias a or b.
 //
@@ -325,13 +356,8 @@ struct Rascunho {
 // x + 1), so the word loop has no carry chain and vectorises. Only the word
 // that fixes m is carried through at each step; m, and so the result, are
 // those of the carried form.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O3", "unroll-loops")))
-#endif
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void produtoMontgomery(const uint32_t *__restrict a, const uint32_t *__restrict b, const uint32_t *__restrict n,
+OTIMIZAR_PALAVRAS CLONES_PALAVRAS
+void produtoMontgomery(const uint32_t *a, const uint32_t *b, const uint32_t *__restrict n,
                        uint32_t nl, uint32_t *out, Rascunho &r)
 {
     constexpr int k = kPalavras;
@@ -357,17 +383,7 @@ void produtoMontgomery(const uint32_t *__restrict a, const uint32_t *__restrict 
         }
         transporte = (baixo[i] + altoAnterior + transporte) >> 32;
     }
-    uint32_t t[k + 1];
-    for (int x = 0; x <= k; ++x) {
-        const uint64_t v = baixo[k + x] + alto[k + x - 1] + transporte;
-        t[x] = uint32_t(v);
-        transporte = v >> 32;
-    }
-    if (t[k] != 0 || maiorOuIgual(t, n, k))
-        subtrair(t, n, k);
-    for (int i = 0; i < k; ++i)
-        out[i] = t[i];
-    OPENSSL_cleanse(t, sizeof(t));
+    fecharProduto(r, transporte, n, out);
 }
 
 void calcularQuadradoR(const uint32_t *n, uint32_t nl, uint32_t *r2)
