@@ -164,7 +164,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
             QSqlQuery m(m_db);
             if (!correr(m, QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
                                           "VALUES (?, 4, ?, 0, 1, ?)"),
-                        {QStringLiteral("%1 %2").arg(zona).arg(n), zonaId, n}, erro))
+                        {QStringLiteral("%1 %2").arg(zona, QString::number(n)), zonaId, n}, erro))
                 return falhar(PassoAssistente::Zonas);
         }
     }

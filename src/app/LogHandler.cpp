@@ -1,5 +1,7 @@
 #include "app/LogHandler.h"
 
+#include "app/Pastas.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -55,11 +57,13 @@ void tratarMensagemLog(QtMsgType tipo, const QMessageLogContext &ctx, const QStr
 
     if (g_logDetalhado.load() && !g_pastaLogs.isEmpty()) {
         QMutexLocker trinco(&g_ficheiroMutex);
-        QDir().mkpath(g_pastaLogs);
+        criarPastaPrivada(g_pastaLogs);
         const QDateTime agora = QDateTime::currentDateTime();
         QFile f(g_pastaLogs + QStringLiteral("/app_") + agora.toString(QStringLiteral("yyyyMMdd"))
                 + QStringLiteral(".log"));
-        if (f.open(QIODevice::Append | QIODevice::Text)) {
+        if (f.open(QIODevice::Append | QIODevice::Text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            // Also a file made by an older version.
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             QTextStream out(&f);
             out.setEncoding(QStringConverter::Utf8);
             out << agora.toString(Qt::ISODate) << " [" << nivel << "] " << msg;

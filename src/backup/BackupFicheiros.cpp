@@ -1,7 +1,10 @@
 #include "backup/BackupFicheiros.h"
 
+#include "db/DbSchema.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -10,7 +13,9 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
+#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -169,10 +174,36 @@ bool db_verificarBdLoja(const QString &caminho, QString *motivo)
                     falha = linhas.isEmpty() ? QStringLiteral("quick_check sem resposta") : linhas.join(QStringLiteral("; "));
             }
             if (falha.isEmpty()) {
-                if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
+                // Every table of the shop layout, and no trigger or view the
+                // layout does not make: those would run inside the shop.
+                const ObjetosEsquema &esquema = db_objetosEsquema();
+                QSet<QString> tabelas;
+                QStringList estranhos;
+                if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
                     falha = q.lastError().text();
-                else if (!q.next())
-                    falha = QStringLiteral("sem tabela config");
+                } else {
+                    while (q.next()) {
+                        const QString tipo = q.value(0).toString();
+                        const QString nome = q.value(1).toString();
+                        if (tipo == QLatin1String("table"))
+                            tabelas.insert(nome);
+                        else if (tipo != QLatin1String("index") && !esquema.outros.contains(nome))
+                            estranhos << tipo + QLatin1Char(' ') + nome;
+                    }
+                    QStringList faltam;
+                    for (const QString &t : esquema.tabelasBase)
+                        if (!tabelas.contains(t))
+                            faltam << t;
+                    faltam.sort();
+                    if (esquema.tabelas.isEmpty())
+                        falha = QStringLiteral("esquema da loja indisponível");
+                    else if (!tabelas.contains(QStringLiteral("config")))
+                        falha = QStringLiteral("sem tabela config");
+                    else if (!faltam.isEmpty())
+                        falha = QStringLiteral("faltam tabelas: ") + faltam.join(QStringLiteral(", "));
+                    else if (!estranhos.isEmpty())
+                        falha = QStringLiteral("objetos que a loja não tem: ") + estranhos.join(QStringLiteral(", "));
+                }
             }
             q.finish();
         }
@@ -188,4 +219,16 @@ void db_removerCompanheiros(const QString &caminho)
 {
     QFile::remove(caminho + QStringLiteral("-wal"));
     QFile::remove(caminho + QStringLiteral("-shm"));
+}
+
+bool db_substituirFicheiro(const QString &de, const QString &para)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(de).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(para).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+#else
+    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+#endif
 }

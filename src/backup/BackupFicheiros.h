@@ -24,8 +24,12 @@ bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *
 bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QString *motivo);
 
 // Whether the file is a sound shop database: opened read-only under its own
-// connection, "PRAGMA quick_check" answers "ok" and it has a `config` table.
+// connection, "PRAGMA quick_check" answers "ok", it has every table of the
+// shop layout (`config` among them) and no trigger or view the layout lacks.
 bool db_verificarBdLoja(const QString &caminho, QString *motivo);
+
+// Renames de to para in one atomic step, replacing para when it exists.
+bool db_substituirFicheiro(const QString &de, const QString &para);
 
 // Removes the "-wal" and "-shm" companions of a database file.
 void db_removerCompanheiros(const QString &caminho);

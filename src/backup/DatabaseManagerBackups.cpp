@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Pastas.h"
 #include "backup/BackupFicheiros.h"
 #include "i18n/I18n.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 const QString kFalhaCopia = QStringLiteral("Falha ao copiar %1 para %2");
+const QString kSufixoParcial = QStringLiteral(".parcial");
 
 // Emptied by the local reset, lines before their headers.
 const char *const kTabelasReset[] = {
@@ -37,14 +39,18 @@ QString pastaBackups(const QString &caminhoBd)
     return QFileInfo(caminhoBd).absolutePath() + QStringLiteral("/backups");
 }
 
-// base, or base + "_N" with the first N that names no file.
-QString nomeLivre(const QString &base)
+// base + extensao, or base + "_N" + extensao with the first N that names no file.
+QString nomeLivre(const QString &base, const QString &extensao = QString())
 {
-    QString nome = base;
+    QString nome = base + extensao;
     for (int n = 1; QFileInfo::exists(nome); ++n)
-        nome = base + QLatin1Char('_') + QString::number(n);
+        nome = base + QLatin1Char('_') + QString::number(n) + extensao;
     return nome;
 }
+
+// Copy of the current database under a temporary name, renamed to destino
+// only when complete: a killed or failed copy never shows as a backup.
+bool copiarComoCompleto(DatabaseManager &db, const QString &destino, QString *motivo);
 
 void checkpoint(const QSqlDatabase &db)
 {
@@ -59,6 +65,21 @@ bool copiarBdAtual(DatabaseManager &db, const QString &destino, QString *motivo)
     if (db.ligacao().isOpen())
         return db_copiarBdAberta(db.ligacao(), destino, motivo);
     return db_copiarFicheiroNovo(db.caminhoBd(), destino, motivo);
+}
+
+bool copiarComoCompleto(DatabaseManager &db, const QString &destino, QString *motivo)
+{
+    const QString parcial = destino + kSufixoParcial;
+    QFile::remove(parcial); // left by a copy killed earlier
+    if (!copiarBdAtual(db, parcial, motivo))
+        return false;
+    if (!QFile::rename(parcial, destino)) {
+        if (motivo)
+            *motivo = QStringLiteral("não foi possível dar o nome final à cópia");
+        QFile::remove(parcial);
+        return false;
+    }
+    return true;
 }
 
 // Writes settings together: all or none.
@@ -81,22 +102,6 @@ bool gravarDefinicoes(DatabaseManager &db, const QList<QPair<QString, QString>> 
         c.rollback();
         return false;
     }
-    return true;
-}
-
-// Moves a database file and its write-ahead log to another name; a stale
-// "-shm" index is dropped. A log left behind would be replayed into
-// whatever file takes the old name, so failing to move it is a failure.
-bool moverBd(const QString &de, const QString &para)
-{
-    if (!QFile::rename(de, para))
-        return false;
-    const QString wal = de + QStringLiteral("-wal");
-    if (QFile::exists(wal) && !QFile::rename(wal, para + QStringLiteral("-wal"))) {
-        QFile::rename(para, de);
-        return false;
-    }
-    QFile::remove(de + QStringLiteral("-shm"));
     return true;
 }
 
@@ -132,9 +137,9 @@ bool DatabaseManager::backupSeguranca(QString &caminho, QString &erro)
         return false;
     }
     checkpoint(m_db);
-    caminho = m_caminhoBd + QStringLiteral(".bak_") + db_carimboBackup();
+    caminho = nomeLivre(m_caminhoBd + QStringLiteral(".bak_") + db_carimboBackup());
     QString motivo;
-    if (!copiarBdAtual(*this, caminho, &motivo)) {
+    if (!copiarComoCompleto(*this, caminho, &motivo)) {
         erro = kFalhaCopia.arg(m_caminhoBd, caminho);
         qWarning() << "DB: backup de segurança falhou:" << caminho << motivo;
         return false;
@@ -153,18 +158,19 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminho, Q
     checkpoint(m_db);
     const QString limpo = db_nomeBackupLimpo(nome);
     const QString pasta = pastaBackups(m_caminhoBd);
-    if (!QDir().mkpath(pasta)) {
+    if (!criarPastaPrivada(pasta)) {
         erro = I18n::t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
         return false;
     }
-    caminho = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + db_carimboBackup() + QStringLiteral(".sqlite");
+    caminho = nomeLivre(pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + db_carimboBackup(),
+                        QStringLiteral(".sqlite"));
     // The cleaned name is a plain file name; the path must stay in the folder.
     if (QFileInfo(caminho).absolutePath() != QFileInfo(pasta).absoluteFilePath()) {
         erro = kFalhaCopia.arg(m_caminhoBd, caminho);
         return false;
     }
     QString motivo;
-    if (!copiarBdAtual(*this, caminho, &motivo)) {
+    if (!copiarComoCompleto(*this, caminho, &motivo)) {
         erro = kFalhaCopia.arg(m_caminhoBd, caminho);
         qWarning() << "DB: backup manual falhou:" << caminho << motivo;
         return false;
@@ -236,32 +242,40 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         return false;
     }
 
-    // Swap by rename: the live file becomes the safety copy.
-    fechar();
+    // The safety copy of the live database is made first, complete, while
+    // the live file stays in place.
     const QString seguranca = nomeLivre(bd + QStringLiteral(".bak_") + carimbo);
-    if (!moverBd(bd, seguranca)) {
+    if (!copiarComoCompleto(*this, seguranca, &motivo)) {
         QFile::remove(novo);
-        ligarSqlite(bd);
-        erro = kFalhaCopia.arg(caminho, bd);
-        qWarning() << "DB: reposição: não foi possível afastar a base atual para" << seguranca;
+        erro = kFalhaCopia.arg(bd, seguranca);
+        qWarning() << "DB: reposição: cópia de segurança falhou:" << seguranca << motivo;
         return false;
     }
+
+    // Then one atomic rename puts the checked copy over the live file: at
+    // every instant the folder holds a whole shop database under its name.
+    fecharLigacao();
+    db_removerCompanheiros(bd);
 
     // Puts the previous database back in place and reopens it.
     auto reporAnterior = [this, &bd, &seguranca]() {
         fecharLigacao();
-        QFile::remove(bd);
-        db_removerCompanheiros(bd);
-        if (!moverBd(seguranca, bd)) {
-            qCritical() << "DB: reposição: a base anterior ficou em" << seguranca;
+        const QString volta = nomeLivre(bd + QStringLiteral(".volta"));
+        QString m;
+        if (!db_copiarFicheiroNovo(seguranca, volta, &m) || !db_substituirFicheiro(volta, bd)) {
+            QFile::remove(volta);
+            qCritical() << "DB: reposição: a base anterior ficou em" << seguranca << m;
             return;
         }
-        ligarSqlite(bd);
+        db_removerCompanheiros(bd);
+        if (ligarSqlite(bd))
+            QFile::remove(seguranca);
     };
 
-    if (!QFile::rename(novo, bd)) {
+    if (!db_substituirFicheiro(novo, bd)) {
         QFile::remove(novo);
-        reporAnterior();
+        if (ligarSqlite(bd))
+            QFile::remove(seguranca);
         erro = kFalhaCopia.arg(caminho, bd);
         return false;
     }

@@ -3,6 +3,8 @@
 #include "db/DbSchema.h"
 #include "db/PermissoesFicheiro.h"
 
+#include <QFileInfo>
+
 #include <QFile>
 #include <QHash>
 #include <QPair>
@@ -38,12 +40,38 @@ void DatabaseManager::fecharLigacao()
 bool DatabaseManager::ligarSqlite(const QString &caminho)
 {
     fecharLigacao();
+    m_caminhoBd = caminho;
+
+    // An existing file is looked at before anything is written to it: only
+    // this user's empty file or shop database is opened for writing.
+    bool temTabelas = false;
+    bool limparIncompleto = false;
+    const QFileInfo info(caminho);
+    if (info.exists() || info.isSymLink()) {
+        QString motivo;
+        if (!db_ficheiroDoUtilizador(caminho, &motivo))
+            return recusarBd(motivo);
+        switch (db_classificarFicheiro(caminho, &motivo)) {
+        case EstadoFicheiroBd::Vazio:
+            break;
+        case EstadoFicheiroBd::Incompleto:
+            limparIncompleto = true;
+            break;
+        case EstadoFicheiroBd::Loja:
+            temTabelas = true;
+            break;
+        case EstadoFicheiroBd::Estranho:
+            return recusarBd(QStringLiteral("o ficheiro tem dados de outro programa (tabelas sem a tabela config); "
+                                            "não foi alterado"));
+        case EstadoFicheiroBd::Ilegivel:
+            return recusarBd(textoBdIlegivel(motivo));
+        }
+        db_permissoesEmUso(caminho);
+    }
+
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kNomeLigacao);
     m_db.setDatabaseName(caminho);
-    m_caminhoBd = caminho;
-    if (QFile::exists(caminho))
-        db_permissoesEmUso(caminho);
-
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {
         m_ultimoErro = m_db.lastError().text();
         qWarning() << "DB: Erro ao ligar (SQLite):" << m_ultimoErro;
@@ -52,18 +80,19 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     db_permissoesEmUso(caminho);
 
     {
+        // A write lock taken and given back at once: a file held by another
+        // process or that cannot be written is reported now, not waited on.
         QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("ROLLBACK"))) {
+            const QString motivo = q.lastError().text();
+            q.finish();
+            fecharLigacao();
+            return recusarBd(textoBdIlegivel(motivo));
+        }
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    }
-
-    bool temTabelas = false;
-    {
-        QSqlQuery q(m_db);
-        temTabelas = q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'"))
-            && q.next();
     }
 
     QString erro;
@@ -73,7 +102,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '1')"));
     } else {
-        ok = db_provisionarSchemaSeVazio(m_db, caminho, &erro);
+        ok = db_provisionarSchemaSeVazio(m_db, caminho, &erro, limparIncompleto);
         ok = db_autoMigrarSqlite(m_db, ok ? &erro : nullptr) && ok;
     }
     // The WAL companions exist only now.
@@ -88,6 +117,24 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     }
     qDebug() << "DB: Ligado (SQLite) a" << caminho;
     return true;
+}
+
+bool DatabaseManager::recusarBd(const QString &motivo)
+{
+    m_ultimoErro = motivo;
+    qWarning().noquote() << "DB: base de dados recusada:" << m_caminhoBd << "—" << motivo;
+    return false;
+}
+
+QString DatabaseManager::textoBdIlegivel(const QString &motivo)
+{
+    const QString m = motivo.toLower();
+    if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("busy")))
+        return QStringLiteral("a base de dados está a ser usada por outro programa (outra cópia do Tarvelo POS?); "
+                              "fecha-o e tenta de novo");
+    if (m.contains(QLatin1String("readonly")) || m.contains(QLatin1String("read-only")))
+        return QStringLiteral("a base de dados é só de leitura; o Tarvelo POS precisa de a poder escrever");
+    return QStringLiteral("o ficheiro não é uma base de dados legível (%1)").arg(motivo);
 }
 
 void DatabaseManager::fechar()

@@ -66,6 +66,9 @@ public:
     DatabaseManager &operator=(const DatabaseManager &) = delete;
 
     // ---- connection and SQL execution (db/DatabaseManager.cpp) ----
+    // Opens the shop file, creating it whole when it is new or empty and
+    // migrating it; refuses (false, ultimoErro) a file held by another
+    // process, read-only, of another user or of another program.
     bool ligarSqlite(const QString &caminho);
     void fecharLigacao();
     void fechar();
@@ -491,6 +494,10 @@ private:
 
     QSqlDatabase m_db;
     QString m_ultimoErro;
+    // ---- opening checks (db/DatabaseManager.cpp) ----
+    bool recusarBd(const QString &motivo);
+    static QString textoBdIlegivel(const QString &motivo);
+
     QString m_caminhoBd;
     bool m_terminal = false;
 

@@ -2,7 +2,9 @@
 
 #include "db/Migracoes.h"
 
+#include <QAtomicInt>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,7 +42,36 @@ bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &e
     return true;
 }
 
-bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho, QString *erroOut)
+namespace {
+
+// Drops the tables of an interrupted first start (empty, checked by the caller).
+bool largarIncompleto(const QSqlDatabase &db, QString &erro)
+{
+    QStringList tabelas;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite_%'"))) {
+            erro = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            tabelas << q.value(0).toString();
+    }
+    for (const QString &t : tabelas) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("DROP TABLE \"%1\"").arg(t))) {
+            erro = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho, QString *erroOut,
+                                 bool limparIncompleto)
 {
     qInfo().noquote() << "DB: loja.sqlite vazio em" << caminho
                       << "— a criar schema + dados de arranque automaticamente.";
@@ -53,21 +84,144 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
             *erroOut = QStringLiteral("recurso :/sql/sqlite_schema.sql vazio ou em falta");
         return false;
     }
+    // One transaction: a start killed half-way leaves a file without tables,
+    // which the next start provisions from nothing.
+    QSqlDatabase ligacao = db;
     QString erro;
-    if (!db_executarScript(db, schema, erro)) {
-        qWarning().noquote() << "DB: falha a criar schema inicial —" << erro;
+    if (!ligacao.transaction()) {
+        erro = ligacao.lastError().text();
+        qWarning().noquote() << "DB: falha a abrir a transação do schema inicial —" << erro;
         if (erroOut)
             *erroOut = erro;
         return false;
     }
-    if (seed.isEmpty() || db_executarScript(db, seed, erro)) {
-        qInfo().noquote() << "DB: schema + seed inicial criados com sucesso.";
-        return true;
+    bool ok = true;
+    if (limparIncompleto && !largarIncompleto(db, erro)) {
+        qWarning().noquote() << "DB: falha a limpar um arranque interrompido —" << erro;
+        ok = false;
     }
-    qWarning().noquote() << "DB: schema criado, mas falhou o seed inicial —" << erro;
-    if (erroOut)
-        *erroOut = erro;
-    return false;
+    if (ok && !db_executarScript(db, schema, erro)) {
+        qWarning().noquote() << "DB: falha a criar schema inicial —" << erro;
+        ok = false;
+    }
+    if (ok && !seed.isEmpty() && !db_executarScript(db, seed, erro)) {
+        qWarning().noquote() << "DB: falhou o seed inicial —" << erro;
+        ok = false;
+    }
+    if (ok && !ligacao.commit()) {
+        erro = ligacao.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        ligacao.rollback();
+        if (erroOut)
+            *erroOut = erro;
+        return false;
+    }
+    qInfo().noquote() << "DB: schema + seed inicial criados com sucesso.";
+    return true;
+}
+
+const ObjetosEsquema &db_objetosEsquema()
+{
+    static const ObjetosEsquema objetos = [] {
+        ObjetosEsquema o;
+        const QString nome = QStringLiteral("pos_objetos_esquema");
+        {
+            QSqlDatabase m = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            m.setDatabaseName(QStringLiteral(":memory:"));
+            QString erro;
+            if (m.open() && db_executarScript(m, db_lerRecursoTexto(QStringLiteral(":/sql/sqlite_schema.sql")), erro)) {
+                QSqlQuery q(m);
+                q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
+                while (q.next()) {
+                    const QString tipo = q.value(0).toString();
+                    const QString n = q.value(1).toString();
+                    if (tipo == QLatin1String("table"))
+                        o.tabelas.insert(n);
+                    else if (tipo == QLatin1String("index"))
+                        o.indices.insert(n);
+                    else
+                        o.outros.insert(n);
+                }
+            }
+            m.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+        o.tabelasBase = o.tabelas;
+        static const QRegularExpression criada(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        for (std::size_t i = 0; i < MIGRACOES_N; ++i) {
+            auto it = criada.globalMatch(QString::fromUtf8(MIGRACOES[i].sql));
+            while (it.hasNext())
+                o.tabelasBase.remove(it.next().captured(1));
+        }
+        return o;
+    }();
+    return objetos;
+}
+
+EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo)
+{
+    static QAtomicInt contador;
+    const QString nome = QStringLiteral("pos_classificar_%1").arg(contador.fetchAndAddRelaxed(1) + 1);
+    const ObjetosEsquema &esquema = db_objetosEsquema();
+    EstadoFicheiroBd estado = EstadoFicheiroBd::Vazio;
+    QString falha;
+    {
+        QSqlDatabase v = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        v.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        v.setDatabaseName(caminho);
+        if (!v.open()) {
+            estado = EstadoFicheiroBd::Ilegivel;
+            falha = v.lastError().text();
+        } else {
+            QSqlQuery q(v);
+            if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
+                estado = EstadoFicheiroBd::Ilegivel;
+                falha = q.lastError().text();
+            } else {
+                bool temConfig = false;
+                bool soDoEsquema = true;
+                QStringList tabelas;
+                while (q.next()) {
+                    const QString tipo = q.value(0).toString();
+                    const QString n = q.value(1).toString();
+                    if (tipo == QLatin1String("table")) {
+                        temConfig = temConfig || n == QLatin1String("config");
+                        soDoEsquema = soDoEsquema && esquema.tabelas.contains(n);
+                        tabelas << n;
+                    } else if (tipo == QLatin1String("index")) {
+                        soDoEsquema = soDoEsquema && esquema.indices.contains(n);
+                    } else {
+                        soDoEsquema = false;
+                    }
+                }
+                if (temConfig) {
+                    estado = EstadoFicheiroBd::Loja;
+                } else if (tabelas.isEmpty() && soDoEsquema) {
+                    estado = EstadoFicheiroBd::Vazio;
+                } else if (!soDoEsquema) {
+                    estado = EstadoFicheiroBd::Estranho;
+                } else {
+                    estado = EstadoFicheiroBd::Incompleto;
+                    for (const QString &t : std::as_const(tabelas)) {
+                        QSqlQuery c(v);
+                        if (!c.exec(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t)) || c.next()) {
+                            estado = EstadoFicheiroBd::Estranho;
+                            break;
+                        }
+                    }
+                }
+            }
+            q.finish();
+        }
+        v.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    if (motivo)
+        *motivo = falha;
+    return estado;
 }
 
 namespace {

@@ -643,5 +643,37 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_quebras_posto ON quebras (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
      "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id)"},
+    // Upgraded databases get the lookup indexes that a new database has from
+    // its layout script (tables by zone, sessions by station, lines by
+    // document, stock moves by article...). Unique ones are left alone: a
+    // duplicate in old data would stop the start.
+    {68, "índices do esquema em falta nas bases atualizadas", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_anulacoes_mesa ON pedido_anulacoes (mesa_id);"
+     "CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens (ativo);"
+     "CREATE INDEX IF NOT EXISTS idx_artcomp_artigo ON artigo_componentes (artigo_id);"
+     "CREATE INDEX IF NOT EXISTS idx_artcomp_ing ON artigo_componentes (ingrediente_id);"
+     "CREATE INDEX IF NOT EXISTS idx_artcomp_versao ON artigo_componentes (versao_id);"
+     "CREATE INDEX IF NOT EXISTS idx_artigos_codigo ON artigos (codigo);"
+     "CREATE INDEX IF NOT EXISTS idx_artigos_familia ON artigos (familia);"
+     "CREATE INDEX IF NOT EXISTS idx_caixa_posto_data ON caixa (posto, d);"
+     "CREATE INDEX IF NOT EXISTS idx_caixa_sessao ON caixa (sessao_id);"
+     "CREATE INDEX IF NOT EXISTS idx_caixasessao_posto ON caixa_sessao (posto, estado);"
+     "CREATE INDEX IF NOT EXISTS idx_consultalinhas_consulta ON consulta_linhas (consulta_id);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_mesa ON consultas (mesa_id);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_serie ON consultas (doc_serie, tipo_doc, posto, numero);"
+     "CREATE INDEX IF NOT EXISTS idx_contas_mesa ON contas_abertas (mesa_id);"
+     "CREATE INDEX IF NOT EXISTS idx_doccons_cm ON doc_consultas (consulta_id);"
+     "CREATE INDEX IF NOT EXISTS idx_doccons_doc ON doc_consultas (doc_id);"
+     "CREATE INDEX IF NOT EXISTS idx_doclinhas_doc ON doc_linhas (doc_id);"
+     "CREATE INDEX IF NOT EXISTS idx_docpag_doc ON doc_pagamentos (doc_id);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_data ON docs (d_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_serie ON docs (doc_serie, tipo_doc, posto, numero);"
+     "CREATE INDEX IF NOT EXISTS idx_fichaversoes_artigo ON ficha_versoes (artigo_id, data_inicio);"
+     "CREATE INDEX IF NOT EXISTS idx_mesas_zona ON mesas (zona_id);"
+     "CREATE INDEX IF NOT EXISTS idx_stockarmazem_armazem ON stock_armazem (armazem_id);"
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_armazem ON stock_movimentos (armazem_id);"
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_artigo ON stock_movimentos (artigo_id);"
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_doc ON stock_movimentos (doc_id);"
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_tipo ON stock_movimentos (tipo)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -1,6 +1,11 @@
 #include "db/PermissoesFicheiro.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,3 +34,20 @@ bool aplicar(const QString &caminho, bool escrita)
 
 bool db_permissoesEmUso(const QString &caminho) { return aplicar(caminho, true); }
 bool db_permissoesEmRepouso(const QString &caminho) { return aplicar(caminho, false); }
+
+bool db_ficheiroDoUtilizador(const QString &caminho, QString *motivo)
+{
+    const QFileInfo fi(caminho);
+    QString falha;
+    if (fi.isSymLink())
+        falha = QStringLiteral("o caminho é uma ligação simbólica");
+    else if (!fi.isFile())
+        falha = QStringLiteral("o caminho não é um ficheiro normal");
+#ifndef Q_OS_WIN
+    else if (fi.ownerId() != ::geteuid())
+        falha = QStringLiteral("o ficheiro pertence a outro utilizador");
+#endif
+    if (motivo)
+        *motivo = falha;
+    return falha.isEmpty();
+}

@@ -8,3 +8,7 @@
 // toggled for everyone, as the file's users expect there.
 bool db_permissoesEmUso(const QString &caminho);
 bool db_permissoesEmRepouso(const QString &caminho);
+
+// Whether the path names a regular file (not through a link) owned by the
+// user running the program (POSIX); motivo says why not.
+bool db_ficheiroDoUtilizador(const QString &caminho, QString *motivo);

@@ -16,6 +16,8 @@ const LinhaTraducao linhas[] = {
     {"login.leitor_indisponivel", "Leitor não disponível", "Reader unavailable", "Lezer niet beschikbaar"},
     {"login.operador_em_falta", "Escolhe primeiro o operador.", "Choose the operator first.",
      "Kies eerst de medewerker."},
+    {"login.aguardar", "Demasiadas tentativas erradas. Aguarda :segundos s.",
+     "Too many wrong attempts. Wait :segundos s.", "Te veel foute pogingen. Wacht :segundos s."},
     {"login.pin_incorreto", "PIN incorreto. Tenta novamente.", "Wrong PIN. Try again.",
      "Onjuiste pincode. Probeer opnieuw."},
     {"login.pin_placeholder", "PIN de 6 dígitos", "6-digit PIN", "Pincode van 6 cijfers"},

@@ -105,15 +105,22 @@ bool DatabaseManager::segurancaReforcada()
 // and always while the user still holds the PIN seeded with a new shop.
 bool DatabaseManager::pinAlterarPendente(int operadorId)
 {
-    // terminal: forward as "pin_alterar_pendente"; a failed exchange means no pending change.
+    // terminal: forward as "pin_alterar_pendente"; a failed exchange means a pending change.
+    // A check that cannot be made keeps the change required; an unknown user has none.
     const QString pinInicial = QStringLiteral(TARVELO_PIN_GESTOR_INICIAL);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(pin_alterar, 0), "
-                                  "CASE WHEN pin_code = ? THEN 1 ELSE 0 END FROM utilizadores WHERE id = ?")))
-        return false;
+                                  "CASE WHEN pin_code = ? THEN 1 ELSE 0 END FROM utilizadores WHERE id = ?"))) {
+        definirUltimoErro(q.lastError().text());
+        return true;
+    }
     q.addBindValue(pinInicial);
     q.addBindValue(operadorId);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return true;
+    }
+    if (!q.next())
         return false;
     if (!pinInicial.isEmpty() && q.value(1).toInt() == 1)
         return true;

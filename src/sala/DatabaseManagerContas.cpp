@@ -74,6 +74,11 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
         definirUltimoErro(q.lastError().text());
         return false;
     }
+    if (q.numRowsAffected() < 1) {
+        // Closed or moved by another station meanwhile: the items were not kept.
+        definirUltimoErro(QStringLiteral("conta %1 inexistente").arg(conta_id));
+        return false;
+    }
     return true;
 }
 

@@ -68,7 +68,7 @@ QString db_pastaImagens()
 QString db_caminhoImagemSeguro(const QString &pasta, const QString &nome)
 {
     if (nome.isEmpty() || nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\'))
-        || nome.contains(QLatin1String("..")) || nome.contains(QLatin1Char(':'))
+        || nome == QLatin1String("..") || nome == QLatin1String(".") || nome.contains(QLatin1Char(':'))
         || nome.contains(QChar(0)) || QDir::isAbsolutePath(nome))
         return QString();
     const QString base = QDir::cleanPath(QDir(pasta).absolutePath());
@@ -81,7 +81,7 @@ QString db_caminhoImagemSeguro(const QString &pasta, const QString &nome)
 QVariantMap db_descarregarImagens(const QString &pasta, const QStringList &nomes,
                                   const ObterImagem &obter)
 {
-    QDir().mkpath(pasta);
+    criarPastaPrivada(pasta);
 
     QStringList distintos;
     QSet<QString> vistos;

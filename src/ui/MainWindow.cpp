@@ -309,6 +309,7 @@ QWidget *MainWindow::construirCabecalho()
     l->addWidget(pedidosBotao, 0, Qt::AlignVCenter);
 
     badgeRedeLabel = new QLabel(barra);
+    badgeRedeLabel->setTextFormat(Qt::PlainText);
     badgeRedeLabel->setObjectName(QStringLiteral("badgeRedeLabel"));
     badgeRedeLabel->setAlignment(Qt::AlignCenter);
     badgeRedeLabel->setFixedSize(36, 36);

@@ -193,20 +193,14 @@ void TstBackups::backupSeguranca()
     QVERIFY(t.db().configSet("marca", "depois"));
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QString("exclusive"));
 
-    // A second copy within the same second would take the same name and is refused.
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        esperarNovoSegundo();
-        QString c1, c2, e1, e2;
-        const bool ok1 = t.db().backupSeguranca(c1, e1);
-        const bool ok2 = t.db().backupSeguranca(c2, e2);
-        if (!ok1 || c1 != c2)
-            continue;
-        QVERIFY(!ok2);
-        QCOMPARE(e2, QString("Falha ao copiar %1 para %2").arg(t.caminho(), c2));
-        QCOMPARE(noFicheiro(c1, {"SELECT valor FROM config WHERE chave='marca'"}).toString(), QString("depois"));
-        return;
-    }
-    QFAIL("nunca duas cópias no mesmo segundo");
+    // Copies in quick succession get names of their own, each complete.
+    QString c1, c2, e1, e2;
+    QVERIFY2(t.db().backupSeguranca(c1, e1), qPrintable(e1));
+    QVERIFY2(t.db().backupSeguranca(c2, e2), qPrintable(e2));
+    QVERIFY(c1 != c2);
+    for (const QString &c : {c1, c2})
+        QCOMPARE(noFicheiro(c, {"SELECT valor FROM config WHERE chave='marca'"}).toString(), QString("depois"));
+    QVERIFY(nomesNaPasta(t.pasta(), "*.parcial").isEmpty());
 }
 
 void TstBackups::backupManualNomes_data()
@@ -265,26 +259,35 @@ void TstBackups::backupManualFalhas()
                  I18n::t("erro.backup_pasta_falhou", {{"pasta", t.pasta() + "/backups"}}));
     }
     {
-        // Same name within the same second: the existing file is kept.
+        // Two backups under the same name in the same second: both kept, both listed.
         BdTeste t;
         QVERIFY(t.valido());
-        for (int tentativa = 0; tentativa < 3; ++tentativa) {
-            esperarNovoSegundo();
-            const QVariantMap r1 = t.db().fazerBackupManualQml("igual");
-            QVERIFY(t.db().configSet("marca", "segunda"));
-            const QVariantMap r2 = t.db().fazerBackupManualQml("igual");
-            if (r1.value("caminho") != r2.value("caminho"))
-                continue;
-            QVERIFY(r1.value("ok").toBool());
-            QVERIFY(!r2.value("ok").toBool());
-            QCOMPARE(r2.value("erro").toString(),
-                     QString("Falha ao copiar %1 para %2").arg(t.caminho(), r2.value("caminho").toString()));
-            QVERIFY(noFicheiro(r1.value("caminho").toString(), {"SELECT valor FROM config WHERE chave='marca'"})
-                        .isNull());
-            return;
-        }
-        QFAIL("nunca dois backups no mesmo segundo");
+        const QVariantMap r1 = t.db().fazerBackupManualQml("igual");
+        QVERIFY(t.db().configSet("marca", "segunda"));
+        const QVariantMap r2 = t.db().fazerBackupManualQml("igual");
+        QVERIFY(r1.value("ok").toBool());
+        QVERIFY(r2.value("ok").toBool());
+        QVERIFY(r1.value("caminho") != r2.value("caminho"));
+        QVERIFY(r2.value("caminho").toString().endsWith(".sqlite"));
+        QVERIFY(noFicheiro(r1.value("caminho").toString(), {"SELECT valor FROM config WHERE chave='marca'"}).isNull());
+        QCOMPARE(noFicheiro(r2.value("caminho").toString(), {"SELECT valor FROM config WHERE chave='marca'"}).toString(),
+                 QString("segunda"));
+        QCOMPARE(t.db().listarBackupsQml().size(), 2);
     }
+    {
+        // A copy that fails half-way leaves nothing that looks like a backup.
+        BdTeste t;
+        QVERIFY(t.valido());
+        esperarNovoSegundo();
+        const QDateTime agora = QDateTime::currentDateTime();
+        for (int s = 0; s < 2; ++s)
+            QVERIFY(QDir().mkpath(t.pasta() + "/backups/falha_" + agora.addSecs(s).toString("yyyyMMdd_HHmmss")
+                                  + ".sqlite.parcial"));
+        const QVariantMap r = t.db().fazerBackupManualQml("falha");
+        QVERIFY(!r.value("ok").toBool());
+        QVERIFY(t.db().listarBackupsQml().isEmpty());
+        QVERIFY(nomesNaPasta(t.pasta() + "/backups", "*.sqlite").isEmpty());
+}
 }
 
 void TstBackups::listagem()
@@ -352,7 +355,7 @@ void TstBackups::reposicao()
     QCOMPARE(t.db().configStr("loja_nome"), QString("Antes"));
     QCOMPARE(t.db().configStr("sync_bloqueado"), QString("1"));
     QCOMPARE(t.db().configStr("sync_bloqueado_motivo"), QString("backup"));
-    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), 67);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), 68);
     QVERIFY(t.exec("INSERT INTO postos_config (posto, chave, valor) VALUES (1, 'x', 'y')"));
     QCOMPARE(t.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QString("exclusive"));
@@ -381,6 +384,9 @@ void TstBackups::reposicaoRecusada_data()
     QTest::newRow("vazio") << "vazio";
     QTest::newRow("truncado") << "truncado";
     QTest::newRow("sem config") << "sem_config";
+    QTest::newRow("sem tabela") << "sem_tabela";
+    QTest::newRow("gatilho") << "gatilho";
+    QTest::newRow("vista") << "vista";
 }
 
 void TstBackups::reposicaoRecusada()
@@ -414,6 +420,17 @@ void TstBackups::reposicaoRecusada()
         f.close();
     } else if (tipo == "sem_config") {
         QVERIFY(!noFicheiro(caminho, {"CREATE TABLE outra (x INTEGER)", "SELECT 1"}).isNull());
+    } else if (tipo == "sem_tabela" || tipo == "gatilho" || tipo == "vista") {
+        // A shop backup changed by hand.
+        const QVariantMap r = t.db().fazerBackupManualQml(tipo);
+        QVERIFY(r.value("ok").toBool());
+        QVERIFY(QFile::rename(r.value("caminho").toString(), caminho));
+        const QString sql = tipo == "sem_tabela" ? "DROP TABLE mesas"
+            : tipo == "gatilho"
+            ? "CREATE TRIGGER chave AFTER INSERT ON config BEGIN "
+              "INSERT INTO utilizadores (nome, pin_code, super_user) VALUES ('x', '999999', 1); END"
+            : "CREATE VIEW resumo AS SELECT 1 AS x";
+        QVERIFY(!noFicheiro(caminho, {sql, "SELECT 1"}).isNull());
     }
     const QStringList antes = nomesNaPasta(t.pasta(), "*");
 
@@ -439,11 +456,10 @@ void TstBackups::reposicaoQueNaoReabreRepoeAnterior()
     const QVariantMap r = t.db().fazerBackupManualQml("avariado");
     QVERIFY(r.value("ok").toBool());
     const QString backup = r.value("caminho").toString();
-    // Sound as a file, but its pending migration fails when it is opened.
-    QVERIFY(!noFicheiro(backup, {"DELETE FROM schema_migrations WHERE versao = 65",
-                                 "CREATE TRIGGER trava BEFORE INSERT ON etiquetas_preco_ref "
-                                 "BEGIN SELECT RAISE(ABORT, 'trava'); END",
-                                 "INSERT INTO artigos (designacao) VALUES ('a')", "SELECT 1"})
+    // Sound as a file, but its pending migration fails when it is opened:
+    // an index holds the name of the table it creates.
+    QVERIFY(!noFicheiro(backup, {"DELETE FROM schema_migrations WHERE versao = 66", "DROP TABLE postos_config",
+                                 "CREATE INDEX postos_config ON artigos (id)", "SELECT 1"})
                  .isNull());
     QVERIFY(t.db().configSet("loja_nome", "Viva"));
 
@@ -623,8 +639,9 @@ void TstBackups::limparParaRestaurarHistorico()
     QVERIFY(u.valido());
     esperarNovoSegundo();
     const QString nome = u.caminho() + ".bak_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
-    QVERIFY(QDir().mkpath(nome));
-    QVERIFY(QDir().mkpath(u.caminho() + ".bak_" + QDateTime::currentDateTime().addSecs(1).toString("yyyyMMdd_HHmmss")));
+    QVERIFY(QDir().mkpath(nome + ".parcial"));
+    QVERIFY(QDir().mkpath(u.caminho() + ".bak_" + QDateTime::currentDateTime().addSecs(1).toString("yyyyMMdd_HHmmss")
+                          + ".parcial"));
     const QVariantMap f = u.db().limparParaRestaurarHistoricoQml();
     QVERIFY(!f.value("ok").toBool());
     QVERIFY(f.value("erro").toString().startsWith("Falha ao copiar"));

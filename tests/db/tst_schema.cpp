@@ -357,6 +357,7 @@ const Descricao kDescricoes[] = {
     {65, "etiquetas_preco_ref"},
     {66, "postos_config"},
     {67, "índices de desempenho (recibos, caixa, docs)"},
+    {68, "índices do esquema em falta nas bases atualizadas"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -694,7 +695,7 @@ void TstSchema::listaDeMigracoes()
     QVERIFY(l.ok());
     QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) || ' ' || MIN(versao) || '-' || MAX(versao) "
                                     "FROM schema_migrations")).toString(),
-             QStringLiteral("67 1-67"));
+             QStringLiteral("68 1-68"));
 }
 
 void TstSchema::migracoesRegistadas_data()
@@ -793,7 +794,7 @@ void TstSchema::reabrir_naoCorreMigracoes()
         Ligacao l(caminho);
         registos = l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao"));
     }
-    QCOMPARE(registos.size(), 67);
+    QCOMPARE(registos.size(), 68);
 
     CapturaLog log;
     QVERIFY(abrir(caminho));
@@ -861,7 +862,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
 
     Ligacao nova(caminhoEm(dirNova));
     Ligacao antiga(caminhoEm(dirAntiga));
-    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 67);
+    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 68);
     QVERIFY(!log.contem(QStringLiteral("vazio em")));
 
     const QString sqlTabelas =
@@ -892,8 +893,10 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
         const QMap<QString, QString> in = indices(nova, t);
         for (auto it = ia.cbegin(); it != ia.cend(); ++it)
             QVERIFY2(in.value(it.key()) == it.value(), qPrintable(t + QLatin1Char(' ') + it.key()));
+        // Every constraint and every lookup index of a new database is there
+        // too; unique indexes of the layout script are the old file's own.
         for (auto it = in.cbegin(); it != in.cend(); ++it)
-            if (!it.value().startsWith(QLatin1Char('c')))
+            if (!it.value().startsWith(QLatin1String("c 1")))
                 QVERIFY2(ia.contains(it.key()), qPrintable(t + QLatin1Char(' ') + it.key()));
     }
 
@@ -935,7 +938,7 @@ void TstSchema::versao11_semTabela_ficaPendente()
         QVERIFY(abrir(caminho));
         Ligacao l(caminho);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE versao = 11")).toInt(), 0);
-        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 66);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 67);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caixa_sessao'")).toInt(), 0);
     }
@@ -1006,8 +1009,8 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
         QVERIFY(!log.contem(QStringLiteral("DB: migration 67")));
 
         Ligacao l(caminho);
-        QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64")),
-                 QStringList{QStringLiteral("64")});
+        QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64 ORDER BY versao")),
+                 (QStringList{QStringLiteral("64"), QStringLiteral("68")}));
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 0);
     }
 }

@@ -33,6 +33,8 @@ private slots:
     void pendente_data();
     void pendente();
     void pinInicialObrigaAlterar();
+    void pendenteSemResposta_data();
+    void pendenteSemResposta();
     void marcarTodos();
 };
 
@@ -380,6 +382,29 @@ void TstLogin::pendente()
     QCOMPARE(t.db().segurancaReforcada(), reforcada.isValid() && reforcada.toString().trimmed() == "1");
     QCOMPARE(t.db().pinAlterarPendente(20), esperado);
     QCOMPARE(t.db().pinAlterarPendente(99), false);
+}
+
+// A check that cannot be made keeps the mandatory change.
+void TstLogin::pendenteSemResposta_data()
+{
+    QTest::addColumn<QString>("avaria");
+    QTest::newRow("coluna em falta") << "ALTER TABLE utilizadores RENAME COLUMN pin_alterar TO outra";
+    QTest::newRow("tabela em falta") << "ALTER TABLE utilizadores RENAME TO utilizadores_velhos";
+    QTest::newRow("ligacao fechada") << QString();
+}
+
+void TstLogin::pendenteSemResposta()
+{
+    QFETCH(QString, avaria);
+    BdTeste t;
+    QVERIFY(t.db().configSet("seguranca_reforcada", "1"));
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, pin_alterar) VALUES (20, 'Rita', '580913', 0)"));
+    QCOMPARE(t.db().pinAlterarPendente(20), false);
+    if (avaria.isEmpty())
+        t.db().fechar();
+    else
+        QVERIFY(t.exec(avaria));
+    QCOMPARE(t.db().pinAlterarPendente(20), true);
 }
 
 // The seeded manager logs in with the built-in PIN and must replace it.

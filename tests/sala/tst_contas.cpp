@@ -190,10 +190,14 @@ void TstContas::abrirAtualizarFechar()
     QCOMPARE(db.contasAbertas(3).size(), 1);
     QVERIFY(db.contasAbertas(3).first().itens.isEmpty());
 
-    QVERIFY(db.atualizarConta(9999, {linha(1, 1)}, 1));   // no row: still true
+    QVERIFY(!db.atualizarConta(9999, {linha(1, 1)}, 1));   // no such account
     QVERIFY(db.fecharConta(9999));
     QVERIFY(db.fecharConta(id));
     QVERIFY(db.contasAbertas(3).isEmpty());
+    // Closed elsewhere meanwhile: the items cannot be kept, and no account reappears.
+    QVERIFY(!db.atualizarConta(id, {linha(1, 1)}, 1));
+    QVERIFY(!db.ultimoErro().isEmpty());
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas WHERE id = %1").arg(id)).toInt(), 0);
 }
 
 void TstContas::abrirOuCarregarTomaAMaisAntiga()

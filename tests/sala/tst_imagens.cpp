@@ -97,6 +97,8 @@ void TstImagens::caminho_data()
     QTest::newRow("subpasta") << "sub/a.png" << false;
     QTest::newRow("unidade windows") << "C:segredo.png" << false;
     QTest::newRow("ponto") << "." << false;
+    QTest::newRow("pontos no nome") << "bolo..jpg" << true;
+    QTest::newRow("pontos no inicio") << "..bolo.jpg" << true;
 }
 
 void TstImagens::caminho()
@@ -112,6 +114,8 @@ void TstImagens::caminho()
     QVERIFY(escrever(pasta + "/sub/a.png", png()));
     QVERIFY(escrever(QFileInfo(pasta).absolutePath() + "/segredo.png", png()));
     QVERIFY(escrever(pasta + "/C:segredo.png", png()));
+    QVERIFY(escrever(pasta + "/bolo..jpg", png()));
+    QVERIFY(escrever(pasta + "/..bolo.jpg", png()));
 
     const QString url = db.caminhoImagemQml(nome);
     if (resolve) {

@@ -2,6 +2,7 @@
 
 #include "app/LogHandler.h"
 #include "app/Pastas.h"
+#include "app/TrincoFicheiro.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -12,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QLockFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 
@@ -28,7 +29,9 @@ CaixasArranque caixasArranquePadrao()
                              QMessageBox::Ok);
     };
     c.erroLigacao = [](const QString &texto) {
-        QMessageBox::critical(nullptr, QStringLiteral("Erro de ligação"), texto, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro de ligação"), texto, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     c.assistente = [](DatabaseManager *db) {
         SetupWizardDialog assistente(db);
@@ -57,33 +60,79 @@ void moverBdAntiga(const QString &pasta, const QString &caminhoBd)
                                  .arg(pasta);
 }
 
+// Copies that a restore or a reset leaves beside the database, newest first.
+QStringList copiasAoLado(const QString &pasta)
+{
+    QStringList copias = QDir(pasta).entryList(
+        {QStringLiteral("loja.sqlite.bak_*"), QStringLiteral("loja.sqlite.reposicao_*")}, QDir::Files,
+        QDir::Name | QDir::Reversed);
+    copias.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".parcial")); });
+    return copias;
+}
+
 } // namespace
 
 int executarArranque(const CaixasArranque &caixas)
 {
+    const auto erro = [&caixas](const QString &texto) {
+        if (caixas.erroLigacao)
+            caixas.erroLigacao(texto);
+        return 1;
+    };
     const QString base = pastaBase();
-    QDir().mkpath(base);
+    criarPastaPrivada(base);
 
-    QLockFile trinco(base + QStringLiteral("/instancia_unica.lock"));
-    trinco.setStaleLockTime(30000);
-    if (!trinco.tryLock(200)) {
+    QString motivo;
+    TrincoFicheiro trinco(base + QStringLiteral("/instancia_unica.lock"));
+    switch (trinco.obter(&motivo)) {
+    case TrincoFicheiro::Resultado::Obtido:
+        break;
+    case TrincoFicheiro::Resultado::Ocupado:
         if (caixas.segundaCopia)
             caixas.segundaCopia();
         return 0;
+    case TrincoFicheiro::Resultado::Erro:
+        return erro(QStringLiteral("Não foi possível usar o ficheiro de bloqueio do Tarvelo POS.\n\n") + motivo);
     }
 
     const QString pasta = pastaDados();
     const QString caminhoBd = pasta + QStringLiteral("/loja.sqlite");
+
+    // A copy started with another ProgramData still meets this one here.
+    TrincoFicheiro trincoDados(pasta + QStringLiteral("/instancia_unica.lock"));
+    switch (trincoDados.obter(&motivo)) {
+    case TrincoFicheiro::Resultado::Obtido:
+        break;
+    case TrincoFicheiro::Resultado::Ocupado:
+        return erro(QStringLiteral("A pasta de dados %1 já está a ser usada por outra cópia do Tarvelo POS.\n\n"
+                                   "Fecha essa cópia antes de abrir esta.")
+                        .arg(pasta));
+    case TrincoFicheiro::Resultado::Erro:
+        return erro(QStringLiteral("Não foi possível usar o ficheiro de bloqueio da pasta de dados.\n\n") + motivo);
+    }
+
     instalarLogFicheiro(pasta + QStringLiteral("/logs"));
     moverBdAntiga(pasta, caminhoBd);
 
+    // Without the database but with a copy beside it, the shop's data is
+    // there: a new empty shop must not take its place.
+    if (!QFileInfo::exists(caminhoBd)) {
+        const QStringList copias = copiasAoLado(pasta);
+        if (!copias.isEmpty()) {
+            qWarning().noquote() << "DB: loja.sqlite em falta, com cópias em" << pasta << ":" << copias.join(QStringLiteral(", "));
+            return erro(QStringLiteral("Não foi encontrada a base de dados %1, mas existem cópias dela na mesma pasta:\n\n"
+                                       "%2\n\nPara não criar uma loja nova por cima, o programa não arranca. "
+                                       "Repõe a cópia certa com o nome loja.sqlite (normalmente a mais recente).")
+                            .arg(caminhoBd, copias.join(QLatin1Char('\n'))));
+        }
+    }
+
     auto db = std::make_unique<DatabaseManager>();
     if (!db->ligarSqlite(caminhoBd)) {
-        if (caixas.erroLigacao)
-            caixas.erroLigacao(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: ")
-                               + caminhoBd + QStringLiteral("\n\nErro: ") + db->ultimoErro());
+        const QString texto = QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: ")
+            + caminhoBd + QStringLiteral("\n\nErro: ") + db->ultimoErro();
         db.reset();
-        return 1;
+        return erro(texto);
     }
 
     definirLogDetalhado(db->configStr(QStringLiteral("logs_detalhados_ativo"), QStringLiteral("0"))

@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/teclados/Teclados.h"
 
@@ -184,6 +185,6 @@ bool DialogoBalanca::executar(DatabaseManager *db, const BalancaInfo &balanca, Q
     const bool ok =
         db->gestaoSalvarBalanca(b.id, b.nome, b.tipo, b.destino, b.protocolo, b.modelo, b.ordem, b.ativo, erro);
     if (!ok)
-        QMessageBox::warning(pai, t("comum.erro"), erro);
+        I18n::avisar(pai, t("comum.erro"), erro);
     return ok;
 }

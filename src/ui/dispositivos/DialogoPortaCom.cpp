@@ -39,6 +39,7 @@ DialogoPortaCom::DialogoPortaCom(const QString &porta, const QString &guardado, 
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto *portaLabel = new QLabel(porta, this);
+    portaLabel->setTextFormat(Qt::PlainText);
     portaLabel->setObjectName(QStringLiteral("porta"));
     portaLabel->setStyleSheet(QStringLiteral("font-weight:bold; color:#f59e0b; font-size:17px;"));
     form->addRow(t("gestao.config_com_porta"), portaLabel);

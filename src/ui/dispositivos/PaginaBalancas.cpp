@@ -204,6 +204,6 @@ void PaginaBalancas::lerPesoBalanca(int linha)
                                  t("gestao.bal_peso_lido", {{QStringLiteral("nome"), b.nome},
                                                             {QStringLiteral("peso"), QString::number(peso, 'f', 3)}}));
     } else {
-        QMessageBox::warning(this, t("gestao.config_tab_balancas"), erro);
+        I18n::avisar(this, t("gestao.config_tab_balancas"), erro);
     }
 }

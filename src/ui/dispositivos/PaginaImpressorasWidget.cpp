@@ -193,7 +193,7 @@ void PaginaImpressorasWidget::testarImpressora(int linha)
     if (ok)
         QMessageBox::information(this, t("gestao.config_tab_impressoras"), t("gestao.config_teste_ok"));
     else
-        QMessageBox::warning(this, t("gestao.config_tab_impressoras"), erro);
+        I18n::avisar(this, t("gestao.config_tab_impressoras"), erro);
 }
 
 bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora)
@@ -284,6 +284,6 @@ bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora
     if (m_db->gestaoSalvarImpressora(impressora.id, nomeGravar, tipoGravar, destinoGravar, ordemGravar, ativoGravar,
                                      defeitoGravar, &erro))
         return true;
-    QMessageBox::warning(this, t("comum.erro"), erro);
+    I18n::avisar(this, t("comum.erro"), erro);
     return false;
 }

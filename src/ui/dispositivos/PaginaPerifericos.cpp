@@ -41,6 +41,7 @@ QList<ImpressoraInstalada> impressorasDoSistema()
 QLabel *subtitulo(const QString &texto, QWidget *pai)
 {
     auto *l = new QLabel(texto, pai);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QStringLiteral("subtitulo"));
     return l;
 }
@@ -137,6 +138,7 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte)
     linhaTeste->addWidget(testar);
     lt->addLayout(linhaTeste);
     resultadoLabel = new QLabel(teste);
+    resultadoLabel->setTextFormat(Qt::PlainText);
     resultadoLabel->setObjectName(QStringLiteral("resultadoTeste"));
     resultadoLabel->setWordWrap(true);
     lt->addWidget(resultadoLabel);

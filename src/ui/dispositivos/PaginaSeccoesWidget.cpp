@@ -214,6 +214,6 @@ bool PaginaSeccoesWidget::dialogoSeccao(const SeccaoInfo &seccao)
     QString erro;
     if (m_db->gestaoSalvarSeccao(seccao.id, nomeGravar, impressoraId, ordemGravar, ativoGravar, modoGravar, &erro))
         return true;
-    QMessageBox::warning(this, t("comum.erro"), erro);
+    I18n::avisar(this, t("comum.erro"), erro);
     return false;
 }

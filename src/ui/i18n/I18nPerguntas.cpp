@@ -13,6 +13,7 @@ bool perguntar(QWidget *pai, const QString &titulo, const QString &texto, const 
 {
     QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, pai,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *sim = box.addButton(I18n::t(QLatin1String(chaveSim)), papelSim);
     QPushButton *nao = box.addButton(I18n::t(QLatin1String(chaveNao)), papelNao);
     box.setDefaultButton(simPorDefeito ? sim : nao);
@@ -34,6 +35,13 @@ bool confirmarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
 {
     return perguntar(pai, titulo, texto, "app.ok", QMessageBox::AcceptRole, "app.cancelar",
                      QMessageBox::RejectRole, okPorDefeito);
+}
+
+void avisar(QWidget *pai, const QString &titulo, const QString &texto)
+{
+    QMessageBox box(QMessageBox::Warning, titulo, texto, QMessageBox::Ok, pai);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace I18n

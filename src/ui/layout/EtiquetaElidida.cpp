@@ -9,6 +9,7 @@
 EtiquetaElidida::EtiquetaElidida(QWidget *parent)
     : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
 }
 
 bool EtiquetaElidida::event(QEvent *e)
@@ -18,7 +19,8 @@ bool EtiquetaElidida::event(QEvent *e)
         const int w = contentsRect().width();
         const int a = QFontMetrics(font()).horizontalAdvance(text());
         if (a > w)
-            QToolTip::showText(he->globalPos(), text(), this);
+            // Escaped inside a rich-text tooltip: data never renders as markup.
+            QToolTip::showText(he->globalPos(), QStringLiteral("<qt>") + text().toHtmlEscaped(), this);
         else
             QToolTip::showText(he->globalPos(), QString());
         return true;

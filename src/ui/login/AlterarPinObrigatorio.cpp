@@ -43,23 +43,27 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     lay->setSpacing(10);
 
     auto *titulo = new QLabel(I18n::t(QStringLiteral("pin.alterar_titulo")) + QStringLiteral(" — ") + nome, &dlg);
+    titulo->setTextFormat(Qt::PlainText);
     titulo->setAlignment(Qt::AlignCenter);
     titulo->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold; color:#f59e0b;"));
     lay->addWidget(titulo);
 
     auto *msg = new QLabel(I18n::t(QStringLiteral("pin.alterar_msg")), &dlg);
+    msg->setTextFormat(Qt::PlainText);
     msg->setAlignment(Qt::AlignCenter);
     msg->setWordWrap(true);
     msg->setStyleSheet(QStringLiteral("font-size:13px; color:#9ca3af;"));
     lay->addWidget(msg);
 
     auto *passo = new QLabel(I18n::t(QStringLiteral("pin.novo")), &dlg);
+    passo->setTextFormat(Qt::PlainText);
     passo->setObjectName(QStringLiteral("pinPasso"));
     passo->setAlignment(Qt::AlignCenter);
     passo->setStyleSheet(QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"));
     lay->addWidget(passo);
 
     auto *visor = new QLabel(visorPin(0), &dlg);
+    visor->setTextFormat(Qt::PlainText);
     visor->setObjectName(QStringLiteral("pinVisor"));
     visor->setAlignment(Qt::AlignCenter);
     visor->setFixedHeight(46);
@@ -69,6 +73,7 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     lay->addWidget(visor);
 
     auto *erro = new QLabel(&dlg);
+    erro->setTextFormat(Qt::PlainText);
     erro->setObjectName(QStringLiteral("pinErro"));
     erro->setAlignment(Qt::AlignCenter);
     erro->setWordWrap(true);

@@ -50,6 +50,7 @@ QPushButton *criarTeclaPin(const QString &texto)
 QLabel *rotulo(const QString &texto, const QString &estilo, QWidget *pai)
 {
     auto *l = new QLabel(texto, pai);
+    l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(estilo);
     return l;
@@ -297,16 +298,27 @@ void LoginWidget::onConfirmar()
         erroLabel->setText(I18n::t(QStringLiteral("login.pin_vazio")));
         return;
     }
+    // Wrong PINs in a row make the screen wait before it checks another.
+    const qint64 espera = limitador.esperaMs();
+    if (espera > 0) {
+        pinDigitado.clear();
+        atualizarVisorPin();
+        erroLabel->setText(I18n::t(QStringLiteral("login.aguardar"),
+                                   {{QStringLiteral("segundos"), (espera + 999) / 1000}}));
+        return;
+    }
     int id = 0;
     QString nome;
     const bool ok = modoOperador ? db->autenticarOperador(operadorSelecionadoId, pinDigitado, id, nome)
                                  : db->autenticar(pinDigitado, id, nome);
     if (!ok) {
+        limitador.registarFalha();
         pinDigitado.clear();
         atualizarVisorPin();
         erroLabel->setText(I18n::t(QStringLiteral("login.pin_incorreto")));
         return;
     }
+    limitador.registarSucesso();
     const QString pinAtual = pinDigitado;
     pinDigitado.clear();
     atualizarVisorPin();
@@ -513,6 +525,7 @@ void LoginWidget::avisarSelecionarOperador()
 {
     if (!avisoLabel) {
         avisoLabel = new QLabel(this);
+        avisoLabel->setTextFormat(Qt::PlainText);
         avisoLabel->setObjectName(QStringLiteral("avisoLabel"));
         avisoLabel->setAlignment(Qt::AlignCenter);
         avisoLabel->setWordWrap(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operadores/LimitadorTentativas.h"
 #include "devices/BiometricManager.h"
 
 #include <QList>
@@ -21,6 +22,8 @@ class LoginWidget : public QWidget {
 public:
     explicit LoginWidget(DatabaseManager *db, QWidget *parent = nullptr);
     ~LoginWidget() override;
+    // Wrong PINs typed on this screen (replaceable, e.g. to drive its clock).
+    LimitadorTentativas &limitadorPin() { return limitador; }
 
 signals:
     void loginSucesso(int operador_id, QString operador_nome);
@@ -70,4 +73,5 @@ private:
     QLabel *avisoLabel = nullptr;
     QTimer *avisoTimer = nullptr;
     QPushButton *coberturas[2] = {nullptr, nullptr};
+    LimitadorTentativas limitador;
 };

@@ -87,6 +87,7 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     auto *lc = new QHBoxLayout(cabecalho);
     lc->setContentsMargins(16, 4, 16, 4);
     tituloLabel = new QLabel(cabecalho);
+    tituloLabel->setTextFormat(Qt::PlainText);
     tituloLabel->setObjectName(QStringLiteral("tituloLabel"));
     tituloLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #9ca3af;"
                                               " background: transparent;"));

@@ -59,6 +59,7 @@ QPushButton *teclaCancelar(const QString &texto, int px, QWidget *pai)
 QLabel *titulo(const QString &texto, int px, QWidget *pai)
 {
     auto *l = new QLabel(texto, pai);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("background:transparent; color:#e0e0e0; font-weight:bold; font-size:%1px;")
                          .arg(px));
     return l;
@@ -67,6 +68,7 @@ QLabel *titulo(const QString &texto, int px, QWidget *pai)
 QLabel *visor(int px, QWidget *pai)
 {
     auto *l = new QLabel(pai);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color:white; font-weight:bold; background:#0d1117;"
                                     " border:1px solid #374151; border-radius:8px; padding:12px 16px;"
                                     " font-size:%1px;")
