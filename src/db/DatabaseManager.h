@@ -46,6 +46,8 @@
 
 class RemoteDatabaseClient;
 class LocalServer;
+struct SaftResultado; // export/SaftResultado.h
+class QIODevice;
 
 // Packaging-deposit data of one article, kept in the deposit cache.
 struct ArtigoDepositoSdr {
@@ -472,6 +474,20 @@ public:
                                                    const QString &modelo, int ordem, bool ativo);
     Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
     Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+
+    // ---- Tax Authority exports: SAF-T file and audit report (export/DatabaseManagerSaft.cpp,
+    //      export/DatabaseManagerAuditoriaAt.cpp) ----
+    Q_INVOKABLE bool modoTerminalQml();
+    // Refusal text for a period (terminal, closed database, bad period), empty when allowed.
+    QString saftRecusa(const QDate &de, const QDate &ate);
+    // The SAF-T (PT) file of a period, whole in xml.
+    SaftResultado saftGerar(const QDate &de, const QDate &ate);
+    // The same file streamed into saida (nullptr: only counts and warnings); xml stays empty.
+    SaftResultado saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate);
+    // Builds the file and saves it in the downloads folder (else the app data folder).
+    Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
+    // Today's audit-request report (40-column text) and its figures; one audit-trail row.
+    Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
 
 signals:
     void modoVendaAlterado();

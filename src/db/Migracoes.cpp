@@ -675,5 +675,11 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_stockmov_artigo ON stock_movimentos (artigo_id);"
      "CREATE INDEX IF NOT EXISTS idx_stockmov_doc ON stock_movimentos (doc_id);"
      "CREATE INDEX IF NOT EXISTS idx_stockmov_tipo ON stock_movimentos (tipo)"},
+    // The period export walks consultations by date and sales documents of a
+    // period in type, series and number order: both read a range instead of
+    // the whole history, and the documents need no sort of the period.
+    {69, "índices do SAF-T (consultas por data, docs por tipo e série)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_docs_tipo_serie ON docs (doc_type, doc_serie, numero, d_doc)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -1,0 +1,248 @@
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+const int kLargura = 40;
+
+double arred(double v, int casas)
+{
+    const double f = std::pow(10.0, casas);
+    return std::round(v * f) / f;
+}
+
+QString valor(double v)
+{
+    double r = arred(v, 2);
+    if (r == 0.0)
+        r = 0.0;
+    return QString::number(r, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString centrada(const QString &texto)
+{
+    const QString t = texto.left(kLargura);
+    const int n = (kLargura - int(t.size())) / 2;
+    return (n >= 1 ? QString(n, QLatin1Char(' ')) : QString()) + t;
+}
+
+QString rotuloValor(const QString &rotulo, const QString &v)
+{
+    const int brancos = std::max(1, kLargura - int(rotulo.size()) - int(v.size()));
+    return (rotulo + QString(brancos, QLatin1Char(' ')) + v).left(kLargura);
+}
+
+const QHash<int, QString> &rotulosRecibo()
+{
+    static const QHash<int, QString> t = {{1, QStringLiteral("MB")},
+                                          {2, QStringLiteral("CASH")},
+                                          {3, QStringLiteral("MBWAY")},
+                                          {4, QStringLiteral("OUTROS")}};
+    return t;
+}
+
+const char *const kTipos = "('FT','FS','FR','NC','ND')";
+
+} // namespace
+
+QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
+{
+    QVariantMap r;
+    if (modoTerminal()) {
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("gestao.saft_terminal")));
+        return r;
+    }
+    const QDateTime agora = agoraDocumento();
+    const QString dia = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+
+    const auto resumoDoc = [&](const QString &ordem) {
+        QVariantMap m;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, h_doc, tot_valor, anulado, atcud FROM docs "
+                                 "WHERE d_doc = ? AND doc_type IN %1 ORDER BY %2 LIMIT 1")
+                      .arg(QLatin1String(kTipos), ordem));
+        q.addBindValue(dia);
+        if (q.exec() && q.next()) {
+            m.insert(QStringLiteral("id"), q.value(0).toInt());
+            m.insert(QStringLiteral("ref"), q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString()
+                                                + QLatin1Char('/') + QString::number(q.value(3).toLongLong()));
+            m.insert(QStringLiteral("hora"), q.value(4).toString());
+            m.insert(QStringLiteral("total"), std::fabs(q.value(5).toDouble()));
+            m.insert(QStringLiteral("anulado"), q.value(6).toInt() == 1);
+            m.insert(QStringLiteral("atcud"), q.value(7).toString());
+        }
+        return m;
+    };
+    const QVariantMap primeiro = resumoDoc(QStringLiteral("h_doc ASC, id ASC"));
+    const QVariantMap ultimo = resumoDoc(QStringLiteral("h_doc DESC, id DESC"));
+
+    int nDocs = 0, nAnulados = 0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(anulado),0) FROM docs WHERE d_doc = ? AND doc_type IN %1")
+                      .arg(QLatin1String(kTipos)));
+        q.addBindValue(dia);
+        if (q.exec() && q.next()) {
+            nDocs = q.value(0).toInt();
+            nAnulados = q.value(1).toInt();
+        }
+    }
+
+    QMap<QString, double> recebimentos;
+    int nRecibos = 0;
+    double totalRecibos = 0.0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT p.metodo_label, SUM(p.valor) FROM doc_pagamentos p JOIN docs d ON d.id = p.doc_id "
+                                 "WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 GROUP BY p.metodo_label")
+                      .arg(QLatin1String(kTipos)));
+        q.addBindValue(dia);
+        if (q.exec())
+            while (q.next())
+                recebimentos[q.value(0).toString().toUpper()] += q.value(1).toDouble();
+    }
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT num_form_pag, SUM(valor), COUNT(*) FROM recibos WHERE d_doc = ? AND anulado = 0 "
+                                 "GROUP BY num_form_pag"));
+        q.addBindValue(dia);
+        if (q.exec()) {
+            while (q.next()) {
+                const QString rotulo = q.value(0).isNull()
+                                           ? QStringLiteral("OUTROS")
+                                           : rotulosRecibo().value(q.value(0).toInt(), QStringLiteral("OUTROS"));
+                const double soma = q.value(1).toDouble();
+                recebimentos[rotulo] += soma;
+                nRecibos += q.value(2).toInt();
+                totalRecibos += soma;
+            }
+        }
+    }
+    double totalRecebido = 0.0;
+    for (double v : recebimentos)
+        totalRecebido += v;
+
+    // Gross amount per rate; lines priced without VAT are brought to gross.
+    QMap<double, double> porTaxa;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT d.doc_type, l.iva, SUM(CASE WHEN l.com_iva = 0 THEN ABS(l.valor) * "
+                                 "(1 + l.iva / 100.0) ELSE ABS(l.valor) END) FROM doc_linhas l JOIN docs d ON "
+                                 "d.id = l.doc_id WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 AND "
+                                 "(l.opr = 1 OR l.opr IS NULL) GROUP BY d.doc_type, l.iva")
+                      .arg(QLatin1String(kTipos)));
+        q.addBindValue(dia);
+        if (q.exec()) {
+            while (q.next()) {
+                const double taxa = std::round(q.value(1).toDouble() * 100.0) / 100.0;
+                const double soma = q.value(2).toDouble();
+                porTaxa[taxa] += q.value(0).toString() == QLatin1String("NC") ? -soma : soma;
+            }
+        }
+    }
+    QVariantList mapaIva;
+    double totBase = 0.0, totIva = 0.0, totBruto = 0.0;
+    for (auto it = porTaxa.cbegin(); it != porTaxa.cend(); ++it) {
+        const double taxa = it.key();
+        const double t = it.value();
+        const double baseCent = std::round(t / (taxa / 100.0 + 1.0) * 100.0);
+        const double ivaCent = std::round((t - baseCent / 100.0) * 100.0);
+        QVariantMap linha;
+        linha.insert(QStringLiteral("taxa"), taxa);
+        linha.insert(QStringLiteral("base"), baseCent / 100.0);
+        linha.insert(QStringLiteral("iva"), ivaCent / 100.0);
+        linha.insert(QStringLiteral("total"), t);
+        mapaIva.append(linha);
+        totBase += baseCent / 100.0;
+        totIva += ivaCent / 100.0;
+        totBruto += t;
+    }
+
+    const QString moeda = AppFiscal::moedaSufixo();
+    const QString igual(kLargura, QLatin1Char('='));
+    const QString traco(kLargura, QLatin1Char('-'));
+    QStringList l;
+    QString nomeLoja = configStr(QStringLiteral("loja_nome_fiscal"));
+    if (nomeLoja.trimmed().isEmpty())
+        nomeLoja = configStr(QStringLiteral("loja_nome"));
+    l << centrada(nomeLoja);
+    l << centrada(QStringLiteral("NIF: ") + configStr(QStringLiteral("loja_nif")));
+    l << igual << centrada(I18n::t(QStringLiteral("gestao.aud_titulo"))) << igual;
+    l << rotuloValor(I18n::t(QStringLiteral("gestao.aud_pedido")), agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    l << rotuloValor(I18n::t(QStringLiteral("gestao.aud_periodo")),
+                     (primeiro.isEmpty() ? QStringLiteral("--:--:--") : primeiro.value(QStringLiteral("hora")).toString())
+                         + QStringLiteral(" - ") + hora);
+    l << rotuloValor(I18n::t(QStringLiteral("gestao.aud_posto")), QString::number(postoAtual()));
+    l << traco;
+    const auto bloco = [&](const QString &chave, const QVariantMap &doc) {
+        l << I18n::t(chave);
+        if (doc.isEmpty()) {
+            l << QStringLiteral("  ") + I18n::t(QStringLiteral("gestao.aud_sem_docs"));
+            return;
+        }
+        l << rotuloValor(QStringLiteral("  ") + doc.value(QStringLiteral("ref")).toString(),
+                         doc.value(QStringLiteral("hora")).toString());
+        l << rotuloValor(QStringLiteral("  ") + (doc.value(QStringLiteral("anulado")).toBool()
+                                                     ? I18n::t(QStringLiteral("gestao.aud_anulado"))
+                                                     : QString()),
+                         valor(doc.value(QStringLiteral("total")).toDouble()) + moeda);
+    };
+    bloco(QStringLiteral("gestao.aud_primeiro"), primeiro);
+    bloco(QStringLiteral("gestao.aud_ultimo"), ultimo);
+    l << rotuloValor(I18n::t(QStringLiteral("gestao.aud_n_docs")),
+                     QStringLiteral("%1 (%2 %3)").arg(nDocs).arg(nAnulados).arg(I18n::t(QStringLiteral("gestao.aud_anulados"))));
+    l << traco;
+    l << I18n::t(QStringLiteral("gestao.aud_recebimentos"));
+    if (recebimentos.isEmpty())
+        l << QStringLiteral("  ") + I18n::t(QStringLiteral("gestao.aud_sem_recebimentos"));
+    for (auto it = recebimentos.cbegin(); it != recebimentos.cend(); ++it)
+        l << rotuloValor(QStringLiteral("  ") + it.key(), valor(it.value()));
+    if (nRecibos > 0)
+        l << rotuloValor(QStringLiteral("  ")
+                             + I18n::t(QStringLiteral("gestao.aud_dos_quais_recibos"),
+                                       {{QStringLiteral("n"), nRecibos}}),
+                         valor(totalRecibos));
+    l << rotuloValor(QStringLiteral("  TOTAL"), valor(totalRecebido) + moeda);
+    l << traco;
+    l << I18n::t(QStringLiteral("gestao.aud_mapa_iva"));
+    l << rotuloValor(QStringLiteral("  Taxa      Base"), QStringLiteral("IVA        Total"));
+    for (const QVariant &v : mapaIva) {
+        const QVariantMap m = v.toMap();
+        const QString rotulo = QStringLiteral("  %1%").arg(valor(m.value(QStringLiteral("taxa")).toDouble()))
+                                   .leftJustified(9, QLatin1Char(' '))
+                               + valor(m.value(QStringLiteral("base")).toDouble()).rightJustified(9, QLatin1Char(' '));
+        const QString val = valor(m.value(QStringLiteral("iva")).toDouble()).rightJustified(9, QLatin1Char(' '))
+                            + valor(m.value(QStringLiteral("total")).toDouble()).rightJustified(11, QLatin1Char(' '));
+        l << rotuloValor(rotulo, val);
+    }
+    l << rotuloValor(QStringLiteral("  TOTAL  ") + valor(totBase).rightJustified(9, QLatin1Char(' ')),
+                     valor(totIva).rightJustified(9, QLatin1Char(' ')) + valor(totBruto).rightJustified(11, QLatin1Char(' ')));
+    l << igual;
+    l << centrada(I18n::t(QStringLiteral("gestao.aud_nota")));
+    l << QString() << QString();
+
+    auditoriaGravarQml(QStringLiteral("auditoria_at"), operadorId, QStringLiteral("docs"), 0, QString(),
+                       QStringLiteral("%1 docs, %2 a %3")
+                           .arg(nDocs)
+                           .arg(primeiro.value(QStringLiteral("ref")).toString(),
+                                ultimo.value(QStringLiteral("ref")).toString()),
+                       QStringLiteral("Pedido de auditoria AT"));
+
+    r.insert(QStringLiteral("ok"), true);
+    r.insert(QStringLiteral("primeiro"), primeiro);
+    r.insert(QStringLiteral("ultimo"), ultimo);
+    r.insert(QStringLiteral("n_docs"), nDocs);
+    r.insert(QStringLiteral("recebimentos"), totalRecebido);
+    r.insert(QStringLiteral("mapa_iva"), mapaIva);
+    r.insert(QStringLiteral("texto"), l.join(QLatin1Char('\n')));
+    return r;
+}

@@ -1,0 +1,1144 @@
+#include "db/DatabaseManager.h"
+#include "export/SaftDocumento.h"
+#include "export/SaftFormatos.h"
+#include "export/SaftRecibo.h"
+#include "export/SaftResultado.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+// Producer's tax registration number written in every SAF-T header.
+static const char *const NIF_PRODUTOR = "999999990";
+
+namespace {
+
+const QString kCf = QStringLiteral("CF");
+const QString kNifCf = QStringLiteral("999999990");
+
+struct SaftCliente {
+    QString nif, nome, morada, cp, localidade, pais, telefone, email;
+};
+
+struct SaftProduto {
+    QString desc, grupo, numero, tipo;
+};
+
+struct RegistoArtigo {
+    QString codigo, designacao, iva_isencao, familia, saft_tipo;
+};
+
+struct FichaCliente {
+    QString nome, morada, cp, localidade, telefone, email;
+};
+
+struct EntradaTaxa {
+    QString regiao, codigo;
+    double taxa = 0.0;
+};
+
+// Column positions of a result, looked up once per statement.
+class Colunas {
+public:
+    void ler(const QSqlQuery &q)
+    {
+        if (m_lidas)
+            return;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            m_idx.insert(r.fieldName(i), i);
+        m_lidas = true;
+    }
+    QVariant valor(const QSqlQuery &q, const QString &nome) const
+    {
+        const int i = m_idx.value(nome, -1);
+        return i < 0 ? QVariant() : q.value(i);
+    }
+
+private:
+    QHash<QString, int> m_idx;
+    bool m_lidas = false;
+};
+
+// Registries and prepared statements of one export.
+struct EstadoSaft {
+    QStringList *avisos = nullptr;
+    QString regiao;
+    QHash<QString, RegistoArtigo> artigosUid;
+    QHash<QString, RegistoArtigo> artigosCodigo;
+    QHash<QString, SaftProduto> produtos;
+    QStringList ordemProdutos;
+    QMap<QString, EntradaTaxa> taxas;
+    QHash<QString, QPair<QString, QString>> isencoes;
+    QHash<QString, FichaCliente> fichaClientes;
+    QHash<QString, SaftCliente> clientes;
+    QStringList ordemClientes;
+
+    QSqlQuery qLinhasDoc, qLinhasCm, qConsultasDoc, qOrigem, qPagamentos, qLinhasRecibo;
+    Colunas cLinhasDoc, cLinhasCm;
+};
+
+void avisar(EstadoSaft &e, const QString &t)
+{
+    saftAvisar(*e.avisos, t);
+}
+
+QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
+                            const QString &cp, const QString &localidade)
+{
+    const QString t = nif.trimmed();
+    const QString d = saftSoDigitos(t);
+    if (t.isEmpty() || d == kNifCf || d == QLatin1String("0")) {
+        if (!e.clientes.contains(kCf)) {
+            SaftCliente c;
+            c.nif = kNifCf;
+            c.nome = QStringLiteral("Consumidor final");
+            c.pais = SAFT_DESCONHECIDO;
+            e.clientes.insert(kCf, c);
+            e.ordemClientes.append(kCf);
+        }
+        return kCf;
+    }
+    QString id;
+    id.reserve(t.size());
+    for (const QChar c : t)
+        if (!c.isSpace())
+            id.append(c);
+    id.truncate(30);
+    if (e.clientes.contains(id))
+        return id;
+    const auto it = e.fichaClientes.constFind(d);
+    const bool temFicha = it != e.fichaClientes.constEnd();
+    const auto escolher = [&](const QString &daFicha, const QString &doDoc) {
+        const QString f = temFicha ? daFicha.trimmed() : QString();
+        return f.isEmpty() ? doDoc.trimmed() : f;
+    };
+    SaftCliente c;
+    c.nif = id;
+    c.nome = escolher(temFicha ? it->nome : QString(), nome);
+    c.morada = escolher(temFicha ? it->morada : QString(), morada);
+    c.cp = escolher(temFicha ? it->cp : QString(), cp);
+    c.localidade = escolher(temFicha ? it->localidade : QString(), localidade);
+    static const QRegularExpression noveDigitos(QStringLiteral("^\\d{9}$"));
+    c.pais = noveDigitos.match(id).hasMatch() ? QStringLiteral("PT") : SAFT_DESCONHECIDO;
+    if (temFicha) {
+        c.telefone = it->telefone.trimmed();
+        c.email = it->email.trimmed();
+    }
+    e.clientes.insert(id, c);
+    e.ordemClientes.append(id);
+    return id;
+}
+
+const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
+{
+    if (!uid.isEmpty()) {
+        const auto it = e.artigosUid.constFind(uid);
+        if (it != e.artigosUid.constEnd())
+            return &it.value();
+    }
+    const auto it = e.artigosCodigo.constFind(codigo);
+    return it != e.artigosCodigo.constEnd() ? &it.value() : nullptr;
+}
+
+QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
+{
+    const QString u = artigoUid.trimmed();
+    const QString c = codigo.trimmed();
+    const RegistoArtigo *a = artigoDaLinha(e, u, c);
+    QString p;
+    bool doUid = false;
+    if (!u.isEmpty() && c == QLatin1String("SDR")) {
+        p = QStringLiteral("SDR");
+    } else if (!u.isEmpty()) {
+        p = QString(u).remove(QLatin1Char('-')).toLower().left(60);
+        doUid = true;
+    } else if (!c.isEmpty()) {
+        p = c.left(60);
+    } else {
+        p = QStringLiteral("DIVERSOS");
+    }
+    if (e.produtos.contains(p))
+        return p;
+    QString n = p;
+    if (doUid) {
+        n = a ? a->codigo.trimmed() : QString();
+        if (n.isEmpty())
+            n = c;
+        if (n.isEmpty())
+            n = p;
+    }
+    SaftProduto prod;
+    prod.desc = a ? a->designacao.trimmed() : QString();
+    if (prod.desc.isEmpty())
+        prod.desc = designacao.trimmed();
+    if (prod.desc.isEmpty())
+        prod.desc = p;
+    // The validator wants at least two characters.
+    if (saftTexto(prod.desc, 200, true).size() < 2)
+        prod.desc = prod.desc + QLatin1Char(' ') + p;
+    QString tipo = a ? a->saft_tipo.trimmed().toUpper() : QString();
+    if (c == QLatin1String("SDR"))
+        tipo = QStringLiteral("I");
+    static const QStringList tipos = {QStringLiteral("P"), QStringLiteral("S"), QStringLiteral("O"),
+                                      QStringLiteral("E"), QStringLiteral("I")};
+    if (!tipos.contains(tipo))
+        tipo = QStringLiteral("P");
+    prod.tipo = tipo;
+    prod.grupo = a ? a->familia.trimmed() : QString();
+    prod.numero = n.left(60);
+    e.produtos.insert(p, prod);
+    e.ordemProdutos.append(p);
+    return p;
+}
+
+QString codigoTaxa(const QString &regiao, double taxa)
+{
+    struct Candidato {
+        const char *codigo;
+        double taxa;
+    };
+    static const QList<Candidato> ma = {{"NOR", 22.0}, {"INT", 12.0}, {"RED", 5.0}, {"RED", 4.0}};
+    static const QList<Candidato> ac = {{"NOR", 16.0}, {"INT", 9.0}, {"RED", 4.0}};
+    static const QList<Candidato> pt = {{"NOR", 23.0}, {"INT", 13.0}, {"RED", 6.0}};
+    const QList<Candidato> &lista = regiao == QLatin1String("PT-MA") ? ma : regiao == QLatin1String("PT-AC") ? ac : pt;
+    double melhor = 1000000000.0;
+    const char *codigo = "NOR";
+    for (const Candidato &c : lista) {
+        const double d = std::fabs(c.taxa - taxa);
+        if (d < 0.001)
+            return QLatin1String(c.codigo);
+        if (d < melhor) {
+            melhor = d;
+            codigo = c.codigo;
+        }
+    }
+    return QLatin1String(codigo);
+}
+
+// Lines of one document from a prepared line query; soma gets the line sum.
+QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64 id, double &soma, bool consulta,
+                               const QString &documento)
+{
+    QList<SaftLinha> r;
+    soma = 0.0;
+    q.bindValue(0, id);
+    if (!q.exec())
+        return r;
+    col.ler(q);
+    while (q.next()) {
+        SaftLinha l;
+        l.taxaIva = saftArredondar(col.valor(q, QStringLiteral("iva")).toDouble(), 2);
+        l.quantidadeLinha = std::fabs(col.valor(q, QStringLiteral("quantidade")).toDouble());
+        if (!(l.quantidadeLinha > 0))
+            l.quantidadeLinha = 1.0;
+        const double valor = col.valor(q, QStringLiteral("valor")).toDouble();
+        bool comIva = true;
+        if (!consulta) {
+            const QVariant ci = col.valor(q, QStringLiteral("com_iva"));
+            comIva = !ci.isValid() || ci.isNull() || ci.toInt() == 1;
+        }
+        const QString codigo = col.valor(q, QStringLiteral("codigo")).toString();
+        const QString uid = col.valor(q, QStringLiteral("artigo_uid")).toString();
+        const QString designacao = col.valor(q, QStringLiteral("designacao")).toString();
+        l.codigoProduto = saftRegistarProduto(e, uid, codigo, designacao);
+        l.descricaoProduto = saftTexto(designacao, 200, true);
+        // The validator wants at least two characters.
+        if (l.descricaoProduto.size() < 2) {
+            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + l.codigoProduto, 200, true);
+            avisar(e, QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada com o "
+                                     "código do artigo.")
+                          .arg(documento));
+        }
+        l.unidadeMedida = saftTexto(col.valor(q, QStringLiteral("unidade")).toString(), 20, false);
+        if (l.unidadeMedida.isEmpty())
+            l.unidadeMedida = QStringLiteral("UN");
+        const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
+        l.valorLinha = std::fabs(valor) / divisor;
+        l.precoUnitario = l.valorLinha / l.quantidadeLinha;
+        l.regiaoFiscal = e.regiao;
+        l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
+        const double desconto = col.valor(q, QStringLiteral("desconto")).toDouble();
+        l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
+        const QString chave = QStringLiteral("%1|%2|%3").arg(l.regiaoFiscal, l.codigoTaxa,
+                                                             QString::number(l.taxaIva, 'f', 2));
+        if (!e.taxas.contains(chave))
+            e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
+        if (l.codigoTaxa == QLatin1String("ISE")) {
+            if (codigo == QLatin1String("SDR")) {
+                l.codigoIsencao = QStringLiteral("M99");
+                l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
+            } else {
+                QString c = consulta ? QString() : col.valor(q, QStringLiteral("iva_isencao")).toString().trimmed().toUpper();
+                if (c.isEmpty()) {
+                    const RegistoArtigo *a = artigoDaLinha(e, uid.trimmed(), codigo);
+                    c = a ? a->iva_isencao.trimmed().toUpper() : QString();
+                }
+                if (c.isEmpty()) {
+                    avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
+                                             "como M99. Corrija o motivo no artigo.")
+                                  .arg(l.descricaoProduto.left(40)));
+                    c = QStringLiteral("M99");
+                }
+                static const QRegularExpression formaCodigo(QStringLiteral("^M[0-9]{2}$"));
+                if (!formaCodigo.match(c).hasMatch()) {
+                    avisar(e, QStringLiteral("Documento %1: código de isenção \"%2\" inválido.").arg(documento, c));
+                    avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
+                                             "como M99. Corrija o motivo no artigo.")
+                                  .arg(l.descricaoProduto.left(40)));
+                    c = QStringLiteral("M99");
+                }
+                QString motivo;
+                const auto it = e.isencoes.constFind(c);
+                if (it != e.isencoes.constEnd()) {
+                    motivo = it->first.isEmpty() ? it->second : it->first;
+                } else if (!consulta) {
+                    motivo = col.valor(q, QStringLiteral("iva_isencao_mencao")).toString();
+                }
+                if (motivo.isEmpty())
+                    motivo = QStringLiteral("Isento");
+                // The validator wants at least six characters.
+                if (saftTexto(motivo, 60, true).size() < 6) {
+                    avisar(e, QStringLiteral("Documento %1: motivo de isenção \"%2\" demasiado curto — substituído.")
+                                  .arg(documento, motivo));
+                    const auto m = e.isencoes.constFind(c);
+                    const QString doMapa = m != e.isencoes.constEnd() ? m->second : QString();
+                    motivo = saftTexto(doMapa, 60, false).size() >= 6 ? doMapa : QStringLiteral("Isento");
+                }
+                l.codigoIsencao = c;
+                l.motivoIsencao = motivo.left(60);
+            }
+        }
+        soma += saftArredondar(l.valorLinha, 6);
+        r.append(l);
+    }
+    return r;
+}
+
+QString assinaturaBase64(const QVariant &chave, const QVariant &versao, QString &controlo)
+{
+    const QByteArray b = chave.toByteArray();
+    if (b.isEmpty()) {
+        controlo = QStringLiteral("0");
+        return QStringLiteral("0");
+    }
+    const int v = versao.toInt();
+    controlo = QString::number(v < 1 ? 1 : v);
+    return QString::fromLatin1(b.toBase64());
+}
+
+int mesDe(const QString &data)
+{
+    bool ok = false;
+    const int m = data.mid(5, 2).toInt(&ok);
+    return ok ? m : 0;
+}
+
+QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &numero)
+{
+    return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
+}
+
+// Builds one sales document from its row; false when it has no lines.
+bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
+{
+    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    const qint64 id = v("id").toLongLong();
+    const QString tipo = v("doc_type").toString();
+    d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    double soma = 0.0;
+    d.linhasDoc = saftLerLinhas(e, e.qLinhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
+    if (d.linhasDoc.isEmpty()) {
+        avisar(e, QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
+        return false;
+    }
+    anulado = v("anulado").toInt() == 1;
+    d.totalBruto = saftArredondar(std::fabs(v("tot_valor").toDouble()), 2);
+    d.totalLiquido = saftArredondar(soma, 2);
+    d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
+    const double gravado = saftArredondar(std::fabs(v("tot_liquido").toDouble()), 2);
+    if (std::fabs(d.totalLiquido - gravado) > 0.02)
+        avisar(e, QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
+                      .arg(d.numeroDocumento, saftDinheiro(std::fabs(d.totalLiquido)), saftDinheiro(gravado)));
+    d.hashAssinatura = assinaturaBase64(v("key_bin"), v("key_version"), d.controloHash);
+    d.codigoAtcud = v("atcud").toString().trimmed();
+    if (d.codigoAtcud.isEmpty())
+        d.codigoAtcud = QStringLiteral("0");
+    d.situacao = anulado ? QStringLiteral("A") : QStringLiteral("N");
+    d.dataDocumento = v("d_doc").toString().left(10);
+    d.mesPeriodo = mesDe(d.dataDocumento);
+    const QString dSys = v("d_sys").toString();
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v("h_doc").toString());
+    d.dataSituacao = d.dataSistema;
+    d.operadorOrigem = QString::number(v("num_operador").toLongLong());
+    d.clienteId = saftRegistarCliente(e, v("contribuinte").toString(), v("nome_cf").toString(),
+                                      v("cliente_morada").toString(), v("cliente_cp").toString(),
+                                      v("cliente_localidade").toString());
+    d.tipoDocumento = tipo;
+    d.ladoDebito = tipo == QLatin1String("NC");
+    if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
+        const QString origem = v("doc_origem_uid").toString().trimmed();
+        if (!origem.isEmpty()) {
+            e.qOrigem.bindValue(0, origem);
+            if (e.qOrigem.exec() && e.qOrigem.next())
+                d.referenciaOrigem = numeroDoc(e.qOrigem.value(0).toString(), e.qOrigem.value(1), e.qOrigem.value(2));
+        }
+        if (d.referenciaOrigem.isEmpty()) {
+            static const QRegularExpression ref(QStringLiteral("([A-Z]{2} [^ /]+/\\d+)"));
+            const QRegularExpressionMatch m =
+                ref.match(v("des_form_pag").toString() + QLatin1Char(' ') + v("obs").toString());
+            if (m.hasMatch())
+                d.referenciaOrigem = m.captured(1);
+        }
+        if (d.referenciaOrigem.isEmpty())
+            avisar(e, QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.").arg(d.numeroDocumento));
+        QString motivo = v("nc_motivo").toString().trimmed();
+        if (motivo.isEmpty())
+            motivo = v("des_form_pag").toString();
+        if (motivo.isEmpty())
+            motivo = QStringLiteral("Anulação");
+        d.motivoNota = saftTexto(motivo, 50, true);
+    }
+    e.qConsultasDoc.bindValue(0, id);
+    if (e.qConsultasDoc.exec()) {
+        while (e.qConsultasDoc.next()) {
+            QString t = e.qConsultasDoc.value(0).toString();
+            if (t.isEmpty())
+                t = QStringLiteral("CM");
+            d.referenciasEncomenda.append(
+                {numeroDoc(t, e.qConsultasDoc.value(1), e.qConsultasDoc.value(2)),
+                 e.qConsultasDoc.value(3).toString().left(10)});
+        }
+    }
+    const QString gt = v("gt_global_ref").toString().trimmed();
+    if (!gt.isEmpty())
+        d.referenciasEncomenda.append({gt, v("gt_global_data").toString().left(10)});
+    if (tipo == QLatin1String("FR") || tipo == QLatin1String("FS")) {
+        e.qPagamentos.bindValue(0, id);
+        if (e.qPagamentos.exec()) {
+            while (e.qPagamentos.next()) {
+                const int m = e.qPagamentos.value(0).toInt();
+                const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
+                d.pagamentosDoc.append({mec, e.qPagamentos.value(1).toDouble()});
+            }
+        }
+    }
+    return true;
+}
+
+// Builds one table consultation from its row; false when it has no lines.
+bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d)
+{
+    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    d.tipoDocumento = QStringLiteral("CM");
+    QString tipo = v("doc_type").toString();
+    if (tipo.isEmpty())
+        tipo = QStringLiteral("CM");
+    d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    double soma = 0.0;
+    d.linhasDoc = saftLerLinhas(e, e.qLinhasCm, e.cLinhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
+    if (d.linhasDoc.isEmpty()) {
+        avisar(e, QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
+        return false;
+    }
+    d.situacao = v("anulado").toInt() == 1     ? QStringLiteral("A")
+                 : v("consolidada").toInt() == 1 ? QStringLiteral("F")
+                                                 : QStringLiteral("N");
+    d.totalBruto = saftArredondar(std::fabs(v("tot_valor").toDouble()), 2);
+    d.totalLiquido = saftArredondar(soma, 2);
+    d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
+    d.hashAssinatura = assinaturaBase64(v("key_bin"), v("key_version"), d.controloHash);
+    d.codigoAtcud = v("atcud").toString().trimmed();
+    if (d.codigoAtcud.isEmpty())
+        d.codigoAtcud = QStringLiteral("0");
+    d.dataDocumento = v("d_doc").toString().left(10);
+    d.mesPeriodo = mesDe(d.dataDocumento);
+    const QString dSys = v("d_sys").toString();
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v("h_doc").toString());
+    d.dataSituacao = d.dataSistema;
+    d.operadorOrigem = QString::number(v("num_operador").toLongLong());
+    d.clienteId = saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
+    return true;
+}
+
+// Builds one receipt from its row; false when it has no lines.
+bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &r)
+{
+    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    QString tipo = v("doc_type").toString();
+    if (tipo.isEmpty())
+        tipo = QStringLiteral("RG");
+    r.numeroRecibo = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    const QString dataRecibo = v("d_doc").toString();
+    e.qLinhasRecibo.bindValue(0, v("id").toLongLong());
+    if (e.qLinhasRecibo.exec()) {
+        QSqlQuery &l = e.qLinhasRecibo;
+        while (l.next()) {
+            SaftReciboLinha rl;
+            QString ref = l.value(0).toString().trimmed();
+            if (ref.isEmpty() && !l.value(3).toString().isEmpty())
+                ref = numeroDoc(l.value(3).toString(), l.value(4), l.value(5));
+            rl.documentoOrigem = ref.isEmpty() ? SAFT_DESCONHECIDO : ref;
+            const QString dFat = l.value(2).toString();
+            rl.dataFatura = (dFat.isEmpty() ? dataRecibo : dFat).left(10);
+            rl.valorAlocado = std::fabs(l.value(1).toDouble());
+            r.linhasRecibo.append(rl);
+        }
+    }
+    if (r.linhasRecibo.isEmpty()) {
+        avisar(e, QStringLiteral("Recibo %1 sem linhas — ignorado.").arg(r.numeroRecibo));
+        return false;
+    }
+    r.situacaoRecibo = v("anulado").toInt() == 1 ? QStringLiteral("A") : QStringLiteral("N");
+    r.valorRecibo = saftArredondar(std::fabs(v("valor").toDouble()), 2);
+    r.atcudRecibo = v("atcud").toString().trimmed();
+    if (r.atcudRecibo.isEmpty())
+        r.atcudRecibo = QStringLiteral("0");
+    r.dataTransacao = dataRecibo.left(10);
+    r.periodoRecibo = mesDe(r.dataTransacao);
+    r.dataSistemaRecibo = saftDataHora(r.dataTransacao, v("h_doc").toString());
+    r.operadorRecibo = QString::number(v("num_operador").toLongLong());
+    const int f = v("num_form_pag").toInt();
+    r.mecanismoPagamento = f == 1 ? QStringLiteral("CD") : f == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
+    r.clienteRecibo = saftRegistarCliente(e, v("contribuinte").toString(), v("nome_cf").toString(), QString(),
+                                          QString(), QString());
+    return true;
+}
+
+// ---- writing ----
+
+void el(QXmlStreamWriter &w, const char *nome, const QString &texto)
+{
+    w.writeTextElement(QLatin1String(nome), saftXmlSeguro(texto));
+}
+
+void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, const SaftDocumento &d)
+{
+    w.writeStartElement(QStringLiteral("Line"));
+    el(w, "LineNumber", QString::number(numero));
+    for (const auto &ref : d.referenciasEncomenda) {
+        w.writeStartElement(QStringLiteral("OrderReferences"));
+        el(w, "OriginatingON", saftTexto(ref.first, 60, true));
+        if (!ref.second.isEmpty())
+            el(w, "OrderDate", ref.second);
+        w.writeEndElement();
+    }
+    el(w, "ProductCode", l.codigoProduto);
+    el(w, "ProductDescription", l.descricaoProduto);
+    el(w, "Quantity", saftDecimal(l.quantidadeLinha));
+    el(w, "UnitOfMeasure", l.unidadeMedida);
+    el(w, "UnitPrice", saftDecimal(l.precoUnitario));
+    el(w, "TaxPointDate", d.dataDocumento);
+    if (d.tipoDocumento == QLatin1String("NC") || d.tipoDocumento == QLatin1String("ND")) {
+        w.writeStartElement(QStringLiteral("References"));
+        if (!d.referenciaOrigem.isEmpty())
+            el(w, "Reference", saftTexto(d.referenciaOrigem, 60, true));
+        el(w, "Reason", d.motivoNota);
+        w.writeEndElement();
+    }
+    el(w, "Description", l.descricaoProduto);
+    el(w, d.ladoDebito ? "DebitAmount" : "CreditAmount", saftDecimal(l.valorLinha));
+    w.writeStartElement(QStringLiteral("Tax"));
+    el(w, "TaxType", QStringLiteral("IVA"));
+    el(w, "TaxCountryRegion", l.regiaoFiscal);
+    el(w, "TaxCode", l.codigoTaxa);
+    el(w, "TaxPercentage", saftDinheiro(std::fabs(l.taxaIva)));
+    w.writeEndElement();
+    if (!l.codigoIsencao.isEmpty()) {
+        el(w, "TaxExemptionReason", l.motivoIsencao);
+        el(w, "TaxExemptionCode", l.codigoIsencao);
+    }
+    if (l.descontoLinha > 0.004)
+        el(w, "SettlementAmount", saftDinheiro(std::fabs(l.descontoLinha)));
+    w.writeEndElement();
+}
+
+void escreverTotais(QXmlStreamWriter &w, const SaftDocumento &d)
+{
+    w.writeStartElement(QStringLiteral("DocumentTotals"));
+    el(w, "TaxPayable", saftDinheiro(std::fabs(d.totalImposto)));
+    el(w, "NetTotal", saftDinheiro(std::fabs(d.totalLiquido)));
+    el(w, "GrossTotal", saftDinheiro(std::fabs(d.totalBruto)));
+    for (const auto &p : d.pagamentosDoc) {
+        w.writeStartElement(QStringLiteral("Payment"));
+        el(w, "PaymentMechanism", p.first);
+        el(w, "PaymentAmount", saftDinheiro(std::fabs(p.second)));
+        el(w, "PaymentDate", d.dataDocumento);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void escreverFatura(QXmlStreamWriter &w, const SaftDocumento &d)
+{
+    w.writeStartElement(QStringLiteral("Invoice"));
+    el(w, "InvoiceNo", d.numeroDocumento);
+    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.writeStartElement(QStringLiteral("DocumentStatus"));
+    el(w, "InvoiceStatus", d.situacao);
+    el(w, "InvoiceStatusDate", d.dataSituacao);
+    if (d.situacao == QLatin1String("A"))
+        el(w, "Reason", QStringLiteral("Anulado"));
+    el(w, "SourceID", d.operadorOrigem);
+    el(w, "SourceBilling", QStringLiteral("P"));
+    w.writeEndElement();
+    el(w, "Hash", d.hashAssinatura);
+    el(w, "HashControl", d.controloHash);
+    el(w, "Period", QString::number(d.mesPeriodo));
+    el(w, "InvoiceDate", d.dataDocumento);
+    el(w, "InvoiceType", d.tipoDocumento);
+    w.writeStartElement(QStringLiteral("SpecialRegimes"));
+    el(w, "SelfBillingIndicator", QStringLiteral("0"));
+    el(w, "CashVATSchemeIndicator", QStringLiteral("0"));
+    el(w, "ThirdPartiesBillingIndicator", QStringLiteral("0"));
+    w.writeEndElement();
+    el(w, "SourceID", d.operadorOrigem);
+    el(w, "SystemEntryDate", d.dataSistema);
+    el(w, "CustomerID", d.clienteId);
+    for (int i = 0; i < d.linhasDoc.size(); ++i)
+        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+    escreverTotais(w, d);
+    w.writeEndElement();
+}
+
+void escreverConsulta(QXmlStreamWriter &w, const SaftDocumento &d)
+{
+    w.writeStartElement(QStringLiteral("WorkDocument"));
+    el(w, "DocumentNumber", d.numeroDocumento);
+    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.writeStartElement(QStringLiteral("DocumentStatus"));
+    el(w, "WorkStatus", d.situacao);
+    el(w, "WorkStatusDate", d.dataSituacao);
+    el(w, "SourceID", d.operadorOrigem);
+    el(w, "SourceBilling", QStringLiteral("P"));
+    w.writeEndElement();
+    el(w, "Hash", d.hashAssinatura);
+    el(w, "HashControl", d.controloHash);
+    el(w, "Period", QString::number(d.mesPeriodo));
+    el(w, "WorkDate", d.dataDocumento);
+    el(w, "WorkType", QStringLiteral("CM"));
+    el(w, "SourceID", d.operadorOrigem);
+    el(w, "SystemEntryDate", d.dataSistema);
+    el(w, "CustomerID", d.clienteId);
+    for (int i = 0; i < d.linhasDoc.size(); ++i)
+        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+    escreverTotais(w, d);
+    w.writeEndElement();
+}
+
+void escreverRecibo(QXmlStreamWriter &w, const SaftRecibo &r)
+{
+    w.writeStartElement(QStringLiteral("Payment"));
+    el(w, "PaymentRefNo", r.numeroRecibo);
+    el(w, "ATCUD", saftTexto(r.atcudRecibo, 100, true));
+    el(w, "Period", QString::number(r.periodoRecibo));
+    el(w, "TransactionDate", r.dataTransacao);
+    el(w, "PaymentType", QStringLiteral("RG"));
+    w.writeStartElement(QStringLiteral("DocumentStatus"));
+    el(w, "PaymentStatus", r.situacaoRecibo);
+    el(w, "PaymentStatusDate", r.dataSistemaRecibo);
+    el(w, "SourceID", r.operadorRecibo);
+    el(w, "SourcePayment", QStringLiteral("P"));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("PaymentMethod"));
+    el(w, "PaymentMechanism", r.mecanismoPagamento);
+    el(w, "PaymentAmount", saftDinheiro(std::fabs(r.valorRecibo)));
+    el(w, "PaymentDate", r.dataTransacao);
+    w.writeEndElement();
+    el(w, "SourceID", r.operadorRecibo);
+    el(w, "SystemEntryDate", r.dataSistemaRecibo);
+    el(w, "CustomerID", r.clienteRecibo);
+    for (int i = 0; i < r.linhasRecibo.size(); ++i) {
+        const SaftReciboLinha &l = r.linhasRecibo.at(i);
+        w.writeStartElement(QStringLiteral("Line"));
+        el(w, "LineNumber", QString::number(i + 1));
+        w.writeStartElement(QStringLiteral("SourceDocumentID"));
+        el(w, "OriginatingON", saftTexto(l.documentoOrigem, 60, true));
+        el(w, "InvoiceDate", l.dataFatura);
+        w.writeEndElement();
+        el(w, "CreditAmount", saftDinheiro(std::fabs(l.valorAlocado)));
+        w.writeEndElement();
+    }
+    w.writeStartElement(QStringLiteral("DocumentTotals"));
+    el(w, "TaxPayable", QStringLiteral("0.00"));
+    el(w, "NetTotal", saftDinheiro(std::fabs(r.valorRecibo)));
+    el(w, "GrossTotal", saftDinheiro(std::fabs(r.valorRecibo)));
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
+void escreverClientes(QXmlStreamWriter &w, const EstadoSaft &e)
+{
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    for (const QString &id : e.ordemClientes) {
+        const SaftCliente &c = e.clientes[id];
+        w.writeStartElement(QStringLiteral("Customer"));
+        el(w, "CustomerID", id);
+        el(w, "AccountID", SAFT_DESCONHECIDO);
+        el(w, "CustomerTaxID", c.nif);
+        el(w, "CompanyName", saftTexto(c.nome, 100, true));
+        w.writeStartElement(QStringLiteral("BillingAddress"));
+        el(w, "AddressDetail", saftTexto(c.morada, 210, true));
+        el(w, "City", saftTexto(c.localidade, 50, true));
+        QString cp = c.pais == QLatin1String("PT") ? saftCodigoPostal(c.cp) : saftTexto(c.cp, 20, false);
+        el(w, "PostalCode", cp.isEmpty() ? SAFT_DESCONHECIDO : cp);
+        el(w, "Country", c.pais);
+        w.writeEndElement();
+        if (!c.telefone.isEmpty())
+            el(w, "Telephone", saftTexto(c.telefone, 20, true));
+        if (email.match(c.email).hasMatch())
+            el(w, "Email", saftTexto(c.email, 254, true));
+        el(w, "SelfBillingIndicator", QStringLiteral("0"));
+        w.writeEndElement();
+    }
+}
+
+void escreverProdutosETaxas(QXmlStreamWriter &w, const EstadoSaft &e)
+{
+    for (const QString &p : e.ordemProdutos) {
+        const SaftProduto &prod = e.produtos[p];
+        w.writeStartElement(QStringLiteral("Product"));
+        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
+        el(w, "ProductCode", p);
+        if (!prod.grupo.isEmpty())
+            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
+        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
+        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
+        w.writeEndElement();
+    }
+    if (e.taxas.isEmpty())
+        return;
+    w.writeStartElement(QStringLiteral("TaxTable"));
+    for (const EntradaTaxa &t : e.taxas) {
+        w.writeStartElement(QStringLiteral("TaxTableEntry"));
+        el(w, "TaxType", QStringLiteral("IVA"));
+        el(w, "TaxCountryRegion", t.regiao);
+        el(w, "TaxCode", t.codigo);
+        const QString desc = t.codigo == QLatin1String("NOR")   ? QStringLiteral("Taxa Normal")
+                             : t.codigo == QLatin1String("INT") ? QStringLiteral("Taxa Intermédia")
+                             : t.codigo == QLatin1String("RED") ? QStringLiteral("Taxa Reduzida")
+                             : t.codigo == QLatin1String("ISE") ? QStringLiteral("Isenta")
+                                                                : QStringLiteral("Taxa");
+        el(w, "Description", desc);
+        el(w, "TaxPercentage", saftDinheiro(std::fabs(t.taxa)));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+// Text of the writer turned into Windows-1252 bytes on the output device.
+class SaidaSaft {
+public:
+    explicit SaidaSaft(QIODevice *destino) : m_destino(destino) {}
+    QString texto;
+    bool despejar(bool forcar)
+    {
+        if (!forcar && texto.size() < 65536)
+            return m_ok;
+        if (m_primeiro) {
+            texto = substituirDeclaracaoWindows1252(texto);
+            m_primeiro = false;
+        }
+        if (m_destino && m_ok) {
+            const QByteArray b = codificarWindows1252(texto);
+            if (m_destino->write(b) != b.size())
+                m_ok = false;
+        }
+        texto.clear();
+        return m_ok;
+    }
+
+private:
+    QIODevice *m_destino;
+    bool m_primeiro = true;
+    bool m_ok = true;
+};
+
+} // namespace
+
+bool DatabaseManager::modoTerminalQml()
+{
+    return modoTerminal();
+}
+
+QString DatabaseManager::saftRecusa(const QDate &de, const QDate &ate)
+{
+    if (modoTerminal())
+        return QStringLiteral("Este posto é um Terminal — os documentos estão no Servidor. Exporte o SAF-T no "
+                              "posto Servidor.");
+    if (!m_db.isOpen())
+        return QStringLiteral("Base de dados não está aberta.");
+    if (!de.isValid() || !ate.isValid() || de > ate)
+        return QStringLiteral("Período inválido.");
+    if (de.year() != ate.year())
+        return QStringLiteral("O período tem de estar dentro do mesmo ano (FiscalYear).");
+    return QString();
+}
+
+SaftResultado DatabaseManager::saftGerar(const QDate &de, const QDate &ate)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    SaftResultado r = saftGerarPara(&buf, de, ate);
+    if (r.ok)
+        r.xml = buf.data();
+    return r;
+}
+
+SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate)
+{
+    SaftResultado r;
+    r.erro = saftRecusa(de, ate);
+    if (!r.erro.isEmpty())
+        return r;
+
+    const QString nif = saftSoDigitos(configStr(QStringLiteral("loja_nif")));
+    const QString nomeFiscal = configStr(QStringLiteral("loja_nome_fiscal")).trimmed();
+    const QString nomeLoja = configStr(QStringLiteral("loja_nome")).trimmed();
+    const QString morada = configStr(QStringLiteral("loja_morada"));
+    const QString localidade = configStr(QStringLiteral("loja_localidade"));
+    const QString cpBruto = configStr(QStringLiteral("loja_cp"));
+    const QString cp = saftCodigoPostal(cpBruto);
+    const QString modulo = configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT"));
+    const QString deTxt = de.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString ateTxt = ate.toString(QStringLiteral("yyyy-MM-dd"));
+
+    QStringList avisos;
+    if (modulo != QLatin1String("PT"))
+        saftAvisar(avisos, QStringLiteral("O módulo fiscal deste posto não é PT (%1) — o SAF-T (PT) só se aplica a "
+                                          "Portugal.")
+                               .arg(modulo));
+    if (!saftNifValido(nif))
+        saftAvisar(avisos, QStringLiteral("NIF da empresa (%1) inválido ou em falta (Dados da Empresa) — o validador "
+                                          "da AT vai rejeitar o ficheiro.")
+                               .arg(nif.isEmpty() ? QStringLiteral("vazio") : nif));
+    if (cp.isEmpty())
+        saftAvisar(avisos, QStringLiteral("Código postal da empresa em falta ou fora do formato NNNN-NNN (Dados da "
+                                          "Empresa)."));
+
+    // One read transaction: both passes see the same rows.
+    const bool transacao = m_db.transaction();
+    struct FimTransacao {
+        QSqlDatabase db;
+        bool ativa;
+        ~FimTransacao()
+        {
+            if (ativa)
+                db.rollback();
+        }
+    } fim{m_db, transacao};
+
+    EstadoSaft e;
+    e.avisos = &avisos;
+    e.regiao = saftRegiaoFiscal(cpBruto);
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
+                                  "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia"))) {
+            while (q.next()) {
+                const RegistoArtigo a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString(), q.value(4).toString()};
+                const QString uid = q.value(5).toString();
+                if (!uid.isEmpty())
+                    e.artigosUid.insert(uid, a);
+                if (!a.codigo.isEmpty() && !e.artigosCodigo.contains(a.codigo))
+                    e.artigosCodigo.insert(a.codigo, a);
+            }
+        }
+    }
+    for (const MotivoIsencao &m : motivosIsencao())
+        e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT contribuinte, nome, morada, cod_postal, localidade, telefone, email "
+                                  "FROM clientes"))) {
+            while (q.next())
+                e.fichaClientes.insert(saftSoDigitos(q.value(0).toString()),
+                                       FichaCliente{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                                    q.value(4).toString(), q.value(5).toString(),
+                                                    q.value(6).toString()});
+        }
+    }
+    const auto preparar = [&](QSqlQuery &q, const char *sql) {
+        q = QSqlQuery(m_db);
+        q.setForwardOnly(true);
+        q.prepare(QLatin1String(sql));
+    };
+    preparar(e.qLinhasDoc, "SELECT * FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) "
+                           "ORDER BY linha_f, id");
+    preparar(e.qLinhasCm, "SELECT * FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
+    preparar(e.qConsultasDoc, "SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM doc_consultas dc "
+                              "LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE dc.doc_id = ? "
+                              "ORDER BY dc.cm_numero");
+    preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
+    preparar(e.qPagamentos, "SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id");
+    preparar(e.qLinhasRecibo, "SELECT rl.doc_ref, rl.valor, d.d_doc, d.doc_type, d.doc_serie, d.numero "
+                              "FROM recibo_linhas rl LEFT JOIN docs d ON d.id = rl.doc_id "
+                              "WHERE rl.recibo_id = ? ORDER BY rl.id");
+
+    QSqlQuery qDocs(m_db), qCm(m_db), qRec(m_db);
+    qDocs.setForwardOnly(true);
+    qCm.setForwardOnly(true);
+    qRec.setForwardOnly(true);
+    qDocs.prepare(QStringLiteral("SELECT * FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
+                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero"));
+    qCm.prepare(QStringLiteral("SELECT * FROM consultas WHERE d_doc BETWEEN ? AND ? "
+                               "ORDER BY doc_type, doc_serie, numero"));
+    qRec.prepare(QStringLiteral("SELECT * FROM recibos WHERE d_doc BETWEEN ? AND ? "
+                                "ORDER BY doc_type, doc_serie, numero"));
+    const auto executar = [&](QSqlQuery &q) {
+        q.bindValue(0, deTxt);
+        q.bindValue(1, ateTxt);
+        return q.exec();
+    };
+    Colunas cDocs, cCm, cRec;
+
+    // First pass: registries, counts, totals and warnings.
+    if (!executar(qDocs)) {
+        r.erro = qDocs.lastError().text();
+        return r;
+    }
+    cDocs.ler(qDocs);
+    qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
+    int nAnulados = 0, nSemAssinatura = 0;
+    double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
+    while (qDocs.next()) {
+        SaftDocumento d;
+        bool anulado = false;
+        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+            continue;
+        ++nFaturas;
+        if (anulado)
+            ++nAnulados;
+        if (d.hashAssinatura == QLatin1String("0"))
+            ++nSemAssinatura;
+        if (!anulado)
+            for (const SaftLinha &l : d.linhasDoc)
+                (d.ladoDebito ? totalDebito : totalCredito) += saftArredondar(l.valorLinha, 6);
+    }
+    if (nSemAssinatura)
+        saftAvisar(avisos, QStringLiteral("%1 documento(s) de venda sem assinatura (Hash = 0) — o validador vai "
+                                          "rejeitá-los.")
+                               .arg(nSemAssinatura));
+    const bool temCm = executar(qCm);
+    if (temCm) {
+        cCm.ler(qCm);
+        while (qCm.next()) {
+            SaftDocumento d;
+            if (!lerConsulta(e, qCm, cCm, d))
+                continue;
+            ++nCm;
+            if (d.situacao == QLatin1String("N"))
+                for (const SaftLinha &l : d.linhasDoc)
+                    creditoCm += saftArredondar(l.valorLinha, 6);
+        }
+    }
+    const bool temRec = executar(qRec);
+    if (temRec) {
+        cRec.ler(qRec);
+        while (qRec.next()) {
+            SaftRecibo rec;
+            if (!lerRecibo(e, qRec, cRec, rec))
+                continue;
+            ++nRecibos;
+            if (rec.situacaoRecibo != QLatin1String("A"))
+                for (const SaftReciboLinha &l : rec.linhasRecibo)
+                    creditoRecibos += l.valorAlocado;
+        }
+    }
+    if (nFaturas == 0 && nCm == 0 && nRecibos == 0)
+        saftAvisar(avisos, QStringLiteral("Não há documentos neste período."));
+
+    // Second pass: write. Warnings were all raised above.
+    QStringList avisosRepetidos;
+    e.avisos = &avisosRepetidos;
+    SaidaSaft saida_(saida);
+    QXmlStreamWriter w(&saida_.texto);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("AuditFile"));
+    w.writeDefaultNamespace(QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01"));
+    w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
+    w.writeStartElement(QStringLiteral("Header"));
+    const QString companyId = nif.isEmpty() ? kNifCf : nif;
+    el(w, "AuditFileVersion", QStringLiteral("1.04_01"));
+    el(w, "CompanyID", companyId);
+    el(w, "TaxRegistrationNumber", companyId);
+    el(w, "TaxAccountingBasis", QStringLiteral("F"));
+    el(w, "CompanyName", saftTexto(nomeFiscal.isEmpty() ? nomeLoja : nomeFiscal, 100, true));
+    if (!nomeLoja.isEmpty())
+        el(w, "BusinessName", saftTexto(nomeLoja, 60, true));
+    w.writeStartElement(QStringLiteral("CompanyAddress"));
+    el(w, "AddressDetail", saftTexto(morada, 210, true));
+    el(w, "City", saftTexto(localidade, 50, true));
+    el(w, "PostalCode", cp.isEmpty() ? QStringLiteral("0000-000") : cp);
+    el(w, "Country", QStringLiteral("PT"));
+    w.writeEndElement();
+    el(w, "FiscalYear", QString::number(de.year()));
+    el(w, "StartDate", deTxt);
+    el(w, "EndDate", ateTxt);
+    el(w, "CurrencyCode", QStringLiteral("EUR"));
+    el(w, "DateCreated", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    el(w, "TaxEntity", QStringLiteral("Global"));
+    el(w, "ProductCompanyTaxID", QLatin1String(NIF_PRODUTOR));
+    el(w, "SoftwareCertificateNumber", QStringLiteral("0"));
+    el(w, "ProductID", QStringLiteral("Tarvelo POS/Durvand"));
+    el(w, "ProductVersion", QStringLiteral("1"));
+    const QString tel = saftTexto(configStr(QStringLiteral("loja_telefone")), 20, false);
+    if (!tel.isEmpty())
+        el(w, "Telephone", tel);
+    const QString mail = saftTexto(configStr(QStringLiteral("loja_email")), 60, false);
+    if (!mail.isEmpty())
+        el(w, "Email", mail);
+    w.writeEndElement();
+
+    w.writeStartElement(QStringLiteral("MasterFiles"));
+    escreverClientes(w, e);
+    escreverProdutosETaxas(w, e);
+    w.writeEndElement();
+
+    w.writeStartElement(QStringLiteral("SourceDocuments"));
+    w.writeStartElement(QStringLiteral("SalesInvoices"));
+    el(w, "NumberOfEntries", QString::number(nFaturas));
+    el(w, "TotalDebit", saftDinheiro(std::fabs(totalDebito)));
+    el(w, "TotalCredit", saftDinheiro(std::fabs(totalCredito)));
+    if (nFaturas > 0 && executar(qDocs)) {
+        while (qDocs.next()) {
+            SaftDocumento d;
+            bool anulado = false;
+            if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+                continue;
+            escreverFatura(w, d);
+            saida_.despejar(false);
+        }
+    }
+    w.writeEndElement();
+    if (nCm > 0 && executar(qCm)) {
+        w.writeStartElement(QStringLiteral("WorkingDocuments"));
+        el(w, "NumberOfEntries", QString::number(nCm));
+        el(w, "TotalDebit", QStringLiteral("0.00"));
+        el(w, "TotalCredit", saftDinheiro(std::fabs(creditoCm)));
+        while (qCm.next()) {
+            SaftDocumento d;
+            if (!lerConsulta(e, qCm, cCm, d))
+                continue;
+            escreverConsulta(w, d);
+            saida_.despejar(false);
+        }
+        w.writeEndElement();
+    }
+    if (nRecibos > 0 && executar(qRec)) {
+        w.writeStartElement(QStringLiteral("Payments"));
+        el(w, "NumberOfEntries", QString::number(nRecibos));
+        el(w, "TotalDebit", QStringLiteral("0.00"));
+        el(w, "TotalCredit", saftDinheiro(std::fabs(creditoRecibos)));
+        while (qRec.next()) {
+            SaftRecibo rec;
+            if (!lerRecibo(e, qRec, cRec, rec))
+                continue;
+            escreverRecibo(w, rec);
+            saida_.despejar(false);
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement(); // SourceDocuments
+    w.writeEndElement(); // AuditFile
+    w.writeEndDocument();
+    if (!saida_.despejar(true)) {
+        r.erro = QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(saida ? saida->errorString() : QString());
+        return r;
+    }
+
+    r.ok = true;
+    r.nomeFicheiro = QStringLiteral("SAFT_%1_%2_%3.xml")
+                         .arg(nif.isEmpty() ? QStringLiteral("SEMNIF") : nif, de.toString(QStringLiteral("yyyyMMdd")),
+                              ate.toString(QStringLiteral("yyyyMMdd")));
+    r.avisos = avisos;
+    r.resumo.insert(QStringLiteral("faturas"), nFaturas);
+    r.resumo.insert(QStringLiteral("anulados"), nAnulados);
+    r.resumo.insert(QStringLiteral("total_credito"), saftArredondar(totalCredito, 2));
+    r.resumo.insert(QStringLiteral("total_debito"), saftArredondar(totalDebito, 2));
+    r.resumo.insert(QStringLiteral("cm"), nCm);
+    r.resumo.insert(QStringLiteral("recibos"), nRecibos);
+    r.resumo.insert(QStringLiteral("clientes"), qint64(e.ordemClientes.size()));
+    r.resumo.insert(QStringLiteral("artigos"), qint64(e.ordemProdutos.size()));
+    return r;
+}
+
+QVariantMap DatabaseManager::saftExportarQml(const QString &de, const QString &ate)
+{
+    const QDate dDe = QDate::fromString(de, QStringLiteral("yyyy-MM-dd"));
+    const QDate dAte = QDate::fromString(ate, QStringLiteral("yyyy-MM-dd"));
+    QVariantMap m;
+    const auto preencher = [&](const SaftResultado &r) {
+        m.insert(QStringLiteral("ok"), r.ok);
+        m.insert(QStringLiteral("erro"), r.erro);
+        m.insert(QStringLiteral("avisos"), r.avisos);
+        m.insert(QStringLiteral("resumo"), r.resumo);
+    };
+    const QString recusa = saftRecusa(dDe, dAte);
+    if (!recusa.isEmpty()) {
+        SaftResultado r;
+        r.erro = recusa;
+        preencher(r);
+        return m;
+    }
+    const QString nif = saftSoDigitos(configStr(QStringLiteral("loja_nif")));
+    const QString nome = QStringLiteral("SAFT_%1_%2_%3.xml")
+                             .arg(nif.isEmpty() ? QStringLiteral("SEMNIF") : nif,
+                                  dDe.toString(QStringLiteral("yyyyMMdd")), dAte.toString(QStringLiteral("yyyyMMdd")));
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (pasta.isEmpty())
+        pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QStringList pastas = {pasta, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
+    QString erroPrimeiro;
+    SaftResultado ultimo;
+    bool gerado = false;
+    for (int i = 0; i < pastas.size(); ++i) {
+        const QString caminho = QDir(pastas.at(i)).filePath(nome);
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        QSaveFile f(caminho);
+        if (f.open(QIODevice::WriteOnly)) {
+            ultimo = saftGerarPara(&f, dDe, dAte);
+            gerado = true;
+            if (!ultimo.ok) {
+                f.cancelWriting();
+                if (ultimo.erro.startsWith(QLatin1String("Não foi possível gravar"))) {
+                    if (erroPrimeiro.isEmpty())
+                        erroPrimeiro = f.errorString();
+                    continue;
+                }
+                preencher(ultimo);
+                return m;
+            }
+            if (f.commit()) {
+                preencher(ultimo);
+                m.insert(QStringLiteral("caminho"), QDir::fromNativeSeparators(QFileInfo(caminho).absoluteFilePath()));
+                return m;
+            }
+        }
+        if (erroPrimeiro.isEmpty())
+            erroPrimeiro = f.errorString();
+    }
+    if (!gerado || !ultimo.ok)
+        ultimo = saftGerarPara(nullptr, dDe, dAte);
+    preencher(ultimo);
+    m.insert(QStringLiteral("ok"), false);
+    if (ultimo.ok || ultimo.erro.isEmpty())
+        m.insert(QStringLiteral("erro"), QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(erroPrimeiro));
+    return m;
+}

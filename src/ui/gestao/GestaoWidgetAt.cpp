@@ -1,0 +1,268 @@
+#include "ui/gestao/GestaoWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "devices/PrinterManager.h"
+#include "export/SaftResultado.h"
+#include "i18n/I18n.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+QWidget *GestaoWidget::construirAt()
+{
+    auto *pagina = new QWidget;
+    auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(24, 22, 24, 22);
+    v->setSpacing(16);
+    auto *titulo = new QLabel(I18n::t(QStringLiteral("gestao.at_titulo")));
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setStyleSheet(QStringLiteral("color: #f3f4f6; font-size: 18px; font-weight: bold; background: transparent;"));
+    auto *sub = new QLabel(I18n::t(QStringLiteral("gestao.at_sub")));
+    sub->setTextFormat(Qt::PlainText);
+    sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent;"));
+    v->addWidget(titulo);
+    v->addWidget(sub);
+    auto *linha = new QHBoxLayout;
+    linha->setSpacing(16);
+    QPushButton *saft = criarBotaoCartao(QStringLiteral("\U0001F4C4"), I18n::t(QStringLiteral("gestao.at_saft")),
+                                         I18n::t(QStringLiteral("gestao.at_saft_desc")));
+    saft->setObjectName(QStringLiteral("cartaoSaft"));
+    QPushButton *aud = criarBotaoCartao(QStringLiteral("\U0001F6E1"), I18n::t(QStringLiteral("gestao.at_auditoria")),
+                                        I18n::t(QStringLiteral("gestao.at_auditoria_desc")));
+    aud->setObjectName(QStringLiteral("cartaoAuditoria"));
+    connect(saft, &QPushButton::clicked, this, &GestaoWidget::dialogoSaft);
+    connect(aud, &QPushButton::clicked, this, &GestaoWidget::dialogoAuditoriaAt);
+    linha->addWidget(saft);
+    linha->addWidget(aud);
+    v->addLayout(linha);
+    v->addStretch(1);
+    return pagina;
+}
+
+void GestaoWidget::dialogoSaft()
+{
+    if (!m_db)
+        return;
+    const QString tituloJanela = I18n::t(QStringLiteral("gestao.at_saft"));
+    if (m_db->modoTerminalQml()) {
+        QMessageBox::information(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_terminal")));
+        return;
+    }
+    const QDate hoje = m_db->agoraDocumento().date();
+    const QDate inicioMes(hoje.year(), hoje.month(), 1);
+    const QDate inicioAnterior = inicioMes.addMonths(-1);
+    const QDate fimAnterior = inicioAnterior.addMonths(1).addDays(-1);
+
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dialogoSaft"));
+    dlg.setWindowTitle(tituloJanela);
+    dlg.setStyleSheet(QStringLiteral(
+        "QDialog { background: #111827; } QLabel { color: #d1d5db; font-size: 13px; }"
+        "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
+        "padding: 6px 10px; font-size: 14px; }"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *info = new QLabel(I18n::t(QStringLiteral("gestao.saft_periodo")));
+    info->setTextFormat(Qt::PlainText);
+    info->setWordWrap(true);
+    v->addWidget(info);
+    auto *form = new QFormLayout;
+    auto *de = new QDateEdit(inicioAnterior);
+    auto *ate = new QDateEdit(fimAnterior);
+    de->setObjectName(QStringLiteral("saftDe"));
+    ate->setObjectName(QStringLiteral("saftAte"));
+    for (QDateEdit *e : {de, ate}) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setMinimumHeight(44);
+    }
+    form->addRow(I18n::t(QStringLiteral("gestao.rel_de")), de);
+    form->addRow(I18n::t(QStringLiteral("gestao.rel_ate")), ate);
+    v->addLayout(form);
+    auto *meses = new QHBoxLayout;
+    auto *anterior = new QPushButton(I18n::t(QStringLiteral("gestao.saft_mes_anterior")));
+    auto *atual = new QPushButton(I18n::t(QStringLiteral("gestao.saft_mes_atual")));
+    anterior->setObjectName(QStringLiteral("saftMesAnterior"));
+    atual->setObjectName(QStringLiteral("saftMesAtual"));
+    for (QPushButton *b : {anterior, atual}) {
+        b->setStyleSheet(QStringLiteral("min-height: 0; padding: 6px 10px;"));
+        b->setMinimumHeight(44);
+        meses->addWidget(b);
+    }
+    connect(anterior, &QPushButton::clicked, &dlg, [=] {
+        de->setDate(inicioAnterior);
+        ate->setDate(fimAnterior);
+    });
+    connect(atual, &QPushButton::clicked, &dlg, [=] {
+        de->setDate(inicioMes);
+        ate->setDate(hoje);
+    });
+    v->addLayout(meses);
+    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    botoes->button(QDialogButtonBox::Ok)->setText(I18n::t(QStringLiteral("gestao.saft_exportar")));
+    for (QAbstractButton *b : botoes->buttons())
+        b->setMinimumHeight(44);
+    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(botoes);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+
+    // The file is streamed into an owner-only temporary file; only a chosen
+    // path receives a copy.
+    QTemporaryFile temp;
+    SaftResultado r;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!temp.open()) {
+        r.erro = temp.errorString();
+    } else {
+        r = m_db->saftGerarPara(&temp, de->date(), ate->date());
+        if (r.ok && !temp.flush())
+            r = SaftResultado{false, temp.errorString(), {}, {}, {}, {}};
+    }
+    QApplication::restoreOverrideCursor();
+    if (!r.ok) {
+        QMessageBox::warning(this, tituloJanela,
+                             I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), r.erro}}));
+        return;
+    }
+    QFileDialog escolha(this, I18n::t(QStringLiteral("gestao.saft_gravar_titulo")),
+                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(r.nomeFicheiro),
+                        QStringLiteral("SAF-T (*.xml)"));
+    escolha.setObjectName(QStringLiteral("saftGravar"));
+    escolha.setAcceptMode(QFileDialog::AcceptSave);
+    escolha.selectFile(r.nomeFicheiro);
+    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
+        return;
+    const QString caminho = escolha.selectedFiles().value(0);
+
+    QSaveFile destino(caminho);
+    bool gravou = destino.open(QIODevice::WriteOnly) && temp.seek(0);
+    while (gravou && !temp.atEnd()) {
+        const QByteArray bloco = temp.read(1 << 20);
+        gravou = !bloco.isEmpty() && destino.write(bloco) == bloco.size();
+    }
+    gravou = gravou && destino.commit();
+    if (!gravou) {
+        QMessageBox::warning(this, tituloJanela,
+                             I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), destino.errorString()}}));
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("SAF-T exportado: %1 (%2 a %3)")
+                             .arg(caminho, de->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                  ate->date().toString(QStringLiteral("yyyy-MM-dd")));
+    QString msg = I18n::t(QStringLiteral("gestao.saft_ok"),
+                          {{QStringLiteral("caminho"), QDir::toNativeSeparators(caminho)},
+                           {QStringLiteral("faturas"), QString::number(r.resumo.value(QStringLiteral("faturas")).toLongLong())},
+                           {QStringLiteral("anulados"), QString::number(r.resumo.value(QStringLiteral("anulados")).toLongLong())},
+                           {QStringLiteral("cm"), QString::number(r.resumo.value(QStringLiteral("cm")).toLongLong())},
+                           {QStringLiteral("recibos"), QString::number(r.resumo.value(QStringLiteral("recibos")).toLongLong())}});
+    if (!r.avisos.isEmpty()) {
+        const QString sep = QStringLiteral("\n• ");
+        msg += QStringLiteral("\n\n") + I18n::t(QStringLiteral("gestao.saft_avisos")) + sep + r.avisos.join(sep);
+    }
+    QMessageBox caixa(r.avisos.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, tituloJanela, msg,
+                      QMessageBox::Ok, this);
+    caixa.setObjectName(QStringLiteral("saftResultado"));
+    caixa.setTextFormat(Qt::PlainText);
+    caixa.exec();
+}
+
+void GestaoWidget::dialogoAuditoriaAt()
+{
+    if (!m_db)
+        return;
+    const QString tituloJanela = I18n::t(QStringLiteral("gestao.at_auditoria"));
+    if (m_db->modoTerminalQml()) {
+        QMessageBox::information(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_terminal")));
+        return;
+    }
+    const QVariantMap r = m_db->auditoriaAtQml(m_operadorId);
+    if (!r.value(QStringLiteral("ok")).toBool()) {
+        QMessageBox::warning(this, tituloJanela, r.value(QStringLiteral("erro")).toString());
+        return;
+    }
+    const int primeiro = r.value(QStringLiteral("primeiro")).toMap().value(QStringLiteral("id")).toInt();
+    const int ultimo = r.value(QStringLiteral("ultimo")).toMap().value(QStringLiteral("id")).toInt();
+    const QString texto = r.value(QStringLiteral("texto")).toString();
+
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dialogoAuditoria"));
+    dlg.setWindowTitle(tituloJanela);
+    dlg.setStyleSheet(QStringLiteral("QDialog { background: #111827; } QLabel { color: #d1d5db; }"));
+    auto *v = new QVBoxLayout(&dlg);
+    auto *info = new QLabel(I18n::t(QStringLiteral("gestao.aud_info")));
+    info->setTextFormat(Qt::PlainText);
+    info->setWordWrap(true);
+    v->addWidget(info);
+    auto *relatorio = new QLabel(texto);
+    relatorio->setObjectName(QStringLiteral("audTexto"));
+    relatorio->setTextFormat(Qt::PlainText);
+    relatorio->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    relatorio->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    relatorio->setStyleSheet(QStringLiteral("QLabel { background: white; color: #111; font-family: 'Courier New', "
+                                            "monospace; font-size: 12px; padding: 12px; border-radius: 4px; }"));
+    auto *rolo = new QScrollArea;
+    rolo->setWidgetResizable(true);
+    rolo->setWidget(relatorio);
+    rolo->setMinimumSize(420, 420);
+    v->addWidget(rolo, 1);
+    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Close);
+    QPushButton *imprimir = botoes->button(QDialogButtonBox::Ok);
+    imprimir->setText(I18n::t(QStringLiteral("gestao.aud_imprimir")));
+    imprimir->setEnabled(primeiro > 0);
+    botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("app.fechar")));
+    for (QAbstractButton *b : botoes->buttons())
+        b->setMinimumHeight(44);
+    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    v->addWidget(botoes);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    imprimirTextoPre(tituloJanela, texto);
+    if (primeiro > 0)
+        reimprimirDocumento(primeiro);
+    if (ultimo > 0 && ultimo != primeiro)
+        reimprimirDocumento(ultimo);
+    atualizarDocumentos();
+}
+
+void GestaoWidget::imprimirTextoPre(const QString &titulo, const QString &texto)
+{
+    if (m_db) {
+        for (const ImpressoraInfo &i : m_db->listarImpressorasInfo()) {
+            if (i.ativo && i.por_defeito && i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
+                QString erro;
+                if (!PrinterManager::imprimirTalao(i.destino, texto, &erro))
+                    QMessageBox::warning(this, titulo, erro);
+                return;
+            }
+        }
+    }
+    QPrinter impressora(QPrinter::HighResolution);
+    QPrintDialog dlg(&impressora, this);
+    dlg.setWindowTitle(titulo);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<pre style=\"font-family:'Courier New',monospace;font-size:9pt;\">%1</pre>")
+                    .arg(texto.toHtmlEscaped()));
+    doc.print(&impressora);
+}

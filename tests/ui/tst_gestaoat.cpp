@@ -1,0 +1,326 @@
+#include "TestSupport.h"
+#include "../devices/ImpressoraFalsa.h"
+
+#include "export/SaftResultado.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "ui/gestao/GestaoWidget.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// Tax Authority tab: the SAF-T dialog (default period, month buttons,
+// refusal, cancelled and completed saves, result box) and the audit dialog
+// (printing on a fake receipt printer, second copies). Modal dialogs are
+// driven as they open.
+class TstGestaoAt : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void periodoPorOmissao_data();
+    void periodoPorOmissao();
+    void recusaSemGravar();
+    void gravarCanceladoNadaEscreve();
+    void gravarIgualAExportacao_data();
+    void gravarIgualAExportacao();
+    void auditoria_data();
+    void auditoria();
+};
+
+namespace {
+
+QDateTime g_agora;
+QDateTime relogio()
+{
+    return g_agora;
+}
+
+// Records the second copies instead of printing them.
+class GestaoTeste : public GestaoWidget {
+public:
+    using GestaoWidget::GestaoWidget;
+    QList<int> vias;
+    int atualizacoes = 0;
+    void reimprimirDocumento(int id) override { vias << id; }
+    void atualizarDocumentos() override { ++atualizacoes; }
+};
+
+void guardar(QWidget *w, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    w->grab().save(pasta + QLatin1Char('/') + nome);
+}
+
+// Runs each step on the next modal window that opens, in order. A window
+// left without a step is rejected and recorded as unexpected.
+class Guiao : public QObject {
+public:
+    using Passo = std::function<void(QWidget *)>;
+    QList<Passo> passos;
+    QStringList inesperados;
+    Guiao()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m == m_ultimo || !m->isVisible())
+                return;
+            m_ultimo = m;
+            if (passos.isEmpty()) {
+                inesperados << QString::fromLatin1(m->metaObject()->className());
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+                return;
+            }
+            const Passo p = passos.takeFirst();
+            p(m);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QWidget *m_ultimo = nullptr;
+};
+
+QPushButton *botaoOk(QWidget *d)
+{
+    return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+}
+
+} // namespace
+
+void TstGestaoAt::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TstGestaoAt::periodoPorOmissao_data()
+{
+    QTest::addColumn<QDate>("hoje");
+    QTest::addColumn<QString>("omissao");
+    QTest::addColumn<QString>("mesAtual");
+    QTest::newRow("janeiro") << QDate(2026, 1, 15) << "2025-12-01 2025-12-31" << "2026-01-01 2026-01-15";
+    QTest::newRow("março") << QDate(2024, 3, 31) << "2024-02-01 2024-02-29" << "2024-03-01 2024-03-31";
+    QTest::newRow("primeiro dia") << QDate(2026, 6, 1) << "2026-05-01 2026-05-31" << "2026-06-01 2026-06-01";
+}
+
+void TstGestaoAt::periodoPorOmissao()
+{
+    QFETCH(QDate, hoje);
+    QFETCH(QString, omissao);
+    QFETCH(QString, mesAtual);
+    BdTeste t;
+    QVERIFY(t.valido());
+    g_agora = QDateTime(hoje, QTime(12, 0));
+    t.db().definirRelogioDocumentos(&relogio);
+    GestaoTeste g(&t.db());
+    QStringList vistos;
+    Guiao guiao;
+    guiao.passos << [&](QWidget *d) {
+        auto *de = d->findChild<QDateEdit *>("saftDe");
+        auto *ate = d->findChild<QDateEdit *>("saftAte");
+        const auto periodo = [&] { return de->date().toString(Qt::ISODate) + ' ' + ate->date().toString(Qt::ISODate); };
+        vistos << periodo();
+        d->findChild<QPushButton *>("saftMesAtual")->click();
+        vistos << periodo();
+        d->findChild<QPushButton *>("saftMesAnterior")->click();
+        vistos << periodo();
+        if (QTest::currentDataTag() == QLatin1String("janeiro"))
+            guardar(d, "gestao_at_saft_periodo.png");
+        static_cast<QDialog *>(d)->reject();
+    };
+    g.dialogoSaft();
+    t.db().definirRelogioDocumentos(nullptr);
+    QCOMPARE(vistos, QStringList({omissao, mesAtual, omissao}));
+    QVERIFY(guiao.inesperados.isEmpty());
+}
+
+void TstGestaoAt::recusaSemGravar()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    GestaoTeste g(&t.db());
+    QString texto;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    Guiao guiao;
+    guiao.passos << [&](QWidget *d) {
+        d->findChild<QDateEdit *>("saftDe")->setDate(QDate(2025, 12, 31));
+        d->findChild<QDateEdit *>("saftAte")->setDate(QDate(2026, 1, 1));
+        botaoOk(d)->click();
+    } << [&](QWidget *m) {
+        auto *caixa = qobject_cast<QMessageBox *>(m);
+        QVERIFY(caixa);
+        texto = caixa->text();
+        icone = caixa->icon();
+        caixa->accept();
+    };
+    g.dialogoSaft();
+    QCOMPARE(texto, I18n::t("gestao.saft_erro", {{"erro", "O período tem de estar dentro do mesmo ano (FiscalYear)."}}));
+    QCOMPARE(icone, QMessageBox::Warning);
+    QVERIFY2(guiao.inesperados.isEmpty(), qPrintable(guiao.inesperados.join(',')));
+}
+
+void TstGestaoAt::gravarCanceladoNadaEscreve()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    GestaoTeste g(&t.db());
+    QTemporaryDir pasta;
+    bool viuGravar = false;
+    Guiao guiao;
+    guiao.passos << [&](QWidget *d) { botaoOk(d)->click(); } << [&](QWidget *m) {
+        auto *f = qobject_cast<QFileDialog *>(m);
+        QVERIFY(f);
+        viuGravar = true;
+        f->setDirectory(pasta.path());
+        f->reject();
+    };
+    g.dialogoSaft();
+    QVERIFY(viuGravar);
+    QVERIFY(guiao.inesperados.isEmpty());
+    QVERIFY(QDir(pasta.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TstGestaoAt::gravarIgualAExportacao_data()
+{
+    QTest::addColumn<bool>("comDocumento");
+    QTest::newRow("sem documentos: aviso") << false;
+    QTest::newRow("com documento: informação") << true;
+}
+
+void TstGestaoAt::gravarIgualAExportacao()
+{
+    QFETCH(bool, comDocumento);
+    BdTeste t;
+    QVERIFY(t.valido());
+    DatabaseManager &db = t.db();
+    const QDate hoje = QDate::currentDate();
+    const QDate de(hoje.year(), hoje.month(), 1);
+    if (comDocumento) {
+        QVERIFY(db.configSet("loja_nif", "509999999"));
+        QVERIFY(db.configSet("loja_cp", "1000-001"));
+        QVERIFY(db.configSet("fiscal_modulo", "PT"));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, "
+                                      "doc_serie, doc_type, key_bin) VALUES (1, 3, 1, '%1', '10:00:00', 12.30, 10, "
+                                      "'A', 'FT', X'0102')")
+                           .arg(de.toString(Qt::ISODate))));
+        QVERIFY(t.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, iva, valor) VALUES "
+                       "(1, 1, 'X', 'Artigo', 1, 23, 12.30)"));
+    }
+    GestaoTeste g(&db);
+    QTemporaryDir pasta;
+    const QString destino = pasta.path() + "/escolhido.xml";
+    QString texto;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    Guiao guiao;
+    guiao.passos << [&](QWidget *d) {
+        d->findChild<QDateEdit *>("saftDe")->setDate(de);
+        d->findChild<QDateEdit *>("saftAte")->setDate(hoje);
+        botaoOk(d)->click();
+    } << [&](QWidget *m) {
+        auto *f = qobject_cast<QFileDialog *>(m);
+        QVERIFY(f);
+        f->selectFile(destino);
+        QMetaObject::invokeMethod(f, "accept");
+    } << [&](QWidget *m) {
+        auto *caixa = qobject_cast<QMessageBox *>(m);
+        QVERIFY(caixa);
+        texto = caixa->text();
+        icone = caixa->icon();
+        guardar(caixa, comDocumento ? "gestao_at_saft_ok.png" : "gestao_at_saft_avisos.png");
+        caixa->accept();
+    };
+    g.dialogoSaft();
+    QVERIFY2(guiao.inesperados.isEmpty(), qPrintable(guiao.inesperados.join(',')));
+    QFile f(destino);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const SaftResultado r = db.saftGerar(de, hoje);
+    QCOMPARE(f.readAll(), r.xml);
+    QVERIFY(texto.startsWith(I18n::t("gestao.saft_ok", {{"caminho", QDir::toNativeSeparators(destino)},
+                                                        {"faturas", comDocumento ? "1" : "0"},
+                                                        {"anulados", "0"},
+                                                        {"cm", "0"},
+                                                        {"recibos", "0"}})));
+    if (comDocumento) {
+        QCOMPARE(icone, QMessageBox::Information);
+        QVERIFY(!texto.contains(I18n::t("gestao.saft_avisos")));
+    } else {
+        QCOMPARE(icone, QMessageBox::Warning);
+        QVERIFY(texto.contains("\n\n" + I18n::t("gestao.saft_avisos") + "\n• "));
+        QVERIFY(texto.endsWith("\n• Não há documentos neste período."));
+    }
+}
+
+void TstGestaoAt::auditoria_data()
+{
+    QTest::addColumn<int>("documentos");
+    QTest::addColumn<QList<int>>("vias");
+    QTest::newRow("sem documentos") << 0 << QList<int>();
+    QTest::newRow("um documento") << 1 << QList<int>({1});
+    QTest::newRow("três documentos") << 3 << QList<int>({1, 3});
+}
+
+void TstGestaoAt::auditoria()
+{
+    QFETCH(int, documentos);
+    QFETCH(QList<int>, vias);
+    BdTeste t;
+    QVERIFY(t.valido());
+    DatabaseManager &db = t.db();
+    AppFiscal::carregar(&db);
+    ImpressoraFalsa impressora;
+    QVERIFY(impressora.iniciar());
+    QString erro;
+    QVERIFY(db.gestaoSalvarImpressora(0, "Balcão", "fisica", impressora.destino(), 0, true, true, &erro));
+    g_agora = QDateTime(QDate(2026, 3, 10), QTime(18, 0));
+    db.definirRelogioDocumentos(&relogio);
+    for (int i = 1; i <= documentos; ++i)
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, doc_serie, "
+                                      "doc_type) VALUES (%1, 1, %1, '2026-03-10', '1%1:00:00', 5, 'A', 'FS')")
+                           .arg(i)));
+    GestaoTeste g(&db);
+    g.definirOperador(5);
+    bool imprimirAtivo = true;
+    QString relatorio;
+    Guiao guiao;
+    guiao.passos << [&](QWidget *d) {
+        imprimirAtivo = botaoOk(d)->isEnabled();
+        relatorio = d->findChild<QLabel *>("audTexto")->text();
+        if (documentos == 3)
+            guardar(d, "gestao_at_auditoria.png");
+        if (imprimirAtivo)
+            botaoOk(d)->click();
+        else
+            static_cast<QDialog *>(d)->reject();
+    };
+    g.dialogoAuditoriaAt();
+    db.definirRelogioDocumentos(nullptr);
+    QVERIFY2(guiao.inesperados.isEmpty(), qPrintable(guiao.inesperados.join(',')));
+    QCOMPARE(imprimirAtivo, documentos > 0);
+    QVERIFY(relatorio.contains(I18n::t("gestao.aud_titulo")));
+    QCOMPARE(g.vias, vias);
+    QCOMPARE(g.atualizacoes, documentos > 0 ? 1 : 0);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'auditoria_at' AND operador_id = 5").toInt(), 1);
+    if (documentos > 0) {
+        QVERIFY(impressora.esperar(1));
+        QVERIFY(impressora.recebidos().first().contains("AUDITORIA AT"));
+    }
+}
+
+QTEST_MAIN(TstGestaoAt)
+#include "tst_gestaoat.moc"
