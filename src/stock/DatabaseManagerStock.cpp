@@ -72,7 +72,8 @@ private:
 
 QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo,
                                          qint64 docId, const QString &docType, const QString &docSerie,
-                                         int numero, int numOperador, const QString &obs)
+                                         int numero, int numOperador, const QString &obs,
+                                         const QVariant &custoUnit, const QVariant &custoMedioDepois)
 {
     if (artigoId < 1)
         return QString();
@@ -133,8 +134,8 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral(
             "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
-            "stock_antes, stock_depois, doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "stock_antes, stock_depois, custo_unit, custo_medio_depois, doc_id, doc_type, doc_serie, numero, "
+            "num_operador, obs, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(artigoId);
         q.addBindValue(nuloSe(armazemId < 1, armazemId, QMetaType::Int));
         q.addBindValue(codigo);
@@ -143,6 +144,8 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         q.addBindValue(quantidade);
         q.addBindValue(antes);
         q.addBindValue(arredondarQtdStock(antes + quantidade));
+        q.addBindValue(nuloSe(!custoUnit.isValid(), custoUnit, QMetaType::Double));
+        q.addBindValue(nuloSe(!custoMedioDepois.isValid(), custoMedioDepois, QMetaType::Double));
         q.addBindValue(nuloSe(docId < 1, docId, QMetaType::LongLong));
         q.addBindValue(docType.isNull() ? QStringLiteral("") : docType);
         q.addBindValue(docSerie);  // a null series is stored as NULL, an empty one as ''
