@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "db/DbTexto.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -6,11 +7,6 @@
 
 namespace {
 constexpr int kMaxLinhasAuditoria = 2000;
-
-QVariant textoOuNulo(const QString &s)
-{
-    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
 
 QVariant idOuNulo(int id)
 {

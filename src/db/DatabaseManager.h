@@ -290,9 +290,12 @@ public:
     // back to, never the caller's work: a failure undoes this movement alone and
     // is returned, and the caller decides (roll its document back or carry on).
     // Outside a transaction the movement commits by itself.
+    // custoUnit and custoMedioDepois fill the cost columns of the movement row
+    // (a purchase entry); left invalid they are stored as NULL.
     QString movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
                             const QString &docType, const QString &docSerie, int numero, int numOperador,
-                            const QString &obs);
+                            const QString &obs, const QVariant &custoUnit = QVariant(),
+                            const QVariant &custoMedioDepois = QVariant());
     // COALESCE(custo_medio,0) of the article; 0 when missing or on failure.
     double custoMedioArtigo(int artigoId);
 
@@ -315,6 +318,45 @@ public:
     Q_INVOKABLE QVariantMap stockArtigoPorCodigoQml(const QString &codigo);
     Q_INVOKABLE double stockTeoricoQml(int armazem_id, int artigo_id);
     Q_INVOKABLE bool stockPodeVerTeoricoQml(int operador_id);
+
+    // ---- suppliers, purchases, supplier accounts and settlements, warehouse
+    //      documents and stock counts (stock/DatabaseManager{Fornecedores,Compras,
+    //      ContasFornecedor,Liquidacoes,MovArmazem,Inventarios}.cpp) ----
+    // Writers answer {"ok", "erro"}; on a terminal they refuse and write nothing.
+    Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo);
+    Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo, bool incluirInativos);
+    Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
+    // Applies the pulled suppliers inside the caller's transaction.
+    void syncAplicarFornecedores(const QJsonArray &fornecedores, bool completo);
+    // A purchase, its lines, stock entries, costs and cash exit: all or nothing.
+    Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados, int operador_id);
+    Q_INVOKABLE QVariantMap compraSdrQml(const QVariantList &linhas);
+    Q_INVOKABLE QVariantMap compraPagamentoInfoQml(const QString &fornecedorUid);
+    bool comprasPagCaixaPermitido();
+    Q_INVOKABLE QVariantList comprasListarQml();
+    Q_INVOKABLE QVariantList comprasListarQml(int dias);
+    Q_INVOKABLE QVariantMap compraDetalheQml(qlonglong id);
+    Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml();
+    Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml(const QString &termo);
+    Q_INVOKABLE QVariantList fornecedorComprasAbertoQml(const QString &fornecedorUid);
+    Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
+    Q_INVOKABLE QVariantList liquidacoesListarQml();
+    Q_INVOKABLE QVariantList liquidacoesListarQml(int dias);
+    Q_INVOKABLE QString liquidacaoTextoQml(qlonglong id);
+    Q_INVOKABLE QVariantMap movArmazemGravarQml(const QVariantMap &dados, int operador_id);
+    Q_INVOKABLE QVariantList movArmazemListarQml();
+    Q_INVOKABLE QVariantList movArmazemListarQml(int dias);
+    Q_INVOKABLE QVariantMap movArmazemDetalheQml(qlonglong id);
+    Q_INVOKABLE QVariantList inventariosListarQml();
+    Q_INVOKABLE QVariantMap inventarioNovoQml(int armazem_id, int operador_id);
+    Q_INVOKABLE QVariantMap inventarioDetalheQml(qlonglong id, int operador_id);
+    Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
+    Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
+    Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
+    Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
+    // Counts of a file (one code and quantity a line) into an open count, in
+    // one transaction: a refused line or article records nothing.
+    Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
 
     // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
     Q_INVOKABLE double limiteFaturaSimplificadaQml();
@@ -498,6 +540,12 @@ protected:
     void definirUltimoErro(const QString &erro) { m_ultimoErro = erro; }
 
 private:
+    // ---- purchases (stock/DatabaseManagerCompras.cpp) ----
+    // Stock entry of one purchase line with the article's new average and last
+    // cost; runs inside the purchase's transaction.
+    QString entradaStockCompra(int artigoId, int armazemId, double qtd, double custoUnit, qint64 compraId,
+                               int numero, int operador, const QString &nota);
+
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     bool eliminarVendaSuspensa(int conta_id);
 

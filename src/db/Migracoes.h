@@ -12,6 +12,6 @@ struct Migracao {
     const char *sql;       // statements separated by ";"
 };
 
-// The built-in list, ascending versions without gaps.
+// The built-in list, in ascending versions.
 extern const Migracao MIGRACOES[];
 extern const std::size_t MIGRACOES_N;

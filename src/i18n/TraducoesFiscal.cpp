@@ -296,6 +296,8 @@ const LinhaTraducao linhas[] = {
      "Er bestaat al een leverancier met dit btw-nummer: :nome"},
     {"forn.erro_nome", "O nome do fornecedor é obrigatório.", "The supplier name is required.",
      "De naam van de leverancier is verplicht."},
+    {"forn.erro_nao_encontrado", "Este fornecedor já não existe.", "This supplier no longer exists.",
+     "Deze leverancier bestaat niet meer."},
     {"stock.erro_sem_linhas", "Adicione pelo menos um artigo com quantidade.", "Add at least one item with a quantity.",
      "Voeg minstens één artikel met een aantal toe."},
     {"stock.erro_terminal",
@@ -308,6 +310,11 @@ const LinhaTraducao linhas[] = {
      "Kan het bestand niet lezen: :erro"},
     {"inv.erro_nao_existe", "Inventário não encontrado.", "Stock count not found.", "Inventarisatie niet gevonden."},
     {"inv.erro_qtd", "Quantidade inválida.", "Invalid quantity.", "Ongeldig aantal."},
+    {"inv.erro_linha", "Linha :linha do ficheiro ilegível: indique um código e uma quantidade.",
+     "Line :linha of the file cannot be read: give a code and a quantity.",
+     "Regel :linha van het bestand is onleesbaar: geef een code en een aantal."},
+    {"inv.erro_codigo", "Código :codigo — :erro Nada foi importado.", "Code :codigo — :erro Nothing was imported.",
+     "Code :codigo — :erro Er is niets geïmporteerd."},
     {"inv.erro_vazio", "Ainda não há artigos contados.", "No items have been counted yet.", "Er zijn nog geen artikelen geteld."},
 
     // ---- cs: stock and purchasing screen ----
@@ -456,6 +463,7 @@ const LinhaTraducao linhas[] = {
     {"cs.liq_erro_excede", "O valor a pagar de :ref é superior ao que está em dívida (:divida).",
      "The amount to pay for :ref is more than what is owed (:divida).",
      "Het te betalen bedrag voor :ref is hoger dan het openstaande bedrag (:divida)."},
+    {"cs.liq_erro_meio", "Meio de pagamento desconhecido.", "Unknown payment method.", "Onbekende betaalwijze."},
     {"cs.liq_erro_sem_linhas", "Marque pelo menos uma compra com valor a pagar.",
      "Tick at least one purchase with an amount to pay.", "Vink minstens één inkoop met een te betalen bedrag aan."},
     {"cs.liq_hist_dica", "Duplo clique numa nota para a ver e reimprimir.", "Double-click a note to view and reprint it.",

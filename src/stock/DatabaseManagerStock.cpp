@@ -11,11 +11,13 @@
 
 QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo,
                                          qint64 docId, const QString &docType, const QString &docSerie,
-                                         int numero, int numOperador, const QString &obs)
+                                         int numero, int numOperador, const QString &obs,
+                                         const QVariant &custoUnit, const QVariant &custoMedioDepois)
 {
     MovimentoStock movimento(m_db);
     const QString erro =
-        movimento.mover(artigoId, armazemId, qtd, tipo, docId, docType, docSerie, numero, numOperador, obs);
+        movimento.mover(artigoId, armazemId, qtd, tipo, docId, docType, docSerie, numero, numOperador, obs,
+                       custoUnit, custoMedioDepois);
     if (movimento.escritaFalhou())
         definirUltimoErro(erro);
     return erro;

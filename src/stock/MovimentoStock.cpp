@@ -54,7 +54,7 @@ void MovimentoStock::desfazer()
 
 QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
                               const QString &docType, const QString &docSerie, int numero, int numOperador,
-                              const QString &obs)
+                              const QString &obs, const QVariant &custoUnit, const QVariant &custoMedioDepois)
 {
     m_escritaFalhou = false;
     if (artigoId < 1)
@@ -114,8 +114,8 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     if (m_inserir.lastQuery().isEmpty())
         m_inserir.prepare(QStringLiteral(
             "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
-            "stock_antes, stock_depois, doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "stock_antes, stock_depois, custo_unit, custo_medio_depois, doc_id, doc_type, doc_serie, numero, "
+            "num_operador, obs, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int i = 0;
     m_inserir.bindValue(i++, artigoId);
     m_inserir.bindValue(i++, nuloSe(armazemId < 1, armazemId, QMetaType::Int));
@@ -125,6 +125,8 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     m_inserir.bindValue(i++, quantidade);
     m_inserir.bindValue(i++, antes);
     m_inserir.bindValue(i++, arredondarQtdStock(antes + quantidade));
+    m_inserir.bindValue(i++, custoUnit);
+    m_inserir.bindValue(i++, custoMedioDepois);
     m_inserir.bindValue(i++, nuloSe(docId < 1, docId, QMetaType::LongLong));
     m_inserir.bindValue(i++, docType.isNull() ? QStringLiteral("") : docType);
     m_inserir.bindValue(i++, docSerie); // a null series is stored as NULL, an empty one as ''

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 // One stock movement at a time: the article's stock, its warehouse stock and
 // the movement row, all or nothing under a savepoint (nested in the caller's
@@ -12,9 +13,11 @@ class MovimentoStock {
 public:
     explicit MovimentoStock(const QSqlDatabase &db);
 
-    // Empty on success; otherwise the reason, with this movement undone.
+    // Empty on success; otherwise the reason, with this movement undone. The
+    // two costs go to the movement row as given (null when not passed).
     QString mover(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
-                  const QString &docType, const QString &docSerie, int numero, int numOperador, const QString &obs);
+                  const QString &docType, const QString &docSerie, int numero, int numOperador, const QString &obs,
+                  const QVariant &custoUnit = QVariant(), const QVariant &custoMedioDepois = QVariant());
     // True when the last failure was a failed write (not a missing article).
     bool escritaFalhou() const { return m_escritaFalhou; }
 

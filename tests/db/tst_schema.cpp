@@ -273,6 +273,15 @@ const Indice kIndices[] = {
     {"idx_inventario_linhas_art", "inventario_linhas", "inventario_id,artigo_id", true},
     {"idx_liquidacoes_uid", "liquidacoes", "uid", true},
     {"idx_liquidacao_linhas_liq", "liquidacao_linhas", "liquidacao_id", false},
+    {"idx_compras_posto", "compras", "posto,numero", false},
+    {"idx_compras_data", "compras", "data", false},
+    {"idx_compras_abertas", "compras", "fornecedor_uid", false},
+    {"idx_liquidacoes_posto", "liquidacoes", "posto,numero", false},
+    {"idx_liquidacoes_data", "liquidacoes", "data", false},
+    {"idx_mov_armazem_posto", "mov_armazem", "posto,tipo,numero", false},
+    {"idx_mov_armazem_data", "mov_armazem", "data", false},
+    {"idx_inventarios_posto", "inventarios", "posto,numero", false},
+    {"idx_inventarios_aberto", "inventarios", "armazem_id", false},
     {"idx_utilizadores_uid", "utilizadores", "uid", true},
     {"idx_seccoes_uid", "seccoes", "uid", true},
     {"idx_impressoras_uid", "impressoras", "uid", true},
@@ -358,6 +367,8 @@ const Descricao kDescricoes[] = {
     {66, "postos_config"},
     {67, "índices de desempenho (recibos, caixa, docs)"},
     {68, "índices do esquema em falta nas bases atualizadas"},
+    {69, "índices do SAF-T (consultas por data, docs por tipo e série)"},
+    {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -449,7 +460,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 78);
+    QCOMPARE(nomes.size(), 87);
     QCOMPARE(nomes, esperados);
 }
 
@@ -685,7 +696,9 @@ void TstSchema::listaDeMigracoes()
     QCOMPARE(MIGRACOES_N, std::size(kDescricoes));
     for (std::size_t i = 0; i < MIGRACOES_N; ++i) {
         const Migracao &m = MIGRACOES[i];
-        QCOMPARE(m.versao, int(i) + 1);
+        // Ascending; numbers handed out to parallel work may leave a gap.
+        QVERIFY(m.versao > (i == 0 ? 0 : MIGRACOES[i - 1].versao));
+        QCOMPARE(m.versao, kDescricoes[i].versao);
         QCOMPARE(QByteArray(m.descricao), QByteArray(kDescricoes[i].texto));
         QCOMPARE(m.tabela == nullptr, m.coluna == nullptr);
         QVERIFY(m.sql && *m.sql);
@@ -695,7 +708,7 @@ void TstSchema::listaDeMigracoes()
     QVERIFY(l.ok());
     QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) || ' ' || MIN(versao) || '-' || MAX(versao) "
                                     "FROM schema_migrations")).toString(),
-             QStringLiteral("68 1-68"));
+             QStringLiteral("%1 1-%2").arg(MIGRACOES_N).arg(MIGRACOES[MIGRACOES_N - 1].versao));
 }
 
 void TstSchema::migracoesRegistadas_data()
@@ -794,7 +807,7 @@ void TstSchema::reabrir_naoCorreMigracoes()
         Ligacao l(caminho);
         registos = l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao"));
     }
-    QCOMPARE(registos.size(), 68);
+    QCOMPARE(registos.size(), int(MIGRACOES_N));
 
     CapturaLog log;
     QVERIFY(abrir(caminho));
@@ -862,7 +875,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
 
     Ligacao nova(caminhoEm(dirNova));
     Ligacao antiga(caminhoEm(dirAntiga));
-    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 68);
+    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N));
     QVERIFY(!log.contem(QStringLiteral("vazio em")));
 
     const QString sqlTabelas =
@@ -938,7 +951,7 @@ void TstSchema::versao11_semTabela_ficaPendente()
         QVERIFY(abrir(caminho));
         Ligacao l(caminho);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE versao = 11")).toInt(), 0);
-        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 67);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N) - 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caixa_sessao'")).toInt(), 0);
     }
@@ -996,7 +1009,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                         &erro),
                  qPrintable(erro));
         QVERIFY(l.exec(QStringLiteral("DROP TABLE postos_config")));
-        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao IN (65, 66, 67)")));
+        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao >= 65")));
     }
 
     for (int abertura = 1; abertura <= 2; ++abertura) {

@@ -1,0 +1,93 @@
+#include "db/DatabaseManager.h"
+
+#include "caixa/DbCaixa.h"
+#include "db/DbTexto.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+// Open purchase: on account and more than half a cent still owed.
+
+QVariantList DatabaseManager::fornecedoresContaCorrenteQml()
+{
+    return fornecedoresContaCorrenteQml(QString());
+}
+
+QVariantList DatabaseManager::fornecedoresContaCorrenteQml(const QString &termo)
+{
+    QVariantList r;
+    const QString t = termo.trimmed();
+    QString sql = QStringLiteral(
+        "SELECT COALESCE(c.fornecedor_uid,''), "
+        "COALESCE(MAX(f.nome), MAX(c.fornecedor_nome), ''), "
+        "COALESCE(MAX(f.contribuinte), MAX(c.fornecedor_nif), ''), "
+        "COALESCE(MAX(f.prazo), 0), "
+        "SUM(c.total - c.pago), "
+        "SUM(CASE WHEN c.vencimento < date('now','localtime') THEN c.total - c.pago ELSE 0 END), "
+        "COUNT(*), COALESCE(MIN(c.vencimento),'') "
+        "FROM compras c LEFT JOIN fornecedores f ON f.uid = c.fornecedor_uid "
+        "WHERE c.pagamento = 'cc' AND c.total - c.pago > 0.005 ");
+    if (!t.isEmpty())
+        sql += QStringLiteral("AND (COALESCE(f.nome, c.fornecedor_nome) LIKE ? OR "
+                              "COALESCE(f.contribuinte, c.fornecedor_nif) LIKE ?) ");
+    sql += QStringLiteral("GROUP BY c.fornecedor_uid ORDER BY 6 DESC, 2");
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    if (!t.isEmpty()) {
+        const QString padrao = QStringLiteral("%") + t + QStringLiteral("%");
+        q.addBindValue(padrao);
+        q.addBindValue(padrao);
+    }
+    if (!q.exec()) {
+        qWarning() << "Contas de fornecedores: falha na leitura —" << q.lastError().text();
+        return r;
+    }
+    while (q.next()) {
+        r.append(QVariantMap{{QStringLiteral("uid"), q.value(0).toString()},
+                             {QStringLiteral("nome"), q.value(1).toString()},
+                             {QStringLiteral("nif"), q.value(2).toString()},
+                             {QStringLiteral("prazo"), q.value(3).toInt()},
+                             {QStringLiteral("divida"), db_centimos(q.value(4).toDouble())},
+                             {QStringLiteral("vencido"), db_centimos(q.value(5).toDouble())},
+                             {QStringLiteral("compras"), q.value(6).toInt()},
+                             {QStringLiteral("vencimentoMaisAntigo"), q.value(7).toString()}});
+    }
+    return r;
+}
+
+QVariantList DatabaseManager::fornecedorComprasAbertoQml(const QString &fornecedorUid)
+{
+    QVariantList r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT c.id, COALESCE(c.uid,''), c.posto, c.numero, c.data, COALESCE(c.referencia,''), "
+        "COALESCE(c.vencimento, c.data), c.total, c.pago, "
+        "CAST(julianday(date('now','localtime')) - julianday(COALESCE(c.vencimento, c.data)) AS INTEGER) "
+        "FROM compras c WHERE c.fornecedor_uid = ? AND c.pagamento = 'cc' AND c.total - c.pago > 0.005 "
+        "ORDER BY COALESCE(c.vencimento, c.data), c.id"));
+    q.addBindValue(fornecedorUid);
+    if (!q.exec()) {
+        qWarning() << "Contas de fornecedores: falha nas compras em aberto —" << q.lastError().text();
+        return r;
+    }
+    while (q.next()) {
+        const double total = q.value(7).toDouble();
+        const double pago = q.value(8).toDouble();
+        const int atraso = q.value(9).toInt();
+        r.append(QVariantMap{
+            {QStringLiteral("id"), q.value(0).toLongLong()},
+            {QStringLiteral("uid"), q.value(1).toString()},
+            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("CP"), q.value(2).toInt(), q.value(3).toInt())},
+            {QStringLiteral("data"), q.value(4).toString()},
+            {QStringLiteral("referencia"), q.value(5).toString()},
+            {QStringLiteral("vencimento"), q.value(6).toString()},
+            {QStringLiteral("total"), total},
+            {QStringLiteral("pago"), pago},
+            {QStringLiteral("divida"), db_centimos(total - pago)},
+            {QStringLiteral("vencida"), atraso > 0},
+            {QStringLiteral("diasAtraso"), qMax(0, atraso)}});
+    }
+    return r;
+}

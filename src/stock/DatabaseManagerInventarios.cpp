@@ -1,0 +1,467 @@
+#include "db/DatabaseManager.h"
+
+#include "db/DbTexto.h"
+#include "i18n/I18n.h"
+#include "stock/StockTextos.h"
+#include "sync/DbUid.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+QString erroSql(const QSqlQuery &q)
+{
+    const QString t = q.lastError().text().trimmed();
+    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
+}
+
+QVariantMap falha(const QString &erro)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+}
+
+QString nomeArmazem(const QList<ArmazemRede> &lista, int id)
+{
+    QString nome;
+    for (const ArmazemRede &a : lista)
+        if (a.id == id)
+            nome = a.nome;
+    return nome;
+}
+
+// A savepoint makes a unit of work all or nothing both inside a caller's
+// transaction and on its own (where it acts as the transaction).
+class Unidade {
+public:
+    Unidade(const QSqlDatabase &db, const QString &nome)
+        : m_db(db), m_nome(nome)
+    {
+        QSqlQuery q(m_db);
+        m_aberta = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
+        if (!m_aberta)
+            m_erro = erroSql(q);
+    }
+    ~Unidade()
+    {
+        if (m_aberta)
+            desfazer();
+    }
+    bool aberta() const { return m_aberta; }
+    QString erro() const { return m_erro; }
+    bool confirmar()
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome)) {
+            m_erro = erroSql(q);
+            desfazer();
+            return false;
+        }
+        m_aberta = false;
+        return true;
+    }
+    void desfazer()
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome))
+            qWarning() << "Inventários: falha ao desfazer —" << q.lastError().text();
+        q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
+        m_aberta = false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    QString m_nome;
+    bool m_aberta = false;
+    QString m_erro;
+};
+
+// One line of a count file: the code and the quantity, or false when either
+// cannot be read.
+bool lerLinhaContagem(const QString &linha, QString &codigo, double &qtd)
+{
+    static const QRegularExpression sepForte(QStringLiteral("[;\\t]"));
+    static const QRegularExpression sepTodos(QStringLiteral("[;\\t,]|\\s+"));
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    QString textoQtd;
+    const int i = linha.indexOf(sepForte);
+    if (i > 0) {
+        codigo = linha.left(i).trimmed();
+        textoQtd = linha.mid(i + 1).trimmed();
+        const int j = textoQtd.indexOf(sepForte);
+        if (j >= 0)
+            textoQtd = textoQtd.left(j).trimmed();
+    } else {
+        const QStringList pecas = linha.split(sepTodos, Qt::SkipEmptyParts);
+        if (pecas.size() < 2)
+            return false;
+        codigo = pecas.first();
+        textoQtd = pecas.last();
+    }
+    codigo.remove(QLatin1Char('"'));
+    textoQtd.remove(QLatin1Char('"'));
+    textoQtd.replace(QLatin1Char(','), QLatin1Char('.'));
+    textoQtd = textoQtd.trimmed();
+    if (codigo.isEmpty() || !numero.match(textoQtd).hasMatch())
+        return false;
+    bool ok = false;
+    qtd = textoQtd.toDouble(&ok);
+    return ok && std::isfinite(qtd);
+}
+
+} // namespace
+
+QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
+{
+    if (modoTerminal())
+        return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    const int armazem = armazem_id < 1 ? armazemPrincipalId() : armazem_id;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id FROM inventarios WHERE estado = 'aberto' AND armazem_id = ? LIMIT 1"));
+        q.addBindValue(armazem);
+        if (q.exec() && q.next())
+            return {{QStringLiteral("ok"), true},
+                    {QStringLiteral("id"), q.value(0).toLongLong()},
+                    {QStringLiteral("existente"), true}};
+    }
+    const int posto = postoAtual();
+    int numero = 1;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM inventarios WHERE posto = ?"));
+        q.addBindValue(posto);
+        if (q.exec() && q.next())
+            numero = q.value(0).toInt();
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO inventarios (uid, posto, numero, armazem_id, estado, num_operador) "
+                             "VALUES (?, ?, ?, ?, 'aberto', ?)"));
+    q.addBindValue(db_novoUid());
+    q.addBindValue(posto);
+    q.addBindValue(numero);
+    q.addBindValue(armazem);
+    q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
+    if (!q.exec())
+        return falha(erroSql(q));
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("id"), q.lastInsertId().toLongLong()},
+            {QStringLiteral("existente"), false}};
+}
+
+QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar)
+{
+    if (modoTerminal())
+        return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT estado FROM inventarios WHERE id = ?"));
+        q.addBindValue(id);
+        if (!q.exec() || !q.next() || q.value(0).toString() != QLatin1String("aberto"))
+            return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
+    }
+    if (qtd < 0.0 || !std::isfinite(qtd))
+        return falha(I18n::t(QStringLiteral("inv.erro_qtd")));
+    QVariant codigo, designacao, uid;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+        q.addBindValue(artigo_id);
+        if (!q.exec() || !q.next())
+            return falha(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
+        codigo = q.value(0);
+        designacao = q.value(1);
+        uid = q.value(2);
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral(
+                  "INSERT INTO inventario_linhas (inventario_id, artigo_id, artigo_uid, codigo, designacao, qtd_contada) "
+                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(inventario_id, artigo_id) DO UPDATE SET %1, "
+                  "contado_em = datetime('now','localtime')")
+                  .arg(somar ? QStringLiteral("qtd_contada = qtd_contada + excluded.qtd_contada")
+                             : QStringLiteral("qtd_contada = excluded.qtd_contada")));
+    q.addBindValue(id);
+    q.addBindValue(artigo_id);
+    q.addBindValue(uid);
+    q.addBindValue(codigo);
+    q.addBindValue(designacao);
+    q.addBindValue(arredondarQtdStock(qtd));
+    if (!q.exec())
+        return falha(erroSql(q));
+    return {{QStringLiteral("ok"), true}};
+}
+
+bool DatabaseManager::inventarioRemoverLinhaQml(qlonglong id, int artigo_id)
+{
+    if (modoTerminal())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM inventario_linhas WHERE inventario_id = ? AND artigo_id = ? AND "
+                             "(SELECT estado FROM inventarios WHERE id = ?) = 'aberto'"));
+    q.addBindValue(id);
+    q.addBindValue(artigo_id);
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
+{
+    if (modoTerminal())
+        return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    int posto = 0, numero = 0, armazem = 0;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT posto, numero, COALESCE(armazem_id,0), estado FROM inventarios WHERE id = ?"));
+        q.addBindValue(id);
+        if (!q.exec() || !q.next())
+            return falha(I18n::t(QStringLiteral("inv.erro_nao_existe")));
+        if (q.value(3).toString() != QLatin1String("aberto"))
+            return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
+        posto = q.value(0).toInt();
+        numero = q.value(1).toInt();
+        armazem = q.value(2).toInt();
+    }
+    const QString ref = referenciaDocStock(QStringLiteral("IV"), posto, numero);
+    const QString nota = QStringLiteral("Inventário ") + ref;
+
+    Unidade u(m_db, QStringLiteral("inv_fecho"));
+    if (!u.aberta())
+        return falha(u.erro());
+
+    struct Linha {
+        int artigo;
+        double contada;
+        double teorico;
+    };
+    QList<Linha> linhas;
+    {
+        // The warehouse stock of every line in one read (0 without a stock row).
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT l.artigo_id, l.qtd_contada, COALESCE(s.stock,0) FROM inventario_linhas l "
+                                 "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = ? "
+                                 "WHERE l.inventario_id = ? ORDER BY l.id"));
+        q.addBindValue(armazem);
+        q.addBindValue(id);
+        if (!q.exec())
+            return falha(erroSql(q));
+        while (q.next())
+            linhas.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+    }
+    if (linhas.isEmpty())
+        return falha(I18n::t(QStringLiteral("inv.erro_vazio")));
+
+    QSqlQuery upd(m_db);
+    upd.prepare(QStringLiteral("UPDATE inventario_linhas SET qtd_teorica = ?, diferenca = ? "
+                               "WHERE inventario_id = ? AND artigo_id = ?"));
+    int ajustados = 0;
+    for (const Linha &l : qAsConst(linhas)) {
+        const double diferenca = arredondarQtdStock(l.contada - l.teorico);
+        upd.addBindValue(l.teorico);
+        upd.addBindValue(diferenca);
+        upd.addBindValue(id);
+        upd.addBindValue(l.artigo);
+        if (!upd.exec())
+            return falha(erroSql(upd));
+        if (std::fabs(diferenca) >= 0.0005) {
+            const QString erro = movimentarStock(l.artigo, armazem, diferenca, QStringLiteral("inventario"), id,
+                                                 QStringLiteral("IV"), QStringLiteral(""), numero, operador_id, nota);
+            if (!erro.isEmpty())
+                return falha(erro);
+            ++ajustados;
+        }
+    }
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE inventarios SET estado = 'fechado', data_fim = datetime('now','localtime'), "
+                                 "sync_pendente = 1 WHERE id = ?"));
+        q.addBindValue(id);
+        if (!q.exec())
+            return falha(erroSql(q));
+    }
+    if (!u.confirmar())
+        return falha(u.erro());
+
+    auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
+                       QString(),
+                       QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
+                           .arg(ref)
+                           .arg(linhas.size())
+                           .arg(ajustados));
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("ref"), ref},
+            {QStringLiteral("contados"), qint64(linhas.size())},
+            {QStringLiteral("ajustados"), ajustados}};
+}
+
+QVariantMap DatabaseManager::inventarioAnularQml(qlonglong id, int operador_id)
+{
+    if (modoTerminal())
+        return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE inventarios SET estado = 'anulado', data_fim = datetime('now','localtime'), "
+                             "sync_pendente = 1 WHERE id = ? AND estado = 'aberto'"));
+    q.addBindValue(id);
+    if (!q.exec() || q.numRowsAffected() < 1)
+        return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
+    auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
+                       QString(), QStringLiteral("inventário anulado"));
+    return {{QStringLiteral("ok"), true}};
+}
+
+QVariantList DatabaseManager::inventariosListarQml()
+{
+    QVariantList r;
+    const QList<ArmazemRede> armazens = armazensRede();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT i.id, i.posto, i.numero, COALESCE(i.armazem_id,0), i.estado, i.data_inicio, "
+            "COALESCE(i.data_fim,''), (SELECT COUNT(*) FROM inventario_linhas l WHERE l.inventario_id = i.id) "
+            "FROM inventarios i ORDER BY (i.estado = 'aberto') DESC, i.id DESC LIMIT 200"))) {
+        qWarning() << "Inventários: falha na listagem —" << q.lastError().text();
+        return r;
+    }
+    while (q.next()) {
+        const int armazem = q.value(3).toInt();
+        r.append(QVariantMap{
+            {QStringLiteral("id"), q.value(0).toLongLong()},
+            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("IV"), q.value(1).toInt(), q.value(2).toInt())},
+            {QStringLiteral("armazem_id"), armazem},
+            {QStringLiteral("armazem"), nomeArmazem(armazens, armazem)},
+            {QStringLiteral("estado"), q.value(4).toString()},
+            {QStringLiteral("inicio"), q.value(5).toString().left(16)},
+            {QStringLiteral("fim"), q.value(6).toString().left(16)},
+            {QStringLiteral("linhas"), q.value(7).toInt()}});
+    }
+    return r;
+}
+
+QVariantMap DatabaseManager::inventarioDetalheQml(qlonglong id, int operador_id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT posto, numero, COALESCE(armazem_id,0), estado, data_inicio, COALESCE(data_fim,'') "
+                             "FROM inventarios WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {{QStringLiteral("ok"), false}};
+    const int armazem = q.value(2).toInt();
+    const QString estado = q.value(3).toString();
+    const bool aberto = estado == QLatin1String("aberto");
+    const bool verTeorico = stockPodeVerTeoricoQml(operador_id);
+    QVariantMap r{{QStringLiteral("ok"), true},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("ref"),
+                   referenciaDocStock(QStringLiteral("IV"), q.value(0).toInt(), q.value(1).toInt())},
+                  {QStringLiteral("armazem_id"), armazem},
+                  {QStringLiteral("armazem"), nomeArmazem(armazensRede(), armazem)},
+                  {QStringLiteral("estado"), estado},
+                  {QStringLiteral("inicio"), q.value(4).toString().left(16)},
+                  {QStringLiteral("fim"), q.value(5).toString().left(16)},
+                  {QStringLiteral("verTeorico"), verTeorico}};
+
+    // An open count shows the live warehouse stock, read in the same join.
+    QVariantList linhas;
+    QSqlQuery l(m_db);
+    l.setForwardOnly(true);
+    l.prepare(QStringLiteral("SELECT l.artigo_id, COALESCE(l.codigo,''), l.designacao, l.qtd_contada, "
+                             "COALESCE(%1,0) FROM inventario_linhas l "
+                             "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = ? "
+                             "WHERE l.inventario_id = ? ORDER BY l.contado_em DESC, l.id DESC")
+                  .arg(aberto ? QStringLiteral("s.stock") : QStringLiteral("l.qtd_teorica")));
+    l.addBindValue(armazem);
+    l.addBindValue(id);
+    if (l.exec()) {
+        while (l.next()) {
+            const double contada = l.value(3).toDouble();
+            QVariantMap m{{QStringLiteral("artigo_id"), l.value(0).toInt()},
+                          {QStringLiteral("codigo"), l.value(1).toString()},
+                          {QStringLiteral("designacao"), l.value(2).toString()},
+                          {QStringLiteral("contada"), contada}};
+            if (verTeorico) {
+                const double teorico = l.value(4).toDouble();
+                m.insert(QStringLiteral("teorico"), teorico);
+                m.insert(QStringLiteral("desvio"), arredondarQtdStock(contada - teorico));
+            }
+            linhas.append(m);
+        }
+    }
+    r.insert(QStringLiteral("linhas"), linhas);
+    return r;
+}
+
+QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar)
+{
+    if (modoTerminal())
+        return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    const QString caminho =
+        caminhoOuUrl.startsWith(QLatin1String("file:")) ? QUrl(caminhoOuUrl).toLocalFile() : caminhoOuUrl;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return falha(I18n::t(QStringLiteral("inv.erro_ficheiro"), {{QStringLiteral("erro"), f.errorString()}}));
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+
+    int lidas = 0;
+    QList<int> ordem;
+    QHash<int, double> totais;
+    QHash<int, QString> codigos;
+    QStringList naoEncontrados;
+    bool primeira = true;
+    for (int n = 0; n < linhas.size(); ++n) {
+        const QString linha = linhas.at(n).trimmed();
+        if (linha.isEmpty())
+            continue;
+        QString codigo;
+        double qtd = 0.0;
+        const bool lida = lerLinhaContagem(linha, codigo, qtd);
+        const bool cabecalho = primeira;
+        primeira = false;
+        if (!lida) {
+            if (cabecalho)
+                continue;  // a heading line at the top
+            return falha(I18n::t(QStringLiteral("inv.erro_linha"), {{QStringLiteral("linha"), n + 1}}));
+        }
+        ++lidas;
+        const QVariantMap a = stockArtigoPorCodigoQml(codigo);
+        if (!a.value(QStringLiteral("encontrado")).toBool()) {
+            if (naoEncontrados.size() < 50)
+                naoEncontrados << codigo;
+            continue;
+        }
+        const int artigo = a.value(QStringLiteral("id")).toInt();
+        if (!totais.contains(artigo)) {
+            ordem << artigo;
+            codigos.insert(artigo, codigo);
+        }
+        totais[artigo] += qtd * a.value(QStringLiteral("quantidade")).toDouble();
+    }
+
+    Unidade u(m_db, QStringLiteral("inv_importar"));
+    if (!u.aberta())
+        return falha(u.erro());
+    int artigos = 0;
+    for (int artigo : qAsConst(ordem)) {
+        const QVariantMap c = inventarioContarQml(id, artigo, totais.value(artigo), somar);
+        if (!c.value(QStringLiteral("ok")).toBool()) {
+            return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
+                                 {{QStringLiteral("codigo"), codigos.value(artigo)},
+                                  {QStringLiteral("erro"), c.value(QStringLiteral("erro")).toString()}}));
+        }
+        ++artigos;
+    }
+    if (!u.confirmar())
+        return falha(u.erro());
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("lidas"), lidas},
+            {QStringLiteral("artigos"), artigos},
+            {QStringLiteral("naoEncontrados"), naoEncontrados}};
+}

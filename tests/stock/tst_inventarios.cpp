@@ -1,0 +1,381 @@
+#include "FixtureCompras.h"
+
+#include "i18n/I18n.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace fixture;
+
+class TstInventarios : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void abrirOuRetomar();
+    void contarLinhas();
+    void fecharAcertaStock();
+    void fecharRecusas();
+    void fecharFalhaDeixaAberto();
+    void anularERemover();
+    void detalheELista();
+
+    void importarRegras_data();
+    void importarRegras();
+    void importarRecusaNadaRegista_data();
+    void importarRecusaNadaRegista();
+    void importarSomarOuSubstituir();
+    void importarCaminhoEUrl();
+
+private:
+    DatabaseManager &db() { return m_bd->db(); }
+    qint64 abrir(int armazem = 0) { return db().inventarioNovoQml(armazem, 0).value("id").toLongLong(); }
+    QString ficheiro(const QByteArray &conteudo);
+    QString contagens(qint64 id);
+    std::unique_ptr<BdTeste> m_bd;
+    QTemporaryDir m_dir;
+    int m_a1 = 0;
+    int m_a2 = 0;
+    int m_abc = 0;
+    int m_x1 = 0;
+    int m_cx = 0;
+};
+
+void TstInventarios::init()
+{
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    m_a1 = db().armazemPrincipalId();
+    QVERIFY(m_bd->exec("INSERT INTO armazens (codigo, nome, ativo, ordem) VALUES ('ARM02', 'Cave', 1, 2)"));
+    m_a2 = m_bd->valor("SELECT id FROM armazens WHERE codigo = 'ARM02'").toInt();
+    m_abc = artigo(*m_bd, "ABC");
+    m_x1 = artigo(*m_bd, "X1");
+    m_cx = artigo(*m_bd, "CX");
+    QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade) "
+                                      "SELECT uid, '5601', 1 FROM artigos WHERE id = %1 UNION ALL "
+                                      "SELECT uid, '5606', 6 FROM artigos WHERE id = %2")
+                           .arg(m_abc)
+                           .arg(m_cx)));
+}
+
+void TstInventarios::cleanup()
+{
+    m_bd.reset();
+}
+
+QString TstInventarios::ficheiro(const QByteArray &conteudo)
+{
+    static int n = 0;
+    const QString caminho = m_dir.filePath(QStringLiteral("contagem%1.csv").arg(++n));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+        qWarning() << "ficheiro" << caminho;
+    return caminho;
+}
+
+QString TstInventarios::contagens(qint64 id)
+{
+    return m_bd->valor(QStringLiteral("SELECT group_concat(codigo || '=' || qtd_contada, ' ') FROM "
+                                      "(SELECT * FROM inventario_linhas WHERE inventario_id = %1 ORDER BY codigo)")
+                           .arg(id))
+        .toString();
+}
+
+void TstInventarios::abrirOuRetomar()
+{
+    const QVariantMap r1 = db().inventarioNovoQml(0, 0);
+    QVERIFY(r1.value("ok").toBool());
+    QCOMPARE(r1.value("existente").toBool(), false);
+    QCOMPARE(m_bd->valor("SELECT armazem_id || '|' || estado || '|' || (num_operador IS NULL) || '|' || sync_pendente "
+                         "FROM inventarios")
+                 .toString(),
+             QStringLiteral("%1|aberto|1|0").arg(m_a1));
+    const QVariantMap r2 = db().inventarioNovoQml(m_a1, 0);
+    QCOMPARE(r2.value("id"), r1.value("id"));
+    QCOMPARE(r2.value("existente").toBool(), true);
+    QCOMPARE(contar(*m_bd, "inventarios"), 1);
+    const QVariantMap r3 = db().inventarioNovoQml(m_a2, 0);
+    QVERIFY(r3.value("id") != r1.value("id"));
+    QCOMPARE(db().inventarioDetalheQml(r3.value("id").toLongLong(), 0).value("ref").toString(), QStringLiteral("IV 1/2"));
+}
+
+void TstInventarios::contarLinhas()
+{
+    const qint64 id = abrir();
+    QVERIFY(db().inventarioContarQml(id, m_abc, 2.5, true).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_abc, 1.25, true).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_x1, 1.23456, true).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_cx, 0, false).value("ok").toBool());
+    QCOMPARE(contagens(id), QStringLiteral("ABC=3.75 CX=0 X1=1.235"));
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE artigos SET codigo = 'NOVO' WHERE id = %1").arg(m_abc)));
+    QVERIFY(db().inventarioContarQml(id, m_abc, 4, false).value("ok").toBool());
+    QCOMPARE(contagens(id), QStringLiteral("ABC=4 CX=0 X1=1.235"));
+
+    QCOMPARE(db().inventarioContarQml(id, m_abc, -1, true).value("erro").toString(), I18n::t("inv.erro_qtd"));
+    QCOMPARE(db().inventarioContarQml(id, 9999, 1, true).value("erro").toString(),
+             I18n::t("erro.artigo_nao_encontrado"));
+    QCOMPARE(db().inventarioContarQml(777, m_abc, 1, true).value("erro").toString(), I18n::t("inv.erro_fechado"));
+    QVERIFY(db().inventarioAnularQml(id, 0).value("ok").toBool());
+    QCOMPARE(db().inventarioContarQml(id, m_abc, 1, true).value("erro").toString(), I18n::t("inv.erro_fechado"));
+    QCOMPARE(contagens(id), QStringLiteral("ABC=4 CX=0 X1=1.235"));
+}
+
+void TstInventarios::fecharAcertaStock()
+{
+    const int d = artigo(*m_bd, "D", 1);
+    stockArmazem(*m_bd, d, m_a1, 1);
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE artigos SET stock = 20 WHERE id = %1").arg(m_abc)));
+    stockArmazem(*m_bd, m_abc, m_a1, 12.5);
+    stockArmazem(*m_bd, m_abc, m_a2, 7.5);
+    stockArmazem(*m_bd, m_x1, m_a1, 3.0004);
+    const qint64 id = abrir();
+    QVERIFY(db().inventarioContarQml(id, m_abc, 10, false).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_x1, 3, false).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_cx, 4, false).value("ok").toBool());  // no stock row: compared with 0
+
+    const QVariantMap r = db().inventarioFecharQml(id, 0);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("ref").toString(), QStringLiteral("IV 1/1"));
+    QCOMPARE(r.value("contados").toLongLong(), 3);
+    QCOMPARE(r.value("ajustados").toInt(), 2);
+
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT group_concat(codigo || ':' || qtd_teorica || ':' || diferenca, ' ') FROM "
+                                        "(SELECT * FROM inventario_linhas ORDER BY codigo)"))
+                 .toString(),
+             QStringLiteral("ABC:12.5:-2.5 CX:0:4 X1:3.0004:0"));
+    // the warehouse stock of each counted article is its count; totals moved by the same difference
+    for (const auto &e : {qMakePair(m_abc, 10.0), qMakePair(m_cx, 4.0)})
+        QCOMPARE(db().stockTeoricoQml(m_a1, e.first), e.second);
+    QCOMPARE(db().stockTeoricoQml(m_a1, m_x1), 3.0004);
+    QCOMPARE(db().stockTeoricoQml(m_a2, m_abc), 7.5);
+    QCOMPARE(db().stockTeoricoQml(m_a1, d), 1.0);
+    QCOMPARE(m_bd->valor("SELECT group_concat(stock, ' ') FROM (SELECT stock FROM artigos ORDER BY id)").toString(),
+             QStringLiteral("17.5 0 4 1"));
+    QCOMPARE(m_bd->valor("SELECT group_concat(tipo || ':' || qtd || ':' || doc_type || ':' || numero || ':' || obs, ' ') "
+                         "FROM stock_movimentos")
+                 .toString(),
+             QStringLiteral("inventario:-2.5:IV:1:Inventário IV 1/1 inventario:4:IV:1:Inventário IV 1/1"));
+    QCOMPARE(m_bd->valor("SELECT estado || '|' || (data_fim IS NOT NULL) || '|' || sync_pendente FROM inventarios")
+                 .toString(),
+             QStringLiteral("fechado|1|1"));
+    QCOMPARE(m_bd->valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'inventario'").toString(),
+             QStringLiteral("IV 1/1 fechado — 3 artigo(s) contado(s), 2 acerto(s)"));
+}
+
+void TstInventarios::fecharRecusas()
+{
+    const qint64 id = abrir();
+    QCOMPARE(db().inventarioFecharQml(id, 0).value("erro").toString(), I18n::t("inv.erro_vazio"));
+    QCOMPARE(m_bd->valor("SELECT estado FROM inventarios").toString(), QStringLiteral("aberto"));
+    QCOMPARE(db().inventarioFecharQml(999, 0).value("erro").toString(), I18n::t("inv.erro_nao_existe"));
+    QVERIFY(db().inventarioContarQml(id, m_abc, 1, true).value("ok").toBool());
+    QVERIFY(db().inventarioFecharQml(id, 0).value("ok").toBool());
+    QCOMPARE(db().inventarioFecharQml(id, 0).value("erro").toString(), I18n::t("inv.erro_fechado"));
+    QCOMPARE(contar(*m_bd, "stock_movimentos"), 1);
+}
+
+void TstInventarios::fecharFalhaDeixaAberto()
+{
+    stockArmazem(*m_bd, m_abc, m_a1, 5);
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE artigos SET stock = 5 WHERE id = %1").arg(m_abc)));
+    const qint64 id = abrir();
+    QVERIFY(db().inventarioContarQml(id, m_abc, 2, false).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_x1, 3, false).value("ok").toBool());
+    QVERIFY(m_bd->exec("CREATE TRIGGER t_mau BEFORE INSERT ON stock_movimentos WHEN "
+                       "(SELECT COUNT(*) FROM stock_movimentos) >= 1 BEGIN SELECT RAISE(ABORT, 'falha injetada'); END"));
+
+    const QVariantMap r = db().inventarioFecharQml(id, 0);
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY(r.value("erro").toString().contains("falha injetada"));
+    QCOMPARE(m_bd->valor("SELECT estado || '|' || (data_fim IS NULL) || '|' || sync_pendente FROM inventarios")
+                 .toString(),
+             QStringLiteral("aberto|1|0"));
+    QCOMPARE(contar(*m_bd, "inventario_linhas", "qtd_teorica IS NOT NULL OR diferenca IS NOT NULL"), 0);
+    QCOMPARE(contar(*m_bd, "stock_movimentos"), 0);
+    QCOMPARE(db().stockTeoricoQml(m_a1, m_abc), 5.0);
+    QCOMPARE(m_bd->valor("SELECT group_concat(stock, ' ') FROM (SELECT stock FROM artigos ORDER BY id)").toString(),
+             QStringLiteral("5 0 0"));
+    QCOMPARE(contar(*m_bd, "log_auditoria", "tipo = 'inventario'"), 0);
+
+    // inside a caller's transaction the failure undoes only the closing
+    QVERIFY(db().ligacao().transaction());
+    QVERIFY(m_bd->exec("INSERT INTO config (chave, valor) VALUES ('marca_chamador', '1')"));
+    QVERIFY(!db().inventarioFecharQml(id, 0).value("ok").toBool());
+    QVERIFY(db().ligacao().commit());
+    QCOMPARE(m_bd->valor("SELECT valor FROM config WHERE chave = 'marca_chamador'").toString(), QStringLiteral("1"));
+    QCOMPARE(contar(*m_bd, "stock_movimentos"), 0);
+}
+
+void TstInventarios::anularERemover()
+{
+    stockArmazem(*m_bd, m_abc, m_a1, 5);
+    const qint64 aberto = abrir(m_a1);
+    const qint64 fechado = abrir(m_a2);
+    for (qint64 id : {aberto, fechado}) {
+        QVERIFY(db().inventarioContarQml(id, m_abc, 1, true).value("ok").toBool());
+        QVERIFY(db().inventarioContarQml(id, m_x1, 1, true).value("ok").toBool());
+    }
+    QVERIFY(db().inventarioFecharQml(fechado, 0).value("ok").toBool());
+    QVERIFY(!db().inventarioRemoverLinhaQml(fechado, m_x1));
+    QVERIFY(db().inventarioRemoverLinhaQml(aberto, m_x1));
+    QVERIFY(!db().inventarioRemoverLinhaQml(aberto, m_x1));
+    QCOMPARE(db().inventarioAnularQml(fechado, 0).value("erro").toString(), I18n::t("inv.erro_fechado"));
+
+    const int movimentos = contar(*m_bd, "stock_movimentos");
+    QVERIFY(db().inventarioAnularQml(aberto, 0).value("ok").toBool());
+    QCOMPARE(contagens(aberto), QStringLiteral("ABC=1"));
+    QCOMPARE(contar(*m_bd, "stock_movimentos"), movimentos);
+    QCOMPARE(db().stockTeoricoQml(m_a1, m_abc), 5.0);
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT estado || '|' || sync_pendente FROM inventarios WHERE id = %1").arg(aberto))
+                 .toString(),
+             QStringLiteral("anulado|1"));
+    QCOMPARE(db().inventarioAnularQml(aberto, 0).value("erro").toString(), I18n::t("inv.erro_fechado"));
+}
+
+void TstInventarios::detalheELista()
+{
+    stockArmazem(*m_bd, m_abc, m_a1, 5);
+    const qint64 id = abrir(m_a1);
+    QVERIFY(db().inventarioContarQml(id, m_abc, 7, true).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(id, m_x1, 2, true).value("ok").toBool());
+    QVERIFY(db().configSet("stock_inv_desvio", "sempre"));
+
+    QVariantMap d = db().inventarioDetalheQml(id, 0);
+    QCOMPARE(d.value("verTeorico").toBool(), true);
+    QCOMPARE(d.value("armazem").toString(), QStringLiteral("Armazém Principal"));
+    QVariantList l = d.value("linhas").toList();
+    QCOMPARE(l.size(), 2);
+    QCOMPARE(l.first().toMap().value("codigo").toString(), QStringLiteral("X1"));  // newest first
+    QCOMPARE(l.last().toMap().value("teorico").toDouble(), 5.0);                   // live stock
+    QCOMPARE(l.last().toMap().value("desvio").toDouble(), 2.0);
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE stock_armazem SET stock = 6 WHERE artigo_id = %1").arg(m_abc)));
+    QCOMPARE(db().inventarioDetalheQml(id, 0).value("linhas").toList().last().toMap().value("teorico").toDouble(), 6.0);
+
+    QVERIFY(db().inventarioFecharQml(id, 0).value("ok").toBool());
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE stock_armazem SET stock = 100 WHERE artigo_id = %1").arg(m_abc)));
+    l = db().inventarioDetalheQml(id, 0).value("linhas").toList();
+    QCOMPARE(l.last().toMap().value("teorico").toDouble(), 6.0);  // stored at closing
+    QCOMPARE(l.last().toMap().value("desvio").toDouble(), 1.0);
+
+    const qint64 anulado = abrir(m_a2);
+    QVERIFY(db().inventarioContarQml(anulado, m_abc, 3, true).value("ok").toBool());
+    QVERIFY(db().inventarioAnularQml(anulado, 0).value("ok").toBool());
+    QCOMPARE(db().inventarioDetalheQml(anulado, 0).value("linhas").toList().first().toMap().value("teorico").toDouble(),
+             0.0);
+
+    QVERIFY(db().configSet("stock_inv_desvio", "nunca"));
+    d = db().inventarioDetalheQml(id, 0);
+    QCOMPARE(d.value("verTeorico").toBool(), false);
+    QCOMPARE(d.value("linhas").toList().first().toMap().keys(),
+             (QStringList{"artigo_id", "codigo", "contada", "designacao"}));
+    QCOMPARE(db().inventarioDetalheQml(999, 0), (QVariantMap{{"ok", false}}));
+
+    const qint64 novo = abrir(m_a1);
+    const QVariantList lista = db().inventariosListarQml();
+    QCOMPARE(lista.size(), 3);
+    QCOMPARE(lista.first().toMap().value("id").toLongLong(), novo);  // open counts first
+    QCOMPARE(lista.at(1).toMap().value("estado").toString(), QStringLiteral("anulado"));
+    QCOMPARE(lista.at(2).toMap().value("linhas").toInt(), 2);
+    QCOMPARE(lista.at(2).toMap().value("inicio").toString().size(), 16);
+}
+
+void TstInventarios::importarRegras_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<QString>("contado");
+    QTest::addColumn<int>("lidas");
+    QTest::addColumn<int>("naoEncontrados");
+    QTest::newRow("código de barras;12") << QByteArray("5601;12") << "ABC=12" << 1 << 0;
+    QTest::newRow("embalagem de 6 x 2") << QByteArray("5606;2") << "CX=12" << 1 << 0;
+    QTest::newRow("vírgula decimal e campo a mais") << QByteArray("ABC;1,5;nota") << "ABC=1.5" << 1 << 0;
+    QTest::newRow("TAB") << QByteArray("ABC\t2") << "ABC=2" << 1 << 0;
+    QTest::newRow("espaços") << QByteArray("ABC   2") << "ABC=2" << 1 << 0;
+    QTest::newRow("espaço e vírgula: último campo") << QByteArray("ABC 1,5") << "ABC=5" << 1 << 0;
+    QTest::newRow("aspas") << QByteArray("\"ABC\";\"4\"") << "ABC=4" << 1 << 0;
+    QTest::newRow("; no início") << QByteArray(";ABC;4") << "ABC=4" << 1 << 0;
+    QTest::newRow("cabeçalho no topo") << QByteArray("codigo;quantidade\nABC;3") << "ABC=3" << 1 << 0;
+    QTest::newRow("CRLF e linhas em branco") << QByteArray("\r\n\r\nABC;1\r\n\r\nX1;2\r\n") << "ABC=1 X1=2" << 2 << 0;
+    QTest::newRow("BOM UTF-8") << QByteArray("\xEF\xBB\xBF" "ABC;7\n") << "ABC=7" << 1 << 0;
+    QTest::newRow("mesmo código três vezes") << QByteArray("ABC;1\nabc;9\nABC;2\n5601;3") << "ABC=6" << 4 << 1;
+    QByteArray desconhecidos;
+    for (int i = 0; i < 60; ++i)
+        desconhecidos += "Z" + QByteArray::number(i) + ";1\n";
+    QTest::newRow("60 códigos desconhecidos") << desconhecidos << "" << 60 << 50;
+}
+
+void TstInventarios::importarRegras()
+{
+    QFETCH(QByteArray, conteudo);
+    QFETCH(QString, contado);
+    QFETCH(int, lidas);
+    QFETCH(int, naoEncontrados);
+    const qint64 id = abrir();
+    const QVariantMap r = db().inventarioImportarQml(id, ficheiro(conteudo), false);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(contagens(id), contado);
+    QCOMPARE(r.value("lidas").toInt(), lidas);
+    QCOMPARE(r.value("artigos").toInt(), contado.isEmpty() ? 0 : int(contado.count('=')));
+    const QStringList nao = r.value("naoEncontrados").toStringList();
+    QCOMPARE(nao.size(), naoEncontrados);
+    if (naoEncontrados == 50)
+        QCOMPARE(nao.last(), QStringLiteral("Z49"));
+}
+
+void TstInventarios::importarRecusaNadaRegista_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<bool>("fechado");
+    QTest::addColumn<QString>("erro");
+    QTest::newRow("linha só com código") << QByteArray("ABC;1\nX1\nX1;2") << false
+                                         << I18n::t("inv.erro_linha", {{"linha", 2}});
+    QTest::newRow("quantidade ilegível") << QByteArray("codigo;qtd\n\nABC;1\nX1;1e3") << false
+                                         << I18n::t("inv.erro_linha", {{"linha", 4}});
+    QTest::newRow("total negativo") << QByteArray("ABC;2\nX1;1\nX1;-3") << false
+                                    << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", I18n::t("inv.erro_qtd")}});
+    QTest::newRow("inventário fechado") << QByteArray("5601;2\nX1;1") << true
+                                        << I18n::t("inv.erro_codigo",
+                                                   {{"codigo", "5601"}, {"erro", I18n::t("inv.erro_fechado")}});
+}
+
+void TstInventarios::importarRecusaNadaRegista()
+{
+    QFETCH(QByteArray, conteudo);
+    QFETCH(bool, fechado);
+    QFETCH(QString, erro);
+    const qint64 id = abrir();
+    QVERIFY(db().inventarioContarQml(id, m_cx, 1, false).value("ok").toBool());
+    if (fechado)
+        QVERIFY(db().inventarioAnularQml(id, 0).value("ok").toBool());
+    const QVariantMap r = db().inventarioImportarQml(id, ficheiro(conteudo), true);
+    QCOMPARE(r, (QVariantMap{{"ok", false}, {"erro", erro}}));
+    QCOMPARE(contagens(id), QStringLiteral("CX=1"));
+}
+
+void TstInventarios::importarSomarOuSubstituir()
+{
+    const qint64 id = abrir();
+    const QString f = ficheiro("ABC;1\nABC;2\nABC;3\n");
+    for (bool somar : {false, true}) {
+        QVERIFY(db().inventarioContarQml(id, m_abc, 10, false).value("ok").toBool());
+        QVERIFY(db().inventarioContarQml(id, m_x1, 5, false).value("ok").toBool());
+        QVERIFY(db().inventarioImportarQml(id, f, somar).value("ok").toBool());
+        QCOMPARE(contagens(id), somar ? QStringLiteral("ABC=16 X1=5") : QStringLiteral("ABC=6 X1=5"));
+    }
+}
+
+void TstInventarios::importarCaminhoEUrl()
+{
+    const qint64 id = abrir();
+    const QString f = ficheiro("X1;2\n");
+    QVERIFY(db().inventarioImportarQml(id, QUrl::fromLocalFile(f).toString(), true).value("ok").toBool());
+    QVERIFY(db().inventarioImportarQml(id, f, true).value("ok").toBool());
+    QCOMPARE(contagens(id), QStringLiteral("X1=4"));
+    const QVariantMap r = db().inventarioImportarQml(id, m_dir.filePath("nao-existe.csv"), true);
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY(r.value("erro").toString().startsWith(I18n::t("inv.erro_ficheiro", {{"erro", ""}})));
+}
+
+QTEST_MAIN(TstInventarios)
+#include "tst_inventarios.moc"
