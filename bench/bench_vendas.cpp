@@ -321,11 +321,40 @@ double medirAssinatura(int n)
     return t[t.size() / 2];
 }
 
+// Median of the stock decrement of a 5-line sale, inside a transaction that
+// is rolled back (no commit wait).
+double medirBaixaStock(DatabaseManager &db, int n)
+{
+    QSqlDatabase c = db.ligacao();
+    QRandomGenerator gen{7u};
+    std::vector<double> t;
+    for (int i = 0; i < n; ++i) {
+        QList<ItemComanda> itens;
+        for (int l = 0; l < 5; ++l) {
+            ItemComanda it;
+            it.artigo_id = gen.bounded(kArtigos) + 1;
+            it.codigo = QStringLiteral("A%1").arg(it.artigo_id);
+            it.quantidade = 1;
+            itens << it;
+        }
+        c.transaction();
+        QElapsedTimer e;
+        e.start();
+        db.baixarStockVenda(itens, 1, QStringLiteral("FR"), QStringLiteral("A"), 1, 1, QStringLiteral("venda"),
+                            QString());
+        t.push_back(e.nsecsElapsed() / 1e6);
+        c.rollback();
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
 // The sale against the floor and the signature measured in the same run.
-void imprimirRazoes(const Figuras &venda, const Figuras &chao, double assinatura)
+void imprimirRazoes(const Figuras &venda, const Figuras &chao, double assinatura, double stock)
 {
     std::printf("  chão (documento, 5 linhas, 1 pagamento) mediana %6.3f ms  p99 %6.3f ms\n", chao.mediana, chao.p99);
     std::printf("  assinatura própria (com leitura da chave)  mediana %6.3f ms\n", assinatura);
+    std::printf("  baixa de stock de 5 linhas (sem commit)    mediana %6.3f ms\n", stock);
     std::printf("  venda / (chão + assinatura) = %.2f   p99 / mediana da venda = %.2f   resto da venda %.3f ms\n",
                 venda.mediana / (chao.mediana + assinatura), venda.p99 / venda.mediana,
                 venda.mediana - chao.mediana - assinatura);
@@ -454,7 +483,7 @@ int main(int argc, char *argv[])
             return 1;
         const Figuras venda = medirVendas(db, vendas, 1);
         imprimir("base vazia", venda);
-        imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300));
+        imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300), medirBaixaStock(db, 500));
     }
 
     DatabaseManager db;
@@ -478,7 +507,7 @@ int main(int argc, char *argv[])
     imprimirConsultas(db, "leituras de uma venda, com os índices propostos:");
     const Figuras venda = medirVendas(db, vendas, 3);
     imprimir("500 000 documentos, com os índices propostos", venda);
-    imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300));
+    imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300), medirBaixaStock(db, 500));
     imprimir("500 000 documentos, FT, com os índices propostos", medirFaturas(db, 200));
     return 0;
 }

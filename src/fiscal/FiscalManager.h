@@ -43,8 +43,10 @@ QString caracteresAssinatura(const QByteArray &keyBin);
 bool assinaturaDisponivel();
 bool testarChaveEmbutida();
 bool montarChaveEmbutida(ChaveAssinatura &chave);
-// Fills the key from a PEM file (RSA private key). Refuses a file that group
-// or others can read. Returns false and the reason on failure.
+// Fills the key from a PEM file (RSA-1024 private key, "PRIVATE KEY" or "RSA
+// PRIVATE KEY"). Reads only a regular file, not through a link, that group
+// and others cannot access; a key ciphered with a pass phrase is refused.
+// Returns false and the reason on failure.
 bool carregarChavePem(const QString &caminho, ChaveAssinatura &chave, QString *erro = nullptr);
 // Where the signing key is looked for.
 QString caminhoChaveAssinatura();
