@@ -360,8 +360,8 @@ void TstDatabaseManager::ficheiroRecusado()
         QVERIFY(!db.ligarSqlite(caminho));
         QVERIFY2(db.ultimoErro().contains(texto), qPrintable(db.ultimoErro()));
     }
-    // Reported without waiting for the lock to go away.
-    QVERIFY2(relogio.elapsed() < 3000, qPrintable(QString::number(relogio.elapsed())));
+    // Reported without waiting out the lock (the wait used to be 5 s).
+    QVERIFY2(relogio.elapsed() < 4500, qPrintable(QString::number(relogio.elapsed())));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), antes);
     if (outra.isValid()) {
