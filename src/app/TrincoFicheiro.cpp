@@ -64,8 +64,9 @@ TrincoFicheiro::Resultado TrincoFicheiro::obter(QString *motivo)
     if (fd < 0) {
         const int e = errno;
         if (motivo)
-            *motivo = e == ELOOP ? QStringLiteral("%1 é uma ligação simbólica").arg(m_caminho)
-                                 : QStringLiteral("%1: %2").arg(m_caminho, QString::fromLocal8Bit(std::strerror(e)));
+            *motivo = e == ELOOP    ? QStringLiteral("%1 é uma ligação simbólica").arg(m_caminho)
+                : e == EISDIR ? QStringLiteral("%1 não é um ficheiro normal deste utilizador").arg(m_caminho)
+                              : QStringLiteral("%1: %2").arg(m_caminho, QString::fromLocal8Bit(std::strerror(e)));
         return Resultado::Erro;
     }
     struct stat st {};

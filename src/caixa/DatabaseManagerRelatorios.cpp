@@ -11,6 +11,8 @@
 QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
 {
     // terminal: forwarded as "relatorio_vendas".
+    // The same station as the cash close: a serving station's own documents.
+    posto = postoDocumentosCaixa(posto);
     const QString inicio = de + QStringLiteral(" 00:00:00");
     const QString fim = ate + QStringLiteral(" 23:59:59");
 

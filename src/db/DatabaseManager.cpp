@@ -51,6 +51,13 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         QString motivo;
         if (!db_ficheiroDoUtilizador(caminho, &motivo))
             return recusarBd(motivo);
+        // Shop files rest read-only; a refused file gets its rights back.
+        const QFileDevice::Permissions direitos = QFile::permissions(caminho);
+        db_permissoesEmUso(caminho);
+        const auto recusar = [&](const QString &m) {
+            QFile::setPermissions(caminho, direitos);
+            return recusarBd(m);
+        };
         switch (db_classificarFicheiro(caminho, &motivo)) {
         case EstadoFicheiroBd::Vazio:
             break;
@@ -61,12 +68,11 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
             temTabelas = true;
             break;
         case EstadoFicheiroBd::Estranho:
-            return recusarBd(QStringLiteral("o ficheiro tem dados de outro programa (tabelas sem a tabela config); "
+            return recusar(QStringLiteral("o ficheiro tem dados de outro programa (tabelas sem a tabela config); "
                                             "não foi alterado"));
         case EstadoFicheiroBd::Ilegivel:
-            return recusarBd(textoBdIlegivel(motivo));
+            return recusar(textoBdIlegivel(motivo));
         }
-        db_permissoesEmUso(caminho);
     }
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kNomeLigacao);

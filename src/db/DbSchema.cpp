@@ -170,7 +170,9 @@ EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo)
     QString falha;
     {
         QSqlDatabase v = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        v.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        // Not read-only: a file left by a crash may need its write-ahead
+        // log recovered before anything can be read.
+        v.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         v.setDatabaseName(caminho);
         if (!v.open()) {
             estado = EstadoFicheiroBd::Ilegivel;

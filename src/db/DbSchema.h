@@ -21,8 +21,8 @@ struct ObjetosEsquema {
 };
 const ObjetosEsquema &db_objetosEsquema();
 
-// What an existing file holds, read through its own read-only connection
-// that never waits for a lock.
+// What an existing file holds, read through its own connection that never
+// waits for a lock and writes nothing (beyond SQLite's own crash recovery).
 enum class EstadoFicheiroBd {
     Vazio,      // no objects: a new database
     Loja,       // a shop database (has `config`)

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 Q_LOGGING_CATEGORY(catRede, "qt.network.teste")
 
 class TstLogHandler : public QObject {
@@ -20,6 +24,7 @@ private slots:
     void linhasDoFicheiro();
     void ligarDesligarSemReiniciar();
     void fatalTerminaProcesso();
+    void soDoDono();
 
 private:
     QString ficheiroDoDia() const
@@ -86,6 +91,26 @@ void TstLogHandler::ligarDesligarSemReiniciar()
     QCOMPARE(l.size(), 2);
     QVERIFY(l[0].endsWith("] um"));
     QVERIFY(l[1].endsWith("] tres"));
+}
+
+void TstLogHandler::soDoDono()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX modes");
+#else
+    // Whatever the umask, and also a file an older version made readable.
+    const mode_t antes = ::umask(0);
+    definirLogDetalhado(true);
+    qWarning("novo");
+    QFile::setPermissions(ficheiroDoDia(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    qWarning("outra linha");
+    ::umask(antes);
+    QCOMPARE(linhas().size(), 2);
+    QCOMPARE(QFile::permissions(ficheiroDoDia()) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFile::permissions(m_dir->path() + "/logs") & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 }
 
 // The child mode of this test program: install the handler and die.

@@ -15,6 +15,7 @@ private slots:
     void relatorioVazio_data();
     void relatorioVazio();
     void relatorioDiario();
+    void postoServidorNumerado();
     void relatorioDiarioInvalido_data();
     void relatorioDiarioInvalido();
     void resumoFecho();
@@ -277,6 +278,19 @@ void TstRelatorios::relatorioDiario()
 
     QCOMPARE(tabela(m_bd->db().relatorioVendasDiarioQml("2026-02-28", "2026-03-05", 2), {"data", "nDocs"}),
              QStringList({"2026-03-01|1", "2026-03-02|1", "2026-03-04|1"}));
+}
+
+// A serving station numbered 2 keeps the till session under station 1 and
+// its documents under 2: reports asked for station 1 show them, like the close.
+void TstRelatorios::postoServidorNumerado()
+{
+    const QVariantMap outro = m_bd->db().relatorioVendasQml("2026-03-01", "2026-03-04", 2);
+    const QVariantList outroDias = m_bd->db().relatorioVendasDiarioQml("2026-03-01", "2026-03-04", 2);
+    QVERIFY(m_bd->db().configSet("sync_posto", "2"));
+    QCOMPARE(m_bd->db().relatorioVendasQml("2026-03-01", "2026-03-04", 1), outro);
+    QCOMPARE(m_bd->db().relatorioVendasDiarioQml("2026-03-01", "2026-03-04", 1), outroDias);
+    QCOMPARE(outro.value("nDocs").toInt(), 3);
+    QVERIFY(m_bd->db().configSet("sync_posto", "1"));
 }
 
 void TstRelatorios::relatorioDiarioInvalido_data()

@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 class TstDatabaseManager : public QObject {
     Q_OBJECT
@@ -27,6 +33,9 @@ private slots:
     void permissoesDoFicheiro();
     void proximoNumeroDoc_data();
     void proximoNumeroDoc();
+    void ficheiroRecusado_data();
+    void ficheiroRecusado();
+    void arranqueInterrompidoRefeito();
 };
 
 void TstDatabaseManager::novaBaseFicaConfigurada()
@@ -271,6 +280,126 @@ void TstDatabaseManager::proximoNumeroDoc()
     QVERIFY(t.exec("INSERT INTO guias (uid, tipo_doc, posto, numero, doc_serie, doc_type, d_doc, h_doc, inicio_transporte) "
                    "VALUES ('u1', 6, 2, 3, 'G', 'GT', '2026-01-01', '10:00:00', '2026-01-01 10:00:00')"));
     QCOMPARE(t.db().proximoNumeroDoc(tipo, serie), esperado);
+}
+
+// Files that must never be provisioned over or written: the open says why
+// at once and leaves them byte for byte as they were.
+void TstDatabaseManager::ficheiroRecusado_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("outro programa") << "outro" << "outro programa";
+    QTest::newRow("tabelas da loja com dados, sem config") << "semconfig" << "outro programa";
+    QTest::newRow("outro utilizador") << "dono" << "outro utilizador";
+    QTest::newRow("em uso por outro processo") << "emuso" << "a ser usada por outro programa";
+    QTest::newRow("texto") << "texto" << "não é uma base de dados legível";
+    QTest::newRow("ligacao simbolica") << "ligacao" << "ligação simbólica";
+}
+
+void TstDatabaseManager::ficheiroRecusado()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, texto);
+    QTemporaryDir dir;
+    const QString loja = dir.path() + "/loja.sqlite";
+    const QString caminho = caso == "ligacao" ? dir.path() + "/ligada.sqlite" : loja;
+    const auto escrever = [](const QString &c, const QStringList &sqls) {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "tst_preparar");
+        d.setDatabaseName(c);
+        QVERIFY(d.open());
+        for (const QString &s : sqls)
+            QVERIFY2(QSqlQuery(d).exec(s), qPrintable(s));
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tst_preparar");
+    };
+    if (caso == "outro") {
+        escrever(caminho, {"CREATE TABLE faturas (id INTEGER, total REAL)", "INSERT INTO faturas VALUES (1, 9.5)"});
+    } else if (caso == "semconfig") {
+        escrever(caminho, {"CREATE TABLE zonas (id INTEGER, nome TEXT)", "INSERT INTO zonas VALUES (1, 'Sala')"});
+    } else if (caso == "texto") {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("nao e sqlite\n").repeated(100));
+    } else {
+        {
+            DatabaseManager db;
+            QVERIFY(db.ligarSqlite(loja));
+        }
+        if (caso == "dono") {
+#ifdef Q_OS_WIN
+            QSKIP("POSIX owners");
+#else
+            if (::geteuid() != 0)
+                QSKIP("changing the owner needs root");
+            QCOMPARE(::chown(QFile::encodeName(caminho).constData(), 65534, 65534), 0);
+#endif
+        } else if (caso == "ligacao") {
+            QVERIFY(QFile::link(loja, caminho));
+        }
+    }
+    QSqlDatabase outra;
+    if (caso == "emuso") {
+        outra = QSqlDatabase::addDatabase("QSQLITE", "tst_outra");
+        outra.setDatabaseName(caminho);
+        QVERIFY(outra.open());
+        QSqlQuery q(outra);
+        QVERIFY(q.exec("PRAGMA locking_mode = EXCLUSIVE"));
+        QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+        QVERIFY(q.exec("INSERT INTO config (chave, valor) VALUES ('outro', '1')"));
+    }
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+
+    QElapsedTimer relogio;
+    relogio.start();
+    {
+        DatabaseManager db;
+        QVERIFY(!db.ligarSqlite(caminho));
+        QVERIFY2(db.ultimoErro().contains(texto), qPrintable(db.ultimoErro()));
+    }
+    // Reported without waiting out the lock (the wait used to be 5 s).
+    QVERIFY2(relogio.elapsed() < 4500, qPrintable(QString::number(relogio.elapsed())));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), antes);
+    if (outra.isValid()) {
+        QSqlQuery(outra).exec("ROLLBACK");
+        outra.close();
+        outra = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tst_outra");
+    }
+}
+
+// A first start killed by an older build left some of the shop's tables,
+// empty and without `config`: the next open builds the shop from nothing.
+void TstDatabaseManager::arranqueInterrompidoRefeito()
+{
+    QTemporaryDir dir;
+    const QString caminho = dir.path() + "/loja.sqlite";
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "tst_parcial");
+        d.setDatabaseName(caminho);
+        QVERIFY(d.open());
+        QVERIFY(QSqlQuery(d).exec("CREATE TABLE zonas (id INTEGER PRIMARY KEY, nome TEXT)"));
+        QVERIFY(QSqlQuery(d).exec("CREATE TABLE mesas (id INTEGER PRIMARY KEY)"));
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tst_parcial");
+    }
+    DatabaseManager db;
+    QVERIFY2(db.ligarSqlite(caminho), qPrintable(db.ultimoErro()));
+    QSqlQuery q(db.ligacao());
+    QVERIFY(q.exec("SELECT (SELECT COUNT(*) FROM utilizadores) > 0, (SELECT COUNT(*) FROM tipos_docs) > 0, "
+                   "(SELECT COUNT(*) FROM mesas) > 0, (SELECT COUNT(*) FROM schema_migrations)"));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toBool());
+    QVERIFY(q.value(1).toBool());
+    QVERIFY(q.value(2).toBool());
+    QCOMPARE(q.value(3).toInt(), 68);
+    // The table made again has the shop's own columns.
+    QVERIFY(q.exec("SELECT zona_id FROM mesas LIMIT 1"));
 }
 
 QTEST_GUILESS_MAIN(TstDatabaseManager)

@@ -39,6 +39,15 @@ struct Ecra {
         QTest::keyClick(w.get(), Qt::Key_Return);
     }
     QString erro() { return achar<QLabel>(w.get(), QStringLiteral("erroLabel"))->text(); }
+    // Saved where TARVELO_CAPTURAS points, to be looked at.
+    void capturar(const QString &nome)
+    {
+        const QPixmap pm = w->grab();
+        QVERIFY(!pm.isNull());
+        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+        if (!pasta.isEmpty())
+            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    }
 };
 
 } // namespace
@@ -57,6 +66,7 @@ void TstLoginLimite::pinsErradosEsperam()
     e.pin("246810");
     QCOMPARE(e.entrou->count(), 0);
     QCOMPARE(e.erro(), I18n::t(QStringLiteral("login.aguardar"), {{QStringLiteral("segundos"), 1}}));
+    e.capturar(QStringLiteral("login_aguardar.png"));
     const int falhas = e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_falha'").toInt();
 
     agora += 1000;
@@ -92,6 +102,7 @@ void TstLoginLimite::nomeEmTextoSimples()
         QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
     }
     QVERIFY(mostrado > 0);
+    e.capturar(QStringLiteral("login_nome_marcacao.png"));
 }
 
 QTEST_MAIN(TstLoginLimite)

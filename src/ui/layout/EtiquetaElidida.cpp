@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolTip>
 
 EtiquetaElidida::EtiquetaElidida(QWidget *parent)
@@ -18,11 +19,15 @@ bool EtiquetaElidida::event(QEvent *e)
         auto *he = static_cast<QHelpEvent *>(e);
         const int w = contentsRect().width();
         const int a = QFontMetrics(font()).horizontalAdvance(text());
-        if (a > w)
-            // Escaped inside a rich-text tooltip: data never renders as markup.
-            QToolTip::showText(he->globalPos(), QStringLiteral("<qt>") + text().toHtmlEscaped(), this);
-        else
+        if (a > w) {
+            // Tooltips guess the format: text that looks like markup is
+            // escaped inside a rich-text one, so data never renders as markup.
+            const QString t = text();
+            QToolTip::showText(he->globalPos(),
+                               Qt::mightBeRichText(t) ? QStringLiteral("<qt>") + t.toHtmlEscaped() : t, this);
+        } else {
             QToolTip::showText(he->globalPos(), QString());
+        }
         return true;
     }
     return QLabel::event(e);
