@@ -20,8 +20,8 @@ QVariantMap artigoStock(const QSqlQuery &q)
 }
 
 const char *const kColunasArtigo =
-    "SELECT id, COALESCE(codigo,''), designacao, COALESCE(unidades,'un'), COALESCE(iva_compra, iva, 0), "
-    "       COALESCE(ultimo_custo,0), COALESCE(custo_medio,0)";
+    "SELECT a.id, COALESCE(a.codigo,''), a.designacao, COALESCE(a.unidades,'un'), COALESCE(a.iva_compra, a.iva, 0), "
+    "       COALESCE(a.ultimo_custo,0), COALESCE(a.custo_medio,0)";
 
 } // namespace
 
@@ -62,7 +62,7 @@ QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QLatin1String(kColunasArtigo)
-              + QStringLiteral(", COALESCE(uid,'') FROM artigos "
+              + QStringLiteral(", COALESCE(a.uid,'') FROM artigos a "
                                "WHERE COALESCE(apagado,0) = 0 AND COALESCE(desactivo,0) = 0 "
                                "AND (designacao LIKE ? OR codigo LIKE ?) ORDER BY designacao LIMIT 40"));
     q.addBindValue(padrao);
@@ -87,36 +87,33 @@ QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
     if (c.isEmpty())
         return r;
 
-    int artigoId = 0;
-    double quantidade = 1.0;
+    // The article is read with its barcode or its code: one query for a
+    // barcode, two for a code (a count import resolves thousands of them).
     {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT a.id, b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
-                                 "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+        q.prepare(QLatin1String(kColunasArtigo)
+                  + QStringLiteral(", b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
+                                   "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 "
+                                   "LIMIT 1"));
         q.addBindValue(c);
         if (q.exec() && q.next() && q.value(0).toInt() > 0) {
-            artigoId = q.value(0).toInt();
-            const double qb = q.value(1).toDouble();
-            quantidade = qb > 0.0 ? qb : 1.0;
-        }
-    }
-    if (artigoId <= 0) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT id FROM artigos WHERE codigo = ? AND COALESCE(apagado,0) = 0 LIMIT 1"));
-        q.addBindValue(c);
-        if (!q.exec() || !q.next() || q.value(0).toInt() <= 0)
+            r = artigoStock(q);
+            const double qb = q.value(7).toDouble();
+            r.insert(QStringLiteral("encontrado"), true);
+            r.insert(QStringLiteral("quantidade"), qb > 0.0 ? qb : 1.0);
             return r;
-        artigoId = q.value(0).toInt();
+        }
     }
 
     QSqlQuery q(m_db);
-    q.prepare(QLatin1String(kColunasArtigo) + QStringLiteral(" FROM artigos WHERE id = ?"));
-    q.addBindValue(artigoId);
-    if (!q.exec() || !q.next())
+    q.prepare(QLatin1String(kColunasArtigo)
+              + QStringLiteral(" FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    q.addBindValue(c);
+    if (!q.exec() || !q.next() || q.value(0).toInt() <= 0)
         return r;
     r = artigoStock(q);
     r.insert(QStringLiteral("encontrado"), true);
-    r.insert(QStringLiteral("quantidade"), quantidade);
+    r.insert(QStringLiteral("quantidade"), 1.0);
     return r;
 }
 
