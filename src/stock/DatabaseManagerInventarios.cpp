@@ -2,6 +2,7 @@
 
 #include "db/DbTexto.h"
 #include "i18n/I18n.h"
+#include "stock/ArtigosPorCodigo.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -410,12 +411,8 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         bytes.remove(0, 3);
     const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
 
-    int lidas = 0;
-    QList<int> ordem;
-    QHash<int, double> totais;
-    QHash<int, QString> codigos;
-    QStringList naoEncontrados;
-    QHash<QString, QVariantMap> resolvidos;
+    // The lines read, then every distinct code looked up in one pass.
+    QList<QPair<QString, double>> lidas;
     bool primeira = true;
     for (int n = 0; n < linhas.size(); ++n) {
         const QString linha = linhas.at(n).trimmed();
@@ -431,23 +428,31 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
                 continue;  // a heading line at the top
             return falha(I18n::t(QStringLiteral("inv.erro_linha"), {{QStringLiteral("linha"), n + 1}}));
         }
-        ++lidas;
-        // a scanner file repeats a code once per scan: each code is looked up once
-        auto it = resolvidos.constFind(codigo);
-        if (it == resolvidos.constEnd())
-            it = resolvidos.insert(codigo, stockArtigoPorCodigoQml(codigo));
-        const QVariantMap &a = it.value();
+        lidas.append({codigo, qtd});
+    }
+    QStringList codigosLidos;
+    codigosLidos.reserve(lidas.size());
+    for (const auto &l : qAsConst(lidas))
+        codigosLidos << l.first;
+    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(m_db, codigosLidos);
+
+    QList<int> ordem;
+    QHash<int, double> totais;
+    QHash<int, QString> codigos;
+    QStringList naoEncontrados;
+    for (const auto &l : qAsConst(lidas)) {
+        const QVariantMap a = artigosDe.value(l.first);
         if (!a.value(QStringLiteral("encontrado")).toBool()) {
             if (naoEncontrados.size() < 50)
-                naoEncontrados << codigo;
+                naoEncontrados << l.first;
             continue;
         }
         const int artigo = a.value(QStringLiteral("id")).toInt();
         if (!totais.contains(artigo)) {
             ordem << artigo;
-            codigos.insert(artigo, codigo);
+            codigos.insert(artigo, l.first);
         }
-        totais[artigo] += qtd * a.value(QStringLiteral("quantidade")).toDouble();
+        totais[artigo] += l.second * a.value(QStringLiteral("quantidade")).toDouble();
     }
 
     // The counts are recorded like inventarioContarQml does, with its checks
@@ -480,7 +485,7 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     if (!u.confirmar())
         return falha(u.erro());
     return {{QStringLiteral("ok"), true},
-            {QStringLiteral("lidas"), lidas},
+            {QStringLiteral("lidas"), int(lidas.size())},
             {QStringLiteral("artigos"), artigos},
             {QStringLiteral("naoEncontrados"), naoEncontrados}};
 }

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "stock/ArtigosPorCodigo.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -81,39 +82,45 @@ QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
 
 QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
 {
-    QVariantMap r;
-    r.insert(QStringLiteral("encontrado"), false);
-    const QString c = codigo.trimmed();
-    if (c.isEmpty())
-        return r;
+    return db_artigosPorCodigos(m_db, {codigo}).value(codigo);
+}
 
-    // The article is read with its barcode or its code: one query for a
-    // barcode, two for a code (a count import resolves thousands of them).
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QLatin1String(kColunasArtigo)
-                  + QStringLiteral(", b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
-                                   "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 "
-                                   "LIMIT 1"));
-        q.addBindValue(c);
-        if (q.exec() && q.next() && q.value(0).toInt() > 0) {
-            r = artigoStock(q);
-            const double qb = q.value(7).toDouble();
-            r.insert(QStringLiteral("encontrado"), true);
-            r.insert(QStringLiteral("quantidade"), qb > 0.0 ? qb : 1.0);
-            return r;
+QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const QStringList &codigos)
+{
+    QHash<QString, QVariantMap> r;
+    QSqlQuery barcode(db);
+    barcode.prepare(QLatin1String(kColunasArtigo)
+                    + QStringLiteral(", b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
+                                     "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 "
+                                     "LIMIT 1"));
+    QSqlQuery codigoArtigo(db);
+    codigoArtigo.prepare(QLatin1String(kColunasArtigo)
+                         + QStringLiteral(" FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    for (const QString &codigo : codigos) {
+        if (r.contains(codigo))
+            continue;
+        QVariantMap m{{QStringLiteral("encontrado"), false}};
+        const QString c = codigo.trimmed();
+        if (!c.isEmpty()) {
+            barcode.addBindValue(c);
+            if (barcode.exec() && barcode.next() && barcode.value(0).toInt() > 0) {
+                m = artigoStock(barcode);
+                const double qb = barcode.value(7).toDouble();
+                m.insert(QStringLiteral("encontrado"), true);
+                m.insert(QStringLiteral("quantidade"), qb > 0.0 ? qb : 1.0);
+            } else {
+                codigoArtigo.addBindValue(c);
+                if (codigoArtigo.exec() && codigoArtigo.next() && codigoArtigo.value(0).toInt() > 0) {
+                    m = artigoStock(codigoArtigo);
+                    m.insert(QStringLiteral("encontrado"), true);
+                    m.insert(QStringLiteral("quantidade"), 1.0);
+                }
+                codigoArtigo.finish();
+            }
+            barcode.finish();
         }
+        r.insert(codigo, m);
     }
-
-    QSqlQuery q(m_db);
-    q.prepare(QLatin1String(kColunasArtigo)
-              + QStringLiteral(" FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
-    q.addBindValue(c);
-    if (!q.exec() || !q.next() || q.value(0).toInt() <= 0)
-        return r;
-    r = artigoStock(q);
-    r.insert(QStringLiteral("encontrado"), true);
-    r.insert(QStringLiteral("quantidade"), 1.0);
     return r;
 }
 
