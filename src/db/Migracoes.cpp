@@ -684,17 +684,13 @@ const Migracao MIGRACOES[] = {
     // Purchasing must not scan its history: a purchase, settlement, warehouse
     // document or stock count takes the next number of its station (and type);
     // supplier accounts and the settlement dialog read only the open purchases
-    // on account; opening a count looks for the open count of its warehouse;
-    // the purchase and warehouse-document lists start from a date.
+    // on account; opening a count looks for the open count of its warehouse.
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_compras_posto ON compras (posto, numero);"
-     "CREATE INDEX IF NOT EXISTS idx_compras_data ON compras (data);"
      "CREATE INDEX IF NOT EXISTS idx_compras_abertas ON compras (fornecedor_uid) "
      "WHERE pagamento = 'cc' AND total - pago > 0.005;"
      "CREATE INDEX IF NOT EXISTS idx_liquidacoes_posto ON liquidacoes (posto, numero);"
-     "CREATE INDEX IF NOT EXISTS idx_liquidacoes_data ON liquidacoes (data);"
      "CREATE INDEX IF NOT EXISTS idx_mov_armazem_posto ON mov_armazem (posto, tipo, numero);"
-     "CREATE INDEX IF NOT EXISTS idx_mov_armazem_data ON mov_armazem (data);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_posto ON inventarios (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_aberto ON inventarios (armazem_id) WHERE estado = 'aberto'"},
 };

@@ -2,6 +2,7 @@
 
 #include "db/DbTexto.h"
 #include "i18n/I18n.h"
+#include "stock/ArtigosPorCodigo.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -81,6 +82,28 @@ private:
     QString m_erro;
 };
 
+// Records the count of one article (bound: count, quantity, article), copying
+// its code, designation and uid on the first count only; no row is written
+// when the article does not exist.
+QString sqlContagem(bool somar)
+{
+    return QStringLiteral(
+               "INSERT INTO inventario_linhas (inventario_id, artigo_id, artigo_uid, codigo, designacao, qtd_contada) "
+               "SELECT ?, a.id, COALESCE(a.uid,''), COALESCE(a.codigo,''), a.designacao, ? FROM artigos a "
+               "WHERE a.id = ? ON CONFLICT(inventario_id, artigo_id) DO UPDATE SET %1, "
+               "contado_em = datetime('now','localtime')")
+        .arg(somar ? QStringLiteral("qtd_contada = qtd_contada + excluded.qtd_contada")
+                   : QStringLiteral("qtd_contada = excluded.qtd_contada"));
+}
+
+bool contagemAberta(const QSqlDatabase &db, qlonglong id)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT estado FROM inventarios WHERE id = ?"));
+    q.addBindValue(id);
+    return q.exec() && q.next() && q.value(0).toString() == QLatin1String("aberto");
+}
+
 // One line of a count file: the code and the quantity, or false when either
 // cannot be read.
 bool lerLinhaContagem(const QString &linha, QString &codigo, double &qtd)
@@ -158,41 +181,19 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
 {
     if (modoTerminal())
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT estado FROM inventarios WHERE id = ?"));
-        q.addBindValue(id);
-        if (!q.exec() || !q.next() || q.value(0).toString() != QLatin1String("aberto"))
-            return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
-    }
+    if (!contagemAberta(m_db, id))
+        return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
     if (qtd < 0.0 || !std::isfinite(qtd))
         return falha(I18n::t(QStringLiteral("inv.erro_qtd")));
-    QVariant codigo, designacao, uid;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
-        q.addBindValue(artigo_id);
-        if (!q.exec() || !q.next())
-            return falha(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
-        codigo = q.value(0);
-        designacao = q.value(1);
-        uid = q.value(2);
-    }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-                  "INSERT INTO inventario_linhas (inventario_id, artigo_id, artigo_uid, codigo, designacao, qtd_contada) "
-                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(inventario_id, artigo_id) DO UPDATE SET %1, "
-                  "contado_em = datetime('now','localtime')")
-                  .arg(somar ? QStringLiteral("qtd_contada = qtd_contada + excluded.qtd_contada")
-                             : QStringLiteral("qtd_contada = excluded.qtd_contada")));
+    q.prepare(sqlContagem(somar));
     q.addBindValue(id);
-    q.addBindValue(artigo_id);
-    q.addBindValue(uid);
-    q.addBindValue(codigo);
-    q.addBindValue(designacao);
     q.addBindValue(arredondarQtdStock(qtd));
+    q.addBindValue(artigo_id);
     if (!q.exec())
         return falha(erroSql(q));
+    if (q.numRowsAffected() < 1)
+        return falha(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
     return {{QStringLiteral("ok"), true}};
 }
 
@@ -410,11 +411,8 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         bytes.remove(0, 3);
     const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
 
-    int lidas = 0;
-    QList<int> ordem;
-    QHash<int, double> totais;
-    QHash<int, QString> codigos;
-    QStringList naoEncontrados;
+    // The lines read, then every distinct code looked up in one pass.
+    QList<QPair<QString, double>> lidas;
     bool primeira = true;
     for (int n = 0; n < linhas.size(); ++n) {
         const QString linha = linhas.at(n).trimmed();
@@ -430,38 +428,64 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
                 continue;  // a heading line at the top
             return falha(I18n::t(QStringLiteral("inv.erro_linha"), {{QStringLiteral("linha"), n + 1}}));
         }
-        ++lidas;
-        const QVariantMap a = stockArtigoPorCodigoQml(codigo);
+        lidas.append({codigo, qtd});
+    }
+    QStringList codigosLidos;
+    codigosLidos.reserve(lidas.size());
+    for (const auto &l : qAsConst(lidas))
+        codigosLidos << l.first;
+    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(m_db, codigosLidos);
+
+    QList<int> ordem;
+    QHash<int, double> totais;
+    QHash<int, QString> codigos;
+    QStringList naoEncontrados;
+    for (const auto &l : qAsConst(lidas)) {
+        const QVariantMap a = artigosDe.value(l.first);
         if (!a.value(QStringLiteral("encontrado")).toBool()) {
             if (naoEncontrados.size() < 50)
-                naoEncontrados << codigo;
+                naoEncontrados << l.first;
             continue;
         }
         const int artigo = a.value(QStringLiteral("id")).toInt();
         if (!totais.contains(artigo)) {
             ordem << artigo;
-            codigos.insert(artigo, codigo);
+            codigos.insert(artigo, l.first);
         }
-        totais[artigo] += qtd * a.value(QStringLiteral("quantidade")).toDouble();
+        totais[artigo] += l.second * a.value(QStringLiteral("quantidade")).toDouble();
     }
 
+    // The counts are recorded like inventarioContarQml does, with its checks
+    // made once and its statement prepared once.
+    auto recusar = [&](int artigo, const QString &chave) {
+        return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
+                             {{QStringLiteral("codigo"), codigos.value(artigo)}, {QStringLiteral("erro"), chave}}));
+    };
     Unidade u(m_db, QStringLiteral("inv_importar"));
     if (!u.aberta())
         return falha(u.erro());
+    if (!ordem.isEmpty() && !contagemAberta(m_db, id))
+        return recusar(ordem.first(), I18n::t(QStringLiteral("inv.erro_fechado")));
+    QSqlQuery q(m_db);
+    q.prepare(sqlContagem(somar));
     int artigos = 0;
     for (int artigo : qAsConst(ordem)) {
-        const QVariantMap c = inventarioContarQml(id, artigo, totais.value(artigo), somar);
-        if (!c.value(QStringLiteral("ok")).toBool()) {
-            return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
-                                 {{QStringLiteral("codigo"), codigos.value(artigo)},
-                                  {QStringLiteral("erro"), c.value(QStringLiteral("erro")).toString()}}));
-        }
+        const double total = totais.value(artigo);
+        if (total < 0.0 || !std::isfinite(total))
+            return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
+        q.addBindValue(id);
+        q.addBindValue(arredondarQtdStock(total));
+        q.addBindValue(artigo);
+        if (!q.exec())
+            return recusar(artigo, erroSql(q));
+        if (q.numRowsAffected() < 1)
+            return recusar(artigo, I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
         ++artigos;
     }
     if (!u.confirmar())
         return falha(u.erro());
     return {{QStringLiteral("ok"), true},
-            {QStringLiteral("lidas"), lidas},
+            {QStringLiteral("lidas"), int(lidas.size())},
             {QStringLiteral("artigos"), artigos},
             {QStringLiteral("naoEncontrados"), naoEncontrados}};
 }

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "stock/ArtigosPorCodigo.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -20,8 +21,8 @@ QVariantMap artigoStock(const QSqlQuery &q)
 }
 
 const char *const kColunasArtigo =
-    "SELECT id, COALESCE(codigo,''), designacao, COALESCE(unidades,'un'), COALESCE(iva_compra, iva, 0), "
-    "       COALESCE(ultimo_custo,0), COALESCE(custo_medio,0)";
+    "SELECT a.id, COALESCE(a.codigo,''), a.designacao, COALESCE(a.unidades,'un'), COALESCE(a.iva_compra, a.iva, 0), "
+    "       COALESCE(a.ultimo_custo,0), COALESCE(a.custo_medio,0)";
 
 } // namespace
 
@@ -62,7 +63,7 @@ QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QLatin1String(kColunasArtigo)
-              + QStringLiteral(", COALESCE(uid,'') FROM artigos "
+              + QStringLiteral(", COALESCE(a.uid,'') FROM artigos a "
                                "WHERE COALESCE(apagado,0) = 0 AND COALESCE(desactivo,0) = 0 "
                                "AND (designacao LIKE ? OR codigo LIKE ?) ORDER BY designacao LIMIT 40"));
     q.addBindValue(padrao);
@@ -81,42 +82,45 @@ QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
 
 QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
 {
-    QVariantMap r;
-    r.insert(QStringLiteral("encontrado"), false);
-    const QString c = codigo.trimmed();
-    if (c.isEmpty())
-        return r;
+    return db_artigosPorCodigos(m_db, {codigo}).value(codigo);
+}
 
-    int artigoId = 0;
-    double quantidade = 1.0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT a.id, b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
-                                 "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
-        q.addBindValue(c);
-        if (q.exec() && q.next() && q.value(0).toInt() > 0) {
-            artigoId = q.value(0).toInt();
-            const double qb = q.value(1).toDouble();
-            quantidade = qb > 0.0 ? qb : 1.0;
+QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const QStringList &codigos)
+{
+    QHash<QString, QVariantMap> r;
+    QSqlQuery barcode(db);
+    barcode.prepare(QLatin1String(kColunasArtigo)
+                    + QStringLiteral(", b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
+                                     "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 "
+                                     "LIMIT 1"));
+    QSqlQuery codigoArtigo(db);
+    codigoArtigo.prepare(QLatin1String(kColunasArtigo)
+                         + QStringLiteral(" FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    for (const QString &codigo : codigos) {
+        if (r.contains(codigo))
+            continue;
+        QVariantMap m{{QStringLiteral("encontrado"), false}};
+        const QString c = codigo.trimmed();
+        if (!c.isEmpty()) {
+            barcode.addBindValue(c);
+            if (barcode.exec() && barcode.next() && barcode.value(0).toInt() > 0) {
+                m = artigoStock(barcode);
+                const double qb = barcode.value(7).toDouble();
+                m.insert(QStringLiteral("encontrado"), true);
+                m.insert(QStringLiteral("quantidade"), qb > 0.0 ? qb : 1.0);
+            } else {
+                codigoArtigo.addBindValue(c);
+                if (codigoArtigo.exec() && codigoArtigo.next() && codigoArtigo.value(0).toInt() > 0) {
+                    m = artigoStock(codigoArtigo);
+                    m.insert(QStringLiteral("encontrado"), true);
+                    m.insert(QStringLiteral("quantidade"), 1.0);
+                }
+                codigoArtigo.finish();
+            }
+            barcode.finish();
         }
+        r.insert(codigo, m);
     }
-    if (artigoId <= 0) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT id FROM artigos WHERE codigo = ? AND COALESCE(apagado,0) = 0 LIMIT 1"));
-        q.addBindValue(c);
-        if (!q.exec() || !q.next() || q.value(0).toInt() <= 0)
-            return r;
-        artigoId = q.value(0).toInt();
-    }
-
-    QSqlQuery q(m_db);
-    q.prepare(QLatin1String(kColunasArtigo) + QStringLiteral(" FROM artigos WHERE id = ?"));
-    q.addBindValue(artigoId);
-    if (!q.exec() || !q.next())
-        return r;
-    r = artigoStock(q);
-    r.insert(QStringLiteral("encontrado"), true);
-    r.insert(QStringLiteral("quantidade"), quantidade);
     return r;
 }
 

@@ -274,12 +274,9 @@ const Indice kIndices[] = {
     {"idx_liquidacoes_uid", "liquidacoes", "uid", true},
     {"idx_liquidacao_linhas_liq", "liquidacao_linhas", "liquidacao_id", false},
     {"idx_compras_posto", "compras", "posto,numero", false},
-    {"idx_compras_data", "compras", "data", false},
     {"idx_compras_abertas", "compras", "fornecedor_uid", false},
     {"idx_liquidacoes_posto", "liquidacoes", "posto,numero", false},
-    {"idx_liquidacoes_data", "liquidacoes", "data", false},
     {"idx_mov_armazem_posto", "mov_armazem", "posto,tipo,numero", false},
-    {"idx_mov_armazem_data", "mov_armazem", "data", false},
     {"idx_inventarios_posto", "inventarios", "posto,numero", false},
     {"idx_inventarios_aberto", "inventarios", "armazem_id", false},
     {"idx_utilizadores_uid", "utilizadores", "uid", true},
@@ -460,7 +457,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 87);
+    QCOMPARE(nomes.size(), 84);
     QCOMPARE(nomes, esperados);
 }
 

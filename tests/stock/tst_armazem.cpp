@@ -71,8 +71,9 @@ void TstArmazem::documentoMovimenta()
     QFETCH(double, stockFinal);
     const int a = artigo(*m_bd, "A1", 10);
     stockArmazem(*m_bd, a, m_a1, 10);
-    const QVariantMap r = gravar(tipo, {QVariantMap{{"artigo_id", a}, {"quantidade", 3}, {"custo_unit", 9}}}, m_a1,
-                                 tipo == "TR" ? m_a2 : m_a2, motivo);
+    // a destination is given to every type; only a transfer uses it
+    const QVariantMap r =
+        gravar(tipo, {QVariantMap{{"artigo_id", a}, {"quantidade", 3}, {"custo_unit", 9}}}, m_a1, m_a2, motivo);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     const QString ref = tipo + " 1/1";
     QCOMPARE(r.value("ref").toString(), ref);

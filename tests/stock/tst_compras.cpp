@@ -34,6 +34,8 @@ private slots:
     void compraRecusaNadaEscrito();
     void compraFalhaTardiaDesfazTudo_data();
     void compraFalhaTardiaDesfazTudo();
+    void semTransacaoNaoHaDocumento_data();
+    void semTransacaoNaoHaDocumento();
 
     // lists and accounts
     void comprasListaJanela_data();
@@ -547,6 +549,41 @@ void TstCompras::compraFalhaTardiaDesfazTudo()
              QStringLiteral("2/1/0|0/0/0"));
     QVERIFY(m_bd->exec("DROP TRIGGER t_mau"));
     QCOMPARE(comprar(forn, {linha(a, 1)}).value("ref").toString(), QStringLiteral("CP 1/1"));
+}
+
+void TstCompras::semTransacaoNaoHaDocumento_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::newRow("compra") << "compra";
+    QTest::newRow("liquidação") << "liquidacao";
+    QTest::newRow("documento de armazém") << "armazem";
+}
+
+void TstCompras::semTransacaoNaoHaDocumento()
+{
+    QFETCH(QString, documento);
+    const int a = artigo(*m_bd, "A1");
+    const QString forn = fornecedor(*m_bd, "F");
+    const qint64 aberta = compraDireta(forn, "F", QDate::currentDate().toString("yyyy-MM-dd"), 10, 0, "cc", QString());
+    const int compras = contar(*m_bd, "compras");
+
+    // a transaction left open by someone else: the writer cannot open its own
+    QVERIFY(db().ligacao().transaction());
+    QVariantMap r;
+    if (documento == "compra")
+        r = comprar(forn, {linha(a, 1, 2)});
+    else if (documento == "liquidacao")
+        r = db().liquidacaoGravarQml({{"fornecedor_uid", forn}, {"meio", "mb"},
+                                      {"linhas", QVariantList{QVariantMap{{"compra_id", aberta}, {"valor", 4}}}}},
+                                     0);
+    else
+        r = db().movArmazemGravarQml({{"tipo", "EN"}, {"linhas", QVariantList{linha(a, 1)}}}, 0);
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY(!r.value("erro").toString().isEmpty());
+    QVERIFY(db().ligacao().rollback());
+    QCOMPARE(contar(*m_bd, "compras"), compras);
+    QCOMPARE(contar(*m_bd, "liquidacoes") + contar(*m_bd, "mov_armazem") + contar(*m_bd, "stock_movimentos"), 0);
+    QCOMPARE(m_bd->valor("SELECT pago FROM compras").toDouble(), 0.0);
 }
 
 // ---- lists and accounts ----
