@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/Migracoes.h"
+
 #include "backup/BackupFicheiros.h"
 #include "i18n/I18n.h"
 
@@ -352,7 +354,7 @@ void TstBackups::reposicao()
     QCOMPARE(t.db().configStr("loja_nome"), QString("Antes"));
     QCOMPARE(t.db().configStr("sync_bloqueado"), QString("1"));
     QCOMPARE(t.db().configStr("sync_bloqueado_motivo"), QString("backup"));
-    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), 67);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), int(MIGRACOES_N));
     QVERIFY(t.exec("INSERT INTO postos_config (posto, chave, valor) VALUES (1, 'x', 'y')"));
     QCOMPARE(t.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QString("exclusive"));

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/Migracoes.h"
+
 #include "db/DbDialeto.h"
 #include "db/DbSchema.h"
 
@@ -37,7 +39,7 @@ void TstDatabaseManager::novaBaseFicaConfigurada()
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QStringLiteral("exclusive"));
     QCOMPARE(t.valor("PRAGMA busy_timeout").toInt(), 5000);
     QCOMPARE(t.valor("PRAGMA foreign_keys").toInt(), 0);
-    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), 67);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), int(MIGRACOES_N));
     // A new database waits for the first-run wizard.
     QCOMPARE(t.valor("SELECT COUNT(*) FROM config WHERE chave='setup_concluido'").toInt(), 0);
 }

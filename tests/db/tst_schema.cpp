@@ -235,6 +235,8 @@ const Indice kIndices[] = {
     {"idx_quebras_posto", "quebras", "posto,numero", false},
     {"idx_consultas_cadeia", "consultas", "doc_serie,tipo_doc,numero", false},
     {"idx_consultas_conta", "consultas", "conta_aberta_id", false},
+    {"idx_consultas_data", "consultas", "d_doc", false},
+    {"idx_docs_tipo_serie", "docs", "doc_type,doc_serie,numero,d_doc", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -357,6 +359,7 @@ const Descricao kDescricoes[] = {
     {65, "etiquetas_preco_ref"},
     {66, "postos_config"},
     {67, "índices de desempenho (recibos, caixa, docs)"},
+    {69, "índices do SAF-T (consultas por data, docs por tipo e série)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -448,7 +451,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 78);
+    QCOMPARE(nomes.size(), 80);
     QCOMPARE(nomes, esperados);
 }
 
@@ -684,7 +687,9 @@ void TstSchema::listaDeMigracoes()
     QCOMPARE(MIGRACOES_N, std::size(kDescricoes));
     for (std::size_t i = 0; i < MIGRACOES_N; ++i) {
         const Migracao &m = MIGRACOES[i];
-        QCOMPARE(m.versao, int(i) + 1);
+        QCOMPARE(m.versao, kDescricoes[i].versao);
+        if (i > 0)
+            QVERIFY(m.versao > MIGRACOES[i - 1].versao);
         QCOMPARE(QByteArray(m.descricao), QByteArray(kDescricoes[i].texto));
         QCOMPARE(m.tabela == nullptr, m.coluna == nullptr);
         QVERIFY(m.sql && *m.sql);
@@ -694,7 +699,7 @@ void TstSchema::listaDeMigracoes()
     QVERIFY(l.ok());
     QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) || ' ' || MIN(versao) || '-' || MAX(versao) "
                                     "FROM schema_migrations")).toString(),
-             QStringLiteral("67 1-67"));
+             QStringLiteral("68 1-69"));
 }
 
 void TstSchema::migracoesRegistadas_data()
@@ -793,7 +798,7 @@ void TstSchema::reabrir_naoCorreMigracoes()
         Ligacao l(caminho);
         registos = l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao"));
     }
-    QCOMPARE(registos.size(), 67);
+    QCOMPARE(registos.size(), int(MIGRACOES_N));
 
     CapturaLog log;
     QVERIFY(abrir(caminho));
@@ -861,7 +866,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
 
     Ligacao nova(caminhoEm(dirNova));
     Ligacao antiga(caminhoEm(dirAntiga));
-    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 67);
+    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N));
     QVERIFY(!log.contem(QStringLiteral("vazio em")));
 
     const QString sqlTabelas =
@@ -935,7 +940,7 @@ void TstSchema::versao11_semTabela_ficaPendente()
         QVERIFY(abrir(caminho));
         Ligacao l(caminho);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE versao = 11")).toInt(), 0);
-        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 66);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N) - 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 1);
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caixa_sessao'")).toInt(), 0);
     }
@@ -993,7 +998,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                         &erro),
                  qPrintable(erro));
         QVERIFY(l.exec(QStringLiteral("DROP TABLE postos_config")));
-        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao IN (65, 66, 67)")));
+        QVERIFY(l.exec(QStringLiteral("DELETE FROM schema_migrations WHERE versao >= 65")));
     }
 
     for (int abertura = 1; abertura <= 2; ++abertura) {
@@ -1004,6 +1009,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                                           "alterado_em) SELECT a.id")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 66")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 67")));
+        QVERIFY(!log.contem(QStringLiteral("DB: migration 69")));
 
         Ligacao l(caminho);
         QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64")),
