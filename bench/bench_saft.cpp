@@ -98,6 +98,13 @@ bool gerar(const QString &caminho)
            && sql(db, "COMMIT") && sql(db, "ANALYZE");
 }
 
+double cpuSegundos()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long picoRssKb()
 {
     struct rusage u {};
@@ -116,8 +123,10 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
         return 1;
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSegundos();
     const SaftResultado r = db.saftGerarPara(&f, de, ate);
     const double s = t.nsecsElapsed() / 1e9;
+    const double cpu = cpuSegundos() - cpu0;
     f.close();
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
@@ -125,10 +134,10 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
     }
     const qint64 n = r.resumo.value(QStringLiteral("faturas")).toLongLong();
     std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %.1f MB em %.2f s = %.0f documentos/s; "
-                "pico RSS %.1f MB (%.1f MB antes da exportação)\n",
+                "CPU %.2f s = %.0f documentos/s de CPU; pico RSS %.1f MB (%.1f MB antes da exportação)\n",
                 qPrintable(de.toString(Qt::ISODate)), qPrintable(ate.toString(Qt::ISODate)), n,
                 r.resumo.value(QStringLiteral("cm")).toLongLong(), r.resumo.value(QStringLiteral("recibos")).toLongLong(),
-                f.size() / 1e6, s, n / s, picoRssKb() / 1024.0, antes / 1024.0);
+                f.size() / 1e6, s, n / s, cpu, n / cpu, picoRssKb() / 1024.0, antes / 1024.0);
     return 0;
 }
 
@@ -143,13 +152,17 @@ int main(int argc, char *argv[])
         return exportar(args.at(2), QDate::fromString(args.at(3), Qt::ISODate), QDate::fromString(args.at(4), Qt::ISODate),
                         args.at(5));
 
+    // BENCH_SAFT_BD names a database to make once and reuse.
     QTemporaryDir dir;
-    const QString caminho = dir.path() + QStringLiteral("/loja.sqlite");
+    const QString dado = qEnvironmentVariable("BENCH_SAFT_BD");
+    const QString caminho = dado.isEmpty() ? dir.path() + QStringLiteral("/loja.sqlite") : dado;
     QElapsedTimer t;
     t.start();
-    if (!gerar(caminho))
-        return 1;
-    std::printf("dados gerados em %.1f s\n", t.nsecsElapsed() / 1e9);
+    if (dado.isEmpty() || !QFile::exists(dado)) {
+        if (!gerar(caminho))
+            return 1;
+        std::printf("dados gerados em %.1f s\n", t.nsecsElapsed() / 1e9);
+    }
     std::fflush(stdout);
     // About 50,000 documents (the first 36 days), then the whole year.
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,26 +49,28 @@ struct EntradaTaxa {
     double taxa = 0.0;
 };
 
-// Column positions of a result, looked up once per statement.
+// Column positions of a result, looked up once per statement; names are
+// string literals, cached by address.
 class Colunas {
 public:
     void ler(const QSqlQuery &q)
     {
         if (m_lidas)
             return;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            m_idx.insert(r.fieldName(i), i);
+        m_registo = q.record();
         m_lidas = true;
     }
-    QVariant valor(const QSqlQuery &q, const QString &nome) const
+    QVariant valor(const QSqlQuery &q, const char *nome) const
     {
-        const int i = m_idx.value(nome, -1);
-        return i < 0 ? QVariant() : q.value(i);
+        auto it = m_idx.constFind(nome);
+        if (it == m_idx.constEnd())
+            it = m_idx.insert(nome, m_registo.indexOf(QLatin1String(nome)));
+        return it.value() < 0 ? QVariant() : q.value(it.value());
     }
 
 private:
-    QHash<QString, int> m_idx;
+    QSqlRecord m_registo;
+    mutable QHash<const char *, int> m_idx;
     bool m_lidas = false;
 };
 
@@ -80,6 +83,8 @@ struct EstadoSaft {
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
     QMap<QString, EntradaTaxa> taxas;
+    QSet<qint64> taxasVistas;
+    QHash<QString, QString> codigosUid; // article uid -> product code
     QHash<QString, QPair<QString, QString>> isencoes;
     QHash<QString, FichaCliente> fichaClientes;
     QHash<QString, SaftCliente> clientes;
@@ -162,7 +167,10 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     if (!u.isEmpty() && c == QLatin1String("SDR")) {
         p = QStringLiteral("SDR");
     } else if (!u.isEmpty()) {
-        p = QString(u).remove(QLatin1Char('-')).toLower().left(60);
+        auto it = e.codigosUid.constFind(u);
+        if (it == e.codigosUid.constEnd())
+            it = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60));
+        p = it.value();
         doUid = true;
     } else if (!c.isEmpty()) {
         p = c.left(60);
@@ -239,19 +247,19 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
     col.ler(q);
     while (q.next()) {
         SaftLinha l;
-        l.taxaIva = saftArredondar(col.valor(q, QStringLiteral("iva")).toDouble(), 2);
-        l.quantidadeLinha = std::fabs(col.valor(q, QStringLiteral("quantidade")).toDouble());
+        l.taxaIva = saftArredondar(col.valor(q, ("iva")).toDouble(), 2);
+        l.quantidadeLinha = std::fabs(col.valor(q, ("quantidade")).toDouble());
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
-        const double valor = col.valor(q, QStringLiteral("valor")).toDouble();
+        const double valor = col.valor(q, ("valor")).toDouble();
         bool comIva = true;
         if (!consulta) {
-            const QVariant ci = col.valor(q, QStringLiteral("com_iva"));
+            const QVariant ci = col.valor(q, ("com_iva"));
             comIva = !ci.isValid() || ci.isNull() || ci.toInt() == 1;
         }
-        const QString codigo = col.valor(q, QStringLiteral("codigo")).toString();
-        const QString uid = col.valor(q, QStringLiteral("artigo_uid")).toString();
-        const QString designacao = col.valor(q, QStringLiteral("designacao")).toString();
+        const QString codigo = col.valor(q, ("codigo")).toString();
+        const QString uid = col.valor(q, ("artigo_uid")).toString();
+        const QString designacao = col.valor(q, ("designacao")).toString();
         l.codigoProduto = saftRegistarProduto(e, uid, codigo, designacao);
         l.descricaoProduto = saftTexto(designacao, 200, true);
         // The validator wants at least two characters.
@@ -261,7 +269,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
                                      "código do artigo.")
                           .arg(documento));
         }
-        l.unidadeMedida = saftTexto(col.valor(q, QStringLiteral("unidade")).toString(), 20, false);
+        l.unidadeMedida = saftTexto(col.valor(q, ("unidade")).toString(), 20, false);
         if (l.unidadeMedida.isEmpty())
             l.unidadeMedida = QStringLiteral("UN");
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
@@ -269,18 +277,22 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
         l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
-        const double desconto = col.valor(q, QStringLiteral("desconto")).toDouble();
+        const double desconto = col.valor(q, ("desconto")).toDouble();
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
-        const QString chave = QStringLiteral("%1|%2|%3").arg(l.regiaoFiscal, l.codigoTaxa,
-                                                             QString::number(l.taxaIva, 'f', 2));
-        if (!e.taxas.contains(chave))
+        // Region is fixed per export and the code follows from the rate.
+        const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
+        if (!e.taxasVistas.contains(centesimos)) {
+            e.taxasVistas.insert(centesimos);
+            const QString chave = QStringLiteral("%1|%2|%3").arg(l.regiaoFiscal, l.codigoTaxa,
+                                                                 QString::number(l.taxaIva, 'f', 2));
             e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
+        }
         if (l.codigoTaxa == QLatin1String("ISE")) {
             if (codigo == QLatin1String("SDR")) {
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
-                QString c = consulta ? QString() : col.valor(q, QStringLiteral("iva_isencao")).toString().trimmed().toUpper();
+                QString c = consulta ? QString() : col.valor(q, ("iva_isencao")).toString().trimmed().toUpper();
                 if (c.isEmpty()) {
                     const RegistoArtigo *a = artigoDaLinha(e, uid.trimmed(), codigo);
                     c = a ? a->iva_isencao.trimmed().toUpper() : QString();
@@ -304,7 +316,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
                 if (it != e.isencoes.constEnd()) {
                     motivo = it->first.isEmpty() ? it->second : it->first;
                 } else if (!consulta) {
-                    motivo = col.valor(q, QStringLiteral("iva_isencao_mencao")).toString();
+                    motivo = col.valor(q, ("iva_isencao_mencao")).toString();
                 }
                 if (motivo.isEmpty())
                     motivo = QStringLiteral("Isento");
@@ -353,7 +365,7 @@ QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &nu
 // Builds one sales document from its row; false when it has no lines.
 bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
 {
-    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    const auto v = [&](const char *n) { return c.valor(q, n); };
     const qint64 id = v("id").toLongLong();
     const QString tipo = v("doc_type").toString();
     d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
@@ -440,7 +452,7 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
 // Builds one table consultation from its row; false when it has no lines.
 bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d)
 {
-    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    const auto v = [&](const char *n) { return c.valor(q, n); };
     d.tipoDocumento = QStringLiteral("CM");
     QString tipo = v("doc_type").toString();
     if (tipo.isEmpty())
@@ -475,7 +487,7 @@ bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocume
 // Builds one receipt from its row; false when it has no lines.
 bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &r)
 {
-    const auto v = [&](const char *n) { return c.valor(q, QLatin1String(n)); };
+    const auto v = [&](const char *n) { return c.valor(q, n); };
     QString tipo = v("doc_type").toString();
     if (tipo.isEmpty())
         tipo = QStringLiteral("RG");
@@ -518,9 +530,19 @@ bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &
 
 // ---- writing ----
 
+// Element names are string literals; their QString is made once.
+const QString &nomeElemento(const char *nome)
+{
+    static QHash<const char *, QString> nomes;
+    auto it = nomes.constFind(nome);
+    if (it == nomes.constEnd())
+        it = nomes.insert(nome, QString::fromLatin1(nome));
+    return it.value();
+}
+
 void el(QXmlStreamWriter &w, const char *nome, const QString &texto)
 {
-    w.writeTextElement(QLatin1String(nome), saftXmlSeguro(texto));
+    w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
 }
 
 void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, const SaftDocumento &d)
@@ -877,9 +899,12 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.setForwardOnly(true);
         q.prepare(QLatin1String(sql));
     };
-    preparar(e.qLinhasDoc, "SELECT * FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) "
+    // Only the columns the export reads (each row is copied whole by the driver).
+    preparar(e.qLinhasDoc, "SELECT iva, quantidade, valor, com_iva, codigo, designacao, artigo_uid, unidade, desconto, "
+                           "iva_isencao, iva_isencao_mencao FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) "
                            "ORDER BY linha_f, id");
-    preparar(e.qLinhasCm, "SELECT * FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
+    preparar(e.qLinhasCm, "SELECT iva, quantidade, valor, codigo, designacao, artigo_uid, unidade, desconto "
+                          "FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
     preparar(e.qConsultasDoc, "SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM doc_consultas dc "
                               "LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE dc.doc_id = ? "
                               "ORDER BY dc.cm_numero");
@@ -893,11 +918,16 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qDocs.setForwardOnly(true);
     qCm.setForwardOnly(true);
     qRec.setForwardOnly(true);
-    qDocs.prepare(QStringLiteral("SELECT * FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
+    qDocs.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, "
+                                 "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
+                                 "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
+                                 "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
                                  "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero"));
-    qCm.prepare(QStringLiteral("SELECT * FROM consultas WHERE d_doc BETWEEN ? AND ? "
+    qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
+                               "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE d_doc BETWEEN ? AND ? "
                                "ORDER BY doc_type, doc_serie, numero"));
-    qRec.prepare(QStringLiteral("SELECT * FROM recibos WHERE d_doc BETWEEN ? AND ? "
+    qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
+                                "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
                                 "ORDER BY doc_type, doc_serie, numero"));
     const auto executar = [&](QSqlQuery &q) {
         q.bindValue(0, deTxt);

@@ -190,9 +190,16 @@ QString saftDecimal(double valor)
 
 QString saftXmlSeguro(const QString &texto)
 {
-    QString r;
-    r.reserve(texto.size());
-    for (qsizetype i = 0; i < texto.size(); ++i) {
+    const auto proibido = [](char16_t u) {
+        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF || QChar::isSurrogate(u);
+    };
+    qsizetype i = 0;
+    while (i < texto.size() && !proibido(texto.at(i).unicode()))
+        ++i;
+    if (i == texto.size())
+        return texto;
+    QString r = texto.left(i);
+    for (; i < texto.size(); ++i) {
         const char16_t u = texto.at(i).unicode();
         if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
             continue;
@@ -242,9 +249,12 @@ char byteWindows1252(char16_t u)
 
 QByteArray codificarWindows1252(const QString &texto)
 {
-    QByteArray r;
-    r.reserve(texto.size());
-    for (const QChar c : texto)
-        r.append(byteWindows1252(c.unicode()));
+    QByteArray r(texto.size(), Qt::Uninitialized);
+    char *saida = r.data();
+    const char16_t *u = reinterpret_cast<const char16_t *>(texto.constData());
+    for (qsizetype i = 0, n = texto.size(); i < n; ++i) {
+        const char16_t c = u[i];
+        saida[i] = (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) ? char(c) : byteWindows1252(c);
+    }
     return r;
 }

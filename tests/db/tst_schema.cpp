@@ -235,6 +235,8 @@ const Indice kIndices[] = {
     {"idx_quebras_posto", "quebras", "posto,numero", false},
     {"idx_consultas_cadeia", "consultas", "doc_serie,tipo_doc,numero", false},
     {"idx_consultas_conta", "consultas", "conta_aberta_id", false},
+    {"idx_consultas_data", "consultas", "d_doc", false},
+    {"idx_docs_tipo_serie", "docs", "doc_type,doc_serie,numero,d_doc", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -457,7 +459,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 84);
+    QCOMPARE(nomes.size(), 86);
     QCOMPARE(nomes, esperados);
 }
 
@@ -1017,6 +1019,7 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                                           "alterado_em) SELECT a.id")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 66")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 67")));
+        QVERIFY(!log.contem(QStringLiteral("DB: migration 69")));
 
         Ligacao l(caminho);
         QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64 ORDER BY versao")),
