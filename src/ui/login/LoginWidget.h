@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class VisorPin;
 
 // Login page: PIN pad on the right; on the left the fingerprint panel ("pin"
 // mode) or the operator tiles ("operador" mode, a tile must be chosen first).
@@ -57,7 +58,7 @@ private:
     QString pinDigitado;
     FingerprintWidget *impressao = nullptr;
     QLabel *estadoBioLabel = nullptr;
-    QLabel *pinLabel = nullptr;
+    VisorPin *pinLabel = nullptr;
     QLabel *erroLabel = nullptr;
     bool modoOperador = false;
     int operadorSelecionadoId = 0;
