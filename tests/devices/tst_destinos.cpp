@@ -267,7 +267,9 @@ void TstDestinos::impressoraLenta()
     QString erro;
     QVERIFY(!PrinterManager::enviar(imp.destino(), QByteArray(48 * 1024 * 1024, 'x'), &erro));
     const qint64 ms = r.elapsed();
-    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100 && ms < PrinterManager::ESCREVER_MS + 1500,
+    // Gives up after the write limit; the connection, with its own limit,
+    // comes first.
+    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100 && ms < PrinterManager::LIGAR_MS + PrinterManager::ESCREVER_MS,
              qPrintable(QString::number(ms)));
     QCOMPARE(erro, QStringLiteral("Falha ao enviar dados para a impressora de rede %1.").arg(imp.destino()));
     QCOMPARE(PrinterManager::ultimoEnvio(), QString());
