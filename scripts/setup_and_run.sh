@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs the build dependencies (Debian 12), builds TarveloPOS and starts it
-# on a fresh data folder beside the build's bin folder.
+# on the data folder beside the build's bin folder (build/data). An existing
+# data folder is kept, so a second run opens the same shop.
+#
+#   --fresh-data   start on a new, empty data folder; the existing one is
+#                  moved aside to build/data-<date>-<time>, never deleted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+NOVOS_DADOS=0
+for arg in "$@"; do
+    case "$arg" in
+        --fresh-data) NOVOS_DADOS=1 ;;
+        -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "setup_and_run.sh: unknown option: $arg" >&2; exit 2 ;;
+    esac
+done
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -22,6 +35,10 @@ if [ ! -f build/chave_assinatura.pem ] && [ -z "${TARVELO_CHAVE_ASSINATURA:-}" ]
     (umask 077; openssl genrsa -out build/chave_assinatura.pem 1024 2>/dev/null)
 fi
 
-# A fresh data folder for this run.
-rm -rf build/data
+if [ "$NOVOS_DADOS" = 1 ] && [ -e build/data ]; then
+    guardada="build/data-$(date +%Y%m%d-%H%M%S)"
+    while [ -e "$guardada" ]; do guardada="$guardada-1"; done
+    mv build/data "$guardada"
+    echo "setup_and_run.sh: the previous data folder is kept in $guardada"
+fi
 exec build/bin/TarveloPOS_App

@@ -128,10 +128,9 @@ const LinhaTraducao linhas[] = {
     {"gestao.config_geral_telefone", "Telefone", "Phone", "Telefoon"},
     {"gestao.config_geral_terminal_aviso",
      "ℹ️ Este posto é um Terminal — os dados da empresa vêm do posto Servidor e só podem ser alterados lá.",
-     "ℹ️ This station is a Terminal — the company details come from the Server station and can only be changed "
-     "there.",
-     "ℹ️ Deze werkplek is een Terminal — de bedrijfsgegevens komen van de Server en kunnen alleen daar worden "
-     "gewijzigd."},
+     "ℹ️ This station is a Terminal — company details come from the Server station and can only be changed there.",
+     "ℹ️ Dit station is een Terminal — de bedrijfsgegevens komen van het Server-station en kunnen alleen daar "
+     "worden gewijzigd."},
     {"gestao.config_impressao_direta_info",
      "Com esta opção ligada, os talões seguem diretamente para a impressora por defeito (ESC/POS), sem abrir o "
      "diálogo de impressão do Windows.",

@@ -165,15 +165,17 @@ void TstArranque::programaReal()
     p.start(raiz + "/bin/TarveloPOS_App", {});
     QVERIFY(p.waitForStarted(10000));
     const QString bd = raiz + "/data/loja.sqlite";
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bd) && QFile::exists(m_dir->path() + "/pd2/TarveloPOS/instancia_unica.lock"),
-                             15000);
+    // The log line and the lock, before the program is ended.
+    const QByteArray linha = "INFO : DB: loja.sqlite movido para " + (raiz + "/data").toUtf8() + " (deploy reorganizado).";
+    QByteArray saida;
+    QTRY_VERIFY2_WITH_TIMEOUT((saida += p.readAll()).contains(linha)
+                                  && QFile::exists(m_dir->path() + "/pd2/TarveloPOS/instancia_unica.lock"),
+                              saida.constData(), 15000);
+    QVERIFY(QFile::exists(bd));
     QVERIFY(!QFile::exists(raiz + "/loja.sqlite"));
     QCOMPARE(p.state(), QProcess::Running);
     p.kill();
     p.waitForFinished(5000);
-    const QByteArray saida = p.readAll();
-    QVERIFY2(saida.contains("INFO : DB: loja.sqlite movido para " + (raiz + "/data").toUtf8() + " (deploy reorganizado)."),
-             saida.constData());
     DatabaseManager movida;
     QVERIFY(movida.ligarSqlite(bd));
     QCOMPARE(movida.configStr("loja_nome"), QStringLiteral("Loja antiga"));

@@ -1,31 +1,33 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
 #include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
+#include <cerrno>
 #include <vector>
 
 // Fake network printers for the printing tests and benchmark.
 
 // A network receipt printer on 127.0.0.1, on a thread of its own (the sender
-// blocks the thread that calls it). Normal keeps what each connection sent
-// until the sender closed it; SemLer accepts and never reads, like a printer
-// whose buffer is full.
+// blocks the thread that calls it). Normal keeps what each connection sent,
+// once the sender has closed it; SemLer accepts and never reads, like a
+// printer whose buffer is full. Every connection is served at once and read
+// until its end of stream, however slowly the sender writes.
 class ImpressoraFalsa : public QThread {
 public:
     enum Modo { Normal, SemLer };
@@ -49,7 +51,8 @@ public:
     quint16 porta() const { return m_porta; }
     QString destino() const { return QStringLiteral("127.0.0.1:%1").arg(m_porta); }
 
-    // Complete streams received so far, one per closed connection.
+    // Complete streams received so far, one per closed connection, in the
+    // order the connections ended.
     QList<QByteArray> recebidos() const
     {
         QMutexLocker l(&m_mutex);
@@ -59,64 +62,101 @@ public:
     // Waits until n streams are complete.
     bool esperar(int n, int ms = 15000) const
     {
-        QElapsedTimer r;
-        r.start();
-        while (r.elapsed() < ms) {
-            if (recebidos().size() >= n)
-                return true;
-            QThread::msleep(5);
+        QMutexLocker l(&m_mutex);
+        QDeadlineTimer prazo(ms);
+        while (m_recebidos.size() < n) {
+            if (!m_chegou.wait(&m_mutex, prazo))
+                return m_recebidos.size() >= n;
         }
-        return false;
+        return true;
     }
 
 protected:
     void run() override
     {
-        QTcpServer servidor;
-        if (servidor.listen(QHostAddress::LocalHost, 0))
-            m_porta = servidor.serverPort();
+        const int escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (escuta >= 0 && ::bind(escuta, reinterpret_cast<sockaddr *>(&a), n) == 0 && ::listen(escuta, 64) == 0
+            && ::getsockname(escuta, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+            m_porta = ntohs(a.sin_port);
         m_pronta.release();
-        if (m_porta == 0)
+        if (m_porta == 0) {
+            if (escuta >= 0)
+                ::close(escuta);
             return;
-        std::vector<std::unique_ptr<QTcpSocket>> parados;
-        while (!m_parar) {
-            if (!servidor.waitForNewConnection(20))
-                continue;
-            std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
-            if (!s)
-                continue;
-            s->setParent(nullptr);
-            if (m_modo == SemLer) {
-                parados.push_back(std::move(s));
-                continue;
-            }
+        }
+
+        struct Ligacao {
+            int fd;
             QByteArray dados;
-            // Until the sender closes; a close that the socket does not
-            // report is taken after 300 ms without data.
-            int parado = 0;
-            while (!m_parar && parado < 300) {
-                if (s->waitForReadyRead(20)) {
-                    dados += s->readAll();
-                    parado = 0;
-                } else if (s->state() != QAbstractSocket::ConnectedState
-                           || s->error() == QAbstractSocket::RemoteHostClosedError) {
-                    break;
-                } else {
-                    parado += 20;
+        };
+        std::vector<Ligacao> ligacoes;
+        std::vector<pollfd> fds;
+        while (!m_parar) {
+            fds.assign(1, pollfd{escuta, POLLIN, 0});
+            if (m_modo == Normal)
+                for (const Ligacao &l : ligacoes)
+                    fds.push_back(pollfd{l.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            // Open connections first: a sender that closed one connection
+            // before opening the next has its streams kept in that order.
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (fds[i].revents == 0)
+                    continue;
+                Ligacao &l = ligacoes[i - 1];
+                if (ler(l.fd, &l.dados)) {
+                    ::close(l.fd);
+                    l.fd = -1;
+                    QMutexLocker lk(&m_mutex);
+                    m_recebidos.append(l.dados);
+                    m_chegou.wakeAll();
                 }
             }
-            dados += s->readAll();
-            QMutexLocker l(&m_mutex);
-            m_recebidos.append(dados);
+            ligacoes.erase(std::remove_if(ligacoes.begin(), ligacoes.end(), [](const Ligacao &l) { return l.fd < 0; }),
+                           ligacoes.end());
+            if (fds[0].revents & POLLIN) {
+                for (;;) {
+                    const int c = ::accept4(escuta, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (c < 0)
+                        break;
+                    ligacoes.push_back(Ligacao{c, {}});
+                }
+            }
         }
+        for (const Ligacao &l : ligacoes)
+            ::close(l.fd);
+        ::close(escuta);
     }
 
 private:
+    // Reads what is there; true once the stream has ended (closed or reset).
+    static bool ler(int fd, QByteArray *dados)
+    {
+        char buf[16384];
+        for (;;) {
+            const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+            if (r > 0) {
+                dados->append(buf, int(r));
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return false;
+            return true;
+        }
+    }
+
     Modo m_modo;
     std::atomic<bool> m_parar{false};
     quint16 m_porta = 0;
     QSemaphore m_pronta;
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_chegou;
     QList<QByteArray> m_recebidos;
 };
 

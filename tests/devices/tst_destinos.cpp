@@ -4,6 +4,7 @@
 #include "devices/PrinterManager.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <cups/cups.h>
@@ -187,30 +188,21 @@ void TstDestinos::serieInexistente()
 
 void TstDestinos::redeRecebeOsBytes()
 {
-    // Intermittent: in about one run in four the fake printer records no
-    // stream at all; under investigation, so CI does not depend on it.
-    if (qEnvironmentVariableIsEmpty("TARVELO_TESTE_IMPRESSORA_REDE"))
-        QSKIP("intermittent fake-printer receive; set TARVELO_TESTE_IMPRESSORA_REDE=1 to run");
+    ImpressoraFalsa imp;
+    QVERIFY(imp.iniciar());
     const QString texto = talao40Linhas();
-    // The fake's single reading thread now and then misses a close on a
-    // loaded machine; a fresh fake is tried up to three times.
-    QList<QByteArray> r;
-    for (int tentativa = 0; tentativa < 3 && r.size() < 2; ++tentativa) {
-        ImpressoraFalsa imp;
-        QVERIFY(imp.iniciar());
-        QString erro = QStringLiteral("intacto");
-        QVERIFY(PrinterManager::imprimirTalao(imp.destino(), texto, &erro));
-        QCOMPARE(erro, QStringLiteral("intacto"));
-        QVERIFY(PrinterManager::imprimirTalaoComQr(imp.destino(), texto, QStringLiteral("A:123456789*B:999990000"),
-                                                   &erro));
-        // An empty job connects and sends nothing, which still counts as sent.
-        QVERIFY(PrinterManager::enviar(imp.destino(), QByteArray(), &erro));
-        imp.esperar(2, 5000);
-        r = imp.recebidos();
-    }
-    QVERIFY(r.size() >= 2);
+    QString erro = QStringLiteral("intacto");
+    QVERIFY(PrinterManager::imprimirTalao(imp.destino(), texto, &erro));
+    QCOMPARE(erro, QStringLiteral("intacto"));
+    QVERIFY(PrinterManager::imprimirTalaoComQr(imp.destino(), texto, QStringLiteral("A:123456789*B:999990000"), &erro));
+    // An empty job connects and sends nothing, which still counts as sent.
+    QVERIFY(PrinterManager::enviar(imp.destino(), QByteArray(), &erro));
+    QVERIFY(imp.esperar(3));
+    const QList<QByteArray> r = imp.recebidos();
+    QCOMPARE(r.size(), 3);
     QCOMPARE(r.at(0), PrinterManager::bytesTalao(texto));
     QCOMPARE(r.at(1), PrinterManager::bytesTalaoComQr(texto, QStringLiteral("A:123456789*B:999990000")));
+    QCOMPARE(r.at(2), QByteArray());
 }
 
 void TstDestinos::redeRelatorio()
@@ -275,7 +267,9 @@ void TstDestinos::impressoraLenta()
     QString erro;
     QVERIFY(!PrinterManager::enviar(imp.destino(), QByteArray(48 * 1024 * 1024, 'x'), &erro));
     const qint64 ms = r.elapsed();
-    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100 && ms < PrinterManager::ESCREVER_MS + 1500,
+    // Gives up after the write limit; the connection, with its own limit,
+    // comes first.
+    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100 && ms < PrinterManager::LIGAR_MS + PrinterManager::ESCREVER_MS,
              qPrintable(QString::number(ms)));
     QCOMPARE(erro, QStringLiteral("Falha ao enviar dados para a impressora de rede %1.").arg(imp.destino()));
     QCOMPARE(PrinterManager::ultimoEnvio(), QString());

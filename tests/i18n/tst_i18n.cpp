@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "../ui/UiTeste.h"
 
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
@@ -163,15 +164,14 @@ void TstI18n::perguntas()
     BdTeste t;
     I18n::definirIdiomaGlobal(&t.db(), "en");
     QStringList legendas;
-    QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    QuandoModal<QMessageBox> caixa([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
             legendas << b->text();
         QTest::keyClick(box, Qt::Key(tecla));
     });
     const bool r = okCancelar ? I18n::confirmarOkCancelar(nullptr, "T", "Texto", padrao)
                               : I18n::perguntarSimNao(nullptr, "T", "Texto", padrao);
+    QCOMPARE(caixa.vistos, 1);
     QCOMPARE(r, esperado);
     legendas.sort();
     QCOMPARE(legendas, okCancelar ? QStringList({"Cancel", "OK"}) : QStringList({"No", "Yes"}));

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QString>
 #include <QLabel>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <QtTest>
+
+#include <functional>
+#include <utility>
 
 // Widgets that screens show through a QGraphicsScene are not Qt children of
 // the screen: look for them in the scenes the screen owns.
@@ -43,4 +53,118 @@ QList<T *> acharTodos(QObject *raiz)
         }
     }
     return r;
+}
+
+// Answers the modal windows of type T (a dialog, a message box) that open
+// while it lives: the actions run in turn, one per window, each window within
+// 5 s of the previous one; with Sempre the one action answers every such
+// window for as long as the object lives. An action runs from the event loop
+// of the window it answers, so it may open a further modal window, which a
+// second QuandoModal can answer. A window reopened after being closed counts
+// as a new one.
+template <class T>
+class QuandoModal {
+public:
+    enum Repeticao { Sempre };
+
+    explicit QuandoModal(QList<std::function<void(T *)>> acoes) : acoes(std::move(acoes)) { armar(); }
+    explicit QuandoModal(std::function<void(T *)> acao) : QuandoModal(QList<std::function<void(T *)>>{std::move(acao)})
+    {
+    }
+    QuandoModal(std::function<void(T *)> acao, Repeticao) : acoes{std::move(acao)}, sempre(true) { armar(); }
+
+    QuandoModal(const QuandoModal &) = delete;
+    QuandoModal &operator=(const QuandoModal &) = delete;
+
+    int vistos = 0;
+
+private:
+    void armar()
+    {
+        relogio.start();
+        QObject::connect(&timer, &QTimer::timeout, [this]() { verificar(); });
+        timer.start(10);
+    }
+
+    void verificar()
+    {
+        for (qsizetype i = tratados.size() - 1; i >= 0; --i) {
+            if (!tratados.at(i) || !tratados.at(i)->isVisible())
+                tratados.removeAt(i);
+        }
+        T *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible() && !tratados.contains(w) && !acoes.isEmpty()) {
+            tratados.append(w);
+            ++vistos;
+            relogio.restart();
+            const std::function<void(T *)> acao = sempre ? acoes.first() : acoes.takeFirst();
+            // Out of the timer's own call, so that its next ticks still come
+            // while the action has a further window open.
+            QPointer<T> alvo(w);
+            QTimer::singleShot(0, &timer, [acao, alvo]() {
+                if (alvo)
+                    acao(alvo.data());
+            });
+        }
+        if (!sempre && (acoes.isEmpty() || relogio.elapsed() > 5000))
+            timer.stop();
+    }
+
+    QList<std::function<void(T *)>> acoes;
+    bool sempre = false;
+    QTimer timer;
+    QElapsedTimer relogio;
+    QList<QPointer<T>> tratados;
+};
+
+// What the message boxes answered by responderCaixa showed, in order.
+struct CaixasVistas {
+    QStringList titulos;
+    QStringList textos;
+};
+
+// The button of a message box that an answer presses; none: the box's
+// default button, else its first.
+using EscolhaBotao = std::function<QAbstractButton *(QMessageBox *)>;
+
+inline EscolhaBotao botaoComTexto(const QString &texto)
+{
+    return [texto](QMessageBox *m) -> QAbstractButton * {
+        const auto botoes = m->buttons();
+        for (QAbstractButton *b : botoes) {
+            if (b->text() == texto)
+                return b;
+        }
+        return nullptr;
+    };
+}
+
+inline EscolhaBotao botaoComPapel(QMessageBox::ButtonRole papel)
+{
+    return [papel](QMessageBox *m) -> QAbstractButton * {
+        const auto botoes = m->buttons();
+        for (QAbstractButton *b : botoes) {
+            if (m->buttonRole(b) == papel)
+                return b;
+        }
+        return nullptr;
+    };
+}
+
+// An action for QuandoModal<QMessageBox>: records the box, then answers it.
+inline std::function<void(QMessageBox *)> responderCaixa(CaixasVistas *vistas, EscolhaBotao escolher = {})
+{
+    return [vistas, escolher](QMessageBox *m) {
+        vistas->titulos << m->windowTitle();
+        vistas->textos << m->text();
+        QAbstractButton *b = escolher ? escolher(m) : m->defaultButton();
+        if (!b && !escolher)
+            b = m->buttons().value(0);
+        if (!b) {
+            QTest::qFail(qPrintable(QStringLiteral("no button to answer \"%1\"").arg(m->text())), __FILE__, __LINE__);
+            m->reject();
+            return;
+        }
+        b->click();
+    };
 }

@@ -65,7 +65,7 @@ void TstCapturas::login()
     w.resize(tamanho);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClicks(&w, "246");
+    QTest::keyClicks(&w, "246810");
     QCoreApplication::processEvents();
 
     auto *vista = w.findChild<PainelEscalavelView *>();
@@ -111,19 +111,15 @@ void TstCapturas::dialogos()
         simbolos->click();
         guardar(d.grab(), "teclado_alfanumerico_simbolos.png");
     }
-    bool visto = false;
-    QTimer::singleShot(0, this, [&]() {
-        QWidget *d = QApplication::activeModalWidget();
-        QVERIFY(d);
-        QTest::keyClicks(d, "482");
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
+        QTest::keyClicks(d, "482916");
         QCoreApplication::processEvents();
         QVERIFY(d->height() <= 768 && d->width() <= 1366);
         guardar(d->grab(), "pin_alterar.png");
-        visto = true;
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QVERIFY(!dialogoAlterarPinObrigatorio(&janela, &t.db(), 1, QStringLiteral("Gestor"), QStringLiteral("0000")));
-    QVERIFY(visto);
+    QCOMPARE(dialogo.vistos, 1);
 }
 
 QTEST_MAIN(TstCapturas)

@@ -5,8 +5,11 @@
 #include "devices/BiometricManager.h"
 #include "devices/LeitorBiometrico.h"
 #include "i18n/I18n.h"
+#include "ui/MainWindow.h"
+#include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/FingerprintWidget.h"
 #include "ui/login/LoginWidget.h"
+#include "ui/login/VisorPin.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,25 +26,11 @@
 //   14 Carla  135790  active
 namespace {
 
-const QString kVazio = QStringLiteral("·  ·  ·  ·");
+const int kVazio = 0; // digits shown
 
-// The drawing has no meta-object of its own, so findChild cannot tell it apart.
 FingerprintWidget *desenhoDe(QWidget *w)
 {
-    const auto filhos = w->findChildren<QWidget *>();
-    for (QWidget *f : filhos) {
-        if (auto *d = dynamic_cast<FingerprintWidget *>(f))
-            return d;
-    }
-    return nullptr;
-}
-
-QString pontos(int n)
-{
-    QStringList p;
-    for (int i = 0; i < n; ++i)
-        p << QStringLiteral("●");
-    return p.join(QStringLiteral("  "));
+    return w->findChild<FingerprintWidget *>();
 }
 
 void criarOperadores(BdTeste &t)
@@ -66,7 +55,7 @@ struct Ecra {
         w->show();
         QTest::qWaitForWindowExposed(w.get());
     }
-    QString visor() { return achar<QLabel>(w.get(), QStringLiteral("pinLabel"))->text(); }
+    int visor() { return achar<VisorPin>(w.get(), QStringLiteral("pinLabel"))->digitos(); }
     QString erro() { return achar<QLabel>(w.get(), QStringLiteral("erroLabel"))->text(); }
     QString nome() { return achar<QLabel>(w.get(), QStringLiteral("operadorNomeLabel"))->text(); }
     QPushButton *tecla(const QString &texto)
@@ -118,18 +107,44 @@ struct Ecra {
     }
 };
 
-// Runs acao on the PIN change dialog when it opens.
-void noDialogo(std::function<void(QDialog *)> acao, bool *visto)
+// The dots drawn in a rendered PIN field, read off its middle row: one
+// horizontal extent per dot, in pixels.
+QList<QPair<int, int>> pontosDesenhados(const QImage &img)
 {
-    QTimer::singleShot(0, qApp, [acao, visto]() {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!d) {
-            noDialogo(acao, visto);
-            return;
-        }
-        *visto = true;
-        acao(d);
-    });
+    auto ambar = [&](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.red() > 170 && c.green() > 90 && c.blue() < 100;
+    };
+    QList<QPair<int, int>> r;
+    const int y = img.height() / 2;
+    for (int x = 0; x < img.width(); ++x) {
+        if (!ambar(x, y))
+            continue;
+        const int inicio = x;
+        while (x + 1 < img.width() && ambar(x + 1, y))
+            ++x;
+        r.append({inicio, x});
+    }
+    return r;
+}
+
+// Every dot whole and inside the field: none touches an edge, all as wide
+// as the first.
+void verificarPontos(QWidget *campo, int esperados)
+{
+    const QImage img = campo->grab().toImage();
+    const auto pontos = pontosDesenhados(img);
+    QCOMPARE(pontos.size(), esperados);
+    for (const auto &p : pontos) {
+        QVERIFY2(p.first > 4 && p.second < img.width() - 5, qPrintable(QStringLiteral("%1-%2 of %3")
+                                                                           .arg(p.first)
+                                                                           .arg(p.second)
+                                                                           .arg(img.width())));
+        QVERIFY(qAbs((p.second - p.first) - (pontos.first().second - pontos.first().first)) <= 1);
+        const int x = (p.first + p.second) / 2;
+        QVERIFY(img.pixelColor(x, 1) != img.pixelColor(x, img.height() / 2));
+        QVERIFY(img.pixelColor(x, img.height() - 2) != img.pixelColor(x, img.height() / 2));
+    }
 }
 
 // Inputs on the PIN change dialog: digits, N (Return = Next), B (Backspace).
@@ -160,6 +175,9 @@ class TstLogin : public QObject {
     Q_OBJECT
 private slots:
     void tecladoEMascara();
+    void pinCabeNoCampo_data();
+    void pinCabeNoCampo();
+    void painelBioSemFundo();
     void login_data();
     void login();
     void pinVazio();
@@ -185,11 +203,11 @@ void TstLogin::tecladoEMascara()
     e.clicar("2");
     e.clicar("4");
     QTest::keyClicks(e.w.get(), "6");
-    QCOMPARE(e.visor(), pontos(3));
+    QCOMPARE(e.visor(), 3);
     QTest::keyClicks(e.w.get(), "8109");
-    QCOMPARE(e.visor(), pontos(6));
+    QCOMPARE(e.visor(), 6);
     e.clicar("⌫");
-    QCOMPARE(e.visor(), pontos(5));
+    QCOMPARE(e.visor(), 5);
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(e.w.get(), Qt::Key_Backspace);
     QCOMPARE(e.visor(), kVazio);
@@ -204,6 +222,58 @@ void TstLogin::tecladoEMascara()
 }
 
 // Rows: mode setting, tile chosen (0 = none), PIN typed, id logged in (0 = refused).
+void TstLogin::pinCabeNoCampo_data()
+{
+    QTest::addColumn<bool>("alteracao");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<int>("pontos");
+    QTest::newRow("login, empty") << false << "" << 4;
+    QTest::newRow("login, 4 digits") << false << "9063" << 4;
+    QTest::newRow("login, 6 digits") << false << "246810" << 6;
+    QTest::newRow("PIN change, empty") << true << "" << 6;
+    QTest::newRow("PIN change, 6 digits") << true << "135792" << 6;
+}
+
+void TstLogin::pinCabeNoCampo()
+{
+    QFETCH(bool, alteracao);
+    QFETCH(QString, teclas);
+    QFETCH(int, pontos);
+    Ecra e;
+    if (!alteracao) {
+        QTest::keyClicks(e.w.get(), teclas);
+        verificarPontos(achar<VisorPin>(e.w.get(), QStringLiteral("pinLabel")), pontos);
+        return;
+    }
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
+        teclarDialogo(d, teclas);
+        verificarPontos(d->findChild<VisorPin *>(QStringLiteral("pinVisor")), pontos);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QVERIFY(!dialogoAlterarPinObrigatorio(e.w.get(), &e.t.db(), 10, QStringLiteral("Ana"), QStringLiteral("246810")));
+    QCOMPARE(dialogo.vistos, 1);
+}
+
+void TstLogin::painelBioSemFundo()
+{
+    // Inside the main window, whose style sheet paints plain widgets: the
+    // drawing's corners show the page behind it.
+    BdTeste t;
+    MainWindow janela(&t.db());
+    janela.resize(1366, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    FingerprintWidget *desenho = desenhoDe(&janela);
+    QVERIFY(desenho);
+    QWidget *pagina = desenho->parentWidget();
+    const QImage img = pagina->grab().toImage();
+    const QColor fundo = img.pixelColor(2, 2);
+    const QRect r = desenho->geometry();
+    for (const QPoint &canto : {r.topLeft() + QPoint(3, 3), r.topRight() + QPoint(-3, 3),
+                                r.bottomLeft() + QPoint(3, -3), r.bottomRight() + QPoint(-3, -3)})
+        QCOMPARE(img.pixelColor(canto), fundo);
+}
+
 void TstLogin::login_data()
 {
     QTest::addColumn<QString>("modo");
@@ -287,7 +357,7 @@ void TstLogin::erroAteAoDigito()
     QCOMPARE(e.erro(), msg);
     QTest::keyClicks(e.w.get(), "2");
     QCOMPARE(e.erro(), QString());
-    QCOMPARE(e.visor(), pontos(1));
+    QCOMPARE(e.visor(), 1);
     // Showing the page again clears everything.
     QTest::keyClick(e.w.get(), Qt::Key_Return);
     e.w->hide();
@@ -415,23 +485,21 @@ void TstLogin::alterarPin()
     QVERIFY(e.t.db().configSet(QStringLiteral("seguranca_reforcada"), QStringLiteral("1")));
     QVERIFY(e.t.exec("UPDATE utilizadores SET pin_alterar = 1 WHERE id = 10"));
 
-    bool visto = false;
-    QString passoVisto, erroVisto, visorVisto, titulo;
-    noDialogo(
-        [&](QDialog *d) {
-            titulo = d->windowTitle();
-            teclarDialogo(d, seq);
-            if (!d->isVisible())
-                return;
-            passoVisto = d->findChild<QLabel *>(QStringLiteral("pinPasso"))->text();
-            erroVisto = d->findChild<QLabel *>(QStringLiteral("pinErro"))->text();
-            visorVisto = d->findChild<QLabel *>(QStringLiteral("pinVisor"))->text();
-            QTest::keyClick(d, Qt::Key_Escape);
-        },
-        &visto);
+    QString passoVisto, erroVisto, titulo;
+    int visorVisto = -1;
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
+        titulo = d->windowTitle();
+        teclarDialogo(d, seq);
+        if (!d->isVisible())
+            return;
+        passoVisto = d->findChild<QLabel *>(QStringLiteral("pinPasso"))->text();
+        erroVisto = d->findChild<QLabel *>(QStringLiteral("pinErro"))->text();
+        visorVisto = d->findChild<VisorPin *>(QStringLiteral("pinVisor"))->digitos();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
     QTest::keyClicks(e.w.get(), "246810");
     QTest::keyClick(e.w.get(), Qt::Key_Return);
-    QVERIFY(visto);
+    QCOMPARE(dialogo.vistos, 1);
     QCOMPARE(titulo, I18n::t(QStringLiteral("pin.alterar_titulo")));
     QCOMPARE(e.visor(), kVazio);
 
@@ -445,7 +513,7 @@ void TstLogin::alterarPin()
     }
     QCOMPARE(passoVisto, I18n::t(passo));
     QCOMPARE(erroVisto, erro.isEmpty() ? QString() : I18n::t(erro));
-    QCOMPARE(visorVisto, digitos ? pontos(digitos) : QStringLiteral("·  ·  ·  ·  ·  ·"));
+    QCOMPARE(visorVisto, digitos);
     // Cancelled: nobody in, nothing changed, asked again next time.
     QCOMPARE(e.entrou->count(), 0);
     QCOMPARE(e.erro(), I18n::t(QStringLiteral("pin.alteracao_obrigatoria")));
@@ -459,21 +527,22 @@ void TstLogin::gestorComPinInicial()
     const QString pinInicial = QStringLiteral(TARVELO_PIN_GESTOR_INICIAL);
     QCOMPARE(e.t.valor("SELECT COUNT(*) FROM utilizadores WHERE id = 1").toInt(), 1);
 
-    bool visto = false;
-    noDialogo([](QDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("pinCancelar"), Qt::LeftButton); },
-              &visto);
-    QTest::keyClicks(e.w.get(), pinInicial);
-    QTest::keyClick(e.w.get(), Qt::Key_Return);
-    QVERIFY(visto);
-    QCOMPARE(e.entrou->count(), 0);
-
-    visto = false;
-    noDialogo([](QDialog *d) { teclarDialogo(d, "502948N502948N"); }, &visto);
-    QTest::keyClicks(e.w.get(), pinInicial);
-    QTest::keyClick(e.w.get(), Qt::Key_Return);
-    QVERIFY(visto);
-    QCOMPARE(e.entrou->count(), 1);
-    QCOMPARE(e.entrou->at(0).at(0).toInt(), 1);
+    {
+        QuandoModal<QDialog> cancelar(
+            [](QDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("pinCancelar"), Qt::LeftButton); });
+        QTest::keyClicks(e.w.get(), pinInicial);
+        QTest::keyClick(e.w.get(), Qt::Key_Return);
+        QCOMPARE(cancelar.vistos, 1);
+        QCOMPARE(e.entrou->count(), 0);
+    }
+    {
+        QuandoModal<QDialog> alterar([](QDialog *d) { teclarDialogo(d, "502948N502948N"); });
+        QTest::keyClicks(e.w.get(), pinInicial);
+        QTest::keyClick(e.w.get(), Qt::Key_Return);
+        QCOMPARE(alterar.vistos, 1);
+        QCOMPARE(e.entrou->count(), 1);
+        QCOMPARE(e.entrou->at(0).at(0).toInt(), 1);
+    }
 
     // With the new PIN the next login goes straight in.
     QTest::keyClicks(e.w.get(), "502948");

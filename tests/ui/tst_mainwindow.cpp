@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UiTeste.h"
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -31,41 +32,6 @@ void criarOperadores(BdTeste &t)
                    "(10, 'Ana', '246810', 1, 1, 0, 'caixa', NULL), (11, 'Bea', '975311', 1, 1, 1, NULL, 'en'), "
                    "(12, '   ', '135799', 1, 1, 0, NULL, NULL)"));
     QVERIFY(t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'gestao', 0)"));
-}
-
-// Answers every message box that opens while alive, recording its text;
-// escolher picks the button (default: the box's default button, else the first).
-class Caixas : public QObject {
-public:
-    QStringList textos;
-    std::function<QAbstractButton *(QMessageBox *)> escolher;
-
-    Caixas()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!m || !m->isVisible())
-                return;
-            textos << m->text();
-            QAbstractButton *b = escolher ? escolher(m) : nullptr;
-            if (!b)
-                b = m->defaultButton() ? m->defaultButton() : m->buttons().value(0);
-            b->click();
-        });
-        timer.start(20);
-    }
-
-private:
-    QTimer timer;
-};
-
-QAbstractButton *botaoComPapel(QMessageBox *m, QMessageBox::ButtonRole papel)
-{
-    const auto bs = m->buttons();
-    for (QAbstractButton *b : bs)
-        if (m->buttonRole(b) == papel)
-            return b;
-    return nullptr;
 }
 
 struct Janela {
@@ -246,7 +212,8 @@ void TstMainWindow::navegacaoDasMesas()
 
     // The till is not in this build: the button says so and the tables reload.
     j.entrar(10, QStringLiteral("Ana"));
-    Caixas caixas;
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando_caixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
     mesas->findChild<QPushButton *>("caixaBotao")->click();
     QCOMPARE(caixas.textos.size(), 1);
     QCOMPARE(j.pagina(), 1);
@@ -256,7 +223,8 @@ void TstMainWindow::permissaoGestao()
 {
     Janela j;
     auto *mesas = j.w->findChild<MesasWidget *>();
-    Caixas caixas;
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando_caixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
 
     // Nobody logged in: refused as well.
     emit mesas->irGestao();
@@ -281,14 +249,16 @@ void TstMainWindow::botaoSairNoLogin()
 {
     Janela j;
     {
-        Caixas nao;
+        CaixasVistas nao;
+        QuandoModal<QMessageBox> quando_nao(responderCaixa(&nao), QuandoModal<QMessageBox>::Sempre);
         j.botao("sairBotao")->click();
         QCOMPARE(nao.textos, QStringList{I18n::t("app.sair_pergunta")});
         QVERIFY(j.w->isVisible());
     }
     {
-        Caixas sim;
-        sim.escolher = [](QMessageBox *m) { return botaoComPapel(m, QMessageBox::YesRole); };
+        CaixasVistas sim;
+        QuandoModal<QMessageBox> quando_sim(responderCaixa(&sim, botaoComPapel(QMessageBox::YesRole)),
+                                            QuandoModal<QMessageBox>::Sempre);
         j.botao("sairBotao")->click();
         QCOMPARE(sim.textos.size(), 1);
         QVERIFY(!j.w->isVisible());
@@ -360,7 +330,8 @@ void TstMainWindow::caixaDeOutroDia()
         QVERIFY(t.exec(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
                                       "saldo_inicial) VALUES (1, 'aberta', '%1 08:00:00', 10, 50)").arg(ontem)));
     });
-    Caixas caixas;
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando_caixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
     j.entrar(10, QStringLiteral("Ana"));
     QCOMPARE(caixas.textos.size(), 2); // the warning, then the till
     const QString dOntem = QDate::currentDate().addDays(-1).toString("dd/MM/yyyy");

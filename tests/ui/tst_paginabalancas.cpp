@@ -1,5 +1,6 @@
 #include "../devices/FalsosBalanca.h"
 #include "TestSupport.h"
+#include "UiTeste.h"
 
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
@@ -41,41 +42,6 @@ QString t(const char *chave, const QVariantMap &vars = QVariantMap())
     return I18n::t(QLatin1String(chave), vars);
 }
 
-// Runs the actions, in turn, on the modal widgets of type T that open while
-// it lives (each within 5 s of the previous one).
-template <class T>
-class QuandoModal {
-public:
-    explicit QuandoModal(QList<std::function<void(T *)>> acoes)
-        : acoes(std::move(acoes))
-    {
-        relogio.start();
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (w && w != ultimo && !this->acoes.isEmpty()) {
-                ultimo = w;
-                ++vistos;
-                relogio.restart();
-                this->acoes.takeFirst()(w);
-            }
-            if (this->acoes.isEmpty() || relogio.elapsed() > 5000)
-                timer.stop();
-        });
-        timer.start(10);
-    }
-    explicit QuandoModal(std::function<void(T *)> acao)
-        : QuandoModal(QList<std::function<void(T *)>>{std::move(acao)})
-    {
-    }
-    int vistos = 0;
-
-private:
-    QList<std::function<void(T *)>> acoes;
-    QTimer timer;
-    QElapsedTimer relogio;
-    QPointer<T> ultimo;
-};
-
 template <class T>
 T *filho(QWidget *w, const char *nome)
 {
@@ -101,16 +67,6 @@ void duploClique(QAbstractItemView *vista, const QPoint &ponto)
 {
     QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, ponto);
     QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, ponto);
-}
-
-QPushButton *botaoComTexto(QMessageBox *box, const QString &texto)
-{
-    const auto botoes = box->buttons();
-    for (QAbstractButton *b : botoes) {
-        if (b->text() == texto)
-            return qobject_cast<QPushButton *>(b);
-    }
-    return nullptr;
 }
 
 // Ports seen by the dialogs and pages.
@@ -507,7 +463,7 @@ void TstPaginaBalancas::eliminar()
             titulo = box->windowTitle();
             texto = box->text();
             porDefeito = box->defaultButton() ? box->defaultButton()->text() : QString();
-            botaoComTexto(box, resposta)->click();
+            botaoComTexto(resposta)(box)->click();
         };
     };
     {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
 
 #include "devices/PrinterManager.h"
@@ -20,52 +21,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-
-// Runs acao on the next modal window of the wanted kind (a message box, or a
-// form dialog) once it is open.
-void quandoAbrir(bool caixa, std::function<void(QWidget *)> acao, int tentativas = 300)
-{
-    QTimer::singleShot(10, qApp, [=]() {
-        QWidget *w = QApplication::activeModalWidget();
-        const bool eCaixa = qobject_cast<QMessageBox *>(w) != nullptr;
-        if (!w || eCaixa != caixa) {
-            if (tentativas > 0)
-                quandoAbrir(caixa, acao, tentativas - 1);
-            return;
-        }
-        acao(w);
-    });
-}
-
-struct Caixa {
-    QString titulo, texto;
-    bool vista = false;
-};
-
-// Records the next message box and closes it with the button of that text
-// (the default button when empty).
-void responderCaixa(Caixa *c, const QString &botao = QString())
-{
-    quandoAbrir(true, [c, botao](QWidget *w) {
-        auto *box = static_cast<QMessageBox *>(w);
-        c->vista = true;
-        c->titulo = box->windowTitle();
-        c->texto = box->text();
-        if (botao.isEmpty()) {
-            QTest::keyClick(box, Qt::Key_Return);
-            return;
-        }
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == botao)
-                b->click();
-    });
-}
 
 void guardar(QWidget *d)
 {
@@ -163,14 +125,14 @@ void TstPaginasImpressoras::novaSeccaoOrdem()
         QVERIFY(seccao(QStringLiteral("S%1").arg(i), 0, ordens.at(i)));
     PaginaSeccoesWidget p(&m_t->db());
     QVariantMap visto;
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         visto["titulo"] = d->windowTitle();
         visto["nome"] = d->findChild<QLineEdit *>("campoNome")->text();
         visto["impressora"] = d->findChild<QComboBox *>("campoImpressora")->currentText();
         visto["modo"] = d->findChild<QComboBox *>("campoModoEnvio")->currentData();
         visto["ordem"] = d->findChild<QSpinBox *>("campoOrdem")->value();
         visto["ativo"] = d->findChild<QCheckBox *>("campoAtivo")->isChecked();
-        static_cast<QDialog *>(d)->reject();
+        d->reject();
     });
     p.novaSeccao();
     QCOMPARE(visto, (QVariantMap{{"titulo", "Nova secção"},
@@ -188,7 +150,7 @@ void TstPaginasImpressoras::novaSeccaoGuardada()
     const int ecra = impressora("Ecra bar", "ecra", "", 1, false);
     PaginaSeccoesWidget p(&m_t->db());
     QStringList opcoes, modos;
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         auto *imp = d->findChild<QComboBox *>("campoImpressora");
         auto *modo = d->findChild<QComboBox *>("campoModoEnvio");
         for (int i = 0; i < imp->count(); ++i)
@@ -230,15 +192,15 @@ void TstPaginasImpressoras::editarSeccao()
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
 
-    Caixa semLinha;
-    responderCaixa(&semLinha);
+    CaixasVistas semLinha;
+    QuandoModal<QMessageBox> quando_semLinha(responderCaixa(&semLinha));
     p.editarSeccao();
-    QCOMPARE(semLinha.titulo, QStringLiteral("✎  Editar"));
-    QCOMPARE(semLinha.texto, QStringLiteral("Seleciona uma secção."));
+    QCOMPARE(semLinha.titulos.value(0), QStringLiteral("✎  Editar"));
+    QCOMPARE(semLinha.textos.value(0), QStringLiteral("Seleciona uma secção."));
 
     // A double-click on the row opens the dialog of that section.
     QVariantMap visto;
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         visto["titulo"] = d->windowTitle();
         visto["nome"] = d->findChild<QLineEdit *>("campoNome")->text();
         visto["impressora"] = d->findChild<QComboBox *>("campoImpressora")->currentIndex();
@@ -260,31 +222,30 @@ void TstPaginasImpressoras::nomeEmBranco()
 {
     seccao("Bar", 0, 1);
     PaginaSeccoesWidget p(&m_t->db());
-    Caixa aviso;
+    // The form closes, then the page says why nothing was saved.
+    CaixasVistas aviso;
+    QuandoModal<QMessageBox> quando_aviso(responderCaixa(&aviso));
     bool dialogoFechado = false;
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         d->findChild<QLineEdit *>("campoNome")->setText("   ");
         guardar(d);
-        responderCaixa(&aviso);
         dialogoFechado = !d->isVisible();
     });
     p.novaSeccao();
     QVERIFY(dialogoFechado);
-    QVERIFY(aviso.vista);
-    QCOMPARE(aviso.titulo, QStringLiteral("Erro"));
-    QCOMPARE(aviso.texto, QStringLiteral("Nome obrigatório."));
+    QCOMPARE(aviso.textos.size(), 1);
+    QCOMPARE(aviso.titulos.value(0), QStringLiteral("Erro"));
+    QCOMPARE(aviso.textos.value(0), QStringLiteral("Nome obrigatório."));
     QCOMPARE(coluna(p.tabela(), 0), QStringList{"Bar"});
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM seccoes").toInt(), 1);
 
     // The same for a printer.
     PaginaImpressorasWidget pi(&m_t->db(), nullptr, &m_detectados);
-    Caixa avisoImp;
-    quandoAbrir(false, [&](QWidget *d) {
-        guardar(d);
-        responderCaixa(&avisoImp);
-    });
+    CaixasVistas avisoImp;
+    QuandoModal<QMessageBox> quando_avisoImp(responderCaixa(&avisoImp));
+    QuandoModal<QDialog> dialogoImp([](QDialog *d) { guardar(d); });
     pi.novaImpressora();
-    QCOMPARE(avisoImp.texto, QStringLiteral("Nome obrigatório."));
+    QCOMPARE(avisoImp.textos.value(0), QStringLiteral("Nome obrigatório."));
     QCOMPARE(pi.tabela()->rowCount(), 0);
 }
 
@@ -294,22 +255,22 @@ void TstPaginasImpressoras::eliminarSeccao()
     seccao("Cozinha", 0, 2);
     PaginaSeccoesWidget p(&m_t->db());
 
-    Caixa semLinha;
-    responderCaixa(&semLinha);
+    CaixasVistas semLinha;
+    QuandoModal<QMessageBox> quando_semLinha(responderCaixa(&semLinha));
     p.eliminarSeccao();
-    QCOMPARE(semLinha.titulo, QStringLiteral("Eliminar secção"));
-    QCOMPARE(semLinha.texto, QStringLiteral("Seleciona uma secção."));
+    QCOMPARE(semLinha.titulos.value(0), QStringLiteral("Eliminar secção"));
+    QCOMPARE(semLinha.textos.value(0), QStringLiteral("Seleciona uma secção."));
 
     p.tabela()->setCurrentCell(1, 0);
-    Caixa pergunta;
-    responderCaixa(&pergunta); // Return confirms the default answer: No
+    CaixasVistas pergunta;
+    QuandoModal<QMessageBox> quando_pergunta(responderCaixa(&pergunta)); // the default button: No
     p.eliminarSeccao();
-    QCOMPARE(pergunta.titulo, QStringLiteral("Eliminar secção"));
-    QVERIFY(pergunta.texto.contains(QStringLiteral("Cozinha")));
+    QCOMPARE(pergunta.titulos.value(0), QStringLiteral("Eliminar secção"));
+    QVERIFY(pergunta.textos.value(0).contains(QStringLiteral("Cozinha")));
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM seccoes").toInt(), 2);
 
-    Caixa sim;
-    responderCaixa(&sim, QStringLiteral("Sim"));
+    CaixasVistas sim;
+    QuandoModal<QMessageBox> quando_sim(responderCaixa(&sim, botaoComTexto(QStringLiteral("Sim"))));
     p.eliminarSeccao();
     QCOMPARE(coluna(p.tabela(), 0), QStringList{"Bar"});
     QCOMPARE(m_t->valor("SELECT nome FROM seccoes").toString(), QStringLiteral("Bar"));
@@ -320,7 +281,7 @@ void TstPaginasImpressoras::dialogoImpressoraDetectados()
     PaginaImpressorasWidget p(&m_t->db(), nullptr, &m_detectados);
     QStringList rotulos;
     QVariantMap visto;
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         auto *lista = d->findChild<QComboBox *>("listaDetectados");
         auto *nome = d->findChild<QLineEdit *>("campoNome");
         auto *destino = d->findChild<QLineEdit *>("campoDestino");
@@ -370,7 +331,7 @@ void TstPaginasImpressoras::tipoDesconhecido()
     QVariantList tipos;
     for (const int linha : {0, 1}) {
         p.tabela()->setCurrentCell(linha, 0);
-        quandoAbrir(false, [&](QWidget *d) {
+        QuandoModal<QDialog> dialogo([&](QDialog *d) {
             tipos << d->findChild<QComboBox *>("campoTipo")->currentData();
             guardar(d);
         });
@@ -387,20 +348,20 @@ void TstPaginasImpressoras::eliminarImpressora()
 {
     impressora("Balcao", "fisica", "10.0.0.9");
     PaginaImpressorasWidget p(&m_t->db(), nullptr, &m_detectados);
-    Caixa semLinha;
-    responderCaixa(&semLinha);
+    CaixasVistas semLinha;
+    QuandoModal<QMessageBox> quando_semLinha(responderCaixa(&semLinha));
     p.eliminarImpressora();
-    QCOMPARE(semLinha.titulo, QStringLiteral("Eliminar"));
-    QCOMPARE(semLinha.texto, QStringLiteral("Seleciona uma impressora."));
+    QCOMPARE(semLinha.titulos.value(0), QStringLiteral("Eliminar"));
+    QCOMPARE(semLinha.textos.value(0), QStringLiteral("Seleciona uma impressora."));
 
     p.tabela()->setCurrentCell(0, 0);
-    Caixa nao;
-    responderCaixa(&nao);
+    CaixasVistas nao;
+    QuandoModal<QMessageBox> quando_nao(responderCaixa(&nao));
     p.eliminarImpressora();
-    QCOMPARE(nao.titulo, QStringLiteral("Eliminar impressora"));
+    QCOMPARE(nao.titulos.value(0), QStringLiteral("Eliminar impressora"));
     QCOMPARE(p.tabela()->rowCount(), 1);
-    Caixa sim;
-    responderCaixa(&sim, QStringLiteral("Sim"));
+    CaixasVistas sim;
+    QuandoModal<QMessageBox> quando_sim(responderCaixa(&sim, botaoComTexto(QStringLiteral("Sim"))));
     p.eliminarImpressora();
     QCOMPARE(p.tabela()->rowCount(), 0);
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM impressoras").toInt(), 0);
@@ -426,20 +387,20 @@ void TstPaginasImpressoras::testarImpressora()
         comBotao << (t->cellWidget(i, 5) && t->cellWidget(i, 5)->findChild<QPushButton *>("botaoTestar"));
     QCOMPARE(comBotao, (QList<bool>{true, false, true, false}));
 
-    Caixa ok;
-    responderCaixa(&ok);
+    CaixasVistas ok;
+    QuandoModal<QMessageBox> quando_ok(responderCaixa(&ok));
     t->cellWidget(0, 5)->findChild<QPushButton *>("botaoTestar")->click();
-    QCOMPARE(ok.titulo, QStringLiteral("Impressoras"));
-    QCOMPARE(ok.texto, QStringLiteral("✓ Talão de teste enviado com sucesso."));
+    QCOMPARE(ok.titulos.value(0), QStringLiteral("Impressoras"));
+    QCOMPARE(ok.textos.value(0), QStringLiteral("✓ Talão de teste enviado com sucesso."));
     QVERIFY(viva.esperar(1));
     QCOMPARE(viva.recebidos().at(0),
              PrinterManager::bytesTalao(textoTesteImpressora(QStringLiteral("A cozinha"), viva.destino())));
 
-    Caixa falha;
-    responderCaixa(&falha);
+    CaixasVistas falha;
+    QuandoModal<QMessageBox> quando_falha(responderCaixa(&falha));
     t->cellWidget(2, 5)->findChild<QPushButton *>("botaoTestar")->click();
-    QCOMPARE(falha.titulo, QStringLiteral("Impressoras"));
-    QCOMPARE(falha.texto, QStringLiteral("Não foi possível ligar a %1 (Connection refused).").arg(morta));
+    QCOMPARE(falha.titulos.value(0), QStringLiteral("Impressoras"));
+    QCOMPARE(falha.textos.value(0), QStringLiteral("Não foi possível ligar a %1 (Connection refused).").arg(morta));
 
     // A row index beyond the list does nothing.
     p.testarImpressora(4);
@@ -523,12 +484,12 @@ void TstPaginasImpressoras::capturas()
 
     bool visto = false;
     i.tabela()->setCurrentCell(0, 0);
-    quandoAbrir(false, [&](QWidget *d) {
+    QuandoModal<QDialog> dialogo([&](QDialog *d) {
         d->findChild<QComboBox *>("listaDetectados")->setCurrentIndex(0);
         QTest::qWait(50);
         verificar(d, QStringLiteral("impressora_dialogo.png"));
         visto = true;
-        static_cast<QDialog *>(d)->reject();
+        d->reject();
     });
     i.editarImpressora();
     QVERIFY(visto);

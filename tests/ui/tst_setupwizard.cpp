@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UiTeste.h"
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -456,7 +457,6 @@ void TstSetupWizard::arranqueCancelado()
     qputenv("APPIMAGE", (dir.path() + "/inst/TarveloPOS.AppImage").toUtf8());
     qputenv("ProgramData", (dir.path() + "/pd").toUtf8());
 
-    bool assistenteVisto = false;
     bool ecraInteiro = false;
     bool janelaPrincipal = false;
     CaixasArranque c = caixasArranquePadrao();
@@ -469,20 +469,13 @@ void TstSetupWizard::arranqueCancelado()
         return w;
     };
     c.cicloEventos = [] { return 0; };
-    QTimer vigia;
-    connect(&vigia, &QTimer::timeout, this, [&] {
-        auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        assistenteVisto = true;
+    QuandoModal<SetupWizardDialog> assistente([&](SetupWizardDialog *d) {
         ecraInteiro = d->windowState().testFlag(Qt::WindowFullScreen);
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    vigia.start(20);
     QCOMPARE(executarArranque(c), 0);
-    vigia.stop();
     qInstallMessageHandler(nullptr);
-    QVERIFY(assistenteVisto);
+    QCOMPARE(assistente.vistos, 1);
     QVERIFY(ecraInteiro);
     QVERIFY(janelaPrincipal);
     I18n::carregarIdioma(nullptr);

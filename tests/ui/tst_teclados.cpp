@@ -78,34 +78,6 @@ void tocar(QDialog *d, const QString &sequencia)
     }
 }
 
-// Runs acao on the next modal dialog that opens; counts the dialogs seen.
-struct AoAbrir {
-    int vistos = 0;
-    void armar(std::function<void(QDialog *)> acao)
-    {
-        QTimer::singleShot(0, qApp, [this, acao]() {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d) {
-                QTimer::singleShot(10, qApp, [this, acao]() { armar(acao); });
-                return;
-            }
-            ++vistos;
-            acao(d);
-        });
-    }
-};
-
-void fecharAvisoDepois(QString *texto)
-{
-    QTimer::singleShot(0, qApp, [texto]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *texto = box->text();
-        box->accept();
-    });
-}
-
 } // namespace
 
 class TstTeclados : public QObject {
@@ -225,15 +197,15 @@ void TstTeclados::numericoConfirmar()
         NumericKeypadDialog d(QStringLiteral("Valor"), 0.0, nullptr, true, 2, permitirZero);
         d.show();
         tocar(&d, seq);
-        QString aviso;
-        fecharAvisoDepois(&aviso);
+        CaixasVistas aviso;
+        QuandoModal<QMessageBox> quando_aviso(responderCaixa(&aviso));
         if (porTeclado)
             QTest::keyClick(&d, Qt::Key_Return);
         else
             QTest::mouseClick(achar<QPushButton>(&d, QStringLiteral("confirmar")), Qt::LeftButton);
         QCOMPARE(d.result() == QDialog::Accepted, aceite);
         QCOMPARE(d.isVisible(), !aceite);
-        QCOMPARE(aviso, aceite ? QString() : I18n::t(QStringLiteral("caixa.valor_msg")));
+        QCOMPARE(aviso.textos, aceite ? QStringList() : QStringList{I18n::t(QStringLiteral("caixa.valor_msg"))});
     }
 }
 
@@ -367,9 +339,8 @@ void TstTeclados::abrirNumerico()
     visorInicial.replace(QStringLiteral("MOEDA"), AppFiscal::moeda());
     QLineEdit e(campo);
     QString visto;
-    AoAbrir ao;
-    ao.armar([&](QDialog *d) {
-        visto = static_cast<NumericKeypadDialog *>(d)->textoVisor();
+    QuandoModal<NumericKeypadDialog> ao([&](NumericKeypadDialog *d) {
+        visto = d->textoVisor();
         tocar(d, seq);
     });
     QCOMPARE(abrirTecladoNumerico(&e, QStringLiteral("Quantidade"), nullptr, vazio, livre, casas, moeda, zero),
@@ -382,11 +353,30 @@ void TstTeclados::abrirNumerico()
 void TstTeclados::abrirTextoEAlfa()
 {
     QLineEdit nif(QStringLiteral("PT 501 964 843"));
-    AoAbrir ao;
     QString visor;
-    ao.armar([&](QDialog *d) {
-        visor = static_cast<TextoNumericoDialog *>(d)->textoVisor();
-        tocar(d, "kRet");
+    QStringList visores;
+    QuandoModal<QDialog> ao({
+        [&](QDialog *d) {
+            visor = static_cast<TextoNumericoDialog *>(d)->textoVisor();
+            tocar(d, "kRet");
+        },
+        [&](QDialog *d) {
+            auto *t = static_cast<TextoNumericoDialog *>(d);
+            visores << t->textoVisor();
+            tocar(d, "k2 k4 k6 k8 k1 k0");
+            visores << t->textoVisor();
+            tocar(d, "kRet");
+        },
+        [&](QDialog *d) { tocar(d, "kx kEsc"); },
+        [&](QDialog *d) {
+            visor = static_cast<AlfanumericoKeypadDialog *>(d)->textoVisor();
+            tocar(d, "SP SH s kRet");
+        },
+        [&](QDialog *d) {
+            tocar(d, "ka kb");
+            visor = static_cast<AlfanumericoKeypadDialog *>(d)->textoVisor();
+            tocar(d, "kRet");
+        },
     });
     QVERIFY(abrirTecladoTextoNumerico(&nif, QStringLiteral("NIF"), nullptr, 9));
     QCOMPARE(visor, QStringLiteral("501964843"));
@@ -395,27 +385,14 @@ void TstTeclados::abrirTextoEAlfa()
     // A PIN field: the keypad opens empty and never shows the digits.
     QLineEdit pin(QStringLiteral("9063"));
     pin.setEchoMode(QLineEdit::Password);
-    QStringList visores;
-    ao.armar([&](QDialog *d) {
-        auto *t = static_cast<TextoNumericoDialog *>(d);
-        visores << t->textoVisor();
-        tocar(d, "k2 k4 k6 k8 k1 k0");
-        visores << t->textoVisor();
-        tocar(d, "kRet");
-    });
     QVERIFY(abrirTecladoTextoNumerico(&pin, QStringLiteral("PIN"), nullptr, 6));
     QCOMPARE(visores, QStringList({QStringLiteral("·  ·  ·  ·"), QStringLiteral("●  ●  ●  ●  ●  ●")}));
     QCOMPARE(pin.text(), QStringLiteral("246810"));
 
     // Free text: cancel keeps the field, confirm replaces it.
     QLineEdit nome(QStringLiteral("Ana"));
-    ao.armar([&](QDialog *d) { tocar(d, "kx kEsc"); });
     QVERIFY(!abrirTecladoAlfanumerico(&nome, QStringLiteral("Nome"), nullptr, 20));
     QCOMPARE(nome.text(), QStringLiteral("Ana"));
-    ao.armar([&](QDialog *d) {
-        visor = static_cast<AlfanumericoKeypadDialog *>(d)->textoVisor();
-        tocar(d, "SP SH s kRet");
-    });
     QVERIFY(abrirTecladoAlfanumerico(&nome, QStringLiteral("Nome"), nullptr, 20));
     QCOMPARE(visor, QStringLiteral("Ana|"));
     QCOMPARE(nome.text(), QStringLiteral("Ana S"));
@@ -423,11 +400,6 @@ void TstTeclados::abrirTextoEAlfa()
     // A password field on the text keyboard is masked the same way.
     QLineEdit senha(QStringLiteral("segredo"));
     senha.setEchoMode(QLineEdit::Password);
-    ao.armar([&](QDialog *d) {
-        tocar(d, "ka kb");
-        visor = static_cast<AlfanumericoKeypadDialog *>(d)->textoVisor();
-        tocar(d, "kRet");
-    });
     QVERIFY(abrirTecladoAlfanumerico(&senha, QStringLiteral("Senha"), nullptr, 0));
     QCOMPARE(visor, QStringLiteral("●●|"));
     QCOMPARE(senha.text(), QStringLiteral("ab"));
@@ -436,7 +408,7 @@ void TstTeclados::abrirTextoEAlfa()
 
 void TstTeclados::campoNulo()
 {
-    AoAbrir ao;
+    QuandoModal<QDialog> ao([](QDialog *d) { d->reject(); }, QuandoModal<QDialog>::Sempre);
     QVERIFY(!abrirTecladoNumerico(nullptr, QStringLiteral("x"), nullptr, false, false, 2, true));
     QVERIFY(!abrirTecladoTextoNumerico(nullptr, QStringLiteral("x"), nullptr, 9));
     QVERIFY(!abrirTecladoAlfanumerico(nullptr, QStringLiteral("x"), nullptr, 9));
@@ -468,20 +440,19 @@ void TstTeclados::cliqueAbre()
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     outro->setFocus();
 
-    AoAbrir ao;
     QString tipo;
     QString titulo;
     QWidget *paiVisto = nullptr;
     auto responder = [&](const QString &seq) {
-        ao.armar([&, seq](QDialog *d) {
+        return [&, seq](QDialog *d) {
             tipo = QString::fromLatin1(d->metaObject()->className());
             titulo = d->windowTitle();
             paiVisto = d->parentWidget();
             tocar(d, seq);
-        });
+        };
     };
-
-    responder("k2 kRet");
+    auto ao = std::make_unique<QuandoModal<QDialog>>(QList<std::function<void(QDialog *)>>{
+        responder("k2 kRet"), responder("k5 k0 k1 kRet"), responder("kL ku kz kRet"), responder("k1 k, k5 kRet")});
     QTest::mouseClick(preco, Qt::LeftButton);
     QCOMPARE(tipo, QStringLiteral("NumericKeypadDialog"));
     QCOMPARE(titulo, QStringLiteral("Preço"));
@@ -489,29 +460,27 @@ void TstTeclados::cliqueAbre()
     QCOMPARE(preco->text(), QStringLiteral("2,00"));
     QVERIFY(!preco->hasFocus());
 
-    responder("k5 k0 k1 kRet");
     QTest::mouseClick(nif, Qt::RightButton);
     QCOMPARE(tipo, QStringLiteral("TextoNumericoDialog"));
     QCOMPARE(nif->text(), QStringLiteral("501"));
 
-    responder("kL ku kz kRet");
     QTest::mouseClick(nome, Qt::LeftButton);
     QCOMPARE(tipo, QStringLiteral("AlfanumericoKeypadDialog"));
     QCOMPARE(nome->text(), QStringLiteral("Luz"));
 
-    responder("k1 k, k5 kRet");
     QTest::mouseClick(livre, Qt::LeftButton);
     QCOMPARE(livre->text(), QStringLiteral("1,5"));
-    QCOMPARE(ao.vistos, 4);
+    QCOMPARE(ao->vistos, 4);
 
     // Keys typed into a field, and presses on a field without a keypad, open nothing.
+    ao = std::make_unique<QuandoModal<QDialog>>([](QDialog *d) { d->reject(); }, QuandoModal<QDialog>::Sempre);
     janela.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&janela));
     preco->setFocus();
     QTest::keyClick(preco, Qt::Key_9);
     QTest::mouseClick(outro, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(ao.vistos, 4);
+    QCOMPARE(ao->vistos, 0);
     QVERIFY(outro->hasFocus());
 }
 

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
 
 #include <memory>
 
@@ -35,12 +37,19 @@ CaixasArranque caixasArranquePadrao()
     };
     c.assistente = [](DatabaseManager *db) {
         SetupWizardDialog assistente(db);
-        assistente.setWindowState(assistente.windowState() | Qt::WindowFullScreen);
+        prepararEcraInteiro(&assistente);
         return assistente.exec() == QDialog::Accepted;
     };
     c.janelaPrincipal = [](DatabaseManager *db) -> QWidget * { return new MainWindow(db); };
     c.cicloEventos = [] { return QApplication::exec(); };
     return c;
+}
+
+void prepararEcraInteiro(QWidget *janela)
+{
+    if (const QScreen *ecra = janela->screen())
+        janela->setGeometry(ecra->geometry());
+    janela->setWindowState(janela->windowState() | Qt::WindowFullScreen);
 }
 
 namespace {
@@ -149,8 +158,10 @@ int executarArranque(const CaixasArranque &caixas)
     }
 
     std::unique_ptr<QWidget> janela(caixas.janelaPrincipal ? caixas.janelaPrincipal(db.get()) : nullptr);
-    if (janela)
-        janela->showFullScreen();
+    if (janela) {
+        prepararEcraInteiro(janela.get());
+        janela->show();
+    }
     const int resultado = caixas.cicloEventos ? caixas.cicloEventos() : 0;
 
     db->fechar();

@@ -21,6 +21,11 @@ struct CaixasArranque {
 
 CaixasArranque caixasArranquePadrao();
 
+// Makes a window that is about to be shown cover its whole screen: the
+// full-screen state and, for a display without a window manager (which
+// ignores that state), the screen's geometry itself.
+void prepararEcraInteiro(QWidget *janela);
+
 // Steps 3 to 13 of the start, on an application object that already exists.
 int executarArranque(const CaixasArranque &caixas);
 

@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/login/FiltroTeclasPin.h"
+#include "ui/login/VisorPin.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -16,14 +17,6 @@
 namespace {
 
 const int kDigitosPin = 6;
-
-QString visorPin(int n)
-{
-    QStringList partes;
-    for (int i = 0; i < (n > 0 ? n : kDigitosPin); ++i)
-        partes << (n > 0 ? QStringLiteral("●") : QStringLiteral("·"));
-    return partes.join(QStringLiteral("  "));
-}
 
 } // namespace
 
@@ -62,14 +55,10 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     passo->setStyleSheet(QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"));
     lay->addWidget(passo);
 
-    auto *visor = new QLabel(visorPin(0), &dlg);
-    visor->setTextFormat(Qt::PlainText);
+    auto *visor = new VisorPin(kDigitosPin, &dlg);
     visor->setObjectName(QStringLiteral("pinVisor"));
-    visor->setAlignment(Qt::AlignCenter);
     visor->setFixedHeight(46);
     visor->setMinimumWidth(320);
-    visor->setStyleSheet(QStringLiteral("QLabel { font-size:26px; letter-spacing:14px; color:#f59e0b;"
-                                        " background:#141d2e; border-radius:10px; }"));
     lay->addWidget(visor);
 
     auto *erro = new QLabel(&dlg);
@@ -80,7 +69,7 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     erro->setStyleSheet(QStringLiteral("font-size:12px; color:#e74c3c;"));
     lay->addWidget(erro);
 
-    auto redesenhar = [&]() { visor->setText(visorPin(digitado.size())); };
+    auto redesenhar = [&]() { visor->definirDigitos(int(digitado.size())); };
 
     auto *grelha = new QGridLayout;
     grelha->setSpacing(7);

@@ -5,8 +5,10 @@
 class QTimer;
 
 // Animated fingerprint drawing of the login screen. The login screen drives
-// it directly through its public members.
+// it directly through its public members. It paints no background of its own
+// (a class of its own, so that style sheets for plain widgets pass it by).
 class FingerprintWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit FingerprintWidget(QWidget *parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/FingerprintWidget.h"
+#include "ui/login/VisorPin.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -160,9 +161,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     layPin->addWidget(operadorNomeLabel);
     layPin->addSpacing(4);
 
-    pinLabel = rotulo(QString(), QStringLiteral("font-size:26px; letter-spacing:14px; color:#f59e0b;"
-                                                " background:#141d2e; border-radius:10px; padding:0 18px;"),
-                      painel);
+    pinLabel = new VisorPin(4, painel);
     pinLabel->setObjectName(QStringLiteral("pinLabel"));
     pinLabel->setFixedHeight(44);
     pinLabel->setMinimumWidth(360);
@@ -478,15 +477,7 @@ void LoginWidget::selecionarOperador(int id, const QString &nome)
 
 void LoginWidget::atualizarVisorPin()
 {
-    QStringList partes;
-    if (pinDigitado.isEmpty()) {
-        for (int i = 0; i < 4; ++i)
-            partes << QStringLiteral("·");
-    } else {
-        for (int i = 0; i < pinDigitado.size(); ++i)
-            partes << QStringLiteral("●");
-    }
-    pinLabel->setText(partes.join(QStringLiteral("  ")));
+    pinLabel->definirDigitos(int(pinDigitado.size()));
 }
 
 void LoginWidget::atualizarBloqueioTeclado()

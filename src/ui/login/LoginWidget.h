@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class VisorPin;
 
 // Login page: PIN pad on the right; on the left the fingerprint panel ("pin"
 // mode) or the operator tiles ("operador" mode, a tile must be chosen first).
@@ -60,7 +61,7 @@ private:
     QString pinDigitado;
     FingerprintWidget *impressao = nullptr;
     QLabel *estadoBioLabel = nullptr;
-    QLabel *pinLabel = nullptr;
+    VisorPin *pinLabel = nullptr;
     QLabel *erroLabel = nullptr;
     bool modoOperador = false;
     int operadorSelecionadoId = 0;
