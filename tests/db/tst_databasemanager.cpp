@@ -398,7 +398,7 @@ void TstDatabaseManager::arranqueInterrompidoRefeito()
     QVERIFY(q.value(0).toBool());
     QVERIFY(q.value(1).toBool());
     QVERIFY(q.value(2).toBool());
-    QCOMPARE(q.value(3).toInt(), 68);
+    QCOMPARE(q.value(3).toInt(), int(MIGRACOES_N));
     // The table made again has the shop's own columns.
     QVERIFY(q.exec("SELECT zona_id FROM mesas LIMIT 1"));
 }

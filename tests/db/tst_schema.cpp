@@ -1019,11 +1019,13 @@ void TstSchema::migracaoFalhada_paraAsSeguintes()
                                           "alterado_em) SELECT a.id")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 66")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 67")));
+        QVERIFY(!log.contem(QStringLiteral("DB: migration 68")));
         QVERIFY(!log.contem(QStringLiteral("DB: migration 69")));
+        QVERIFY(!log.contem(QStringLiteral("DB: migration 70")));
 
         Ligacao l(caminho);
         QCOMPARE(l.coluna(QStringLiteral("SELECT versao FROM schema_migrations WHERE versao >= 64 ORDER BY versao")),
-                 (QStringList{QStringLiteral("64"), QStringLiteral("68")}));
+                 QStringList{QStringLiteral("64")});
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'postos_config'")).toInt(), 0);
     }
 }

@@ -246,7 +246,7 @@ void TstAuditoriaAt::relatorio()
     QCOMPARE(q.value(1).toString(), QStringLiteral("Gerente"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("docs"));
     QCOMPARE(q.value(3).toInt(), 0);
-    QCOMPARE(q.value(4).toString(), cheio ? QStringLiteral("4 docs, FS A/1 a NC A/1") : QStringLiteral("0 docs,  a "));
+    QCOMPARE(q.value(4).toString(), cheio ? QStringLiteral("4 docs, FS A/1 a NC A/1") : QStringLiteral("0 docs,  a"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("Pedido de auditoria AT"));
 }
 
