@@ -25,6 +25,7 @@ DatabaseManager::~DatabaseManager()
 
 void DatabaseManager::fecharLigacao()
 {
+    largarConsultasPreparadas();
     if (!m_db.isValid())
         return;
     if (m_db.isOpen())
@@ -92,6 +93,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
 
 void DatabaseManager::fechar()
 {
+    largarConsultasPreparadas();
     if (m_db.isOpen())
         m_db.close();
 }

@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
@@ -15,59 +17,6 @@ QVariant nuloSe(bool nulo, const QVariant &v, QMetaType::Type tipo)
     return nulo ? QVariant(QMetaType(tipo)) : v;
 }
 
-QString textoErro(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
-
-// One movement is all or nothing: a savepoint nests inside the caller's
-// transaction and acts as a transaction of its own outside one.
-class SavepointStock {
-public:
-    explicit SavepointStock(const QSqlDatabase &db)
-        : m_db(db)
-    {
-        QSqlQuery q(m_db);
-        m_aberto = q.exec(QStringLiteral("SAVEPOINT mov_stock"));
-        if (!m_aberto)
-            m_erro = textoErro(q);
-    }
-    ~SavepointStock()
-    {
-        if (m_aberto)
-            desfazer();
-    }
-    bool aberto() const { return m_aberto; }
-    QString erro() const { return m_erro; }
-
-    bool confirmar()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT mov_stock"))) {
-            m_erro = textoErro(q);
-            return false;  // the destructor undoes it
-        }
-        m_aberto = false;
-        return true;
-    }
-
-    void desfazer()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT mov_stock")))
-            qWarning() << "Stock: falha ao desfazer movimento —" << q.lastError().text();
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT mov_stock")))
-            qWarning() << "Stock: falha ao libertar savepoint —" << q.lastError().text();
-        m_aberto = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_aberto = false;
-    QString m_erro;
-};
-
 } // namespace
 
 QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo,
@@ -78,8 +27,9 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         return QString();
     const double quantidade = arredondarQtdStock(qtd);
 
-    SavepointStock sp(m_db);
-    if (!sp.aberto()) {
+    // One movement is all or nothing, also inside a caller's transaction.
+    TransacaoBd sp(m_db, QStringLiteral("mov_stock"));
+    if (!sp.aberta()) {
         qWarning() << "Stock: falha ao iniciar movimento (artigo" << artigoId << ") —" << sp.erro();
         return sp.erro();
     }
@@ -114,7 +64,7 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         q.addBindValue(quantidade);
         q.addBindValue(artigoId);
         if (!q.exec())
-            return falhar(textoErro(q));
+            return falhar(textoErroSql(q));
         if (q.numRowsAffected() < 1)
             return falhar(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
     }
@@ -126,7 +76,7 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         q.addBindValue(armazemId);
         q.addBindValue(quantidade);
         if (!q.exec())
-            return falhar(textoErro(q));
+            return falhar(textoErroSql(q));
     }
 
     {
@@ -151,7 +101,7 @@ QString DatabaseManager::movimentarStock(int artigoId, int armazemId, double qtd
         q.addBindValue(nuloSe(obs.isEmpty(), obs, QMetaType::QString));
         q.addBindValue(db_novoUid());
         if (!q.exec())
-            return falhar(textoErro(q));
+            return falhar(textoErroSql(q));
     }
 
     if (!sp.confirmar())
