@@ -605,6 +605,11 @@ void SetupWizardDialog::reject()
                                         "De installatie onafgemaakt verlaten? Er wordt niets opgeslagen."),
                          QMessageBox::Yes | QMessageBox::No, this);
     pergunta.setObjectName(QStringLiteral("perguntaSair"));
+    pergunta.button(QMessageBox::Yes)->setText(QStringLiteral("Sair  /  Leave  /  Verlaten"));
+    pergunta.button(QMessageBox::No)->setText(QStringLiteral("Continuar  /  Stay  /  Doorgaan"));
+    // Touch-sized buttons and a text that is not squeezed into a narrow column.
+    pergunta.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 520px; } "
+                                          "QPushButton { min-height: 52px; min-width: 220px; padding: 0 16px; }"));
     pergunta.setDefaultButton(QMessageBox::No);
     if (pergunta.exec() == QMessageBox::Yes)
         QDialog::reject();
