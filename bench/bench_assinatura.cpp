@@ -1,5 +1,6 @@
 // Cost of one document signature with the own Montgomery code against
 // OpenSSL's RSA-1024 signing of the same text.
+#include "ApoioBench.h"
 #include "fiscal/FiscalManager.h"
 
 #include <QCoreApplication>
@@ -23,21 +24,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(silencio);
     QTemporaryDir dir;
-    EVP_PKEY *k = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
     const QString caminho = dir.path() + "/k.pem";
-    {
-        BIO *bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-        char *dados = nullptr;
-        const long n = BIO_get_mem_data(bio, &dados);
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(dados, n);
-        f.close();
-        BIO_free(bio);
-        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toUtf8());
+    EVP_PKEY *k = chaveBench(caminho);
+    if (!k)
+        return 1;
 
     const int n = 300;
     const QByteArray texto = "2026-03-05;2026-03-05T14:07:09;FS 26A1A/12;12.50;";

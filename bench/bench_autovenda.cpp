@@ -3,6 +3,7 @@
 // measured at 20,000 and at 200,000 documents (about 300 sales a day, each
 // day under its own global document, three lines each). "--indice" adds the
 // proposed indexes on docs before measuring.
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -16,15 +17,6 @@
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(160)));
-        return false;
-    }
-    return true;
-}
 
 static double medir(int n, const std::function<void()> &f)
 {
@@ -43,7 +35,7 @@ static const int kPorDia = 300;
 static bool inserir(DatabaseManager &db, int de, int ate)
 {
     const int diaDe = de / kPorDia, diaAte = ate / kPorDia;
-    return exec(db, QStringLiteral(
+    return execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i < %2) "
                "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, uid, gt_global_ref, "
                "doc_origem_uid) SELECT i, CASE WHEN i % 50 = 0 THEN 4 ELSE 1 END, i, "
@@ -51,24 +43,24 @@ static bool inserir(DatabaseManager &db, int de, int ate)
                "CASE WHEN i % 50 = 0 THEN 'NC' ELSE 'FS' END, 'd' || i, "
                "CASE WHEN i % 50 = 0 THEN NULL ELSE 'GT A/' || (i / %3) END, "
                "CASE WHEN i % 50 = 0 THEN 'd' || (i - 1) END FROM n").arg(de).arg(ate).arg(kPorDia))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i < %2), l(k) AS "
                "(SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2) "
                "INSERT INTO doc_linhas (doc_id, artigo_uid, quantidade, opr) "
                "SELECT i, 'uid-' || ((i * 3 + k) % 40 + 1), 1, 1 FROM n, l").arg(de).arg(ate))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(d) AS (SELECT %1 UNION ALL SELECT d+1 FROM n WHERE d < %2) "
                "INSERT INTO autovenda_fechos (gt_ref) SELECT 'GT A/' || d FROM n").arg(diaDe).arg(diaAte - 1));
 }
 
 static bool guiaDoDia(DatabaseManager &db, int dia)
 {
-    return exec(db, QStringLiteral(
+    return execBench(db, QStringLiteral(
                "INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, inicio_transporte, "
                "carga_armazem_id, descarga_armazem_id, doc_global) VALUES ('g%1', 6, 'GT', 'A', %1, "
                "date('2020-01-01', '+%1 days'), '07:00:00', date('2020-01-01', '+%1 days') || ' 07:00:00', 1, 9, 1)")
                         .arg(dia))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
                "INSERT INTO guia_linhas (guia_id, linha, artigo_id, artigo_uid, descricao, quantidade) "
                "SELECT (SELECT id FROM guias WHERE uid = 'g%1'), i, i, 'uid-' || i, 'Artigo ' || i, 500 FROM n")
@@ -105,15 +97,15 @@ int main(int argc, char *argv[])
     db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"));
     db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"));
 
-    bool ok = exec(db, QStringLiteral("BEGIN"))
-        && exec(db, QStringLiteral(
+    bool ok = execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
                "INSERT INTO artigos (id, codigo, designacao, uid) "
                "SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n"))
-        && inserir(db, 1, 20000) && guiaDoDia(db, 20000 / kPorDia) && exec(db, QStringLiteral("COMMIT"));
+        && inserir(db, 1, 20000) && guiaDoDia(db, 20000 / kPorDia) && execBench(db, QStringLiteral("COMMIT"));
     if (ok && comIndice)
-        ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_gt_global ON docs (gt_global_ref)"))
-            && exec(db, QStringLiteral("CREATE INDEX idx_docs_origem ON docs (doc_origem_uid)"));
+        ok = execBench(db, QStringLiteral("CREATE INDEX idx_docs_gt_global ON docs (gt_global_ref)"))
+            && execBench(db, QStringLiteral("CREATE INDEX idx_docs_origem ON docs (doc_origem_uid)"));
     if (!ok)
         return 1;
 
@@ -129,9 +121,9 @@ int main(int argc, char *argv[])
     std::printf("%s\n", comIndice ? "com os indices propostos" : "esquema atual");
     medirTudo(db, venda, "20000 docs");
 
-    ok = exec(db, QStringLiteral("BEGIN")) && exec(db, QStringLiteral("DELETE FROM guia_linhas"))
-        && exec(db, QStringLiteral("DELETE FROM guias")) && inserir(db, 20001, 200000)
-        && guiaDoDia(db, 200000 / kPorDia) && exec(db, QStringLiteral("COMMIT"));
+    ok = execBench(db, QStringLiteral("BEGIN")) && execBench(db, QStringLiteral("DELETE FROM guia_linhas"))
+        && execBench(db, QStringLiteral("DELETE FROM guias")) && inserir(db, 20001, 200000)
+        && guiaDoDia(db, 200000 / kPorDia) && execBench(db, QStringLiteral("COMMIT"));
     if (!ok)
         return 1;
     medirTudo(db, venda, "200000 docs");

@@ -2,6 +2,7 @@
 // cash) and the reports, on a shop whose history grows from 20,000 to 200,000
 // documents over two years. The figures for the drawer must not grow with it.
 #include "caixa/DbCaixa.h"
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,6 @@
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(120)));
-        return false;
-    }
-    return true;
-}
 
 // Mean time of n calls, in ms.
 static double medir(int n, const std::function<void()> &f)
@@ -165,7 +157,7 @@ int main(int argc, char *argv[])
 
     const int nDocs = 200000;
     // The session opened this morning at 08:00.
-    if (!exec(db, QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
+    if (!execBench(db, QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
                                  "saldo_inicial) VALUES (1, 'aberta', '%1 08:00:00', 1, 100)")
                       .arg(QDate::currentDate().toString("yyyy-MM-dd"))))
         return 1;
@@ -184,9 +176,9 @@ int main(int argc, char *argv[])
     figuras(db, nDocs);
 
     // With the suggested indexes on receipts, cancelled order lines and lid.
-    exec(db, "CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc)");
-    exec(db, "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid)");
-    exec(db, "CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em)");
+    execBench(db, "CREATE INDEX IF NOT EXISTS idx_recibos_data ON recibos (d_doc)");
+    execBench(db, "CREATE INDEX IF NOT EXISTS idx_caixa_lid ON caixa (lid)");
+    execBench(db, "CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em)");
     std::printf("com idx_recibos_data, idx_caixa_lid, idx_anulacoes_criado:\n");
     figuras(db, nDocs);
 

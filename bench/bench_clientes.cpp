@@ -3,6 +3,7 @@
 // at 200,000 documents to show whether the time follows the history.
 // "--indice" adds the proposed partial index on docs before measuring,
 // "--indice-completo" a plain covering index instead.
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -16,15 +17,6 @@
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(160)));
-        return false;
-    }
-    return true;
-}
 
 static double medir(int n, const std::function<void()> &f)
 {
@@ -41,7 +33,7 @@ static double medir(int n, const std::function<void()> &f)
 // some invoice-receipts and credit notes.
 static bool inserirDocs(DatabaseManager &db, int de, int ate, int nClientes)
 {
-    return exec(db, QStringLiteral(
+    return execBench(db, QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i < %2) "
         "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, contribuinte, tot_valor, pago, pendente, "
         "doc_serie, doc_type, anulado, uid) "
@@ -84,18 +76,18 @@ int main(int argc, char *argv[])
         return 1;
 
     const int nClientes = 5000;
-    bool ok = exec(db, QStringLiteral("BEGIN"))
-        && exec(db, QStringLiteral(
+    bool ok = execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade, limite_credito, ativo) "
                "SELECT CAST(200000000 + i AS TEXT), 'Cliente ' || ((i * 31) % %2), 'Rua ' || i, '1000-001', "
                "'Lisboa', 500, CASE WHEN i % 50 = 0 THEN 0 ELSE 1 END FROM n").arg(nClientes - 1).arg(nClientes))
-        && inserirDocs(db, 1, 20000, nClientes) && exec(db, QStringLiteral("COMMIT"));
+        && inserirDocs(db, 1, 20000, nClientes) && execBench(db, QStringLiteral("COMMIT"));
     if (ok && comIndice)
-        ok = exec(db, QStringLiteral("CREATE INDEX idx_docs_cliente_aberto ON docs (contribuinte, pendente) "
+        ok = execBench(db, QStringLiteral("CREATE INDEX idx_docs_cliente_aberto ON docs (contribuinte, pendente) "
                                      "WHERE doc_type = 'FT' AND anulado = 0 AND pendente <> 0"));
     if (ok && indiceCompleto)
-        ok = exec(db, QStringLiteral(
+        ok = execBench(db, QStringLiteral(
                           "CREATE INDEX idx_docs_cliente ON docs (contribuinte, doc_type, anulado, pendente)"));
     if (!ok)
         return 1;
@@ -104,8 +96,8 @@ int main(int argc, char *argv[])
                                                     : "esquema atual");
     medirTudo(db, "5000 clientes, 20000 docs");
 
-    ok = exec(db, QStringLiteral("BEGIN")) && inserirDocs(db, 20001, 200000, nClientes)
-        && exec(db, QStringLiteral("COMMIT"));
+    ok = execBench(db, QStringLiteral("BEGIN")) && inserirDocs(db, 20001, 200000, nClientes)
+        && execBench(db, QStringLiteral("COMMIT"));
     if (!ok)
         return 1;
     medirTudo(db, "5000 clientes, 200000 docs");

@@ -2,6 +2,7 @@
 // articles, and opening a table (load or open its account), on a shop with
 // 20,000 articles, 300 tables, 2,000 open accounts and 500,000 documents.
 #include "comanda/ItemComandaJson.h"
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -14,15 +15,6 @@
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(120)));
-        return false;
-    }
-    return true;
-}
 
 // Mean time of n calls, in ms.
 static double medir(int n, const std::function<void()> &f)
@@ -63,40 +55,40 @@ int main(int argc, char *argv[])
 
     QElapsedTimer prep;
     prep.start();
-    bool ok = exec(db, QStringLiteral("BEGIN"))
-        && exec(db, QStringLiteral("DELETE FROM mesas")) && exec(db, QStringLiteral("DELETE FROM zonas"))
-        && exec(db, QStringLiteral(
+    bool ok = execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral("DELETE FROM mesas")) && execBench(db, QStringLiteral("DELETE FROM zonas"))
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO familias (id, nome, cor_hex, ativo) SELECT i, 'Familia ' || i, '#336699', 1 FROM n")
                         .arg(nFamilias))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO artigos (codigo, designacao, preco1, iva, familia, img, desactivo, iva_codigo, uid) "
                "SELECT 'C' || i, 'Artigo ' || (i * 7919 % %1), (i % 50) + 0.5, 23, (i % %2) + 1, "
                "CASE WHEN i % 5 = 0 THEN 'a' || i || '.png' END, CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END, "
                "'normal', 'uid-' || i FROM n").arg(nArtigos).arg(nFamilias))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO zonas (id, nome, ordem) SELECT i, 'Zona ' || i, i FROM n").arg(nZonas))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO mesas (id, nome, zona_id, ordem) SELECT i, 'Mesa ' || i, "
                "CASE WHEN i % 31 = 0 THEN NULL ELSE (i % %2) + 1 END, i % 7 FROM n").arg(nMesas).arg(nZonas))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO utilizadores (nome, pin_code) SELECT 'Op ' || i, '0000' FROM n").arg(nUtil))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em, aberta_em) "
                "SELECT CASE WHEN i % 20 = 0 THEN -1 ELSE (i % (%2 - 50)) + 1 END, NULL, (i % %3) + 1, '%4', "
                "42.5, datetime('now','localtime','-' || i || ' seconds'), datetime('now','localtime','-1 hour') FROM n")
                         .arg(nContas).arg(nMesas).arg(nUtil).arg(itens))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, tot_valor, doc_serie, doc_type, num_operador) "
                "SELECT 1, 1, i, date('2020-01-01', '+' || (i / 300) || ' days'), '12:00:00', 10, 'A', 'FS', "
                "(i % %2) + 1 FROM n").arg(nDocs).arg(nMesas))
-        && exec(db, QStringLiteral("COMMIT"));
+        && execBench(db, QStringLiteral("COMMIT"));
     if (!ok)
         return 1;
     std::printf("preparacao: %.0f ms (%d artigos, %d mesas, %d contas abertas, %d documentos)\n",

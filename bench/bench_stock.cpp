@@ -2,6 +2,7 @@
 // ingredients: 9 movements) inside the sale's transaction, on a shop with
 // 20,000 articles and 1,000,000 stock movements, against the same shop with
 // an empty movement history.
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,6 @@
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(160)));
-        return false;
-    }
-    return true;
-}
 
 static void plano(DatabaseManager &db, const QString &sql)
 {
@@ -83,31 +75,31 @@ int main(int argc, char *argv[])
     prep.start();
     // Articles 1..20000 control stock; 1..2000 are recipe products with three
     // versions (yesterday, last month, next week) of 3 ingredients each.
-    bool ok = exec(db, QStringLiteral("BEGIN"))
-        && exec(db, QStringLiteral("DELETE FROM artigos"))
-        && exec(db, QStringLiteral(
+    bool ok = execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral("DELETE FROM artigos"))
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO artigos (id, codigo, designacao, preco1, stock, baixa_stock, custo_medio, uid) "
                "SELECT i, 'C' || i, 'Artigo ' || i, 1.5, 100, 1, 0.4, 'uid-' || i FROM n").arg(nArtigos))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO ficha_versoes (artigo_id, data_inicio, rendimento) "
                "SELECT i, date('now','localtime', d.off), 1 FROM n, "
                "(SELECT '-1 day' AS off UNION ALL SELECT '-1 month' UNION ALL SELECT '+7 day') d").arg(nFichas))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "INSERT INTO artigo_componentes (artigo_id, versao_id, ingrediente_id, quantidade) "
                "SELECT v.artigo_id, v.id, %1 + ((v.artigo_id * 3 + k.k) % 1000), 0.25 FROM ficha_versoes v, "
                "(SELECT 0 AS k UNION ALL SELECT 1 UNION ALL SELECT 2) k").arg(nFichas + 1))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "INSERT INTO stock_armazem (artigo_id, armazem_id, stock) SELECT id, 1, 100 FROM artigos"))
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
                "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
                "stock_depois, doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
                "SELECT (i % %2) + 1, 1, 'C' || ((i % %2) + 1), 'Artigo', 'venda', -1, 100, 99, i / 5, 'FS', 'A', "
                "i / 5, 1, NULL, lower(hex(randomblob(16))) FROM n").arg(nMov).arg(nArtigos))
-        && exec(db, QStringLiteral("COMMIT"))
-        && exec(db, QStringLiteral("ANALYZE"));
+        && execBench(db, QStringLiteral("COMMIT"))
+        && execBench(db, QStringLiteral("ANALYZE"));
     if (!ok)
         return 1;
     std::printf("preparacao: %d artigos, %d fichas, %d movimentos em %.1f s\n", nArtigos, nFichas, nMov,
@@ -148,8 +140,8 @@ int main(int argc, char *argv[])
     }
 
     // Same shop, history emptied: the decrement must cost the same.
-    exec(db, QStringLiteral("DELETE FROM stock_movimentos"));
-    exec(db, QStringLiteral("VACUUM"));
+    execBench(db, QStringLiteral("DELETE FROM stock_movimentos"));
+    execBench(db, QStringLiteral("VACUUM"));
     const Medida vazio = medir(db, linhas, vendas, docId);
 
     std::printf("baixa de venda de 5 linhas (9 movimentos), %d vendas:\n", vendas);

@@ -5,6 +5,7 @@
 // The history run is repeated with the proposed indexes. Prints sales per
 // second, the median, 99th percentile and worst time per sale.
 // Arguments: sales per run (10000), sales on the history without the indexes (300).
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/FiscalManager.h"
 #include "sync/DbUid.h"
@@ -18,9 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <openssl/bio.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,31 +33,6 @@ const int kArtigos = 20000;
 const int kVendas = 10000;
 const int kHistorico = 500000;
 const int kConsultasHistorico = 200000;
-
-bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s — %s\n", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
-}
-
-bool chaveTeste(const QString &caminho)
-{
-    EVP_PKEY *k = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char *dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QFile f(caminho);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(dados, n) == n;
-    f.close();
-    BIO_free(bio);
-    EVP_PKEY_free(k);
-    return ok && QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-}
 
 // Articles, validation codes for this station's series and an open drawer.
 bool prepararLoja(DatabaseManager &db)
@@ -76,23 +50,10 @@ bool prepararLoja(DatabaseManager &db)
         if (!q.exec())
             return false;
     }
-    const QString serie = db.serieAtual(db.postoAtual());
-    QSqlQuery s(c);
-    s.prepare("INSERT OR REPLACE INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa) "
-              "VALUES (?, ?, ?, 1, ?, ?, 1)");
-    for (const auto &t : {std::pair{1, "FS"}, {2, "FR"}, {3, "FT"}, {10, "CM"}}) {
-        s.bindValue(0, t.first);
-        s.bindValue(1, QString::fromLatin1(t.second));
-        s.bindValue(2, serie);
-        s.bindValue(3, QStringLiteral("BENCH%1CODE").arg(QLatin1String(t.second)));
-        s.bindValue(4, QDate::currentDate().year());
-        if (!s.exec())
-            return false;
-    }
     if (!c.commit())
         return false;
-    QString erro;
-    return db.caixaAbrir(1, 100, erro, 1) && exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return lojaBench(db, {{1, QStringLiteral("FS")}, {2, QStringLiteral("FR")}, {3, QStringLiteral("FT")},
+                          {10, QStringLiteral("CM")}});
 }
 
 QByteArray bytesAleatorios(int n)
@@ -174,14 +135,14 @@ bool gerarHistorico(DatabaseManager &db)
             return false;
     }
     // Open accounts start above the closed ones.
-    if (!exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'contas_abertas', %1 "
+    if (!execBench(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'contas_abertas', %1 "
                                  "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'contas_abertas')")
                       .arg(kConsultasHistorico + 10)))
         return false;
-    exec(db, QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, %1) WHERE name = 'contas_abertas'")
+    execBench(db, QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, %1) WHERE name = 'contas_abertas'")
                  .arg(kConsultasHistorico + 10));
     // The bulk load leaves a large log: fold it in before the timed runs.
-    return c.commit() && exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return c.commit() && execBench(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 struct Figuras {
@@ -424,7 +385,7 @@ void imprimirConsultas(DatabaseManager &db, const char *titulo)
 
 Figuras medirFaturas(DatabaseManager &db, int n)
 {
-    exec(db, "INSERT OR IGNORE INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100207', 'Cliente', 1e9)");
+    execBench(db, "INSERT OR IGNORE INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100207', 'Cliente', 1e9)");
     std::vector<double> tempos;
     Figuras f;
     double totalMs = 0;
@@ -469,10 +430,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(silencio);
     QTemporaryDir dir;
-    const QString caminhoChave = dir.path() + "/chave.pem";
-    if (!chaveTeste(caminhoChave))
+    EVP_PKEY *chave = chaveBench(dir.path() + "/chave.pem");
+    if (!chave)
         return 1;
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminhoChave.toUtf8());
+    EVP_PKEY_free(chave);
     const int vendas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kVendas;
     // Without the indexes a sale takes a sizeable part of a second: a shorter run shows it.
     const int vendasSemIndices = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300;
@@ -501,9 +462,9 @@ int main(int argc, char *argv[])
     imprimir("500 000 documentos, FT (saldo do cliente), esquema atual", medirFaturas(db, 200));
 
     for (const char *sql : kIndicesPropostos)
-        exec(db, QLatin1String(sql));
-    exec(db, "ANALYZE");
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        execBench(db, QLatin1String(sql));
+    execBench(db, "ANALYZE");
+    execBench(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     imprimirConsultas(db, "leituras de uma venda, com os índices propostos:");
     const Figuras venda = medirVendas(db, vendas, 3);
     imprimir("500 000 documentos, com os índices propostos", venda);

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "sync/DbUid.h"
@@ -11,9 +12,6 @@
 // The PIN is only ever bound as a value: never put into SQL text, logs or error texts.
 
 namespace {
-
-const QStringList kModulos = {QStringLiteral("PT"), QStringLiteral("MZ"), QStringLiteral("IE"),
-                              QStringLiteral("NL")};
 
 // Runs a prepared statement with its values; on failure fills erro with the database's text.
 bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro)
@@ -43,7 +41,8 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         erro = QStringLiteral("O assistente de primeiro arranque já foi concluído — operação bloqueada.");
         return false;
     }
-    if (!I18n::idiomasDisponiveis().contains(dados.idioma) || !kModulos.contains(dados.moduloFiscal)) {
+    const QString modulo = moduloFiscalNormalizado(dados.moduloFiscal);
+    if (!I18n::idiomasDisponiveis().contains(dados.idioma) || modulo.isEmpty()) {
         erro = QStringLiteral("Assistente: idioma ou módulo fiscal inválido.");
         return false;
     }
@@ -93,7 +92,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
     if (!gravarConfig(QStringLiteral("idioma"), dados.idioma))
         return falhar(PassoAssistente::Nenhum);
     I18n::carregarIdioma(this);
-    if (!gravarConfig(QStringLiteral("fiscal_modulo"), dados.moduloFiscal))
+    if (!gravarConfig(QStringLiteral("fiscal_modulo"), modulo))
         return falhar(PassoAssistente::Nenhum);
     for (const auto &campo : dados.loja) {
         if (!campo.first.startsWith(QLatin1String("loja_"))) {

@@ -1,6 +1,7 @@
 #include "backup/BackupFicheiros.h"
 
 #include "db/DbSchema.h"
+#include "app/Relogio.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -62,7 +63,7 @@ QString db_nomeBackupLimpo(const QString &nome)
 
 QString db_carimboBackup()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return Relogio::agora().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
 bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *motivo)

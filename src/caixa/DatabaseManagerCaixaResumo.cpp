@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbDialeto.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString dataHoraAgora()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 // A setting that is off only when its trimmed value is exactly "0".
@@ -47,7 +48,7 @@ ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto)
     if (!caixaPeriodoSessao(sessaoId, inicio, fim))
         return r;
     if (fim.isEmpty())
-        fim = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        fim = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // The documents of the drawer's session, under the station that stores them.
     posto = postoDocumentosCaixa(posto);
 

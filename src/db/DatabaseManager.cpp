@@ -27,6 +27,7 @@ DatabaseManager::~DatabaseManager()
 
 void DatabaseManager::fecharLigacao()
 {
+    largarConsultasPreparadas();
     if (!m_db.isValid())
         return;
     if (m_db.isOpen())
@@ -145,6 +146,7 @@ QString DatabaseManager::textoBdIlegivel(const QString &motivo)
 
 void DatabaseManager::fechar()
 {
+    largarConsultasPreparadas();
     if (m_db.isOpen())
         m_db.close();
 }

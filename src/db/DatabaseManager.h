@@ -208,8 +208,9 @@ public:
 
     // ---- document series and ATCUD (fiscal/DatabaseManagerSeries.cpp) ----
     int revisaoSerie();
-    QString prefixoSerie(int posto);
-    QString nomeSerie(int revisao, int posto);
+    // The series of the year of dia (invalid: today by the clock).
+    QString prefixoSerie(int posto, const QDate &dia = QDate());
+    QString nomeSerie(int revisao, int posto, const QDate &dia = QDate());
     QString serieAtual(int posto);
     Q_INVOKABLE QString serieLetraAtual();
     QList<int> letrasSerieUsadas();
@@ -403,16 +404,26 @@ public:
                                                  const QString &cod_postal = QString(),
                                                  const QString &localidade = QString(),
                                                  const QString &docTypeForcado = QString());
-    // Clock of the issued documents (date and time of FS, FR, FT and CM);
-    // nullptr puts back the system clock.
-    void definirRelogioDocumentos(QDateTime (*relogio)());
-    QDateTime agoraDocumento() const;
 
     // ---- table consultations (fiscal/DatabaseManagerConsultas.cpp) ----
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                     int operador_id, int conta_aberta_id);
     Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                 const QVariantList &itens, int conta_aberta_id = 0);
+
+    // ---- issuing documents (fiscal/EmissorDocumento.cpp, fiscal/ModuloFiscal.cpp) ----
+    // A statement prepared once on this connection and kept between documents
+    // (dropped when the connection closes); nullptr and erro when it cannot be
+    // prepared. Bind all values before each exec; finish() a read when done.
+    QSqlQuery *consultaPreparada(const QString &sql, QString &erro);
+    void largarConsultasPreparadas();
+    // The fiscal module in force: "fiscal_modulo" normalised (moduloFiscalNormalizado);
+    // an unknown stored code counts as "PT", so documents stay signed.
+    QString moduloFiscal();
+    // Empty when documents may be issued under the company data, else the
+    // refusal: in the Portuguese module outside demo mode the company tax
+    // number must not be the seeded placeholder and must pass the check digit.
+    QString verificarEmpresaEmissao();
 
     // ---- second copies (fiscal/DatabaseManagerSegundaVia.cpp) ----
     // Reloads a stored document for printing; unless primeiraImpressao, counts
@@ -438,8 +449,6 @@ public:
     QList<ItemComanda> aplicarSdrItens(const QList<ItemComanda> &itens, int mesa_id, bool takeawayBalcao);
     Q_INVOKABLE QVariantList aplicarRegrasVendaQml(const QVariantList &itens, int mesa_id, bool takeawayBalcao);
     Q_INVOKABLE QVariantMap sdrResumoQml(const QVariantList &itens, int mesa_id, bool takeawayBalcao);
-    // Clock of the deposit caches, in ms since the epoch; nullptr puts back the system clock.
-    void definirRelogioSdr(qint64 (*relogio)());
 
     // ---- first-run wizard (app/DatabaseManagerAssistente.cpp) ----
     // Stores language, fiscal module, store data, administrator, zones and
@@ -549,12 +558,8 @@ private:
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     bool eliminarVendaSuspensa(int conta_id);
 
-    // ---- packaging-deposit rules (fiscal/DatabaseManagerDepositos.cpp) ----
-    qint64 agoraSdrMs() const;
-    qint64 (*m_relogioSdr)() = nullptr;
-
-    // ---- sale registration (fiscal/DatabaseManagerVenda.cpp) ----
-    QDateTime (*m_relogioDocs)() = nullptr;
+    // ---- issuing documents (fiscal/EmissorDocumento.cpp) ----
+    QHash<QString, QSqlQuery *> m_preparadas;
 
     QSqlDatabase m_db;
     QString m_ultimoErro;

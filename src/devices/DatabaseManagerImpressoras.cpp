@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -238,7 +239,7 @@ bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
 QVariantMap DatabaseManager::testarImpressoraQml(const QString &destino)
 {
     const QString texto = QStringLiteral("TESTE DE IMPRESSORA\nTarvelo POS (Android)\n")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                          + Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
                           + QLatin1Char('\n');
     QString erro;
     const bool ok = PrinterManager::imprimirTalao(destino, texto, &erro);

@@ -75,9 +75,7 @@ void carregar(DatabaseManager *db)
     if (!db)
         return;
     EstadoFiscal &e = estado();
-    QString mod = db->configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")).trimmed();
-    if (mod.isEmpty())
-        mod = QStringLiteral("PT");
+    const QString mod = db->moduloFiscal();
     e.modulo = mod;
     e.moeda = mod == QLatin1String("MZ") ? QStringLiteral("MT ") : QStringLiteral("\u20AC");
     e.marca = mod == QLatin1String("PT") ? QStringLiteral("Tarvelo") : QStringLiteral("Tarvelo") + mod;

@@ -1,23 +1,14 @@
 #include "db/DatabaseManager.h"
 
 #include "comanda/ItemComandaJson.h"
-#include "db/DbDialeto.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
-#include <QDate>
 #include <QDebug>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-
-QString textoErro(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 QVariant ouNulo(bool nulo, const QVariant &v, QMetaType::Type tipo)
 {
@@ -50,175 +41,71 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
     const double totBase = FiscalManager::arredondarCentimos(somaBase);
     const double totIva = FiscalManager::arredondarCentimos(somaIva);
 
-    const int posto = postoAtual();
-    const QString serie = serieAtual(posto);
-    const QDateTime agora = agoraDocumento();
-    const QString dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
-    const QString dSys = dDoc;
     const int tipoDoc = 10;
     const QString docType = QStringLiteral("CM");
-
-    garantirTabelaSeriesAt();
-    garantirColunasDesconto();
-    {
-        QString erroSerie;
-        if (!verificarSerieAt(tipoDoc, docType, serie, posto, erroSerie)) {
-            r.erro = erroSerie;
-            return r;
-        }
-    }
-    if (configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")) == QLatin1String("PT")
-        && !FiscalManager::assinaturaDisponivel()) {
-        r.erro = I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro"));
+    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("consultas"), tipoDoc, docType, true,
+                                          QStringLiteral("Falha a obter o ID da consulta.")});
+    if (!e.verificar(r.erro))
         return r;
-    }
-
-    // No transaction, no consultation: a part written alone could not be undone.
-    if (!m_db.transaction()) {
-        const QString t = m_db.lastError().text().trimmed();
-        r.erro = QStringLiteral("Erro ao gravar: ") + (t.isEmpty() ? QStringLiteral("transação recusada") : t);
-        qWarning().noquote() << "DB: consulta não registada, transação recusada —" << t;
+    if (!e.iniciar(r.erro))
         return r;
-    }
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "DB: consulta anulada —" << erro;
         r.ok = false;
         r.erro = erro;
         return r;
     };
+    QString erro;
+    if (!e.numerar(total, erro))
+        return falhar(erro);
 
-    int numero = 0;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM consultas "
-                                      "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")
-                       + db_sqlForUpdate(m_db)))
-            return falhar(textoErro(q));
-        q.addBindValue(serie);
-        q.addBindValue(tipoDoc);
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return falhar(textoErro(q));
-        numero = q.value(0).toInt();
-    }
-
-    const QString atcud = textoAtcud(codigoValidacaoSerie(tipoDoc, docType, serie, posto), numero);
-
-    QByteArray anterior;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT key_bin FROM consultas WHERE doc_type = ? AND doc_serie = ? "
-                                      "AND tipo_doc = ? AND numero < ? ORDER BY numero DESC LIMIT 1")))
-            return falhar(textoErro(q));
-        q.addBindValue(docType);
-        q.addBindValue(serie);
-        q.addBindValue(tipoDoc);
-        q.addBindValue(numero);
-        // A chain that cannot be read is not signed over.
-        if (!q.exec())
-            return falhar(textoErro(q));
-        if (q.next())
-            anterior = q.value(0).toByteArray();
-    }
-    const AssinaturaDocumento assinatura =
-        FiscalManager::assinarDocumento(anterior, dDoc, dSys, hDoc, docType, serie, numero, total);
-    if (!assinatura.assinado
-        && configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")) == QLatin1String("PT"))
-        return falhar(I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro")));
+    if (!e.inserirDocumento(
+            QStringLiteral("INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, "
+                           "d_sys, mesa_id, mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, "
+                           "tot_valor, key_bin, key_chrs, key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {tipoDoc, docType, e.serie(), e.numero(), e.posto(), e.dataDoc(), e.horaDoc(), e.dataDoc(),
+             ouNulo(mesa_id < 1, mesa_id, QMetaType::Int), ouNulo(mesa_nome.isEmpty(), mesa_nome, QMetaType::QString),
+             ouNulo(conta_aberta_id < 1, conta_aberta_id, QMetaType::Int), operador_id, totBase, totIva, total,
+             e.assinatura().key_bin, e.assinatura().key_chrs, 1, e.assinatura().nr_cert, e.atcud(), db_novoUid()},
+            erro))
+        return falhar(erro);
+    r.doc_id = e.id();
 
     {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, "
-                "mesa_id, mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, tot_valor, key_bin, "
-                "key_chrs, key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?)")))
-            return falhar(textoErro(q));
-        q.addBindValue(tipoDoc);
-        q.addBindValue(docType);
-        q.addBindValue(serie);
-        q.addBindValue(numero);
-        q.addBindValue(posto);
-        q.addBindValue(dDoc);
-        q.addBindValue(hDoc);
-        q.addBindValue(dSys);
-        q.addBindValue(ouNulo(mesa_id < 1, mesa_id, QMetaType::Int));
-        q.addBindValue(ouNulo(mesa_nome.isEmpty(), mesa_nome, QMetaType::QString));
-        q.addBindValue(ouNulo(conta_aberta_id < 1, conta_aberta_id, QMetaType::Int));
-        q.addBindValue(operador_id);
-        q.addBindValue(totBase);
-        q.addBindValue(totIva);
-        q.addBindValue(total);
-        q.addBindValue(assinatura.key_bin);
-        q.addBindValue(assinatura.key_chrs);
-        q.addBindValue(1);
-        q.addBindValue(0);
-        q.addBindValue(atcud);
-        q.addBindValue(db_novoUid());
-        if (!q.exec())
-            return falhar(textoErro(q));
-        r.doc_id = q.lastInsertId().toLongLong();
-    }
-    if (r.doc_id < 1) {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral(
-                "SELECT id FROM consultas WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"))) {
-            q.addBindValue(serie);
-            q.addBindValue(tipoDoc);
-            q.addBindValue(posto);
-            q.addBindValue(numero);
-            if (q.exec() && q.next())
-                r.doc_id = q.value(0).toLongLong();
-        }
-        if (r.doc_id < 1)
-            return falhar(QStringLiteral("Falha a obter o ID da consulta."));
-    }
-
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO consulta_linhas ( consulta_id, linha_f, codigo, designacao, unidade, quantidade, "
-                "preco_unit, iva, valor, desconto, desconto_pct, artigo_uid) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, "
-                "?, ?, ?, (SELECT a.uid FROM artigos a WHERE a.id = ?))")))
-            return falhar(textoErro(q));
+        const QString sqlLinha = QStringLiteral(
+            "INSERT INTO consulta_linhas ( consulta_id, linha_f, codigo, designacao, unidade, quantidade, "
+            "preco_unit, iva, valor, desconto, desconto_pct, artigo_uid) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, "
+            "?, ?, ?, (SELECT a.uid FROM artigos a WHERE a.id = ?))");
         int linhaF = 0;
         for (const ItemComanda &it : itens) {
             linhaF += 5;
-            q.bindValue(0, r.doc_id);
-            q.bindValue(1, linhaF);
-            q.bindValue(2, it.codigo);
-            q.bindValue(3, it.designacao);
-            q.bindValue(4, it.quantidade);
-            q.bindValue(5, it.preco_unit);
-            q.bindValue(6, it.iva);
-            q.bindValue(7, FiscalManager::arredondarCentimos(it.totalLiquido()));
-            q.bindValue(8, it.valorDesconto());
-            q.bindValue(9, it.desconto_pct);
-            q.bindValue(10, it.artigo_id);
-            if (!q.exec())
-                return falhar(textoErro(q));
+            if (!e.executar(sqlLinha,
+                            {r.doc_id, linhaF, it.codigo, it.designacao, it.quantidade, it.preco_unit, it.iva,
+                             FiscalManager::arredondarCentimos(it.totalLiquido()), it.valorDesconto(),
+                             it.desconto_pct, it.artigo_id},
+                            erro))
+                return falhar(erro);
         }
     }
 
-    if (!m_db.commit())
-        return falhar(QStringLiteral("Erro ao gravar: ") + m_db.lastError().text());
+    if (!e.confirmar(erro))
+        return falhar(erro);
 
+    const QString serie = e.serie();
+    const int numero = e.numero();
+    const QString atcud = e.atcud();
+    const AssinaturaDocumento assinatura = e.assinatura();
     r.ok = true;
     r.doc_type = docType;
     r.doc_serie = serie;
     r.numero = numero;
     r.atcud = atcud;
     r.key_chrs = assinatura.key_chrs;
-    r.nr_cert = 0;
+    r.nr_cert = assinatura.nr_cert;
     r.total = total;
     r.troco = 0.0;
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SELECT valor FROM config WHERE chave='loja_nif'")) && q.next())
-            r.emit_nif = q.value(0).toString().trimmed();
-    }
+    r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
     r.adq_nif = QStringLiteral("999999990");
     return r;
 }

@@ -3,20 +3,9 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 
-#include <QDateTime>
 
 namespace {
 const QString kCodigoSdr = QStringLiteral("SDR");
-}
-
-void DatabaseManager::definirRelogioSdr(qint64 (*relogio)())
-{
-    m_relogioSdr = relogio;
-}
-
-qint64 DatabaseManager::agoraSdrMs() const
-{
-    return m_relogioSdr ? m_relogioSdr() : QDateTime::currentMSecsSinceEpoch();
 }
 
 double DatabaseManager::precoDepositoSdr()

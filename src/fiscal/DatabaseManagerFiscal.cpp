@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 
 #include <QDebug>
@@ -33,7 +34,7 @@ bool DatabaseManager::contarDocumentos()
 QVariantMap DatabaseManager::moduloFiscalInfoQml()
 {
     QVariantMap r;
-    r.insert(QStringLiteral("atual"), configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")));
+    r.insert(QStringLiteral("atual"), moduloFiscal());
     r.insert(QStringLiteral("bloqueado"), m_terminal || contarDocumentos());
     r.insert(QStringLiteral("terminal"), m_terminal);
     return r;
@@ -43,8 +44,11 @@ QVariantMap DatabaseManager::definirModuloFiscalQml(const QString &modulo)
 {
     if (m_terminal || contarDocumentos())
         return resultado(false, QStringLiteral("bloqueado"));
-    // Stored as given; AppFiscal::carregar trims it and maps unknown codes.
-    const bool gravou = configSet(QStringLiteral("fiscal_modulo"), modulo);
+    const QString normalizado = moduloFiscalNormalizado(modulo);
+    if (normalizado.isEmpty())
+        return resultado(false, I18n::t(QStringLiteral("fis.modulo_desconhecido_erro"),
+                                        {{QStringLiteral("modulo"), modulo.trimmed()}}));
+    const bool gravou = configSet(QStringLiteral("fiscal_modulo"), normalizado);
     AppFiscal::carregar(this);
     if (!gravou) {
         qWarning() << "Fiscal: falha ao gravar o módulo fiscal";

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
-#include "db/DbDialeto.h"
+#include "db/ErroSql.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -69,24 +70,10 @@ double negativo(double v)
     return a == 0.0 ? 0.0 : -a;
 }
 
-QString erroDe(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
-
 QVariant textoOuNulo(const QVariant &v)
 {
     const QString t = v.toString();
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
-}
-
-// The module a document is signed for: the setting read like AppFiscal does
-// (trimmed, empty is "PT").
-bool moduloPt(const QString &valor)
-{
-    const QString m = valor.trimmed();
-    return m.isEmpty() || m == QLatin1String("PT");
 }
 
 } // namespace
@@ -125,7 +112,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         if (!q.exec()) {
             // A check that cannot run does not let the note through.
             qWarning() << "NC: falha ao ler o documento" << doc_id << "—" << q.lastError().text();
-            return erroDe(q);
+            return textoErroSql(q);
         }
         if (!q.next())
             return I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
@@ -153,7 +140,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
     q.addBindValue(obsRef);
     if (!q.exec()) {
         qWarning() << "NC: falha ao procurar notas de crédito de" << obsRef << "—" << q.lastError().text();
-        return erroDe(q);
+        return textoErroSql(q);
     }
     if (q.next()) {
         const QString nc = QStringLiteral("NC %1/%2").arg(q.value(0).toString()).arg(q.value(1).toInt());
@@ -167,8 +154,6 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
 {
     // terminal: forwarded as "emitir_nota_credito" (15000 ms); the serving station announces "caixa_alterada".
     ResultadoNotaCredito r;
-    const bool pt = moduloPt(configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")));
-
     // A note always has a known operator: id 0 would pass the permission rule unchecked.
     if (operador_id < 1 || !operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {
         r.erro = I18n::t(QStringLiteral("nc.erro_sem_permissao"));
@@ -197,7 +182,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         q.prepare(QStringLiteral("SELECT * FROM docs WHERE id = ?"));
         q.addBindValue(doc_id);
         if (!q.exec()) {
-            r.erro = erroDe(q);
+            r.erro = textoErroSql(q);
             return r;
         }
         if (!q.next()) {
@@ -269,86 +254,39 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         }
     }
 
-    const int posto = postoAtual();
-    const QString serie = serieAtual(posto);
-    const QDateTime agora = QDateTime::currentDateTime();
-    const QString dDoc = agora.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hDoc = agora.toString(QStringLiteral("HH:mm:ss"));
-
-    garantirTabelaSeriesAt();
-    garantirColunasDesconto();
-    {
-        QString erroSerie;
-        if (!verificarSerieAt(TIPO_DOC_NC, kNC, serie, posto, erroSerie)) {
-            r.erro = erroSerie;
-            return r;
-        }
-    }
-    if (pt && !FiscalManager::assinaturaDisponivel()) {
-        r.erro = I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro"));
+    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), TIPO_DOC_NC, kNC, true,
+                                          QStringLiteral("Falha a obter o ID da nota de crédito.")});
+    const int posto = e.posto();
+    const QString serie = e.serie();
+    const QString dDoc = e.dataDoc();
+    const QString hDoc = e.horaDoc();
+    if (!e.verificar(r.erro))
         return r;
-    }
 
     // No transaction, no document: the note is written whole or not at all.
-    if (!m_db.transaction()) {
-        r.erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
-        qWarning() << "NC: não foi possível abrir a transação —" << m_db.lastError().text();
+    if (!e.iniciar(r.erro))
         return r;
-    }
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "NC: nota de crédito sobre" << r.ref_origem << "não emitida —" << erro;
         r.ok = false;
         r.erro = erro;
         return r;
     };
+    QString erro;
 
     if (uidOrigem.isEmpty()) {
         const QString novo = db_novoUid();
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE docs SET uid = ? WHERE id = ? AND (uid IS NULL OR uid = '')"));
-        q.addBindValue(novo);
-        q.addBindValue(doc_id);
-        if (!q.exec())
-            return falhar(erroDe(q));
+        if (!e.executar(QStringLiteral("UPDATE docs SET uid = ? WHERE id = ? AND (uid IS NULL OR uid = '')"),
+                        {novo, doc_id}, erro))
+            return falhar(erro);
         uidOrigem = novo;
     }
 
-    int numero = 0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM docs WHERE doc_serie = ? AND tipo_doc = ? "
-                                 "AND posto = ?")
-                  + db_sqlForUpdate(m_db));
-        q.addBindValue(serie);
-        q.addBindValue(TIPO_DOC_NC);
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return falhar(erroDe(q));
-        numero = q.value(0).toInt();
-    }
-
-    const QString atcud = textoAtcud(codigoValidacaoSerie(TIPO_DOC_NC, kNC, serie, posto), numero);
-
-    QByteArray anterior;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT key_bin FROM docs WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? "
-                                 "AND numero < ? ORDER BY numero DESC LIMIT 1"));
-        q.addBindValue(kNC);
-        q.addBindValue(serie);
-        q.addBindValue(TIPO_DOC_NC);
-        q.addBindValue(numero);
-        if (!q.exec())
-            return falhar(erroDe(q)); // a chain that cannot be read is not continued
-        if (q.next())
-            anterior = q.value(0).toByteArray();
-    }
-
-    const AssinaturaDocumento ass =
-        FiscalManager::assinarDocumento(anterior, dDoc, dDoc, hDoc, kNC, serie, numero, total);
-    if (!ass.assinado && pt)
-        return falhar(I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro")));
+    if (!e.numerar(total, erro))
+        return falhar(erro);
+    const int numero = e.numero();
+    const QString atcud = e.atcud();
+    const AssinaturaDocumento &ass = e.assinatura();
 
     int numFormPag = 0;
     if (partes.size() == 1)
@@ -364,71 +302,31 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     const QString nif = texto("contribuinte").isEmpty() ? QStringLiteral("999999990") : texto("contribuinte");
 
     {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral(
-            "INSERT INTO docs ( tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, num_cf, "
-            "nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, des_form_pag, "
-            "nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, suj_taxa1, suj_valor1, "
-            "suj_iva1, suj_taxa2, suj_valor2, suj_iva2, suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, "
-            "suj_iva4, recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
-            "obs, uid, doc_origem_uid, nc_motivo) VALUES (?,?,?,1,?,?,?,?, ?,0,?,?,?,?,?, ?,?,1,2, ?,?,?,?,?, "
-            "?,?,?,?,?,?, ?,?,?,?,?,?, ?,?,0,?,?,?,?, ?,?,?,?,?,?,?)"));
-        q.addBindValue(TIPO_DOC_NC);
-        q.addBindValue(posto);
-        q.addBindValue(numero);
-        q.addBindValue(dDoc);
-        q.addBindValue(hDoc);
-        q.addBindValue(dDoc);
-        q.addBindValue(dDoc);
-        q.addBindValue(operador_id);
-        q.addBindValue(nomeCf);
-        q.addBindValue(nif);
-        q.addBindValue(texto("cliente_morada"));
-        q.addBindValue(texto("cliente_cp"));
-        q.addBindValue(texto("cliente_localidade"));
-        q.addBindValue(numFormPag);
-        q.addBindValue(desFormPag);
-        q.addBindValue(negativo(totLiquido));
-        q.addBindValue(negativo(totDesconto));
-        q.addBindValue(negativo(totLiquido));
-        q.addBindValue(negativo(totIva));
-        q.addBindValue(negativo(total));
+        QVariantList v{TIPO_DOC_NC, posto, numero, dDoc, hDoc, dDoc, dDoc, operador_id, nomeCf, nif,
+                       texto("cliente_morada"), texto("cliente_cp"), texto("cliente_localidade"), numFormPag,
+                       desFormPag, negativo(totLiquido), negativo(totDesconto), negativo(totLiquido),
+                       negativo(totIva), negativo(total)};
         for (int n = 1; n <= 4; ++n) {
             const auto col = [&](const char *base) {
                 return origem.value(QLatin1String(base) + QString::number(n)).toDouble();
             };
-            q.addBindValue(col("suj_taxa"));
-            q.addBindValue(negativo(col("suj_valor")));
-            q.addBindValue(negativo(col("suj_iva")));
+            v << col("suj_taxa") << negativo(col("suj_valor")) << negativo(col("suj_iva"));
         }
-        q.addBindValue(negativo(devolvido));
-        q.addBindValue(negativo(devolvido));
-        q.addBindValue(ass.key_bin);
-        q.addBindValue(ass.key_chrs);
-        q.addBindValue(ass.key_version);
-        q.addBindValue(ass.nr_cert);
-        q.addBindValue(serie);
-        q.addBindValue(kNC);
-        q.addBindValue(atcud);
-        q.addBindValue(obs);
-        q.addBindValue(db_novoUid());
-        q.addBindValue(uidOrigem);
-        q.addBindValue(textoMotivo);
-        if (!q.exec())
-            return falhar(erroDe(q));
-        r.nc_id = q.lastInsertId().toLongLong();
-    }
-    if (r.nc_id < 1) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT id FROM docs WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"));
-        q.addBindValue(serie);
-        q.addBindValue(TIPO_DOC_NC);
-        q.addBindValue(posto);
-        q.addBindValue(numero);
-        if (q.exec() && q.next())
-            r.nc_id = q.value(0).toLongLong();
-        if (r.nc_id < 1)
-            return falhar(QStringLiteral("Falha a obter o ID da nota de crédito."));
+        v << negativo(devolvido) << negativo(devolvido) << ass.key_bin << ass.key_chrs << ass.key_version
+          << ass.nr_cert << serie << kNC << atcud << obs << db_novoUid() << uidOrigem << textoMotivo;
+        if (!e.inserirDocumento(
+                QStringLiteral(
+                    "INSERT INTO docs ( tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                    "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                    "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                    "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, suj_taxa3, suj_valor3, "
+                    "suj_iva3, suj_taxa4, suj_valor4, suj_iva4, recebido, pago, pendente, key_bin, key_chrs, "
+                    "key_version, nr_cert, doc_serie, doc_type, atcud, obs, uid, doc_origem_uid, nc_motivo) VALUES "
+                    "(?,?,?,1,?,?,?,?, ?,0,?,?,?,?,?, ?,?,1,2, ?,?,?,?,?, ?,?,?,?,?,?, ?,?,?,?,?,?, ?,?,0,?,?,?,?, "
+                    "?,?,?,?,?,?,?)"),
+                v, erro))
+            return falhar(erro);
+        r.nc_id = e.id();
     }
 
     {
@@ -438,7 +336,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
             "SELECT * FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) ORDER BY linha_f, id"));
         q.addBindValue(doc_id);
         if (!q.exec())
-            return falhar(erroDe(q));
+            return falhar(textoErroSql(q));
         while (q.next())
             linhas << q.record();
         q.finish();
@@ -470,7 +368,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
             ins.addBindValue(textoOuNulo(l.value(QStringLiteral("iva_isencao_mencao"))));
             ins.addBindValue(textoOuNulo(l.value(QStringLiteral("artigo_uid"))));
             if (!ins.exec())
-                return falhar(erroDe(ins));
+                return falhar(textoErroSql(ins));
         }
         if (linhas.isEmpty())
             return falhar(I18n::t(QStringLiteral("nc.erro_sem_linhas")));
@@ -490,7 +388,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
             q.addBindValue(-p.valor);
             q.addBindValue(criadoEm);
             if (!q.exec())
-                return falhar(erroDe(q));
+                return falhar(textoErroSql(q));
         }
     }
 
@@ -500,7 +398,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         q.addBindValue(cent(pendenteOrigem - abatido));
         q.addBindValue(doc_id);
         if (!q.exec())
-            return falhar(erroDe(q));
+            return falhar(textoErroSql(q));
         if (q.numRowsAffected() < 1)
             return falhar(I18n::t(QStringLiteral("erro.documento_nao_encontrado")));
     }
@@ -521,7 +419,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
             q.addBindValue(serieOrigem);
             q.addBindValue(numeroOrigem);
             if (!q.exec())
-                return falhar(erroDe(q));
+                return falhar(textoErroSql(q));
             while (q.next())
                 movimentos << Movimento{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()};
         }
@@ -539,26 +437,24 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
             // An article removed since the sale has no stock to put back.
             existe.bindValue(0, m.artigo);
             if (!existe.exec())
-                return falhar(erroDe(existe));
+                return falhar(textoErroSql(existe));
             const bool haArtigo = existe.next();
             existe.finish();
             if (!haArtigo) {
                 qWarning().noquote() << QStringLiteral("NC: erro a repor stock: artigo %1 não existe").arg(m.artigo);
                 continue;
             }
-            const QString e = movimentarStock(m.artigo, m.armazem, -m.qtd, QStringLiteral("nota_credito"), r.nc_id,
-                                              kNC, serie, numero, operador_id, nota);
-            if (!e.isEmpty()) {
-                qWarning().noquote() << "NC: erro a repor stock:" << e;
-                return falhar(e);
+            const QString erroStock = movimentarStock(m.artigo, m.armazem, -m.qtd, QStringLiteral("nota_credito"),
+                                                      r.nc_id, kNC, serie, numero, operador_id, nota);
+            if (!erroStock.isEmpty()) {
+                qWarning().noquote() << "NC: erro a repor stock:" << erroStock;
+                return falhar(erroStock);
             }
         }
     }
 
-    if (!m_db.commit()) {
-        const QString erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+    if (!e.confirmar(erro))
         return falhar(erro);
-    }
 
     r.ok = true;
     r.erro.clear();

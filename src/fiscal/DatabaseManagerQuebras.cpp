@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
@@ -14,12 +15,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-QString erroDe(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 QVariant inteiroOuNulo(int v)
 {
@@ -62,57 +57,35 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
 
     const QString codigo = motivosQuebra().contains(motivo) ? motivo : QStringLiteral("outro");
     const QString nota = obs.trimmed().left(255);
-    const int posto = postoAtual();
     const int armazem = armazemStockVenda();
-    const QDateTime agora = QDateTime::currentDateTime();
-    const QString data = agora.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
+    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("quebras"), 0, QStringLiteral("QB"), false,
+                                          QStringLiteral("Falha a obter o ID do desperdício.")});
+    const int posto = e.posto();
+    const QString data = e.dataDoc();
+    const QString hora = e.horaDoc();
 
     // No transaction, no record: it is written whole or not at all.
-    if (!m_db.transaction()) {
-        r.erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
-        qWarning() << "Desperdício: não foi possível abrir a transação —" << m_db.lastError().text();
+    if (!e.iniciar(r.erro))
         return r;
-    }
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "Desperdício: registo não gravado —" << erro;
         ResultadoQuebra f;
         f.erro = erro;
         return f;
     };
-
-    int numero = 0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM quebras WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return falhar(erroDe(q));
-        numero = q.value(0).toInt();
-    }
-
-    qint64 id = 0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("INSERT INTO quebras (numero, posto, data, hora, motivo, obs, num_operador, "
-                                 "armazem_id, mesa_nome, valor_total, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
-        q.addBindValue(numero);
-        q.addBindValue(posto);
-        q.addBindValue(data);
-        q.addBindValue(hora);
-        q.addBindValue(codigo);
-        q.addBindValue(nota.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(nota));
-        q.addBindValue(inteiroOuNulo(operador_id));
-        q.addBindValue(inteiroOuNulo(armazem));
-        q.addBindValue(mesa_nome);
-        q.addBindValue(db_novoUid());
-        if (!q.exec())
-            return falhar(erroDe(q));
-        id = q.lastInsertId().toLongLong();
-    }
-    if (id < 1)
-        return falhar(QStringLiteral("Falha a obter o ID do desperdício."));
+    QString erro;
+    if (!e.numerar(0.0, erro))
+        return falhar(erro);
+    const int numero = e.numero();
+    if (!e.inserirDocumento(QStringLiteral("INSERT INTO quebras (numero, posto, data, hora, motivo, obs, num_operador, "
+                                           "armazem_id, mesa_nome, valor_total, uid) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                            {numero, posto, data, hora, codigo,
+                             nota.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(nota),
+                             inteiroOuNulo(operador_id), inteiroOuNulo(armazem), mesa_nome, db_novoUid()},
+                            erro))
+        return falhar(erro);
+    const qint64 id = e.id();
 
     QList<double> custos;
     const QStringList errosStock =
@@ -128,52 +101,40 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     double soma = 0.0;
     QList<LinhaQuebra> linhas;
     {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("INSERT INTO quebra_linhas (quebra_id, artigo_id, codigo, designacao, quantidade, "
-                                 "motivo, custo_unit, valor) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QString sqlLinha = QStringLiteral("INSERT INTO quebra_linhas (quebra_id, artigo_id, codigo, designacao, "
+                                                "quantidade, motivo, custo_unit, valor) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < itens.size(); ++i) {
             const ItemComanda &it = itens.at(i);
             if (it.quantidade <= 0.0)
                 continue;
             const double custo = FiscalManager::arredondarCentimos(i < custos.size() ? custos.at(i) : 0.0);
             const double valor = FiscalManager::arredondarCentimos(custo * it.quantidade);
-            q.bindValue(0, id);
-            q.bindValue(1, inteiroOuNulo(it.artigo_id));
-            q.bindValue(2, it.codigo);
-            q.bindValue(3, it.designacao);
-            q.bindValue(4, it.quantidade);
-            q.bindValue(5, codigo);
-            q.bindValue(6, custo);
-            q.bindValue(7, valor);
-            if (!q.exec())
-                return falhar(erroDe(q));
+            if (!e.executar(sqlLinha,
+                            {id, inteiroOuNulo(it.artigo_id), it.codigo, it.designacao, it.quantidade, codigo,
+                             custo, valor},
+                            erro))
+                return falhar(erro);
             soma += valor;
             linhas << LinhaQuebra{it.designacao, it.quantidade, custo, valor};
         }
     }
 
     const double total = FiscalManager::arredondarCentimos(soma);
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE quebras SET valor_total = ? WHERE id = ?"));
-        q.addBindValue(total);
-        q.addBindValue(id);
-        if (!q.exec())
-            return falhar(erroDe(q));
-    }
+    if (!e.executar(QStringLiteral("UPDATE quebras SET valor_total = ? WHERE id = ?"), {total, id}, erro))
+        return falhar(erro);
 
     if (conta_id > 0) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
-        q.addBindValue(conta_id);
-        if (!q.exec())
-            return falhar(erroDe(q));
-        if (q.numRowsAffected() < 1)
+        QSqlQuery *q = nullptr;
+        if (!e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro, &q))
+            return falhar(erro);
+        const int apagadas = q->numRowsAffected();
+        q->finish();
+        if (apagadas < 1)
             qWarning() << "Desperdício: conta aberta" << conta_id << "já não existia.";
     }
 
-    if (!m_db.commit())
-        return falhar(QStringLiteral("Erro ao gravar: ") + m_db.lastError().text());
+    if (!e.confirmar(erro))
+        return falhar(erro);
 
     r.id = id;
     r.numero = numero;

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
@@ -134,7 +135,7 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
             }
         }
     }
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     QString dataDoc = agora.toString(QStringLiteral("dd/MM/yyyy"));
     QString horaDoc = agora.toString(QStringLiteral("HH:mm:ss"));
     if (!dDoc.isEmpty()) {
@@ -287,7 +288,10 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
                                {QStringLiteral("valor"), e.iva}});
     r.insert(QStringLiteral("ivaBreakdown"), iva);
     QStringList isencoes;
-    const QStringList mencoes = mencoesIsencaoDocumento(linhas, rv.doc_id);
+    // A consultation's id numbers consultations, not sale documents: its reasons
+    // come from its own lines only.
+    const bool consulta = rv.doc_type == QLatin1String("CM");
+    const QStringList mencoes = mencoesIsencaoDocumento(linhas, consulta ? 0 : rv.doc_id);
     for (const QString &t : mencoes)
         isencoes.append(h(t));
     r.insert(QStringLiteral("isencoes"), isencoes);

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "db/DbDialeto.h"
 #include "i18n/I18n.h"
 
@@ -200,7 +201,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
         // A copy is only handed out once it is counted on the document.
         const QString motivo = QStringLiteral("2a via #%1 %2")
                                    .arg(r.n_via)
-                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+                                   .arg(Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         QSqlQuery q(m_db);
         const bool ok = q.prepare(QStringLiteral(
                             "UPDATE docs SET n_reimp = n_reimp + 1, motivo_reimp = ? WHERE id = ?"))

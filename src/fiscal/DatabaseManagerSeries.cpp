@@ -103,18 +103,18 @@ int DatabaseManager::revisaoSerie()
     return (ok && r >= 1) ? r : 0;
 }
 
-QString DatabaseManager::prefixoSerie(int posto)
+QString DatabaseManager::prefixoSerie(int posto, const QDate &dia)
 {
     bool ok = false;
     const int loja = inteiroConfig(*this, QStringLiteral("sync_loja_id"), QStringLiteral("0"), ok);
-    const int ano = dataAtualSeries().year() % 100;
+    const int ano = (dia.isValid() ? dia : dataAtualSeries()).year() % 100;
     return QStringLiteral("%1").arg(ano, 2, 10, QLatin1Char('0')) + letrasLoja(ok ? loja : 0)
            + QString::number(posto < 2 ? 1 : posto);
 }
 
-QString DatabaseManager::nomeSerie(int revisao, int posto)
+QString DatabaseManager::nomeSerie(int revisao, int posto, const QDate &dia)
 {
-    return prefixoSerie(posto) + letrasRevisaoSerie(revisao);
+    return prefixoSerie(posto, dia) + letrasRevisaoSerie(revisao);
 }
 
 QString DatabaseManager::serieAtual(int posto)

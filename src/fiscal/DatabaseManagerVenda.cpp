@@ -2,6 +2,8 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -46,12 +48,6 @@ const QHash<QString, QString> &rotulosMetodo()
                                             {QStringLiteral("mbway"), QStringLiteral("MBWAY")},
                                             {QStringLiteral("outros"), QStringLiteral("OUTROS")}};
     return t;
-}
-
-QString textoErro(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
 }
 
 // Due days of an invoice: "fatura_prazo_dias" as a non-negative decimal integer, else 30.
@@ -112,16 +108,6 @@ struct ConsultaVenda {
 };
 
 } // namespace
-
-void DatabaseManager::definirRelogioDocumentos(QDateTime (*relogio)())
-{
-    m_relogioDocs = relogio;
-}
-
-QDateTime DatabaseManager::agoraDocumento() const
-{
-    return m_relogioDocs ? m_relogioDocs() : QDateTime::currentDateTime();
-}
 
 ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
                                                   const QList<Parcela> &pagamentos, int operador_id,
@@ -215,11 +201,13 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     }
 
     const double totDesconto = cent(somaDesconto);
-    const int posto = postoAtual();
-    const QString serie = nomeSerie(revisaoSerie(), posto);
-    const QDateTime agora = agoraDocumento();
-    const QString dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), tipoDoc, docType, true,
+                                          QStringLiteral("Falha a obter o ID do documento.")});
+    const int posto = e.posto();
+    const QString serie = e.serie();
+    const QDate dia = e.instante().date();
+    const QString dDoc = e.dataDoc();
+    const QString hDoc = e.horaDoc();
     const QString dSys = dDoc;
 
     // Payment parts: known methods with a positive amount; only cash keeps a
@@ -260,7 +248,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     int numFormPag = 0;
     QString desFormPag;
     if (ft) {
-        dVenc = agora.date().addDays(prazoFatura(*this)).toString(QStringLiteral("yyyy-MM-dd"));
+        dVenc = dia.addDays(prazoFatura(*this)).toString(QStringLiteral("yyyy-MM-dd"));
         desFormPag = QStringLiteral("CREDITO|Venc:%1").arg(dVenc);
     } else if (parcelas.size() == 1) {
         const Parcela &p = parcelas.first();
@@ -275,114 +263,64 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         desFormPag = QStringLiteral("M:|%1|R:%2|T:%3").arg(partes.join(QLatin1Char('+')), dois(recebido), dois(troco));
     }
 
-    garantirTabelaSeriesAt();
-    garantirColunasDesconto();
-    {
-        QString erroSerie;
-        if (!verificarSerieAt(tipoDoc, docType, serie, posto, erroSerie)) {
-            r.erro = erroSerie;
-            return r;
-        }
-    }
-    const bool moduloPt = configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")) == QLatin1String("PT");
-    if (moduloPt && !FiscalManager::assinaturaDisponivel()) {
-        r.erro = I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro"));
+    if (!e.verificar(r.erro))
         return r;
-    }
     garantirTabelasVenda(m_db);
 
     // ---- the document, whole or not at all ----
-    // Without a transaction a failure could leave part of a document behind:
-    // no transaction, no document.
-    if (!m_db.transaction()) {
-        const QString t = m_db.lastError().text().trimmed();
-        r.erro = QStringLiteral("Erro ao gravar: ") + (t.isEmpty() ? QStringLiteral("transação recusada") : t);
-        qWarning().noquote() << "DB: venda não registada, transação recusada —" << t;
+    if (!e.iniciar(r.erro))
         return r;
-    }
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "DB: venda anulada —" << erro;
         ResultadoVenda f;
         f.erro = erro;
         return f;
     };
+    QString erro;
 
     // Consultations settled by this sale.
     QList<ConsultaVenda> consultas;
     QStringList refsCm;
     {
         QStringList condicoes;
-        if (conta_id > 0)
+        QVariantList valores;
+        if (conta_id > 0) {
             condicoes << QStringLiteral("conta_aberta_id = ?");
+            valores << conta_id;
+        }
         if (!consulta_ids.isEmpty()) {
             QStringList marcas;
-            for (int i = 0; i < consulta_ids.size(); ++i)
+            for (int id : consulta_ids) {
                 marcas << QStringLiteral("?");
+                valores << id;
+            }
             condicoes << QStringLiteral("id IN (%1)").arg(marcas.join(QLatin1Char(',')));
         }
         if (!condicoes.isEmpty()) {
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
-                           + condicoes.join(QStringLiteral(" OR "))
-                           + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero")))
-                return falhar(textoErro(q));
-            if (conta_id > 0)
-                q.addBindValue(conta_id);
-            for (int id : consulta_ids)
-                q.addBindValue(id);
-            if (!q.exec())
-                return falhar(textoErro(q));
-            while (q.next()) {
+            QSqlQuery *q = nullptr;
+            if (!e.executar(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
+                                + condicoes.join(QStringLiteral(" OR "))
+                                + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
+                            valores, erro, &q))
+                return falhar(erro);
+            while (q->next()) {
                 ConsultaVenda c;
-                c.id = q.value(0).toInt();
-                c.docType = q.value(1).toString();
-                c.serie = q.value(2).toString();
-                c.numero = q.value(3).toInt();
+                c.id = q->value(0).toInt();
+                c.docType = q->value(1).toString();
+                c.serie = q->value(2).toString();
+                c.numero = q->value(3).toInt();
                 consultas << c;
                 refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie).arg(c.numero);
             }
+            q->finish();
         }
     }
 
-    int numero = 0;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM docs "
-                                      "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")
-                       + db_sqlForUpdate(m_db)))
-            return falhar(textoErro(q));
-        q.addBindValue(serie);
-        q.addBindValue(tipoDoc);
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return falhar(textoErro(q));
-        numero = q.value(0).toInt();
-    }
-
-    const QString atcud = textoAtcud(codigoValidacaoSerie(tipoDoc, docType, serie, posto), numero);
-
-    QByteArray anterior;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT key_bin FROM docs WHERE doc_type = ? AND doc_serie = ? "
-                                      "AND tipo_doc = ? AND numero < ? ORDER BY numero DESC LIMIT 1")))
-            return falhar(textoErro(q));
-        q.addBindValue(docType);
-        q.addBindValue(serie);
-        q.addBindValue(tipoDoc);
-        q.addBindValue(numero);
-        // A chain that cannot be read is not signed over.
-        if (!q.exec())
-            return falhar(textoErro(q));
-        if (q.next())
-            anterior = q.value(0).toByteArray();
-    }
-    const AssinaturaDocumento assinatura =
-        FiscalManager::assinarDocumento(anterior, dDoc, dSys, hDoc, docType, serie, numero, total);
-    if (!assinatura.assinado && moduloPt)
-        return falhar(I18n::t(QStringLiteral("fis.assinatura_indisponivel_erro")));
+    if (!e.numerar(total, erro))
+        return falhar(erro);
+    const int numero = e.numero();
+    const QString atcud = e.atcud();
+    const AssinaturaDocumento &assinatura = e.assinatura();
 
     // VAT slots: the four lowest rates in order; the defaults 23, 13, 6, 0 otherwise.
     std::sort(resumo.begin(), resumo.end(),
@@ -397,88 +335,43 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     }
 
     const QString obs = refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + refsCm.join(QStringLiteral(", "));
-    qint64 docId = 0;
     {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
-                "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
-                "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
-                "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
-                "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
-                "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
-                "obs, uid) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, ?, ?, ?)")))
-            return falhar(textoErro(q));
-        q.addBindValue(tipoDoc);
-        q.addBindValue(posto);
-        q.addBindValue(numero);
-        q.addBindValue(dDoc);
-        q.addBindValue(hDoc);
-        q.addBindValue(dVenc);
-        q.addBindValue(dSys);
-        q.addBindValue(operador_id);
-        q.addBindValue(nome_cf.isEmpty() ? kConsumidorFinal : nome_cf);
-        q.addBindValue(nif.isEmpty() ? kNifConsumidor : nif);
-        q.addBindValue(morada);
-        q.addBindValue(cod_postal);
-        q.addBindValue(localidade);
-        q.addBindValue(numFormPag);
-        q.addBindValue(desFormPag);
-        q.addBindValue(totBase);
-        q.addBindValue(totDesconto);
-        q.addBindValue(totBase);
-        q.addBindValue(totIva);
-        q.addBindValue(total);
-        for (int i = 0; i < 4; ++i) {
-            q.addBindValue(slotTaxa[i]);
-            q.addBindValue(slotBase[i]);
-            q.addBindValue(slotIva[i]);
-        }
-        q.addBindValue(ft ? 0.0 : recebido);
-        q.addBindValue(ft ? 0.0 : recebido);
-        q.addBindValue(ft ? total : 0.0);
-        q.addBindValue(assinatura.key_bin);
-        q.addBindValue(assinatura.key_chrs);
-        q.addBindValue(serie);
-        q.addBindValue(docType);
-        q.addBindValue(atcud);
-        q.addBindValue(obs);
-        q.addBindValue(db_novoUid());
-        if (!q.exec())
-            return falhar(textoErro(q));
-        docId = q.lastInsertId().toLongLong();
+        QVariantList v{tipoDoc, posto, numero, dDoc, hDoc, dVenc, dSys, operador_id,
+                       nome_cf.isEmpty() ? kConsumidorFinal : nome_cf, nif.isEmpty() ? kNifConsumidor : nif,
+                       morada, cod_postal, localidade, numFormPag, desFormPag, totBase, totDesconto, totBase,
+                       totIva, total};
+        for (int i = 0; i < 4; ++i)
+            v << slotTaxa[i] << slotBase[i] << slotIva[i];
+        v << (ft ? 0.0 : recebido) << (ft ? 0.0 : recebido) << (ft ? total : 0.0) << assinatura.key_bin
+          << assinatura.key_chrs << assinatura.nr_cert << serie << docType << atcud << obs << db_novoUid();
+        if (!e.inserirDocumento(
+                QStringLiteral(
+                    "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                    "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                    "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                    "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
+                    "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
+                    "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
+                    "obs, uid) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, ?, ?, ?, ?, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)"),
+                v, erro))
+            return falhar(erro);
     }
-    if (docId < 1) {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT id FROM docs WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"))) {
-            q.addBindValue(serie);
-            q.addBindValue(tipoDoc);
-            q.addBindValue(posto);
-            q.addBindValue(numero);
-            if (q.exec() && q.next())
-                docId = q.value(0).toLongLong();
-        }
-        if (docId < 1)
-            return falhar(QStringLiteral("Falha a obter o ID do documento."));
-    }
+    const qint64 docId = e.id();
 
     // Van sale: the global transport document in force.
     QString gtGlobal;
     {
         AutovendaGtGlobal gt;
         if (autovendaGtGlobal(gt)) {
-            QSqlQuery q(m_db);
-            if (!q.prepare(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, "
-                                          "gt_global_data = ? WHERE id = ?")))
-                return falhar(textoErro(q));
-            q.addBindValue(gt.ref);
-            q.addBindValue(gt.at_codigo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(gt.at_codigo));
-            q.addBindValue(gt.d_doc);
-            q.addBindValue(docId);
-            if (!q.exec()) {
-                qWarning().noquote() << "Autovenda: falha a gravar a referência da GT global:" << textoErro(q);
-                return falhar(textoErro(q));
+            if (!e.executar(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, "
+                                           "gt_global_data = ? WHERE id = ?"),
+                            {gt.ref,
+                             gt.at_codigo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(gt.at_codigo),
+                             gt.d_doc, docId},
+                            erro)) {
+                qWarning().noquote() << "Autovenda: falha a gravar a referência da GT global:" << erro;
+                return falhar(erro);
             }
             gtGlobal = referenciaGtComCodigoAt(gt);
         } else if (autovendaAtiva()) {
@@ -487,13 +380,11 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     }
 
     {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
-                "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
-                "iva_isencao_mencao, artigo_uid) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1, ?, ?, ?, ?, "
-                "(SELECT a.uid FROM artigos a WHERE a.id = ?))")))
-            return falhar(textoErro(q));
+        const QString sqlLinha = QStringLiteral(
+            "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+            "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
+            "iva_isencao_mencao, artigo_uid) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1, ?, ?, ?, ?, "
+            "(SELECT a.uid FROM artigos a WHERE a.id = ?))");
         const QVariant nulo(QMetaType(QMetaType::QString));
         int linhaF = 0;
         for (const ItemComanda &it : itens) {
@@ -501,41 +392,23 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
             QString codIsencao;
             QString mencao;
             const bool isento = isencaoLinhaVenda(it, codIsencao, mencao);
-            q.bindValue(0, docId);
-            q.bindValue(1, tipoDoc);
-            q.bindValue(2, posto);
-            q.bindValue(3, numero);
-            q.bindValue(4, linhaF);
-            q.bindValue(5, it.codigo);
-            q.bindValue(6, it.designacao);
-            q.bindValue(7, it.quantidade);
-            q.bindValue(8, it.preco_unit);
-            q.bindValue(9, it.iva);
-            q.bindValue(10, cent(it.totalLiquido()));
-            q.bindValue(11, it.valorDesconto());
-            q.bindValue(12, it.desconto_pct);
-            q.bindValue(13, isento ? QVariant(codIsencao) : nulo);
-            q.bindValue(14, isento ? QVariant(mencao) : nulo);
-            q.bindValue(15, it.artigo_id);
-            if (!q.exec())
-                return falhar(textoErro(q));
+            if (!e.executar(sqlLinha,
+                            {docId, tipoDoc, posto, numero, linhaF, it.codigo, it.designacao, it.quantidade,
+                             it.preco_unit, it.iva, cent(it.totalLiquido()), it.valorDesconto(), it.desconto_pct,
+                             isento ? QVariant(codIsencao) : nulo, isento ? QVariant(mencao) : nulo, it.artigo_id},
+                            erro))
+                return falhar(erro);
         }
     }
 
     if (!parcelas.isEmpty()) {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) "
-                                      "VALUES (?, ?, ?, ?, ?)")))
-            return falhar(textoErro(q));
         const QString criadoEm = dDoc + QLatin1Char(' ') + hDoc;
         for (const Parcela &p : parcelas) {
-            q.bindValue(0, docId);
-            q.bindValue(1, codigosMetodo().value(p.metodo));
-            q.bindValue(2, rotulosMetodo().value(p.metodo));
-            q.bindValue(3, p.valor);
-            q.bindValue(4, criadoEm);
-            if (!q.exec())
-                return falhar(textoErro(q));
+            if (!e.executar(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, "
+                                           "criado_em) VALUES (?, ?, ?, ?, ?)"),
+                            {docId, codigosMetodo().value(p.metodo), rotulosMetodo().value(p.metodo), p.valor, criadoEm},
+                            erro))
+                return falhar(erro);
         }
     }
 
@@ -543,47 +416,27 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // the sale stands, as the goods did leave.
     const QStringList errosStock =
         baixarStockVenda(itens, docId, docType, serie, numero, operador_id, QStringLiteral("venda"), QString());
-    for (const QString &e : errosStock)
-        qWarning().noquote() << "Stock: erro na baixa (doc" << docId << "):" << e;
+    for (const QString &erroStock : errosStock)
+        qWarning().noquote() << "Stock: erro na baixa (doc" << docId << "):" << erroStock;
 
-    if (!consultas.isEmpty()) {
-        QSqlQuery ins(m_db);
-        QSqlQuery upd(m_db);
-        if (!ins.prepare(db_sqlInsertIgnore(m_db)
-                         + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero) "
-                                          "VALUES (?, ?, ?, ?, ?)")))
-            return falhar(textoErro(ins));
-        if (!upd.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? "
-                                        "WHERE id = ? AND consolidada = 0")))
-            return falhar(textoErro(upd));
-        for (const ConsultaVenda &c : consultas) {
-            ins.bindValue(0, docId);
-            ins.bindValue(1, c.id);
-            ins.bindValue(2, c.docType);
-            ins.bindValue(3, c.serie);
-            ins.bindValue(4, c.numero);
-            if (!ins.exec())
-                return falhar(textoErro(ins));
-            upd.bindValue(0, docId);
-            upd.bindValue(1, c.id);
-            if (!upd.exec())
-                return falhar(textoErro(upd));
-        }
+    for (const ConsultaVenda &c : consultas) {
+        if (!e.executar(db_sqlInsertIgnore(m_db)
+                            + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, "
+                                             "cm_numero) VALUES (?, ?, ?, ?, ?)"),
+                        {docId, c.id, c.docType, c.serie, c.numero}, erro))
+            return falhar(erro);
+        if (!e.executar(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? "
+                                       "WHERE id = ? AND consolidada = 0"),
+                        {docId, c.id}, erro))
+            return falhar(erro);
     }
 
-    if (conta_id > 0) {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?")))
-            return falhar(textoErro(q));
-        q.addBindValue(conta_id);
-        if (!q.exec())
-            return falhar(textoErro(q));
-    }
-
-    if (!m_db.commit()) {
-        const QString erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+    if (conta_id > 0
+        && !e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro))
         return falhar(erro);
-    }
+
+    if (!e.confirmar(erro))
+        return falhar(erro);
 
     r.ok = true;
     r.doc_id = docId;
@@ -592,17 +445,13 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     r.numero = numero;
     r.atcud = atcud;
     r.key_chrs = assinatura.key_chrs;
-    r.nr_cert = 0;
+    r.nr_cert = assinatura.nr_cert;
     r.total = total;
     r.troco = troco;
     r.refs_cm = refsCm;
     r.d_venc = ft ? dVenc : QString();
     r.pagamentos = parcelas;
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SELECT valor FROM config WHERE chave='loja_nif'")) && q.next())
-            r.emit_nif = q.value(0).toString().trimmed();
-    }
+    r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
     r.adq_nif = nif.isEmpty() ? kNifConsumidor : nif;
     r.adq_nome = nome_cf.trimmed();
     r.adq_morada = morada.trimmed();

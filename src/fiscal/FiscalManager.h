@@ -70,10 +70,8 @@ int numeroRevisaoLetras(const QString &letras);
 bool codigoValidacaoValido(const QString &codigo);
 // The ATCUD of a document: validation code, "-" and the document number.
 QString textoAtcud(const QString &codValidacao, int numero);
-// Today as the series names see it (their year); a test may set a clock,
-// nullptr puts back the system clock.
+// Today by the program's clock (Relogio), as the series names see it.
 QDate dataAtualSeries();
-void definirRelogioSeries(QDate (*relogio)());
 
 // ---- VAT summary and fiscal QR code text (fiscal/FiscalManagerIva.cpp) ----
 struct ItemComanda;

@@ -1,13 +1,9 @@
 #include "fiscal/FiscalManager.h"
 
+#include "app/Relogio.h"
+
 #include <QDate>
 #include <QRegularExpression>
-
-namespace {
-
-QDate (*g_relogio)() = nullptr;
-
-} // namespace
 
 QString letrasRevisaoSerie(int revisao)
 {
@@ -45,10 +41,5 @@ QString textoAtcud(const QString &codValidacao, int numero)
 
 QDate dataAtualSeries()
 {
-    return g_relogio ? g_relogio() : QDate::currentDate();
-}
-
-void definirRelogioSeries(QDate (*relogio)())
-{
-    g_relogio = relogio;
+    return Relogio::hoje();
 }

@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
+
 #include <QDateTime>
 
 namespace {
@@ -14,7 +16,7 @@ bool recente(qint64 em, qint64 agora)
 
 qint64 DatabaseManager::artigoDepositoSdr()
 {
-    const qint64 agora = agoraSdrMs();
+    const qint64 agora = Relogio::agoraMs();
     if (recente(m_sdrCarregadoEm, agora))
         return m_sdrCarregadoEm;
 
@@ -63,7 +65,7 @@ RegraSdr DatabaseManager::regraSdrMesa(int mesa_id, bool takeawayBalcao)
         r.takeaway = takeawayBalcao;
         return r;
     }
-    const qint64 agora = agoraSdrMs();
+    const qint64 agora = Relogio::agoraMs();
     if (m_sdrZonaMesaId == mesa_id && recente(m_sdrZonaEm, agora)) {
         r.cobra = m_sdrZonaCobra;
         r.takeaway = m_sdrZonaTakeaway;

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "comanda/ItemComandaJson.h"
 
 #include <QSqlError>
@@ -31,7 +32,7 @@ int DatabaseManager::suspenderVenda(const QList<ItemComanda> &itens, double tota
         definirUltimoErro(QStringLiteral("venda vazia"));
         return -1;
     }
-    const QString hora = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    const QString hora = Relogio::agora().time().toString(QStringLiteral("HH:mm"));
     QString ref = nome.trimmed().left(50);
     if (ref.isEmpty())
         ref = QString::number(vendasSuspensasContagem() + 1);

@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"

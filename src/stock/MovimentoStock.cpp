@@ -1,5 +1,6 @@
 #include "stock/MovimentoStock.h"
 
+#include "db/ErroSql.h"
 #include "db/DbDialeto.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
@@ -14,12 +15,6 @@ namespace {
 QVariant nuloSe(bool nulo, const QVariant &v, QMetaType::Type tipo)
 {
     return nulo ? QVariant(QMetaType(tipo)) : v;
-}
-
-QString textoErro(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
 }
 
 } // namespace
@@ -62,7 +57,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     const double quantidade = arredondarQtdStock(qtd);
 
     if (!executar(m_savepoint, QStringLiteral("SAVEPOINT mov_stock"))) {
-        const QString erro = textoErro(m_savepoint);
+        const QString erro = textoErroSql(m_savepoint);
         qWarning() << "Stock: falha ao iniciar movimento (artigo" << artigoId << ") —" << erro;
         return erro;
     }
@@ -97,7 +92,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     m_atualizar.bindValue(0, quantidade);
     m_atualizar.bindValue(1, artigoId);
     if (!m_atualizar.exec())
-        return falhar(textoErro(m_atualizar));
+        return falhar(textoErroSql(m_atualizar));
     if (m_atualizar.numRowsAffected() < 1)
         return falhar(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
 
@@ -108,7 +103,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
         m_armazem.bindValue(1, armazemId);
         m_armazem.bindValue(2, quantidade);
         if (!m_armazem.exec())
-            return falhar(textoErro(m_armazem));
+            return falhar(textoErroSql(m_armazem));
     }
 
     if (m_inserir.lastQuery().isEmpty())
@@ -135,9 +130,9 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     m_inserir.bindValue(i++, nuloSe(obs.isEmpty(), obs, QMetaType::QString));
     m_inserir.bindValue(i++, db_novoUid());
     if (!m_inserir.exec())
-        return falhar(textoErro(m_inserir));
+        return falhar(textoErroSql(m_inserir));
 
     if (!executar(m_libertar, QStringLiteral("RELEASE SAVEPOINT mov_stock")))
-        return falhar(textoErro(m_libertar));
+        return falhar(textoErroSql(m_libertar));
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -436,7 +437,7 @@ void MainWindow::verificarCaixaAoEntrar()
     if (!e.aberta)
         return;
     const QString dAbertura = e.data_abertura.left(10);
-    const QString dHoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dHoje = Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd"));
     if (dAbertura == dHoje)
         return;
     const auto formatar = [](const QString &iso) {

@@ -102,9 +102,10 @@ void TstAppFiscal::modulos_data()
                              << QList<double>{23, 13, 6, 0} << notasEuro << rotEuro << fmtEuro;
     QTest::newRow(" MZ ") << " MZ " << "MZ" << "MT " << " MT" << "TarveloMZ" << catMz
                           << QList<double>{16, 5, 0} << notasMt << rotMt << fmtMt;
-    QTest::newRow("mz minúsculas") << "mz" << "mz" << EURO << EURO << "Tarvelomz" << catPt
-                                   << QList<double>{23, 13, 6, 0} << notasEuro << rotEuro << fmtEuro;
-    QTest::newRow("desconhecido") << "ES" << "ES" << EURO << EURO << "TarveloES" << catPt
+    QTest::newRow("mz minúsculas") << "mz" << "MZ" << "MT " << " MT" << "TarveloMZ" << catMz
+                                   << QList<double>{16, 5, 0} << notasMt << rotMt << fmtMt;
+    // An unknown stored code counts as PT, so documents stay signed.
+    QTest::newRow("desconhecido") << "ES" << "PT" << EURO << EURO << "Tarvelo" << catPt
                                   << QList<double>{23, 13, 6, 0} << notasEuro << rotEuro << fmtEuro;
 }
 
@@ -200,7 +201,8 @@ void TstAppFiscal::exigeMotivo_data()
     QTest::newRow("IE isento") << "IE" << "isento" << false;
     QTest::newRow("MZ isento") << "MZ" << "isento" << false;
     QTest::newRow("NL normal") << "NL" << "normal" << false;
-    QTest::newRow("pt minúsculas isento") << "pt" << "isento" << false;
+    // One rule for the module: "pt" is the Portuguese module.
+    QTest::newRow("pt minúsculas isento") << "pt" << "isento" << true;
 }
 
 void TstAppFiscal::exigeMotivo()
@@ -299,10 +301,11 @@ void TstAppFiscal::moduloNovaLoja()
     QCOMPARE(t.db().configStr("fiscal_modulo"), QStringLiteral("MZ"));
     QCOMPARE(AppFiscal::moeda(), QStringLiteral("MT "));
 
-    // Stored as given; the loader trims it.
-    r = t.db().definirModuloFiscalQml(" IE ");
+    // Stored normalised.
+    r = t.db().definirModuloFiscalQml(" ie ");
     QCOMPARE(r.value("ok").toBool(), true);
-    QCOMPARE(t.db().moduloFiscalInfoQml().value("atual").toString(), QStringLiteral(" IE "));
+    QCOMPARE(t.db().configStr("fiscal_modulo"), QStringLiteral("IE"));
+    QCOMPARE(t.db().moduloFiscalInfoQml().value("atual").toString(), QStringLiteral("IE"));
     QCOMPARE(AppFiscal::modulo(), QStringLiteral("IE"));
     QCOMPARE(AppFiscal::marca(), QStringLiteral("TarveloIE"));
 

@@ -1,3 +1,4 @@
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 
 #include "fiscal/AppFiscal.h"
@@ -11,10 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 // Table consultations (CM): numbering, ATCUD, their own signature chain, the
 // stored rows, refusals and atomicity.
@@ -43,92 +40,24 @@ private:
 namespace {
 
 const char *const kFilhoSemChave = "TST_CONSULTAS_FILHO_SEM_CHAVE";
-EVP_PKEY *g_chave = nullptr;
-QTemporaryDir *g_dirChave = nullptr;
+ChaveTeste *g_chave = nullptr;
 
 bool filhoSemChave()
 {
     return qEnvironmentVariableIsSet(kFilhoSemChave);
 }
 
-bool gravarPem(EVP_PKEY *k, const QString &caminho)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char *dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QFile f(caminho);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(dados, n) == n;
-    f.close();
-    BIO_free(bio);
-    return ok && QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-bool verificar(const QByteArray &texto, const QByteArray &assinatura)
-{
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, g_chave);
-    const int r = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(assinatura.constData()),
-                                   size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(texto.constData()),
-                                   size_t(texto.size()));
-    EVP_MD_CTX_free(ctx);
-    return r == 1;
-}
-
-// The consultations of a series, in number order, verified one over the other.
 int cadeiaValida(BdTeste &t, const QString &serie)
 {
-    QSqlQuery q(t.db().ligacao());
-    q.prepare(QStringLiteral("SELECT numero, d_doc, d_sys, h_doc, tot_valor, key_bin, key_chrs FROM consultas "
-                             "WHERE doc_type = 'CM' AND doc_serie = ? ORDER BY numero"));
-    q.addBindValue(serie);
-    if (!q.exec())
-        return -1;
-    QByteArray anterior;
-    int n = 0;
-    while (q.next()) {
-        ++n;
-        const QByteArray chave = q.value(5).toByteArray();
-        const QByteArray texto =
-            FiscalManager::textoAssinado(anterior, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                         "CM", serie, q.value(0).toInt(), q.value(4).toDouble());
-        if (q.value(0).toInt() != n || chave.size() != 128 || !verificar(texto, chave)
-            || q.value(6).toString() != FiscalManager::caracteresAssinatura(chave))
-            return -1;
-        anterior = chave;
-    }
-    return n;
+    return ::cadeiaValida(t, *g_chave, QStringLiteral("consultas"), QStringLiteral("CM"), serie);
 }
 
-ItemComanda item(int artigoId, const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0)
-{
-    ItemComanda it;
-    it.artigo_id = artigoId;
-    it.codigo = codigo;
-    it.designacao = QStringLiteral("Artigo ") + codigo;
-    it.preco_unit = preco;
-    it.quantidade = qtd;
-    it.iva = iva;
-    return it;
-}
-
+// Validation codes for FS and CM and a company tax number that passes the check.
 void registarCodigos(BdTeste &t)
 {
-    DatabaseManager &db = t.db();
-    AppFiscal::carregar(&db);
-    const int posto = db.postoAtual();
-    for (const auto &tipo : {std::pair{1, "FS"}, {10, "CM"}}) {
-        QSqlQuery q(db.ligacao());
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO series_at (tipo_doc, doc_type, doc_serie, posto, "
-                                 "cod_validacao, ano, ativa) VALUES (?, ?, ?, ?, ?, ?, 1)"));
-        q.addBindValue(tipo.first);
-        q.addBindValue(QString::fromLatin1(tipo.second));
-        q.addBindValue(db.serieAtual(posto));
-        q.addBindValue(posto);
-        q.addBindValue(QStringLiteral("VAL%1CODE").arg(QLatin1String(tipo.second)));
-        q.addBindValue(QDate::currentDate().year());
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
+    QVERIFY(registarSeriesTeste(t, {{1, QStringLiteral("FS")}, {10, QStringLiteral("CM")}},
+                                QStringLiteral("VAL%1CODE")));
+    QVERIFY(empresaTeste(t));
 }
 
 QString fotografia(BdTeste &t)
@@ -145,22 +74,15 @@ void TstConsultas::initTestCase()
 {
     if (filhoSemChave())
         return;
-    g_dirChave = new QTemporaryDir;
-    QVERIFY(g_dirChave->isValid());
-    g_chave = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
-    QVERIFY(g_chave);
-    const QString caminho = g_dirChave->path() + QStringLiteral("/chave.pem");
-    QVERIFY(gravarPem(g_chave, caminho));
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toLocal8Bit());
+    g_chave = new ChaveTeste;
+    QVERIFY(g_chave->valida());
     QVERIFY(FiscalManager::assinaturaDisponivel());
 }
 
 void TstConsultas::cleanupTestCase()
 {
-    EVP_PKEY_free(g_chave);
+    delete g_chave;
     g_chave = nullptr;
-    delete g_dirChave;
-    g_dirChave = nullptr;
 }
 
 void TstConsultas::init()
@@ -186,7 +108,7 @@ void TstConsultas::consultaGravada()
     const QString itensConta = t.valor("SELECT itens FROM contas_abertas").toString();
 
     const ResultadoVenda r =
-        db.registarConsulta({item(a, "A", 2.5, 2), item(0, "B", 9.0, 1, 13)}, 5, "Mesa 5", 3, conta);
+        db.registarConsulta({itemTeste(a, "A", 2.5, 2), itemTeste(0, "B", 9.0, 1, 13)}, 5, "Mesa 5", 3, conta);
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QString serie = db.serieAtual(1);
     QCOMPARE(r.doc_type, QStringLiteral("CM"));
@@ -244,19 +166,19 @@ void TstConsultas::numeracaoPropriaEAssinada()
     registarCodigos(t);
     QString erro;
     QVERIFY(db.caixaAbrir(1, 0, erro, 1));
-    ItemComanda it = item(0, "X", 3.0);
+    ItemComanda it = itemTeste(0, "X", 3.0);
     // Sales of the same series do not move the consultation numbers.
     QVERIFY(db.registarVendaReal(0, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, "", "", "", "", "", "").ok);
     QVERIFY(db.registarVendaReal(0, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, "", "", "", "", "", "").ok);
     // The bill printed twice: two consultations in a row, both settled by one sale.
     const ResultadoVenda c1 = db.registarConsulta({it}, 1, "Mesa 1", 1, 0);
-    const ResultadoVenda c2 = db.registarConsulta({it, item(0, "Y", 1.0)}, 1, "Mesa 1", 1, 0);
+    const ResultadoVenda c2 = db.registarConsulta({it, itemTeste(0, "Y", 1.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY(c1.ok && c2.ok);
     QCOMPARE(c1.numero, 1);
     QCOMPARE(c2.numero, 2);
     QCOMPARE(c2.atcud, QStringLiteral("VALCMCODE-2"));
     QCOMPARE(cadeiaValida(t, c1.doc_serie), 2);
-    const ResultadoVenda v = db.registarVendaReal(0, {it, it, item(0, "Y", 1.0)}, {Parcela{"cash", 7.0, 7.0}}, 1,
+    const ResultadoVenda v = db.registarVendaReal(0, {it, it, itemTeste(0, "Y", 1.0)}, {Parcela{"cash", 7.0, 7.0}}, 1,
                                                   {int(c1.doc_id), int(c2.doc_id)}, "", "", "", "", "", "");
     QVERIFY2(v.ok, qPrintable(v.erro));
     QCOMPARE(v.numero, 3);
@@ -289,7 +211,7 @@ void TstConsultas::linhas()
     QFETCH(QString, guardada);
     BdTeste &t = *m_bd;
     registarCodigos(t);
-    ItemComanda it = item(artigo, "X", preco, qtd);
+    ItemComanda it = itemTeste(artigo, "X", preco, qtd);
     it.desconto_pct = pct;
     it.desconto_val = val;
     const ResultadoVenda r = t.db().registarConsulta({it, it}, 0, "", 0, 0);
@@ -340,7 +262,7 @@ void TstConsultas::recusas()
     const QString antes = fotografia(t);
     QList<ItemComanda> itens;
     if (!vazia)
-        itens << item(0, "X", 1.0);
+        itens << itemTeste(0, "X", 1.0);
     const ResultadoVenda r = t.db().registarConsulta(itens, 1, "Mesa 1", 1, 0);
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, QString(erro).replace("%SERIE%", t.db().serieAtual(1)));
@@ -352,16 +274,16 @@ void TstConsultas::falhaNaLinhaDesfazTudo()
     BdTeste &t = *m_bd;
     DatabaseManager &db = t.db();
     registarCodigos(t);
-    QVERIFY(db.registarConsulta({item(0, "X", 1.0)}, 1, "Mesa 1", 1, 0).ok);
+    QVERIFY(db.registarConsulta({itemTeste(0, "X", 1.0)}, 1, "Mesa 1", 1, 0).ok);
     QVERIFY(t.exec("CREATE TRIGGER falha BEFORE INSERT ON consulta_linhas WHEN NEW.linha_f = 10 "
                    "BEGIN SELECT RAISE(ABORT, 'linha presa'); END"));
     const QString antes = fotografia(t);
-    ResultadoVenda r = db.registarConsulta({item(0, "X", 1.0), item(0, "Y", 2.0)}, 1, "Mesa 1", 1, 0);
+    ResultadoVenda r = db.registarConsulta({itemTeste(0, "X", 1.0), itemTeste(0, "Y", 2.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.contains("linha presa"), qPrintable(r.erro));
     QCOMPARE(fotografia(t), antes);
     QVERIFY(t.exec("DROP TRIGGER falha"));
-    r = db.registarConsulta({item(0, "X", 1.0), item(0, "Y", 2.0)}, 1, "Mesa 1", 1, 0);
+    r = db.registarConsulta({itemTeste(0, "X", 1.0), itemTeste(0, "Y", 2.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.numero, 2);
     QCOMPARE(cadeiaValida(t, r.doc_serie), 2);
@@ -374,7 +296,7 @@ void TstConsultas::semTransacaoSemConsulta()
     registarCodigos(t);
     QVERIFY(db.ligacao().transaction());
     const QString antes = fotografia(t);
-    const ResultadoVenda r = db.registarConsulta({item(0, "X", 1.0)}, 1, "Mesa 1", 1, 0);
+    const ResultadoVenda r = db.registarConsulta({itemTeste(0, "X", 1.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.startsWith("Erro ao gravar: "), qPrintable(r.erro));
     QCOMPARE(fotografia(t), antes);
@@ -415,7 +337,7 @@ void TstConsultas::semChave()
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_dirChave->path() + "/nao_existe.pem");
+        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("semChave")});
@@ -429,7 +351,7 @@ void TstConsultas::semChave()
     DatabaseManager &db = t.db();
     registarCodigos(t);
     const QString antes = fotografia(t);
-    ResultadoVenda r = db.registarConsulta({item(0, "X", 2.0)}, 1, "Mesa 1", 1, 0);
+    ResultadoVenda r = db.registarConsulta({itemTeste(0, "X", 2.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, QStringLiteral("A assinatura fiscal (chave AT) não está disponível nesta versão do programa. "
                                     "O documento não foi emitido. Contacte o suporte Tarvelo."));
@@ -440,7 +362,7 @@ void TstConsultas::semChave()
     QVERIFY(t.exec("DELETE FROM series_at"));
     QVERIFY(db.configSet("fiscal_modulo", "NL"));
     AppFiscal::carregar(&db);
-    r = db.registarConsulta({item(0, "X", 2.0)}, 1, "Mesa 1", 1, 0);
+    r = db.registarConsulta({itemTeste(0, "X", 2.0)}, 1, "Mesa 1", 1, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.atcud, QStringLiteral("FA12FA1-1"));
     QSqlQuery q(db.ligacao());

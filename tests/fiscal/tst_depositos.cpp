@@ -1,14 +1,15 @@
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 
 #include <QtTest>
 
 namespace {
 qint64 g_agora = 0;
-qint64 relogio()
+QDateTime relogio()
 {
-    return g_agora;
+    return QDateTime::fromMSecsSinceEpoch(g_agora);
 }
 
 // Zones: 1 plain (seed), 2 charges the deposit, 3 take-away. Tables 1-6 in
@@ -90,6 +91,7 @@ void TstDepositos::init()
 void TstDepositos::cleanup()
 {
     AppFiscal::carregar(nullptr);
+    Relogio::definir(nullptr);
 }
 
 void TstDepositos::lugarDeVenda_data()
@@ -210,7 +212,7 @@ void TstDepositos::resumoQml()
 {
     BdTeste t;
     QVERIFY(montar(t));
-    t.db().definirRelogioSdr(relogio);
+    Relogio::definir(relogio);
     const QVariantList sete{QVariantMap{{"artigo_id", 1}, {"quantidade", 7}},
                             QVariantMap{{"codigo", "SDR"}, {"artigo_id", 1}, {"quantidade", 5}}};
     const QVariantMap r = t.db().sdrResumoQml(sete, 7, false);
@@ -234,7 +236,7 @@ void TstDepositos::validadeArtigos()
 {
     BdTeste t;
     QVERIFY(montar(t));
-    t.db().definirRelogioSdr(relogio);
+    Relogio::definir(relogio);
     const qint64 inicio = g_agora;
     QCOMPARE(t.db().artigoDepositoSdr(), inicio);
     QVERIFY(t.exec("UPDATE artigos SET taxa_sdr = 0 WHERE id = 1"));
@@ -263,7 +265,7 @@ void TstDepositos::memoriaMesa()
 {
     BdTeste t;
     QVERIFY(montar(t));
-    t.db().definirRelogioSdr(relogio);
+    Relogio::definir(relogio);
     const qint64 inicio = g_agora;
     QVERIFY(t.db().regraSdrMesa(7, false).cobra);
     QVERIFY(t.exec("UPDATE zonas SET cobra_sdr = 0 WHERE id = 2"));

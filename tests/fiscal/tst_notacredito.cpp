@@ -1,3 +1,4 @@
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 
 #include "fiscal/AppFiscal.h"
@@ -10,38 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 namespace {
 
-EVP_PKEY *g_chave = nullptr;
-
-bool gravarPem(EVP_PKEY *k, const QString &caminho)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char *dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QFile f(caminho);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(dados, n) == n;
-    f.close();
-    BIO_free(bio);
-    QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-    return ok;
-}
-
-bool assinaturaValida(const QByteArray &texto, const QByteArray &assinatura)
-{
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, g_chave);
-    const int r = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(assinatura.constData()),
-                                   size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(texto.constData()),
-                                   size_t(texto.size()));
-    EVP_MD_CTX_free(ctx);
-    return r == 1;
-}
+ChaveTeste *g_chave = nullptr;
 
 const QString kCodigo = QStringLiteral("ABCD1234");
 
@@ -141,34 +113,25 @@ private:
 
 void TstNotaCredito::initTestCase()
 {
-    g_chave = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
-    QVERIFY(g_chave);
-    const QString pem = m_dir.path() + QStringLiteral("/chave.pem");
-    QVERIFY(gravarPem(g_chave, pem));
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, pem.toUtf8());
+    g_chave = new ChaveTeste;
+    QVERIFY(g_chave->valida());
     QVERIFY(FiscalManager::assinaturaDisponivel());
 }
 
 void TstNotaCredito::cleanupTestCase()
 {
-    EVP_PKEY_free(g_chave);
+    delete g_chave;
+    g_chave = nullptr;
 }
 
 void TstNotaCredito::preparar(BdTeste &t, bool caixaAberta)
 {
     QVERIFY(t.valido());
-    AppFiscal::carregar(&t.db());
+    QVERIFY(registarSeriesTeste(t, {{4, QStringLiteral("NC")}}, kCodigo));
+    QVERIFY(empresaTeste(t));
     m_serie = t.db().serieAtual(1);
-    QSqlQuery q(t.db().ligacao());
-    q.prepare(QStringLiteral("INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa) "
-                             "VALUES (4, 'NC', ?, 1, ?, 2026, 1)"));
-    q.addBindValue(m_serie);
-    q.addBindValue(kCodigo);
-    QVERIFY(q.exec());
-    if (caixaAberta) {
-        QString erro;
-        QVERIFY2(t.db().caixaAbrir(1, 50.0, erro), qPrintable(erro));
-    }
+    if (caixaAberta)
+        QVERIFY(abrirCaixaTeste(t));
 }
 
 void TstNotaCredito::reembolso_data()
@@ -309,7 +272,7 @@ void TstNotaCredito::documentoCompleto()
     QCOMPARE(v("key_chrs").toString(), FiscalManager::caracteresAssinatura(keyBin));
     const QByteArray texto = FiscalManager::textoAssinado(QByteArray(), v("d_doc").toString(), v("d_doc").toString(),
                                                           v("h_doc").toString(), QStringLiteral("NC"), m_serie, 1, 12.50);
-    QVERIFY(assinaturaValida(texto, keyBin));
+    QVERIFY(g_chave->verificar(texto, keyBin));
 
     // Lines: copies of the active lines, negative quantities and values, positive prices.
     QVERIFY(q.exec(QStringLiteral("SELECT linha_f, codigo, unidade, quantidade, com_iva, preco_unit, iva, valor, opr, "
@@ -368,11 +331,11 @@ void TstNotaCredito::cadeiaPropria()
     QVERIFY(q.exec(QStringLiteral("SELECT key_bin, d_doc, h_doc, numero FROM docs WHERE doc_type = 'NC' ORDER BY numero")));
     QVERIFY(q.next());
     const QByteArray k1 = q.value(0).toByteArray();
-    QVERIFY(assinaturaValida(FiscalManager::textoAssinado(QByteArray(), q.value(1).toString(), q.value(1).toString(),
+    QVERIFY(g_chave->verificar(FiscalManager::textoAssinado(QByteArray(), q.value(1).toString(), q.value(1).toString(),
                                                           q.value(2).toString(), QStringLiteral("NC"), m_serie, 1, 12.50),
                              k1));
     QVERIFY(q.next());
-    QVERIFY(assinaturaValida(FiscalManager::textoAssinado(k1, q.value(1).toString(), q.value(1).toString(),
+    QVERIFY(g_chave->verificar(FiscalManager::textoAssinado(k1, q.value(1).toString(), q.value(1).toString(),
                                                           q.value(2).toString(), QStringLiteral("NC"), m_serie, 2, 3.10),
                              q.value(0).toByteArray()));
 }
@@ -565,7 +528,7 @@ void TstNotaCredito::falhaTardiaDesfazTudo()
     QSqlQuery q(t.db().ligacao());
     QVERIFY(q.exec(QStringLiteral("SELECT key_bin, d_doc, h_doc FROM docs WHERE id = %1").arg(ok.nc_id)));
     QVERIFY(q.next());
-    QVERIFY(assinaturaValida(FiscalManager::textoAssinado(QByteArray(), q.value(1).toString(), q.value(1).toString(),
+    QVERIFY(g_chave->verificar(FiscalManager::textoAssinado(QByteArray(), q.value(1).toString(), q.value(1).toString(),
                                                           q.value(2).toString(), QStringLiteral("NC"), m_serie, 1, 12.50),
                              q.value(0).toByteArray()));
     QCOMPARE(t.valor(QStringLiteral("SELECT stock FROM artigos WHERE id = 40")).toDouble(), stockAntes + 2);

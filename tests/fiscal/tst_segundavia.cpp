@@ -1,3 +1,4 @@
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 
 #include "fiscal/AppFiscal.h"
@@ -10,10 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 // Second copies: reloading a stored document, counting the copy, and the first
 // print of a credit note.
@@ -41,18 +38,7 @@ private:
 
 namespace {
 
-QTemporaryDir *g_dirChave = nullptr;
-
-ItemComanda item(const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0)
-{
-    ItemComanda it;
-    it.codigo = codigo;
-    it.designacao = QStringLiteral("Artigo ") + codigo;
-    it.preco_unit = preco;
-    it.quantidade = qtd;
-    it.iva = iva;
-    return it;
-}
+ChaveTeste *g_chave = nullptr;
 
 // A stored document written directly; returns its id.
 qint64 documento(BdTeste &t, const QString &colunas, const QString &valores)
@@ -69,28 +55,14 @@ const QString kDataHora = QStringLiteral("yyyy-MM-dd HH:mm");
 
 void TstSegundaVia::initTestCase()
 {
-    g_dirChave = new QTemporaryDir;
-    QVERIFY(g_dirChave->isValid());
-    EVP_PKEY *k = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
-    QVERIFY(k);
-    const QString caminho = g_dirChave->path() + QStringLiteral("/chave.pem");
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char *dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QFile f(caminho);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(dados, n) == n);
-    f.close();
-    BIO_free(bio);
-    EVP_PKEY_free(k);
-    QVERIFY(QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner));
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toLocal8Bit());
+    g_chave = new ChaveTeste;
+    QVERIFY(g_chave->valida());
 }
 
 void TstSegundaVia::cleanupTestCase()
 {
-    delete g_dirChave;
-    g_dirChave = nullptr;
+    delete g_chave;
+    g_chave = nullptr;
 }
 
 void TstSegundaVia::init()
@@ -113,7 +85,7 @@ void TstSegundaVia::faturaGuardaClienteEContaCopias()
     BdTeste &t = *m_bd;
     DatabaseManager &db = t.db();
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
-    const ResultadoVenda ft = db.registarVendaReal(0, {item("A", 12.0), item("B", 3.0, 2, 13)}, {}, 1, {},
+    const ResultadoVenda ft = db.registarVendaReal(0, {itemTeste(0, "A", 12.0), itemTeste(0, "B", 3.0, 2, 13)}, {}, 1, {},
                                                    "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
                                                    "Lisboa", "FT");
     QVERIFY2(ft.ok, qPrintable(ft.erro));
@@ -173,7 +145,7 @@ void TstSegundaVia::primeiraImpressaoNaoConta()
 {
     BdTeste &t = *m_bd;
     const qint64 id = documento(t, "n_reimp, motivo_reimp, nome_cf", "4, 'antes', 'Rui'");
-    QList<ItemComanda> linhas{item("Z", 1)};
+    QList<ItemComanda> linhas{itemTeste(0, "Z", 1)};
     QString nome = QStringLiteral("velho");
     QString erro;
     const ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro, true);
@@ -322,7 +294,7 @@ void TstSegundaVia::linhaComDescontoEGtGlobal()
 void TstSegundaVia::documentoInexistente()
 {
     BdTeste &t = *m_bd;
-    QList<ItemComanda> linhas{item("Z", 1)};
+    QList<ItemComanda> linhas{itemTeste(0, "Z", 1)};
     QString nome = QStringLiteral("x");
     QString erro;
     ResultadoVenda r = t.db().prepararReimpressao(0, linhas, nome, erro);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
@@ -8,9 +9,9 @@
 
 namespace {
 QDate g_hoje(2026, 3, 15);
-QDate relogioTeste()
+QDateTime relogioTeste()
 {
-    return g_hoje;
+    return QDateTime(g_hoje, QTime(12, 0));
 }
 } // namespace
 
@@ -59,12 +60,12 @@ private:
 
 void TstSeries::initTestCase()
 {
-    definirRelogioSeries(relogioTeste);
+    Relogio::definir(relogioTeste);
 }
 
 void TstSeries::cleanupTestCase()
 {
-    definirRelogioSeries(nullptr);
+    Relogio::definir(nullptr);
 }
 
 void TstSeries::init()

@@ -1,5 +1,7 @@
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
@@ -11,10 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 // Sale registration (FS, FR, FT): refusals, payments, numbering, ATCUD, the
 // signature chain, the stored rows, stock, consultations and atomicity.
@@ -55,8 +53,7 @@ private:
 namespace {
 
 const char *const kFilhoSemChave = "TST_VENDA_FILHO_SEM_CHAVE";
-EVP_PKEY *g_chave = nullptr;
-QTemporaryDir *g_dirChave = nullptr;
+ChaveTeste *g_chave = nullptr;
 const int kOperador = 7;
 
 bool filhoSemChave()
@@ -64,70 +61,9 @@ bool filhoSemChave()
     return qEnvironmentVariableIsSet(kFilhoSemChave);
 }
 
-bool gravarPem(EVP_PKEY *k, const QString &caminho)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char *dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QFile f(caminho);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(dados, n) == n;
-    f.close();
-    BIO_free(bio);
-    return ok && QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-bool verificar(const QByteArray &texto, const QByteArray &assinatura)
-{
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, g_chave);
-    const int r = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(assinatura.constData()),
-                                   size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(texto.constData()),
-                                   size_t(texto.size()));
-    EVP_MD_CTX_free(ctx);
-    return r == 1;
-}
-
-// Every document of one chain, in number order: numbers 1..n without gaps,
-// each signature verified with the public key over the previous one.
 int cadeiaValida(BdTeste &t, const QString &tabela, const QString &docType, const QString &serie)
 {
-    QSqlQuery q(t.db().ligacao());
-    q.prepare(QStringLiteral("SELECT numero, d_doc, d_sys, h_doc, tot_valor, key_bin, key_chrs FROM %1 "
-                             "WHERE doc_type = ? AND doc_serie = ? ORDER BY numero")
-                  .arg(tabela));
-    q.addBindValue(docType);
-    q.addBindValue(serie);
-    if (!q.exec())
-        return -1;
-    QByteArray anterior;
-    int n = 0;
-    while (q.next()) {
-        ++n;
-        const QByteArray chave = q.value(5).toByteArray();
-        const QByteArray texto = FiscalManager::textoAssinado(anterior, q.value(1).toString(), q.value(2).toString(),
-                                                              q.value(3).toString(), docType, serie,
-                                                              q.value(0).toInt(), q.value(4).toDouble());
-        if (q.value(0).toInt() != n || chave.size() != 128 || !verificar(texto, chave)
-            || q.value(6).toString() != FiscalManager::caracteresAssinatura(chave)) {
-            qWarning("cadeia quebrada em %s %s/%d", qPrintable(docType), qPrintable(serie), q.value(0).toInt());
-            return -1;
-        }
-        anterior = chave;
-    }
-    return n;
-}
-
-ItemComanda item(int artigoId, const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0)
-{
-    ItemComanda it;
-    it.artigo_id = artigoId;
-    it.codigo = codigo;
-    it.designacao = QStringLiteral("Artigo ") + codigo;
-    it.preco_unit = preco;
-    it.quantidade = qtd;
-    it.iva = iva;
-    return it;
+    return ::cadeiaValida(t, *g_chave, tabela, docType, serie);
 }
 
 Parcela parcela(const QString &metodo, double valor, double recebido = 0.0)
@@ -158,26 +94,10 @@ QList<Parcela> lerParcelas(const QString &texto)
 // Validation codes for the current series of this station; the drawer open.
 void prepararLoja(BdTeste &t, bool abrirCaixa = true)
 {
-    DatabaseManager &db = t.db();
-    AppFiscal::carregar(&db);
-    const int posto = db.postoAtual();
-    const QString serie = db.serieAtual(posto);
-    for (const auto &tipo : {std::pair{1, "FS"}, {2, "FR"}, {3, "FT"}, {4, "NC"}, {10, "CM"}}) {
-        QSqlQuery q(db.ligacao());
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO series_at (tipo_doc, doc_type, doc_serie, posto, "
-                                 "cod_validacao, ano, ativa) VALUES (?, ?, ?, ?, ?, ?, 1)"));
-        q.addBindValue(tipo.first);
-        q.addBindValue(QString::fromLatin1(tipo.second));
-        q.addBindValue(serie);
-        q.addBindValue(posto);
-        q.addBindValue(QStringLiteral("COD%1X%2").arg(QLatin1String(tipo.second)).arg(posto) + QStringLiteral("Z9"));
-        q.addBindValue(QDate::currentDate().year());
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    if (abrirCaixa) {
-        QString erro;
-        QVERIFY2(db.caixaAbrir(kOperador, 50, erro, 1), qPrintable(erro));
-    }
+    QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
+    QVERIFY(empresaTeste(t));
+    if (abrirCaixa)
+        QVERIFY(abrirCaixaTeste(t, kOperador));
 }
 
 // Article with stock control; returns its id.
@@ -228,29 +148,22 @@ void TstVenda::initTestCase()
 {
     if (filhoSemChave())
         return;
-    g_dirChave = new QTemporaryDir;
-    QVERIFY(g_dirChave->isValid());
-    g_chave = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
-    QVERIFY(g_chave);
-    const QString caminho = g_dirChave->path() + QStringLiteral("/chave.pem");
-    QVERIFY(gravarPem(g_chave, caminho));
-    qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toLocal8Bit());
+    g_chave = new ChaveTeste;
+    QVERIFY(g_chave->valida());
     QVERIFY(FiscalManager::assinaturaDisponivel());
 }
 
 void TstVenda::cleanupTestCase()
 {
-    EVP_PKEY_free(g_chave);
+    delete g_chave;
     g_chave = nullptr;
-    delete g_dirChave;
-    g_dirChave = nullptr;
 }
 
 void TstVenda::init()
 {
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
-    m_bd->db().definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
 }
 
 void TstVenda::cleanup()
@@ -281,7 +194,7 @@ void TstVenda::tipoDocumento()
     QFETCH(QString, tipo);
     BdTeste &t = *m_bd;
     prepararLoja(t);
-    const ResultadoVenda r = vender(t.db(), {item(0, "X", total)}, dinheiro(total), forcado);
+    const ResultadoVenda r = vender(t.db(), {itemTeste(0, "X", total)}, dinheiro(total), forcado);
     if (tipo.isEmpty()) {
         QVERIFY(!r.ok);
         QCOMPARE(r.erro, QStringLiteral("Fatura Simplificada não permitida acima de 100.00. "
@@ -345,7 +258,7 @@ void TstVenda::pagamentos()
     QFETCH(QString, linhas);
     BdTeste &t = *m_bd;
     prepararLoja(t);
-    const ResultadoVenda r = vender(t.db(), {item(0, "X", total)}, lerParcelas(partes));
+    const ResultadoVenda r = vender(t.db(), {itemTeste(0, "X", total)}, lerParcelas(partes));
     if (!ok) {
         QVERIFY(!r.ok);
         QCOMPARE(r.erro, descricao);
@@ -438,7 +351,7 @@ void TstVenda::recusas()
     const QString antes = fotografia(t);
     QList<ItemComanda> itens;
     if (!vazia)
-        itens << item(a, "A", 8.5);
+        itens << itemTeste(a, "A", 8.5);
     const ResultadoVenda r = t.db().registarVendaReal(0, itens, dinheiro(8.5), kOperador, {}, cliente.value(0),
                                                       cliente.value(1), cliente.value(2), cliente.value(3),
                                                       cliente.value(4), forcado);
@@ -469,7 +382,7 @@ void TstVenda::faturaCredito()
     if (!prazo.isEmpty())
         QVERIFY(db.configSet("fatura_prazo_dias", prazo));
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100200', 'Ana Lda', 0)"));
-    const ResultadoVenda r = db.registarVendaReal(0, {item(0, "X", 250.0)}, {parcela("cash", 250, 300)}, kOperador,
+    const ResultadoVenda r = db.registarVendaReal(0, {itemTeste(0, "X", 250.0)}, {parcela("cash", 250, 300)}, kOperador,
                                                   {}, " Ana Lda ", "500100200", " Rua 1 ", "1000-001", "Lisboa", "ft");
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QString venc = QDate::currentDate().addDays(dias).toString("yyyy-MM-dd");
@@ -502,7 +415,7 @@ void TstVenda::limiteCreditoContaNifSemEspacos()
     prepararLoja(t);
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100200', 'Ana', 500)"));
     auto fatura = [&](double total, const QString &nif) {
-        return db.registarVendaReal(0, {item(0, "X", total)}, {}, kOperador, {}, "Ana", nif, "Rua", "1000", "Lx",
+        return db.registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Ana", nif, "Rua", "1000", "Lx",
                                     "FT");
     };
     // The tax number typed with blanks is stored trimmed, so the balance sees it.
@@ -535,10 +448,10 @@ void TstVenda::vendaDaMesa()
 
     // Two bills of the table: one by its account, one by the id list; a third
     // already settled and a fourth cancelled stay out.
-    ItemComanda ia = item(a, "A", 2.50, 2);
-    ItemComanda ib = item(b, "B", 10.0, 1, 13);
+    ItemComanda ia = itemTeste(a, "A", 2.50, 2);
+    ItemComanda ib = itemTeste(b, "B", 10.0, 1, 13);
     ib.desconto_pct = 10;
-    ItemComanda isento = item(0, "SDR", 0.10, 3, 0);
+    ItemComanda isento = itemTeste(0, "SDR", 0.10, 3, 0);
     const QList<ItemComanda> itens{ia, ib, isento};
     const ResultadoVenda cm1 = db.registarConsulta(itens, 3, "Mesa 3", kOperador, conta);
     const ResultadoVenda cm2 = db.registarConsulta(itens, 3, "Mesa 3", kOperador, 0);
@@ -662,13 +575,13 @@ void TstVenda::numeracaoAtcudEAssinatura()
     prepararLoja(t);
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana')"));
     auto ft = [&](double v) {
-        return db.registarVendaReal(0, {item(0, "X", v)}, {}, kOperador, {}, "Ana", "500100200", "R", "C", "L", "FT");
+        return db.registarVendaReal(0, {itemTeste(0, "X", v)}, {}, kOperador, {}, "Ana", "500100200", "R", "C", "L", "FT");
     };
     const QString serie1 = db.serieAtual(1);
     QStringList sequencia;
-    for (const ResultadoVenda &r : {vender(db, {item(0, "X", 3)}, dinheiro(3)), vender(db, {item(0, "X", 4)}, dinheiro(4)),
-                                    vender(db, {item(0, "X", 150)}, dinheiro(150)), ft(20),
-                                    vender(db, {item(0, "X", 5)}, dinheiro(5), "FR"), vender(db, {item(0, "X", 6)}, dinheiro(6)),
+    for (const ResultadoVenda &r : {vender(db, {itemTeste(0, "X", 3)}, dinheiro(3)), vender(db, {itemTeste(0, "X", 4)}, dinheiro(4)),
+                                    vender(db, {itemTeste(0, "X", 150)}, dinheiro(150)), ft(20),
+                                    vender(db, {itemTeste(0, "X", 5)}, dinheiro(5), "FR"), vender(db, {itemTeste(0, "X", 6)}, dinheiro(6)),
                                     ft(21)}) {
         QVERIFY2(r.ok, qPrintable(r.erro));
         sequencia << QStringLiteral("%1 %2 %3").arg(r.doc_type).arg(r.numero).arg(r.atcud);
@@ -681,7 +594,7 @@ void TstVenda::numeracaoAtcudEAssinatura()
     prepararLoja(t, false);
     const QString serie2 = db.serieAtual(2);
     QVERIFY(serie2 != serie1);
-    const ResultadoVenda r2 = vender(db, {item(0, "X", 7)}, dinheiro(7));
+    const ResultadoVenda r2 = vender(db, {itemTeste(0, "X", 7)}, dinheiro(7));
     QVERIFY2(r2.ok, qPrintable(r2.erro));
     QCOMPARE(r2.numero, 1);
     QCOMPARE(r2.doc_serie, serie2);
@@ -717,7 +630,7 @@ void TstVenda::slotsIva()
     prepararLoja(t);
     QList<ItemComanda> itens;
     for (double taxa : taxas) {
-        ItemComanda it = item(0, "X", 10.0, 1, taxa);
+        ItemComanda it = itemTeste(0, "X", 10.0, 1, taxa);
         it.iva_isencao = taxa == 0 ? QStringLiteral("M07") : QString();
         itens << it;
     }
@@ -752,19 +665,19 @@ void TstVenda::autovenda()
                          R"({"ref":"GT 26A1/5","at_codigo":"ATC123","d_doc":"2026-01-05","inicio_transporte":"2026-01-05 08:00:00","linhas":[{"uid":"uid-A","qtd":10,"desc":"Artigo A"}]})"));
 
     // More than the van holds under the global document: refused as a whole.
-    ResultadoVenda r = vender(db, {item(a, "A", 1, 11)}, dinheiro(11));
+    ResultadoVenda r = vender(db, {itemTeste(a, "A", 1, 11)}, dinheiro(11));
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.startsWith(I18n::t("autovenda.erro_stock", {{"ref", "GT 26A1/5"}}) + "\n\u2022 "), qPrintable(r.erro));
     QCOMPARE(contar(t, "docs"), 0);
 
     // Within it: the sale refers to the global document.
-    r = vender(db, {item(a, "A", 1, 6)}, dinheiro(6));
+    r = vender(db, {itemTeste(a, "A", 1, 6)}, dinheiro(6));
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.gt_global, QStringLiteral("GT 26A1/5 \u00B7 C\u00F3d. AT ATC123"));
     QCOMPARE(t.valor("SELECT gt_global_ref || '|' || gt_global_atcod || '|' || gt_global_data FROM docs").toString(),
              QStringLiteral("GT 26A1/5|ATC123|2026-01-05"));
     // What was sold counts against the van's load.
-    r = vender(db, {item(a, "A", 1, 5)}, dinheiro(5));
+    r = vender(db, {itemTeste(a, "A", 1, 5)}, dinheiro(5));
     QVERIFY(!r.ok);
     QVERIFY(r.erro.contains("\n\u2022 "));
 }
@@ -789,10 +702,10 @@ void TstVenda::falhaTardiaNaoDeixaNada()
     DatabaseManager &db = t.db();
     prepararLoja(t);
     const int a = artigo(t, "A", 10);
-    QVERIFY(vender(db, {item(a, "A", 2)}, dinheiro(2)).ok);
+    QVERIFY(vender(db, {itemTeste(a, "A", 2)}, dinheiro(2)).ok);
 
     const int conta = db.abrirConta(4, kOperador, "Mesa 4");
-    const QList<ItemComanda> itens{item(a, "A", 2.5, 2), item(0, "Y", 1)};
+    const QList<ItemComanda> itens{itemTeste(a, "A", 2.5, 2), itemTeste(0, "Y", 1)};
     const ResultadoVenda cm = db.registarConsulta(itens, 4, "Mesa 4", kOperador, conta);
     QVERIFY(cm.ok);
     QVERIFY(t.exec(QStringLiteral("CREATE TRIGGER falha %1 BEGIN SELECT RAISE(ABORT, '%2'); END").arg(gatilho, mensagem)));
@@ -829,7 +742,7 @@ void TstVenda::semTransacaoSemDocumento()
     // A transaction already open on the connection: the sale cannot open its own.
     QVERIFY(db.ligacao().transaction());
     const QString antes = fotografia(t);
-    const ResultadoVenda r = db.registarVendaReal(conta, {item(0, "X", 3)}, dinheiro(3), kOperador, {}, "", "", "",
+    const ResultadoVenda r = db.registarVendaReal(conta, {itemTeste(0, "X", 3)}, dinheiro(3), kOperador, {}, "", "", "",
                                                   "", "", "");
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.startsWith("Erro ao gravar: "), qPrintable(r.erro));
@@ -849,7 +762,7 @@ void TstVenda::falhaDeStockNaoDeixaMovimentoParcial()
                                   "BEGIN SELECT RAISE(ABORT, 'movimento preso'); END")
                        .arg(a)));
     CapturaLog log;
-    const ResultadoVenda r = vender(db, {item(a, "A", 1, 3), item(b, "B", 1, 2)}, dinheiro(5));
+    const ResultadoVenda r = vender(db, {itemTeste(a, "A", 1, 3), itemTeste(b, "B", 1, 2)}, dinheiro(5));
     // The goods left: the sale stands; the failed movement is undone alone.
     QVERIFY2(r.ok, qPrintable(r.erro));
     QVERIFY(log.contem("Stock: erro na baixa (doc"));
@@ -869,10 +782,10 @@ void TstVenda::dataAssinadaNoTalao()
     prepararLoja(t);
     const QDate ontem = QDate::currentDate().addDays(-1);
     g_relogio = QDateTime(ontem, QTime(23, 59, 59));
-    db.definirRelogioDocumentos(relogioTeste);
+    Relogio::definir(relogioTeste);
     const QVariantMap venda = db.registarVendaRealQml(0, {QVariantMap{{"codigo", "X"}, {"preco_unit", 4.2}}},
                                                       {QVariantMap{{"metodo", "cash"}, {"valor", 4.2}}}, kOperador);
-    db.definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
     QVERIFY2(venda.value("ok").toBool(), qPrintable(venda.value("erro").toString()));
     QVERIFY(venda.value("d_doc").toString().isEmpty());
     QCOMPARE(t.valor("SELECT d_doc || ' ' || h_doc FROM docs").toString(),
@@ -931,9 +844,9 @@ void TstVenda::gavetaDoServidorContaAsVendas()
     prepararLoja(t, false);
     QString erro;
     QVERIFY2(db.caixaAbrir(kOperador, 50, erro, 1), qPrintable(erro));
-    QVERIFY(vender(db, {item(0, "X", 12.5)}, {parcela("cash", 12.5, 20)}).ok);
-    QVERIFY(vender(db, {item(0, "X", 5)}, {parcela("mb", 5)}).ok);
-    QVERIFY(vender(db, {item(0, "X", 8)}, {parcela("mb", 4), parcela("cash", 4, 4)}).ok);
+    QVERIFY(vender(db, {itemTeste(0, "X", 12.5)}, {parcela("cash", 12.5, 20)}).ok);
+    QVERIFY(vender(db, {itemTeste(0, "X", 5)}, {parcela("mb", 5)}).ok);
+    QVERIFY(vender(db, {itemTeste(0, "X", 8)}, {parcela("mb", 4), parcela("cash", 4, 4)}).ok);
     QCOMPARE(t.valor("SELECT group_concat(DISTINCT posto) FROM docs").toString(), QStringLiteral("3"));
 
     const EstadoCaixa e = db.caixaEstado(1);
@@ -955,7 +868,7 @@ void TstVenda::semChave()
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_dirChave->path() + "/nao_existe.pem");
+        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("semChave")});
@@ -969,7 +882,7 @@ void TstVenda::semChave()
     DatabaseManager &db = t.db();
     prepararLoja(t);
     const QString antes = fotografia(t);
-    ResultadoVenda r = vender(db, {item(0, "X", 3)}, dinheiro(3));
+    ResultadoVenda r = vender(db, {itemTeste(0, "X", 3)}, dinheiro(3));
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, QStringLiteral("A assinatura fiscal (chave AT) não está disponível nesta versão do programa. "
                                     "O documento não foi emitido. Contacte o suporte Tarvelo."));
@@ -978,7 +891,7 @@ void TstVenda::semChave()
     // Outside Portugal the document is stored with the digest of its text.
     QVERIFY(db.configSet("fiscal_modulo", "IE"));
     AppFiscal::carregar(&db);
-    r = vender(db, {item(0, "X", 3)}, dinheiro(3));
+    r = vender(db, {itemTeste(0, "X", 3)}, dinheiro(3));
     QVERIFY2(r.ok, qPrintable(r.erro));
     QSqlQuery q(db.ligacao());
     QVERIFY(q.exec("SELECT key_bin, d_doc, d_sys, h_doc, doc_serie FROM docs"));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -26,6 +27,8 @@ namespace {
 const QString kObrigatorios = QStringLiteral("Preenche os campos obrigatórios (*).\nFill in the required fields (*).\n"
                                              "Vul de verplichte velden (*) in.");
 const QString kEmailInvalido = QStringLiteral("Email inválido.\nInvalid email.\nOngeldig e-mailadres.");
+const QString kNifInvalido = QStringLiteral("NIF inválido: confirma os nove algarismos.\nInvalid tax number: check the "
+                                            "nine digits.\nOngeldig fiscaal nummer: controleer de negen cijfers.");
 const QString kSemNome = QStringLiteral("Introduz um nome.\nEnter a name.\nVoer een naam in.");
 const QString kPinTamanho = QStringLiteral("O PIN deve ter exatamente 6 algarismos.\nThe PIN must be exactly 6 digits.\n"
                                            "De PIN moet precies 6 cijfers hebben.");
@@ -85,7 +88,7 @@ struct Assistente {
     void preencherEmpresa()
     {
         campo("loja_nome")->setText("  Café Central ");
-        campo("loja_nif")->setText(" 509876543 ");
+        campo("loja_nif")->setText(" 509876544 ");
         campo("loja_email")->setText(" geral@cafe.pt ");
         campo("loja_morada")->setText("Rua Direita 1");
         campo("loja_localidade")->setText("Braga");
@@ -136,6 +139,7 @@ private slots:
     void concluir();
     void pinEmUso();
     void falhaDeEscrita();
+    void escape_data();
     void escape();
     void arranqueCancelado();
     void capturas_data();
@@ -208,6 +212,12 @@ void TstSetupWizard::empresa_data()
     QTest::newRow("espaço depois") << "loja_email" << "ana@lo ja.pt" << kEmailInvalido;
     QTest::newRow("duas arrobas") << "loja_email" << "ana@@loja.pt" << kEmailInvalido;
     QTest::newRow("opcional vazio") << "loja_site" << "" << QString();
+    // Portugal: the tax number's check digit, and never the placeholder of a new shop.
+    QTest::newRow("NIF dígito errado") << "loja_nif" << "509876543" << kNifInvalido;
+    QTest::newRow("NIF provisório") << "loja_nif" << "999999990" << kNifInvalido;
+    QTest::newRow("NIF curto") << "loja_nif" << "50987654" << kNifInvalido;
+    QTest::newRow("NIF com letra") << "loja_nif" << "5098765A4" << kNifInvalido;
+    QTest::newRow("NIF válido") << "loja_nif" << "123456789" << QString();
     QTest::newRow("email com espaços à volta") << "loja_email" << "  ana@loja.pt  " << QString();
 }
 
@@ -338,7 +348,7 @@ void TstSetupWizard::concluir()
     QCOMPARE(db.configStr("idioma"), QStringLiteral("en"));
     QCOMPARE(db.configStr("fiscal_modulo"), QStringLiteral("IE"));
     QCOMPARE(db.configStr("loja_nome"), QStringLiteral("Café Central"));
-    QCOMPARE(db.configStr("loja_nif"), QStringLiteral("509876543"));
+    QCOMPARE(db.configStr("loja_nif"), QStringLiteral("509876544"));
     QCOMPARE(db.configStr("loja_email"), QStringLiteral("geral@cafe.pt"));
     QCOMPARE(db.configStr("loja_site"), QStringLiteral("www.cafe.pt"));
     QCOMPARE(db.configStr("loja_pais"), QStringLiteral("Portugal"));
@@ -438,13 +448,37 @@ void TstSetupWizard::falhaDeEscrita()
     QCOMPARE(a.valor("SELECT COUNT(*) FROM mesas").toInt(), 6);
 }
 
+void TstSetupWizard::escape_data()
+{
+    QTest::addColumn<bool>("sair");
+    QTest::newRow("confirma a saída") << true;
+    QTest::newRow("fica no assistente") << false;
+}
+
+// Escape asks before leaving the wizard unfinished.
 void TstSetupWizard::escape()
 {
+    QFETCH(bool, sair);
     Assistente a;
     a.irAte(2);
+    bool perguntou = false;
+    QTimer vigia;
+    connect(&vigia, &QTimer::timeout, this, [&] {
+        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!m || m->objectName() != QLatin1String("perguntaSair"))
+            return;
+        perguntou = true;
+        m->button(sair ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    vigia.start(10);
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    QCOMPARE(a.d->result(), int(QDialog::Rejected));
-    QVERIFY(!a.d->isVisible());
+    vigia.stop();
+    QVERIFY(perguntou);
+    QCOMPARE(a.d->isVisible(), !sair);
+    if (sair)
+        QCOMPARE(a.d->result(), int(QDialog::Rejected));
+    else
+        QCOMPARE(a.indice(), 2);
     QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
     QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
 }
@@ -469,6 +503,11 @@ void TstSetupWizard::arranqueCancelado()
         return w;
     };
     c.cicloEventos = [] { return 0; };
+    // Esc asks before leaving the unfinished wizard: Yes leaves it.
+    QuandoModal<QMessageBox> pergunta([&](QMessageBox *m) {
+        QCOMPARE(m->objectName(), QStringLiteral("perguntaSair"));
+        m->button(QMessageBox::Yes)->click();
+    });
     QuandoModal<SetupWizardDialog> assistente([&](SetupWizardDialog *d) {
         ecraInteiro = d->windowState().testFlag(Qt::WindowFullScreen);
         QTest::keyClick(d, Qt::Key_Escape);
@@ -476,6 +515,7 @@ void TstSetupWizard::arranqueCancelado()
     QCOMPARE(executarArranque(c), 0);
     qInstallMessageHandler(nullptr);
     QCOMPARE(assistente.vistos, 1);
+    QCOMPARE(pergunta.vistos, 1);
     QVERIFY(ecraInteiro);
     QVERIFY(janelaPrincipal);
     I18n::carregarIdioma(nullptr);
@@ -514,6 +554,33 @@ void TstSetupWizard::capturas()
             const QString nome = passo == 0 ? QStringLiteral("setup_wizard") : QStringLiteral("setup_wizard_%1").arg(passo + 1);
             QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
         }
+    }
+
+    // The company page refusing a tax number, and the question Escape asks.
+    a.voltar()->click();
+    a.voltar()->click();
+    QCOMPARE(a.indice(), 1);
+    a.campo("loja_nif")->setText("509876543");
+    a.seguinte()->click();
+    QCOMPARE(a.erro(), kNifInvalido);
+    QCoreApplication::processEvents();
+    const QPixmap nif = a.d->grab();
+    QPixmap pergunta;
+    QTimer vigia;
+    connect(&vigia, &QTimer::timeout, this, [&] {
+        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!m || m->objectName() != QLatin1String("perguntaSair"))
+            return;
+        pergunta = m->grab();
+        m->button(QMessageBox::No)->click();
+    });
+    vigia.start(10);
+    QTest::keyClick(a.d.get(), Qt::Key_Escape);
+    vigia.stop();
+    QVERIFY(!pergunta.isNull());
+    if (!pasta.isEmpty()) {
+        QVERIFY(nif.save(pasta + QStringLiteral("/setup_wizard_2_nif") + sufixo + QStringLiteral(".png")));
+        QVERIFY(pergunta.save(pasta + QStringLiteral("/setup_wizard_sair") + sufixo + QStringLiteral(".png")));
     }
 }
 

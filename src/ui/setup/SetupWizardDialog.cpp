@@ -3,6 +3,7 @@
 #include "app/DadosAssistente.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "operadores/RegrasPin.h"
 #include "ui/teclados/Teclados.h"
 
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -546,6 +548,16 @@ void SetupWizardDialog::avancar()
                 return;
             }
         }
+        // A Portuguese shop cannot issue documents under a number that fails its check digit.
+        QAbstractButton *b = grupoPais->checkedButton();
+        const QString nif = camposEmpresa.at(CampoNif)->text().trimmed();
+        if ((!b || b->property("codigo").toString() == QLatin1String("PT"))
+            && (!nifPortuguesValido(nif) || nif == QLatin1String(kNifProvisorio))) {
+            mostrarErro(QStringLiteral("NIF inválido: confirma os nove algarismos.\n"
+                                       "Invalid tax number: check the nine digits.\n"
+                                       "Ongeldig fiscaal nummer: controleer de negen cijfers."));
+            return;
+        }
         static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
         if (!email.match(camposEmpresa.at(CampoEmail)->text().trimmed()).hasMatch()) {
             mostrarErro(QStringLiteral("Email inválido.\nInvalid email.\nOngeldig e-mailadres."));
@@ -582,6 +594,25 @@ void SetupWizardDialog::avancar()
         aplicar();
         return;
     }
+}
+
+void SetupWizardDialog::reject()
+{
+    // Escape or closing asks first: leaving stores nothing of what was typed.
+    QMessageBox pergunta(QMessageBox::Question, QStringLiteral("Tarvelo POS"),
+                         QStringLiteral("Sair do assistente sem concluir? Nada do que escreveste fica gravado.\n"
+                                        "Leave the setup unfinished? Nothing you typed is saved.\n"
+                                        "De installatie onafgemaakt verlaten? Er wordt niets opgeslagen."),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    pergunta.setObjectName(QStringLiteral("perguntaSair"));
+    pergunta.button(QMessageBox::Yes)->setText(QStringLiteral("Sair  /  Leave  /  Verlaten"));
+    pergunta.button(QMessageBox::No)->setText(QStringLiteral("Continuar  /  Stay  /  Doorgaan"));
+    // Touch-sized buttons and a text that is not squeezed into a narrow column.
+    pergunta.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 520px; } "
+                                          "QPushButton { min-height: 52px; min-width: 220px; padding: 0 16px; }"));
+    pergunta.setDefaultButton(QMessageBox::No);
+    if (pergunta.exec() == QMessageBox::Yes)
+        QDialog::reject();
 }
 
 void SetupWizardDialog::aplicar()

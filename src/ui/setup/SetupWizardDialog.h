@@ -17,11 +17,14 @@ class QVBoxLayout;
 // First-run setup in four steps: language and country, company data, the
 // administrator, zones and tables. Its texts carry Portuguese, English and
 // Dutch together, since the language is chosen here. Finishing stores
-// everything in one transaction; Escape leaves without storing anything.
+// everything in one transaction; Escape, once confirmed, leaves without storing anything.
 class SetupWizardDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SetupWizardDialog(DatabaseManager *db, QWidget *parent = nullptr);
+
+    // Asks before leaving the wizard unfinished.
+    void reject() override;
 
 private:
     struct LinhaZona {

@@ -1,0 +1,139 @@
+#include "FiscalTeste.h"
+
+#include "app/Relogio.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/FiscalManager.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+ChaveTeste::ChaveTeste()
+{
+    if (!m_dir.isValid())
+        return;
+    m_chave = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
+    if (!m_chave)
+        return;
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, m_chave, nullptr, nullptr, 0, nullptr, nullptr);
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    QFile f(caminho());
+    const bool escrito = f.open(QIODevice::WriteOnly) && f.write(dados, n) == n;
+    f.close();
+    BIO_free(bio);
+    m_ok = escrito && QFile::setPermissions(caminho(), QFile::ReadOwner | QFile::WriteOwner);
+    if (m_ok)
+        qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho().toLocal8Bit());
+}
+
+ChaveTeste::~ChaveTeste()
+{
+    EVP_PKEY_free(m_chave);
+}
+
+bool ChaveTeste::verificar(const QByteArray &texto, const QByteArray &assinatura) const
+{
+    if (!m_chave)
+        return false;
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, m_chave);
+    const int r = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(assinatura.constData()),
+                                   size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(texto.constData()),
+                                   size_t(texto.size()));
+    EVP_MD_CTX_free(ctx);
+    return r == 1;
+}
+
+int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, const QString &docType,
+                 const QString &serie)
+{
+    QSqlQuery q(t.db().ligacao());
+    q.prepare(QStringLiteral("SELECT numero, d_doc, d_sys, h_doc, tot_valor, key_bin, key_chrs FROM %1 "
+                             "WHERE doc_type = ? AND doc_serie = ? ORDER BY numero")
+                  .arg(tabela));
+    q.addBindValue(docType);
+    q.addBindValue(serie);
+    if (!q.exec())
+        return -1;
+    QByteArray anterior;
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        const QByteArray assinatura = q.value(5).toByteArray();
+        const QByteArray texto = FiscalManager::textoAssinado(anterior, q.value(1).toString(), q.value(2).toString(),
+                                                              q.value(3).toString(), docType, serie,
+                                                              q.value(0).toInt(), q.value(4).toDouble());
+        if (q.value(0).toInt() != n || assinatura.size() != 128 || !chave.verificar(texto, assinatura)
+            || q.value(6).toString() != FiscalManager::caracteresAssinatura(assinatura)) {
+            qWarning("cadeia quebrada em %s %s/%d", qPrintable(docType), qPrintable(serie), q.value(0).toInt());
+            return -1;
+        }
+        anterior = assinatura;
+    }
+    return n;
+}
+
+ItemComanda itemTeste(int artigoId, const QString &codigo, double preco, double qtd, double iva)
+{
+    ItemComanda it;
+    it.artigo_id = artigoId;
+    it.codigo = codigo;
+    it.designacao = QStringLiteral("Artigo ") + codigo;
+    it.preco_unit = preco;
+    it.quantidade = qtd;
+    it.iva = iva;
+    return it;
+}
+
+const QList<QPair<int, QString>> &tiposDocumentoTeste()
+{
+    static const QList<QPair<int, QString>> t{{1, QStringLiteral("FS")}, {2, QStringLiteral("FR")},
+                                              {3, QStringLiteral("FT")}, {4, QStringLiteral("NC")},
+                                              {10, QStringLiteral("CM")}};
+    return t;
+}
+
+bool registarSeriesTeste(BdTeste &t, const QList<QPair<int, QString>> &tipos, const QString &padrao)
+{
+    DatabaseManager &db = t.db();
+    AppFiscal::carregar(&db);
+    const int posto = db.postoAtual();
+    const QString serie = db.serieAtual(posto);
+    QSqlQuery q(db.ligacao());
+    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO series_at (tipo_doc, doc_type, doc_serie, posto, "
+                                  "cod_validacao, ano, ativa) VALUES (?, ?, ?, ?, ?, ?, 1)")))
+        return false;
+    for (const auto &tipo : tipos) {
+        q.bindValue(0, tipo.first);
+        q.bindValue(1, tipo.second);
+        q.bindValue(2, serie);
+        q.bindValue(3, posto);
+        q.bindValue(4, QString(padrao).replace(QLatin1String("%1"), tipo.second).replace(QLatin1String("%2"), QString::number(posto)));
+        q.bindValue(5, Relogio::hoje().year());
+        if (!q.exec()) {
+            qWarning("registarSeriesTeste: %s", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool empresaTeste(BdTeste &t)
+{
+    return t.db().configSet(QStringLiteral("loja_nif"), QString::fromLatin1(kNifEmpresaTeste));
+}
+
+bool abrirCaixaTeste(BdTeste &t, int operador, double fundo)
+{
+    QString erro;
+    if (t.db().caixaAbrir(operador, fundo, erro, 1))
+        return true;
+    qWarning("abrirCaixaTeste: %s", qPrintable(erro));
+    return false;
+}

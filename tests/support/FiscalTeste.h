@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "comanda/ItemComanda.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+// A fresh RSA-1024 signing key in an owner-only PEM file, announced to the
+// program through its environment variable; the public half checks signatures.
+class ChaveTeste {
+public:
+    ChaveTeste();
+    ~ChaveTeste();
+    ChaveTeste(const ChaveTeste &) = delete;
+    ChaveTeste &operator=(const ChaveTeste &) = delete;
+
+    bool valida() const { return m_ok; }
+    QString caminho() const { return m_dir.path() + QStringLiteral("/chave.pem"); }
+    // SHA-1 RSA signature of texto checked with the public key.
+    bool verificar(const QByteArray &texto, const QByteArray &assinatura) const;
+
+private:
+    QTemporaryDir m_dir;
+    EVP_PKEY *m_chave = nullptr;
+    bool m_ok = false;
+};
+
+// Number of documents of one chain, in number order: numbers 1..n without
+// gaps, each signature verified over the previous one; -1 when broken.
+int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, const QString &docType,
+                 const QString &serie);
+
+ItemComanda itemTeste(int artigoId, const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0);
+
+// Validation codes for this station's current series, one per (tipo_doc,
+// doc_type); padrao gives the code with %1 the doc type and %2 the station.
+[[nodiscard]] bool registarSeriesTeste(BdTeste &t, const QList<QPair<int, QString>> &tipos,
+                                       const QString &padrao = QStringLiteral("COD%1X%2Z9"));
+// Every document type a sale, credit note or consultation uses.
+const QList<QPair<int, QString>> &tiposDocumentoTeste();
+
+// A company tax number that passes the check digit, in place of the seeded one.
+inline constexpr const char *kNifEmpresaTeste = "509999999";
+[[nodiscard]] bool empresaTeste(BdTeste &t);
+
+// Opens the shop's drawer (station 1) with fundo.
+[[nodiscard]] bool abrirCaixaTeste(BdTeste &t, int operador = 1, double fundo = 50.0);
