@@ -1,3 +1,4 @@
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -60,7 +61,7 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
         r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("gestao.saft_terminal")));
         return r;
     }
-    const QDateTime agora = agoraDocumento();
+    const QDateTime agora = Relogio::agora();
     const QString dia = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
 

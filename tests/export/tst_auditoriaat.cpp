@@ -1,3 +1,4 @@
+#include "app/Relogio.h"
 #include "TestSupport.h"
 
 #include "fiscal/AppFiscal.h"
@@ -209,14 +210,14 @@ void TstAuditoriaAt::relatorio()
     AppFiscal::carregar(&db);
     I18n::definirIdiomaGlobal(&db, lingua);
     QCOMPARE(I18n::linguaAtual(), lingua);
-    db.definirRelogioDocumentos(&relogio);
+    Relogio::definir(&relogio);
     if (cheio)
         QVERIFY(montarDia(t));
     QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (42, 'Gerente', 'x')"));
     const int antes = t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'auditoria_at'").toInt();
 
     const QVariantMap r = db.auditoriaAtQml(42);
-    db.definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
     I18n::definirIdiomaGlobal(&db, QStringLiteral("pt"));
     QVERIFY(r.value("ok").toBool());
     const QString texto = r.value("texto").toString();

@@ -1,3 +1,4 @@
+#include "app/Relogio.h"
 #include "SaftTeste.h"
 
 #include "export/SaftFormatos.h"
@@ -96,7 +97,8 @@ void aHora(int d, const QString &hora)
 bool montarPeriodo(BdTeste &t, const QString &cp)
 {
     DatabaseManager &db = t.db();
-    db.definirRelogioDocumentos(&relogio);
+    aHora(1, QStringLiteral("08:00:00"));
+    Relogio::definir(&relogio);
     if (!abrirSeries(t, ano()))
         return false;
     db.configSet(QStringLiteral("loja_nif"), QStringLiteral("509999999"));
@@ -187,7 +189,7 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
          && t.exec(QStringLiteral("INSERT INTO quebras (numero, data, hora, motivo, valor_total) VALUES "
                                   "(1, '%1', '10:00:00', 'partido', 3.0)")
                        .arg(d6));
-    db.definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
     return ok;
 }
 

@@ -65,6 +65,8 @@ void TstEcraInteiro::arranqueNoEcra()
 
     const QRect ecra = QGuiApplication::primaryScreen()->geometry();
     QRect assistente, janela;
+    // Esc asks before leaving the unfinished wizard: Yes leaves it.
+    QuandoModal<QMessageBox> pergunta([](QMessageBox *m) { m->button(QMessageBox::Yes)->click(); });
     QuandoModal<SetupWizardDialog> aoAssistente([&](SetupWizardDialog *d) {
         if (QTest::qWaitForWindowExposed(d))
             QTest::qWaitFor([&] { return d->geometry() == ecra; }, 5000);

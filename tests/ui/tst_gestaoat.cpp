@@ -1,3 +1,4 @@
+#include "app/Relogio.h"
 #include "TestSupport.h"
 #include "../devices/ImpressoraFalsa.h"
 
@@ -127,7 +128,7 @@ void TstGestaoAt::periodoPorOmissao()
     BdTeste t;
     QVERIFY(t.valido());
     g_agora = QDateTime(hoje, QTime(12, 0));
-    t.db().definirRelogioDocumentos(&relogio);
+    Relogio::definir(&relogio);
     GestaoTeste g(&t.db());
     QStringList vistos;
     Guiao guiao;
@@ -145,7 +146,7 @@ void TstGestaoAt::periodoPorOmissao()
         static_cast<QDialog *>(d)->reject();
     };
     g.dialogoSaft();
-    t.db().definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
     QCOMPARE(vistos, QStringList({omissao, mesAtual, omissao}));
     QVERIFY(guiao.inesperados.isEmpty());
 }
@@ -288,7 +289,7 @@ void TstGestaoAt::auditoria()
     QString erro;
     QVERIFY(db.gestaoSalvarImpressora(0, "Balcão", "fisica", impressora.destino(), 0, true, true, &erro));
     g_agora = QDateTime(QDate(2026, 3, 10), QTime(18, 0));
-    db.definirRelogioDocumentos(&relogio);
+    Relogio::definir(&relogio);
     for (int i = 1; i <= documentos; ++i)
         QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, doc_serie, "
                                       "doc_type) VALUES (%1, 1, %1, '2026-03-10', '1%1:00:00', 5, 'A', 'FS')")
@@ -309,7 +310,7 @@ void TstGestaoAt::auditoria()
             static_cast<QDialog *>(d)->reject();
     };
     g.dialogoAuditoriaAt();
-    db.definirRelogioDocumentos(nullptr);
+    Relogio::definir(nullptr);
     QVERIFY2(guiao.inesperados.isEmpty(), qPrintable(guiao.inesperados.join(',')));
     QCOMPARE(imprimirAtivo, documentos > 0);
     QVERIFY(relatorio.contains(I18n::t("gestao.aud_titulo")));

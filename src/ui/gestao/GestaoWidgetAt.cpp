@@ -1,3 +1,4 @@
+#include "app/Relogio.h"
 #include "ui/gestao/GestaoWidget.h"
 
 #include "db/DatabaseManager.h"
@@ -66,7 +67,7 @@ void GestaoWidget::dialogoSaft()
         QMessageBox::information(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_terminal")));
         return;
     }
-    const QDate hoje = m_db->agoraDocumento().date();
+    const QDate hoje = Relogio::hoje();
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     const QDate inicioAnterior = inicioMes.addMonths(-1);
     const QDate fimAnterior = inicioAnterior.addMonths(1).addDays(-1);
