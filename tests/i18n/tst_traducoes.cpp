@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1824);
-    QCOMPARE(esperadasNl.size(), 1819);
+    QCOMPARE(esperadasPt.size(), 1825);
+    QCOMPARE(esperadasNl.size(), 1820);
 }
 
 void TstTraducoes::linhasRepetidas()
