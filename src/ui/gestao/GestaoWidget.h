@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class DatabaseManager;
+class FonteNovaSerie;
+class QLabel;
+class QPushButton;
+struct CredenciaisAT;
+
+// The management screen.
+class GestaoWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit GestaoWidget(DatabaseManager *db, QWidget *parent = nullptr);
+    ~GestaoWidget() override;
+
+    // Current operator; applies what depends on the operator's rights.
+    void definirOperador(int operadorId);
+
+    // ---- Tax Authority series (GestaoWidgetSeries*.cpp) ----
+    // Where new series are proposed and started; without one the station's
+    // own data are used.
+    void definirFonteNovaSerie(FonteNovaSerie *fonte);
+    bool dialogoNovaSerie(bool obrigatorio);
+    void verificarSeriesAposLogin();
+    void dialogoSeriesAt();
+    void dialogoCertificadoAt();
+    void dialogoCredenciaisAt();
+    bool prepararCredenciaisAt(CredenciaisAT &cred);
+    void atualizarEstadoCredenciaisAt();
+    void atualizarSincronismo();
+
+private:
+    DatabaseManager *m_db = nullptr;
+    int m_operadorId = 0;
+
+    // ---- Tax Authority series ----
+    FonteNovaSerie *m_fonteNovaSerie = nullptr;
+    std::unique_ptr<FonteNovaSerie> m_fonteLocal;
+    QPushButton *m_novaSerieBotao = nullptr; // utilities page, absent until built
+    QLabel *m_credenciaisAtLabel = nullptr;  // utilities page, absent until built
+};
