@@ -76,6 +76,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     dlg.setObjectName(QStringLiteral("dialogoNovaSerie"));
     dlg.setWindowTitle(titulo);
     dlg.setMinimumWidth(520);
+    dlg.setStyleSheet(QStringLiteral("QPushButton:disabled { color: #4b5563; border-color: #1f2937; }"));
     auto *lay = new QVBoxLayout(&dlg);
     lay->addWidget(rotulo(I18n::t(obrigatorio ? QStringLiteral("serie.dlg_intro_obrigatorio")
                                               : QStringLiteral("serie.dlg_intro")),

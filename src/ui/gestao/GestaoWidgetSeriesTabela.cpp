@@ -62,6 +62,12 @@ void GestaoWidget::dialogoSeriesAt()
     const QList<SerieAt> series = m_db->listarSeriesAt();
     auto *tabela = new QTableWidget(int(series.size()), 8, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
+    // Check boxes large enough for a finger and visible on the dark theme.
+    tabela->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 26px; height: 26px; border: 2px solid #9ca3af; border-radius: 4px;"
+        " background: #16213e; }"
+        "QCheckBox::indicator:checked { background: #16a34a; border-color: #16a34a; }"
+        "QCheckBox::indicator:disabled { border-color: #374151; background: #1f2937; }"));
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
                                        I18n::t(QStringLiteral("fis.at_col_serie")),
                                        I18n::t(QStringLiteral("fis.at_col_posto")),
