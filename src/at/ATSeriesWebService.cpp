@@ -33,6 +33,8 @@ void apagar(QByteArray &dados)
 
 } // namespace
 
+ATSeriesWebService::ATSeriesWebService(QObject *parent) : QObject(parent) {}
+
 QString ATSeriesWebService::cifrarPassword(const QString &password, const QString &chaveB64)
 {
     QByteArray chave = deBase64(chaveB64);

@@ -45,6 +45,7 @@
 #include <QList>
 
 class RemoteDatabaseClient;
+struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
 class QIODevice;
@@ -247,6 +248,19 @@ public:
     // The installation key (Base64 of 32 bytes) from its owner-only file in the
     // data folder; with criar a missing or unreadable key is made. Empty on failure.
     QString chaveInstalacaoAt(bool criar, QString *erro = nullptr);
+
+    // ---- Tax Authority client certificate (at/DatabaseManagerCertificadoAt.cpp) ----
+    // The container password in clear (for the credential fillers only): the
+    // stored value deciphered with the installation key, or the stored value
+    // itself when it was kept in clear by an earlier version.
+    QString atCertPfxPassEfetiva();
+    // Stores container path, its password (enciphered) and public-key path in
+    // one transaction; false with erro when nothing was stored.
+    bool atGravarCertificado(const QString &pfxPath, const QString &pfxPass, const QString &pubKeyPath,
+                             QString &erro);
+    // Fills container, its password, public key and environment, then the
+    // defaults; false when container or public key is still missing.
+    bool atPreencherCredenciaisCertificado(CredenciaisAT &cred);
 
     // ---- plain-text tickets on the default printer (fiscal/DatabaseManagerTextoTalao.cpp) ----
     Q_INVOKABLE QString fmtMoedaQml(double v);

@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/EtiquetaElidida.h"
 #include "ui/layout/SemAlturaPorLargura.h"
@@ -180,6 +181,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
                                               QStringLiteral("Betaling")},
                                              QStringLiteral("comanda.voltar"), this);
     gestaoWidget = new PaginaIndisponivel(QStringLiteral("gestao.titulo"), {}, QStringLiteral("gestao.voltar"), this);
+    gestaoSeries = new GestaoWidget(db, this);
+    gestaoSeries->hide();
     tabelasWidget = new PaginaIndisponivel(QStringLiteral("tabelas.titulo"), {}, QStringLiteral("gestao.voltar"), this);
     comandaWidget->setObjectName(QStringLiteral("comandaPagina"));
     pagamentoWidget->setObjectName(QStringLiteral("pagamentoPagina"));
@@ -404,7 +407,8 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
         mostrarPagina(PaginaMesas);
 
     verificarCaixaAoEntrar();
-    // management page: verificarSeriesAposLogin() runs here as the last step.
+    gestaoSeries->definirOperador(operadorId);
+    gestaoSeries->verificarSeriesAposLogin();
 }
 
 void MainWindow::atualizarBotaoOperador()

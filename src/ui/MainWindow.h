@@ -8,6 +8,7 @@
 
 class DatabaseManager;
 class EtiquetaElidida;
+class GestaoWidget;
 class LoginWidget;
 class MesasWidget;
 class PaginaIndisponivel;
@@ -87,6 +88,7 @@ private:
     PaginaIndisponivel *comandaWidget = nullptr;
     PaginaIndisponivel *pagamentoWidget = nullptr;
     PaginaIndisponivel *gestaoWidget = nullptr;
+    GestaoWidget *gestaoSeries = nullptr; // the series check after login
     PaginaIndisponivel *tabelasWidget = nullptr;
     QLabel *relogioLabel = nullptr;
     QLabel *nomeLojaLabel = nullptr;

@@ -32,6 +32,9 @@ void criarOperadores(BdTeste &t)
                    "(10, 'Ana', '246810', 1, 1, 0, 'caixa', NULL), (11, 'Bea', '975311', 1, 1, 1, NULL, 'en'), "
                    "(12, '   ', '135799', 1, 1, 0, NULL, NULL)"));
     QVERIFY(t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'gestao', 0)"));
+    // A shop whose current series is registered: the login shows no series box.
+    t.db().seriesEmFalta();
+    QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
 }
 
 struct Janela {

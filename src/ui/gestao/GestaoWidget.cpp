@@ -1,5 +1,8 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "db/DatabaseManager.h"
+#include "sync/FonteNovaSerie.h"
+
 #include <QPushButton>
 #include <QSizePolicy>
 
@@ -19,9 +22,13 @@ QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const
 
 GestaoWidget::GestaoWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db) {}
 
+GestaoWidget::~GestaoWidget() = default;
+
 void GestaoWidget::definirOperador(int operadorId)
 {
     m_operadorId = operadorId;
+    if (m_novaSerieBotao)
+        m_novaSerieBotao->setEnabled(m_db && m_db->operadorEhSuperUser(operadorId));
 }
 
 void GestaoWidget::reimprimirDocumento(int) {}

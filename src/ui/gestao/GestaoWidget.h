@@ -2,19 +2,27 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DatabaseManager;
+class FonteNovaSerie;
+class QLabel;
 class QPushButton;
+struct CredenciaisAT;
 
 // A card button of the management screen: icon and title, then a description.
 QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao);
 
 // Management screen. Each tab lives in a feature file of its own
-// (GestaoWidgetAt.cpp: the Tax Authority tab).
+// (GestaoWidgetAt.cpp: the Tax Authority tab; GestaoWidgetSeries*.cpp: the
+// Tax Authority series).
 class GestaoWidget : public QWidget {
     Q_OBJECT
 public:
     explicit GestaoWidget(DatabaseManager *db, QWidget *parent = nullptr);
+    ~GestaoWidget() override;
 
+    // Current operator; applies what depends on the operator's rights.
     void definirOperador(int operadorId);
     int operadorId() const { return m_operadorId; }
 
@@ -29,7 +37,26 @@ public:
     virtual void reimprimirDocumento(int docId);
     virtual void atualizarDocumentos();
 
+    // ---- Tax Authority series (GestaoWidgetSeries*.cpp) ----
+    // Where new series are proposed and started; without one the station's
+    // own data are used.
+    void definirFonteNovaSerie(FonteNovaSerie *fonte);
+    bool dialogoNovaSerie(bool obrigatorio);
+    void verificarSeriesAposLogin();
+    void dialogoSeriesAt();
+    void dialogoCertificadoAt();
+    void dialogoCredenciaisAt();
+    bool prepararCredenciaisAt(CredenciaisAT &cred);
+    void atualizarEstadoCredenciaisAt();
+    void atualizarSincronismo();
+
 private:
     DatabaseManager *m_db = nullptr;
     int m_operadorId = 0;
+
+    // ---- Tax Authority series ----
+    FonteNovaSerie *m_fonteNovaSerie = nullptr;
+    std::unique_ptr<FonteNovaSerie> m_fonteLocal;
+    QPushButton *m_novaSerieBotao = nullptr; // utilities page, absent until built
+    QLabel *m_credenciaisAtLabel = nullptr;  // utilities page, absent until built
 };

@@ -1,0 +1,140 @@
+#include "ui/gestao/GestaoWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
+#include "ui/gestao/EstiloGestao.h"
+#include "ui/gestao/ValidacaoSerieAt.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *centrado(QWidget *w, QWidget *pai)
+{
+    auto *caixa = new QWidget(pai);
+    auto *l = new QHBoxLayout(caixa);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(w, 0, Qt::AlignCenter);
+    return caixa;
+}
+
+QTableWidgetItem *celulaFixa(const QString &texto)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+void GestaoWidget::dialogoSeriesAt()
+{
+    if (!m_db)
+        return;
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dialogoSeriesAt"));
+    dlg.setWindowTitle(I18n::t(QStringLiteral("gestao.config_util_series_at")));
+    dlg.resize(980, 560);
+    auto *lay = new QVBoxLayout(&dlg);
+
+    auto *topo = new QHBoxLayout;
+    auto *certificado = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_config_botao")), &dlg);
+    auto *credenciais = new QPushButton(I18n::t(QStringLiteral("fis.at_cred_botao")), &dlg);
+    for (QPushButton *b : {certificado, credenciais}) {
+        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setAutoDefault(false);
+        topo->addWidget(b);
+    }
+    connect(certificado, &QPushButton::clicked, this, &GestaoWidget::dialogoCertificadoAt);
+    connect(credenciais, &QPushButton::clicked, this, &GestaoWidget::dialogoCredenciaisAt);
+    topo->addStretch();
+    lay->addLayout(topo);
+
+    const QList<SerieAt> series = m_db->listarSeriesAt();
+    auto *tabela = new QTableWidget(int(series.size()), 8, &dlg);
+    tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
+    // Check boxes large enough for a finger and visible on the dark theme.
+    tabela->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 26px; height: 26px; border: 2px solid #9ca3af; border-radius: 4px;"
+        " background: #16213e; }"
+        "QCheckBox::indicator:checked { background: #16a34a; border-color: #16a34a; }"
+        "QCheckBox::indicator:disabled { border-color: #374151; background: #1f2937; }"));
+    tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
+                                       I18n::t(QStringLiteral("fis.at_col_serie")),
+                                       I18n::t(QStringLiteral("fis.at_col_posto")),
+                                       I18n::t(QStringLiteral("fis.at_col_ano")),
+                                       I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
+                                       I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa"))});
+    tabela->verticalHeader()->setVisible(false);
+    tabela->verticalHeader()->setDefaultSectionSize(44);
+    tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+
+    QList<QTableWidgetItem *> codigos, validades;
+    QList<QCheckBox *> ativas, selecoes;
+    for (int i = 0; i < series.size(); ++i) {
+        const SerieAt &s = series[i];
+        const bool valido = codigoValidacaoSerieValido(s.cod_validacao);
+        auto *sel = new QCheckBox(&dlg);
+        sel->setToolTip(I18n::t(QStringLiteral("fis.at_ws_reg_sel_tooltip")));
+        sel->setEnabled(!valido);
+        tabela->setCellWidget(i, 0, centrado(sel, tabela));
+        tabela->setItem(i, 1, celulaFixa(s.doc_type));
+        tabela->setItem(i, 2, celulaFixa(s.doc_serie));
+        tabela->setItem(i, 3, celulaFixa(QString::number(s.posto)));
+        tabela->setItem(i, 4, celulaFixa(QString::number(s.ano)));
+        auto *codigo = new QTableWidgetItem(s.cod_validacao);
+        tabela->setItem(i, 5, codigo);
+        auto *validade = celulaFixa(QString());
+        validade->setTextAlignment(Qt::AlignCenter);
+        tabela->setItem(i, 6, validade);
+        marcarCelulaValidacao(validade, valido);
+        auto *ativa = new QCheckBox(&dlg);
+        ativa->setChecked(s.ativa);
+        tabela->setCellWidget(i, 7, centrado(ativa, tabela));
+        codigos << codigo;
+        validades << validade;
+        ativas << ativa;
+        selecoes << sel;
+    }
+    // Code-cell check: validity mark and selection box follow the typed code.
+    connect(tabela, &QTableWidget::itemChanged, this, [codigos, validades, selecoes](QTableWidgetItem *item) {
+        const int linha = int(codigos.indexOf(item));
+        if (linha < 0)
+            return;
+        const bool valido = codigoValidacaoSerieValido(item->text());
+        marcarCelulaValidacao(validades[linha], valido);
+        selecoes[linha]->setEnabled(!valido);
+        if (valido)
+            selecoes[linha]->setChecked(false);
+    });
+    lay->addWidget(tabela, 1);
+
+    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    botoes->button(QDialogButtonBox::Ok)->setText(I18n::t(QStringLiteral("fis.at_guardar_series")));
+    botoes->button(QDialogButtonBox::Cancel)->setText(I18n::t(QStringLiteral("app.cancelar")));
+    for (QAbstractButton *b : botoes->buttons())
+        b->setMinimumHeight(44);
+    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(botoes);
+
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QStringList falhas;
+    for (int i = 0; i < series.size(); ++i) {
+        QString erro;
+        if (!m_db->guardarSerieAt(series[i].id, codigos[i]->text(), ativas[i]->isChecked(), erro))
+            falhas << series[i].doc_type + QStringLiteral(" ") + series[i].doc_serie + QStringLiteral(": ") + erro;
+    }
+    if (!falhas.isEmpty())
+        QMessageBox::warning(this, I18n::t(QStringLiteral("gestao.config_util_series_at")), falhas.join(QLatin1Char('\n')));
+}

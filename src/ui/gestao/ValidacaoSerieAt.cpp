@@ -1,0 +1,22 @@
+#include "ui/gestao/ValidacaoSerieAt.h"
+
+#include "fiscal/FiscalManager.h"
+#include "i18n/I18n.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QTableWidgetItem>
+
+bool codigoValidacaoSerieValido(const QString &codigo)
+{
+    return codigoValidacaoValido(codigo);
+}
+
+void marcarCelulaValidacao(QTableWidgetItem *item, bool valido)
+{
+    if (!item)
+        return;
+    item->setText(valido ? QStringLiteral("\u2714") : QString());
+    item->setForeground(QBrush(QColor(valido ? QStringLiteral("#16a34a") : QStringLiteral("#9ca3af"))));
+    item->setToolTip(I18n::t(valido ? QStringLiteral("fis.at_col_valida_sim") : QStringLiteral("fis.at_col_valida_nao")));
+}

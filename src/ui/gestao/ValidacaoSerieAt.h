@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QTableWidgetItem;
+
+// A validation code once trimmed: 8 to 16 letters and digits.
+bool codigoValidacaoSerieValido(const QString &codigo);
+// Marks a validity cell: green check mark when valid, empty grey otherwise.
+void marcarCelulaValidacao(QTableWidgetItem *item, bool valido);
