@@ -643,11 +643,9 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_quebras_posto ON quebras (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
      "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id)"},
-    // The period export walks consultations by date and sales documents of a
-    // period in type, series and number order: both read a range instead of
-    // the whole history, and the documents need no sort of the period.
-    {69, "índices do SAF-T (consultas por data, docs por tipo e série)", nullptr, nullptr,
-     "CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc);"
-     "CREATE INDEX IF NOT EXISTS idx_docs_tipo_serie ON docs (doc_type, doc_serie, numero, d_doc)"},
+    // The period export reads the consultations of a date range instead of
+    // scanning the whole history (sales documents already have idx_docs_data).
+    {69, "índice do SAF-T (consultas por data)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

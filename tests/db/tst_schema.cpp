@@ -236,7 +236,6 @@ const Indice kIndices[] = {
     {"idx_consultas_cadeia", "consultas", "doc_serie,tipo_doc,numero", false},
     {"idx_consultas_conta", "consultas", "conta_aberta_id", false},
     {"idx_consultas_data", "consultas", "d_doc", false},
-    {"idx_docs_tipo_serie", "docs", "doc_type,doc_serie,numero,d_doc", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -359,7 +358,7 @@ const Descricao kDescricoes[] = {
     {65, "etiquetas_preco_ref"},
     {66, "postos_config"},
     {67, "índices de desempenho (recibos, caixa, docs)"},
-    {69, "índices do SAF-T (consultas por data, docs por tipo e série)"},
+    {69, "índice do SAF-T (consultas por data)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -451,7 +450,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 80);
+    QCOMPARE(nomes.size(), 79);
     QCOMPARE(nomes, esperados);
 }
 
