@@ -675,12 +675,10 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_stockmov_artigo ON stock_movimentos (artigo_id);"
      "CREATE INDEX IF NOT EXISTS idx_stockmov_doc ON stock_movimentos (doc_id);"
      "CREATE INDEX IF NOT EXISTS idx_stockmov_tipo ON stock_movimentos (tipo)"},
-    // The period export walks consultations by date and sales documents of a
-    // period in type, series and number order: both read a range instead of
-    // the whole history, and the documents need no sort of the period.
-    {69, "índices do SAF-T (consultas por data, docs por tipo e série)", nullptr, nullptr,
-     "CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc);"
-     "CREATE INDEX IF NOT EXISTS idx_docs_tipo_serie ON docs (doc_type, doc_serie, numero, d_doc)"},
+    // The period export reads the consultations of a date range instead of
+    // scanning the whole history (sales documents already have idx_docs_data).
+    {69, "índice do SAF-T (consultas por data)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc)"},
     // Purchasing must not scan its history: a purchase, settlement, warehouse
     // document or stock count takes the next number of its station (and type);
     // supplier accounts and the settlement dialog read only the open purchases

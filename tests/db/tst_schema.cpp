@@ -236,7 +236,6 @@ const Indice kIndices[] = {
     {"idx_consultas_cadeia", "consultas", "doc_serie,tipo_doc,numero", false},
     {"idx_consultas_conta", "consultas", "conta_aberta_id", false},
     {"idx_consultas_data", "consultas", "d_doc", false},
-    {"idx_docs_tipo_serie", "docs", "doc_type,doc_serie,numero,d_doc", false},
     {"idx_docs_uid", "docs", "uid", true},
     {"idx_doclinhas_doc", "doc_linhas", "doc_id", false},
     {"idx_doccons_doc", "doc_consultas", "doc_id", false},
@@ -366,7 +365,7 @@ const Descricao kDescricoes[] = {
     {66, "postos_config"},
     {67, "índices de desempenho (recibos, caixa, docs)"},
     {68, "índices do esquema em falta nas bases atualizadas"},
-    {69, "índices do SAF-T (consultas por data, docs por tipo e série)"},
+    {69, "índice do SAF-T (consultas por data)"},
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
 };
 
@@ -459,7 +458,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 86);
+    QCOMPARE(nomes.size(), 85);
     QCOMPARE(nomes, esperados);
 }
 

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -29,6 +30,7 @@ class TstGestaoAt : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void pagina();
     void periodoPorOmissao_data();
     void periodoPorOmissao();
     void recusaSemGravar();
@@ -108,6 +110,37 @@ QPushButton *botaoOk(QWidget *d)
 void TstGestaoAt::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void TstGestaoAt::pagina()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    GestaoTeste g(&t.db());
+    QWidget *pagina = g.construirAt();
+    pagina->setObjectName("paginaAt");
+    pagina->setAttribute(Qt::WA_StyledBackground);
+    pagina->setStyleSheet(pagina->styleSheet() + "QWidget#paginaAt { background: #111827; }");
+    auto *v = new QVBoxLayout(&g);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(pagina);
+    g.resize(1024, 600);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto *saft = g.findChild<QPushButton *>("cartaoSaft");
+    auto *aud = g.findChild<QPushButton *>("cartaoAuditoria");
+    QVERIFY(saft && aud);
+    // Two touch-sized cards side by side, sharing the row.
+    QVERIFY(saft->height() >= 110 && aud->height() >= 110);
+    QCOMPARE(saft->width(), aud->width());
+    QVERIFY(saft->geometry().right() < aud->geometry().left());
+    QVERIFY(saft->accessibleName().contains(I18n::t("gestao.at_saft")));
+    // The description wraps inside the card instead of being cut.
+    auto *desc = saft->findChild<QLabel *>("cartaoDescricao");
+    QCOMPARE(desc->text(), I18n::t("gestao.at_saft_desc"));
+    QVERIFY(desc->geometry().right() <= saft->width());
+    QVERIFY(desc->heightForWidth(desc->width()) <= desc->height());
+    guardar(&g, "gestao_at.png");
 }
 
 void TstGestaoAt::periodoPorOmissao_data()

@@ -3,18 +3,41 @@
 #include "db/DatabaseManager.h"
 #include "sync/FonteNovaSerie.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSizePolicy>
 
 QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao)
 {
-    auto *b = new QPushButton(icone + QStringLiteral("  ") + titulo + QLatin1Char('\n') + descricao);
+    // A push button does not wrap its text: the title and the description are
+    // labels inside it, so a long description wraps instead of being cut.
+    auto *b = new QPushButton;
+    b->setAccessibleName(icone + QStringLiteral("  ") + titulo + QLatin1Char('\n') + descricao);
+    auto *v = new QVBoxLayout(b);
+    v->setContentsMargins(20, 16, 20, 16);
+    v->setSpacing(4);
+    auto *t = new QLabel(icone + QStringLiteral("  ") + titulo);
+    auto *d = new QLabel(descricao);
+    t->setObjectName(QStringLiteral("cartaoTitulo"));
+    d->setObjectName(QStringLiteral("cartaoDescricao"));
+    d->setWordWrap(true);
+    for (QLabel *l : {t, d}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0; color: #f3f4f6;"));
+    }
+    t->setStyleSheet(t->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: bold;"));
+    d->setStyleSheet(d->styleSheet() + QStringLiteral(" font-size: 13px; color: #d1d5db;"));
+    v->addWidget(t);
+    v->addWidget(d);
+    v->addStretch(1);
     b->setMinimumHeight(110);
     b->setMinimumWidth(300);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1f2937; border: 1px solid #374151; border-radius: 10px; color: #f3f4f6; "
-        "font-size: 15px; font-weight: bold; text-align: left; padding: 16px 20px; min-height: 0; }"
+        "font-size: 15px; font-weight: bold; text-align: left; padding: 16px 20px; min-height: 110px; }"
         "QPushButton:hover { background: #273244; border-color: #f59e0b; }"
         "QPushButton:disabled { color: #6b7280; border-color: #2b3340; }"));
     return b;

@@ -51,8 +51,8 @@ QWidget *GestaoWidget::construirAt()
     aud->setObjectName(QStringLiteral("cartaoAuditoria"));
     connect(saft, &QPushButton::clicked, this, &GestaoWidget::dialogoSaft);
     connect(aud, &QPushButton::clicked, this, &GestaoWidget::dialogoAuditoriaAt);
-    linha->addWidget(saft);
-    linha->addWidget(aud);
+    linha->addWidget(saft, 1);
+    linha->addWidget(aud, 1);
     v->addLayout(linha);
     v->addStretch(1);
     return pagina;
