@@ -49,9 +49,10 @@ void TstEcraInteiro::semGestorDeJanelas()
     const QByteArray saida = filho.readAll();
     servidor.terminate();
     servidor.waitForFinished(5000);
-    QVERIFY2(acabou, saida.constData());
-    QVERIFY2(filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0, saida.constData());
-    QVERIFY2(saida.contains("PASS   : TstEcraInteiro::arranqueNoEcra()"), saida.constData());
+    const QByteArray fim = saida.right(4000);
+    QVERIFY2(acabou, fim.constData());
+    QVERIFY2(filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0, fim.constData());
+    QVERIFY2(saida.contains("PASS   : TstEcraInteiro::arranqueNoEcra()"), fim.constData());
 }
 
 void TstEcraInteiro::arranqueNoEcra()
