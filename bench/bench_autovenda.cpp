@@ -3,7 +3,9 @@
 // measured at 20,000 and at 200,000 documents (about 300 sales a day, each
 // day under its own global document, three lines each). "--indice" adds the
 // proposed indexes on docs before measuring.
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "guias/Guia.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -98,12 +100,15 @@ int main(int argc, char *argv[])
     DatabaseManager db;
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
-    db.configSet(QStringLiteral("armazens_rede_json"),
-                 QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
-                                R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"));
-    db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"));
-    db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"));
-    db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"));
+    if (!db.configSet(QStringLiteral("armazens_rede_json"),
+                      QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
+                                     R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"))
+        || !db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"))
+        || !db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"))
+        || !db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"))) {
+        std::fprintf(stderr, "configuração falhou\n");
+        return 1;
+    }
 
     bool ok = exec(db, QStringLiteral("BEGIN"))
         && exec(db, QStringLiteral(

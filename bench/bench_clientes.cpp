@@ -3,6 +3,7 @@
 // at 200,000 documents to show whether the time follows the history.
 // "--indice" adds the proposed partial index on docs before measuring,
 // "--indice-completo" a plain covering index instead.
+#include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,8 @@
 // 20,000 articles, 300 tables, 2,000 open accounts and 500,000 documents.
 #include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
+#include "sala/Artigo.h"
+#include "sala/Mesa.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

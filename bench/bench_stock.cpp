@@ -2,6 +2,7 @@
 // ingredients: 9 movements) inside the sale's transaction, on a shop with
 // 20,000 articles and 1,000,000 stock movements, against the same shop with
 // an empty movement history.
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>

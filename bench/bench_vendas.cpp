@@ -5,8 +5,11 @@
 // The history run is repeated with the proposed indexes. Prints sales per
 // second, the median, 99th percentile and worst time per sale.
 // Arguments: sales per run (10000), sales on the history without the indexes (300).
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/Parcela.h"
 #include "sync/DbUid.h"
 
 #include <QCoreApplication>

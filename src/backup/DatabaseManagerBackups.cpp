@@ -3,6 +3,7 @@
 #include "backup/BackupFicheiros.h"
 #include "i18n/I18n.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -241,7 +242,8 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     const QString seguranca = nomeLivre(bd + QStringLiteral(".bak_") + carimbo);
     if (!moverBd(bd, seguranca)) {
         QFile::remove(novo);
-        ligarSqlite(bd);
+        if (!ligarSqlite(bd))
+            qCritical() << "DB: reposição: a base atual não reabriu:" << ultimoErro();
         erro = kFalhaCopia.arg(caminho, bd);
         qWarning() << "DB: reposição: não foi possível afastar a base atual para" << seguranca;
         return false;
@@ -256,7 +258,8 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
             qCritical() << "DB: reposição: a base anterior ficou em" << seguranca;
             return;
         }
-        ligarSqlite(bd);
+        if (!ligarSqlite(bd))
+            qCritical() << "DB: reposição: a base anterior não reabriu:" << ultimoErro();
     };
 
     if (!QFile::rename(novo, bd)) {

@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
+#include "devices/SeccaoInfo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 

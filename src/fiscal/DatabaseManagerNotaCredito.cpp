@@ -2,6 +2,7 @@
 
 #include "db/DbDialeto.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 

@@ -3,6 +3,7 @@
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoQuebra.h"
 #include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"

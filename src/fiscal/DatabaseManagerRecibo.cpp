@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"

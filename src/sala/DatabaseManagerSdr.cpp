@@ -1,5 +1,9 @@
 #include "db/DatabaseManager.h"
 
+#include "sala/Artigo.h"
+#include "sala/Mesa.h"
+#include "sala/RegraSdr.h"
+
 #include <QDateTime>
 
 namespace {

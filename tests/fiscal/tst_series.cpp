@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 
 #include <QtTest>

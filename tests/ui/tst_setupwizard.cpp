@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/DadosAssistente.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
