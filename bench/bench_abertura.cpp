@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
     const double abrir = t.nsecsElapsed() / 1e6 / aberturas;
 
     DatabaseManager db;
-    db.ligarSqlite(caminho);
+    if (!db.ligarSqlite(caminho))
+        return 1;
     const int leituras = 10000;
     t.restart();
     int n = 0;

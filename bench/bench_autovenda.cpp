@@ -4,7 +4,9 @@
 // day under its own global document, three lines each). "--indice" adds the
 // proposed indexes on docs before measuring.
 #include "ApoioBench.h"
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "guias/Guia.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,12 +92,15 @@ int main(int argc, char *argv[])
     DatabaseManager db;
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
-    db.configSet(QStringLiteral("armazens_rede_json"),
-                 QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
-                                R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"));
-    db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"));
-    db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"));
-    db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"));
+    if (!db.configSet(QStringLiteral("armazens_rede_json"),
+                      QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
+                                     R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"))
+        || !db.configSet(QStringLiteral("autovenda_ativo"), QStringLiteral("1"))
+        || !db.configSet(QStringLiteral("autovenda_matricula"), QStringLiteral("AA-00-BB"))
+        || !db.configSet(QStringLiteral("autovenda_bloq_stock"), QStringLiteral("1"))) {
+        std::fprintf(stderr, "configuração falhou\n");
+        return 1;
+    }
 
     bool ok = execBench(db, QStringLiteral("BEGIN"))
         && execBench(db, QStringLiteral(

@@ -3,6 +3,7 @@
 // documents over two years. The figures for the drawer must not grow with it.
 #include "caixa/DbCaixa.h"
 #include "ApoioBench.h"
+#include "caixa/EstadoCaixa.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,10 @@ static void figuras(DatabaseManager &db, int nDocs)
         q.next();
     });
     QString erro;
-    const double tMov = medir(20, [&] { db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1); });
+    bool movOk = true;
+    const double tMov = medir(20, [&] { movOk = db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1) && movOk; });
+    if (!movOk)
+        std::fprintf(stderr, "movimento falhou: %s\n", qPrintable(erro));
     const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
     const QString mes = QDate::currentDate().addDays(-30).toString("yyyy-MM-dd");
     const double tRel = medir(5, [&] { db.relatorioVendasQml(hoje, hoje, 1); });

@@ -4,6 +4,7 @@
 // "--indice" adds the proposed partial index on docs before measuring,
 // "--indice-completo" a plain covering index instead.
 #include "ApoioBench.h"
+#include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>

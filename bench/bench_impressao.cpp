@@ -41,7 +41,10 @@ int main(int argc, char **argv)
     const int bytes = int(PrinterManager::bytesTalao(texto).size());
     const int n = 300;
     QString erro;
-    PrinterManager::imprimirTalao(imp.destino(), texto, &erro); // warm-up
+    if (!PrinterManager::imprimirTalao(imp.destino(), texto, &erro)) { // warm-up
+        std::fprintf(stderr, "falhou: %s\n", qPrintable(erro));
+        return 1;
+    }
 
     std::vector<double> tempos;
     tempos.reserve(n);
@@ -70,8 +73,8 @@ int main(int argc, char **argv)
     imp.parar();
     QElapsedTimer t;
     t.start();
-    PrinterManager::imprimirTalao(QStringLiteral("127.0.0.1:%1").arg(porta), texto, &erro);
-    std::printf("impressora desligada (ligacao recusada): %.1f ms\n", ms(t));
+    const bool desligadaOk = PrinterManager::imprimirTalao(QStringLiteral("127.0.0.1:%1").arg(porta), texto, &erro);
+    std::printf("impressora desligada (ligacao recusada): %.1f ms%s\n", ms(t), desligadaOk ? " - enviado?!" : "");
 
     // A printer that never answers the connection: bounded by the connect limit.
     PortaSemResposta semResposta;

@@ -4,6 +4,8 @@
 #include "comanda/ItemComandaJson.h"
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
+#include "sala/Artigo.h"
+#include "sala/Mesa.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,6 +3,7 @@
 // 20,000 articles and 1,000,000 stock movements, against the same shop with
 // an empty movement history.
 #include "ApoioBench.h"
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>

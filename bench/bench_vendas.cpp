@@ -6,8 +6,11 @@
 // second, the median, 99th percentile and worst time per sale.
 // Arguments: sales per run (10000), sales on the history without the indexes (300).
 #include "ApoioBench.h"
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/Parcela.h"
 #include "sync/DbUid.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/DadosAssistente.h"
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"

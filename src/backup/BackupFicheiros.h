@@ -17,11 +17,11 @@ QString db_carimboBackup();
 // through the connection itself (works under its exclusive lock and with
 // pages still in the write-ahead log). An existing destination is never
 // overwritten. On failure the partial file is removed and motivo says why.
-bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *motivo);
+[[nodiscard]] bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *motivo);
 
 // Byte copy of a file into a new owner-only file, every write checked and
 // flushed to disk. An existing destination is never overwritten.
-bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QString *motivo);
+[[nodiscard]] bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QString *motivo);
 
 // Whether the file is a sound shop database: opened read-only under its own
 // connection, "PRAGMA quick_check" answers "ok", it has every table of the

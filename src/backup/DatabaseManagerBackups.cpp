@@ -4,6 +4,7 @@
 #include "backup/BackupFicheiros.h"
 #include "i18n/I18n.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +271,8 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         db_removerCompanheiros(bd);
         if (ligarSqlite(bd))
             QFile::remove(seguranca);
+        else
+            qCritical() << "DB: reposição: a base anterior não reabriu:" << ultimoErro();
     };
 
     if (!db_substituirFicheiro(novo, bd)) {

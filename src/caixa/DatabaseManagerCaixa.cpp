@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "caixa/DbCaixa.h"
+#include "caixa/EstadoCaixa.h"
 #include "db/DbDialeto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"

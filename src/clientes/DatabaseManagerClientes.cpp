@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "clientes/Cliente.h"
 #include "i18n/I18n.h"
 
 #include <QSqlError>

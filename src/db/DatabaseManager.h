@@ -1,48 +1,43 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "operadores/OperadorLogin.h"
-// sales floor records (sala/, comanda/)
-#include "comanda/ItemComanda.h"
-#include "sala/Artigo.h"
-#include "sala/ContaAberta.h"
-#include "sala/Mesa.h"
-#include "sala/RegraSdr.h"
-// document series record (fiscal/)
-#include "fiscal/SerieAt.h"
-// exemption reasons (fiscal/)
-#include "fiscal/MotivoIsencao.h"
-// credit notes and waste records (fiscal/)
-#include "fiscal/ResultadoNotaCredito.h"
-#include "fiscal/ResultadoQuebra.h"
-// sale, consultation and second-copy record (fiscal/)
-#include "fiscal/ResultadoVenda.h"
-#include <QDateTime>
-// customers (clientes/), transport documents and van sales (guias/)
-#include "clientes/Cliente.h"
-#include "guias/Guia.h"
-// stock records (stock/)
-#include "stock/FichaComponente.h"
-// scale records (devices/)
-#include "devices/BalancaInfo.h"
-// cash drawer records (caixa/)
-#include "caixa/EstadoCaixa.h"
-#include "caixa/ResumoFechoCaixa.h"
-// sections and printers (devices/)
-#include "devices/ImpressoraInfo.h"
-#include "devices/SeccaoInfo.h"
-// first-run wizard record (app/)
-#include "app/DadosAssistente.h"
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QList>
+// Records named only in signatures; each .cpp includes the ones it uses.
+struct OperadorLogin;                 // operadores/OperadorLogin.h
+struct Artigo;                        // sala/Artigo.h
+struct ContaAberta;                   // sala/ContaAberta.h
+struct ItemComanda;                   // comanda/ItemComanda.h
+struct Mesa;                          // sala/Mesa.h
+struct RegraSdr;                      // sala/RegraSdr.h
+struct SerieAt;                       // fiscal/SerieAt.h
+struct MotivoIsencao;                 // fiscal/MotivoIsencao.h
+struct ResultadoNotaCredito;          // fiscal/ResultadoNotaCredito.h
+struct ResultadoQuebra;               // fiscal/ResultadoQuebra.h
+struct ResultadoVenda;                // fiscal/ResultadoVenda.h
+struct Parcela;                       // pagamento/Parcela.h
+struct Cliente;                       // clientes/Cliente.h
+struct Guia;                          // guias/Guia.h
+struct ArmazemRede;                   // guias/Guia.h
+struct AutovendaGtGlobal;             // guias/Guia.h
+struct FichaComponente;               // stock/FichaComponente.h
+struct BalancaInfo;                   // devices/BalancaInfo.h
+struct EstadoCaixa;                   // caixa/EstadoCaixa.h
+struct ResumoFechoCaixa;              // caixa/ResumoFechoCaixa.h
+struct ImpressoraInfo;                // devices/ImpressoraInfo.h
+struct SeccaoInfo;                    // devices/SeccaoInfo.h
+struct DadosAssistente;               // app/DadosAssistente.h
+enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
 struct CredenciaisAT;
@@ -72,12 +67,12 @@ public:
     // Opens the shop file, creating it whole when it is new or empty and
     // migrating it; refuses (false, ultimoErro) a file held by another
     // process, read-only, of another user or of another program.
-    bool ligarSqlite(const QString &caminho);
+    [[nodiscard]] bool ligarSqlite(const QString &caminho);
     void fecharLigacao();
     void fechar();
     void protegerFicheiroBd();
     QString ultimoErro() const;
-    bool executarSql(QSqlQuery &q, const QString &sql);
+    [[nodiscard]] bool executarSql(QSqlQuery &q, const QString &sql);
     QSqlDatabase ligacao() const { return m_db; }
     QString caminhoBd() const { return m_caminhoBd; }
     bool modoTerminal() const { return m_terminal && m_cliente; }
@@ -86,7 +81,7 @@ public:
     // ---- settings (db/DatabaseManagerConfig.cpp) ----
     Q_INVOKABLE QString configStr(const QString &chave, const QString &def = QString());
     Q_INVOKABLE bool configBool(const QString &chave, bool def = false);
-    Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
+    [[nodiscard]] Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
 
     // ---- language and build version (i18n/DatabaseManagerIdioma.cpp) ----
     Q_INVOKABLE QString tQml(const QString &chave, const QVariantMap &vars = QVariantMap());
@@ -99,13 +94,13 @@ public:
     // sales mode and per-station settings
     Q_INVOKABLE QString modoVenda();
     Q_INVOKABLE bool modoRetalho();
-    Q_INVOKABLE bool definirModoVenda(const QString &modo);
-    bool postoConfigGravar(int posto, const QJsonObject &valores, bool pendente);
+    [[nodiscard]] Q_INVOKABLE bool definirModoVenda(const QString &modo);
+    [[nodiscard]] bool postoConfigGravar(int posto, const QJsonObject &valores, bool pendente);
     QJsonObject postoConfigObter(int posto);
     QJsonObject postoConfigPendentes();
     void postoConfigLimparPendentes(int posto, const QJsonObject &valores);
     void postoConfigAplicarCentral(const QJsonObject &postos);
-    bool postoConfigSincronizarTerminal();
+    [[nodiscard]] bool postoConfigSincronizarTerminal();
 
     // ---- tables and zones (sala/DatabaseManagerMesas.cpp) ----
     QList<Mesa> mesas();
@@ -127,22 +122,24 @@ public:
 
     // ---- open accounts and their customer data (sala/DatabaseManagerContas.cpp) ----
     QList<ContaAberta> contasAbertas(int mesa_id);
-    int abrirConta(int mesa_id, int operador_id, const QString &label);
-    bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total);
-    bool fecharConta(int conta_id);
+    [[nodiscard]] int abrirConta(int mesa_id, int operador_id, const QString &label);
+    [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total);
+    [[nodiscard]] bool fecharConta(int conta_id);
     Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
-    Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
+    [[nodiscard]] Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
     QJsonObject contaDadosFiscais(int conta_id);
-    bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados);
+    [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados);
     Q_INVOKABLE QVariantMap contaDadosFiscaisQml(int conta_id);
-    Q_INVOKABLE bool contaGravarDadosFiscaisQml(int conta_id, const QVariantMap &dados);
+    [[nodiscard]] Q_INVOKABLE bool contaGravarDadosFiscaisQml(int conta_id, const QVariantMap &dados);
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     QList<ContaAberta> vendasSuspensas();
     Q_INVOKABLE int vendasSuspensasContagem();
+    [[nodiscard]]
     int suspenderVenda(const QList<ItemComanda> &itens, double total, int operador_id, const QString &nome);
     QList<ItemComanda> recuperarVenda(int conta_id, bool *ok = nullptr);
     Q_INVOKABLE QVariantList vendasSuspensasQml();
+    [[nodiscard]]
     Q_INVOKABLE int suspenderVendaQml(const QVariantList &itens, double total, int operador_id, const QString &nome);
     Q_INVOKABLE QVariantList recuperarVendaQml(int conta_id);
 
@@ -155,23 +152,23 @@ public:
     RegraSdr regraSdrMesa(int mesa_id, bool takeawayBalcao);
 
     // ---- backups, restore and local reset (backup/DatabaseManagerBackups.cpp) ----
-    bool backupSeguranca(QString &caminho, QString &erro);
-    bool fazerBackupManual(const QString &nome, QString &caminho, QString &erro);
-    bool reporBackup(const QString &caminho, QString &erro);
-    bool resetDadosLocais(QString &erro);
-    Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
+    [[nodiscard]] bool backupSeguranca(QString &caminho, QString &erro);
+    [[nodiscard]] bool fazerBackupManual(const QString &nome, QString &caminho, QString &erro);
+    [[nodiscard]] bool reporBackup(const QString &caminho, QString &erro);
+    [[nodiscard]] bool resetDadosLocais(QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
-    Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminho);
-    Q_INVOKABLE QVariantMap desbloquearSincronismoQml(int operadorId);
-    Q_INVOKABLE QVariantMap desbloquearComResetQml(int operadorId);
-    Q_INVOKABLE QVariantMap limparParaRestaurarHistoricoQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminho);
+    [[nodiscard]] Q_INVOKABLE QVariantMap desbloquearSincronismoQml(int operadorId);
+    [[nodiscard]] Q_INVOKABLE QVariantMap desbloquearComResetQml(int operadorId);
+    [[nodiscard]] Q_INVOKABLE QVariantMap limparParaRestaurarHistoricoQml();
 
     // ---- fiscal module, VAT, currency and company data (fiscal/DatabaseManagerFiscal.cpp) ----
     bool contarDocumentos();
     Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
-    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
-    Q_INVOKABLE QVariantMap guardarDadosEmpresaQml(const QVariantMap &dados);
-    Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
+    [[nodiscard]] Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    [[nodiscard]] Q_INVOKABLE QVariantMap guardarDadosEmpresaQml(const QVariantMap &dados);
+    [[nodiscard]] Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
     Q_INVOKABLE QString moedaQml();
     Q_INVOKABLE QString moedaSufQml();
     Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
@@ -184,6 +181,7 @@ public:
     bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
     QList<OperadorLogin> operadoresLogin();
     bool pinAlterarPendente(int operadorId);
+    [[nodiscard]]
     bool alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
     bool segurancaReforcada();
     void marcarTodosPinAlterar();
@@ -191,6 +189,7 @@ public:
     Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
     Q_INVOKABLE QVariantMap autenticarOperadorQml(int operadorId, const QString &pin);
     Q_INVOKABLE QVariantList listarOperadoresLoginQml();
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap alterarPinProprioQml(int operadorId, const QString &pinAtual, const QString &pinNovo);
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
 
@@ -215,7 +214,7 @@ public:
     QString serieAtual(int posto);
     Q_INVOKABLE QString serieLetraAtual();
     QList<int> letrasSerieUsadas();
-    bool iniciarNovaSerie(int letraPedida, int &revisao, QString &erro);
+    [[nodiscard]] bool iniciarNovaSerie(int letraPedida, int &revisao, QString &erro);
     void garantirTabelaSeriesAt();
     void garantirLinhasSeriesAt();
     bool serieAtiva(int tipo_doc, const QString &doc_serie, int posto);
@@ -228,23 +227,24 @@ public:
     Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
     QList<SerieAt> listarSeriesAt();
     Q_INVOKABLE QVariantList listarSeriesAtQml();
-    bool guardarSerieAt(int id, const QString &codValidacao, bool ativa, QString &erro);
-    Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
+    [[nodiscard]] bool guardarSerieAt(int id, const QString &codValidacao, bool ativa, QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
 
     // ---- demo store and Tax Authority credentials (fiscal/DatabaseManagerDemo.cpp) ----
     bool modoDemo();
     bool syncConfigurado();
     Q_INVOKABLE QVariantMap modoDemoInfoQml();
-    Q_INVOKABLE QVariantMap definirModoDemoLocalQml(int operadorId, bool ativo);
+    [[nodiscard]] Q_INVOKABLE QVariantMap definirModoDemoLocalQml(int operadorId, bool ativo);
     Q_INVOKABLE bool atCredenciaisLocais();
     Q_INVOKABLE bool atCredenciaisConfiguradas();
     Q_INVOKABLE QString atUtilizadorConfigurado();
     // The password in clear: for the credential fillers only, never by name.
     QString atPasswordEfetiva();
     Q_INVOKABLE QString atAmbiente();
+    [[nodiscard]]
     Q_INVOKABLE QString atGravarCredenciaisLocais(const QString &utilizador, const QString &password,
                                                   const QString &ambiente);
-    Q_INVOKABLE bool atLimparCredenciaisLocais();
+    [[nodiscard]] Q_INVOKABLE bool atLimparCredenciaisLocais();
     // The installation key (Base64 of 32 bytes) from its owner-only file in the
     // data folder; with criar a missing or unreadable key is made. Empty on failure.
     QString chaveInstalacaoAt(bool criar, QString *erro = nullptr);
@@ -270,12 +270,12 @@ public:
     // ---- customers (clientes/DatabaseManagerClientes.cpp) ----
     QList<Cliente> clientesListar(const QString &filtro);
     bool clienteObter(const QString &contribuinte, Cliente &out);
-    bool clienteGravar(const Cliente &c, QString &erro);
+    [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro);
     Q_INVOKABLE double clienteSaldoQml(const QString &contribuinte);
     Q_INVOKABLE QString nomeOperadorQml(int operadorId);
     Q_INVOKABLE QVariantList clientesListarQml(const QString &filtro = QString());
     Q_INVOKABLE QVariantMap clienteObterQml(const QString &contribuinte);
-    Q_INVOKABLE QVariantMap clienteGravarQml(const QVariantMap &dados, bool novo);
+    [[nodiscard]] Q_INVOKABLE QVariantMap clienteGravarQml(const QVariantMap &dados, bool novo);
 
     // ---- transport-document store and network warehouses (guias/DatabaseManagerGuias.cpp) ----
     bool carregarGuia(qint64 id, Guia &guia);
@@ -307,6 +307,7 @@ public:
     // Outside a transaction the movement commits by itself.
     // custoUnit and custoMedioDepois fill the cost columns of the movement row
     // (a purchase entry); left invalid they are stored as NULL.
+    [[nodiscard]]
     QString movimentarStock(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
                             const QString &docType, const QString &docSerie, int numero, int numOperador,
                             const QString &obs, const QVariant &custoUnit = QVariant(),
@@ -322,6 +323,7 @@ public:
     // text per movement that failed (each failed movement is fully undone, see
     // movimentarStock); never stops at a failing line. With custos, it holds one
     // unit cost per line afterwards (0 for lines passed over).
+    [[nodiscard]]
     QStringList baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
                                  const QString &docSerie, int numero, int numOperador, const QString &tipo,
                                  const QString &obs, QList<double> *custos = nullptr);
@@ -383,8 +385,10 @@ public:
     // Empty when a credit note may be issued for the document, else the reason.
     Q_INVOKABLE QString verificarNotaCreditoQml(int doc_id);
     // Credits a whole FS, FR or FT; written in one transaction or not at all.
+    [[nodiscard]]
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                            int operador_id);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap emitirNotaCreditoQml(int doc_id, const QString &motivo, const QString &detalhe,
                                                  int operador_id);
 
@@ -393,9 +397,11 @@ public:
     // Writes the record at cost, takes the goods out of stock and closes the
     // open account conta_id (> 0); one transaction or nothing. Checks the
     // operator's "venda_desperdicio" permission.
+    [[nodiscard]]
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
                                    int operador_id, int conta_id, const QString &mesa_nome);
     QString textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome, const QString &mesa_nome);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
                                               int conta_id, const QString &mesa_nome, const QString &operador_nome);
 
@@ -403,12 +409,14 @@ public:
     // Registers an FS, FR or FT: refusals before anything is written; the
     // document, its lines, payments, stock, consolidated consultations and the
     // closing of the open account in one transaction, or nothing at all.
+    [[nodiscard]]
     ResultadoVenda registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
                                      const QList<Parcela> &pagamentos, int operador_id,
                                      const QList<int> &consulta_ids, const QString &nome_cf,
                                      const QString &contribuinte, const QString &morada,
                                      const QString &cod_postal, const QString &localidade,
                                      const QString &docTypeForcado);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
                                                  const QVariantList &pagamentos, int operador_id,
                                                  const QVariantList &consulta_ids = QVariantList(),
@@ -420,8 +428,10 @@ public:
                                                  const QString &docTypeForcado = QString());
 
     // ---- table consultations (fiscal/DatabaseManagerConsultas.cpp) ----
+    [[nodiscard]]
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                     int operador_id, int conta_aberta_id);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                 const QVariantList &itens, int conta_aberta_id = 0);
 
@@ -442,6 +452,7 @@ public:
     // ---- second copies (fiscal/DatabaseManagerSegundaVia.cpp) ----
     // Reloads a stored document for printing; unless primeiraImpressao, counts
     // the copy on the document (a copy that cannot be counted is refused).
+    [[nodiscard]]
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome, QString &erro,
                                        bool primeiraImpressao = false);
     Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id, bool primeiraImpressao = false);
@@ -467,7 +478,7 @@ public:
     // ---- first-run wizard (app/DatabaseManagerAssistente.cpp) ----
     // Stores language, fiscal module, store data, administrator, zones and
     // tables and "setup_concluido" in one transaction; nothing on failure.
-    bool aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo);
+    [[nodiscard]] bool aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo);
 
     // ---- cash sessions (caixa/DatabaseManagerCaixa.cpp) ----
     // A failed read of the open session counts as closed: caixaEstado gives the
@@ -478,15 +489,19 @@ public:
     // Station whose documents and receipts a drawer takes in: the shop's drawer
     // (station 1) holds the sales of this serving station, numbered under postoAtual().
     int postoDocumentosCaixa(int posto);
-    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto = 1);
+    [[nodiscard]] bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto = 1);
+    [[nodiscard]]
     bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado, double &diferenca,
                      QString &erro, int posto = 1);
+    [[nodiscard]]
     bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo, QString &erro,
                         int posto = 1);
     Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
     Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
-    Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    [[nodiscard]] Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap caixaFecharQml(int operador_id, double saldoContado, bool comContagem, int posto = 1);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
                                               const QString &motivo, int posto = 1);
 
@@ -509,35 +524,41 @@ public:
 
     // ---- sections and printers (devices/DatabaseManagerImpressoras.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
+    [[nodiscard]]
     bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                             const QString &modoEnvio, QString *erro);
-    bool gestaoEliminarSeccao(int id);
+    [[nodiscard]] bool gestaoEliminarSeccao(int id);
     QList<ImpressoraInfo> listarImpressorasInfo();
+    [[nodiscard]]
     bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino, int ordem,
                                 bool ativo, bool porDefeito, QString *erro);
-    bool gestaoEliminarImpressora(int id);
+    [[nodiscard]] bool gestaoEliminarImpressora(int id);
     Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                                                   const QString &modoEnvio = QStringLiteral("impressora"));
-    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
     Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
                                                       const QString &destino, int ordem, bool ativo, bool porDefeito);
-    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
     Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
     // A plain ticket of texto on destino.
     Q_INVOKABLE QVariantMap imprimirTextoQml(const QString &destino, const QString &texto);
 
     // ---- scales (devices/DatabaseManagerBalancas.cpp) ----
     QList<BalancaInfo> listarBalancasInfo();
+    [[nodiscard]]
     bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
                              const QString &protocolo, const QString &modelo, int ordem, bool ativo, QString &erro);
-    bool gestaoEliminarBalanca(int id);
+    [[nodiscard]] bool gestaoEliminarBalanca(int id);
     Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
                                                    const QString &destino, const QString &protocolo,
                                                    const QString &modelo, int ordem, bool ativo);
-    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
     Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
 
     // ---- Tax Authority exports: SAF-T file and audit report (export/DatabaseManagerSaft.cpp,
@@ -570,7 +591,7 @@ private:
                                int numero, int operador, const QString &nota);
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
-    bool eliminarVendaSuspensa(int conta_id);
+    [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
 
     // ---- issuing documents (fiscal/EmissorDocumento.cpp) ----
     QHash<QString, QSqlQuery *> m_preparadas;

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include <QDebug>
 #include <QJsonValue>
 #include <QSqlError>
 
@@ -45,14 +46,17 @@ bool DatabaseManager::definirModoVenda(const QString &modo)
     if (!modoValido(modo))
         return false;
     const bool muda = modoVenda() != modo;
-    configSet(kModoVenda, modo);
+    if (!configSet(kModoVenda, modo))
+        return false;
     QJsonObject valores;
     valores.insert(kModoVenda, modo);
     // terminal: send "posto_config_gravar" instead and set "posto_config_pendente" by its outcome.
-    postoConfigGravar(postoAtual(), valores, true);
+    const bool gravado = postoConfigGravar(postoAtual(), valores, true);
+    if (!gravado)
+        qWarning() << "DB: modo de venda da estação não registado:" << ultimoErro();
     if (muda)
         emit modoVendaAlterado();
-    return true;
+    return gravado;
 }
 
 bool DatabaseManager::postoConfigGravar(int posto, const QJsonObject &valores, bool pendente)
@@ -146,8 +150,10 @@ void DatabaseManager::postoConfigAplicarCentral(const QJsonObject &postos)
     const QJsonValue v = postoConfigObter(postoAtual()).value(kModoVenda);
     const QString central = valorTexto(v);
     if (modoValido(central) && central != modoVenda()) {
-        configSet(kModoVenda, central);
-        emit modoVendaAlterado();
+        if (configSet(kModoVenda, central))
+            emit modoVendaAlterado();
+        else
+            qWarning() << "DB: modo de venda central não aplicado:" << ultimoErro();
     }
 }
 

@@ -309,7 +309,14 @@ bool db_autoMigrarSqlite(const QSqlDatabase &db, QString *erroOut)
             ligacao.rollback();
             return false;
         }
-        ligacao.commit();
+        if (!ligacao.commit()) {
+            const QString erroCommit = ligacao.lastError().text();
+            qWarning().noquote() << "DB: migration" << m.versao << "não confirmada:" << erroCommit;
+            if (erroOut)
+                *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + erroCommit;
+            ligacao.rollback();
+            return false;
+        }
         qInfo().noquote() << "DB: migration" << m.versao << "(" << descricao << ") aplicada.";
     }
     return tudoOk;

@@ -5,7 +5,7 @@
 #include <QString>
 
 QString db_lerRecursoTexto(const QString &recurso);
-bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &erro);
+[[nodiscard]] bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &erro);
 // Creates the schema and the seed in one transaction: all or nothing. With
 // limparIncompleto, the empty tables a broken earlier attempt left are
 // dropped first, in the same transaction. Returns false when nothing was made.
@@ -32,4 +32,4 @@ enum class EstadoFicheiroBd {
 };
 EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo);
 // Returns false when a pending migration failed at this run.
-bool db_autoMigrarSqlite(const QSqlDatabase &db, QString *erro = nullptr);
+[[nodiscard]] bool db_autoMigrarSqlite(const QSqlDatabase &db, QString *erro = nullptr);

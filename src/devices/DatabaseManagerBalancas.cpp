@@ -2,6 +2,7 @@
 // one-off weight reading. Always the station's own database.
 #include "db/DatabaseManager.h"
 
+#include "devices/BalancaInfo.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"

@@ -1,7 +1,9 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
+#include "devices/SeccaoInfo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 

@@ -25,7 +25,7 @@ QList<PortaSerieInfo> portasSerieDisponiveis()
     QList<PortaSerieInfo> r;
     const auto portas = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &p : portas)
-        r.append(PortaSerieInfo{p.portName(), p.description()});
+        r.append(PortaSerieInfo{p.portName(), p.description(), QString()});
     return r;
 }
 

@@ -26,7 +26,7 @@ QList<PortaSerieInfo> portasSerieDisponiveis();
 // "speed:parity:stop bits:data bits"; "9600:N:1:8" when the key is absent.
 QString lerParametrosPorta(const QString &porta);
 // False when the store could not be written.
-bool gravarParametrosPorta(const QString &porta, const QString &valor);
+[[nodiscard]] bool gravarParametrosPorta(const QString &porta, const QString &valor);
 // "9600:N:1:8" -> "9600 baud, 8N1"; missing parts take 8, N and 1.
 QString descreverParametrosPorta(const QString &valor);
 

@@ -54,9 +54,9 @@ constexpr int DESLIGAR_MS = 1000;
 // ---- sending ----
 
 // Delivers every byte to the destination. True when all bytes were delivered.
-bool enviar(const QString &destino, const QByteArray &dados, QString *erro);
-bool imprimirTalao(const QString &destino, const QString &texto, QString *erro);
-bool imprimirTalaoComQr(const QString &destino, const QString &texto, const QString &qr, QString *erro);
+[[nodiscard]] bool enviar(const QString &destino, const QByteArray &dados, QString *erro);
+[[nodiscard]] bool imprimirTalao(const QString &destino, const QString &texto, QString *erro);
+[[nodiscard]] bool imprimirTalaoComQr(const QString &destino, const QString &texto, const QString &qr, QString *erro);
 // Report of the last successful network delivery: "host:porta -> peer:porta
 // (n bytes, a partir de local)"; empty when the last call of enviar delivered
 // nothing over the network.

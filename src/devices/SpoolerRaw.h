@@ -19,13 +19,13 @@ public:
 
     // Opens the installed printer of exactly that name. False when there is
     // no such printer or the spooler cannot be reached.
-    bool abrir(const QString &nome);
+    [[nodiscard]] bool abrir(const QString &nome);
     // Starts a raw job (document and page) with that document name.
-    bool iniciarDocumento(const QString &nomeDocumento);
+    [[nodiscard]] bool iniciarDocumento(const QString &nomeDocumento);
     // Writes the bytes in one write; escritos receives the count accepted.
-    bool escrever(const QByteArray &dados, qint64 *escritos);
+    [[nodiscard]] bool escrever(const QByteArray &dados, qint64 *escritos);
     // Ends the page and the document. False when the spooler refused the job.
-    bool terminarDocumento();
+    [[nodiscard]] bool terminarDocumento();
     void fechar();
 
     // The spooler's text for the last failure.

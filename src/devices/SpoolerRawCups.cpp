@@ -1,8 +1,6 @@
-#include <QtGlobal>
-
-#ifndef Q_OS_WIN
-
 #include "devices/SpoolerRaw.h"
+
+#include <QDebug>
 
 #include <cups/cups.h>
 
@@ -52,7 +50,9 @@ SpoolerRaw::SpoolerRaw() : d(std::make_unique<Privado>()) {}
 
 SpoolerRaw::~SpoolerRaw()
 {
-    terminarDocumento();
+    // A job still open here was left by the caller: end it, or take it away.
+    if (d->trabalho > 0 && !terminarDocumento())
+        qWarning().noquote() << "Spooler: trabalho deixado aberto foi cancelado" << d->detalhe;
     fechar();
 }
 
@@ -182,5 +182,3 @@ QStringList SpoolerRaw::impressorasInstaladas()
     httpClose(http);
     return nomes;
 }
-
-#endif // !Q_OS_WIN

@@ -1,8 +1,6 @@
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-
 #include "devices/SpoolerRaw.h"
+
+#include <QDebug>
 
 #include <qt_windows.h>
 #include <winspool.h>
@@ -29,7 +27,9 @@ SpoolerRaw::SpoolerRaw() : d(std::make_unique<Privado>()) {}
 
 SpoolerRaw::~SpoolerRaw()
 {
-    terminarDocumento();
+    // A document still open here was left by the caller: end it.
+    if (terminarDocumento())
+        qWarning().noquote() << "Spooler: documento deixado aberto foi terminado";
     fechar();
 }
 
@@ -128,5 +128,3 @@ QStringList SpoolerRaw::impressorasInstaladas()
         nomes.append(QString::fromWCharArray(info[i].pPrinterName));
     return nomes;
 }
-
-#endif // Q_OS_WIN

@@ -3,6 +3,7 @@
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 

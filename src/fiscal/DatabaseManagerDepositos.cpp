@@ -1,7 +1,9 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "sala/RegraSdr.h"
 
 
 namespace {

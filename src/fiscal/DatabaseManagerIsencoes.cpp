@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/MotivoIsencao.h"
 
 #include <QSet>
 #include <QSqlQuery>

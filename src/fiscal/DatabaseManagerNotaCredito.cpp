@@ -3,6 +3,7 @@
 #include "db/ErroSql.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 

@@ -4,6 +4,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoQuebra.h"
 #include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"

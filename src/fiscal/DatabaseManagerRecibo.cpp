@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"

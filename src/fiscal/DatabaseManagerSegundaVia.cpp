@@ -1,8 +1,12 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "fiscal/ResultadoVenda.h"
+#include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
 
 #include <QDateTime>
 #include <QDebug>

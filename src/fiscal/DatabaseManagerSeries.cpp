@@ -3,6 +3,7 @@
 #include "db/DbDialeto.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 
 #include <QDate>

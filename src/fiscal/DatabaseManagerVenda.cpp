@@ -1,11 +1,15 @@
 #include "db/DatabaseManager.h"
 
+#include "clientes/Cliente.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
+#include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
 #include "sync/DbUid.h"
 
 #include <QDate>

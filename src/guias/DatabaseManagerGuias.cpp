@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "guias/Guia.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -108,7 +108,8 @@ void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
 {
     if (!db || !codigoValido(codigo))
         return;
-    db->configSet(QStringLiteral("idioma"), codigo);
+    if (!db->configSet(QStringLiteral("idioma"), codigo))
+        qWarning().noquote() << "I18n: idioma" << codigo << "não gravado:" << db->ultimoErro();
     g_lingua = codigo;
 }
 

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "i18n/I18n.h"
+#include "operadores/OperadorLogin.h"
 #include "operadores/RegrasPin.h"
 
 #include <QSqlError>

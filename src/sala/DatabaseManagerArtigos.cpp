@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "sala/Artigo.h"
+
 #include <QSqlError>
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
+#include "sala/ContaAberta.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

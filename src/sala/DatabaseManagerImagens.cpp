@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "sala/Artigo.h"
 #include "sala/DbSala.h"
 
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "sala/DbSala.h"
+#include "sala/Mesa.h"
 
 #include <QSqlError>
 

@@ -1,6 +1,9 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "sala/Artigo.h"
+#include "sala/Mesa.h"
+#include "sala/RegraSdr.h"
 
 #include <QDateTime>
 

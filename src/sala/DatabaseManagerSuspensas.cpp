@@ -2,7 +2,9 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComandaJson.h"
+#include "sala/ContaAberta.h"
 
+#include <QDebug>
 #include <QSqlError>
 #include <QTime>
 
@@ -43,7 +45,8 @@ int DatabaseManager::suspenderVenda(const QList<ItemComanda> &itens, double tota
         return -1;
     if (!atualizarConta(id, itens, total)) {
         const QString erro = ultimoErro();
-        fecharConta(id);
+        if (!fecharConta(id))
+            qWarning() << "DB: conta suspensa" << id << "ficou aberta:" << ultimoErro();
         definirUltimoErro(erro);
         return -1;
     }

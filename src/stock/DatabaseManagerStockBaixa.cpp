@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "stock/FichaComponente.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
 

@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 #include "stock/ArtigosPorCodigo.h"
 
+#include "guias/Guia.h"
+
 #include <QDebug>
 #include <QSqlError>
 

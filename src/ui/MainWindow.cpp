@@ -1,10 +1,12 @@
 #include "ui/MainWindow.h"
 
 #include "app/Relogio.h"
+#include "caixa/EstadoCaixa.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
+#include "ui/CoresTema.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -33,37 +35,41 @@
 namespace {
 
 const QString kEstiloJanela = QStringLiteral(
-    "QMainWindow, QWidget { background: #1a1a2e; color: #e0e0e0;"
+    "QMainWindow, QWidget { background: " COR_FUNDO_JANELA "; color: " COR_TEXTO ";"
     " font-family: \"Segoe UI\", Arial, sans-serif; font-size: 14px; }"
-    "QPushButton { background: #16213e; border: 2px solid #0f3460; border-radius: 8px; padding: 10px 16px;"
+    "QPushButton { background: " COR_FUNDO_PAINEL "; border: 2px solid " COR_AZUL_BORDA
+    "; border-radius: 8px; padding: 10px 16px;"
     " font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background: #0f3460; border-color: #e94560; }"
-    "QPushButton:pressed { background: #e94560; color: white; }"
-    "QLabel[class=\"titulo\"] { font-size: 22px; font-weight: bold; color: #e94560; }"
-    "QListWidget { background: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
-    "QListWidget::item:selected { background: #0f3460; color: white; }"
-    "QLineEdit { background: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px;"
+    "QPushButton:hover { background: " COR_AZUL_BORDA "; border-color: " COR_CARMIM "; }"
+    "QPushButton:pressed { background: " COR_CARMIM "; color: white; }"
+    "QLabel[class=\"titulo\"] { font-size: 22px; font-weight: bold; color: " COR_CARMIM "; }"
+    "QListWidget { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA "; border-radius: 6px; }"
+    "QListWidget::item { padding: 10px; border-bottom: 1px solid " COR_AZUL_BORDA "; }"
+    "QListWidget::item:selected { background: " COR_AZUL_BORDA "; color: white; }"
+    "QLineEdit { background: " COR_FUNDO_PAINEL "; border: 2px solid " COR_AZUL_BORDA
+    "; border-radius: 6px; padding: 8px;"
     " font-size: 16px; }"
-    "QLineEdit:focus { border-color: #e94560; }");
+    "QLineEdit:focus { border-color: " COR_CARMIM "; }");
 
 const QString kSyncCinzento = QStringLiteral(
-    "QPushButton { background: transparent; color: #9ca3af; border: 1px solid #374151; border-radius: 18px;"
+    "QPushButton { background: transparent; color: " COR_CINZA_400 "; border: 1px solid " COR_CINZA_700
+    "; border-radius: 18px;"
     " font-size: 18px; padding: 0; min-width: 34px; max-width: 34px; min-height: 34px; max-height: 34px; }"
-    "QPushButton:enabled:hover { color: #f59e0b; border-color: #f59e0b; }"
-    "QPushButton:enabled:pressed { background: rgba(245,158,11,30); }"
-    "QPushButton:disabled { color: #374151; border-color: #1f2937; }");
+    "QPushButton:enabled:hover { color: " COR_AMBAR "; border-color: " COR_AMBAR "; }"
+    "QPushButton:enabled:pressed { background: " COR_AMBAR_TRANSLUCIDO "; }"
+    "QPushButton:disabled { color: " COR_CINZA_700 "; border-color: " COR_CINZA_800 "; }");
 
 const QString kSyncVerde = QStringLiteral(
-    "QPushButton { background: #15803d; color: white; border: 1px solid #15803d; border-radius: 18px;"
+    "QPushButton { background: " COR_VERDE_BOTAO "; color: white; border: 1px solid " COR_VERDE_BOTAO
+    "; border-radius: 18px;"
     " font-size: 18px; padding: 0; min-width: 34px; max-width: 34px; min-height: 34px; max-height: 34px; }"
-    "QPushButton:hover { background: #16a34a; border-color: #16a34a; }"
-    "QPushButton:pressed { background: #166534; border-color: #166534; }");
+    "QPushButton:hover { background: " COR_VERDE_BOTAO_REALCE "; border-color: " COR_VERDE_BOTAO_REALCE "; }"
+    "QPushButton:pressed { background: " COR_VERDE_BOTAO_PREMIDO "; border-color: " COR_VERDE_BOTAO_PREMIDO "; }");
 
 const QString kEstadoNormal = QStringLiteral(
     "font-size: 11px; color: %1; background: transparent; border: none; margin-right: 12px;");
 const QString kEstadoAviso = QStringLiteral(
-    "font-size: 11px; font-weight: bold; color: #fbbf24; background: transparent; border: none;"
+    "font-size: 11px; font-weight: bold; color: " COR_AMBAR_CLARO "; background: transparent; border: none;"
     " margin-right: 12px;");
 
 const QStringList kIndisponivel = {
@@ -246,7 +252,8 @@ QWidget *MainWindow::construirCabecalho()
     barra->setObjectName(QStringLiteral("cabecalho"));
     barra->setAttribute(Qt::WA_StyledBackground, true);
     barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("QWidget { background: #0d1117; border-bottom: 2px solid #f59e0b; }"));
+    barra->setStyleSheet(QStringLiteral("QWidget { background: " COR_FUNDO_BARRA "; border-bottom: 2px solid "
+                                        COR_AMBAR "; }"));
     auto *l = new QHBoxLayout(barra);
     l->setContentsMargins(16, 0, 16, 0);
     l->setSpacing(6);
@@ -262,13 +269,13 @@ QWidget *MainWindow::construirCabecalho()
     marcaLabel = new QLabel(AppFiscal::marca(), barra);
     marcaLabel->setObjectName(QStringLiteral("marcaLabel"));
     marcaLabel->setTextFormat(Qt::PlainText);
-    marcaLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #f59e0b;"
+    marcaLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: " COR_AMBAR ";"
                                              " letter-spacing: 2px; background: transparent; border: none;"));
     l->addWidget(marcaLabel);
 
     auto *versao = new QLabel(QStringLiteral("V:1.02RC (%1)").arg(versaoCompilacao(__DATE__, __TIME__)), barra);
     versao->setObjectName(QStringLiteral("versaoLabel"));
-    versao->setStyleSheet(QStringLiteral("font-size: 10px; color: #6b7280; margin-left: 4px;"
+    versao->setStyleSheet(QStringLiteral("font-size: 10px; color: " COR_CINZA_500 "; margin-left: 4px;"
                                          " background: transparent; border: none;"));
     l->addWidget(versao);
     l->addStretch(1);
@@ -278,7 +285,8 @@ QWidget *MainWindow::construirCabecalho()
     nomeLojaLabel->setTextFormat(Qt::PlainText);
     nomeLojaLabel->setAlignment(Qt::AlignCenter);
     nomeLojaLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    nomeLojaLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: #d1d5db; background: transparent; border: none;"));
+    nomeLojaLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: " COR_CINZA_300
+                                                "; background: transparent; border: none;"));
     l->addWidget(nomeLojaLabel);
     l->addStretch(1);
 
@@ -288,7 +296,7 @@ QWidget *MainWindow::construirCabecalho()
     estadoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     estadoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     estadoLabel->setMinimumWidth(0);
-    estadoLabel->setStyleSheet(kEstadoNormal.arg(QStringLiteral("#6b7280")));
+    estadoLabel->setStyleSheet(kEstadoNormal.arg(QStringLiteral(COR_CINZA_500)));
     l->addWidget(estadoLabel);
 
     // Circles keep their 36 x 36; the gaps after them are layout spacing.
@@ -317,8 +325,8 @@ QWidget *MainWindow::construirCabecalho()
     badgeRedeLabel->setObjectName(QStringLiteral("badgeRedeLabel"));
     badgeRedeLabel->setAlignment(Qt::AlignCenter);
     badgeRedeLabel->setFixedSize(36, 36);
-    badgeRedeLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: #f59e0b;"
-                                                 " background: transparent; border: 1px solid #f59e0b;"
+    badgeRedeLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: " COR_AMBAR ";"
+                                                 " background: transparent; border: 1px solid " COR_AMBAR ";"
                                                  " border-radius: 18px;"));
     badgeRedeLabel->hide();
     l->addWidget(badgeRedeLabel, 0, Qt::AlignVCenter);
@@ -330,17 +338,17 @@ QWidget *MainWindow::construirCabecalho()
     operadorBotao->setCursor(Qt::PointingHandCursor);
     operadorBotao->setMaximumWidth(260);
     operadorBotao->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 14px; font-weight: bold; color: #f59e0b; background: transparent;"
-        " border: 1px solid #374151; border-radius: 6px; padding: 4px 10px; min-height: 0; }"
-        "QPushButton:hover { border-color: #f59e0b; background: #1f2937; }"
-        "QPushButton:pressed { background: #374151; }"));
+        "QPushButton { font-size: 14px; font-weight: bold; color: " COR_AMBAR "; background: transparent;"
+        " border: 1px solid " COR_CINZA_700 "; border-radius: 6px; padding: 4px 10px; min-height: 0; }"
+        "QPushButton:hover { border-color: " COR_AMBAR "; background: " COR_CINZA_800 "; }"
+        "QPushButton:pressed { background: " COR_CINZA_700 "; }"));
     operadorBotao->hide();
     l->addWidget(operadorBotao, 0, Qt::AlignVCenter);
     l->addSpacing(12);
 
     relogioLabel = new QLabel(barra);
     relogioLabel->setObjectName(QStringLiteral("relogioLabel"));
-    relogioLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #d1d5db;"
+    relogioLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: " COR_CINZA_300 ";"
                                                " background: transparent; border: none;"));
     l->addWidget(relogioLabel);
     l->addSpacing(16);
@@ -351,9 +359,10 @@ QWidget *MainWindow::construirCabecalho()
     sairBotao->setCursor(Qt::PointingHandCursor);
     sairBotao->setFocusPolicy(Qt::NoFocus);
     sairBotao->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px;"
+        "QPushButton { background: " COR_VERMELHO_FUNDO "; border: 1px solid " COR_VERMELHO_ESCURO "; color: "
+        COR_VERMELHO "; border-radius: 6px;"
         " font-size: 12px; padding: 0; min-width: 78px; max-width: 78px; min-height: 32px; max-height: 32px; }"
-        "QPushButton:hover { background: #922b21; color: white; }"));
+        "QPushButton:hover { background: " COR_VERMELHO_ESCURO "; color: white; }"));
     l->addWidget(sairBotao);
 
     connect(syncBotao, &QPushButton::clicked, this, &MainWindow::sincronizarManualmente);

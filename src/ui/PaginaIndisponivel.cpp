@@ -1,6 +1,7 @@
 #include "ui/PaginaIndisponivel.h"
 
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,13 +24,13 @@ PaginaIndisponivel::PaginaIndisponivel(const QString &chaveTitulo, const QString
 {
     setObjectName(QStringLiteral("paginaIndisponivel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("PaginaIndisponivel { background: #0c1220; }"));
+    setStyleSheet(QStringLiteral("PaginaIndisponivel { background: " COR_FUNDO_PROFUNDO "; }"));
 
     auto *cartao = new QWidget(this);
     cartao->setObjectName(QStringLiteral("cartao"));
     cartao->setAttribute(Qt::WA_StyledBackground, true);
     cartao->setStyleSheet(QStringLiteral(
-        "#cartao { background: #0d1117; border: 1px solid #1c2740; border-radius: 14px; }"
+        "#cartao { background: " COR_FUNDO_BARRA "; border: 1px solid " COR_LINHA_TECLA "; border-radius: 14px; }"
         "QLabel { background: transparent; border: none; }"));
     cartao->setMinimumWidth(560);
     cartao->setMaximumWidth(720);
@@ -39,14 +40,14 @@ PaginaIndisponivel::PaginaIndisponivel(const QString &chaveTitulo, const QString
     tituloLabel->setAlignment(Qt::AlignCenter);
     tituloLabel->setTextFormat(Qt::PlainText);
     tituloLabel->setWordWrap(true);
-    tituloLabel->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: #f59e0b;"));
+    tituloLabel->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: " COR_AMBAR ";"));
 
     detalheLabel = new QLabel(cartao);
     detalheLabel->setObjectName(QStringLiteral("detalheLabel"));
     detalheLabel->setAlignment(Qt::AlignCenter);
     detalheLabel->setTextFormat(Qt::PlainText);
     detalheLabel->setWordWrap(true);
-    detalheLabel->setStyleSheet(QStringLiteral("font-size: 18px; color: #d1d5db;"));
+    detalheLabel->setStyleSheet(QStringLiteral("font-size: 18px; color: " COR_CINZA_300 ";"));
     detalheLabel->hide();
 
     mensagemLabel = new QLabel(cartao);
@@ -54,16 +55,17 @@ PaginaIndisponivel::PaginaIndisponivel(const QString &chaveTitulo, const QString
     mensagemLabel->setAlignment(Qt::AlignCenter);
     mensagemLabel->setTextFormat(Qt::PlainText);
     mensagemLabel->setWordWrap(true);
-    mensagemLabel->setStyleSheet(QStringLiteral("font-size: 16px; color: #9ca3af;"));
+    mensagemLabel->setStyleSheet(QStringLiteral("font-size: 16px; color: " COR_CINZA_400 ";"));
 
     voltarBotao = new QPushButton(cartao);
     voltarBotao->setObjectName(QStringLiteral("voltarBotao"));
     voltarBotao->setCursor(Qt::PointingHandCursor);
     voltarBotao->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #141d2e; color: #e0e0e0; border: 1px solid #1c2740; border-radius: 10px;"
+        "QPushButton { background: " COR_FUNDO_TECLA "; color: " COR_TEXTO "; border: 1px solid " COR_LINHA_TECLA
+        "; border-radius: 10px;"
         " font-size: 17px; font-weight: bold; padding: 0 24px; min-width: 200px; min-height: 58px; }"
-        "QPushButton:hover { border-color: #f59e0b; }"
-        "QPushButton:pressed { background: #1c2740; }"));
+        "QPushButton:hover { border-color: " COR_AMBAR "; }"
+        "QPushButton:pressed { background: " COR_LINHA_TECLA "; }"));
     connect(voltarBotao, &QPushButton::clicked, this, &PaginaIndisponivel::voltar);
 
     auto *lc = new QVBoxLayout(cartao);

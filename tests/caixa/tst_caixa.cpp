@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "caixa/EstadoCaixa.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 
@@ -40,47 +41,50 @@ qint64 documento(BdTeste &t, int posto, const QString &d, const QString &h, doub
                  int anulado = 0)
 {
     const int n = ++g_numero;
-    t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, num_form_pag, tot_valor, "
-                          "anulado, doc_serie, doc_type) VALUES (1, %1, %2, '%3', '%4', %5, %6, %7, 'S', 'FS')")
-               .arg(posto)
-               .arg(n)
-               .arg(d, h)
-               .arg(formaPag)
-               .arg(total)
-               .arg(anulado));
+    VERIFICAR_OU_DEVOLVER(
+        t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, num_form_pag, tot_valor, "
+                              "anulado, doc_serie, doc_type) VALUES (1, %1, %2, '%3', '%4', %5, %6, %7, 'S', 'FS')")
+                   .arg(posto)
+                   .arg(n)
+                   .arg(d, h)
+                   .arg(formaPag)
+                   .arg(total)
+                   .arg(anulado)),
+        -1);
     return t.valor(QStringLiteral("SELECT MAX(id) FROM docs")).toLongLong();
 }
 
 void pagamento(BdTeste &t, qint64 doc, int metodo, double valor)
 {
-    t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
-                          "VALUES (%1, %2, '%3', %4)")
-               .arg(doc)
-               .arg(metodo)
-               .arg(metodo == 2 ? QStringLiteral("CASH") : QStringLiteral("MB"))
-               .arg(valor));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                  "VALUES (%1, %2, '%3', %4)")
+                       .arg(doc)
+                       .arg(metodo)
+                       .arg(metodo == 2 ? QStringLiteral("CASH") : QStringLiteral("MB"))
+                       .arg(valor)));
 }
 
 void recibo(BdTeste &t, int posto, const QString &d, const QString &h, double valor, int formaPag, int anulado)
 {
-    t.exec(QStringLiteral("INSERT INTO recibos (doc_serie, posto, numero, d_doc, h_doc, valor, num_form_pag, "
-                          "anulado) VALUES ('R', %1, %2, '%3', '%4', %5, %6, %7)")
-               .arg(posto)
-               .arg(++g_numero)
-               .arg(d, h)
-               .arg(valor)
-               .arg(formaPag)
-               .arg(anulado));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO recibos (doc_serie, posto, numero, d_doc, h_doc, valor, num_form_pag, "
+                                  "anulado) VALUES ('R', %1, %2, '%3', '%4', %5, %6, %7)")
+                       .arg(posto)
+                       .arg(++g_numero)
+                       .arg(d, h)
+                       .arg(valor)
+                       .arg(formaPag)
+                       .arg(anulado)));
 }
 
 // An open session of posto, opened at a fixed time with the given float.
 int sessao(BdTeste &t, int posto, const QString &abertura, double fundo)
 {
-    t.exec(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
-                          "saldo_inicial) VALUES (%1, 'aberta', '%2', 50, %3)")
-               .arg(posto)
-               .arg(abertura)
-               .arg(fundo));
+    VERIFICAR_OU_DEVOLVER(t.exec(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, "
+                                                "operador_abertura, saldo_inicial) VALUES (%1, 'aberta', '%2', 50, %3)")
+                                     .arg(posto)
+                                     .arg(abertura)
+                                     .arg(fundo)),
+                          -1);
     return t.valor(QStringLiteral("SELECT MAX(id) FROM caixa_sessao")).toInt();
 }
 
@@ -186,11 +190,11 @@ void TstCaixa::saldoEsperado()
     BdTeste &t = *m_bd;
     const int s = sessao(t, 1, kAbertura, 50);
     auto sangria = [&](double v, const QString &tm) {
-        t.exec(QStringLiteral("INSERT INTO caixa (xid, lid, posto, d, mp, tm, sessao_id, valor) "
-                              "VALUES (%1, 1, 1, '%2', 1, '%3', %1, %4)")
-                   .arg(s)
-                   .arg(kDia, tm)
-                   .arg(v));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO caixa (xid, lid, posto, d, mp, tm, sessao_id, valor) "
+                                      "VALUES (%1, 1, 1, '%2', 1, '%3', %1, %4)")
+                           .arg(s)
+                           .arg(kDia, tm)
+                           .arg(v)));
     };
     switch (caso) {
     case 1: {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "caixa/ResumoFechoCaixa.h"
+
 #include <QSqlError>
 #include <QtTest>
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "clientes/Cliente.h"
 #include "i18n/I18n.h"
 
 #include <QtTest>

@@ -1,5 +1,6 @@
 #include "FalsosBalanca.h"
 #include "TestSupport.h"
+#include "devices/BalancaInfo.h"
 
 #include "devices/BalancaManager.h"
 #include "devices/PortaSerie.h"

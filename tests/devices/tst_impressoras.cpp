@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 #include "ImpressoraFalsa.h"
 
+#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
+#include "devices/SeccaoInfo.h"
 #include "fiscal/TextoTalao.h"
 
 #include <QRegularExpression>

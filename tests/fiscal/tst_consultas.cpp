@@ -1,9 +1,12 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
 
 #include <QCryptographicHash>
 #include <QDate>

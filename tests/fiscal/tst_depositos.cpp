@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
+#include "sala/RegraSdr.h"
 
 #include <QtTest>
 

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/MotivoIsencao.h"
 
 #include <QSqlQuery>
 #include <QtTest>

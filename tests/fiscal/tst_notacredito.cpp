@@ -3,6 +3,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
 #include "i18n/I18n.h"
 
 #include <QFile>
@@ -63,20 +64,20 @@ qint64 inserirOrigem(BdTeste &t, const Origem &o)
     }
     const qint64 id = q.lastInsertId().toLongLong();
     if (o.comLinhas) {
-        t.exec(QStringLiteral(
-                   "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
-                   "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao) VALUES "
-                   "(%1, 1, 1, 1, 2, 'B2', 'Bolo', '', 1, NULL, 5.00, 23, 4.60, 1, 0.40, 8, ''),"
-                   "(%1, 1, 1, 1, 1, 'C1', 'Café', 'un', 2, 1, 0.80, 6, 1.60, 1, 0, 0, 'M07'),"
-                   "(%1, 1, 1, 1, 3, 'X9', 'Anulada', 'un', 1, 1, 9.99, 23, 9.99, 0, 0, 0, NULL)")
-                   .arg(id));
+        VERIFICAR_OU_DEVOLVER(t.exec(QStringLiteral(
+                                         "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+                                         "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao) VALUES "
+                                         "(%1, 1, 1, 1, 2, 'B2', 'Bolo', '', 1, NULL, 5.00, 23, 4.60, 1, 0.40, 8, ''),"
+                                         "(%1, 1, 1, 1, 1, 'C1', 'Café', 'un', 2, 1, 0.80, 6, 1.60, 1, 0, 0, 'M07'),"
+                                         "(%1, 1, 1, 1, 3, 'X9', 'Anulada', 'un', 1, 1, 9.99, 23, 9.99, 0, 0, 0, NULL)")
+                                         .arg(id)), 0);
     }
     for (const QString &p : o.pagamentos.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList c = p.split(QLatin1Char(':'));
-        t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
-                              "VALUES (%1, %2, 'X', %3)")
-                   .arg(id)
-                   .arg(c.at(0), c.at(1)));
+        VERIFICAR_OU_DEVOLVER(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                                    "VALUES (%1, %2, 'X', %3)")
+                                         .arg(id)
+                                         .arg(c.at(0), c.at(1))), 0);
     }
     return id;
 }
@@ -313,9 +314,9 @@ void TstNotaCredito::cadeiaPropria()
     BdTeste t;
     preparar(t);
     // A sale of the same series with a signature: not part of the notes' chain.
-    t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, "
-                          "key_bin) VALUES (1, 1, 7, '2026-03-01', '09:00:00', '%1', 'FS', 1, X'0102')")
-               .arg(m_serie));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, "
+                                  "key_bin) VALUES (1, 1, 7, '2026-03-01', '09:00:00', '%1', 'FS', 1, X'0102')")
+                       .arg(m_serie)));
     Origem a;
     Origem b;
     b.numero = 2;
@@ -418,17 +419,17 @@ void TstNotaCredito::recusas()
     if (caso == QLatin1String("inexistente"))
         id = 999;
     if (caso == QLatin1String("anulado"))
-        t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(id));
+        QVERIFY(t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(id)));
     if (caso == QLatin1String("permissao")) {
-        t.exec(QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (7, 'Caixa', 'x', 'caixa')"));
-        t.exec(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) "
-                              "VALUES ('caixa', 'misc_nota_credito', 0)"));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (7, 'Caixa', 'x', 'caixa')")));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) "
+                                      "VALUES ('caixa', 'misc_nota_credito', 0)")));
         operador = 7;
     }
     if (caso == QLatin1String("operador0"))
         operador = 0;
     if (caso == QLatin1String("serie"))
-        t.exec(QStringLiteral("UPDATE series_at SET cod_validacao = 'FA12FA1'"));
+        QVERIFY(t.exec(QStringLiteral("UPDATE series_at SET cod_validacao = 'FA12FA1'")));
 
     const QString uids = t.valor(QStringLiteral("SELECT group_concat(uid) FROM docs")).toString();
     const ResultadoNotaCredito r = t.db().emitirNotaCredito(int(id), QStringLiteral("desconto"), QString(), operador);
@@ -464,11 +465,11 @@ void TstNotaCredito::creditoDuplo()
     Origem b;
     b.numero = 2;
     const qint64 idB = inserirOrigem(t, b);
-    t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, obs) "
-                          "VALUES (4, 1, 50, '2025-01-01', '10:00:00', 'OLD', 'NC', 'Ref: FS 26A1A/2')"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, obs) "
+                                  "VALUES (4, 1, 50, '2025-01-01', '10:00:00', 'OLD', 'NC', 'Ref: FS 26A1A/2')")));
     QCOMPARE(t.db().verificarNotaCreditoQml(int(idB)),
              I18n::t(QStringLiteral("nc.erro_ja_existe"), {{QStringLiteral("nc"), QStringLiteral("NC OLD/50")}}));
-    t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE doc_serie = 'OLD'"));
+    QVERIFY(t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE doc_serie = 'OLD'")));
     QCOMPARE(t.db().verificarNotaCreditoQml(int(idB)), QString());
     QVERIFY(t.db().emitirNotaCredito(int(idB), QStringLiteral("desconto"), QString(), 1).ok);
 }
@@ -492,8 +493,8 @@ void TstNotaCredito::falhaTardiaDesfazTudo()
 
     BdTeste t;
     preparar(t);
-    t.exec(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, stock, baixa_stock) "
-                          "VALUES (40, 'C1', 'Café', 10, 1)"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, stock, baixa_stock) "
+                                  "VALUES (40, 'C1', 'Café', 10, 1)")));
     Origem o;
     o.tipo = tipo;
     o.pendente = tipo == QLatin1String("FT") ? 5.0 : 0.0;
@@ -554,16 +555,16 @@ void TstNotaCredito::stockDevolvido()
     preparar(t);
     const int armazem = t.db().armazemPrincipalId();
     QVERIFY(armazem > 0);
-    t.exec(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, stock, baixa_stock) VALUES "
-                          "(40, 'C1', 'Café', 10, 1), (41, 'B2', 'Bolo', 5, 1)"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, stock, baixa_stock) VALUES "
+                                  "(40, 'C1', 'Café', 10, 1), (41, 'B2', 'Bolo', 5, 1)")));
     const qint64 id = inserirOrigem(t, Origem{});
     for (const auto &m : {std::pair<int, double>{40, -2}, std::pair<int, double>{41, -1}, std::pair<int, double>{42, -1}}) {
         // Article 42 is gone by the time the note is issued.
         if (m.first == 42) {
-            t.exec(QStringLiteral("INSERT INTO stock_movimentos (artigo_id, armazem_id, tipo, qtd, doc_id, doc_type, "
-                                  "doc_serie, numero) VALUES (42, %1, 'venda', -1, %2, 'FS', '26A1A', 1)")
-                       .arg(armazem)
-                       .arg(id));
+            QVERIFY(t.exec(QStringLiteral("INSERT INTO stock_movimentos (artigo_id, armazem_id, tipo, qtd, doc_id, doc_type, "
+                                          "doc_serie, numero) VALUES (42, %1, 'venda', -1, %2, 'FS', '26A1A', 1)")
+                               .arg(armazem)
+                               .arg(id)));
             continue;
         }
         QCOMPARE(t.db().movimentarStock(m.first, armazem, m.second, QStringLiteral("venda"), id, QStringLiteral("FS"),
@@ -571,9 +572,9 @@ void TstNotaCredito::stockDevolvido()
                  QString());
     }
     // A movement of another document with the same id is not the sale's.
-    t.exec(QStringLiteral("INSERT INTO stock_movimentos (artigo_id, tipo, qtd, doc_id, doc_type, doc_serie, numero) "
-                          "VALUES (41, 'guia', -4, %1, 'GT', 'G1', 1)")
-               .arg(id));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO stock_movimentos (artigo_id, tipo, qtd, doc_id, doc_type, doc_serie, numero) "
+                                  "VALUES (41, 'venda', -4, %1, 'GT', 'G1', 1)")
+                       .arg(id)));
 
     // Another reason leaves stock alone.
     Origem outro;

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ResultadoQuebra.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 
@@ -144,7 +146,7 @@ void TstQuebras::numeracaoPorPosto()
     preparar(t);
     QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString()).numero, 1);
     QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString()).numero, 2);
-    t.db().configSet(QStringLiteral("sync_posto"), QStringLiteral("2"));
+    QVERIFY(t.db().configSet(QStringLiteral("sync_posto"), QStringLiteral("2")));
     const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString());
     QVERIFY(r.ok);
     QCOMPARE(r.numero, 1);
@@ -153,7 +155,7 @@ void TstQuebras::numeracaoPorPosto()
     QCOMPARE(t.valor(QStringLiteral("SELECT obs FROM stock_movimentos WHERE doc_id = %1 LIMIT 1").arg(r.id)).toString(),
              QStringLiteral("Desperdício QB 2/1"));
     // The ticket names the station that numbered the record, wherever it is printed.
-    t.db().configSet(QStringLiteral("sync_posto"), QStringLiteral("3"));
+    QVERIFY(t.db().configSet(QStringLiteral("sync_posto"), QStringLiteral("3")));
     QVERIFY(t.db().textoTalaoQuebra(r, QStringLiteral("Ana"), QString()).contains(QStringLiteral("\nQB 2/1\n")));
 }
 
@@ -317,7 +319,7 @@ void TstQuebras::talao()
 {
     BdTeste t;
     QVERIFY(t.valido());
-    t.db().configSet(QStringLiteral("loja_nome"), QStringLiteral("Padaria Central"));
+    QVERIFY(t.db().configSet(QStringLiteral("loja_nome"), QStringLiteral("Padaria Central")));
     AppFiscal::carregar(&t.db());
 
     ResultadoQuebra r;
@@ -368,7 +370,7 @@ void TstQuebras::talaoSemControlo()
 {
     BdTeste t;
     QVERIFY(t.valido());
-    t.db().configSet(QStringLiteral("loja_nome"), QStringLiteral("Loja\x1b@"));
+    QVERIFY(t.db().configSet(QStringLiteral("loja_nome"), QStringLiteral("Loja\x1b@")));
     AppFiscal::carregar(&t.db());
     ResultadoQuebra r;
     r.posto = 1;

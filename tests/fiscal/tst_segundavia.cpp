@@ -1,9 +1,12 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,9 +46,9 @@ ChaveTeste *g_chave = nullptr;
 // A stored document written directly; returns its id.
 qint64 documento(BdTeste &t, const QString &colunas, const QString &valores)
 {
-    t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, %1) "
-                          "VALUES (1, 1, '2026-02-03', '10:11:12', 'S1', 'FS', %2)")
-               .arg(colunas, valores));
+    VERIFICAR_OU_DEVOLVER(t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, %1) "
+                                                "VALUES (1, 1, '2026-02-03', '10:11:12', 'S1', 'FS', %2)")
+                                     .arg(colunas, valores)), 0);
     return t.valor("SELECT MAX(id) FROM docs").toLongLong();
 }
 

@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 
 #include <QtTest>

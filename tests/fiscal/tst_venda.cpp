@@ -2,9 +2,15 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "caixa/EstadoCaixa.h"
+#include "caixa/ResumoFechoCaixa.h"
+#include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
+#include "sala/Artigo.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -103,11 +109,11 @@ void prepararLoja(BdTeste &t, bool abrirCaixa = true)
 // Article with stock control; returns its id.
 int artigo(BdTeste &t, const QString &codigo, double stock, bool baixa = true)
 {
-    t.exec(QStringLiteral("INSERT INTO artigos (codigo, designacao, preco1, stock, baixa_stock, uid) "
-                          "VALUES ('%1', 'Artigo %1', 1, %2, %3, 'uid-%1')")
-               .arg(codigo)
-               .arg(stock)
-               .arg(baixa ? 1 : 0));
+    VERIFICAR_OU_DEVOLVER(t.exec(QStringLiteral("INSERT INTO artigos (codigo, designacao, preco1, stock, baixa_stock, uid) "
+                                                "VALUES ('%1', 'Artigo %1', 1, %2, %3, 'uid-%1')")
+                                     .arg(codigo)
+                                     .arg(stock)
+                                     .arg(baixa ? 1 : 0)), 0);
     return t.valor(QStringLiteral("SELECT id FROM artigos WHERE codigo = '%1'").arg(codigo)).toInt();
 }
 
@@ -344,7 +350,7 @@ void TstVenda::recusas()
     QFETCH(QString, erro);
     BdTeste &t = *m_bd;
     prepararLoja(t);
-    t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100201', 'Outro')");
+    QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100201', 'Outro')"));
     for (const QString &sql : preparar)
         QVERIFY(t.exec(sql));
     const int a = artigo(t, "A", 5);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "sala/Artigo.h"
+
 #include <QtTest>
 
 class TstArtigos : public QObject {

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComandaJson.h"
+#include "sala/ContaAberta.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "i18n/I18n.h"
 
 #include <QJsonObject>

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "sala/DbSala.h"
+#include "sala/Mesa.h"
+#include "sala/RegraSdr.h"
 
 #include <QtTest>
 

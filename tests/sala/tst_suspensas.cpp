@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
+#include "sala/ContaAberta.h"
+
 #include <QtTest>
 
 class TstSuspensas : public QObject {

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "comanda/ItemComanda.h"
 #include "i18n/I18n.h"
+#include "stock/FichaComponente.h"
 #include "stock/StockTextos.h"
 
 #include <QDate>
@@ -682,12 +684,12 @@ void TstStock::baixaVendaAnuladaLevaMovimentos()
 void TstStock::baixaArmazemDaViatura()
 {
     const int a = artigo("A", true, 0, 10);
-    m_bd->db().configSet("armazens_rede_json",
-                         QStringLiteral("[{\"id\":%1,\"nome\":\"Principal\",\"principal\":1,\"desta_loja\":1},"
-                                        "{\"id\":900,\"nome\":\"Carrinha\",\"desta_loja\":1,\"matricula\":\"AA-00-BB\"}]")
-                             .arg(m_principal));
-    m_bd->db().configSet("autovenda_ativo", "1");
-    m_bd->db().configSet("autovenda_matricula", "aa-00-bb");
+    QVERIFY(m_bd->db().configSet("armazens_rede_json",
+                                 QStringLiteral("[{\"id\":%1,\"nome\":\"Principal\",\"principal\":1,\"desta_loja\":1},"
+                                                "{\"id\":900,\"nome\":\"Carrinha\",\"desta_loja\":1,\"matricula\":\"AA-00-BB\"}]")
+                                     .arg(m_principal)));
+    QVERIFY(m_bd->db().configSet("autovenda_ativo", "1"));
+    QVERIFY(m_bd->db().configSet("autovenda_matricula", "aa-00-bb"));
     QVERIFY(m_bd->db().baixarStockVenda({linha(a, 2)}, 1, "FS", "A", 1, 1, "venda", QString()).isEmpty());
     QCOMPARE(stockArmazem(a, 900).toDouble(), -2.0);
     QVERIFY(stockArmazem(a, m_principal).isNull());

@@ -50,7 +50,7 @@ int TstStockConsultas::artigo(const QString &codigo, const QString &designacao, 
         return 0;
     const int id = q.lastInsertId().toInt();
     if (!extra.isEmpty())
-        m_bd->exec(QStringLiteral("UPDATE artigos SET %1 WHERE id = %2").arg(extra).arg(id));
+        VERIFICAR_OU_DEVOLVER(m_bd->exec(QStringLiteral("UPDATE artigos SET %1 WHERE id = %2").arg(extra).arg(id)), 0);
     return id;
 }
 
@@ -71,12 +71,12 @@ void TstStockConsultas::armazensLocaisSemRede()
 
 void TstStockConsultas::armazensDaRede()
 {
-    m_bd->db().configSet(
-        "armazens_rede_json",
-        "[{\"id\":1,\"nome\":\"Loja\",\"principal\":1,\"desta_loja\":1},"
-        "{\"id\":5,\"nome\":\"Carrinha\",\"desta_loja\":1,\"matricula\":\"AA-11-BB\"},"
-        "{\"id\":7,\"nome\":\"Central\",\"principal\":1,\"desta_loja\":0,\"loja_nome\":\"Porto\"},"
-        "{\"id\":8,\"nome\":\"Sem loja\",\"desta_loja\":0,\"loja_nome\":\"\"}]");
+    QVERIFY(m_bd->db().configSet(
+                "armazens_rede_json",
+                "[{\"id\":1,\"nome\":\"Loja\",\"principal\":1,\"desta_loja\":1},"
+                "{\"id\":5,\"nome\":\"Carrinha\",\"desta_loja\":1,\"matricula\":\"AA-11-BB\"},"
+                "{\"id\":7,\"nome\":\"Central\",\"principal\":1,\"desta_loja\":0,\"loja_nome\":\"Porto\"},"
+                "{\"id\":8,\"nome\":\"Sem loja\",\"desta_loja\":0,\"loja_nome\":\"\"}]"));
 
     const QVariantList meus = m_bd->db().stockArmazensQml();
     QCOMPARE(meus.size(), 2);

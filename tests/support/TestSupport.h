@@ -4,8 +4,17 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
+
+// QVERIFY for helpers that return a value: records the failure and returns
+// valor from the helper.
+#define VERIFICAR_OU_DEVOLVER(condicao, valor)                                               \
+    do {                                                                                     \
+        if (!QTest::qVerify(static_cast<bool>(condicao), #condicao, "", __FILE__, __LINE__)) \
+            return valor;                                                                    \
+    } while (false)
 
 // A shop database on a fresh temporary data folder.
 class BdTeste {
@@ -16,8 +25,8 @@ public:
     DatabaseManager &db() { return *m_db; }
     QString pasta() const { return m_dir.path(); }
     QString caminho() const { return m_dir.path() + QStringLiteral("/loja.sqlite"); }
-    // Runs one statement on the shop connection; fails the test on error.
-    bool exec(const QString &sql);
+    // Runs one statement on the shop connection; false (and a warning) on error.
+    [[nodiscard]] bool exec(const QString &sql);
     QVariant valor(const QString &sql);
 
 private:

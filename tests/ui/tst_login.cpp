@@ -48,7 +48,8 @@ struct Ecra {
     explicit Ecra(const QString &modo = QStringLiteral("pin"))
     {
         criarOperadores(t);
-        t.db().configSet(QStringLiteral("login_modo"), modo);
+        if (!t.db().configSet(QStringLiteral("login_modo"), modo))
+            QTest::qFail("login_modo não gravado", __FILE__, __LINE__);
         w = std::make_unique<LoginWidget>(&t.db());
         entrou = std::make_unique<QSignalSpy>(w.get(), &LoginWidget::loginSucesso);
         w->resize(1366, 768);
@@ -411,7 +412,7 @@ void TstLogin::semOperadores()
 {
     BdTeste t;
     QVERIFY(t.exec("UPDATE utilizadores SET pin_code = ''"));
-    t.db().configSet(QStringLiteral("login_modo"), QStringLiteral("operador"));
+    QVERIFY(t.db().configSet(QStringLiteral("login_modo"), QStringLiteral("operador")));
     LoginWidget w(&t.db());
     w.show();
     auto *l = w.findChild<QLabel *>(QStringLiteral("semOperadores"));
@@ -654,7 +655,7 @@ void TstLogin::impressao()
     Ecra e;
     if (sql.endsWith(QLatin1String("; seguranca"))) {
         sql.chop(11);
-        e.t.db().configSet(QStringLiteral("seguranca_reforcada"), QStringLiteral("1"));
+        QVERIFY(e.t.db().configSet(QStringLiteral("seguranca_reforcada"), QStringLiteral("1")));
     }
     if (!sql.isEmpty())
         QVERIFY(e.t.exec(sql));

@@ -97,7 +97,7 @@ private slots:
 
 void TstMainWindow::cabecalho()
 {
-    Janela j([](BdTeste &t) { t.db().configSet("loja_nome", "<b>Café & Bar</b>"); });
+    Janela j([](BdTeste &t) { QVERIFY(t.db().configSet("loja_nome", "<b>Café & Bar</b>")); });
     QCOMPARE(j.w->windowTitle(), QStringLiteral("Tarvelo POS"));
     auto *loja = j.filho<QLabel>("nomeLojaLabel");
     QCOMPARE(loja->text(), QStringLiteral("<b>Café & Bar</b>"));
@@ -414,10 +414,10 @@ void TstMainWindow::intervaloSync()
 void TstMainWindow::temporizadoresSync()
 {
     Janela j([](BdTeste &t) {
-        t.db().configSet("sync_servidor_url", "https://central.example");
-        t.db().configSet("sync_api_key", "chave");
-        t.db().configSet("sync_loja_id", "4");
-        t.db().configSet("sync_intervalo_min", "10");
+        QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
+        QVERIFY(t.db().configSet("sync_api_key", "chave"));
+        QVERIFY(t.db().configSet("sync_loja_id", "4"));
+        QVERIFY(t.db().configSet("sync_intervalo_min", "10"));
     });
     QVERIFY(j.botao("syncBotao")->isEnabled());
     auto *timer = j.filho<QTimer>("syncTimer");
@@ -430,9 +430,9 @@ void TstMainWindow::temporizadoresSync()
 
     // A store id that is not a number leaves the back office unconfigured.
     Janela k([](BdTeste &t) {
-        t.db().configSet("sync_servidor_url", "https://central.example");
-        t.db().configSet("sync_api_key", "chave");
-        t.db().configSet("sync_loja_id", "x");
+        QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
+        QVERIFY(t.db().configSet("sync_api_key", "chave"));
+        QVERIFY(t.db().configSet("sync_loja_id", "x"));
     });
     QVERIFY(!k.filho<QTimer>("syncTimer"));
     QVERIFY(!k.botao("syncBotao")->isEnabled());
@@ -464,7 +464,7 @@ void TstMainWindow::capturas()
     QFETCH(QSize, tamanho);
     QFETCH(QString, sufixo);
     Janela j([](BdTeste &t) {
-        t.db().configSet("loja_nome", "Café Central — Braga");
+        QVERIFY(t.db().configSet("loja_nome", "Café Central — Braga"));
         QVERIFY(t.exec("INSERT INTO zonas (id, nome, ordem) VALUES (2, 'Esplanada', 1), (3, 'Balcão bar', 2)"));
         QVERIFY(t.exec("INSERT INTO mesas (nome, lugares, zona_id, ordem) VALUES "
                        "('Esplanada 1', 2, 2, 1), ('Esplanada 2', 2, 2, 2), ('Esplanada 3', 4, 2, 3), "

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "app/DadosAssistente.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"

@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/teclados/Teclados.h"
@@ -89,7 +90,7 @@ DialogoBalanca::DialogoBalanca(const BalancaInfo &balanca, QWidget *pai)
     ajudaLabel = new QLabel(t("gestao.bal_destino_ajuda"), interior);
     ajudaLabel->setObjectName(QStringLiteral("ajudaDestino"));
     ajudaLabel->setWordWrap(true);
-    ajudaLabel->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
+    ajudaLabel->setStyleSheet(QStringLiteral("color:" COR_CINZA_500 ";font-size:10px;background:transparent;"));
     form->addRow(ajudaLabel);
 
     protocoloCombo = new QComboBox(interior);

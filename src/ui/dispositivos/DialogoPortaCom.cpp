@@ -1,6 +1,7 @@
 #include "ui/dispositivos/DialogoPortaCom.h"
 
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 
 #include <QComboBox>
@@ -41,7 +42,7 @@ DialogoPortaCom::DialogoPortaCom(const QString &porta, const QString &guardado, 
     auto *portaLabel = new QLabel(porta, this);
     portaLabel->setTextFormat(Qt::PlainText);
     portaLabel->setObjectName(QStringLiteral("porta"));
-    portaLabel->setStyleSheet(QStringLiteral("font-weight:bold; color:#f59e0b; font-size:17px;"));
+    portaLabel->setStyleSheet(QStringLiteral("font-weight:bold; color:" COR_AMBAR "; font-size:17px;"));
     form->addRow(t("gestao.config_com_porta"), portaLabel);
 
     velocidadeCombo = new QComboBox(this);

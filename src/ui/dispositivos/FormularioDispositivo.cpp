@@ -1,6 +1,7 @@
 #include "ui/dispositivos/FormularioDispositivo.h"
 
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,43 +16,48 @@
 QString estiloDialogoGestao()
 {
     return QStringLiteral(
-        "QDialog { background: #1a1a2e; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: #1a1a2e; }"
-        "QLabel { color: #e0e0e0; font-size: 14px; background: transparent; min-height: 46px; }"
-        "QLineEdit, QSpinBox { background: #111827; color: #f3f4f6; border: 1px solid #374151; border-radius: 6px;"
-        " padding: 8px; font-size: 15px; min-height: 28px; selection-background-color: #f59e0b; }"
-        "QLineEdit:focus, QSpinBox:focus { border: 1px solid #e94560; }"
-        "QComboBox { background: #111827; color: #f3f4f6; border: 1px solid #374151; border-radius: 6px;"
+        "QDialog { background: " COR_FUNDO_JANELA "; }"
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: " COR_FUNDO_JANELA "; }"
+        "QLabel { color: " COR_TEXTO "; font-size: 14px; background: transparent; min-height: 46px; }"
+        "QLineEdit, QSpinBox { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; border: 1px solid "
+        COR_CINZA_700 "; border-radius: 6px;"
+        " padding: 8px; font-size: 15px; min-height: 28px; selection-background-color: " COR_AMBAR "; }"
+        "QLineEdit:focus, QSpinBox:focus { border: 1px solid " COR_CARMIM "; }"
+        "QComboBox { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_700
+        "; border-radius: 6px;"
         " padding: 8px; font-size: 15px; min-height: 28px; }"
-        "QComboBox QAbstractItemView { background: #111827; color: #f3f4f6; selection-background-color: #0f3460;"
+        "QComboBox QAbstractItemView { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100
+        "; selection-background-color: " COR_AZUL_BORDA ";"
         " font-size: 15px; }"
         "QComboBox QAbstractItemView::item { min-height: 40px; }"
-        "QCheckBox { color: #e0e0e0; font-size: 15px; spacing: 10px; min-height: 36px; }"
-        "QCheckBox::indicator { width: 26px; height: 26px; border: 1px solid #374151; border-radius: 5px;"
-        " background: #111827; }"
+        "QCheckBox { color: " COR_TEXTO "; font-size: 15px; spacing: 10px; min-height: 36px; }"
+        "QCheckBox::indicator { width: 26px; height: 26px; border: 1px solid " COR_CINZA_700 "; border-radius: 5px;"
+        " background: " COR_FUNDO_CAMPO "; }"
         "QCheckBox::indicator:checked { image: url(:/icons/check.png); border: none; background: transparent; }");
 }
 
 QString estiloBotaoGestao()
 {
     return QStringLiteral(
-        "QPushButton { background: #374151; color: #f3f4f6; border: 1px solid #4b5563; border-radius: 8px;"
+        "QPushButton { background: " COR_CINZA_700 "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_600
+        "; border-radius: 8px;"
         " padding: 8px 18px; font-size: 15px; min-height: 30px; }"
-        "QPushButton:hover { background: #4b5563; }"
-        "QPushButton:pressed { background: #e94560; color: white; }");
+        "QPushButton:hover { background: " COR_CINZA_600 "; }"
+        "QPushButton:pressed { background: " COR_CARMIM "; color: white; }");
 }
 
 QString estiloPaginaDispositivos()
 {
     return QStringLiteral(
-        "QWidget#paginaDispositivos { background: #1a1a2e; }"
-        "QLabel { color: #e0e0e0; background: transparent; }"
-        "QLabel#tituloPagina { color: #f59e0b; font-size: 20px; font-weight: bold; }"
-        "QTableWidget { background: #16213e; color: #e0e0e0; border: 1px solid #0f3460; border-radius: 6px;"
-        " gridline-color: #0f3460; font-size: 15px; selection-background-color: #0f3460;"
+        "QWidget#paginaDispositivos { background: " COR_FUNDO_JANELA "; }"
+        "QLabel { color: " COR_TEXTO "; background: transparent; }"
+        "QLabel#tituloPagina { color: " COR_AMBAR "; font-size: 20px; font-weight: bold; }"
+        "QTableWidget { background: " COR_FUNDO_PAINEL "; color: " COR_TEXTO "; border: 1px solid " COR_AZUL_BORDA
+        "; border-radius: 6px;"
+        " gridline-color: " COR_AZUL_BORDA "; font-size: 15px; selection-background-color: " COR_AZUL_BORDA ";"
         " selection-color: white; }"
-        "QHeaderView::section { background: #0f172a; color: #9ca3af; border: none;"
-        " border-bottom: 1px solid #0f3460; padding: 8px; font-size: 13px; font-weight: bold; }")
+        "QHeaderView::section { background: " COR_FUNDO_CABECALHO "; color: " COR_CINZA_400 "; border: none;"
+        " border-bottom: 1px solid " COR_AZUL_BORDA "; padding: 8px; font-size: 13px; font-weight: bold; }")
         + estiloBotaoGestao();
 }
 

@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/dispositivos/DialogoBalanca.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -112,7 +113,7 @@ void PaginaBalancas::atualizarBalancas()
         ordem->setTextAlignment(Qt::AlignCenter);
         tabelaBalancas->setItem(linha, ColOrdem, ordem);
         auto *estado = new QTableWidgetItem(b.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(b.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        estado->setForeground(b.ativo ? QColor(QLatin1String(COR_VERDE_CLARO)) : QColor(QLatin1String(COR_CINZA_400)));
         tabelaBalancas->setItem(linha, ColEstado, estado);
         if (!b.destino.isEmpty()) {
             auto *celula = new QWidget;

@@ -4,6 +4,7 @@
 #include "devices/PortaSerie.h"
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/dispositivos/DispositivosDetectados.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/dispositivos/TesteImpressora.h"
@@ -118,7 +119,8 @@ void PaginaImpressorasWidget::atualizarImpressoras()
         ordem->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 3, ordem);
         auto *estado = new QTableWidgetItem(imp.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(imp.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        estado->setForeground(imp.ativo ? QColor(QLatin1String(COR_VERDE_CLARO))
+                                        : QColor(QLatin1String(COR_CINZA_400)));
         m_tabela->setItem(i, 4, estado);
         if (fisica && !imp.destino.trimmed().isEmpty()) {
             auto *testar = new QPushButton(t("gestao.config_testar_botao"));

@@ -2,6 +2,7 @@
 
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/dispositivos/DialogoPortaCom.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/teclados/Teclados.h"
@@ -51,17 +52,19 @@ QLabel *subtitulo(const QString &texto, QWidget *pai)
 QString estiloExtra()
 {
     return QStringLiteral(
-        "QLabel#subtitulo { color: #e0e0e0; font-size: 16px; font-weight: bold; }"
-        "QLabel#infoPagina { color: #9ca3af; font-size: 13px; }"
-        "QListWidget { background: #16213e; color: #e0e0e0; border: 1px solid #0f3460; border-radius: 6px;"
+        "QLabel#subtitulo { color: " COR_TEXTO "; font-size: 16px; font-weight: bold; }"
+        "QLabel#infoPagina { color: " COR_CINZA_400 "; font-size: 13px; }"
+        "QListWidget { background: " COR_FUNDO_PAINEL "; color: " COR_TEXTO "; border: 1px solid " COR_AZUL_BORDA
+        "; border-radius: 6px;"
         " font-size: 15px; }"
         "QListWidget::item { padding: 10px 8px; }"
-        "QGroupBox { color: #e0e0e0; font-size: 15px; font-weight: bold; border: 1px solid #0f3460;"
+        "QGroupBox { color: " COR_TEXTO "; font-size: 15px; font-weight: bold; border: 1px solid " COR_AZUL_BORDA ";"
         " border-radius: 8px; margin-top: 14px; padding: 18px 12px 10px 12px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
-        "QLineEdit { background: #111827; color: #f3f4f6; border: 1px solid #374151; border-radius: 6px;"
+        "QLineEdit { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_700
+        "; border-radius: 6px;"
         " padding: 8px; font-size: 15px; min-height: 28px; }"
-        "QLabel#resultadoTeste { color: #e0e0e0; font-size: 14px; font-weight: normal; }");
+        "QLabel#resultadoTeste { color: " COR_TEXTO "; font-size: 14px; font-weight: normal; }");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "ui/dispositivos/PaginaSeccoesWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/ImpressoraInfo.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
@@ -104,7 +106,7 @@ void PaginaSeccoesWidget::atualizarSeccoes()
         ordem->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 3, ordem);
         auto *estado = new QTableWidgetItem(s.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(s.ativo ? QColor(0x2e, 0xcc, 0x71) : QColor(0x9c, 0xa3, 0xaf));
+        estado->setForeground(s.ativo ? QColor(QLatin1String(COR_VERDE_CLARO)) : QColor(QLatin1String(COR_CINZA_400)));
         m_tabela->setItem(i, 4, estado);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,8 +47,8 @@ void testarDestino(QLineEdit *campo, QLabel *resultado)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = PrinterManager::imprimirTalao(destino, textoTesteDestino(destino), &erro);
     QApplication::restoreOverrideCursor();
-    resultado->setStyleSheet(ok ? QStringLiteral("color:#2ecc71;font-size:12px;background:transparent;")
-                                : QStringLiteral("color:#e74c3c;font-size:12px;background:transparent;"));
+    resultado->setStyleSheet(ok ? QStringLiteral("color:" COR_VERDE_CLARO ";font-size:12px;background:transparent;")
+                                : QStringLiteral("color:" COR_VERMELHO ";font-size:12px;background:transparent;"));
     const QString relatorio = PrinterManager::ultimoEnvio();
     resultado->setTextFormat(Qt::PlainText);
     if (!ok) {

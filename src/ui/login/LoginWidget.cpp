@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "operadores/OperadorLogin.h"
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/FingerprintWidget.h"

@@ -3,6 +3,8 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sala/Mesa.h"
+#include "ui/CoresTema.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,12 +45,14 @@ QPushButton *criarBotaoMesa(MesasWidget *ecra, const Mesa &m)
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setStyleSheet(ocupada
-        ? QStringLiteral("QPushButton { background: #922b21; border: 2px solid #e74c3c; color: white;"
+        ? QStringLiteral("QPushButton { background: " COR_VERMELHO_ESCURO "; border: 2px solid " COR_VERMELHO
+                         "; color: white;"
                          " font-size: 15px; border-radius: 10px; padding: 0 6px; min-height: 106px; max-height: 106px; }"
-                         "QPushButton:hover { background: #e74c3c; }")
-        : QStringLiteral("QPushButton { background: #1e6b3a; border: 2px solid #27ae60; color: white;"
+                         "QPushButton:hover { background: " COR_VERMELHO "; }")
+        : QStringLiteral("QPushButton { background: " COR_VERDE_ESCURO "; border: 2px solid " COR_VERDE
+                         "; color: white;"
                          " font-size: 15px; border-radius: 10px; padding: 0 6px; min-height: 106px; max-height: 106px; }"
-                         "QPushButton:hover { background: #27ae60; }"));
+                         "QPushButton:hover { background: " COR_VERDE "; }"));
     const int id = m.id;
     const QString nome = m.nome;
     QObject::connect(b, &QPushButton::clicked, ecra, [ecra, id, nome] { ecra->onMesaClicada(id, nome); });
@@ -61,10 +65,10 @@ QPushButton *criarBotaoNav(const QString &texto, const QString &cor)
     b->setFixedHeight(38);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #d1d5db; font-size: 13px;"
-                                    " border: 1px solid #374151; border-radius: 6px; padding: 0 12px;"
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: " COR_CINZA_300 "; font-size: 13px;"
+                                    " border: 1px solid " COR_CINZA_700 "; border-radius: 6px; padding: 0 12px;"
                                     " min-height: 36px; max-height: 36px; }"
-                                    "QPushButton:hover { background: #374151; }")
+                                    "QPushButton:hover { background: " COR_CINZA_700 "; }")
                          .arg(cor));
     return b;
 }
@@ -83,13 +87,14 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     cabecalho->setObjectName(QStringLiteral("mesasCabecalho"));
     cabecalho->setAttribute(Qt::WA_StyledBackground, true);
     cabecalho->setFixedHeight(44);
-    cabecalho->setStyleSheet(QStringLiteral("#mesasCabecalho { background: #0f172a; border-bottom: 1px solid #374151; }"));
+    cabecalho->setStyleSheet(QStringLiteral("#mesasCabecalho { background: " COR_FUNDO_CABECALHO
+                                            "; border-bottom: 1px solid " COR_CINZA_700 "; }"));
     auto *lc = new QHBoxLayout(cabecalho);
     lc->setContentsMargins(16, 4, 16, 4);
     tituloLabel = new QLabel(cabecalho);
     tituloLabel->setTextFormat(Qt::PlainText);
     tituloLabel->setObjectName(QStringLiteral("tituloLabel"));
-    tituloLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #9ca3af;"
+    tituloLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: " COR_CINZA_400 ";"
                                               " background: transparent;"));
     atualizarBotao = new QPushButton(cabecalho);
     atualizarBotao->setObjectName(QStringLiteral("atualizarBotao"));
@@ -97,9 +102,10 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     atualizarBotao->setCursor(Qt::PointingHandCursor);
     atualizarBotao->setFocusPolicy(Qt::NoFocus);
     atualizarBotao->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 13px; color: #9ca3af; background: #1e293b; border: 1px solid #374151;"
+        "QPushButton { font-size: 13px; color: " COR_CINZA_400 "; background: " COR_FUNDO_ARDOSIA
+        "; border: 1px solid " COR_CINZA_700 ";"
         " border-radius: 6px; padding: 0; min-width: 118px; max-width: 118px; min-height: 30px; max-height: 30px; }"
-        "QPushButton:hover { background: #374151; color: white; }"));
+        "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }"));
     connect(atualizarBotao, &QPushButton::clicked, this, &MesasWidget::carregar);
     lc->addWidget(tituloLabel);
     lc->addStretch(1);
@@ -112,25 +118,28 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     abas->tabBar()->setDrawBase(false);
     abas->setStyleSheet(QStringLiteral(
         "QTabWidget::pane { border: none; }"
-        "QTabBar::tab { font-size: 15px; color: #a0aec0; background: #16213e; padding: 10px 24px; border: none; }"
-        "QTabBar::tab:selected { color: #e94560; background: #0f3460; border-bottom: 3px solid #e94560; }"));
+        "QTabBar::tab { font-size: 15px; color: " COR_CINZA_AZULADO "; background: " COR_FUNDO_PAINEL
+        "; padding: 10px 24px; border: none; }"
+        "QTabBar::tab:selected { color: " COR_CARMIM "; background: " COR_AZUL_BORDA "; border-bottom: 3px solid "
+        COR_CARMIM "; }"));
     raiz->addWidget(abas, 1);
 
     auto *rodape = new QWidget(this);
     rodape->setObjectName(QStringLiteral("mesasRodape"));
     rodape->setAttribute(Qt::WA_StyledBackground, true);
     rodape->setFixedHeight(52);
-    rodape->setStyleSheet(QStringLiteral("#mesasRodape { background: #0d1117; border-top: 1px solid #374151; }"));
+    rodape->setStyleSheet(QStringLiteral("#mesasRodape { background: " COR_FUNDO_BARRA "; border-top: 1px solid "
+                                         COR_CINZA_700 "; }"));
     auto *lr = new QHBoxLayout(rodape);
     lr->setContentsMargins(8, 6, 8, 6);
     lr->setSpacing(6);
-    balcaoBotao = criarBotaoNav(QString(), QStringLiteral("#1e6b3a"));
+    balcaoBotao = criarBotaoNav(QString(), QStringLiteral(COR_VERDE_ESCURO));
     balcaoBotao->setObjectName(QStringLiteral("balcaoBotao"));
-    caixaBotao = criarBotaoNav(QString(), QStringLiteral("#8e6b1f"));
+    caixaBotao = criarBotaoNav(QString(), QStringLiteral(COR_AMBAR_TORRADO));
     caixaBotao->setObjectName(QStringLiteral("caixaBotao"));
-    gestaoBotao = criarBotaoNav(QString(), QStringLiteral("#1f2937"));
+    gestaoBotao = criarBotaoNav(QString(), QStringLiteral(COR_CINZA_800));
     gestaoBotao->setObjectName(QStringLiteral("gestaoBotao"));
-    mesasBotao = criarBotaoNav(QString(), QStringLiteral("#1f2937"));
+    mesasBotao = criarBotaoNav(QString(), QStringLiteral(COR_CINZA_800));
     mesasBotao->setObjectName(QStringLiteral("mesasBotao"));
     for (QPushButton *b : {balcaoBotao, caixaBotao, gestaoBotao, mesasBotao})
         lr->addWidget(b);

@@ -5,6 +5,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
 #include "operadores/RegrasPin.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QAbstractButton>
@@ -50,28 +51,30 @@ const CampoEmpresa kCampos[] = {
 };
 enum { CampoNome = 0, CampoNif = 3, CampoEmail = 5, CampoMorada = 7, CampoLocalidade = 8, CampoPais = 10 };
 
-const QString kAsterisco = QStringLiteral(" <span style='color:#f87171'>*</span>");
+const QString kAsterisco = QStringLiteral(" <span style='color:" COR_VERMELHO_CLARO "'>*</span>");
 
 const QString kEstilo = QStringLiteral(
-    "QDialog, QWidget { background: #1a1a2e; color: #e0e0e0; font-family: \"Segoe UI\"; }"
-    "QLineEdit, QSpinBox { background: #111827; border: 1px solid #374151; border-radius: 6px;"
-    " font-size: 14px; padding: 6px 8px; min-height: 28px; selection-background-color: #f59e0b; }"
-    "QLineEdit:focus, QSpinBox:focus { border-color: #f59e0b; }"
+    "QDialog, QWidget { background: " COR_FUNDO_JANELA "; color: " COR_TEXTO "; font-family: \"Segoe UI\"; }"
+    "QLineEdit, QSpinBox { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px;"
+    " font-size: 14px; padding: 6px 8px; min-height: 28px; selection-background-color: " COR_AMBAR "; }"
+    "QLineEdit:focus, QSpinBox:focus { border-color: " COR_AMBAR "; }"
     "QSpinBox::up-button, QSpinBox::down-button { width: 32px; }"
-    "QPushButton { background: #16213e; border: 1px solid #0f3460; border-radius: 6px; padding: 8px 14px;"
+    "QPushButton { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA
+    "; border-radius: 6px; padding: 8px 14px;"
     " min-height: 32px; }"
-    "QPushButton:hover { border-color: #e94560; }"
-    "QPushButton[class=\"opcao\"] { border: 2px solid #0f3460; border-radius: 8px; font-size: 15px;"
+    "QPushButton:hover { border-color: " COR_CARMIM "; }"
+    "QPushButton[class=\"opcao\"] { border: 2px solid " COR_AZUL_BORDA "; border-radius: 8px; font-size: 15px;"
     " min-height: 44px; min-width: 90px; }"
-    "QPushButton[class=\"opcao\"]:checked { background: #e94560; border-color: #e94560; color: white;"
+    "QPushButton[class=\"opcao\"]:checked { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: white;"
     " font-weight: bold; }"
     "QPushButton#btnVoltar { min-height: 44px; font-size: 15px; }"
-    "QPushButton#btnConcluir { background: #15803d; border-color: #15803d; color: white; font-weight: bold;"
+    "QPushButton#btnConcluir { background: " COR_VERDE_BOTAO "; border-color: " COR_VERDE_BOTAO
+    "; color: white; font-weight: bold;"
     " font-size: 16px; min-height: 46px; }"
-    "QPushButton#btnConcluir:hover { background: #16a34a; }"
-    "QLabel[class=\"subtitulo\"] { color: #9ca3af; font-size: 12px; }"
-    "QScrollBar:vertical { background: #111827; width: 10px; margin: 0; }"
-    "QScrollBar::handle:vertical { background: #374151; border-radius: 5px; min-height: 30px; }"
+    "QPushButton#btnConcluir:hover { background: " COR_VERDE_BOTAO_REALCE "; }"
+    "QLabel[class=\"subtitulo\"] { color: " COR_CINZA_400 "; font-size: 12px; }"
+    "QScrollBar:vertical { background: " COR_FUNDO_CAMPO "; width: 10px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: " COR_CINZA_700 "; border-radius: 5px; min-height: 30px; }"
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
 
 QLabel *titulo(const QString &texto)
@@ -80,7 +83,7 @@ QLabel *titulo(const QString &texto)
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #f59e0b;"));
+    l->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: " COR_AMBAR ";"));
     return l;
 }
 
@@ -162,7 +165,7 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     passoLabel = new QLabel(conteudo);
     passoLabel->setObjectName(QStringLiteral("passoLabel"));
     passoLabel->setAlignment(Qt::AlignCenter);
-    passoLabel->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    passoLabel->setStyleSheet(QStringLiteral("color: " COR_CINZA_500 "; font-size: 11px;"));
     lv->addWidget(passoLabel);
 
     paginas = new PilhaPassos;
@@ -183,13 +186,13 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     erroLabel->setTextFormat(Qt::PlainText);
     erroLabel->setWordWrap(true);
     erroLabel->setAlignment(Qt::AlignCenter);
-    erroLabel->setStyleSheet(QStringLiteral("color: #f87171; font-size: 12px;"));
+    erroLabel->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO "; font-size: 12px;"));
     erroLabel->hide();
     lv->addWidget(erroLabel);
 
     auto *linha = new QFrame(conteudo);
     linha->setFixedHeight(1);
-    linha->setStyleSheet(QStringLiteral("background: #0f3460;"));
+    linha->setStyleSheet(QStringLiteral("background: " COR_AZUL_BORDA ";"));
     lv->addWidget(linha);
 
     auto *botoes = new QHBoxLayout;
@@ -397,7 +400,7 @@ QWidget *SetupWizardDialog::criarPaginaZonas()
     nota->setTextFormat(Qt::PlainText);
     nota->setWordWrap(true);
     nota->setAlignment(Qt::AlignCenter);
-    nota->setStyleSheet(QStringLiteral("color: #d97706; font-size: 11px;"));
+    nota->setStyleSheet(QStringLiteral("color: " COR_AMBAR_ESCURO "; font-size: 11px;"));
     l->addWidget(nota);
 
     auto *cab = new QHBoxLayout;
@@ -405,7 +408,7 @@ QWidget *SetupWizardDialog::criarPaginaZonas()
     auto *cz = new QLabel(QStringLiteral("Zona  /  Zone"), p);
     auto *cm = new QLabel(QStringLiteral("Mesas  /  Tables"), p);
     for (QLabel *c : {cz, cm})
-        c->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px;"));
+        c->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 10px;"));
     cm->setFixedWidth(120);
     cab->addWidget(cz, 1);
     cab->addWidget(cm);

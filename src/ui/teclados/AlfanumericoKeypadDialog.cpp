@@ -1,6 +1,7 @@
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/TecladoMoldura.h"
 
 #include <QApplication>
@@ -180,7 +181,8 @@ void AlfanumericoKeypadDialog::alternarMaiusculas()
 {
     maiusculas = !maiusculas;
     if (maiusculas)
-        shift->setStyleSheet(QStringLiteral("QPushButton { background:#e94560; border:1px solid #0f3460;"
+        shift->setStyleSheet(QStringLiteral("QPushButton { background:" COR_CARMIM "; border:1px solid " COR_AZUL_BORDA
+                                            ";"
                                             " border-radius:8px; color:white; font-weight:bold; font-size:15px; }"));
     else
         shift->setStyleSheet(TecladoMoldura::estiloTecla(15));

@@ -1,5 +1,6 @@
 #include "ui/teclados/TecladoMoldura.h"
 
+#include "ui/CoresTema.h"
 #include "ui/layout/PainelEscalavelView.h"
 
 #include <QBrush>
@@ -12,16 +13,17 @@
 #include <QVBoxLayout>
 
 namespace {
-const char *kFundo = "#16213e";
+const char *kFundo = COR_FUNDO_PAINEL;
 }
 
 namespace TecladoMoldura {
 
 QString estiloTecla(int px)
 {
-    return QStringLiteral("QPushButton { background:#16213e; border:1px solid #0f3460; border-radius:8px;"
-                          " color:#e0e0e0; font-weight:bold; font-size:%1px; padding:0 8px; }"
-                          " QPushButton:pressed { background:#e94560; color:white; }")
+    return QStringLiteral("QPushButton { background:" COR_FUNDO_PAINEL "; border:1px solid " COR_AZUL_BORDA
+                          "; border-radius:8px;"
+                          " color:" COR_TEXTO "; font-weight:bold; font-size:%1px; padding:0 8px; }"
+                          " QPushButton:pressed { background:" COR_CARMIM "; color:white; }")
         .arg(px);
 }
 
@@ -37,9 +39,9 @@ QPushButton *tecla(const QString &texto, int px, QWidget *pai)
 QPushButton *teclaConfirmar(const QString &texto, int px, QWidget *pai)
 {
     auto *b = tecla(texto, px, pai);
-    b->setStyleSheet(QStringLiteral("QPushButton { background:#1e6b3a; border:none; border-radius:8px;"
+    b->setStyleSheet(QStringLiteral("QPushButton { background:" COR_VERDE_ESCURO "; border:none; border-radius:8px;"
                                     " color:white; font-weight:bold; font-size:%1px; padding:0 14px; }"
-                                    " QPushButton:pressed { background:#e94560; }")
+                                    " QPushButton:pressed { background:" COR_CARMIM "; }")
                          .arg(px));
     b->setMinimumWidth(b->sizeHint().width());
     return b;
@@ -48,9 +50,10 @@ QPushButton *teclaConfirmar(const QString &texto, int px, QWidget *pai)
 QPushButton *teclaCancelar(const QString &texto, int px, QWidget *pai)
 {
     auto *b = tecla(texto, px, pai);
-    b->setStyleSheet(QStringLiteral("QPushButton { background:#16213e; border:1px solid #0f3460;"
-                                    " border-radius:8px; color:#9ca3af; font-size:%1px; padding:0 14px; }"
-                                    " QPushButton:pressed { background:#e94560; color:white; }")
+    b->setStyleSheet(QStringLiteral("QPushButton { background:" COR_FUNDO_PAINEL "; border:1px solid " COR_AZUL_BORDA
+                                    ";"
+                                    " border-radius:8px; color:" COR_CINZA_400 "; font-size:%1px; padding:0 14px; }"
+                                    " QPushButton:pressed { background:" COR_CARMIM "; color:white; }")
                          .arg(px));
     b->setMinimumWidth(b->sizeHint().width());
     return b;
@@ -60,7 +63,7 @@ QLabel *titulo(const QString &texto, int px, QWidget *pai)
 {
     auto *l = new QLabel(texto, pai);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("background:transparent; color:#e0e0e0; font-weight:bold; font-size:%1px;")
+    l->setStyleSheet(QStringLiteral("background:transparent; color:" COR_TEXTO "; font-weight:bold; font-size:%1px;")
                          .arg(px));
     return l;
 }
@@ -69,8 +72,8 @@ QLabel *visor(int px, QWidget *pai)
 {
     auto *l = new QLabel(pai);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color:white; font-weight:bold; background:#0d1117;"
-                                    " border:1px solid #374151; border-radius:8px; padding:12px 16px;"
+    l->setStyleSheet(QStringLiteral("color:white; font-weight:bold; background:" COR_FUNDO_BARRA ";"
+                                    " border:1px solid " COR_CINZA_700 "; border-radius:8px; padding:12px 16px;"
                                     " font-size:%1px;")
                          .arg(px));
     return l;

@@ -1,0 +1,71 @@
+#pragma once
+
+// Colours of the dark theme, each named once. They are string literals so that
+// style sheets are built by literal concatenation:
+//     QStringLiteral("QLabel { color: " COR_AMBAR "; }")
+// Keep one value per name; a new shade gets a new name here.
+
+// window and panel backgrounds, darkest first
+#define COR_FUNDO_NOITE "#04070f"       // login side panel
+#define COR_FUNDO_LOGIN "#080d18"       // login screen
+#define COR_FUNDO_PROFUNDO "#0c1220"    // login scene, dialogs over it, unavailable page
+#define COR_FUNDO_BARRA "#0d1117"       // top bar, footers, cards
+#define COR_FUNDO_CABECALHO "#0f172a"   // table headers, tables-screen header
+#define COR_FUNDO_CAMPO "#111827"       // input fields, scroll bars
+#define COR_FUNDO_TECLA "#141d2e"       // PIN keys and PIN display
+#define COR_FUNDO_JANELA "#1a1a2e"      // main window, forms, wizard
+#define COR_FUNDO_PAINEL "#16213e"      // buttons, lists, tables
+#define COR_FUNDO_ARDOSIA "#1e293b"     // secondary buttons on the tables screen
+#define COR_FUNDO_VEU "rgba(8, 12, 20, 175)" // veil over a locked screen
+
+// blue accents and lines
+#define COR_LINHA_ESCURA "#1a2535"      // separators on the login screen
+#define COR_LINHA_TECLA "#1c2740"       // key borders, key hover
+#define COR_AZUL_PREMIDO "#243060"      // pressed PIN key
+#define COR_AZUL_REALCE "#2e4070"       // hovered key border
+#define COR_AZUL_BORDA "#0f3460"        // panel borders, selections
+#define COR_AZUL_INFO "#3b82f6"         // reader busy
+#define COR_TEXTO_TECLA "#d8e4f8"       // PIN key digits
+#define COR_TEXTO_TITULO "#e8edf8"      // login titles and names
+
+// neutral greys, lightest first
+#define COR_TEXTO "#e0e0e0"             // default text
+#define COR_CINZA_50 "#f9fafb"
+#define COR_CINZA_100 "#f3f4f6"
+#define COR_CINZA_300 "#d1d5db"
+#define COR_CINZA_400 "#9ca3af"
+#define COR_CINZA_AZULADO "#a0aec0"     // tab captions
+#define COR_CINZA_500 "#6b7280"
+#define COR_CINZA_600 "#4b5563"
+#define COR_CINZA_700 "#374151"
+#define COR_CINZA_800 "#1f2937"
+#define COR_CINZA_APAGADO "#2a3040"     // barely visible close button
+
+// accent: amber
+#define COR_AMBAR "#f59e0b"
+#define COR_AMBAR_CLARO "#fbbf24"
+#define COR_AMBAR_ESCURO "#d97706"
+#define COR_AMBAR_TORRADO "#8e6b1f"     // cash drawer button
+#define COR_AMBAR_FUNDO "#2a1f05"       // chosen language
+#define COR_AMBAR_TRANSLUCIDO "rgba(245,158,11,30)"
+
+// accent: crimson (focus, pressed)
+#define COR_CARMIM "#e94560"
+
+// red: errors, occupied tables, delete keys
+#define COR_VERMELHO "#e74c3c"
+#define COR_VERMELHO_CLARO "#f87171"
+#define COR_VERMELHO_ESCURO "#922b21"
+#define COR_VERMELHO_BORDA "#5a1a1a"
+#define COR_VERMELHO_FUNDO "#4a1a1a"
+#define COR_VERMELHO_NOITE "#2a0f0f"
+
+// green: success, free tables, confirm keys
+#define COR_VERDE "#27ae60"
+#define COR_VERDE_CLARO "#2ecc71"
+#define COR_VERDE_ESCURO "#1e6b3a"
+#define COR_VERDE_PREMIDO "#1e8449"
+#define COR_VERDE_NOITE "#0e2e18"
+#define COR_VERDE_BOTAO "#15803d"       // main confirm buttons
+#define COR_VERDE_BOTAO_REALCE "#16a34a"
+#define COR_VERDE_BOTAO_PREMIDO "#166534"
