@@ -304,8 +304,12 @@ double medirBaixaStock(DatabaseManager &db, int n)
         c.transaction();
         QElapsedTimer e;
         e.start();
-        db.baixarStockVenda(itens, 1, QStringLiteral("FR"), QStringLiteral("A"), 1, 1, QStringLiteral("venda"),
-                            QString());
+        const QStringList falhas = db.baixarStockVenda(itens, 1, QStringLiteral("FR"), QStringLiteral("A"), 1, 1,
+                                                       QStringLiteral("venda"), QString());
+        if (!falhas.isEmpty()) {
+            std::fprintf(stderr, "baixa de stock falhou: %s\n", qPrintable(falhas.join(QStringLiteral("; "))));
+            return 1;
+        }
         t.push_back(e.nsecsElapsed() / 1e6);
         c.rollback();
     }

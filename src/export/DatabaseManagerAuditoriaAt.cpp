@@ -1,5 +1,6 @@
-#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
+
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 

@@ -3,6 +3,7 @@
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
 #include "export/SaftResultado.h"
+#include "fiscal/MotivoIsencao.h"
 
 #include <QBuffer>
 #include <QDir>

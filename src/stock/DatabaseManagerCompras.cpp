@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "caixa/EstadoCaixa.h"
+#include "guias/Guia.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbTexto.h"
 #include "i18n/I18n.h"

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "caixa/EstadoCaixa.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbTexto.h"
 #include "fiscal/AppFiscal.h"

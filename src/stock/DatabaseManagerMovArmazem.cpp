@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "guias/Guia.h"
 #include "db/DbTexto.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"

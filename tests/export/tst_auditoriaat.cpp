@@ -1,6 +1,6 @@
-#include "app/Relogio.h"
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 

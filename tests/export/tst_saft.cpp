@@ -1,6 +1,10 @@
-#include "app/Relogio.h"
 #include "SaftTeste.h"
 
+#include "comanda/ItemComanda.h"
+#include "fiscal/ResultadoVenda.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "pagamento/Parcela.h"
+#include "app/Relogio.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
@@ -101,12 +105,13 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
     Relogio::definir(&relogio);
     if (!abrirSeries(t, ano()))
         return false;
-    db.configSet(QStringLiteral("loja_nif"), QStringLiteral("509999999"));
-    db.configSet(QStringLiteral("loja_nome_fiscal"), QStringLiteral("Tarvelo & Filhos, Lda"));
-    db.configSet(QStringLiteral("loja_nome"), QStringLiteral("Café <Central>"));
-    db.configSet(QStringLiteral("loja_morada"), QStringLiteral("Rua Direita, 1"));
-    db.configSet(QStringLiteral("loja_localidade"), QStringLiteral("Funchal"));
-    db.configSet(QStringLiteral("loja_cp"), cp);
+    if (!(db.configSet(QStringLiteral("loja_nif"), QStringLiteral("509999999"))
+          && db.configSet(QStringLiteral("loja_nome_fiscal"), QStringLiteral("Tarvelo & Filhos, Lda"))
+          && db.configSet(QStringLiteral("loja_nome"), QStringLiteral("Café <Central>"))
+          && db.configSet(QStringLiteral("loja_morada"), QStringLiteral("Rua Direita, 1"))
+          && db.configSet(QStringLiteral("loja_localidade"), QStringLiteral("Funchal"))
+          && db.configSet(QStringLiteral("loja_cp"), cp)))
+        return false;
     QString erro;
     if (!db.caixaAbrir(kOperador, 50, erro, 1))
         return false;
@@ -145,7 +150,8 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
         qWarning() << fs.erro << fr.erro << ft.erro << ftAnulada.erro;
         return false;
     }
-    t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(ftAnulada.doc_id));
+    if (!t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(ftAnulada.doc_id)))
+        return false;
     aHora(4, QStringLiteral("13:00:00"));
     const ResultadoNotaCredito nc = db.emitirNotaCredito(int(fs.doc_id), QStringLiteral("erro_preco"), QString(), kOperador);
     if (!nc.ok) {
@@ -161,7 +167,8 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
     for (const ResultadoVenda &c : cms)
         if (!c.ok)
             return false;
-    t.exec(QStringLiteral("UPDATE consultas SET anulado = 1 WHERE id = %1").arg(cms[3].doc_id));
+    if (!t.exec(QStringLiteral("UPDATE consultas SET anulado = 1 WHERE id = %1").arg(cms[3].doc_id)))
+        return false;
     aHora(5, QStringLiteral("21:00:00"));
     const ResultadoVenda ftCm = db.registarVendaReal(0, {agua, prato}, {}, kOperador,
                                                      {int(cms[0].doc_id), int(cms[1].doc_id)}, QStringLiteral("Ana"),

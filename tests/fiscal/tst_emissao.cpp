@@ -1,4 +1,9 @@
 #include "FiscalTeste.h"
+#include "comanda/ItemComanda.h"
+#include "fiscal/ResultadoVenda.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "pagamento/Parcela.h"
 #include "TestSupport.h"
 
 #include "app/Relogio.h"

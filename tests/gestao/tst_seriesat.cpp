@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "fiscal/SerieAt.h"
 #include "at/ATSeriesWebService.h"
 #include "at/CredenciaisAT.h"
 #include "db/DatabaseManager.h"

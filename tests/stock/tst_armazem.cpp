@@ -150,7 +150,7 @@ void TstArmazem::documentoRecusado()
              0);
     QCOMPARE(m_bd->valor("SELECT group_concat(stock, '|') FROM artigos").toString(), QStringLiteral("10|5"));
 
-    m_bd->exec("DROP TRIGGER IF EXISTS t_mau");
+    QVERIFY(m_bd->exec("DROP TRIGGER IF EXISTS t_mau"));
     if (tipo == "EN" || tipo == "SA")
         QCOMPARE(gravar(tipo, {QVariantMap{{"artigo_id", a}, {"quantidade", 1}}}, m_a1).value("ref").toString(),
                  tipo + " 1/1");

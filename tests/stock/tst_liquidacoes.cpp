@@ -1,5 +1,6 @@
 #include "FixtureCompras.h"
 
+#include "caixa/EstadoCaixa.h"
 #include "i18n/I18n.h"
 
 #include <QDate>

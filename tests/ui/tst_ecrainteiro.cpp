@@ -69,8 +69,8 @@ void TstEcraInteiro::arranqueNoEcra()
     // Esc asks before leaving the unfinished wizard: Yes leaves it.
     QuandoModal<QMessageBox> pergunta([](QMessageBox *m) { m->button(QMessageBox::Yes)->click(); });
     QuandoModal<SetupWizardDialog> aoAssistente([&](SetupWizardDialog *d) {
-        if (QTest::qWaitForWindowExposed(d))
-            QTest::qWaitFor([&] { return d->geometry() == ecra; }, 5000);
+        if (QTest::qWaitForWindowExposed(d) && !QTest::qWaitFor([&] { return d->geometry() == ecra; }, 5000))
+            qWarning("o assistente não ocupou o ecrã");
         assistente = d->geometry();
         QTest::keyClick(d, Qt::Key_Escape);
     });
@@ -84,8 +84,9 @@ void TstEcraInteiro::arranqueNoEcra()
         return principal;
     };
     c.cicloEventos = [&] {
-        if (QTest::qWaitForWindowExposed(principal))
-            QTest::qWaitFor([&] { return principal->geometry() == ecra; }, 5000);
+        if (QTest::qWaitForWindowExposed(principal)
+            && !QTest::qWaitFor([&] { return principal->geometry() == ecra; }, 5000))
+            qWarning("a janela principal não ocupou o ecrã");
         janela = principal->geometry();
         return 0;
     };

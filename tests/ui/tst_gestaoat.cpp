@@ -1,7 +1,7 @@
-#include "app/Relogio.h"
 #include "TestSupport.h"
 #include "../devices/ImpressoraFalsa.h"
 
+#include "app/Relogio.h"
 #include "export/SaftResultado.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"

@@ -54,7 +54,7 @@ struct Ecra {
         entrou = std::make_unique<QSignalSpy>(w.get(), &LoginWidget::loginSucesso);
         w->resize(1366, 768);
         w->show();
-        QTest::qWaitForWindowExposed(w.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
     int visor() { return achar<VisorPin>(w.get(), QStringLiteral("pinLabel"))->digitos(); }
     QString erro() { return achar<QLabel>(w.get(), QStringLiteral("erroLabel"))->text(); }

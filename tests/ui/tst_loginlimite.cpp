@@ -24,9 +24,9 @@ struct Ecra {
     std::unique_ptr<QSignalSpy> entrou;
     explicit Ecra(const QString &modo)
     {
-        t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
-               "(10, '<b>Ana</b> <img src=x>', '246810', 1, 1)");
-        t.db().configSet(QStringLiteral("login_modo"), modo);
+        QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
+                       "(10, '<b>Ana</b> <img src=x>', '246810', 1, 1)"));
+        QVERIFY(t.db().configSet(QStringLiteral("login_modo"), modo));
         w = std::make_unique<LoginWidget>(&t.db());
         entrou = std::make_unique<QSignalSpy>(w.get(), &LoginWidget::loginSucesso);
         w->resize(1366, 768);

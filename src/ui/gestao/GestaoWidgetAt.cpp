@@ -1,7 +1,8 @@
-#include "app/Relogio.h"
 #include "ui/gestao/GestaoWidget.h"
 
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
+#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"

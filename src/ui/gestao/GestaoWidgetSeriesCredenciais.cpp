@@ -154,7 +154,10 @@ void GestaoWidget::dialogoCredenciaisAt()
         central->setObjectName(QStringLiteral("usarCentralAt"));
         central->setStyleSheet(estiloBotaoSecundarioGestao());
         connect(central, &QPushButton::clicked, this, [this, &dlg] {
-            m_db->atLimparCredenciaisLocais();
+            if (!m_db->atLimparCredenciaisLocais()) {
+                QMessageBox::warning(&dlg, dlg.windowTitle(), m_db->ultimoErro());
+                return;
+            }
             atualizarEstadoCredenciaisAt();
             dlg.accept();
         });

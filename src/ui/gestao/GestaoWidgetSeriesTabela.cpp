@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
