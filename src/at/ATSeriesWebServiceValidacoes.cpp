@@ -1,5 +1,6 @@
 #include "at/ATSeriesWebService.h"
 
+#include "app/Relogio.h"
 #include "i18n/I18n.h"
 
 #include <QDate>
@@ -114,7 +115,7 @@ QString validarRegistarSerie(const QString &serie, const QString &tipoSerie, con
         return I18n::t(QStringLiteral("fis.at_ws_val_num_inicial"));
     if (!dataIsoValida(dataInicioPrevUtiliz))
         return I18n::t(QStringLiteral("fis.at_ws_val_data"));
-    if (QDate::fromString(dataInicioPrevUtiliz, Qt::ISODate) < QDate::currentDate())
+    if (QDate::fromString(dataInicioPrevUtiliz, Qt::ISODate) < Relogio::hoje())
         return I18n::t(QStringLiteral("fis.at_ws_val_data_passado"));
     if (numCertSWFatur < 0 || numCertSWFatur > 9999)
         return I18n::t(QStringLiteral("fis.at_ws_val_num_cert"));

@@ -1,4 +1,6 @@
 #include "db/DatabaseManager.h"
+
+#include "app/Relogio.h"
 #include "export/SaftDocumento.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
@@ -1023,7 +1025,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     el(w, "StartDate", deTxt);
     el(w, "EndDate", ateTxt);
     el(w, "CurrencyCode", QStringLiteral("EUR"));
-    el(w, "DateCreated", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    el(w, "DateCreated", Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     el(w, "TaxEntity", QStringLiteral("Global"));
     el(w, "ProductCompanyTaxID", QLatin1String(NIF_PRODUTOR));
     el(w, "SoftwareCertificateNumber", QStringLiteral("0"));

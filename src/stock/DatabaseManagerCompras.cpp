@@ -1,9 +1,10 @@
 #include "db/DatabaseManager.h"
 
-#include "caixa/EstadoCaixa.h"
-#include "guias/Guia.h"
+#include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
+#include "caixa/EstadoCaixa.h"
 #include "db/DbTexto.h"
+#include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
@@ -86,7 +87,7 @@ QVariantMap DatabaseManager::compraPagamentoInfoQml(const QString &fornecedorUid
             {QStringLiteral("prazo"), prazo},
             {QStringLiteral("condPag"), condPag},
             {QStringLiteral("vencimento"),
-             QDate::currentDate().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"))}};
+             Relogio::hoje().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"))}};
 }
 
 QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double qtd, double custoUnit,
@@ -175,7 +176,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     }
 
     const int posto = postoAtual();
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
     const QString data = agora.toString(QStringLiteral("yyyy-MM-dd"));
     const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
     const QString referencia = dados.value(QStringLiteral("referencia")).toString().trimmed().left(50);
@@ -307,7 +308,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const double totalSemIva = db_centimos(somaLiquido);
     const double totalIva = db_centimos(somaIva);
     const double total = db_centimos(somaLiquido + somaIva);
-    const QString vencimento = QDate::currentDate().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString vencimento = Relogio::hoje().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"));
     {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("UPDATE compras SET total_sem_iva = ?, total_iva = ?, total = ?, pagamento = ?, "

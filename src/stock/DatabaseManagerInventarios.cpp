@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
-#include "guias/Guia.h"
 #include "db/DbTexto.h"
+#include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
 #include "stock/StockTextos.h"

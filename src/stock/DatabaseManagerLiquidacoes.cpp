@@ -1,7 +1,8 @@
 #include "db/DatabaseManager.h"
 
-#include "caixa/EstadoCaixa.h"
+#include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
+#include "caixa/EstadoCaixa.h"
 #include "db/DbTexto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -130,7 +131,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         return recusar(I18n::t(QStringLiteral("cs.liq_erro_sem_linhas")));
 
     const int posto = postoAtual();
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
 
     if (!m_db.transaction())
         return recusar(m_db.lastError().text());

@@ -1,7 +1,8 @@
 #include "db/DatabaseManager.h"
 
-#include "guias/Guia.h"
+#include "app/Relogio.h"
 #include "db/DbTexto.h"
+#include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
@@ -59,7 +60,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     const QString motivo = dados.value(QStringLiteral("motivo")).toString().left(30);
     const QString obs = dados.value(QStringLiteral("obs")).toString().left(255);
     const int posto = postoAtual();
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Relogio::agora();
 
     // No transaction, no document.
     if (!m_db.transaction())
