@@ -69,3 +69,10 @@
 #define COR_VERDE_BOTAO "#15803d"       // main confirm buttons
 #define COR_VERDE_BOTAO_REALCE "#16a34a"
 #define COR_VERDE_BOTAO_PREMIDO "#166534"
+
+// management screen
+#define COR_CARTAO_REALCE "#273244"     // hovered card
+#define COR_CARTAO_APAGADO "#2b3340"    // border of a disabled card
+#define COR_AMBAR_AVISO "#b45309"       // caution text
+#define COR_VERMELHO_RECUSA "#b91c1c"   // refused result
+#define COR_PRETO_SUAVE "#111"          // text of the white report preview

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "sync/FonteNovaSerie.h"
+#include "ui/CoresTema.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,10 +26,10 @@ QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const
     for (QLabel *l : {t, d}) {
         l->setTextFormat(Qt::PlainText);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0; color: #f3f4f6;"));
+        l->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0; color: " COR_CINZA_100 ";"));
     }
     t->setStyleSheet(t->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: bold;"));
-    d->setStyleSheet(d->styleSheet() + QStringLiteral(" font-size: 13px; color: #d1d5db;"));
+    d->setStyleSheet(d->styleSheet() + QStringLiteral(" font-size: 13px; color: " COR_CINZA_300 ";"));
     v->addWidget(t);
     v->addWidget(d);
     v->addStretch(1);
@@ -36,10 +37,10 @@ QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const
     b->setMinimumWidth(300);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1f2937; border: 1px solid #374151; border-radius: 10px; color: #f3f4f6; "
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; color: " COR_CINZA_100 "; "
         "font-size: 15px; font-weight: bold; text-align: left; padding: 16px 20px; min-height: 110px; }"
-        "QPushButton:hover { background: #273244; border-color: #f59e0b; }"
-        "QPushButton:disabled { color: #6b7280; border-color: #2b3340; }"));
+        "QPushButton:hover { background: " COR_CARTAO_REALCE "; border-color: " COR_AMBAR "; }"
+        "QPushButton:disabled { color: " COR_CINZA_500 "; border-color: " COR_CARTAO_APAGADO "; }"));
     return b;
 }
 

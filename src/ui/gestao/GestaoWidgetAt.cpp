@@ -6,6 +6,7 @@
 #include "devices/PrinterManager.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -35,11 +36,11 @@ QWidget *GestaoWidget::construirAt()
     v->setSpacing(16);
     auto *titulo = new QLabel(I18n::t(QStringLiteral("gestao.at_titulo")));
     titulo->setTextFormat(Qt::PlainText);
-    titulo->setStyleSheet(QStringLiteral("color: #f3f4f6; font-size: 18px; font-weight: bold; background: transparent;"));
+    titulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 18px; font-weight: bold; background: transparent;"));
     auto *sub = new QLabel(I18n::t(QStringLiteral("gestao.at_sub")));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
-    sub->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent;"));
+    sub->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 13px; background: transparent;"));
     v->addWidget(titulo);
     v->addWidget(sub);
     auto *linha = new QHBoxLayout;
@@ -77,8 +78,8 @@ void GestaoWidget::dialogoSaft()
     dlg.setObjectName(QStringLiteral("dialogoSaft"));
     dlg.setWindowTitle(tituloJanela);
     dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; } QLabel { color: #d1d5db; font-size: 13px; }"
-        "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
+        "QDialog { background: " COR_FUNDO_CAMPO "; } QLabel { color: " COR_CINZA_300 "; font-size: 13px; }"
+        "QDateEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_100 "; "
         "padding: 6px 10px; font-size: 14px; }"));
     auto *v = new QVBoxLayout(&dlg);
     auto *info = new QLabel(I18n::t(QStringLiteral("gestao.saft_periodo")));
@@ -208,7 +209,7 @@ void GestaoWidget::dialogoAuditoriaAt()
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("dialogoAuditoria"));
     dlg.setWindowTitle(tituloJanela);
-    dlg.setStyleSheet(QStringLiteral("QDialog { background: #111827; } QLabel { color: #d1d5db; }"));
+    dlg.setStyleSheet(QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; } QLabel { color: " COR_CINZA_300 "; }"));
     auto *v = new QVBoxLayout(&dlg);
     auto *info = new QLabel(I18n::t(QStringLiteral("gestao.aud_info")));
     info->setTextFormat(Qt::PlainText);
@@ -219,7 +220,7 @@ void GestaoWidget::dialogoAuditoriaAt()
     relatorio->setTextFormat(Qt::PlainText);
     relatorio->setTextInteractionFlags(Qt::TextSelectableByMouse);
     relatorio->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    relatorio->setStyleSheet(QStringLiteral("QLabel { background: white; color: #111; font-family: 'Courier New', "
+    relatorio->setStyleSheet(QStringLiteral("QLabel { background: white; color: " COR_PRETO_SUAVE "; font-family: 'Courier New', "
                                             "monospace; font-size: 12px; padding: 12px; border-radius: 4px; }"));
     auto *rolo = new QScrollArea;
     rolo->setWidgetResizable(true);

@@ -4,6 +4,7 @@
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
 #include "sync/FonteNovaSerieLocal.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 
 #include <QDialog>
@@ -76,7 +77,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     dlg.setObjectName(QStringLiteral("dialogoNovaSerie"));
     dlg.setWindowTitle(titulo);
     dlg.setMinimumWidth(520);
-    dlg.setStyleSheet(QStringLiteral("QPushButton:disabled { color: #4b5563; border-color: #1f2937; }"));
+    dlg.setStyleSheet(QStringLiteral("QPushButton:disabled { color: " COR_CINZA_600 "; border-color: " COR_CINZA_800 "; }"));
     auto *lay = new QVBoxLayout(&dlg);
     lay->addWidget(rotulo(I18n::t(obrigatorio ? QStringLiteral("serie.dlg_intro_obrigatorio")
                                               : QStringLiteral("serie.dlg_intro")),
@@ -107,8 +108,8 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     if (!usadas.isEmpty())
         lay->addWidget(rotulo(I18n::t(QStringLiteral("serie.dlg_usadas"),
                                       {{QStringLiteral("letras"), usadas.join(QStringLiteral(", "))}}),
-                              QStringLiteral("color: #6b7280;"), &dlg));
-    lay->addWidget(rotulo(I18n::t(QStringLiteral("serie.dlg_aviso")), QStringLiteral("color: #b45309;"), &dlg));
+                              QStringLiteral("color: " COR_CINZA_500 ";"), &dlg));
+    lay->addWidget(rotulo(I18n::t(QStringLiteral("serie.dlg_aviso")), QStringLiteral("color: " COR_AMBAR_AVISO ";"), &dlg));
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QPushButton *ok = botoes->button(QDialogButtonBox::Ok);
     ok->setText(I18n::t(QStringLiteral("serie.dlg_botao_iniciar")));
@@ -130,11 +131,11 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
         const bool permitida = n >= 0 && !usadas.contains(t) && n >= minima;
         if (permitida) {
             resultado->setText(I18n::t(QStringLiteral("serie.dlg_resultado"), {{QStringLiteral("serie"), prefixo + t}}));
-            resultado->setStyleSheet(QStringLiteral("font-size: 14px; color: #15803d; font-weight: bold;"));
+            resultado->setStyleSheet(QStringLiteral("font-size: 14px; color: " COR_VERDE_BOTAO "; font-weight: bold;"));
         } else {
             resultado->setText(I18n::t(QStringLiteral("serie.dlg_letra_nao_permitida"),
                                        {{QStringLiteral("minima"), sugerida}}));
-            resultado->setStyleSheet(QStringLiteral("font-size: 14px; color: #b91c1c;"));
+            resultado->setStyleSheet(QStringLiteral("font-size: 14px; color: " COR_VERMELHO_RECUSA ";"));
         }
         ok->setEnabled(permitida);
     };

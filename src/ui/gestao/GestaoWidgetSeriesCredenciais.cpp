@@ -3,6 +3,7 @@
 #include "at/CredenciaisAT.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/gestao/BotaoMostrarPassword.h"
 #include "ui/gestao/EstiloGestao.h"
 
@@ -113,7 +114,7 @@ void GestaoWidget::dialogoCredenciaisAt()
     auto *lay = new QVBoxLayout(&dlg);
     auto *nota = new QLabel(I18n::t(QStringLiteral("fis.at_cred_nota")), &dlg);
     nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    nota->setStyleSheet(QStringLiteral("color: " COR_CINZA_500 "; font-size: 12px;"));
     lay->addWidget(nota);
 
     auto *form = new QFormLayout;
@@ -145,7 +146,7 @@ void GestaoWidget::dialogoCredenciaisAt()
                               &dlg);
     origem->setObjectName(QStringLiteral("origemAt"));
     origem->setWordWrap(true);
-    origem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+    origem->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px;"));
     lay->addWidget(origem);
 
     auto *botoes = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
 
@@ -65,10 +66,10 @@ void GestaoWidget::dialogoSeriesAt()
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
     // Check boxes large enough for a finger and visible on the dark theme.
     tabela->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 26px; height: 26px; border: 2px solid #9ca3af; border-radius: 4px;"
-        " background: #16213e; }"
-        "QCheckBox::indicator:checked { background: #16a34a; border-color: #16a34a; }"
-        "QCheckBox::indicator:disabled { border-color: #374151; background: #1f2937; }"));
+        "QCheckBox::indicator { width: 26px; height: 26px; border: 2px solid " COR_CINZA_400 "; border-radius: 4px;"
+        " background: " COR_FUNDO_PAINEL "; }"
+        "QCheckBox::indicator:checked { background: " COR_VERDE_BOTAO_REALCE "; border-color: " COR_VERDE_BOTAO_REALCE "; }"
+        "QCheckBox::indicator:disabled { border-color: " COR_CINZA_700 "; background: " COR_CINZA_800 "; }"));
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
                                        I18n::t(QStringLiteral("fis.at_col_serie")),
                                        I18n::t(QStringLiteral("fis.at_col_posto")),

@@ -2,6 +2,7 @@
 
 #include "fiscal/FiscalManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,6 +18,6 @@ void marcarCelulaValidacao(QTableWidgetItem *item, bool valido)
     if (!item)
         return;
     item->setText(valido ? QStringLiteral("\u2714") : QString());
-    item->setForeground(QBrush(QColor(valido ? QStringLiteral("#16a34a") : QStringLiteral("#9ca3af"))));
+    item->setForeground(QBrush(QColor(valido ? QStringLiteral(COR_VERDE_BOTAO_REALCE) : QStringLiteral(COR_CINZA_400))));
     item->setToolTip(I18n::t(valido ? QStringLiteral("fis.at_col_valida_sim") : QStringLiteral("fis.at_col_valida_nao")));
 }

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/login/FiltroTeclasPin.h"
 #include "ui/login/VisorPin.h"
 
@@ -29,7 +30,7 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     dlg.setObjectName(QStringLiteral("dialogoAlterarPin"));
     dlg.setWindowTitle(I18n::t(QStringLiteral("pin.alterar_titulo")));
     dlg.setModal(true);
-    dlg.setStyleSheet(QStringLiteral("QDialog { background:#0c1220; } QLabel { background:transparent; }"));
+    dlg.setStyleSheet(QStringLiteral("QDialog { background:" COR_FUNDO_PROFUNDO "; } QLabel { background:transparent; }"));
 
     auto *lay = new QVBoxLayout(&dlg);
     lay->setContentsMargins(24, 20, 24, 18);
@@ -38,21 +39,21 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     auto *titulo = new QLabel(I18n::t(QStringLiteral("pin.alterar_titulo")) + QStringLiteral(" — ") + nome, &dlg);
     titulo->setTextFormat(Qt::PlainText);
     titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold; color:#f59e0b;"));
+    titulo->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold; color:" COR_AMBAR ";"));
     lay->addWidget(titulo);
 
     auto *msg = new QLabel(I18n::t(QStringLiteral("pin.alterar_msg")), &dlg);
     msg->setTextFormat(Qt::PlainText);
     msg->setAlignment(Qt::AlignCenter);
     msg->setWordWrap(true);
-    msg->setStyleSheet(QStringLiteral("font-size:13px; color:#9ca3af;"));
+    msg->setStyleSheet(QStringLiteral("font-size:13px; color:" COR_CINZA_400 ";"));
     lay->addWidget(msg);
 
     auto *passo = new QLabel(I18n::t(QStringLiteral("pin.novo")), &dlg);
     passo->setTextFormat(Qt::PlainText);
     passo->setObjectName(QStringLiteral("pinPasso"));
     passo->setAlignment(Qt::AlignCenter);
-    passo->setStyleSheet(QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"));
+    passo->setStyleSheet(QStringLiteral("font-size:15px; font-weight:bold; color:" COR_TEXTO_TITULO ";"));
     lay->addWidget(passo);
 
     auto *visor = new VisorPin(kDigitosPin, &dlg);
@@ -66,7 +67,7 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     erro->setObjectName(QStringLiteral("pinErro"));
     erro->setAlignment(Qt::AlignCenter);
     erro->setWordWrap(true);
-    erro->setStyleSheet(QStringLiteral("font-size:12px; color:#e74c3c;"));
+    erro->setStyleSheet(QStringLiteral("font-size:12px; color:" COR_VERMELHO ";"));
     lay->addWidget(erro);
 
     auto redesenhar = [&]() { visor->definirDigitos(int(digitado.size())); };
@@ -75,9 +76,9 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     grelha->setSpacing(7);
     grelha->setContentsMargins(0, 0, 0, 0);
     const QString estiloDigito = QStringLiteral(
-        "QPushButton { font-size:22px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
-        " border:1px solid #1c2740; border-radius:10px; min-height:52px; }"
-        " QPushButton:pressed { background:#243060; color:#f59e0b; }");
+        "QPushButton { font-size:22px; font-weight:bold; color:" COR_TEXTO_TECLA "; background:" COR_FUNDO_TECLA ";"
+        " border:1px solid " COR_LINHA_TECLA "; border-radius:10px; min-height:52px; }"
+        " QPushButton:pressed { background:" COR_AZUL_PREMIDO "; color:" COR_AMBAR "; }");
     auto premirDigito = [&](QChar d) {
         if (digitado.size() < kDigitosPin) {
             digitado += d;
@@ -98,8 +99,8 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
         grelha->addWidget(b, (k - 1) / 3, (k - 1) % 3);
     }
     auto *bApagar = new QPushButton(QStringLiteral("⌫"), &dlg);
-    bApagar->setStyleSheet(QStringLiteral("QPushButton { font-size:18px; color:#e74c3c; background:#2a0f0f;"
-                                          " border:1px solid #5a1a1a; border-radius:10px; min-height:52px; }"));
+    bApagar->setStyleSheet(QStringLiteral("QPushButton { font-size:18px; color:" COR_VERMELHO "; background:" COR_VERMELHO_NOITE ";"
+                                          " border:1px solid " COR_VERMELHO_BORDA "; border-radius:10px; min-height:52px; }"));
     QObject::connect(bApagar, &QPushButton::clicked, &dlg, [&]() { apagar(); });
     grelha->addWidget(bApagar, 3, 0);
     auto *bZero = new QPushButton(QStringLiteral("0"), &dlg);
@@ -112,13 +113,13 @@ bool dialogoAlterarPinObrigatorio(QWidget *parent, DatabaseManager *db, int oper
     linha->setSpacing(10);
     auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
     cancelar->setObjectName(QStringLiteral("pinCancelar"));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:1px solid #374151;"
-                                           " border-radius:10px; font-size:14px; color:#9ca3af;"
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:1px solid " COR_CINZA_700 ";"
+                                           " border-radius:10px; font-size:14px; color:" COR_CINZA_400 ";"
                                            " min-height:44px; padding:0 16px; }"));
     auto *seguinte = new QPushButton(I18n::t(QStringLiteral("pin.seguinte")), &dlg);
     seguinte->setObjectName(QStringLiteral("pinSeguinte"));
-    seguinte->setStyleSheet(QStringLiteral("QPushButton { font-size:15px; font-weight:bold; color:#2ecc71;"
-                                           " background:#0e2e18; border:1px solid #27ae60; border-radius:10px;"
+    seguinte->setStyleSheet(QStringLiteral("QPushButton { font-size:15px; font-weight:bold; color:" COR_VERDE_CLARO ";"
+                                           " background:" COR_VERDE_NOITE "; border:1px solid " COR_VERDE "; border-radius:10px;"
                                            " min-height:44px; padding:0 16px; }"));
     linha->addWidget(cancelar);
     linha->addWidget(seguinte, 1);

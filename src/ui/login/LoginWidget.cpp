@@ -4,6 +4,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/OperadorLogin.h"
+#include "ui/CoresTema.h"
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/FingerprintWidget.h"
@@ -42,10 +43,10 @@ QPushButton *criarTeclaPin(const QString &texto)
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setMinimumHeight(kAlturaTecla);
     b->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size:22px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
-        " border:1px solid #1c2740; border-radius:10px; }"
-        " QPushButton:hover { background:#1c2740; border-color:#2e4070; }"
-        " QPushButton:pressed { background:#243060; color:#f59e0b; }"));
+        "QPushButton { font-size:22px; font-weight:bold; color:" COR_TEXTO_TECLA "; background:" COR_FUNDO_TECLA ";"
+        " border:1px solid " COR_LINHA_TECLA "; border-radius:10px; }"
+        " QPushButton:hover { background:" COR_LINHA_TECLA "; border-color:" COR_AZUL_REALCE "; }"
+        " QPushButton:pressed { background:" COR_AZUL_PREMIDO "; color:" COR_AMBAR "; }"));
     return b;
 }
 
@@ -68,7 +69,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
 
     setObjectName(QStringLiteral("loginWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#loginWidget { background:#080d18; }"));
+    setStyleSheet(QStringLiteral("QWidget#loginWidget { background:" COR_FUNDO_LOGIN "; }"));
 
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +79,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     paginas = new QStackedWidget(this);
     paginas->setObjectName(QStringLiteral("paginasLogin"));
     paginas->setStyleSheet(QStringLiteral("QStackedWidget#paginasLogin, QWidget#paginaBio, QWidget#paginaOperadores"
-                                          " { background:#04070f; }"));
+                                          " { background:" COR_FUNDO_NOITE "; }"));
 
     auto *paginaBio = new QWidget;
     paginaBio->setObjectName(QStringLiteral("paginaBio"));
@@ -88,11 +89,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     impressao = new FingerprintWidget(paginaBio);
     layBio->addWidget(impressao, 0, Qt::AlignHCenter);
     layBio->addWidget(rotulo(I18n::t(QStringLiteral("login.bio_titulo")),
-                             QStringLiteral("font-size:20px; font-weight:bold; color:#e8edf8; background:transparent;"),
+                             QStringLiteral("font-size:20px; font-weight:bold; color:" COR_TEXTO_TITULO "; background:transparent;"),
                              paginaBio));
     estadoBioLabel = rotulo(QString(), QString(), paginaBio);
     estadoBioLabel->setObjectName(QStringLiteral("estadoBioLabel"));
-    mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral("#4b5563"));
+    mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral(COR_CINZA_600));
     layBio->addWidget(estadoBioLabel);
     paginas->addWidget(paginaBio);
 
@@ -102,7 +103,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     layOp->setContentsMargins(28, 28, 28, 28);
     layOp->setSpacing(14);
     layOp->addWidget(rotulo(I18n::t(QStringLiteral("login.escolha_operador")),
-                            QStringLiteral("font-size:20px; font-weight:bold; color:#e8edf8; background:transparent;"),
+                            QStringLiteral("font-size:20px; font-weight:bold; color:" COR_TEXTO_TITULO "; background:transparent;"),
                             paginaOp));
     auto *scroll = new QScrollArea(paginaOp);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -123,7 +124,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
 
     auto *separador = new QFrame(this);
     separador->setFixedWidth(1);
-    separador->setStyleSheet(QStringLiteral("background:#1a2535; border:none;"));
+    separador->setStyleSheet(QStringLiteral("background:" COR_LINHA_ESCURA "; border:none;"));
     raiz->addWidget(separador);
 
     // Right half: the PIN panel at its natural size, scaled down when needed.
@@ -146,15 +147,15 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     layPin->addSpacing(4);
 
     layPin->addWidget(rotulo(AppFiscal::marca() + QStringLiteral(" POS"),
-                             QStringLiteral("font-size:17px; font-weight:bold; color:#f59e0b; letter-spacing:2px;"
+                             QStringLiteral("font-size:17px; font-weight:bold; color:" COR_AMBAR "; letter-spacing:2px;"
                                             " background:transparent;"),
                              painel));
     layPin->addSpacing(2);
     layPin->addWidget(rotulo(I18n::t(QStringLiteral("login.subtitulo")),
-                             QStringLiteral("font-size:13px; color:#4b5563; background:transparent;"), painel));
+                             QStringLiteral("font-size:13px; color:" COR_CINZA_600 "; background:transparent;"), painel));
     layPin->addSpacing(8);
 
-    operadorNomeLabel = rotulo(QString(), QStringLiteral("font-size:15px; font-weight:bold; color:#e8edf8;"
+    operadorNomeLabel = rotulo(QString(), QStringLiteral("font-size:15px; font-weight:bold; color:" COR_TEXTO_TITULO ";"
                                                          " background:transparent;"),
                                painel);
     operadorNomeLabel->setObjectName(QStringLiteral("operadorNomeLabel"));
@@ -169,7 +170,7 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     layPin->addWidget(pinLabel);
     layPin->addSpacing(4);
 
-    erroLabel = rotulo(QString(), QStringLiteral("font-size:12px; color:#e74c3c; background:transparent;"), painel);
+    erroLabel = rotulo(QString(), QStringLiteral("font-size:12px; color:" COR_VERMELHO "; background:transparent;"), painel);
     erroLabel->setObjectName(QStringLiteral("erroLabel"));
     erroLabel->setFixedHeight(16);
     layPin->addWidget(erroLabel);
@@ -195,10 +196,10 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     apagar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     apagar->setMinimumHeight(kAlturaTecla);
     apagar->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size:18px; color:#e74c3c; background:#2a0f0f; border:1px solid #5a1a1a;"
+        "QPushButton { font-size:18px; color:" COR_VERMELHO "; background:" COR_VERMELHO_NOITE "; border:1px solid " COR_VERMELHO_BORDA ";"
         " border-radius:10px; }"
-        " QPushButton:hover { background:#5a1a1a; }"
-        " QPushButton:pressed { background:#e74c3c; color:white; }"));
+        " QPushButton:hover { background:" COR_VERMELHO_BORDA "; }"
+        " QPushButton:pressed { background:" COR_VERMELHO "; color:white; }"));
     connect(apagar, &QPushButton::clicked, this, &LoginWidget::onApagar);
     grelha->addWidget(apagar, 3, 0);
     QPushButton *zero = criarTeclaPin(QStringLiteral("0"));
@@ -218,10 +219,10 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     entrarBotao->setMaximumWidth(360);
     entrarBotao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     entrarBotao->setStyleSheet(QStringLiteral(
-        "QPushButton { color:#2ecc71; background:#0e2e18; border:1px solid #27ae60; border-radius:10px;"
+        "QPushButton { color:" COR_VERDE_CLARO "; background:" COR_VERDE_NOITE "; border:1px solid " COR_VERDE "; border-radius:10px;"
         " font-size:16px; font-weight:bold; }"
-        " QPushButton:hover { background:#27ae60; }"
-        " QPushButton:pressed { background:#1e8449; }"));
+        " QPushButton:hover { background:" COR_VERDE "; }"
+        " QPushButton:pressed { background:" COR_VERDE_PREMIDO "; }"));
     connect(entrarBotao, &QPushButton::clicked, this, &LoginWidget::onConfirmar);
     layPin->addWidget(entrarBotao, 0, Qt::AlignHCenter);
     layPin->addSpacing(8);
@@ -231,9 +232,9 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     fechar->setFocusPolicy(Qt::NoFocus);
     fechar->setFlat(true);
     fechar->setFixedHeight(24);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { font-size:12px; color:#2a3040; background:transparent;"
+    fechar->setStyleSheet(QStringLiteral("QPushButton { font-size:12px; color:" COR_CINZA_APAGADO "; background:transparent;"
                                          " border:none; }"
-                                         " QPushButton:hover { color:#e74c3c; }"));
+                                         " QPushButton:hover { color:" COR_VERMELHO "; }"));
     connect(fechar, &QPushButton::clicked, this, []() { QCoreApplication::quit(); });
     layPin->addWidget(fechar, 0, Qt::AlignHCenter);
 
@@ -243,12 +244,12 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     entrarBotao->setFixedWidth(qMin(360, natural.width() - 64));
 
     auto *cena = new QGraphicsScene(this);
-    cena->setBackgroundBrush(QBrush(QColor(QStringLiteral("#0c1220"))));
+    cena->setBackgroundBrush(QBrush(QColor(QStringLiteral(COR_FUNDO_PROFUNDO))));
     cena->addWidget(painel);
     cena->setSceneRect(0, 0, natural.width(), natural.height());
     auto *vista = new PainelEscalavelView(cena, nullptr, true);
     vista->setFocusPolicy(Qt::NoFocus);
-    vista->setStyleSheet(QStringLiteral("background: #0c1220; border: none;"));
+    vista->setStyleSheet(QStringLiteral("background: " COR_FUNDO_PROFUNDO "; border: none;"));
     raiz->addWidget(vista, 4);
 
     atualizarVisorPin();
@@ -373,22 +374,22 @@ void LoginWidget::onBioEstado(BiometricManager::Estado estado, QString msg)
         impressao->emErro = false;
         impressao->temporizador->start(40);
         impressao->update();
-        mostrarEstadoBio(msg, QStringLiteral("#3b82f6"));
+        mostrarEstadoBio(msg, QStringLiteral(COR_AZUL_INFO));
         break;
     case BiometricManager::Lendo:
         impressao->emErro = false;
         impressao->update();
         mostrarEstadoBio(msg.isEmpty() ? I18n::t(QStringLiteral("login.a_processar")) : msg,
-                         QStringLiteral("#f59e0b"));
+                         QStringLiteral(COR_AMBAR));
         break;
     case BiometricManager::ErroLeitura:
         impressao->emErro = true;
         impressao->update();
-        mostrarEstadoBio(msg, QStringLiteral("#e74c3c"));
+        mostrarEstadoBio(msg, QStringLiteral(COR_VERMELHO));
         break;
     case BiometricManager::NaoDisponivel:
         pararDesenho();
-        mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral("#374151"));
+        mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral(COR_CINZA_700));
         break;
     case BiometricManager::Inativo:
     case BiometricManager::Sucesso:
@@ -407,7 +408,7 @@ void LoginWidget::onImpressaoDetectada(int utilizador_id, QString)
     if (utilizador_id <= 0 || !db->autenticarBiometria(utilizador_id, id, nome)) {
         impressao->emErro = true;
         impressao->update();
-        mostrarEstadoBio(I18n::t(QStringLiteral("login.impressao_nao_reconhecida")), QStringLiteral("#e74c3c"));
+        mostrarEstadoBio(I18n::t(QStringLiteral("login.impressao_nao_reconhecida")), QStringLiteral(COR_VERMELHO));
         return;
     }
     if (db->pinAlterarPendente(id)) {
@@ -439,7 +440,7 @@ void LoginWidget::carregarOperadores()
     QWidget *interior = operadoresGrid->parentWidget();
     if (ops.isEmpty()) {
         auto *vazio = rotulo(I18n::t(QStringLiteral("login.sem_operadores")),
-                             QStringLiteral("font-size:14px; color:#6b7280; background:transparent;"), interior);
+                             QStringLiteral("font-size:14px; color:" COR_CINZA_500 "; background:transparent;"), interior);
         vazio->setObjectName(QStringLiteral("semOperadores"));
         operadoresGrid->addWidget(vazio, 0, 0);
         return;
@@ -452,10 +453,10 @@ void LoginWidget::carregarOperadores()
         b->setMinimumHeight(64);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setStyleSheet(QStringLiteral(
-            "QPushButton { font-size:16px; font-weight:bold; color:#d8e4f8; background:#141d2e;"
-            " border:1px solid #1c2740; border-radius:10px; padding:6px 10px; }"
-            " QPushButton:hover { background:#1c2740; }"
-            " QPushButton:checked { color:#f59e0b; background:#2a1f05; border:2px solid #f59e0b; }"));
+            "QPushButton { font-size:16px; font-weight:bold; color:" COR_TEXTO_TECLA "; background:" COR_FUNDO_TECLA ";"
+            " border:1px solid " COR_LINHA_TECLA "; border-radius:10px; padding:6px 10px; }"
+            " QPushButton:hover { background:" COR_LINHA_TECLA "; }"
+            " QPushButton:checked { color:" COR_AMBAR "; background:" COR_AMBAR_FUNDO "; border:2px solid " COR_AMBAR "; }"));
         b->setProperty("operadorId", op.id);
         connect(b, &QPushButton::clicked, this, [this, op]() { selecionarOperador(op.id, op.nome); });
         operadoresGrid->addWidget(b, i / 3, i % 3);
@@ -522,8 +523,8 @@ void LoginWidget::avisarSelecionarOperador()
         avisoLabel->setAlignment(Qt::AlignCenter);
         avisoLabel->setWordWrap(true);
         avisoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        avisoLabel->setStyleSheet(QStringLiteral("font-size:20px; font-weight:bold; color:#f9fafb; background:#1f2937;"
-                                                 " border:2px solid #f59e0b; border-radius:14px; padding:22px 34px;"));
+        avisoLabel->setStyleSheet(QStringLiteral("font-size:20px; font-weight:bold; color:" COR_CINZA_50 "; background:" COR_CINZA_800 ";"
+                                                 " border:2px solid " COR_AMBAR "; border-radius:14px; padding:22px 34px;"));
         avisoTimer = new QTimer(this);
         avisoTimer->setSingleShot(true);
         avisoTimer->setInterval(2200);
