@@ -7,8 +7,11 @@
 class DatabaseManager;
 class FonteNovaSerie;
 class QLabel;
+class QCheckBox;
 class QPushButton;
+class QTableWidgetItem;
 struct CredenciaisAT;
+struct SerieAt;
 
 // A card button of the management screen: icon and title, then a description.
 QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao);
@@ -49,6 +52,22 @@ public:
     bool prepararCredenciaisAt(CredenciaisAT &cred);
     void atualizarEstadoCredenciaisAt();
     void atualizarSincronismo();
+    // Row operations of the series table (GestaoWidgetSeriesOperacoes.cpp);
+    // the code cell and the active box may be null.
+    void dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa);
+    void consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa);
+    void dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa);
+    void dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa);
+    // Stores code and active flag in the cells, then in the row; warns and
+    // returns false when the row could not be written.
+    static bool gravarCodigoValidacao(QWidget *pai, DatabaseManager *db, const SerieAt &serie,
+                                      QTableWidgetItem *codigo, QCheckBox *ativa, const QString &cod, bool ativo);
+    // Whole-table operations (same file); entry i of each
+    // list belongs to row i.
+    void consultarSeriesAtTodas(const QList<SerieAt> &series, const QList<QTableWidgetItem *> &codigos,
+                                const QList<QCheckBox *> &ativas);
+    void dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &series, const QList<QTableWidgetItem *> &codigos,
+                                           const QList<QCheckBox *> &ativas, const QList<QCheckBox *> &selecoes);
 
 private:
     DatabaseManager *m_db = nullptr;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -62,7 +63,7 @@ void GestaoWidget::dialogoSeriesAt()
     lay->addLayout(topo);
 
     const QList<SerieAt> series = m_db->listarSeriesAt();
-    auto *tabela = new QTableWidget(int(series.size()), 8, &dlg);
+    auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
     // Check boxes large enough for a finger and visible on the dark theme.
     tabela->setStyleSheet(QStringLiteral(
@@ -75,10 +76,12 @@ void GestaoWidget::dialogoSeriesAt()
                                        I18n::t(QStringLiteral("fis.at_col_posto")),
                                        I18n::t(QStringLiteral("fis.at_col_ano")),
                                        I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
-                                       I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa"))});
+                                       I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa")),
+                                       QString()});
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    tabela->setColumnWidth(8, 96);
 
     QList<QTableWidgetItem *> codigos, validades;
     QList<QCheckBox *> ativas, selecoes;
@@ -102,6 +105,22 @@ void GestaoWidget::dialogoSeriesAt()
         auto *ativa = new QCheckBox(&dlg);
         ativa->setChecked(s.ativa);
         tabela->setCellWidget(i, 7, centrado(ativa, tabela));
+        // Row operations: each action carries the row as it was when filled.
+        auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), tabela);
+        acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
+        acoes->setStyleSheet(estiloBotaoSecundarioGestao());
+        acoes->setAutoDefault(false);
+        auto *menu = new QMenu(acoes);
+        connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_registar_botao"))), &QAction::triggered, this,
+                [this, s, codigo, ativa] { dialogoRegistarSerieAt(s, codigo, ativa); });
+        connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_consultar_botao"))), &QAction::triggered, this,
+                [this, s, codigo, ativa] { consultarSerieAt(s, codigo, ativa); });
+        connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_finalizar_botao"))), &QAction::triggered, this,
+                [this, s, codigo, ativa] { dialogoFinalizarSerieAt(s, codigo, ativa); });
+        connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_anular_botao"))), &QAction::triggered, this,
+                [this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); });
+        acoes->setMenu(menu);
+        tabela->setCellWidget(i, 8, acoes);
         codigos << codigo;
         validades << validade;
         ativas << ativa;
@@ -119,6 +138,24 @@ void GestaoWidget::dialogoSeriesAt()
             selecoes[linha]->setChecked(false);
     });
     lay->addWidget(tabela, 1);
+
+    auto *baixo = new QHBoxLayout;
+    auto *consultarTodas = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_consultar_todas")), &dlg);
+    consultarTodas->setObjectName(QStringLiteral("consultarSeriesAtTodas"));
+    auto *registarSel = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_reg_sel_botao")), &dlg);
+    registarSel->setObjectName(QStringLiteral("registarSeriesSelecionadas"));
+    for (QPushButton *b : {consultarTodas, registarSel}) {
+        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setAutoDefault(false);
+        baixo->addWidget(b);
+    }
+    baixo->addStretch();
+    connect(consultarTodas, &QPushButton::clicked, this,
+            [this, series, codigos, ativas] { consultarSeriesAtTodas(series, codigos, ativas); });
+    connect(registarSel, &QPushButton::clicked, this, [this, series, codigos, ativas, selecoes] {
+        dialogoRegistarSeriesSelecionadas(series, codigos, ativas, selecoes);
+    });
+    lay->addLayout(baixo);
 
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     botoes->button(QDialogButtonBox::Ok)->setText(I18n::t(QStringLiteral("fis.at_guardar_series")));
