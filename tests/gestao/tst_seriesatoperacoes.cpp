@@ -7,6 +7,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
+#include "ui/MainWindow.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
 
@@ -325,7 +326,6 @@ private slots:
                 depois << numero->text();
             }
             minimo = d->findChild<QDateEdit *>("dataInicioAt")->minimumDate();
-            capturar(d, "serie_at_registar.png");
             d->reject();
         };
         g.dialogoRegistarSerieAt(serie(t, 1), nullptr, nullptr);
@@ -462,7 +462,6 @@ private slots:
         j.acoes << [&](QDialog *d) {
             proposta = d->findChild<QLineEdit *>("seqUltimoAt")->text();
             d->findChild<QPlainTextEdit *>("justificacaoAt")->setPlainText("Fim do ano & <mudança>");
-            capturar(d, "serie_at_finalizar.png");
             aceitar(d);
         };
         g.dialogoFinalizarSerieAt(s, tab.codigos[0], tab.ativas[0]);
@@ -496,7 +495,6 @@ private slots:
             declaracao->setChecked(false);
             okAtivo << ok->isEnabled();
             declaracao->setChecked(true);
-            capturar(d, "serie_at_anular.png");
             ok->click();
         };
         g.dialogoAnularSerieAt(s, tab.codigos[0], tab.ativas[0]);
@@ -593,7 +591,6 @@ private slots:
         j.acoes << [&](QDialog *d) {
             lista = d->findChild<QLabel *>("listaSeriesAt")->text();
             d->findChild<QComboBox *>("tipoSerieAt")->setCurrentIndex(1);
-            capturar(d, "serie_at_registar_lote.png");
             aceitar(d);
         };
         g.dialogoRegistarSeriesSelecionadas(tab.series, tab.codigos, tab.ativas, tab.selecoes);
@@ -655,8 +652,7 @@ private slots:
                     linha = i;
             QVERIFY(linha >= 0);
             serieFt = tabela->item(linha, 2)->text();
-            capturar(d, "series_at_acoes.png");
-            auto *botao = qobject_cast<QPushButton *>(tabela->cellWidget(linha, 8));
+            auto *botao = tabela->cellWidget(linha, 8)->findChild<QPushButton *>();
             QVERIFY(botao && botao->menu());
             const auto acoes = botao->menu()->actions();
             QCOMPARE(acoes.size(), 4);
@@ -675,6 +671,52 @@ private slots:
         for (const SerieAt &s : t.db().listarSeriesAt())
             guardada = guardada || (s.doc_type == "FT" && s.doc_serie == serieFt && s.cod_validacao == codigo && s.ativa);
         QVERIFY(guardada);
+    }
+
+    // ---- screens, in the main window's dark style ----
+    void capturas()
+    {
+        BdTeste t;
+        criarSeries(t);
+        QVERIFY(t.exec("UPDATE series_at SET doc_serie = 'LOJA-CENTRO-2026-BALCAO' WHERE id = 3"));
+        configurar(t);
+        MainWindow w(&t.db());
+        w.resize(1366, 768);
+        w.show();
+        auto *g = w.findChild<GestaoWidget *>();
+        QVERIFY(g);
+        Janelas j;
+        j.acoes << [](QDialog *d) {
+            capturar(d, "series_at_acoes.png");
+            d->reject();
+        };
+        g->dialogoSeriesAt();
+        Tabela tab({serie(t, 1), serie(t, 3), serie(t, 5)});
+        j.acoes << [](QDialog *d) {
+            capturar(d, "serie_at_registar.png");
+            d->reject();
+        };
+        g->dialogoRegistarSerieAt(tab.series[1], tab.codigos[1], tab.ativas[1]);
+        j.acoes << [](QDialog *d) {
+            d->findChild<QPlainTextEdit *>("justificacaoAt")->setPlainText("Mudança de programa de faturação");
+            capturar(d, "serie_at_finalizar.png");
+            d->reject();
+        };
+        g->dialogoFinalizarSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
+        j.acoes << [](QDialog *d) {
+            capturar(d, "serie_at_anular.png");
+            d->reject();
+        };
+        g->dialogoAnularSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
+        tab.selecoes[0]->setChecked(true);
+        tab.selecoes[1]->setChecked(true);
+        j.acoes << [](QDialog *d) {
+            capturar(d, "serie_at_registar_lote.png");
+            d->reject();
+        };
+        g->dialogoRegistarSeriesSelecionadas(tab.series, tab.codigos, tab.ativas, tab.selecoes);
+        QCOMPARE(j.dialogos.size(), 5);
+        QVERIFY(falsa->pedidos.isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
 
 #include <QApplication>
@@ -296,6 +297,7 @@ void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *
     lay->addWidget(aviso);
     auto *declaracao = new QCheckBox(I18n::t(QStringLiteral("fis.at_ws_anu_declaracao")), &dlg);
     declaracao->setObjectName(QStringLiteral("declaracaoAt"));
+    declaracao->setStyleSheet(estiloCaixasSelecaoGestao());
     lay->addWidget(declaracao);
     auto *botoes = botoesOkCancelar(QStringLiteral("fis.at_ws_anular_botao"), &dlg);
     QPushButton *ok = botoes->button(QDialogButtonBox::Ok);
@@ -384,7 +386,7 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("dialogoRegistarSeriesSelecionadas"));
     dlg.setWindowTitle(tituloComAmbiente(QStringLiteral("fis.at_ws_reg_sel_titulo"), cred));
-    dlg.setMinimumWidth(520);
+    dlg.setMinimumWidth(600);
     auto *form = new QFormLayout(&dlg);
     QStringList lista;
     for (int i : linhas)
@@ -401,6 +403,9 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_data_inicio")), data);
     form->addRow(nota(QStringLiteral("fis.at_ws_reg_sel_nota"), &dlg));
     form->addRow(botoesOkCancelar(QStringLiteral("fis.at_ws_reg_sel_botao"), &dlg));
+    dlg.ensurePolished();
+    listaLabel->ensurePolished();
+    dlg.adjustSize();
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QString tipo = tipoSerie->currentData().toString();

@@ -65,12 +65,7 @@ void GestaoWidget::dialogoSeriesAt()
     const QList<SerieAt> series = m_db->listarSeriesAt();
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
-    // Check boxes large enough for a finger and visible on the dark theme.
-    tabela->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 26px; height: 26px; border: 2px solid " COR_CINZA_400 "; border-radius: 4px;"
-        " background: " COR_FUNDO_PAINEL "; }"
-        "QCheckBox::indicator:checked { background: " COR_VERDE_BOTAO_REALCE "; border-color: " COR_VERDE_BOTAO_REALCE "; }"
-        "QCheckBox::indicator:disabled { border-color: " COR_CINZA_700 "; background: " COR_CINZA_800 "; }"));
+    tabela->setStyleSheet(estiloCaixasSelecaoGestao());
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
                                        I18n::t(QStringLiteral("fis.at_col_serie")),
                                        I18n::t(QStringLiteral("fis.at_col_posto")),
@@ -81,7 +76,9 @@ void GestaoWidget::dialogoSeriesAt()
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
-    tabela->setColumnWidth(8, 96);
+    tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    for (const auto &[coluna, largura] : {std::pair{0, 56}, {1, 90}, {3, 64}, {4, 70}, {6, 76}, {7, 76}, {8, 96}})
+        tabela->setColumnWidth(coluna, largura);
 
     QList<QTableWidgetItem *> codigos, validades;
     QList<QCheckBox *> ativas, selecoes;
@@ -108,7 +105,10 @@ void GestaoWidget::dialogoSeriesAt()
         // Row operations: each action carries the row as it was when filled.
         auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), tabela);
         acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        acoes->setStyleSheet(estiloBotaoSecundarioGestao());
+        acoes->setStyleSheet(estiloBotaoSecundarioGestao()
+                             + QStringLiteral("QPushButton { min-height: 0px; padding: 4px 10px; }"
+                                              "QPushButton::menu-indicator { image: none; width: 0; }"));
+        acoes->setFixedHeight(38);
         acoes->setAutoDefault(false);
         auto *menu = new QMenu(acoes);
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_registar_botao"))), &QAction::triggered, this,
@@ -120,7 +120,7 @@ void GestaoWidget::dialogoSeriesAt()
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_anular_botao"))), &QAction::triggered, this,
                 [this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); });
         acoes->setMenu(menu);
-        tabela->setCellWidget(i, 8, acoes);
+        tabela->setCellWidget(i, 8, centrado(acoes, tabela));
         codigos << codigo;
         validades << validade;
         ativas << ativa;
