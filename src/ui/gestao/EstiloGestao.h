@@ -7,9 +7,9 @@
 // Style of the management screen's plain (secondary) buttons.
 inline QString estiloBotaoSecundarioGestao()
 {
-    return QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"
+    return QStringLiteral("QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300 ";"
                           " border-radius: 6px; font-size: 13px; padding: 7px 14px; }"
-                          "QPushButton:hover { background: #374151; color: white; }");
+                          "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }");
 }
 
 // Check boxes large enough for a finger and visible on the dark theme.
