@@ -365,8 +365,11 @@ QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &nu
     return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
 }
 
-// Builds one sales document from its row; false when it has no lines.
-bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
+// Builds one sales document from its row; false when it has no lines. Without
+// completo the order references and payments, which only the writing needs,
+// are not read.
+bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado,
+                       bool completo)
 {
     const auto v = [&](const char *n) { return c.valor(q, n); };
     const qint64 id = v("id").toLongLong();
@@ -425,6 +428,8 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
+    if (!completo)
+        return true;
     e.qConsultasDoc.bindValue(0, id);
     if (e.qConsultasDoc.exec()) {
         while (e.qConsultasDoc.next()) {
@@ -951,7 +956,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     while (qDocs.next()) {
         SaftDocumento d;
         bool anulado = false;
-        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado, false))
             continue;
         ++nFaturas;
         if (anulado)
@@ -1053,7 +1058,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         while (qDocs.next()) {
             SaftDocumento d;
             bool anulado = false;
-            if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+            if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado, true))
                 continue;
             escreverFatura(w, d);
             saida_.despejar(false);
