@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -365,11 +366,8 @@ QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &nu
     return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
 }
 
-// Builds one sales document from its row; false when it has no lines. Without
-// completo the order references and payments, which only the writing needs,
-// are not read.
-bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado,
-                       bool completo)
+// Builds one sales document from its row; false when it has no lines.
+bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
 {
     const auto v = [&](const char *n) { return c.valor(q, n); };
     const qint64 id = v("id").toLongLong();
@@ -428,8 +426,6 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
-    if (!completo)
-        return true;
     e.qConsultasDoc.bindValue(0, id);
     if (e.qConsultasDoc.exec()) {
         while (e.qConsultasDoc.next()) {
@@ -770,7 +766,7 @@ void escreverProdutosETaxas(QXmlStreamWriter &w, const EstadoSaft &e)
 // Text of the writer turned into Windows-1252 bytes on the output device.
 class SaidaSaft {
 public:
-    explicit SaidaSaft(QIODevice *destino) : m_destino(destino) {}
+    explicit SaidaSaft(QIODevice *destino, bool declaracao = true) : m_destino(destino), m_primeiro(declaracao) {}
     QString texto;
     bool despejar(bool forcar)
     {
@@ -793,6 +789,50 @@ private:
     QIODevice *m_destino;
     bool m_primeiro = true;
     bool m_ok = true;
+};
+
+// The documents of one section, written while they are read into a temporary
+// file by a writer left at the depth and state the whole file has there, and
+// copied into place once the section's counts and totals are written.
+class SecaoSaft {
+public:
+    SecaoSaft(bool ativa, const char *nome) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto)
+    {
+        if (ativa && !m_ficheiro.open())
+            m_ok = false;
+        w.setAutoFormatting(true);
+        w.setAutoFormattingIndent(2);
+        w.writeStartElement(QStringLiteral("AuditFile"));
+        w.writeStartElement(QStringLiteral("SourceDocuments"));
+        w.writeStartElement(QString::fromLatin1(nome));
+        el(w, "NumberOfEntries", QStringLiteral("0"));
+        m_saida.texto.clear();
+    }
+    bool despejar(bool forcar) { return m_saida.despejar(forcar) && m_ok; }
+    bool copiarPara(QIODevice *destino)
+    {
+        if (!despejar(true))
+            return false;
+        if (!destino || !m_ficheiro.isOpen())
+            return true;
+        if (!m_ficheiro.seek(0))
+            return false;
+        QByteArray bloco;
+        while (!m_ficheiro.atEnd()) {
+            bloco = m_ficheiro.read(1 << 20);
+            if (bloco.isEmpty() || destino->write(bloco) != bloco.size())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QTemporaryFile m_ficheiro;
+    SaidaSaft m_saida;
+    bool m_ok = true;
+
+public:
+    QXmlStreamWriter w;
 };
 
 } // namespace
@@ -944,7 +984,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     };
     Colunas cDocs, cCm, cRec;
 
-    // First pass: registries, counts, totals and warnings.
+    // One pass: each section's documents go to their temporary file while the
+    // registries, counts, totals and warnings are gathered.
+    SecaoSaft sFaturas(saida, "SalesInvoices"), sCm(saida, "WorkingDocuments"), sRecibos(saida, "Payments");
     if (!executar(qDocs)) {
         r.erro = qDocs.lastError().text();
         return r;
@@ -953,10 +995,11 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
     int nAnulados = 0, nSemAssinatura = 0;
     double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
+    bool gravado = true;
     while (qDocs.next()) {
         SaftDocumento d;
         bool anulado = false;
-        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado, false))
+        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
             continue;
         ++nFaturas;
         if (anulado)
@@ -966,13 +1009,14 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         if (!anulado)
             for (const SaftLinha &l : d.linhasDoc)
                 (d.ladoDebito ? totalDebito : totalCredito) += saftArredondar(l.valorLinha, 6);
+        escreverFatura(sFaturas.w, d);
+        gravado = sFaturas.despejar(false) && gravado;
     }
     if (nSemAssinatura)
         saftAvisar(avisos, QStringLiteral("%1 documento(s) de venda sem assinatura (Hash = 0) — o validador vai "
                                           "rejeitá-los.")
                                .arg(nSemAssinatura));
-    const bool temCm = executar(qCm);
-    if (temCm) {
+    if (executar(qCm)) {
         cCm.ler(qCm);
         while (qCm.next()) {
             SaftDocumento d;
@@ -982,10 +1026,11 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
             if (d.situacao == QLatin1String("N"))
                 for (const SaftLinha &l : d.linhasDoc)
                     creditoCm += saftArredondar(l.valorLinha, 6);
+            escreverConsulta(sCm.w, d);
+            gravado = sCm.despejar(false) && gravado;
         }
     }
-    const bool temRec = executar(qRec);
-    if (temRec) {
+    if (executar(qRec)) {
         cRec.ler(qRec);
         while (qRec.next()) {
             SaftRecibo rec;
@@ -995,14 +1040,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
             if (rec.situacaoRecibo != QLatin1String("A"))
                 for (const SaftReciboLinha &l : rec.linhasRecibo)
                     creditoRecibos += l.valorAlocado;
+            escreverRecibo(sRecibos.w, rec);
+            gravado = sRecibos.despejar(false) && gravado;
         }
     }
     if (nFaturas == 0 && nCm == 0 && nRecibos == 0)
         saftAvisar(avisos, QStringLiteral("Não há documentos neste período."));
 
-    // Second pass: write. Warnings were all raised above.
-    QStringList avisosRepetidos;
-    e.avisos = &avisosRepetidos;
     SaidaSaft saida_(saida);
     QXmlStreamWriter w(&saida_.texto);
     w.setAutoFormatting(true);
@@ -1054,49 +1098,28 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     el(w, "NumberOfEntries", QString::number(nFaturas));
     el(w, "TotalDebit", saftDinheiro(std::fabs(totalDebito)));
     el(w, "TotalCredit", saftDinheiro(std::fabs(totalCredito)));
-    if (nFaturas > 0 && executar(qDocs)) {
-        while (qDocs.next()) {
-            SaftDocumento d;
-            bool anulado = false;
-            if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado, true))
-                continue;
-            escreverFatura(w, d);
-            saida_.despejar(false);
-        }
-    }
+    gravado = saida_.despejar(true) && sFaturas.copiarPara(saida) && gravado;
     w.writeEndElement();
-    if (nCm > 0 && executar(qCm)) {
+    if (nCm > 0) {
         w.writeStartElement(QStringLiteral("WorkingDocuments"));
         el(w, "NumberOfEntries", QString::number(nCm));
         el(w, "TotalDebit", QStringLiteral("0.00"));
         el(w, "TotalCredit", saftDinheiro(std::fabs(creditoCm)));
-        while (qCm.next()) {
-            SaftDocumento d;
-            if (!lerConsulta(e, qCm, cCm, d))
-                continue;
-            escreverConsulta(w, d);
-            saida_.despejar(false);
-        }
+        gravado = saida_.despejar(true) && sCm.copiarPara(saida) && gravado;
         w.writeEndElement();
     }
-    if (nRecibos > 0 && executar(qRec)) {
+    if (nRecibos > 0) {
         w.writeStartElement(QStringLiteral("Payments"));
         el(w, "NumberOfEntries", QString::number(nRecibos));
         el(w, "TotalDebit", QStringLiteral("0.00"));
         el(w, "TotalCredit", saftDinheiro(std::fabs(creditoRecibos)));
-        while (qRec.next()) {
-            SaftRecibo rec;
-            if (!lerRecibo(e, qRec, cRec, rec))
-                continue;
-            escreverRecibo(w, rec);
-            saida_.despejar(false);
-        }
+        gravado = saida_.despejar(true) && sRecibos.copiarPara(saida) && gravado;
         w.writeEndElement();
     }
     w.writeEndElement(); // SourceDocuments
     w.writeEndElement(); // AuditFile
     w.writeEndDocument();
-    if (!saida_.despejar(true)) {
+    if (!saida_.despejar(true) || !gravado) {
         r.erro = QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(saida ? saida->errorString() : QString());
         return r;
     }
