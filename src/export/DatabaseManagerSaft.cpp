@@ -544,12 +544,110 @@ const QString &nomeElemento(const char *nome)
     return it.value();
 }
 
-void el(QXmlStreamWriter &w, const char *nome, const QString &texto)
+// Writes elements as QXmlStreamWriter does with auto-formatting, two spaces
+// an indent level, below elements already open; the document sections use it
+// instead of the general writer to skip its namespace work on every element.
+class EscritorXml {
+public:
+    EscritorXml(QString *texto, int profundidade) : m_texto(texto), m_base(profundidade) {}
+    void writeStartElement(const QString &nome)
+    {
+        if (!terminarInicio(false))
+            indentar(m_base + m_pilha.size());
+        m_pilha.append(nome);
+        m_texto->append(QLatin1Char('<'));
+        m_texto->append(nome);
+        m_emInicio = m_ultimoFoiInicio = true;
+    }
+    void writeCharacters(const QString &texto)
+    {
+        terminarInicio(true);
+        const QChar *c = texto.constData();
+        const qsizetype n = texto.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype j = i;
+            const char *troca = nullptr;
+            for (; j < n; ++j) {
+                const char16_t u = c[j].unicode();
+                if (u == u'<')
+                    troca = "&lt;";
+                else if (u == u'>')
+                    troca = "&gt;";
+                else if (u == u'&')
+                    troca = "&amp;";
+                else if (u == u'"')
+                    troca = "&quot;";
+                if (troca)
+                    break;
+            }
+            m_texto->append(c + i, j - i);
+            if (troca) {
+                m_texto->append(QLatin1String(troca));
+                ++j;
+            }
+            i = j;
+        }
+    }
+    void writeEndElement()
+    {
+        if (m_pilha.isEmpty())
+            return;
+        if (m_emInicio) {
+            m_texto->append(QLatin1String("/>"));
+            m_ultimoFoiInicio = m_emInicio = false;
+            m_pilha.removeLast();
+            return;
+        }
+        if (!terminarInicio(false) && !m_ultimoFoiInicio)
+            indentar(m_base + m_pilha.size() - 1);
+        m_ultimoFoiInicio = false;
+        m_texto->append(QLatin1String("</"));
+        m_texto->append(m_pilha.last());
+        m_texto->append(QLatin1Char('>'));
+        m_pilha.removeLast();
+    }
+    void writeTextElement(const QString &nome, const QString &texto)
+    {
+        writeStartElement(nome);
+        writeCharacters(texto);
+        writeEndElement();
+    }
+
+private:
+    bool terminarInicio(bool conteudo)
+    {
+        const bool escrito = m_escrito;
+        m_escrito = conteudo;
+        if (!m_emInicio)
+            return escrito;
+        m_texto->append(QLatin1Char('>'));
+        m_emInicio = false;
+        return escrito;
+    }
+    void indentar(qsizetype nivel)
+    {
+        m_texto->append(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < nivel; ++i)
+            m_texto->append(QLatin1String("  "));
+    }
+
+    QString *m_texto;
+    qsizetype m_base;
+    QList<QString> m_pilha;
+    bool m_emInicio = false;
+    bool m_ultimoFoiInicio = false;
+    bool m_escrito = false;
+};
+
+template <class W>
+void el(W &w, const char *nome, const QString &texto)
 {
     w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
 }
 
-void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, const SaftDocumento &d)
+template <class W>
+void saftEscreverLinha(W &w, int numero, const SaftLinha &l, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("Line"));
     el(w, "LineNumber", QString::number(numero));
@@ -590,7 +688,8 @@ void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, cons
     w.writeEndElement();
 }
 
-void escreverTotais(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverTotais(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("DocumentTotals"));
     el(w, "TaxPayable", saftDinheiro(std::fabs(d.totalImposto)));
@@ -606,7 +705,8 @@ void escreverTotais(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverFatura(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverFatura(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("Invoice"));
     el(w, "InvoiceNo", d.numeroDocumento);
@@ -638,7 +738,8 @@ void escreverFatura(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverConsulta(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverConsulta(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("WorkDocument"));
     el(w, "DocumentNumber", d.numeroDocumento);
@@ -663,7 +764,8 @@ void escreverConsulta(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverRecibo(QXmlStreamWriter &w, const SaftRecibo &r)
+template <class W>
+void escreverRecibo(W &w, const SaftRecibo &r)
 {
     w.writeStartElement(QStringLiteral("Payment"));
     el(w, "PaymentRefNo", r.numeroRecibo);
@@ -792,21 +894,14 @@ private:
 };
 
 // The documents of one section, written while they are read into a temporary
-// file by a writer left at the depth and state the whole file has there, and
+// file by a writer at the depth and state the whole file has there, and
 // copied into place once the section's counts and totals are written.
 class SecaoSaft {
 public:
-    SecaoSaft(bool ativa, const char *nome) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto)
+    SecaoSaft(bool ativa) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto, 3)
     {
         if (ativa && !m_ficheiro.open())
             m_ok = false;
-        w.setAutoFormatting(true);
-        w.setAutoFormattingIndent(2);
-        w.writeStartElement(QStringLiteral("AuditFile"));
-        w.writeStartElement(QStringLiteral("SourceDocuments"));
-        w.writeStartElement(QString::fromLatin1(nome));
-        el(w, "NumberOfEntries", QStringLiteral("0"));
-        m_saida.texto.clear();
     }
     bool despejar(bool forcar) { return m_saida.despejar(forcar) && m_ok; }
     bool copiarPara(QIODevice *destino)
@@ -832,7 +927,7 @@ private:
     bool m_ok = true;
 
 public:
-    QXmlStreamWriter w;
+    EscritorXml w;
 };
 
 } // namespace
@@ -986,7 +1081,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
 
     // One pass: each section's documents go to their temporary file while the
     // registries, counts, totals and warnings are gathered.
-    SecaoSaft sFaturas(saida, "SalesInvoices"), sCm(saida, "WorkingDocuments"), sRecibos(saida, "Payments");
+    SecaoSaft sFaturas(saida), sCm(saida), sRecibos(saida);
     if (!executar(qDocs)) {
         r.erro = qDocs.lastError().text();
         return r;
