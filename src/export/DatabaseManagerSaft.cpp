@@ -165,7 +165,6 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
 {
     const QString u = artigoUid.trimmed();
     const QString c = codigo.trimmed();
-    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString p;
     bool doUid = false;
     if (!u.isEmpty() && c == QLatin1String("SDR")) {
@@ -183,6 +182,7 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     }
     if (e.produtos.contains(p))
         return p;
+    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
