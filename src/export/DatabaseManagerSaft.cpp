@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -164,7 +165,6 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
 {
     const QString u = artigoUid.trimmed();
     const QString c = codigo.trimmed();
-    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString p;
     bool doUid = false;
     if (!u.isEmpty() && c == QLatin1String("SDR")) {
@@ -182,6 +182,7 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     }
     if (e.produtos.contains(p))
         return p;
+    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
@@ -543,12 +544,110 @@ const QString &nomeElemento(const char *nome)
     return it.value();
 }
 
-void el(QXmlStreamWriter &w, const char *nome, const QString &texto)
+// Writes elements as QXmlStreamWriter does with auto-formatting, two spaces
+// an indent level, below elements already open; the document sections use it
+// instead of the general writer to skip its namespace work on every element.
+class EscritorXml {
+public:
+    EscritorXml(QString *texto, int profundidade) : m_texto(texto), m_base(profundidade) {}
+    void writeStartElement(const QString &nome)
+    {
+        if (!terminarInicio(false))
+            indentar(m_base + m_pilha.size());
+        m_pilha.append(nome);
+        m_texto->append(QLatin1Char('<'));
+        m_texto->append(nome);
+        m_emInicio = m_ultimoFoiInicio = true;
+    }
+    void writeCharacters(const QString &texto)
+    {
+        terminarInicio(true);
+        const QChar *c = texto.constData();
+        const qsizetype n = texto.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype j = i;
+            const char *troca = nullptr;
+            for (; j < n; ++j) {
+                const char16_t u = c[j].unicode();
+                if (u == u'<')
+                    troca = "&lt;";
+                else if (u == u'>')
+                    troca = "&gt;";
+                else if (u == u'&')
+                    troca = "&amp;";
+                else if (u == u'"')
+                    troca = "&quot;";
+                if (troca)
+                    break;
+            }
+            m_texto->append(c + i, j - i);
+            if (troca) {
+                m_texto->append(QLatin1String(troca));
+                ++j;
+            }
+            i = j;
+        }
+    }
+    void writeEndElement()
+    {
+        if (m_pilha.isEmpty())
+            return;
+        if (m_emInicio) {
+            m_texto->append(QLatin1String("/>"));
+            m_ultimoFoiInicio = m_emInicio = false;
+            m_pilha.removeLast();
+            return;
+        }
+        if (!terminarInicio(false) && !m_ultimoFoiInicio)
+            indentar(m_base + m_pilha.size() - 1);
+        m_ultimoFoiInicio = false;
+        m_texto->append(QLatin1String("</"));
+        m_texto->append(m_pilha.last());
+        m_texto->append(QLatin1Char('>'));
+        m_pilha.removeLast();
+    }
+    void writeTextElement(const QString &nome, const QString &texto)
+    {
+        writeStartElement(nome);
+        writeCharacters(texto);
+        writeEndElement();
+    }
+
+private:
+    bool terminarInicio(bool conteudo)
+    {
+        const bool escrito = m_escrito;
+        m_escrito = conteudo;
+        if (!m_emInicio)
+            return escrito;
+        m_texto->append(QLatin1Char('>'));
+        m_emInicio = false;
+        return escrito;
+    }
+    void indentar(qsizetype nivel)
+    {
+        m_texto->append(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < nivel; ++i)
+            m_texto->append(QLatin1String("  "));
+    }
+
+    QString *m_texto;
+    qsizetype m_base;
+    QList<QString> m_pilha;
+    bool m_emInicio = false;
+    bool m_ultimoFoiInicio = false;
+    bool m_escrito = false;
+};
+
+template <class W>
+void el(W &w, const char *nome, const QString &texto)
 {
     w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
 }
 
-void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, const SaftDocumento &d)
+template <class W>
+void saftEscreverLinha(W &w, int numero, const SaftLinha &l, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("Line"));
     el(w, "LineNumber", QString::number(numero));
@@ -589,7 +688,8 @@ void saftEscreverLinha(QXmlStreamWriter &w, int numero, const SaftLinha &l, cons
     w.writeEndElement();
 }
 
-void escreverTotais(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverTotais(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("DocumentTotals"));
     el(w, "TaxPayable", saftDinheiro(std::fabs(d.totalImposto)));
@@ -605,7 +705,8 @@ void escreverTotais(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverFatura(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverFatura(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("Invoice"));
     el(w, "InvoiceNo", d.numeroDocumento);
@@ -637,7 +738,8 @@ void escreverFatura(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverConsulta(QXmlStreamWriter &w, const SaftDocumento &d)
+template <class W>
+void escreverConsulta(W &w, const SaftDocumento &d)
 {
     w.writeStartElement(QStringLiteral("WorkDocument"));
     el(w, "DocumentNumber", d.numeroDocumento);
@@ -662,7 +764,8 @@ void escreverConsulta(QXmlStreamWriter &w, const SaftDocumento &d)
     w.writeEndElement();
 }
 
-void escreverRecibo(QXmlStreamWriter &w, const SaftRecibo &r)
+template <class W>
+void escreverRecibo(W &w, const SaftRecibo &r)
 {
     w.writeStartElement(QStringLiteral("Payment"));
     el(w, "PaymentRefNo", r.numeroRecibo);
@@ -765,7 +868,7 @@ void escreverProdutosETaxas(QXmlStreamWriter &w, const EstadoSaft &e)
 // Text of the writer turned into Windows-1252 bytes on the output device.
 class SaidaSaft {
 public:
-    explicit SaidaSaft(QIODevice *destino) : m_destino(destino) {}
+    explicit SaidaSaft(QIODevice *destino, bool declaracao = true) : m_destino(destino), m_primeiro(declaracao) {}
     QString texto;
     bool despejar(bool forcar)
     {
@@ -788,6 +891,43 @@ private:
     QIODevice *m_destino;
     bool m_primeiro = true;
     bool m_ok = true;
+};
+
+// The documents of one section, written while they are read into a temporary
+// file by a writer at the depth and state the whole file has there, and
+// copied into place once the section's counts and totals are written.
+class SecaoSaft {
+public:
+    SecaoSaft(bool ativa) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto, 3)
+    {
+        if (ativa && !m_ficheiro.open())
+            m_ok = false;
+    }
+    bool despejar(bool forcar) { return m_saida.despejar(forcar) && m_ok; }
+    bool copiarPara(QIODevice *destino)
+    {
+        if (!despejar(true))
+            return false;
+        if (!destino || !m_ficheiro.isOpen())
+            return true;
+        if (!m_ficheiro.seek(0))
+            return false;
+        QByteArray bloco;
+        while (!m_ficheiro.atEnd()) {
+            bloco = m_ficheiro.read(1 << 20);
+            if (bloco.isEmpty() || destino->write(bloco) != bloco.size())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QTemporaryFile m_ficheiro;
+    SaidaSaft m_saida;
+    bool m_ok = true;
+
+public:
+    EscritorXml w;
 };
 
 } // namespace
@@ -939,7 +1079,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     };
     Colunas cDocs, cCm, cRec;
 
-    // First pass: registries, counts, totals and warnings.
+    // One pass: each section's documents go to their temporary file while the
+    // registries, counts, totals and warnings are gathered.
+    SecaoSaft sFaturas(saida), sCm(saida), sRecibos(saida);
     if (!executar(qDocs)) {
         r.erro = qDocs.lastError().text();
         return r;
@@ -948,6 +1090,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
     int nAnulados = 0, nSemAssinatura = 0;
     double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
+    bool gravado = true;
     while (qDocs.next()) {
         SaftDocumento d;
         bool anulado = false;
@@ -961,13 +1104,14 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         if (!anulado)
             for (const SaftLinha &l : d.linhasDoc)
                 (d.ladoDebito ? totalDebito : totalCredito) += saftArredondar(l.valorLinha, 6);
+        escreverFatura(sFaturas.w, d);
+        gravado = sFaturas.despejar(false) && gravado;
     }
     if (nSemAssinatura)
         saftAvisar(avisos, QStringLiteral("%1 documento(s) de venda sem assinatura (Hash = 0) — o validador vai "
                                           "rejeitá-los.")
                                .arg(nSemAssinatura));
-    const bool temCm = executar(qCm);
-    if (temCm) {
+    if (executar(qCm)) {
         cCm.ler(qCm);
         while (qCm.next()) {
             SaftDocumento d;
@@ -977,10 +1121,11 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
             if (d.situacao == QLatin1String("N"))
                 for (const SaftLinha &l : d.linhasDoc)
                     creditoCm += saftArredondar(l.valorLinha, 6);
+            escreverConsulta(sCm.w, d);
+            gravado = sCm.despejar(false) && gravado;
         }
     }
-    const bool temRec = executar(qRec);
-    if (temRec) {
+    if (executar(qRec)) {
         cRec.ler(qRec);
         while (qRec.next()) {
             SaftRecibo rec;
@@ -990,14 +1135,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
             if (rec.situacaoRecibo != QLatin1String("A"))
                 for (const SaftReciboLinha &l : rec.linhasRecibo)
                     creditoRecibos += l.valorAlocado;
+            escreverRecibo(sRecibos.w, rec);
+            gravado = sRecibos.despejar(false) && gravado;
         }
     }
     if (nFaturas == 0 && nCm == 0 && nRecibos == 0)
         saftAvisar(avisos, QStringLiteral("Não há documentos neste período."));
 
-    // Second pass: write. Warnings were all raised above.
-    QStringList avisosRepetidos;
-    e.avisos = &avisosRepetidos;
     SaidaSaft saida_(saida);
     QXmlStreamWriter w(&saida_.texto);
     w.setAutoFormatting(true);
@@ -1049,49 +1193,28 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     el(w, "NumberOfEntries", QString::number(nFaturas));
     el(w, "TotalDebit", saftDinheiro(std::fabs(totalDebito)));
     el(w, "TotalCredit", saftDinheiro(std::fabs(totalCredito)));
-    if (nFaturas > 0 && executar(qDocs)) {
-        while (qDocs.next()) {
-            SaftDocumento d;
-            bool anulado = false;
-            if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
-                continue;
-            escreverFatura(w, d);
-            saida_.despejar(false);
-        }
-    }
+    gravado = saida_.despejar(true) && sFaturas.copiarPara(saida) && gravado;
     w.writeEndElement();
-    if (nCm > 0 && executar(qCm)) {
+    if (nCm > 0) {
         w.writeStartElement(QStringLiteral("WorkingDocuments"));
         el(w, "NumberOfEntries", QString::number(nCm));
         el(w, "TotalDebit", QStringLiteral("0.00"));
         el(w, "TotalCredit", saftDinheiro(std::fabs(creditoCm)));
-        while (qCm.next()) {
-            SaftDocumento d;
-            if (!lerConsulta(e, qCm, cCm, d))
-                continue;
-            escreverConsulta(w, d);
-            saida_.despejar(false);
-        }
+        gravado = saida_.despejar(true) && sCm.copiarPara(saida) && gravado;
         w.writeEndElement();
     }
-    if (nRecibos > 0 && executar(qRec)) {
+    if (nRecibos > 0) {
         w.writeStartElement(QStringLiteral("Payments"));
         el(w, "NumberOfEntries", QString::number(nRecibos));
         el(w, "TotalDebit", QStringLiteral("0.00"));
         el(w, "TotalCredit", saftDinheiro(std::fabs(creditoRecibos)));
-        while (qRec.next()) {
-            SaftRecibo rec;
-            if (!lerRecibo(e, qRec, cRec, rec))
-                continue;
-            escreverRecibo(w, rec);
-            saida_.despejar(false);
-        }
+        gravado = saida_.despejar(true) && sRecibos.copiarPara(saida) && gravado;
         w.writeEndElement();
     }
     w.writeEndElement(); // SourceDocuments
     w.writeEndElement(); // AuditFile
     w.writeEndDocument();
-    if (!saida_.despejar(true)) {
+    if (!saida_.despejar(true) || !gravado) {
         r.erro = QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(saida ? saida->errorString() : QString());
         return r;
     }
