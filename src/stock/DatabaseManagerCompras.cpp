@@ -4,6 +4,8 @@
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
@@ -11,16 +13,9 @@
 
 #include <QDate>
 #include <QDebug>
-#include <QSqlError>
 #include <QTime>
 
 namespace {
-
-QString erroSql(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 QString nomeArmazem(const QList<ArmazemRede> &lista, int id)
 {
@@ -100,7 +95,7 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
         q.prepare(QStringLiteral("SELECT stock, COALESCE(custo_medio,0) FROM artigos WHERE id = ?"));
         q.addBindValue(artigoId);
         if (!q.exec())
-            return erroSql(q);
+            return textoErroSql(q);
         if (!q.next())
             return I18n::t(QStringLiteral("erro.artigo_nao_encontrado"));
         stock = q.value(0).toDouble();
@@ -124,7 +119,7 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
     q.addBindValue(custoUnit);
     q.addBindValue(artigoId);
     if (!q.exec())
-        return erroSql(q);
+        return textoErroSql(q);
     return QString();
 }
 
@@ -184,12 +179,13 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const bool sdr = dados.contains(QStringLiteral("sdr")) ? dados.value(QStringLiteral("sdr")).toBool() : true;
 
     // No transaction, no purchase.
-    if (!m_db.transaction()) {
-        r.insert(QStringLiteral("erro"), m_db.lastError().text());
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta()) {
+        r.insert(QStringLiteral("erro"), transacao.erro());
         return r;
     }
+    // The guard undoes everything when the function leaves without confirming.
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "Compras: compra não gravada —" << erro;
         r.insert(QStringLiteral("erro"), erro);
         return r;
@@ -223,7 +219,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         q.addBindValue(textoOuNulo(obs));
         q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
         if (!q.exec())
-            return falhar(erroSql(q));
+            return falhar(textoErroSql(q));
         compraId = q.lastInsertId().toLongLong();
     }
 
@@ -260,7 +256,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
             continue;
         art.addBindValue(artigoId);
         if (!art.exec())
-            return falhar(erroSql(art));
+            return falhar(textoErroSql(art));
         if (!art.next())
             continue;
         const QString codigo = art.value(0).toString();
@@ -272,7 +268,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         const double iva = qMax(0.0, l.value(QStringLiteral("iva")).toDouble());
         const double total = db_centimos(qtd * custo);
         if (!inserirLinha(artigoId, uid, codigo, designacao, qtd, custo, iva, total))
-            return falhar(erroSql(ins));
+            return falhar(textoErroSql(ins));
         somaLiquido += total;
         somaIva += db_centimos(total * iva / 100.0);
         if (codigo != QLatin1String("SDR")) {
@@ -292,13 +288,13 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         if (qtd > 0.0 && depId > 0 && !dep.value(QStringLiteral("manual")).toBool()) {
             art.addBindValue(depId);
             if (!art.exec())
-                return falhar(erroSql(art));
+                return falhar(textoErroSql(art));
             if (art.next()) {
                 const double valor = dep.value(QStringLiteral("valor")).toDouble();
                 const double total = db_centimos(qtd * valor);
                 if (!inserirLinha(depId, art.value(2).toString(), art.value(0).toString(), art.value(1), qtd, valor,
                                   0.0, total))
-                    return falhar(erroSql(ins));
+                    return falhar(textoErroSql(ins));
                 somaLiquido += total;
             }
             art.finish();
@@ -321,7 +317,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         q.addBindValue(caixa ? total : 0.0);
         q.addBindValue(compraId);
         if (!q.exec())
-            return falhar(erroSql(q));
+            return falhar(textoErroSql(q));
     }
 
     if (caixa && total > 0.0) {
@@ -331,10 +327,8 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
             return falhar(erro);
     }
 
-    if (!m_db.commit()) {
-        const QString erro = m_db.lastError().text();
-        return falhar(erro);
-    }
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
 
     auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(compraId), QString(),
                        QString::number(total, 'f', 2),
@@ -365,7 +359,7 @@ QVariantList DatabaseManager::comprasListarQml(int dias)
         "FROM compras c WHERE c.data >= date('now','localtime', ?) ORDER BY c.id DESC LIMIT 200"));
     q.addBindValue(QStringLiteral("-%1 days").arg(qMax(1, dias)));
     if (!q.exec()) {
-        qWarning() << "Compras: falha na listagem —" << q.lastError().text();
+        qWarning() << "Compras: falha na listagem —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {

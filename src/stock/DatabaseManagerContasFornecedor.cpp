@@ -2,9 +2,9 @@
 
 #include "caixa/DbCaixa.h"
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
 
 #include <QDebug>
-#include <QSqlError>
 
 // Open purchase: on account and more than half a cent still owed.
 
@@ -40,7 +40,7 @@ QVariantList DatabaseManager::fornecedoresContaCorrenteQml(const QString &termo)
         q.addBindValue(padrao);
     }
     if (!q.exec()) {
-        qWarning() << "Contas de fornecedores: falha na leitura —" << q.lastError().text();
+        qWarning() << "Contas de fornecedores: falha na leitura —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {
@@ -69,7 +69,7 @@ QVariantList DatabaseManager::fornecedorComprasAbertoQml(const QString &forneced
         "ORDER BY COALESCE(c.vencimento, c.data), c.id"));
     q.addBindValue(fornecedorUid);
     if (!q.exec()) {
-        qWarning() << "Contas de fornecedores: falha nas compras em aberto —" << q.lastError().text();
+        qWarning() << "Contas de fornecedores: falha nas compras em aberto —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
 
 namespace {
 
@@ -67,7 +67,7 @@ QVariantList DatabaseManager::fornecedoresQml(const QString &termo, bool incluir
         q.addBindValue(padrao);
     }
     if (!q.exec()) {
-        qWarning() << "Fornecedores: falha na listagem —" << q.lastError().text();
+        qWarning() << "Fornecedores: falha na listagem —" << textoErroSql(q);
         return r;
     }
     while (q.next())
@@ -97,7 +97,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
         q.prepare(QStringLiteral("SELECT 1 FROM fornecedores WHERE id = ?"));
         q.addBindValue(id);
         if (!q.exec()) {
-            r.insert(QStringLiteral("erro"), q.lastError().text());
+            r.insert(QStringLiteral("erro"), textoErroSql(q));
             return r;
         }
         if (!q.next()) {
@@ -156,7 +156,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     if (id > 0)
         q.addBindValue(id);
     if (!q.exec()) {
-        r.insert(QStringLiteral("erro"), q.lastError().text());
+        r.insert(QStringLiteral("erro"), textoErroSql(q));
         return r;
     }
     r.insert(QStringLiteral("ok"), true);
@@ -210,7 +210,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
         else
             q.addBindValue(uid);
         if (!q.exec())
-            qWarning().noquote() << "Sync fornecedores: falha" << uid << q.lastError().text();
+            qWarning().noquote() << "Sync fornecedores: falha" << uid << textoErroSql(q);
         q.finish();
     }
 
@@ -219,7 +219,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT id, uid, COALESCE(fora_loja,0) FROM fornecedores "
                                "WHERE sync_pendente = 0 AND COALESCE(uid,'') <> ''"))) {
-        qWarning().noquote() << "Sync fornecedores: fora_loja" << q.lastError().text();
+        qWarning().noquote() << "Sync fornecedores: fora_loja" << textoErroSql(q);
         return;
     }
     QList<QPair<int, int>> mudar;
@@ -234,6 +234,6 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
         u.addBindValue(m.second);
         u.addBindValue(m.first);
         if (!u.exec())
-            qWarning().noquote() << "Sync fornecedores: fora_loja" << u.lastError().text();
+            qWarning().noquote() << "Sync fornecedores: fora_loja" << textoErroSql(u);
     }
 }

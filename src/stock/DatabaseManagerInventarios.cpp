@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
@@ -10,18 +12,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QUrl>
 
 #include <cmath>
 
 namespace {
-
-QString erroSql(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 QVariantMap falha(const QString &erro)
 {
@@ -36,52 +31,6 @@ QString nomeArmazem(const QList<ArmazemRede> &lista, int id)
             nome = a.nome;
     return nome;
 }
-
-// A savepoint makes a unit of work all or nothing both inside a caller's
-// transaction and on its own (where it acts as the transaction).
-class Unidade {
-public:
-    Unidade(const QSqlDatabase &db, const QString &nome)
-        : m_db(db), m_nome(nome)
-    {
-        QSqlQuery q(m_db);
-        m_aberta = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
-        if (!m_aberta)
-            m_erro = erroSql(q);
-    }
-    ~Unidade()
-    {
-        if (m_aberta)
-            desfazer();
-    }
-    bool aberta() const { return m_aberta; }
-    QString erro() const { return m_erro; }
-    bool confirmar()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome)) {
-            m_erro = erroSql(q);
-            desfazer();
-            return false;
-        }
-        m_aberta = false;
-        return true;
-    }
-    void desfazer()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome))
-            qWarning() << "Inventários: falha ao desfazer —" << q.lastError().text();
-        q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome);
-        m_aberta = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    QString m_nome;
-    bool m_aberta = false;
-    QString m_erro;
-};
 
 // Records the count of one article (bound: count, quantity, article), copying
 // its code, designation and uid on the first count only; no row is written
@@ -172,7 +121,7 @@ QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
     q.addBindValue(armazem);
     q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
     if (!q.exec())
-        return falha(erroSql(q));
+        return falha(textoErroSql(q));
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("id"), q.lastInsertId().toLongLong()},
             {QStringLiteral("existente"), false}};
@@ -192,7 +141,7 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
     q.addBindValue(arredondarQtdStock(qtd));
     q.addBindValue(artigo_id);
     if (!q.exec())
-        return falha(erroSql(q));
+        return falha(textoErroSql(q));
     if (q.numRowsAffected() < 1)
         return falha(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
     return {{QStringLiteral("ok"), true}};
@@ -231,7 +180,7 @@ QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
     const QString ref = referenciaDocStock(QStringLiteral("IV"), posto, numero);
     const QString nota = QStringLiteral("Inventário ") + ref;
 
-    Unidade u(m_db, QStringLiteral("inv_fecho"));
+    TransacaoBd u(m_db, QStringLiteral("inv_fecho"));
     if (!u.aberta())
         return falha(u.erro());
 
@@ -251,7 +200,7 @@ QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
         q.addBindValue(armazem);
         q.addBindValue(id);
         if (!q.exec())
-            return falha(erroSql(q));
+            return falha(textoErroSql(q));
         while (q.next())
             linhas.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
     }
@@ -269,7 +218,7 @@ QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
         upd.addBindValue(id);
         upd.addBindValue(l.artigo);
         if (!upd.exec())
-            return falha(erroSql(upd));
+            return falha(textoErroSql(upd));
         if (std::fabs(diferenca) >= 0.0005) {
             const QString erro = movimentarStock(l.artigo, armazem, diferenca, QStringLiteral("inventario"), id,
                                                  QStringLiteral("IV"), QStringLiteral(""), numero, operador_id, nota);
@@ -284,7 +233,7 @@ QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
                                  "sync_pendente = 1 WHERE id = ?"));
         q.addBindValue(id);
         if (!q.exec())
-            return falha(erroSql(q));
+            return falha(textoErroSql(q));
     }
     if (!u.confirmar())
         return falha(u.erro());
@@ -326,7 +275,7 @@ QVariantList DatabaseManager::inventariosListarQml()
             "SELECT i.id, i.posto, i.numero, COALESCE(i.armazem_id,0), i.estado, i.data_inicio, "
             "COALESCE(i.data_fim,''), (SELECT COUNT(*) FROM inventario_linhas l WHERE l.inventario_id = i.id) "
             "FROM inventarios i ORDER BY (i.estado = 'aberto') DESC, i.id DESC LIMIT 200"))) {
-        qWarning() << "Inventários: falha na listagem —" << q.lastError().text();
+        qWarning() << "Inventários: falha na listagem —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {
@@ -462,7 +411,7 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
                              {{QStringLiteral("codigo"), codigos.value(artigo)}, {QStringLiteral("erro"), chave}}));
     };
-    Unidade u(m_db, QStringLiteral("inv_importar"));
+    TransacaoBd u(m_db, QStringLiteral("inv_importar"));
     if (!u.aberta())
         return falha(u.erro());
     if (!ordem.isEmpty() && !contagemAberta(m_db, id))
@@ -478,7 +427,7 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         q.addBindValue(arredondarQtdStock(total));
         q.addBindValue(artigo);
         if (!q.exec())
-            return recusar(artigo, erroSql(q));
+            return recusar(artigo, textoErroSql(q));
         if (q.numRowsAffected() < 1)
             return recusar(artigo, I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
         ++artigos;

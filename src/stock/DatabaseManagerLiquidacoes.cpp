@@ -4,23 +4,18 @@
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
 #include <QDebug>
-#include <QSqlError>
 
 namespace {
 
 constexpr int kColunasNota = 42;
-
-QString erroSql(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 QString textoValor(double v)
 {
@@ -133,10 +128,10 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     const int posto = postoAtual();
     const QDateTime agora = Relogio::agora();
 
-    if (!m_db.transaction())
-        return recusar(m_db.lastError().text());
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta())
+        return recusar(transacao.erro());
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "Liquidações: nota não gravada —" << erro;
         return recusar(erro);
     };
@@ -170,7 +165,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         q.addBindValue(textoOuNulo(dados.value(QStringLiteral("obs")).toString().left(255)));
         q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
         if (!q.exec())
-            return falhar(erroSql(q));
+            return falhar(textoErroSql(q));
         liqId = q.lastInsertId().toLongLong();
     }
 
@@ -187,11 +182,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         linha.addBindValue(a.referencia);
         linha.addBindValue(a.valor);
         if (!linha.exec())
-            return falhar(erroSql(linha));
+            return falhar(textoErroSql(linha));
         pago.addBindValue(a.valor);
         pago.addBindValue(a.compraId);
         if (!pago.exec())
-            return falhar(erroSql(pago));
+            return falhar(textoErroSql(pago));
     }
 
     const QString ref = referenciaDocStock(QStringLiteral("NL"), posto, numero);
@@ -201,8 +196,8 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
                             QStringLiteral("%1 — %2").arg(ref, fornNome), erro, 1))
             return falhar(erro);
     }
-    if (!m_db.commit())
-        return falhar(m_db.lastError().text());
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
 
     auditoriaGravarQml(QStringLiteral("liquidacao"), operador_id, QStringLiteral("liquidacao"), int(liqId), QString(),
                        QString::number(total, 'f', 2), QStringLiteral("%1 — %2 — %3").arg(ref, fornNome, meio));
@@ -230,7 +225,7 @@ QVariantList DatabaseManager::liquidacoesListarQml(int dias)
         "FROM liquidacoes l WHERE l.data >= date('now','localtime', ?) ORDER BY l.id DESC LIMIT 300"));
     q.addBindValue(QStringLiteral("-%1 days").arg(dias >= 2 ? dias : 1));
     if (!q.exec()) {
-        qWarning() << "Liquidações: falha na listagem —" << q.lastError().text();
+        qWarning() << "Liquidações: falha na listagem —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {

@@ -2,6 +2,8 @@
 
 #include "app/Relogio.h"
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
@@ -9,15 +11,8 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QSqlError>
 
 namespace {
-
-QString erroSql(const QSqlQuery &q)
-{
-    const QString t = q.lastError().text().trimmed();
-    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
-}
 
 // Warehouse names by id; of two entries with one id the later wins.
 QHash<int, QString> nomesArmazens(const QList<ArmazemRede> &lista)
@@ -63,10 +58,10 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     const QDateTime agora = Relogio::agora();
 
     // No transaction, no document.
-    if (!m_db.transaction())
-        return recusar(m_db.lastError().text());
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta())
+        return recusar(transacao.erro());
     auto falhar = [&](const QString &erro) {
-        m_db.rollback();
         qWarning().noquote() << "Documentos de armazém: documento não gravado —" << erro;
         return recusar(erro);
     };
@@ -98,7 +93,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         q.addBindValue(textoOuNulo(obs));
         q.addBindValue(idOuNulo(operador_id));
         if (!q.exec())
-            return falhar(erroSql(q));
+            return falhar(textoErroSql(q));
         docId = q.lastInsertId().toLongLong();
     }
 
@@ -133,7 +128,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         ins.addBindValue(qtd);
         art.finish();
         if (!ins.exec())
-            return falhar(erroSql(ins));
+            return falhar(textoErroSql(ins));
 
         const double sinal = tipo == QLatin1String("EN") ? 1.0 : -1.0;
         QString erro = movimentarStock(artigoId, origem, sinal * qtd, tipoMov, docId, tipo, QString(), numero,
@@ -146,8 +141,8 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     }
     if (escritas == 0)
         return falhar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
-    if (!m_db.commit())
-        return falhar(m_db.lastError().text());
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
 
     auditoriaGravarQml(QStringLiteral("doc_armazem"), operador_id, QStringLiteral("mov_armazem"), int(docId), QString(),
                        QString(), QStringLiteral("%1 — %2 linha(s)").arg(ref).arg(escritas));
@@ -174,7 +169,7 @@ QVariantList DatabaseManager::movArmazemListarQml(int dias)
         "FROM mov_armazem m WHERE m.data >= date('now','localtime', ?) ORDER BY m.id DESC LIMIT 200"));
     q.addBindValue(QStringLiteral("-%1 days").arg(dias >= 2 ? dias : 1));
     if (!q.exec()) {
-        qWarning() << "Documentos de armazém: falha na listagem —" << q.lastError().text();
+        qWarning() << "Documentos de armazém: falha na listagem —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {
