@@ -1,12 +1,13 @@
 #include "db/DatabaseManager.h"
 
 #include "app/DadosAssistente.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "sync/DbUid.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -18,13 +19,13 @@ namespace {
 bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro)
 {
     if (!q.prepare(sql)) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     for (const QVariant &v : valores)
         q.addBindValue(v);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     return true;
@@ -67,15 +68,15 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         }
     }
 
-    if (!m_db.transaction()) {
-        erro = m_db.lastError().text();
-        if (erro.trimmed().isEmpty())
-            erro = QStringLiteral("Não foi possível iniciar a transação.");
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta()) {
+        erro = transacao.erro();
         qWarning().noquote() << QStringLiteral("DB: assistente — transação não iniciada:") << erro;
         return false;
     }
+    // Undone before the language is reloaded, so the stored one comes back.
     auto falhar = [&](PassoAssistente p) {
-        m_db.rollback();
+        transacao.desfazer();
         I18n::carregarIdioma(this);
         passo = p;
         definirUltimoErro(erro);
@@ -171,8 +172,8 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
 
     if (!gravarConfig(QStringLiteral("setup_concluido"), QStringLiteral("1")))
         return falhar(PassoAssistente::Nenhum);
-    if (!m_db.commit()) {
-        erro = QStringLiteral("Erro ao gravar: ") + m_db.lastError().text();
+    if (!transacao.confirmar()) {
+        erro = QStringLiteral("Erro ao gravar: ") + transacao.erro();
         return falhar(PassoAssistente::Nenhum);
     }
     qInfo().noquote() << QStringLiteral("DB: assistente de primeiro arranque concluído (%1 zona(s)).")

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "at/ATSeriesWebService.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QDebug>
@@ -38,14 +39,14 @@ bool DatabaseManager::atGravarCertificado(const QString &pfxPath, const QString 
         }
     }
     // The three settings are stored together or not at all.
-    const bool transacao = m_db.transaction();
-    bool ok = transacao && configSet(kPfxPath, pfxPath) && configSet(kPfxPass, cifrado)
+    TransacaoBd transacao(m_db);
+    bool ok = transacao.aberta() && configSet(kPfxPath, pfxPath) && configSet(kPfxPass, cifrado)
               && configSet(kPubKeyPath, pubKeyPath);
-    if (transacao) {
+    if (transacao.aberta()) {
         if (ok)
-            ok = m_db.commit();
+            ok = transacao.confirmar();
         if (!ok)
-            m_db.rollback();
+            transacao.desfazer();
     }
     if (!ok)
         erro = I18n::t(QStringLiteral("fis.at_ws_config_erro_gravar"));

@@ -2,6 +2,8 @@
 
 #include "app/Pastas.h"
 #include "backup/BackupFicheiros.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QDebug>
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -86,21 +87,19 @@ bool copiarComoCompleto(DatabaseManager &db, const QString &destino, QString *mo
 // Writes settings together: all or none.
 bool gravarDefinicoes(DatabaseManager &db, const QList<QPair<QString, QString>> &valores, QString &erro)
 {
-    QSqlDatabase c = db.ligacao();
-    if (!c.transaction()) {
-        erro = c.lastError().text();
+    TransacaoBd transacao(db.ligacao());
+    if (!transacao.aberta()) {
+        erro = transacao.erro();
         return false;
     }
     for (const auto &v : valores) {
         if (!db.configSet(v.first, v.second)) {
-            c.rollback();
             erro = QStringLiteral("Falha ao gravar a definição %1").arg(v.first);
             return false;
         }
     }
-    if (!c.commit()) {
-        erro = c.lastError().text();
-        c.rollback();
+    if (!transacao.confirmar()) {
+        erro = transacao.erro();
         return false;
     }
     return true;
@@ -352,17 +351,17 @@ QVariantMap DatabaseManager::limparParaRestaurarHistoricoQml()
 
 bool DatabaseManager::resetDadosLocais(QString &erro)
 {
-    if (!m_db.transaction()) {
-        erro = m_db.lastError().text();
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta()) {
+        erro = transacao.erro();
         return false;
     }
     for (const char *tabela : kTabelasReset) {
         const QString nome = QString::fromLatin1(tabela);
         QSqlQuery q(m_db);
         if (!executarSql(q, QStringLiteral("DELETE FROM %1").arg(nome))) {
-            erro = q.lastError().text() + QStringLiteral(" (") + nome + QLatin1Char(')');
+            erro = textoErroSql(q) + QStringLiteral(" (") + nome + QLatin1Char(')');
             q.finish();
-            m_db.rollback();
             return false;
         }
     }
@@ -370,24 +369,21 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
         // The one document-type row the system reads.
         QSqlQuery q(m_db);
         if (!executarSql(q, QStringLiteral("INSERT INTO tipos_docs (numero, limite_maxim) VALUES (1, 100.00)"))) {
-            erro = q.lastError().text() + QStringLiteral(" (tipos_docs)");
+            erro = textoErroSql(q) + QStringLiteral(" (tipos_docs)");
             q.finish();
-            m_db.rollback();
             return false;
         }
     }
     {
         QSqlQuery q(m_db);
         if (!executarSql(q, kApagarConfigReset)) {
-            erro = q.lastError().text() + QStringLiteral(" (config)");
+            erro = textoErroSql(q) + QStringLiteral(" (config)");
             q.finish();
-            m_db.rollback();
             return false;
         }
     }
-    if (!m_db.commit()) {
-        erro = m_db.lastError().text();
-        m_db.rollback();
+    if (!transacao.confirmar()) {
+        erro = transacao.erro();
         return false;
     }
     qInfo() << "DB: dados locais limpos";

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/TransacaoBd.h"
 #include "export/SaftDocumento.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
@@ -992,17 +993,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         saftAvisar(avisos, QStringLiteral("Código postal da empresa em falta ou fora do formato NNNN-NNN (Dados da "
                                           "Empresa)."));
 
-    // One read transaction: both passes see the same rows.
-    const bool transacao = m_db.transaction();
-    struct FimTransacao {
-        QSqlDatabase db;
-        bool ativa;
-        ~FimTransacao()
-        {
-            if (ativa)
-                db.rollback();
-        }
-    } fim{m_db, transacao};
+    // One read transaction, never confirmed: both passes see the same rows.
+    TransacaoBd leitura(m_db);
 
     EstadoSaft e;
     e.avisos = &avisos;

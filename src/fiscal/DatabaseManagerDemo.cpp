@@ -3,6 +3,7 @@
 #include "app/Pastas.h"
 #include "at/ATSeriesWebService.h"
 #include "db/FicheiroPrivado.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QByteArray>
@@ -186,15 +187,15 @@ QString DatabaseManager::atGravarCredenciaisLocais(const QString &utilizador, co
     }
 
     // User, password and environment are stored together or not at all.
-    const bool transacao = m_db.transaction();
+    TransacaoBd transacao(m_db);
     bool ok = (cifrado.isEmpty() || configSet(kPasswordLocal, cifrado))
               && configSet(kUtilizadorLocal, user)
               && configSet(kAmbiente, ambiente == kProducao ? kProducao : QStringLiteral("teste"));
-    if (transacao) {
+    if (transacao.aberta()) {
         if (ok)
-            ok = m_db.commit();
+            ok = transacao.confirmar();
         if (!ok)
-            m_db.rollback();
+            transacao.desfazer();
     }
     if (!ok) {
         qWarning() << "Fiscal: falha ao gravar as credenciais AT";
@@ -205,13 +206,13 @@ QString DatabaseManager::atGravarCredenciaisLocais(const QString &utilizador, co
 
 bool DatabaseManager::atLimparCredenciaisLocais()
 {
-    const bool transacao = m_db.transaction();
+    TransacaoBd transacao(m_db);
     bool ok = configSet(kUtilizadorLocal, QString()) && configSet(kPasswordLocal, QString());
-    if (transacao) {
+    if (transacao.aberta()) {
         if (ok)
-            ok = m_db.commit();
+            ok = transacao.confirmar();
         if (!ok)
-            m_db.rollback();
+            transacao.desfazer();
     }
     if (!ok)
         qWarning() << "Fiscal: falha ao limpar as credenciais AT";
@@ -254,7 +255,7 @@ QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
 
     // A new key: what was ciphered under the old one can never be read again,
     // so it is cleared in the same step (the user types it again).
-    const bool transacao = m_db.transaction();
+    TransacaoBd transacao(m_db);
     bool ok = true;
     for (const char *nome : kCifradasComChave) {
         const QString chaveConfig = QString::fromLatin1(nome);
@@ -270,14 +271,14 @@ QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
         bytes.fill('\0');
         ok = gravarChaveFicheiro(caminho, nova, e);
     }
-    if (transacao) {
-        if (ok && !m_db.commit()) {
+    if (transacao.aberta()) {
+        if (ok && !transacao.confirmar()) {
             ok = false;
             e = QStringLiteral("Não foi possível apagar as passwords da chave anterior");
             QFile::remove(caminho);
         }
         if (!ok)
-            m_db.rollback();
+            transacao.desfazer();
     }
     if (!ok) {
         if (erro)

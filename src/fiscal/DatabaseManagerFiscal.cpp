@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QDebug>
@@ -63,7 +64,7 @@ QVariantMap DatabaseManager::guardarDadosEmpresaQml(const QVariantMap &dados)
         return resultado(false, I18n::t(QStringLiteral("gestao.config_geral_terminal_aviso")));
 
     // All given fields are stored together or none is.
-    const bool transacao = m_db.transaction();
+    TransacaoBd transacao(m_db);
     bool gravou = true;
     for (const QString &chave : AppFiscal::chavesLoja()) {
         if (!dados.contains(chave))
@@ -76,11 +77,11 @@ QVariantMap DatabaseManager::guardarDadosEmpresaQml(const QVariantMap &dados)
             break;
         }
     }
-    if (transacao) {
+    if (transacao.aberta()) {
         if (gravou)
-            gravou = m_db.commit();
+            gravou = transacao.confirmar();
         if (!gravou)
-            m_db.rollback();
+            transacao.desfazer();
     }
     AppFiscal::carregar(this);
     if (!gravou) {
