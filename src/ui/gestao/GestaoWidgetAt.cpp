@@ -7,6 +7,7 @@
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/impressao/EscolhaImpressora.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -260,9 +260,7 @@ void GestaoWidget::imprimirTextoPre(const QString &titulo, const QString &texto)
         }
     }
     QPrinter impressora(QPrinter::HighResolution);
-    QPrintDialog dlg(&impressora, this);
-    dlg.setWindowTitle(titulo);
-    if (dlg.exec() != QDialog::Accepted)
+    if (!EscolhaImpressora::escolher(impressora, this, titulo))
         return;
     QTextDocument doc;
     doc.setHtml(QStringLiteral("<pre style=\"font-family:'Courier New',monospace;font-size:9pt;\">%1</pre>")
