@@ -37,6 +37,7 @@ struct ResumoFechoCaixa;              // caixa/ResumoFechoCaixa.h
 struct ImpressoraInfo;                // devices/ImpressoraInfo.h
 struct SeccaoInfo;                    // devices/SeccaoInfo.h
 struct DadosAssistente;               // app/DadosAssistente.h
+struct RotaProducao;                  // producao/RotaProducao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
@@ -574,6 +575,12 @@ public:
     Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
     Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
+
+    // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
+    // Route of every article that goes to production, keyed by article id; empty when unreadable.
+    QMap<int, RotaProducao> mapaProducao();
+    // Forgets what was sent to production for a table.
+    Q_INVOKABLE void comandaEnviadaLimpar(int mesa_id);
 
 signals:
     void modoVendaAlterado();

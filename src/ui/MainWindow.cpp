@@ -72,12 +72,6 @@ const QString kEstadoAviso = QStringLiteral(
     "font-size: 11px; font-weight: bold; color: " COR_AMBAR_CLARO "; background: transparent; border: none;"
     " margin-right: 12px;");
 
-const QStringList kIndisponivel = {
-    QStringLiteral("Ainda não disponível nesta versão."),
-    QStringLiteral("Not available yet in this version."),
-    QStringLiteral("Nog niet beschikbaar in deze versie."),
-};
-
 // A translated caption without its leading symbols ("🛒  Balcão" -> "Balcão").
 QString semSimbolos(const QString &texto)
 {
@@ -538,7 +532,7 @@ void MainWindow::abrirCaixa(bool vindoDasMesas)
 {
     // till: a modal CaixaDialog(db, operadorId, operadorNome, this) runs here once it exists.
     QMessageBox::information(this, semSimbolos(I18n::t(QStringLiteral("nav.caixa"))),
-                             PaginaIndisponivel::textoIdioma(kIndisponivel), QMessageBox::Ok);
+                             PaginaIndisponivel::textoIndisponivel(), QMessageBox::Ok);
     if (vindoDasMesas)
         mesasWidget->carregar();
 }

@@ -13,6 +13,11 @@ const QStringList kMensagem = {
     QStringLiteral("This screen is not available yet in this version."),
     QStringLiteral("Dit scherm is nog niet beschikbaar in deze versie."),
 };
+const QStringList kFuncao = {
+    QStringLiteral("Ainda não disponível nesta versão."),
+    QStringLiteral("Not available yet in this version."),
+    QStringLiteral("Nog niet beschikbaar in deze versie."),
+};
 } // namespace
 
 PaginaIndisponivel::PaginaIndisponivel(const QString &chaveTitulo, const QStringList &tituloPtEnNl,
@@ -84,6 +89,11 @@ PaginaIndisponivel::PaginaIndisponivel(const QString &chaveTitulo, const QString
     l->addStretch(2);
 
     retraduzir();
+}
+
+QString PaginaIndisponivel::textoIndisponivel()
+{
+    return textoIdioma(kFuncao);
 }
 
 QString PaginaIndisponivel::textoIdioma(const QStringList &ptEnNl)

@@ -24,6 +24,8 @@ public:
 
     // The text in the current language out of its Portuguese, English and Dutch forms.
     static QString textoIdioma(const QStringList &ptEnNl);
+    // "Not available yet in this version", for a function this build lacks.
+    static QString textoIndisponivel();
 
 signals:
     void voltar();
