@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "operadores/LimitadorTentativas.h"
+
 #include "db/DbSchema.h"
 #include "db/PermissoesFicheiro.h"
 

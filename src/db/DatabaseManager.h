@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +13,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <functional>
+#include <memory>
 
 // Records named only in signatures; each .cpp includes the ones it uses.
 struct OperadorLogin;                 // operadores/OperadorLogin.h
@@ -38,9 +42,12 @@ struct ImpressoraInfo;                // devices/ImpressoraInfo.h
 struct SeccaoInfo;                    // devices/SeccaoInfo.h
 struct DadosAssistente;               // app/DadosAssistente.h
 struct RotaProducao;                  // producao/RotaProducao.h
+struct PedidoProducao;                // producao/PedidoProducao.h
+struct LinhaAnulacao;                 // producao/LinhaAnulacao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
+class LimitadorTentativas;
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
@@ -579,8 +586,64 @@ public:
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
     QMap<int, RotaProducao> mapaProducao();
+    // Quantity of each article already sent to production for a table; ok
+    // (when given) tells a failed read from a table with nothing sent.
+    QMap<int, double> comandaEnviadaObter(int mesa_id, bool *ok = nullptr);
+    // Replaces the table's sent quantities in one transaction (entries above
+    // zero only); false with ultimoErro when nothing was changed.
+    [[nodiscard]] bool comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado);
     // Forgets what was sent to production for a table.
     Q_INVOKABLE void comandaEnviadaLimpar(int mesa_id);
+    // Records quantities taken back after sending, all or none.
+    [[nodiscard]] bool registarAnulacao(int mesa_id, const QString &mesa_nome, const QList<LinhaAnulacao> &itens,
+                                        int operador_id, QString &erro);
+
+    // ---- production dispatch by name (producao/DatabaseManagerEnvioProducao.cpp) ----
+    Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                   const QString &operador_nome, const QVariantList &itens);
+    Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                   const QVariantList &itens);
+
+    // ---- production monitor store (producao/DatabaseManagerMonitor.cpp) ----
+    // Hands the "monitor"/"ambos" groups to the monitors; returns the groups
+    // this station must still print or show (a failed delivery adds the
+    // monitor-only groups and one text per group to erros).
+    QList<PedidoProducao> producaoEntregarMonitores(const QList<PedidoProducao> &grupos, bool anulacao, int mesa_id,
+                                                    const QString &mesa_nome, const QString &operador,
+                                                    const QString &origem, QStringList &erros);
+    // Stores monitor orders in one transaction (a known uid is skipped).
+    // Orders of an unknown section are not stored: recusados gets uid -> reason.
+    [[nodiscard]] bool producaoGuardarPedidos(const QJsonArray &pedidos, QString &erro, QSet<int> *seccoes = nullptr,
+                                              QHash<QString, QString> *recusados = nullptr);
+    QJsonArray producaoSeccoes();
+    QJsonArray producaoAbertos(int seccao_id);
+    [[nodiscard]] bool producaoEstado(int id, const QString &estado, int &seccaoId, QString &erro);
+    int producaoRecuperar(int seccao_id);
+    void producaoLimpar(int dias);
+    Q_INVOKABLE QVariantMap producaoSeccoesQml();
+    Q_INVOKABLE QVariantMap producaoAbertosQml(int seccao_id);
+    Q_INVOKABLE QVariantMap producaoEstadoQml(int id, const QString &estado);
+    Q_INVOKABLE QVariantMap producaoRecuperarQml(int seccao_id);
+    Q_INVOKABLE QVariantMap monitorReligarQml();
+    Q_INVOKABLE bool monitorLigadoQml();
+
+    // ---- central production monitor client (producao/DatabaseManagerMonitorCentral.cpp) ----
+    Q_INVOKABLE bool monitorCentralQml();
+    Q_INVOKABLE bool monitorDisponivelQml();
+    bool centralLigada() const { return m_monitorCentralOk; }
+    // One call to the central monitor endpoint; empty object when no JSON object came back.
+    QJsonObject monitorCentralPedido(const QString &metodo, const QString &acao, const QJsonObject &corpo, bool &ok,
+                                     QString &erro, int timeoutMs);
+    Q_INVOKABLE QVariantMap monitorCentralInfoQml();
+    Q_INVOKABLE void monitorCentralDesligarQml();
+    Q_INVOKABLE QVariantMap monitorDecidirQml(const QString &codigo, bool aceitar, const QString &motivo);
+    Q_INVOKABLE QVariantMap autenticarMonitorQml(const QString &pin);
+    Q_INVOKABLE void manterEcraLigadoQml(bool ligado);
+    Q_INVOKABLE void somAlertaQml();
+    // The alert sound; the widget layer installs the system beep (nullptr: silence).
+    static void definirSomAlerta(void (*som)());
+    // Clock of the monitor PIN limiter (monotonic ms); empty: the program clock.
+    void definirRelogioPinMonitor(std::function<qint64()> relogio);
 
 signals:
     void modoVendaAlterado();
@@ -624,6 +687,8 @@ private:
     qint64 m_sdrZonaEm = 0;
 
     bool m_monitorCentralOk = false;
+    // wrong PINs at a production monitor
+    std::unique_ptr<LimitadorTentativas> m_limitadorPinMonitor;
     RemoteDatabaseClient *m_cliente = nullptr;
     LocalServer *m_servidor = nullptr;
 };

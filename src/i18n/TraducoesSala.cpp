@@ -238,6 +238,13 @@ const LinhaTraducao linhas[] = {
     {"comanda.producao_falha_impressao_nota", "⚠ Falha de impressão: :detalhe", "⚠ Printing failed: :detalhe",
      "⚠ Afdrukken mislukt: :detalhe"},
     {"comanda.producao_item_linha", "• :qtd x :nome", "• :qtd x :nome", "• :qtd x :nome"},
+    {"comanda.producao_nao_enviada",
+     "O pedido não foi enviado à produção: não foi possível ler ou gravar o que a mesa já enviou (:erro). "
+     "Tente de novo; nada foi impresso.",
+     "The order was not sent to production: what the table already sent could not be read or stored (:erro). "
+     "Try again; nothing was printed.",
+     "De bestelling is niet naar de productie gestuurd: wat de tafel al verstuurde kon niet gelezen of opgeslagen "
+     "worden (:erro). Probeer opnieuw; er is niets afgedrukt."},
     {"comanda.producao_secao_anulada", "ANULADO — :seccao", "CANCELLED — :seccao", "GEANNULEERD — :seccao"},
     {"comanda.producao_titulo", "📋 Pedido enviado à produção", "📋 Order sent to production",
      "📋 Bestelling naar de productie gestuurd"},

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
+#include "db/TransacaoBd.h"
 #include "sala/ContaAberta.h"
 
 #include <QJsonDocument>
@@ -40,7 +41,27 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
 {
     // terminal: return m_cliente->abrirConta(mesa_id, operador_id, label);
     const QString agora = db_sqlAgora(m_db);
+    TransacaoBd t(m_db, QStringLiteral("abrir_conta"));
+    if (!t.aberta()) {
+        definirUltimoErro(t.erro());
+        return -1;
+    }
     QSqlQuery q(m_db);
+    // The first account of a table starts with nothing sent to production: a
+    // clear missed when the last customer paid must not hide the new order.
+    if (mesa_id >= 1) {
+        if (!q.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = :mesa "
+                                      "AND NOT EXISTS (SELECT 1 FROM contas_abertas WHERE mesa_id = :mesa2)"))) {
+            definirUltimoErro(q.lastError().text());
+            return -1;
+        }
+        q.bindValue(QStringLiteral(":mesa"), mesa_id);
+        q.bindValue(QStringLiteral(":mesa2"), mesa_id);
+        if (!q.exec()) {
+            definirUltimoErro(q.lastError().text());
+            return -1;
+        }
+    }
     if (!q.prepare(QStringLiteral(
                        "INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em, aberta_em) "
                        "VALUES (:mesa, :label, :op, '[]', 0, %1, %1)").arg(agora))) {
@@ -55,7 +76,13 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
         return -1;
     }
     const QVariant id = q.lastInsertId();
-    return id.isValid() ? id.toInt() : -1;
+    if (!id.isValid())
+        return -1;
+    if (!t.confirmar()) {
+        definirUltimoErro(t.erro());
+        return -1;
+    }
+    return id.toInt();
 }
 
 bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total)

@@ -49,6 +49,14 @@
 #define COR_AMBAR_FUNDO "#2a1f05"       // chosen language
 #define COR_AMBAR_TRANSLUCIDO "rgba(245,158,11,30)"
 
+// production tickets: close button and the white ticket cards
+#define COR_LARANJA "#e67e22"
+#define COR_ANULACAO "#c0392b"          // cancelled quantities
+#define COR_ANULACAO_TITULO "#ffb4a8"   // cancellations heading on the dark view
+#define COR_CARTAO_BORDA "#ccc"
+#define COR_CARTAO_TEXTO "#444"
+#define COR_CARTAO_REGRA "#bbb"
+
 // accent: crimson (focus, pressed)
 #define COR_CARMIM "#e94560"
 

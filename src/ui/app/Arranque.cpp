@@ -178,5 +178,6 @@ int executarPrograma(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setOrganizationName(QStringLiteral("Tarvelo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/logo.png")));
+    DatabaseManager::definirSomAlerta(&QApplication::beep);
     return executarArranque(caixasArranquePadrao());
 }

@@ -1,0 +1,86 @@
+#include "db/DatabaseManager.h"
+
+#include "i18n/I18n.h"
+#include "producao/EnvioProducao.h"
+
+namespace {
+
+QVariantList entradasEcra(const QList<PedidoProducao> &pedidos, bool anulado)
+{
+    QVariantList r;
+    for (const PedidoProducao &p : pedidos) {
+        QVariantList itens;
+        for (const LinhaProducao &l : p.linhas)
+            itens.append(QVariantMap{{QStringLiteral("nome"), l.designacao},
+                                     {QStringLiteral("qtd"), l.qtd},
+                                     {QStringLiteral("comentarios"), l.comentarios}});
+        r.append(QVariantMap{{QStringLiteral("seccao"), p.chave},
+                             {QStringLiteral("anulado"), anulado},
+                             {QStringLiteral("itens"), itens}});
+    }
+    return r;
+}
+
+QVariantList ecraDe(const ResultadoEnvioProducao &r)
+{
+    return entradasEcra(r.ecraNovos, false) + entradasEcra(r.ecraAnulacoes, true);
+}
+
+} // namespace
+
+QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                    const QString &operador_nome, const QVariantList &itens)
+{
+    QVariantMap r{{QStringLiteral("enviado"), false},
+                  {QStringLiteral("ecra"), QVariantList()},
+                  {QStringLiteral("falhasImpressao"), QStringList()}};
+    if (mesa_id < 1)
+        return r;
+    const QMap<int, RotaProducao> rotas = mapaProducao();
+    QList<LinhaEnvioProducao> linhas;
+    QHash<int, QString> nomes;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        LinhaEnvioProducao l;
+        l.artigo_id = m.value(QStringLiteral("artigo_id"), 0).toInt();
+        l.qtd = m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+        const QString nome = m.value(QStringLiteral("designacao")).toString();
+        if (!nome.isEmpty() && nomes.value(l.artigo_id).isEmpty())
+            nomes.insert(l.artigo_id, nome);
+        l.designacao = nome.isEmpty() ? rotas.value(l.artigo_id).designacao : nome;
+        l.comentarios = m.value(QStringLiteral("comentarios")).toStringList().join(QStringLiteral(", "));
+        linhas.append(l);
+    }
+    const ResultadoEnvioProducao e =
+        EnvioProducao::enviarMesa(*this, mesa_id, mesa_nome, operador_id, operador_nome, linhas, rotas, nomes);
+    if (!e.erro.isEmpty()) {
+        r.insert(QStringLiteral("falhasImpressao"),
+                 QStringList{I18n::t(QStringLiteral("comanda.producao_nao_enviada"), {{QStringLiteral("erro"), e.erro}})});
+        return r;
+    }
+    if (!e.enviado)
+        return r;
+    r.insert(QStringLiteral("enviado"), true);
+    r.insert(QStringLiteral("ecra"), ecraDe(e));
+    r.insert(QStringLiteral("falhasImpressao"), e.falhasImpressao + e.falhasMonitorNovos + e.falhasMonitorAnulacoes);
+    return r;
+}
+
+QVariantMap DatabaseManager::enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                    const QVariantList &itens)
+{
+    QList<LinhaEnvioProducao> linhas;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        LinhaEnvioProducao l;
+        l.artigo_id = m.value(QStringLiteral("artigo_id"), 0).toInt();
+        l.qtd = m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+        l.designacao = m.value(QStringLiteral("designacao")).toString();
+        linhas.append(l);
+    }
+    ResultadoEnvioProducao e;
+    if (!linhas.isEmpty())
+        e = EnvioProducao::enviarBalcao(*this, mesa_nome, operador_nome, linhas, mapaProducao());
+    return {{QStringLiteral("ecra"), ecraDe(e)},
+            {QStringLiteral("falhasImpressao"), e.falhasMonitorNovos + e.falhasImpressao}};
+}

@@ -1,0 +1,273 @@
+#include "db/DatabaseManager.h"
+
+#include "app/Relogio.h"
+#include "i18n/I18n.h"
+#include "operadores/LimitadorTentativas.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace {
+
+void (*s_somAlerta)() = nullptr;
+
+const QString kCaminhoMonitor = QStringLiteral("/api/sync/ementa_monitor.php");
+
+QString textoCampo(const QJsonValue &v)
+{
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    return v.toString();
+}
+
+// The key travels only over https; plain http only to this machine (tests).
+bool enderecoAceite(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString esquema = url.scheme().toLower();
+    if (esquema == QLatin1String("https"))
+        return true;
+    if (esquema != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+QString urlParaLog(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
+bool DatabaseManager::monitorCentralQml()
+{
+    return configStr(QStringLiteral("monitor_origem")) == QLatin1String("central")
+        && !configStr(QStringLiteral("monitor_central_chave")).isEmpty()
+        && !configStr(QStringLiteral("monitor_central_url")).isEmpty();
+}
+
+bool DatabaseManager::monitorDisponivelQml()
+{
+    return monitorCentralQml() || m_terminal;
+}
+
+QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const QString &acao,
+                                                  const QJsonObject &corpo, bool &ok, QString &erro, int timeoutMs)
+{
+    ok = false;
+    const QString semLigacao = I18n::t(QStringLiteral("monitor.central_sem_ligacao"));
+    QUrl url(configStr(QStringLiteral("monitor_central_url")).trimmed() + kCaminhoMonitor);
+    if (!enderecoAceite(url)) {
+        m_monitorCentralOk = false;
+        erro = semLigacao + QStringLiteral(" (endereço da central inválido: é preciso https)");
+        qWarning().noquote() << "Monitor central: endereço recusado" << urlParaLog(url);
+        return {};
+    }
+    QByteArray corpoJson;
+    if (metodo == QLatin1String("GET")) {
+        QUrlQuery consulta;
+        consulta.addQueryItem(QStringLiteral("acao"), acao);
+        for (auto it = corpo.constBegin(); it != corpo.constEnd(); ++it)
+            consulta.addQueryItem(it.key(), textoCampo(it.value()));
+        url.setQuery(consulta);
+    } else {
+        QJsonObject c = corpo;
+        c.insert(QStringLiteral("acao"), acao);
+        corpoJson = QJsonDocument(c).toJson(QJsonDocument::Compact);
+    }
+
+    QNetworkRequest pedido(url);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    pedido.setRawHeader("Authorization",
+                        QByteArray("Bearer ") + configStr(QStringLiteral("monitor_central_chave")).toUtf8());
+    // A redirect to another origin would carry the key away.
+    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    QNetworkAccessManager rede;
+    QNetworkReply *resposta = metodo == QLatin1String("POST") ? rede.post(pedido, corpoJson) : rede.get(pedido);
+    QEventLoop ciclo;
+    QTimer prazo;
+    prazo.setSingleShot(true);
+    QObject::connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
+    QObject::connect(&prazo, &QTimer::timeout, &ciclo, &QEventLoop::quit);
+    prazo.start(timeoutMs);
+    ciclo.exec();
+
+    if (!resposta->isFinished()) {
+        QObject::disconnect(resposta, nullptr, &ciclo, nullptr);
+        resposta->abort();
+        resposta->deleteLater();
+        m_monitorCentralOk = false;
+        erro = semLigacao;
+        qWarning().noquote() << "Monitor central: sem resposta de" << urlParaLog(url) << "em" << timeoutMs << "ms";
+        return {};
+    }
+    prazo.stop();
+    const QByteArray dados = resposta->readAll();
+    // Qt names the whole URL in its error text: keep the query out of it.
+    QString erroRede = resposta->errorString();
+    erroRede.replace(url.toString(QUrl::FullyEncoded), urlParaLog(url));
+    erroRede.replace(url.toString(), urlParaLog(url));
+    resposta->deleteLater();
+    const QJsonDocument doc = QJsonDocument::fromJson(dados);
+    if (!doc.isObject()) {
+        m_monitorCentralOk = false;
+        erro = semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')');
+        qWarning().noquote() << "Monitor central: resposta inválida de" << urlParaLog(url) << "—" << erroRede;
+        return {};
+    }
+    m_monitorCentralOk = true;
+    const QJsonObject o = doc.object();
+    ok = o.value(QStringLiteral("ok")).toBool(false);
+    if (!ok)
+        erro = o.value(QStringLiteral("erro")).isString() ? o.value(QStringLiteral("erro")).toString() : erroRede;
+    return o;
+}
+
+QVariantMap DatabaseManager::monitorCentralInfoQml()
+{
+    return {{QStringLiteral("ativo"), monitorCentralQml()},
+            {QStringLiteral("loja_nome"), configStr(QStringLiteral("monitor_central_loja_nome"))},
+            {QStringLiteral("monitor_nome"), configStr(QStringLiteral("monitor_central_nome"))},
+            {QStringLiteral("url"), configStr(QStringLiteral("monitor_central_url"))}};
+}
+
+void DatabaseManager::monitorCentralDesligarQml()
+{
+    if (!configSet(QStringLiteral("monitor_origem"), QString())
+        || !configSet(QStringLiteral("monitor_central_chave"), QString()))
+        qWarning().noquote() << "Monitor central: não foi possível desligar —" << ultimoErro();
+    m_monitorCentralOk = false;
+}
+
+QVariantMap DatabaseManager::monitorDecidirQml(const QString &codigo, bool aceitar, const QString &motivo)
+{
+    if (!monitorCentralQml())
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("erro"), I18n::t(QStringLiteral("monitor.central_sem_ligacao"))}};
+    bool ok = false;
+    QString erro;
+    monitorCentralPedido(QStringLiteral("POST"), QStringLiteral("decidir"),
+                         {{QStringLiteral("codigo"), codigo},
+                          {QStringLiteral("aceitar"), aceitar},
+                          {QStringLiteral("motivo"), motivo}},
+                         ok, erro, 8000);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+void DatabaseManager::definirRelogioPinMonitor(std::function<qint64()> relogio)
+{
+    m_limitadorPinMonitor = std::make_unique<LimitadorTentativas>(std::move(relogio));
+}
+
+QVariantMap DatabaseManager::autenticarMonitorQml(const QString &pin)
+{
+    if (!m_limitadorPinMonitor)
+        definirRelogioPinMonitor([] { return Relogio::agoraMs(); });
+    const qint64 espera = m_limitadorPinMonitor->esperaMs();
+    if (espera > 0)
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("id"), 0},
+                {QStringLiteral("nome"), QString()},
+                {QStringLiteral("pode"), false},
+                {QStringLiteral("local"), false},
+                {QStringLiteral("erro"), I18n::t(QStringLiteral("login.aguardar"),
+                                                 {{QStringLiteral("segundos"), (espera + 999) / 1000}})}};
+
+    QVariantMap r;
+    const auto local = [&] {
+        int id = 0;
+        QString nome;
+        if (!autenticar(pin, id, nome))
+            return false;
+        I18n::aplicarIdiomaUtilizador(this, id);
+        r = {{QStringLiteral("ok"), true},
+             {QStringLiteral("id"), id},
+             {QStringLiteral("nome"), nome},
+             {QStringLiteral("pode"), operadorPodePermissao(id, QStringLiteral("configuracoes"))},
+             {QStringLiteral("local"), true},
+             {QStringLiteral("erro"), QString()}};
+        return true;
+    };
+    const auto recusa = [&](const QString &erro) {
+        r = {{QStringLiteral("ok"), false},
+             {QStringLiteral("id"), 0},
+             {QStringLiteral("nome"), QString()},
+             {QStringLiteral("pode"), false},
+             {QStringLiteral("local"), false},
+             {QStringLiteral("erro"), erro}};
+    };
+
+    if (monitorCentralQml()) {
+        bool ok = false;
+        QString erro;
+        const QJsonObject o =
+            monitorCentralPedido(QStringLiteral("POST"), QStringLiteral("pin"), {{QStringLiteral("pin"), pin}}, ok,
+                                 erro, 5000);
+        if (centralLigada() && ok) {
+            const bool pode = o.value(QStringLiteral("pode")).toBool();
+            r = {{QStringLiteral("ok"), true},
+                 {QStringLiteral("id"), 0},
+                 {QStringLiteral("nome"), o.value(QStringLiteral("nome")).toString()},
+                 {QStringLiteral("pode"), pode},
+                 {QStringLiteral("local"), false},
+                 {QStringLiteral("erro"), pode ? QString() : I18n::t(QStringLiteral("monitor.pin_sem_permissao"))}};
+        } else if (centralLigada()) {
+            // The central answered and refused: its word stands.
+            const bool generico = erro.isEmpty() || erro == QStringLiteral("PIN inválido.");
+            recusa(generico ? I18n::t(QStringLiteral("monitor.pin_invalido")) : erro);
+        } else if (!local()) {
+            // Central out of reach: this station's own users.
+            recusa(I18n::t(QStringLiteral("monitor.pin_invalido")));
+        }
+    } else {
+        // terminal: with a connected client, autenticarQml on the serving
+        // station plus "pode"; a refusal there is final. Without connection
+        // (or not a terminal) the check runs on this station's own users.
+        if (!local()) {
+            recusa(ultimoErro());
+            r.insert(QStringLiteral("local"), true);
+        }
+    }
+    if (r.value(QStringLiteral("ok")).toBool())
+        m_limitadorPinMonitor->registarSucesso();
+    else
+        m_limitadorPinMonitor->registarFalha();
+    return r;
+}
+
+void DatabaseManager::manterEcraLigadoQml(bool ligado)
+{
+    Q_UNUSED(ligado); // the station's screen power is not managed
+}
+
+void DatabaseManager::somAlertaQml()
+{
+    if (s_somAlerta)
+        s_somAlerta();
+}
+
+void DatabaseManager::definirSomAlerta(void (*som)())
+{
+    s_somAlerta = som;
+}
