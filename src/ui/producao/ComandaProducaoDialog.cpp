@@ -98,18 +98,20 @@ QString ComandaProducaoDialog::html() const
 
 QString ComandaProducaoDialog::criarCartao(const PedidoProducao &pedido, bool anulacao) const
 {
+    // Rich text has no boxes of its own: each card is a white table in its cell.
     const QString acento = anulacao ? QStringLiteral(COR_ANULACAO) : QStringLiteral("#000000");
     const QString borda = anulacao ? QStringLiteral("2px solid " COR_ANULACAO) : QStringLiteral("1px solid " COR_CARTAO_BORDA);
-    QString c = QStringLiteral("<td valign=\"top\" style=\"padding:10px;\">"
-                               "<div style=\"background:#ffffff; color:#000; border:%1; border-radius:8px; "
-                               "padding:14px 16px; width:250px;\">")
+    QString c = QStringLiteral("<td valign=\"top\" width=\"270\" style=\"padding:10px;\">"
+                               "<table width=\"250\" bgcolor=\"#ffffff\" cellspacing=\"0\" cellpadding=\"14\" "
+                               "style=\"border:%1; border-radius:8px; color:#000;\"><tr><td>")
                     .arg(borda);
     if (anulacao)
         c += QStringLiteral("<div align=\"center\" style=\"font-weight:800; font-size:12px; color:" COR_ANULACAO
                             "; letter-spacing:1px;\">%1</div>")
                  .arg(I18n::t(QStringLiteral("comanda.producao_anulacao_badge")).toHtmlEscaped());
-    c += QStringLiteral("<div align=\"center\" style=\"font-weight:800; font-size:16px; color:%1; "
-                        "border-bottom:2px solid %1;\">%2</div>")
+    c += QStringLiteral("<table width=\"100%\" cellspacing=\"0\"><tr><td align=\"center\" "
+                        "style=\"font-weight:800; font-size:16px; color:%1; border-bottom:2px solid %1;\">%2</td></tr>"
+                        "</table>")
              .arg(acento, pedido.chave.toHtmlEscaped());
     QString impressora = QStringLiteral("🖨️ ") + pedido.rota.impressora.toHtmlEscaped();
     if (pedido.rota.tipo == QLatin1String("ecra"))
@@ -133,6 +135,6 @@ QString ComandaProducaoDialog::criarCartao(const PedidoProducao &pedido, bool an
                             "<td style=\"%1\">%4</td></tr>")
                  .arg(celula, anulacao ? QStringLiteral("−") : QString(), textoQtdProducao(l.qtd), direita);
     }
-    c += QStringLiteral("</table></div></td>");
+    c += QStringLiteral("</table></td></tr></table></td>");
     return c;
 }
