@@ -217,7 +217,8 @@ QJsonArray DatabaseManager::producaoAbertos(int seccao_id)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT id, seccao_nome, mesa_id, mesa_nome, origem, operador_nome, posto, "
-                                  "anulacao, estado, criado_em FROM producao_pedidos "
+                                  "anulacao, estado, criado_em, CAST(strftime('%s', criado_em) AS INTEGER) "
+                                  "FROM producao_pedidos "
                                   "WHERE seccao_id = ? AND estado <> 'pronto' ORDER BY id"))) {
         definirUltimoErro(textoErroSql(q));
         return r;
@@ -227,12 +228,13 @@ QJsonArray DatabaseManager::producaoAbertos(int seccao_id)
         definirUltimoErro(textoErroSql(q));
         return r;
     }
-    const QDateTime agora = Relogio::agora();
+    // Stored times are local wall-clock texts; compare them as such.
+    const QDateTime relogio = Relogio::agora();
+    const qint64 agora = QDateTime(relogio.date(), relogio.time(), Qt::UTC).toSecsSinceEpoch();
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const QString criado = q.value(9).toString();
-        const QDateTime quando = QDateTime::fromString(criado, kFormatoHora);
-        const qint64 idade = quando.isValid() ? quando.secsTo(agora) : 0;
+        const qint64 idade = q.value(10).isNull() ? 0 : agora - q.value(10).toLongLong();
         r.append(QJsonObject{{QStringLiteral("id"), id},
                              {QStringLiteral("seccao_nome"), q.value(1).toString()},
                              {QStringLiteral("mesa_id"), q.value(2).toInt()},
