@@ -46,6 +46,7 @@ private slots:
     void creditoNasPrimeirasLinhas();
     void reducaoERemocao();
     void semAlteracaoNadaAcontece();
+    void rotaPerdidaNaoAnula();
     void impressoraEmFalha();
     void enviadoIlegivelOuNaoGravado_data();
     void enviadoIlegivelOuNaoGravado();
@@ -241,6 +242,19 @@ void TstEnvioProducao::semAlteracaoNadaAcontece()
     QVERIFY(!m_a->esperar(2, 300));
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM mesa_comandas_enviadas WHERE mesa_id = 0").toInt(), 0);
+}
+
+void TstEnvioProducao::rotaPerdidaNaoAnula()
+{
+    QVERIFY(m_t->db().comandaEnviadaGravar(4, {{9001, 2.0}, {9002, 1.0}}));
+    QVERIFY(m_t->exec("UPDATE seccoes SET ativo = 0 WHERE nome = 'Cozinha'"));
+    const ResultadoEnvioProducao r = enviar({linha(9001, "Imperial", 3)});
+    QVERIFY(r.enviado);
+    QVERIFY(m_a->esperar(1));
+    QVERIFY(!m_a->esperar(2, 300));
+    QVERIFY(m_a->recebidos().at(0).contains("1x Imperial"));
+    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
+    QCOMPARE(m_t->db().comandaEnviadaObter(4), (QMap<int, double>{{9001, 3.0}}));
 }
 
 void TstEnvioProducao::impressoraEmFalha()

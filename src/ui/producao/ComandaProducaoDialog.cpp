@@ -42,10 +42,7 @@ void ComandaProducaoDialog::construirUi()
                                         "; border-bottom: 1px solid " COR_CINZA_700 "; }"));
     auto *linha = new QHBoxLayout(barra);
     linha->setContentsMargins(16, 0, 16, 0);
-    auto *icone = new QLabel(QStringLiteral("📋"), barra);
-    icone->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
-    linha->addWidget(icone);
-    linha->addSpacing(8);
+    // The title text already opens with the clipboard icon.
     auto *titulo = new QLabel(I18n::t(QStringLiteral("comanda.producao_titulo")), barra);
     titulo->setTextFormat(Qt::PlainText);
     titulo->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: " COR_CINZA_50
