@@ -131,7 +131,7 @@ QString paginaReciboHtml(const DadosRecibo &d)
     html += kSeparador;
 
     // Lines.
-    html += QStringLiteral("<table><tr><th style=\"text-align:center;\">Qtd</th><th style=\"text-align:left;\">"
+    html += QStringLiteral("<table width=\"100%\"><tr><th style=\"text-align:center;\">Qtd</th><th style=\"text-align:left;\">"
                            "Descrição</th><th style=\"text-align:right;\">Preço Unit.</th>"
                            "<th style=\"text-align:center;\">IVA</th><th style=\"text-align:right;\">Total</th></tr>");
     double totalDescontos = 0.0;
@@ -176,7 +176,7 @@ QString paginaReciboHtml(const DadosRecibo &d)
 
     // VAT and exemptions.
     html += kSeparador;
-    html += QStringLiteral("<table>");
+    html += QStringLiteral("<table width=\"100%\">");
     for (const ResumoIvaTaxa &e : d.resumoIva)
         html += QStringLiteral("<tr><td>IVA %1%</td><td class=\"center\">Base: %2</td>"
                                "<td class=\"right\">IVA: %3</td></tr>")

@@ -74,6 +74,7 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     const QString tituloNif = I18n::t(QStringLiteral("pagamento.campo_nif_cliente"));
     auto *form = new QFormLayout;
     form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QLineEdit *campoNome = campo(&dlg, QStringLiteral("campoNome"), 60);
     campoNome->setPlaceholderText(I18n::t(QStringLiteral("pagamento.consumidor_final")));
     instalarTecladoAlfanumerico(campoNome, tituloNome, &dlg, 60);
@@ -84,29 +85,26 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     form->addRow(rotulo(QStringLiteral("pagamento.campo_nif_cliente"), &dlg), campoNif);
     lv->addLayout(form);
 
-    auto *mais = new QPushButton(QStringLiteral("+ ") + I18n::t(QStringLiteral("pagamento.campos_adicionais")), &dlg);
-    mais->setObjectName(QStringLiteral("btnMais"));
-    mais->setCursor(Qt::PointingHandCursor);
-    lv->addWidget(mais);
-
-    auto *bloco = new QWidget(&dlg);
-    bloco->setObjectName(QStringLiteral("blocoMorada"));
-    auto *formMorada = new QFormLayout(bloco);
-    formMorada->setContentsMargins(0, 0, 0, 0);
-    formMorada->setVerticalSpacing(10);
+    // The address rows stay hidden until asked for; one form keeps the columns aligned.
     QLineEdit *campoMorada = campo(&dlg, QStringLiteral("campoMorada"), 60);
     instalarTecladoAlfanumerico(campoMorada, I18n::t(QStringLiteral("pagamento.campo_morada")), &dlg, 60);
     QLineEdit *campoCp = campo(&dlg, QStringLiteral("campoCodPostal"), 20);
     campoCp->setPlaceholderText(QStringLiteral("0000-000"));
     QLineEdit *campoLocalidade = campo(&dlg, QStringLiteral("campoLocalidade"), 60);
     instalarTecladoAlfanumerico(campoLocalidade, I18n::t(QStringLiteral("pagamento.campo_localidade")), &dlg, 60);
-    formMorada->addRow(rotulo(QStringLiteral("pagamento.campo_morada"), bloco), campoMorada);
-    formMorada->addRow(rotulo(QStringLiteral("pagamento.campo_cod_postal"), bloco), campoCp);
-    formMorada->addRow(rotulo(QStringLiteral("pagamento.campo_localidade"), bloco), campoLocalidade);
-    bloco->hide();
-    lv->addWidget(bloco);
-    QObject::connect(mais, &QPushButton::clicked, &dlg, [&dlg, mais, bloco] {
-        bloco->show();
+    form->addRow(rotulo(QStringLiteral("pagamento.campo_morada"), &dlg), campoMorada);
+    form->addRow(rotulo(QStringLiteral("pagamento.campo_cod_postal"), &dlg), campoCp);
+    form->addRow(rotulo(QStringLiteral("pagamento.campo_localidade"), &dlg), campoLocalidade);
+    for (int linha = 2; linha < 5; ++linha)
+        form->setRowVisible(linha, false);
+
+    auto *mais = new QPushButton(QStringLiteral("+ ") + I18n::t(QStringLiteral("pagamento.campos_adicionais")), &dlg);
+    mais->setObjectName(QStringLiteral("btnMais"));
+    mais->setCursor(Qt::PointingHandCursor);
+    lv->addWidget(mais);
+    QObject::connect(mais, &QPushButton::clicked, &dlg, [&dlg, mais, form] {
+        for (int linha = 2; linha < 5; ++linha)
+            form->setRowVisible(linha, true);
         mais->hide();
         dlg.adjustSize();
     });

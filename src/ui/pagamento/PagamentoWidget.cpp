@@ -48,23 +48,25 @@ const QString kEstiloFalta = QStringLiteral("font-size: 18px; color: " COR_VERME
 
 const QString kBotaoMetodo = QStringLiteral(
     "QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_300 "; border: 2px solid " COR_CINZA_700 ";"
-    " border-radius: 8px; font-size: 15px; padding: 0 12px; min-height: 0; }"
+    " border-radius: 8px; font-size: 15px; padding: 0 12px; min-height: 46px; max-height: 46px; }"
     "QPushButton:checked { border-color: " COR_AMBAR "; color: " COR_AMBAR "; }"
     "QPushButton:hover { border-color: " COR_AMBAR "; }");
 
 const QString kBotaoContaCorrente = QStringLiteral(
     "QPushButton { background: " COR_AZUL_NOITE "; color: " COR_AZUL_CLARO "; border: 2px solid " COR_AZUL_FORTE ";"
-    " border-radius: 8px; font-size: 15px; padding: 0 12px; min-height: 0; }"
+    " border-radius: 8px; font-size: 15px; padding: 0 12px; min-height: 46px; max-height: 46px; }"
     "QPushButton:hover { background: " COR_AZUL_FORTE "; color: white; }");
 
 const QString kBotaoRapido = QStringLiteral(
     "QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_700 ";"
-    " border-radius: 8px; font-size: 15px; font-weight: bold; padding: 0 8px; min-height: 0; min-width: 64px; }"
+    " border-radius: 8px; font-size: 15px; font-weight: bold; padding: 0 8px; min-height: 38px; max-height: 38px;"
+    " min-width: 64px; }"
     "QPushButton:hover { border-color: " COR_AMBAR "; color: " COR_AMBAR "; }");
 
 const QString kBotaoLimpar = QStringLiteral(
     "QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_300 "; border: 1px solid " COR_CINZA_700 ";"
-    " border-radius: 8px; font-size: 16px; padding: 0; min-height: 0; }"
+    " border-radius: 8px; font-size: 16px; padding: 0; min-height: 38px; max-height: 38px; min-width: 38px;"
+    " max-width: 38px; }"
     "QPushButton:hover { color: " COR_VERMELHO_VIVO "; border-color: " COR_VERMELHO_VIVO "; }");
 
 const QString kCampoValor = QStringLiteral(
@@ -74,18 +76,18 @@ const QString kCampoValor = QStringLiteral(
 
 const QString kBotaoCancelar = QStringLiteral(
     "QPushButton { background: transparent; color: " COR_CINZA_300 "; border: 2px solid " COR_CINZA_500 ";"
-    " border-radius: 8px; font-size: 17px; padding: 0 16px; min-height: 0; }"
+    " border-radius: 8px; font-size: 17px; padding: 0 16px; min-height: 56px; max-height: 56px; min-width: 114px; }"
     "QPushButton:hover { border-color: " COR_CARMIM "; color: white; }");
 
 const QString kBotaoConfirmar = QStringLiteral(
     "QPushButton { background: " COR_VERDE_BOTAO_REALCE "; color: white; border: none; border-radius: 8px;"
-    " font-size: 19px; font-weight: bold; padding: 0 16px; min-height: 0; }"
+    " font-size: 19px; font-weight: bold; padding: 0 16px; min-height: 60px; max-height: 60px; }"
     "QPushButton:hover { background: " COR_VERDE_BOTAO "; }"
     "QPushButton:pressed { background: " COR_VERDE_BOTAO_FUNDO "; }");
 
 const QString kBotaoRemover = QStringLiteral(
     "QPushButton { background: transparent; color: " COR_VERMELHO_VIVO "; border: none; font-size: 14px;"
-    " padding: 0; min-height: 0; }"
+    " padding: 0; min-height: 24px; max-height: 24px; min-width: 24px; max-width: 24px; }"
     "QPushButton:hover { color: " COR_VERMELHO_PALIDO "; }");
 
 double centimos(double v)

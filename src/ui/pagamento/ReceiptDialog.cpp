@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -109,6 +110,7 @@ void ReceiptDialog::montarInterface()
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     prepararDocumento(browser->document());
+    browser->moveCursor(QTextCursor::Start);
     lv->addWidget(browser, 1);
 }
 
