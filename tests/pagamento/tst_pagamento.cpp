@@ -9,6 +9,7 @@
 #include "i18n/I18n.h"
 #include "ui/pagamento/PagamentoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
+#include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,7 @@ private slots:
     void cleanup();
     void pagamento_data();
     void pagamento();
+    void tecladoNoCampo();
     void dadosCanceladosDevolveUltimaParte();
     void registoRecusadoRecomeca();
     void conclusao_data();
@@ -271,6 +273,37 @@ void TstPagamento::pagamento()
     QCOMPARE(q.value(2).toString(), QStringLiteral("999999990"));
     QCOMPARE(q.value(3).toString(), QStringLiteral("Consumidor Final"));
     QCOMPARE(q.value(4).toDouble(), 12.34);
+}
+
+void TstPagamento::tecladoNoCampo()
+{
+    novo(12.34);
+    QStringList visores;
+    {
+        // Over the amount the screen wrote, the keypad starts from zero; a
+        // confirmed value counts as typed, so a quick amount adds to it.
+        QuandoModal<NumericKeypadDialog> teclado([&](NumericKeypadDialog *d) {
+            visores << d->textoVisor();
+            QTest::keyClick(d, Qt::Key_7);
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QTest::mouseClick(campo(), Qt::LeftButton);
+        QCOMPARE(teclado.vistos, 1);
+    }
+    QCOMPARE(campo()->text(), QStringLiteral("7,00"));
+    botao("rapido_4")->click();
+    QCOMPARE(campo()->text(), QStringLiteral("8,00"));
+    {
+        // A cancelled keypad leaves the field as it was.
+        QuandoModal<NumericKeypadDialog> teclado([&](NumericKeypadDialog *d) {
+            visores << d->textoVisor();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QTest::mouseClick(campo(), Qt::LeftButton);
+        QCOMPARE(teclado.vistos, 1);
+    }
+    QCOMPARE(campo()->text(), QStringLiteral("8,00"));
+    QCOMPARE(visores, QStringList({"€0,00", "€8,00"}));
 }
 
 void TstPagamento::dadosCanceladosDevolveUltimaParte()
