@@ -469,6 +469,10 @@ public:
     Q_INVOKABLE QVariantMap prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
                                               const QVariantList &itens, const QVariantList &pagamentos,
                                               const QVariantMap &venda);
+    // Stored date ("yyyy-MM-dd") and time ("HH:mm:ss") of a document: those it
+    // carries, else those of its row in docs (consultas for a CM) by id, type,
+    // series and number. False, with both left empty, when neither has a date.
+    bool dataHoraDocumento(const ResultadoVenda &venda, QString &dDoc, QString &hDoc);
 
     // ---- VAT exemption reasons (fiscal/DatabaseManagerIsencoes.cpp) ----
     QList<MotivoIsencao> motivosIsencao();

@@ -1,15 +1,14 @@
 #include "db/DatabaseManager.h"
 
-#include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "pagamento/DadosRecibo.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QSqlQuery>
 
 // The receipt map is rendered as rich text: every text that comes from data
@@ -54,20 +53,12 @@ ItemComanda itemDeMapa(const QVariantMap &m)
     return it;
 }
 
-QString descricaoDocumento(const QString &docType, bool mz)
+// Receipts of customer accounts and debit notes are not sale receipts: no name here.
+QString descricaoDocumento(const QString &docType)
 {
-    const QString base = mz ? QStringLiteral("Factura") : QStringLiteral("Fatura");
-    if (docType == QLatin1String("FR"))
-        return base + QStringLiteral("-Recibo");
-    if (docType == QLatin1String("FS"))
-        return base + QStringLiteral(" Simplificada");
-    if (docType == QLatin1String("FT"))
-        return base;
-    if (docType == QLatin1String("CM"))
-        return QStringLiteral("Consulta de Mesa");
-    if (docType == QLatin1String("NC"))
-        return QStringLiteral("Nota de Crédito");
-    return QString();
+    if (docType == QLatin1String("RG") || docType == QLatin1String("ND"))
+        return QString();
+    return nomeTipoDocumento(docType);
 }
 
 QString rotuloPagamento(const QString &metodo)
@@ -83,16 +74,34 @@ QString rotuloPagamento(const QString &metodo)
     return metodo;
 }
 
-struct GrupoLinha {
-    QString designacao;
-    double iva = 0.0;
-    double descontoPct = 0.0;
-    double quantidade = 0.0;
-    double liquido = 0.0;
-    double bruto = 0.0;
-    double desconto = 0.0;
-};
 } // namespace
+
+bool DatabaseManager::dataHoraDocumento(const ResultadoVenda &venda, QString &dDoc, QString &hDoc)
+{
+    dDoc = venda.d_doc;
+    hDoc = venda.h_doc;
+    if (dDoc.isEmpty() && venda.doc_id > 0) {
+        // terminal: the document lives on the serving station; this read goes there.
+        const QString tabela = venda.doc_type == QLatin1String("CM") ? QStringLiteral("consultas")
+                                                                     : QStringLiteral("docs");
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT d_doc, h_doc FROM %1 WHERE id = ? AND doc_type = ? "
+                                     "AND doc_serie = ? AND numero = ?")
+                          .arg(tabela))) {
+            q.addBindValue(venda.doc_id);
+            q.addBindValue(venda.doc_type);
+            q.addBindValue(venda.doc_serie);
+            q.addBindValue(venda.numero);
+            if (q.exec() && q.next()) {
+                dDoc = q.value(0).toString();
+                hDoc = q.value(1).toString();
+            }
+        }
+    }
+    if (dDoc.isEmpty())
+        hDoc.clear();
+    return !dDoc.isEmpty();
+}
 
 QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
                                                const QVariantList &itens, const QVariantList &pagamentos,
@@ -114,54 +123,20 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
     ResultadoVenda rv = ResultadoVenda::deMapa(venda);
     rv.pagamentos = parcelas;
 
-    // 2. Date and time: those of the document, so that paper, QR code and
-    // signature agree; the current moment only for a document not yet dated.
-    QString dDoc = rv.d_doc;
-    QString hDoc = rv.h_doc;
-    if (dDoc.isEmpty() && rv.doc_id > 0) {
-        // terminal: the document lives on the serving station; this read goes there.
-        const QString tabela = rv.doc_type == QLatin1String("CM") ? QStringLiteral("consultas")
-                                                                  : QStringLiteral("docs");
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT d_doc, h_doc FROM %1 WHERE id = ? AND doc_type = ? "
-                                     "AND doc_serie = ? AND numero = ?")
-                          .arg(tabela))) {
-            q.addBindValue(rv.doc_id);
-            q.addBindValue(rv.doc_type);
-            q.addBindValue(rv.doc_serie);
-            q.addBindValue(rv.numero);
-            if (q.exec() && q.next()) {
-                dDoc = q.value(0).toString();
-                hDoc = q.value(1).toString();
-            }
-        }
-    }
-    const QDateTime agora = Relogio::agora();
-    QString dataDoc = agora.toString(QStringLiteral("dd/MM/yyyy"));
-    QString horaDoc = agora.toString(QStringLiteral("HH:mm:ss"));
-    if (!dDoc.isEmpty()) {
-        dataDoc = dataIsoParaPt(dDoc);
-        if (!hDoc.isEmpty())
-            horaDoc = hDoc;
-    }
-
-    // 3. VAT summary.
-    const QList<ResumoIvaTaxa> resumo = FiscalManager::resumoIva(linhas);
-
-    // 4. QR image (PT only).
+    // 2-4. Date and time of the document, VAT summary and QR text.
+    const DadosRecibo dados = prepararDadosRecibo(this, mesa_nome, operador_nome, linhas, rv);
+    const QString &dataDoc = dados.dataDoc;
+    const QString &horaDoc = dados.horaDoc;
+    const QList<ResumoIvaTaxa> &resumo = dados.resumoIva;
+    // QR image (PT only).
     const QString modulo = AppFiscal::modulo();
-    QString qrImagem;
-    if (modulo == QLatin1String("PT")) {
-        const QDate d = QDate::fromString(dataDoc, QStringLiteral("dd/MM/yyyy"));
-        const QString dataQr = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
-        qrImagem = qrPngDataUrl(FiscalManager::textoQrCode(rv, resumo, dataQr), 4, 4);
-    }
+    const QString qrImagem = modulo == QLatin1String("PT") ? qrPngDataUrl(dados.textoQr, 4, 4) : QString();
 
     QVariantMap r;
     // 5-7. Document.
     r.insert(QStringLiteral("numDoc"),
              h(QStringLiteral("%1 %2/%3").arg(rv.doc_type, rv.doc_serie).arg(rv.numero)));
-    r.insert(QStringLiteral("descDoc"), descricaoDocumento(rv.doc_type, modulo == QLatin1String("MZ")));
+    r.insert(QStringLiteral("descDoc"), descricaoDocumento(rv.doc_type));
     r.insert(QStringLiteral("dataDoc"), h(dataDoc));
     r.insert(QStringLiteral("horaDoc"), h(horaDoc));
     QString dVenc;
@@ -222,45 +197,19 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
     r.insert(QStringLiteral("qrImagem"), qrImagem);
 
     // 11. Lines merged per article; a line without an article stays on its own.
-    QList<GrupoLinha> grupos;
-    QHash<int, int> grupoDoArtigo;
     double totalDescontos = 0.0;
-    for (const ItemComanda &it : linhas) {
-        const double bruto = it.preco_unit * it.quantidade;
-        const double desconto = it.valorDesconto();
-        int g = -1;
-        if (it.artigo_id > 0)
-            g = grupoDoArtigo.value(it.artigo_id, -1);
-        if (g < 0) {
-            GrupoLinha novo;
-            novo.designacao = it.designacao;
-            novo.iva = it.iva;
-            novo.descontoPct = it.desconto_pct;
-            grupos.append(novo);
-            g = grupos.size() - 1;
-            if (it.artigo_id > 0)
-                grupoDoArtigo.insert(it.artigo_id, g);
-        }
-        GrupoLinha &gr = grupos[g];
-        gr.quantidade += it.quantidade;
-        gr.liquido += bruto - desconto;
-        gr.bruto += bruto;
-        gr.desconto += desconto;
-        if (gr.descontoPct != it.desconto_pct)
-            gr.descontoPct = 0.0;
-        totalDescontos += desconto;
-    }
+    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(linhas, &totalDescontos);
     QVariantList linhasMapa;
-    for (const GrupoLinha &gr : grupos) {
+    for (const LinhaAgrupada &gr : grupos) {
         QVariantMap m;
         m.insert(QStringLiteral("designacao"), h(gr.designacao));
         m.insert(QStringLiteral("quantidade"), gr.quantidade);
         m.insert(QStringLiteral("precoUnit"), gr.quantidade > 0.0 ? gr.bruto / gr.quantidade : 0.0);
         m.insert(QStringLiteral("iva"), gr.iva);
-        m.insert(QStringLiteral("total"), gr.liquido);
+        m.insert(QStringLiteral("total"), gr.bruto - gr.desconto);
         m.insert(QStringLiteral("bruto"), gr.bruto);
         m.insert(QStringLiteral("desconto"), gr.desconto);
-        m.insert(QStringLiteral("descontoPct"), gr.descontoPct);
+        m.insert(QStringLiteral("descontoPct"), gr.desconto_pct);
         linhasMapa.append(m);
     }
     r.insert(QStringLiteral("itens"), linhasMapa);

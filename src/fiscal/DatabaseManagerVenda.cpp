@@ -128,6 +128,11 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     const QString nif = contribuinte.trimmed();
 
     // ---- refusals: nothing is written for any of them ----
+    // Checked here too, so that a request from a terminal cannot skip it.
+    if (ft && !operadorPodePermissao(operador_id, QStringLiteral("venda_fatura_credito"))) {
+        r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
+        return r;
+    }
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;

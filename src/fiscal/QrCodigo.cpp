@@ -2,17 +2,16 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 #include <QLoggingCategory>
 
 #include <qrcodegen/qrcodegen.hpp>
 
 #include <exception>
 
-QString qrPngDataUrl(const QString &texto, int escala, int margem)
+QImage qrImagem(const QString &texto, int escala, int margem)
 {
     if (escala < 1 || margem < 0)
-        return QString();
+        return QImage();
     try {
         const QByteArray utf8 = texto.toUtf8();
         const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
@@ -32,15 +31,23 @@ QString qrPngDataUrl(const QString &texto, int escala, int margem)
                 }
             }
         }
-        QByteArray png;
-        QBuffer buf(&png);
-        if (!buf.open(QIODevice::WriteOnly) || !img.save(&buf, "PNG"))
-            return QString();
-        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        return img;
     } catch (const std::exception &e) {
         qWarning("FiscalManager: código QR não gerado: %s", e.what());
-        return QString();
+        return QImage();
     } catch (...) {
-        return QString();
+        return QImage();
     }
+}
+
+QString qrPngDataUrl(const QString &texto, int escala, int margem)
+{
+    const QImage img = qrImagem(texto, escala, margem);
+    if (img.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buf(&png);
+    if (!buf.open(QIODevice::WriteOnly) || !img.save(&buf, "PNG"))
+        return QString();
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }

@@ -84,3 +84,13 @@
 #define COR_AMBAR_AVISO "#b45309"       // caution text
 #define COR_VERMELHO_RECUSA "#b91c1c"   // refused result
 #define COR_PRETO_SUAVE "#111"          // text of the white report preview
+
+// payment screen
+#define COR_AZUL_NOITE "#172554"        // credit-account button
+#define COR_AZUL_FORTE "#2563eb"        // credit-account border
+#define COR_AZUL_CLARO "#93c5fd"        // credit-account text, chosen document
+#define COR_VERMELHO_VIVO "#ef4444"     // amount missing, remove buttons
+#define COR_VERMELHO_PALIDO "#fca5a5"   // hovered remove button
+#define COR_ESMERALDA "#10b981"         // change
+#define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
+#define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed

@@ -14,6 +14,7 @@
 #include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
+#include "ui/pagamento/PagamentoWidget.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -176,10 +177,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
                                            {QStringLiteral("Pedido"), QStringLiteral("Order"),
                                             QStringLiteral("Bestelling")},
                                            QStringLiteral("comanda.voltar"), this);
-    pagamentoWidget = new PaginaIndisponivel(QString(),
-                                             {QStringLiteral("Pagamento"), QStringLiteral("Payment"),
-                                              QStringLiteral("Betaling")},
-                                             QStringLiteral("comanda.voltar"), this);
+    pagamentoWidget = new PagamentoWidget(db, this);
     gestaoWidget = new PaginaIndisponivel(QStringLiteral("gestao.titulo"), {}, QStringLiteral("gestao.voltar"), this);
     gestaoSeries = new GestaoWidget(db, this);
     gestaoSeries->hide();
@@ -207,8 +205,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     // order page: voltarPedido -> voltarMesas, irPagar -> irParaPagamento, irGestao -> the
     // management check, irCaixa -> abrirCaixa(false). Its stand-in only goes back.
     connect(comandaWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
-    // payment page: pagamentoConcluido -> pagamentoConcluido, cancelar -> voltarMesas.
-    connect(pagamentoWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
+    connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
     // management page: voltar -> voltarMesas, irTabelas -> page 5, nomeLojaAtualizado -> header.
     connect(gestaoWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
     connect(tabelasWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
@@ -399,8 +397,9 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
     syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
 
     // management and catalogue pages: definirOperador(operadorId) once they exist.
-    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget, comandaWidget, pagamentoWidget})
+    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget, comandaWidget})
         p->retraduzir();
+    pagamentoWidget->retraduzir();
     mesasWidget->operadorId = operadorId;
     mesasWidget->retraduzir();
 
@@ -499,12 +498,10 @@ void MainWindow::voltarMesas()
 
 void MainWindow::irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
 {
-    // payment page: iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId,
-    // consulta_ids, mesaId, the order page's document choice).
-    Q_UNUSED(conta_id)
-    Q_UNUSED(itens)
-    Q_UNUSED(consulta_ids)
-    pagamentoWidget->definirDetalhe(mesaNome + QStringLiteral("  ·  ") + AppFiscal::fmtMoeda(total));
+    // order page: its document choice ("", "FS" or "FR") goes in the last argument; the
+    // stand-in has none, so the registration chooses.
+    pagamentoWidget->iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId,
+                                      QString());
     mostrarPagina(PaginaPagamento);
 }
 

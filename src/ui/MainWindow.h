@@ -11,6 +11,7 @@ class EtiquetaElidida;
 class GestaoWidget;
 class LoginWidget;
 class MesasWidget;
+class PagamentoWidget;
 class PaginaIndisponivel;
 class QCloseEvent;
 class QLabel;
@@ -83,10 +84,10 @@ private:
     QStackedWidget *pilha = nullptr;
     LoginWidget *loginWidget = nullptr;
     MesasWidget *mesasWidget = nullptr;
-    // The order, payment, management and catalogue screens are not in this
-    // build yet; their places in the stack hold an honest stand-in page.
+    // The order, management and catalogue screens are not in this build yet;
+    // their places in the stack hold an honest stand-in page.
     PaginaIndisponivel *comandaWidget = nullptr;
-    PaginaIndisponivel *pagamentoWidget = nullptr;
+    PagamentoWidget *pagamentoWidget = nullptr;
     PaginaIndisponivel *gestaoWidget = nullptr;
     GestaoWidget *gestaoSeries = nullptr; // the series check after login
     PaginaIndisponivel *tabelasWidget = nullptr;

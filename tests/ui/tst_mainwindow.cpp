@@ -7,6 +7,7 @@
 #include "ui/PaginaIndisponivel.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
+#include "ui/pagamento/PagamentoWidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -126,11 +127,12 @@ void TstMainWindow::pilhaDePaginas()
     QCOMPARE(p->count(), 6);
     QVERIFY(qobject_cast<LoginWidget *>(p->widget(0)));
     QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
-    const QStringList resto{"comandaPagina", "pagamentoPagina", "gestaoPagina", "tabelasPagina"};
-    for (int i = 0; i < resto.size(); ++i) {
-        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(2 + i));
+    QVERIFY(qobject_cast<PagamentoWidget *>(p->widget(3)));
+    const QList<QPair<int, QString>> resto{{2, "comandaPagina"}, {4, "gestaoPagina"}, {5, "tabelasPagina"}};
+    for (const auto &[i, nome] : resto) {
+        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(i));
         QVERIFY(pg);
-        QCOMPARE(pg->objectName(), resto.at(i));
+        QCOMPARE(pg->objectName(), nome);
     }
     QCOMPARE(j.pagina(), 0);
     // Only the current page counts for the size of the stack.
@@ -193,12 +195,19 @@ void TstMainWindow::navegacaoDasMesas()
     QCOMPARE(j.pagina(), 1);
 
     // The order page's way to payment, and back to the tables when it is done.
-    j.w->irParaPagamento(1, {}, 12.5, {});
+    auto *pagamento = j.w->findChild<PagamentoWidget *>();
+    ItemComanda bica;
+    bica.designacao = QStringLiteral("Bica");
+    bica.preco_unit = 12.5;
+    j.w->irParaPagamento(1, {bica}, 12.5, {});
     QCOMPARE(j.pagina(), 3);
-    j.w->pagamentoConcluido();
+    QCOMPARE(achar<QLabel>(pagamento, "valorLabel")->text(), QStringLiteral("€12,50"));
+    QVERIFY(achar<QLabel>(pagamento, "resumoLabel")->text().contains("Bica"));
+    QCOMPARE(pagamento->restanteAPagar(), 12.5);
+    emit pagamento->pagamentoConcluido();
     QCOMPARE(j.pagina(), 1);
-    j.w->irParaPagamento(1, {}, 12.5, {});
-    j.voltarDe("pagamentoPagina")->click();
+    j.w->irParaPagamento(1, {bica}, 12.5, {});
+    achar<QPushButton>(pagamento, "cancelarBotao")->click();
     QCOMPARE(j.pagina(), 1);
 
     // The counter from the tables page.

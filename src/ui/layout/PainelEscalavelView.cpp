@@ -18,6 +18,11 @@ PainelEscalavelView::PainelEscalavelView(QGraphicsScene *cena, QWidget *pai, boo
 void PainelEscalavelView::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
+    ajustar();
+}
+
+void PainelEscalavelView::ajustar()
+{
     if (!scene())
         return;
     const QRectF r = scene()->sceneRect();

@@ -11,6 +11,9 @@ class PainelEscalavelView : public QGraphicsView {
 public:
     PainelEscalavelView(QGraphicsScene *cena, QWidget *pai = nullptr, bool apenasReduzir = true);
 
+    // Fits the scene rectangle again, as on a resize; for a scene that changed size.
+    void ajustar();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

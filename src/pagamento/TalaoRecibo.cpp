@@ -1,0 +1,234 @@
+#include "pagamento/TalaoRecibo.h"
+
+#include "db/DatabaseManager.h"
+#include "devices/EscPos.h"
+#include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
+#include "pagamento/DadosRecibo.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace {
+
+constexpr int L = LARGURA_TALAO_RECIBO;
+const QString kNifConsumidor = QStringLiteral("999999990");
+
+// Text as the printer gets it: no control characters, Latin-1 only.
+QString dobrar(const QString &texto)
+{
+    return PrinterManager::normalizarTexto(textoSemControlo(texto));
+}
+
+QString moeda(double valor)
+{
+    return AppFiscal::fmtMoeda(valor);
+}
+
+class Talao {
+public:
+    QByteArray bytes;
+
+    void comando(char a, char b, char n)
+    {
+        bytes.append(a);
+        bytes.append(b);
+        bytes.append(n);
+    }
+    void alinhar(char n) { comando(0x1B, 0x61, n); }
+    void negrito(char n) { comando(0x1B, 0x45, n); }
+    void tamanho(char n) { comando(0x1D, 0x21, n); }
+
+    // One line of already folded text.
+    void linhaDobrada(const QString &dobrado)
+    {
+        bytes += dobrado.toLatin1();
+        bytes += '\n';
+    }
+    void linha(const QString &texto) { linhaDobrada(dobrar(texto)); }
+    void cortada(const QString &texto) { linhaDobrada(dobrar(texto).left(L)); }
+    void aDireita(const QString &texto) { linhaDobrada(dobrar(texto).rightJustified(L, QLatin1Char(' '))); }
+    void separador() { linhaDobrada(QString(L, QLatin1Char('-'))); }
+
+    // Words joined by one blank into lines of at most L; a longer word stands alone.
+    void quebrada(const QString &texto)
+    {
+        const QStringList palavras = dobrar(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QString atual;
+        for (const QString &p : palavras) {
+            if (!atual.isEmpty() && atual.size() + 1 + p.size() > L) {
+                linhaDobrada(atual);
+                atual.clear();
+            }
+            atual += atual.isEmpty() ? p : QLatin1Char(' ') + p;
+        }
+        if (!atual.isEmpty())
+            linhaDobrada(atual);
+    }
+};
+
+QString juntar(const QStringList &partes)
+{
+    QStringList r;
+    for (const QString &p : partes)
+        if (!p.isEmpty())
+            r.append(p);
+    return r.join(QStringLiteral(" - "));
+}
+
+} // namespace
+
+QByteArray talaoReciboEscPos(const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
+    const QString modulo = AppFiscal::modulo();
+    const QString rotuloNif = modulo == QLatin1String("MZ") ? QStringLiteral("NUIT: ") : QStringLiteral("NIF: ");
+    Talao t;
+    t.bytes.reserve(2048);
+    t.bytes += EscPos::inicializar();
+
+    if (v.segunda_via) {
+        t.alinhar(1);
+        t.negrito(1);
+        t.linha(QStringLiteral("== 2a VIA%1 ==")
+                    .arg(v.n_via >= 1 ? QStringLiteral(" (No %1)").arg(v.n_via) : QString()));
+        t.negrito(0);
+    }
+
+    // Store.
+    t.alinhar(1);
+    t.tamanho(0x11);
+    t.negrito(1);
+    const QString nomeLoja = AppFiscal::dadoLoja(QStringLiteral("nome"));
+    t.linha(nomeLoja.isEmpty() ? AppFiscal::marca() : nomeLoja);
+    t.tamanho(0);
+    t.negrito(0);
+    const QString nomeFiscal = AppFiscal::dadoLoja(QStringLiteral("nome_fiscal"));
+    if (!nomeFiscal.isEmpty()) {
+        t.negrito(1);
+        t.linha(nomeFiscal);
+        t.negrito(0);
+    }
+    const QString nifLoja = AppFiscal::dadoLoja(QStringLiteral("nif"));
+    if (!nifLoja.isEmpty())
+        t.linha(rotuloNif + nifLoja);
+    const QString endereco = juntar(
+        {AppFiscal::dadoLoja(QStringLiteral("morada")),
+         (AppFiscal::dadoLoja(QStringLiteral("cp")) + QLatin1Char(' ') + AppFiscal::dadoLoja(QStringLiteral("localidade")))
+             .trimmed(),
+         AppFiscal::dadoLoja(QStringLiteral("pais"))});
+    if (!endereco.isEmpty())
+        t.linha(endereco);
+    const QString telefone = AppFiscal::dadoLoja(QStringLiteral("telefone"));
+    if (!telefone.isEmpty())
+        t.linha(QStringLiteral("Tel: ") + telefone);
+    const QString web = juntar({AppFiscal::dadoLoja(QStringLiteral("email")), AppFiscal::dadoLoja(QStringLiteral("site"))});
+    if (!web.isEmpty())
+        t.linha(web);
+    t.separador();
+
+    // Document.
+    t.linha(QStringLiteral("Mesa: %1 - %2").arg(d.mesaNome, d.operadorNome));
+    t.linha(QStringLiteral("%1, %2").arg(d.dataDoc, d.horaDoc));
+    t.linha(tituloDocumento(v.doc_type, v.doc_serie, v.numero));
+    if (!v.refs_cm.isEmpty())
+        t.linha(QStringLiteral("Origem: ") + v.refs_cm.join(QStringLiteral(", ")));
+    if (!v.ref_origem.isEmpty())
+        t.linha(QStringLiteral("Ref.: ") + referenciaComNome(v.ref_origem));
+    if (!v.motivo_nc.isEmpty())
+        t.linha(QStringLiteral("Motivo: ") + v.motivo_nc);
+    if (!v.gt_global.isEmpty())
+        t.linha(QStringLiteral("Guia global: ") + v.gt_global);
+
+    // Customer.
+    const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifConsumidor;
+    if (nifReal || !v.adq_nome.isEmpty() || !v.adq_morada.isEmpty() || !v.adq_cp.isEmpty()
+        || !v.adq_localidade.isEmpty()) {
+        t.alinhar(0);
+        if (!v.adq_nome.isEmpty())
+            t.linha(QStringLiteral("Nome: ") + v.adq_nome);
+        if (nifReal)
+            t.linha(rotuloNif + v.adq_nif);
+        if (!v.adq_morada.isEmpty())
+            t.linha(QStringLiteral("Morada: ") + v.adq_morada);
+        const QString cp = (v.adq_cp + QLatin1Char(' ') + v.adq_localidade).trimmed();
+        if (!cp.isEmpty())
+            t.linha(cp);
+    }
+    t.alinhar(0);
+    t.separador();
+
+    // Lines.
+    double totalDescontos = 0.0;
+    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(d.itens, &totalDescontos);
+    for (const LinhaAgrupada &g : grupos) {
+        t.cortada(QStringLiteral("%1x %2").arg(numeroRecibo(g.quantidade), g.designacao));
+        const double unitario = g.quantidade > 0.0 ? g.bruto / g.quantidade : 0.0;
+        t.aDireita(QStringLiteral("%1 cada   %2").arg(moeda(unitario), moeda(g.bruto)));
+        if (g.desconto > 0.0) {
+            const QString pct = g.desconto_pct > 0.0 ? QStringLiteral(" %1%").arg(percentagemRecibo(g.desconto_pct))
+                                                     : QString();
+            t.aDireita(QStringLiteral("Desconto%1  -%2").arg(pct, moeda(g.desconto)));
+        }
+    }
+    t.separador();
+
+    // Totals, due date or change, payments.
+    if (totalDescontos > 0.0)
+        t.aDireita(QStringLiteral("Total descontos: -") + moeda(totalDescontos));
+    t.negrito(1);
+    t.tamanho(0x01);
+    t.aDireita(QStringLiteral("TOTAL: ") + moeda(v.total));
+    t.tamanho(0);
+    t.negrito(0);
+    if (!v.d_venc.isEmpty()) {
+        const QDate venc = QDate::fromString(v.d_venc, QStringLiteral("yyyy-MM-dd"));
+        t.aDireita(QStringLiteral("A CREDITO - Vencimento: ")
+                   + (venc.isValid() ? venc.toString(QStringLiteral("dd/MM/yyyy")) : v.d_venc));
+    } else if (v.doc_type != QLatin1String("NC")) {
+        t.aDireita(QStringLiteral("Troco: ") + moeda(v.troco));
+    }
+    const QString prefixo = v.doc_type == QLatin1String("NC") ? QStringLiteral("Devolvido - ") : QString();
+    for (const Parcela &p : v.pagamentos)
+        t.aDireita(QStringLiteral("%1%2: %3").arg(prefixo, rotuloMetodoRecibo(p.metodo), moeda(p.valor)));
+    t.separador();
+
+    // VAT and exemptions.
+    for (const ResumoIvaTaxa &e : d.resumoIva)
+        t.linha(QStringLiteral("IVA %1%  Base: %2  IVA: %3").arg(numeroRecibo(e.taxa), moeda(e.base), moeda(e.iva)));
+    if (d.db) {
+        const QStringList mencoes = d.db->mencoesIsencaoDocumento(d.itens, v.doc_id);
+        if (!mencoes.isEmpty()) {
+            t.linha(QStringLiteral("Isento de IVA:"));
+            for (const QString &m : mencoes)
+                t.quebrada(m);
+        }
+    }
+    t.separador();
+    t.alinhar(1);
+
+    // Closing.
+    if (modulo == QLatin1String("PT")) {
+        t.linha(QStringLiteral("Processado por programa certificado"));
+        t.linha(d.modoTeste ? QStringLiteral("No TESTE/AT (chaves de teste)")
+                            : QStringLiteral("Cert. AT no %1").arg(v.nr_cert));
+        t.linha(QString());
+        t.negrito(1);
+        t.linha(QStringLiteral("* %1 *").arg(v.key_chrs));
+        t.negrito(0);
+        t.linha(QStringLiteral("ATCUD: ") + v.atcud);
+        t.linha(QString());
+        if (!d.textoQr.isEmpty()) {
+            t.bytes += EscPos::qrCodigo(d.textoQr.toUtf8());
+            t.linha(QString());
+        }
+    }
+    t.linha(QStringLiteral("Obrigado!"));
+    const QString slogan = AppFiscal::dadoLoja(QStringLiteral("slogan"));
+    if (!slogan.isEmpty())
+        t.linha(slogan);
+    t.bytes += EscPos::avancos(3);
+    t.bytes += EscPos::corteTotal();
+    return t.bytes;
+}
