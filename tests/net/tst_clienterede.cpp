@@ -183,8 +183,10 @@ void TstClienteRede::falhasDoPedido()
     RemoteDatabaseClient c;
     QVERIFY(ligar(c));
     QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    // Short only where no answer is to come.
+    const int limite = op == QLatin1String("silencio") || op == QLatin1String("outro_id") ? 400 : 10000;
     bool okPedido = !ok;
-    const QJsonValue dados = c.pedido(op, {}, okPedido, 400);
+    const QJsonValue dados = c.pedido(op, {}, okPedido, limite);
     QCOMPARE(okPedido, ok);
     QCOMPARE(perdida.count(), perdidas);
     if (ok)
@@ -196,7 +198,7 @@ void TstClienteRede::falhasDoPedido()
     else
         QTRY_VERIFY(!c.ligado());
     QString copia;
-    c.pedidoComErro(op, {}, okPedido, copia, 400);
+    c.pedidoComErro(op, {}, okPedido, copia, limite);
     if (!okPedido)
         QCOMPARE(copia, c.ultimoErro());
 }

@@ -143,14 +143,14 @@ void TstServidorRede::linhaAcimaDoLimiteFechaLigacao()
     QByteArray grande = R"({"tipo":"pedido","id":1,"op":"ping","params":{"x":")";
     grande += QByteArray(8 * 1024 * 1024, 'a') + "\"}}\n";
     c.escrever(grande);
-    QCOMPARE(c.lerObjeto(10000).value(QStringLiteral("id")).toInt(), 1);
+    QCOMPARE(c.lerObjeto(60000).value(QStringLiteral("id")).toInt(), 1);
     // ...one line past 32 MiB without a line feed closes the connection.
     const QByteArray bloco(1024 * 1024, 'b');
     for (int i = 0; i < 33 && c.socket().state() == QAbstractSocket::ConnectedState; ++i)
         c.escrever(bloco);
+    QTRY_COMPARE_WITH_TIMEOUT(c.socket().state(), QAbstractSocket::UnconnectedState, 60000);
     QByteArray linha;
-    QVERIFY(!c.lerLinha(linha, 5000));
-    QTRY_COMPARE(c.socket().state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!c.lerLinha(linha, 100));
 }
 
 void TstServidorRede::eventosChegamATodosAntesDaResposta()

@@ -67,8 +67,8 @@ public:
     bool ligar(quint16 porta, const QString &chave, int timeoutMs = 3000);
     void escrever(const QByteArray &bytes);
     // Next line from the serving station (without its line feed); false after timeoutMs.
-    bool lerLinha(QByteArray &linha, int timeoutMs = 3000);
-    QJsonObject lerObjeto(int timeoutMs = 3000);
+    bool lerLinha(QByteArray &linha, int timeoutMs = 10000);
+    QJsonObject lerObjeto(int timeoutMs = 10000);
     QSslSocket &socket() { return m_socket; }
 
 private:

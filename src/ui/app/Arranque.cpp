@@ -7,6 +7,8 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
+#include "ui/CoresTema.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/rede/DialogoAlterarServidor.h"
 #include "ui/setup/SetupWizardDialog.h"
 
@@ -52,6 +54,9 @@ CaixasArranque caixasArranquePadrao()
                                  {QStringLiteral("erro"), erro}}),
                         QMessageBox::NoButton);
         box.setTextFormat(Qt::PlainText);
+        box.setStyleSheet(QStringLiteral("QMessageBox { background: " COR_FUNDO_JANELA "; }"
+                                         "QLabel { color: " COR_TEXTO "; font-size: 15px; }")
+                          + estiloBotaoGestao());
         QPushButton *tentar = box.addButton(I18n::t(QStringLiteral("rede.terminal_tentar_novamente")),
                                             QMessageBox::AcceptRole);
         QPushButton *alterar = box.addButton(I18n::t(QStringLiteral("rede.terminal_alterar_servidor")),

@@ -20,7 +20,7 @@ DialogoAlterarServidor::DialogoAlterarServidor(const QString &host, quint16 port
 {
     setWindowTitle(I18n::t(QStringLiteral("rede.terminal_alterar_titulo")));
     setModal(true);
-    setMinimumWidth(420);
+    setMinimumWidth(600);
     setStyleSheet(estiloDialogoGestao());
 
     auto *form = new QFormLayout(this);
@@ -40,6 +40,7 @@ DialogoAlterarServidor::DialogoAlterarServidor(const QString &host, quint16 port
     form->addRow(I18n::t(QStringLiteral("rede.terminal_alterar_porta")), m_porta);
 
     m_chave->setObjectName(QStringLiteral("chave"));
+    m_chave->setStyleSheet(QStringLiteral("font-family: monospace;"));
     m_chave->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhPreferUppercase | Qt::ImhSensitiveData);
     m_chave->setPlaceholderText(I18n::t(QStringLiteral("rede.chave_manter")));
     form->addRow(I18n::t(QStringLiteral("rede.chave_rotulo")), m_chave);

@@ -15,7 +15,7 @@ DialogoChaveRede::DialogoChaveRede(DatabaseManager *db, QWidget *parent)
 {
     setWindowTitle(I18n::t(QStringLiteral("rede.chave_titulo")));
     setModal(true);
-    setMinimumWidth(520);
+    setMinimumWidth(640);
     setStyleSheet(estiloDialogoGestao());
     auto *l = new QVBoxLayout(this);
     l->setSpacing(14);
@@ -35,14 +35,14 @@ DialogoChaveRede::DialogoChaveRede(DatabaseManager *db, QWidget *parent)
     valor->setTextInteractionFlags(Qt::TextSelectableByMouse);
     valor->setStyleSheet(chave.isEmpty()
                              ? QStringLiteral("color:" COR_VERMELHO_CLARO "; font-size:15px;")
-                             : QStringLiteral("color:" COR_AMBAR "; font-family:monospace; font-size:26px;"
-                                              " font-weight:bold; letter-spacing:2px; padding:12px;"
+                             : QStringLiteral("color:" COR_AMBAR "; font-family:monospace; font-size:24px;"
+                                              " font-weight:bold; padding:14px;"
                                               " background:" COR_FUNDO_CAMPO "; border-radius:8px;"));
     l->addWidget(valor);
 
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close, this);
     botoes->setStyleSheet(estiloBotaoGestao());
-    botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("rede.terminal_alterar_cancelar")));
+    botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("comum.fechar")));
     botoes->button(QDialogButtonBox::Close)->setMinimumHeight(48);
     connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
     l->addWidget(botoes);
