@@ -12,6 +12,8 @@
 #include "sala/Mesa.h"
 
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QMutex>
@@ -89,6 +91,7 @@ private slots:
     void configPostoSoAceitaModoVenda();
     void imagens_data();
     void imagens();
+    void descarregaImagensDoServidor();
     void loginNoServidorComLimite();
     void alteracaoDePinRecusadaTraduzida();
     void caixaAbrirMovimentarFechar();
@@ -318,6 +321,34 @@ void TstOperacoesRede::imagens()
         QCOMPARE(c->ultimoErro(), erro);
         QVERIFY(dados.isEmpty());
     }
+}
+
+void TstOperacoesRede::descarregaImagensDoServidor()
+{
+    QTemporaryDir instalacao;
+    qputenv("APPIMAGE", (instalacao.path() + QStringLiteral("/TarveloPOS.AppImage")).toUtf8());
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, iva, desactivo, apagado, flg_venda, img, uid) "
+                      "VALUES (201, 'P1', 'Pastel', 1, 23, 0, 0, 1, 'pastel.png', 'u-p1'), "
+                      "(202, 'P2', 'Bolo', 1, 23, 1, 0, 1, 'falta.png', 'u-p2'), "
+                      "(203, 'P3', 'Esperto', 1, 23, 0, 0, 1, '../loja.sqlite', 'u-p3')");
+    }));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QDir().mkpath(par.servidor.pasta() + QStringLiteral("/images"));
+    const QString origem = par.servidor.pasta() + QStringLiteral("/images/pastel.png");
+    QVERIFY(img.save(origem, "PNG"));
+
+    const QVariantMap r = par.terminal.db().descarregarImagensTerminalQml();
+    QCOMPARE(r.value(QStringLiteral("total")).toInt(), 1);
+    QCOMPARE(r.value(QStringLiteral("falhas")).toInt(), 2);
+    QFile a(origem), b(instalacao.path() + QStringLiteral("/data/images/pastel.png"));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    QVERIFY(!QFile::exists(instalacao.path() + QStringLiteral("/data/loja.sqlite")));
+    qunsetenv("APPIMAGE");
 }
 
 void TstOperacoesRede::loginNoServidorComLimite()
