@@ -59,7 +59,9 @@ bool RemoteDatabaseClient::abrir(QString &erro, int timeoutMs)
     }
     m_socket->connectToHostEncrypted(m_host, m_porta);
     if (!m_socket->waitForEncrypted(timeoutMs)) {
-        erro = m_socket->errorString();
+        erro = m_socket->error() == QAbstractSocket::SslHandshakeFailedError
+            ? QStringLiteral("chave de rede recusada pelo posto Servidor (%1)").arg(m_socket->errorString())
+            : m_socket->errorString();
         m_socket->abort();
         return false;
     }

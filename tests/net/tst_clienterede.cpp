@@ -282,7 +282,7 @@ void TstClienteRede::chaveErradaNaoLiga()
     QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
     QString erro;
     QVERIFY(!c.ligar(QStringLiteral("127.0.0.1"), m_porta, erro, 3000));
-    QVERIFY(!erro.isEmpty());
+    QVERIFY2(erro.startsWith(QStringLiteral("chave de rede recusada")), qPrintable(erro));
     QCOMPARE(c.ultimoErro(), erro);
     QCOMPARE(perdida.count(), 0);
     QVERIFY(!c.ligado());
