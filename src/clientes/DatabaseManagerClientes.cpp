@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "clientes/Cliente.h"
 #include "i18n/I18n.h"
 
@@ -186,7 +188,8 @@ double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
 
 QString DatabaseManager::nomeOperadorQml(int operadorId)
 {
-    // terminal: "nome_operador" with "operador_id" (5000 ms); empty text on failure.
+    if (modoTerminal())
+        return m_cliente->nomeOperador(operadorId);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?")))
         return QString();

@@ -1,11 +1,11 @@
 #include "comanda/ItemComandaJson.h"
 
+#include "net/LinhasRede.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -31,42 +31,17 @@ QJsonObject linhaParaObjeto(const ItemComanda &it, bool comIsencao)
     return o;
 }
 
-double numero(const QJsonObject &o, const QString &chave, double def)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isDouble() ? v.toDouble() : def;
-}
-
-QString texto(const QJsonObject &o, const QString &chave)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isString() ? v.toString() : QString();
-}
-
-// An integral number inside the int range; anything else is 0.
-int inteiro(const QJsonObject &o, const QString &chave)
-{
-    const QJsonValue v = o.value(chave);
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
-        return 0;
-    return static_cast<int>(d);
-}
-
 ItemComanda linhaDeObjeto(const QJsonObject &o, bool comIsencao)
 {
     ItemComanda it;
-    it.artigo_id = inteiro(o, QStringLiteral("artigo_id"));
-    it.codigo = texto(o, QStringLiteral("codigo"));
-    it.designacao = texto(o, QStringLiteral("designacao"));
-    it.preco_unit = numero(o, QStringLiteral("preco_unit"), 0.0);
-    it.iva = numero(o, QStringLiteral("iva"), 23.0);
-    it.quantidade = numero(o, QStringLiteral("quantidade"), 1.0);
-    it.desconto_pct = numero(o, QStringLiteral("desconto_pct"), 0.0);
-    it.desconto_val = numero(o, QStringLiteral("desconto_val"), 0.0);
+    it.artigo_id = jsonInteiro(o, QStringLiteral("artigo_id"));
+    it.codigo = jsonTexto(o, QStringLiteral("codigo"));
+    it.designacao = jsonTexto(o, QStringLiteral("designacao"));
+    it.preco_unit = jsonDuplo(o, QStringLiteral("preco_unit"), 0.0);
+    it.iva = jsonDuplo(o, QStringLiteral("iva"), 23.0);
+    it.quantidade = jsonDuplo(o, QStringLiteral("quantidade"), 1.0);
+    it.desconto_pct = jsonDuplo(o, QStringLiteral("desconto_pct"), 0.0);
+    it.desconto_val = jsonDuplo(o, QStringLiteral("desconto_val"), 0.0);
     const QJsonValue com = o.value(QStringLiteral("comentarios"));
     if (com.isArray()) {
         const QJsonArray a = com.toArray();
@@ -74,8 +49,8 @@ ItemComanda linhaDeObjeto(const QJsonObject &o, bool comIsencao)
             it.comentarios << (c.isString() ? c.toString() : QString());
     }
     if (comIsencao) {
-        it.iva_isencao = texto(o, QStringLiteral("iva_isencao"));
-        it.iva_isencao_mencao = texto(o, QStringLiteral("iva_isencao_mencao"));
+        it.iva_isencao = jsonTexto(o, QStringLiteral("iva_isencao"));
+        it.iva_isencao_mencao = jsonTexto(o, QStringLiteral("iva_isencao_mencao"));
     }
     return it;
 }

@@ -13,12 +13,9 @@
 #include <QLoggingCategory>
 #include <QSqlError>
 
-namespace {
-const QString kNomeLigacao = QStringLiteral("pos_connection");
-}
-
-DatabaseManager::DatabaseManager(QObject *parent)
+DatabaseManager::DatabaseManager(QObject *parent, const QString &nomeLigacao)
     : QObject(parent)
+    , m_nomeLigacao(nomeLigacao)
 {
 }
 
@@ -78,7 +75,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         }
     }
 
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kNomeLigacao);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nomeLigacao);
     m_db.setDatabaseName(caminho);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {

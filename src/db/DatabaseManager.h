@@ -65,7 +65,10 @@ struct ArtigoDepositoSdr {
 class DatabaseManager : public QObject {
     Q_OBJECT
 public:
-    explicit DatabaseManager(QObject *parent = nullptr);
+    // nomeLigacao: the SQL connection name; a second manager in the same
+    // process (a test's serving station) needs its own.
+    explicit DatabaseManager(QObject *parent = nullptr,
+                             const QString &nomeLigacao = QStringLiteral("pos_connection"));
     ~DatabaseManager() override;
 
     DatabaseManager(const DatabaseManager &) = delete;
@@ -114,6 +117,8 @@ public:
     QList<Mesa> mesas();
     Q_INVOKABLE QVariantList mesasQml();
     QList<int> zonasOperador(int operadorId);
+    // ok false when the zones could not be read (not "every zone").
+    QList<int> zonasOperador(int operadorId, bool *ok);
     QList<Mesa> mesasOperador(int operadorId);
     Q_INVOKABLE QVariantList mesasOperadorQml(int operadorId);
 
@@ -132,7 +137,8 @@ public:
     QList<ContaAberta> contasAbertas(int mesa_id);
     [[nodiscard]] int abrirConta(int mesa_id, int operador_id, const QString &label);
     [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total);
-    [[nodiscard]] bool fecharConta(int conta_id);
+    // removida: whether a row was deleted (false for an account already gone).
+    [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
     Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     [[nodiscard]] Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
     QJsonObject contaDadosFiscais(int conta_id);
@@ -587,6 +593,32 @@ public:
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
     Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
 
+    // ---- station network roles (net/DatabaseManagerRede.cpp) ----
+    [[nodiscard]] bool iniciarServidor(quint16 porta, QString &erro);
+    void pararServidor();
+    bool servidorAtivo() const;
+    int clientesLigados() const;
+    // The port being listened on (0 when not serving).
+    quint16 portaServidor() const;
+    // chave: the shop network key typed on this terminal; empty uses the one
+    // stored here. A key given is stored (owner-only) only after it connected.
+    [[nodiscard]] bool ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
+                                         const QString &chave = QString());
+    bool puxarConfigServidor();
+    bool ressincronizarTerminal();
+    Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
+    Q_INVOKABLE void desligarTerminalQml();
+    // Folder of the shop file, where the network key is kept.
+    QString pastaDadosBd() const;
+    // The serving station's network key (made on first use), formatted for
+    // copying to a terminal; empty with erro when it cannot be read or made.
+    QString chaveRedeServidor(QString *erro = nullptr);
+    RemoteDatabaseClient *clienteRede() const { return m_cliente; }
+    // A production monitor fed by the central back office: "monitor_origem"
+    // is "central" with its key and URL set. Reads settings only.
+    Q_INVOKABLE bool monitorCentralQml();
+    LocalServer *servidorRede() const { return m_servidor; }
+
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
     QMap<int, RotaProducao> mapaProducao();
@@ -677,6 +709,7 @@ private:
     static QString textoBdIlegivel(const QString &motivo);
 
     QString m_caminhoBd;
+    QString m_nomeLigacao;
     bool m_terminal = false;
 
     // packaging-deposit caches

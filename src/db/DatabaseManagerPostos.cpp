@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include <QDebug>
 #include <QJsonValue>
 #include <QSqlError>
@@ -17,6 +19,7 @@ namespace {
 const QString kModoVenda = QStringLiteral("modo_venda");
 const QString kRestauracao = QStringLiteral("restauracao");
 const QString kRetalho = QStringLiteral("retalho");
+const QString kPendente = QStringLiteral("posto_config_pendente");
 
 bool modoValido(const QString &m)
 {
@@ -50,7 +53,18 @@ bool DatabaseManager::definirModoVenda(const QString &modo)
         return false;
     QJsonObject valores;
     valores.insert(kModoVenda, modo);
-    // terminal: send "posto_config_gravar" instead and set "posto_config_pendente" by its outcome.
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        m_cliente->pedidoComErro(QStringLiteral("posto_config_gravar"),
+                                 {{QStringLiteral("posto"), postoAtual()}, {QStringLiteral("valores"), valores}}, ok,
+                                 erro);
+        if (!configSet(kPendente, ok ? QStringLiteral("0") : QStringLiteral("1")))
+            qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
+        if (muda)
+            emit modoVendaAlterado();
+        return true;
+    }
     const bool gravado = postoConfigGravar(postoAtual(), valores, true);
     if (!gravado)
         qWarning() << "DB: modo de venda da estação não registado:" << ultimoErro();
@@ -161,6 +175,27 @@ bool DatabaseManager::postoConfigSincronizarTerminal()
 {
     if (!modoTerminal())
         return false;
-    // terminal: resend a pending mode, or else take the serving station's via "posto_config_obter".
-    return false;
+    bool ok = false;
+    QString erro;
+    if (configStr(kPendente) == QLatin1String("1")) {
+        const QJsonObject valores{{kModoVenda, modoVenda()}};
+        m_cliente->pedidoComErro(QStringLiteral("posto_config_gravar"),
+                                 {{QStringLiteral("posto"), postoAtual()}, {QStringLiteral("valores"), valores}}, ok,
+                                 erro);
+        if (ok && !configSet(kPendente, QStringLiteral("0")))
+            qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
+        return false;
+    }
+    const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("posto_config_obter"),
+                                                  {{QStringLiteral("posto"), postoAtual()}}, ok, erro);
+    if (!ok)
+        return false;
+    const QJsonValue v = d.toObject().value(kModoVenda);
+    const QString remoto = v.isString() ? v.toString() : QString();
+    if (!modoValido(remoto) || remoto == modoVenda())
+        return false;
+    if (!configSet(kModoVenda, remoto))
+        return false;
+    emit modoVendaAlterado();
+    return true;
 }

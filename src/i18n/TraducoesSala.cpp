@@ -697,6 +697,13 @@ const LinhaTraducao linhas[] = {
     {"pedmesa.titulo", "Pedidos da mesa (QR)", "Table orders (QR)", "Tafelbestellingen (QR)"},
 
     // rede
+    {"rede.chave_info",
+     "Escreva esta chave em cada Terminal (Alterar servidor). Quem a tiver pode trabalhar com a caixa desta loja: não a partilhe.",
+     "Type this key on each Terminal (Change server). Whoever has it can work with this shop's till: do not share it.",
+     "Typ deze sleutel op elke Terminal (Server wijzigen). Wie hem heeft, kan met de kassa van deze winkel werken: deel hem niet."},
+    {"rede.chave_manter", "vazio: manter a chave atual", "empty: keep the current key", "leeg: huidige sleutel behouden"},
+    {"rede.chave_rotulo", "Chave de rede", "Network key", "Netwerksleutel"},
+    {"rede.chave_titulo", "Chave de rede da loja", "Shop network key", "Netwerksleutel van de winkel"},
     {"rede.terminal_alterar_cancelar", "Cancelar", "Cancel", "Annuleren"},
     {"rede.terminal_alterar_host", "IP do servidor", "Server IP", "IP-adres van de server"},
     {"rede.terminal_alterar_info",

@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "BuildConfig.h"
 #include "i18n/I18n.h"
 #include "operadores/OperadorLogin.h"
@@ -28,7 +30,8 @@ QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &
 
 bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
 {
-    // terminal: forward as "autenticar" and return the serving station's answer.
+    if (modoTerminal())
+        return m_cliente->autenticar(pin, id, nome);
     if (!pin.isEmpty()) {
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
@@ -51,7 +54,8 @@ bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
 
 bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
 {
-    // terminal: forward as "autenticar_operador" and return the serving station's answer.
+    if (modoTerminal())
+        return m_cliente->autenticarOperador(operadorId, pin, id, nome);
     if (!pin.isEmpty()) {
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE id = :id AND pin_code = :pin "
@@ -75,7 +79,8 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
 
 QList<OperadorLogin> DatabaseManager::operadoresLogin()
 {
-    // terminal: forward as "operadores_login"; a failed exchange gives an empty list.
+    if (modoTerminal())
+        return m_cliente->operadoresLogin();
     QList<OperadorLogin> lista;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT id, nome FROM utilizadores WHERE usa_pos = 1 AND ativo = 1 "
@@ -106,7 +111,12 @@ bool DatabaseManager::segurancaReforcada()
 // and always while the user still holds the PIN seeded with a new shop.
 bool DatabaseManager::pinAlterarPendente(int operadorId)
 {
-    // terminal: forward as "pin_alterar_pendente"; a failed exchange means a pending change.
+    // On a terminal a failed exchange means a pending change.
+    if (modoTerminal()) {
+        bool ok = false;
+        const bool pendente = m_cliente->pinAlterarPendente(operadorId, &ok);
+        return !ok || pendente;
+    }
     // A check that cannot be made keeps the change required; an unknown user has none.
     const QString pinInicial = QStringLiteral(TARVELO_PIN_GESTOR_INICIAL);
     QSqlQuery q(m_db);
@@ -130,7 +140,8 @@ bool DatabaseManager::pinAlterarPendente(int operadorId)
 
 void DatabaseManager::marcarTodosPinAlterar()
 {
-    // terminal: does nothing.
+    if (modoTerminal())
+        return;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
                                "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''")))
@@ -140,7 +151,8 @@ void DatabaseManager::marcarTodosPinAlterar()
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                         QString &erro)
 {
-    // terminal: forward as "alterar_pin" with the PINs untouched; result and erro come from the serving station.
+    if (modoTerminal())
+        return m_cliente->alterarPin(operadorId, pinAtual, pinNovo, erro);
     const QString atual = pinAtual.trimmed();
     const QString novo = pinNovo.trimmed();
 

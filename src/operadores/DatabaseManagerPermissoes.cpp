@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -34,9 +36,11 @@ bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId)
 // allowed; a failed query refuses.
 bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave)
 {
-    // terminal: for operadorId > 0, ask the serving station ("pode_permissao"); a failed exchange refuses.
     if (operadorId <= 0)
         return true;
+    // A failed exchange refuses.
+    if (modoTerminal())
+        return m_cliente->podePermissao(operadorId, chave);
 
     QString papel;
     {

@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "sala/Artigo.h"
 
 #include <QSqlError>
@@ -30,7 +32,8 @@ QVariantMap artigoParaMapa(const Artigo &a)
 
 QList<Artigo> DatabaseManager::artigos(bool so_ativos)
 {
-    // terminal: return m_cliente->artigos(so_ativos);
+    if (modoTerminal())
+        return m_cliente->artigos(so_ativos);
     QList<Artigo> r;
     QString sql = QStringLiteral(
         "SELECT a.id, a.codigo, a.designacao, a.preco1 AS preco, a.iva, a.familia AS familia_id, a.img, "
@@ -89,7 +92,8 @@ QVariantList DatabaseManager::artigosQml(bool so_ativos)
 
 QVariantList DatabaseManager::familias()
 {
-    // terminal: return m_cliente->familias();
+    if (modoTerminal())
+        return m_cliente->familias();
     QVariantList r;
     QSqlQuery q(m_db);
     if (!executarSql(q, QStringLiteral(

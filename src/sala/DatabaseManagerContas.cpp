@@ -1,8 +1,11 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
 #include "db/TransacaoBd.h"
+#include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
 
 #include <QJsonDocument>
@@ -11,7 +14,8 @@
 
 QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id)
 {
-    // terminal: return m_cliente->contasAbertas(mesa_id);
+    if (modoTerminal())
+        return m_cliente->contasAbertas(mesa_id);
     QList<ContaAberta> r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -39,7 +43,8 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id)
 
 int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &label)
 {
-    // terminal: return m_cliente->abrirConta(mesa_id, operador_id, label);
+    if (modoTerminal())
+        return m_cliente->abrirConta(mesa_id, operador_id, label);
     const QString agora = db_sqlAgora(m_db);
     TransacaoBd t(m_db, QStringLiteral("abrir_conta"));
     if (!t.aberta()) {
@@ -87,7 +92,12 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
 
 bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total)
 {
-    // terminal: return m_cliente->atualizarConta(conta_id, itens, total);
+    if (modoTerminal()) {
+        if (m_cliente->atualizarConta(conta_id, itens, total))
+            return true;
+        definirUltimoErro(m_cliente->ultimoErro());
+        return false;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral(
                        "UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1 WHERE id = :id")
@@ -104,15 +114,22 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
     }
     if (q.numRowsAffected() < 1) {
         // Closed or moved by another station meanwhile: the items were not kept.
-        definirUltimoErro(QStringLiteral("conta %1 inexistente").arg(conta_id));
+        definirUltimoErro(I18n::t(QStringLiteral("erro.conta_inexistente")));
         return false;
     }
     return true;
 }
 
-bool DatabaseManager::fecharConta(int conta_id)
+bool DatabaseManager::fecharConta(int conta_id, bool *removida)
 {
-    // terminal: return m_cliente->fecharConta(conta_id);
+    if (removida)
+        *removida = false;
+    if (modoTerminal()) {
+        if (m_cliente->fecharConta(conta_id, removida))
+            return true;
+        definirUltimoErro(m_cliente->ultimoErro());
+        return false;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id"))) {
         definirUltimoErro(q.lastError().text());
@@ -123,6 +140,8 @@ bool DatabaseManager::fecharConta(int conta_id)
         definirUltimoErro(q.lastError().text());
         return false;
     }
+    if (removida)
+        *removida = q.numRowsAffected() > 0;
     return true;
 }
 
@@ -198,7 +217,13 @@ QVariantMap DatabaseManager::contaDadosFiscaisQml(int conta_id)
 {
     if (conta_id <= 0)
         return {};
-    // terminal: return the object of "conta_fiscal_obter" {conta_id} (empty on failure).
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("conta_fiscal_obter"),
+                                                      {{QStringLiteral("conta_id"), conta_id}}, ok, erro);
+        return ok ? d.toObject().toVariantMap() : QVariantMap();
+    }
     return contaDadosFiscais(conta_id).toVariantMap();
 }
 
@@ -207,6 +232,14 @@ bool DatabaseManager::contaGravarDadosFiscaisQml(int conta_id, const QVariantMap
     if (conta_id <= 0)
         return false;
     const QJsonObject obj = QJsonObject::fromVariantMap(dados);
-    // terminal: send "conta_fiscal_gravar" {conta_id, dados} uncleaned; copy its error on failure.
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        m_cliente->pedidoComErro(QStringLiteral("conta_fiscal_gravar"),
+                                 {{QStringLiteral("conta_id"), conta_id}, {QStringLiteral("dados"), obj}}, ok, erro);
+        if (!ok)
+            definirUltimoErro(erro);
+        return ok;
+    }
     return contaGravarDadosFiscais(conta_id, obj);
 }

@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "sala/Artigo.h"
 #include "sala/DbSala.h"
 
@@ -34,9 +36,7 @@ QVariantMap DatabaseManager::descarregarImagensTerminalQml()
     for (const Artigo &a : arts)
         nomes << a.img;
 
-    return db_descarregarImagens(db_pastaImagens(), nomes, [](const QString &, QByteArray *dados) {
-        dados->clear();
-        // terminal: return m_cliente->imagem(nome, *dados);
-        return false;
+    return db_descarregarImagens(db_pastaImagens(), nomes, [this](const QString &nome, QByteArray *dados) {
+        return m_cliente->imagem(nome, *dados);
     });
 }

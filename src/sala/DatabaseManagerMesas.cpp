@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "sala/DbSala.h"
 #include "sala/Mesa.h"
 
@@ -30,7 +32,8 @@ QVariantMap mesaParaMapa(const Mesa &m)
 
 QList<Mesa> DatabaseManager::mesas()
 {
-    // terminal: return m_cliente->mesas();
+    if (modoTerminal())
+        return m_cliente->mesas();
     QList<Mesa> r;
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
@@ -78,22 +81,42 @@ QVariantList DatabaseManager::mesasQml()
 
 QList<int> DatabaseManager::zonasOperador(int operadorId)
 {
+    return zonasOperador(operadorId, nullptr);
+}
+
+QList<int> DatabaseManager::zonasOperador(int operadorId, bool *ok)
+{
+    if (ok)
+        *ok = true;
     if (operadorId <= 0)
         return {};
-    // terminal: return m_cliente->zonasOperador(operadorId);
+    if (modoTerminal())
+        return m_cliente->zonasOperador(operadorId, ok);
+    const auto falha = [&](const QString &erro) {
+        definirUltimoErro(erro);
+        if (ok)
+            *ok = false;
+        return QList<int>();
+    };
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT zonas_acesso FROM utilizadores WHERE id = :id LIMIT 1")))
-        return {};
+        return falha(q.lastError().text());
     q.bindValue(QStringLiteral(":id"), operadorId);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
+        return falha(q.lastError().text());
+    if (!q.next())
         return {};
     return db_zonasDeTexto(q.value(0).toString());
 }
 
 QList<Mesa> DatabaseManager::mesasOperador(int operadorId)
 {
+    // Zones that cannot be read show no tables rather than every table.
+    bool ok = true;
+    const QList<int> zonas = zonasOperador(operadorId, &ok);
+    if (!ok)
+        return {};
     const QList<Mesa> todas = mesas();
-    const QList<int> zonas = zonasOperador(operadorId);
     if (zonas.isEmpty())
         return todas;
     QList<Mesa> r;
@@ -105,7 +128,10 @@ QList<Mesa> DatabaseManager::mesasOperador(int operadorId)
 
 QVariantList DatabaseManager::mesasOperadorQml(int operadorId)
 {
-    const QList<int> zonas = zonasOperador(operadorId);
+    bool ok = true;
+    const QList<int> zonas = zonasOperador(operadorId, &ok);
+    if (!ok)
+        return {};
     const QVariantList todas = mesasQml();
     if (zonas.isEmpty())
         return todas;

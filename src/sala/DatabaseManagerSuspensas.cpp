@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "net/RemoteDatabaseClient.h"
+
 #include "app/Relogio.h"
 #include "comanda/ItemComandaJson.h"
 #include "sala/ContaAberta.h"
@@ -55,7 +57,18 @@ int DatabaseManager::suspenderVenda(const QList<ItemComanda> &itens, double tota
 
 bool DatabaseManager::eliminarVendaSuspensa(int conta_id)
 {
-    // terminal: the forwarded deletion must report whether it removed the row.
+    if (modoTerminal()) {
+        bool removida = false;
+        if (!m_cliente->fecharConta(conta_id, &removida)) {
+            definirUltimoErro(m_cliente->ultimoErro());
+            return false;
+        }
+        if (!removida) {
+            definirUltimoErro(kJaNaoExiste);
+            return false;
+        }
+        return true;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id AND mesa_id = -1"))) {
         definirUltimoErro(q.lastError().text());

@@ -572,8 +572,7 @@ void MainWindow::atualizarBadgeRede()
 {
     if (!badgeRedeLabel || !db)
         return;
-    // station network: DatabaseManager::servidorAtivo tells a serving station.
-    const bool servidor = false;
+    const bool servidor = db->servidorAtivo();
     const bool terminal = db->modoTerminal();
     const BadgeRede b = badgeRede(servidor, terminal, terminal ? db->postoAtual() : 0);
     if (b.visivel) {
@@ -590,9 +589,8 @@ void MainWindow::atualizarNomeLojaHeader(QString nome)
 
 void MainWindow::refrescarPerfilLoja()
 {
-    // terminal: DatabaseManager::ressincronizarTerminal pulls the store profile from the
-    // serving station; the header is refreshed only when that pull succeeds.
-    if (!db || !db->modoTerminal())
+    // The header follows the serving station's shop profile when the pull changed it.
+    if (!db || !db->modoTerminal() || !db->ressincronizarTerminal())
         return;
     nomeLojaLabel->setText(db->configStr(QStringLiteral("loja_nome")));
     marcaLabel->setText(AppFiscal::marca());

@@ -30,9 +30,14 @@ QString modeloBd()
 } // namespace
 
 BdTeste::BdTeste()
+    : BdTeste(QStringLiteral("pos_connection"))
+{
+}
+
+BdTeste::BdTeste(const QString &nomeLigacao)
 {
     const QString modelo = modeloBd();
-    m_db = std::make_unique<DatabaseManager>();
+    m_db = std::make_unique<DatabaseManager>(nullptr, nomeLigacao);
     if (!m_dir.isValid() || modelo.isEmpty() || !QFile::copy(modelo, caminho()))
         return;
     QFile::setPermissions(caminho(), QFile::ReadOwner | QFile::WriteOwner);

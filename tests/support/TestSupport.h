@@ -20,6 +20,8 @@
 class BdTeste {
 public:
     BdTeste();
+    // With its own SQL connection name: a second manager in the same process.
+    explicit BdTeste(const QString &nomeLigacao);
     ~BdTeste();
     bool valido() const { return m_ok; }
     DatabaseManager &db() { return *m_db; }

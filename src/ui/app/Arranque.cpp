@@ -7,6 +7,9 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
+#include "ui/CoresTema.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/rede/DialogoAlterarServidor.h"
 #include "ui/setup/SetupWizardDialog.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -42,6 +46,37 @@ CaixasArranque caixasArranquePadrao()
     };
     c.janelaPrincipal = [](DatabaseManager *db) -> QWidget * { return new MainWindow(db); };
     c.cicloEventos = [] { return QApplication::exec(); };
+    c.servidorIndisponivel = [](const QString &host, quint16 porta, const QString &erro) {
+        QMessageBox box(QMessageBox::Warning, I18n::t(QStringLiteral("rede.terminal_indisponivel_titulo")),
+                        I18n::t(QStringLiteral("rede.terminal_indisponivel_msg"),
+                                {{QStringLiteral("host"), host},
+                                 {QStringLiteral("porta"), QString::number(porta)},
+                                 {QStringLiteral("erro"), erro}}),
+                        QMessageBox::NoButton);
+        box.setTextFormat(Qt::PlainText);
+        box.setStyleSheet(QStringLiteral("QMessageBox { background: " COR_FUNDO_JANELA "; }"
+                                         "QLabel { color: " COR_TEXTO "; font-size: 15px; }")
+                          + estiloBotaoGestao());
+        QPushButton *tentar = box.addButton(I18n::t(QStringLiteral("rede.terminal_tentar_novamente")),
+                                            QMessageBox::AcceptRole);
+        QPushButton *alterar = box.addButton(I18n::t(QStringLiteral("rede.terminal_alterar_servidor")),
+                                             QMessageBox::ActionRole);
+        QPushButton *sair = box.addButton(I18n::t(QStringLiteral("rede.terminal_sair")), QMessageBox::RejectRole);
+        for (QPushButton *b : {tentar, alterar, sair})
+            b->setMinimumHeight(48);
+        box.setDefaultButton(tentar);
+        box.exec();
+        if (box.clickedButton() == sair)
+            return EscolhaServidorIndisponivel::Sair;
+        if (box.clickedButton() == alterar)
+            return EscolhaServidorIndisponivel::AlterarServidor;
+        return EscolhaServidorIndisponivel::TentarNovamente;
+    };
+    c.alterarServidor = [](QString &host, quint16 &porta, QString &chave) {
+        DialogoAlterarServidor d(host, porta);
+        d.exec();
+        d.aplicar(host, porta, chave);
+    };
     return c;
 }
 
@@ -155,6 +190,11 @@ int executarArranque(const CaixasArranque &caixas)
             AppFiscal::carregar(db.get());
             I18n::carregarIdioma(db.get());
         }
+    }
+
+    if (!assumirPapelRede(db.get(), caixas)) {
+        db.reset();
+        return 0;
     }
 
     std::unique_ptr<QWidget> janela(caixas.janelaPrincipal ? caixas.janelaPrincipal(db.get()) : nullptr);

@@ -7,6 +7,9 @@
 class DatabaseManager;
 class QWidget;
 
+// What the operator chose in a terminal's server-unavailable box.
+enum class EscolhaServidorIndisponivel { TentarNovamente, AlterarServidor, Sair };
+
 // The boxes and windows of the start sequence; tests replace them.
 struct CaixasArranque {
     std::function<void()> segundaCopia;
@@ -17,6 +20,11 @@ struct CaixasArranque {
     std::function<QWidget *(DatabaseManager *)> janelaPrincipal;
     // Runs the event loop.
     std::function<int()> cicloEventos;
+    // A terminal could not reach its serving station.
+    std::function<EscolhaServidorIndisponivel(const QString &host, quint16 porta, const QString &erro)>
+        servidorIndisponivel;
+    // The change-server dialog: updates host, port and network key when accepted.
+    std::function<void(QString &host, quint16 &porta, QString &chave)> alterarServidor;
 };
 
 CaixasArranque caixasArranquePadrao();
@@ -25,6 +33,10 @@ CaixasArranque caixasArranquePadrao();
 // full-screen state and, for a display without a window manager (which
 // ignores that state), the screen's geometry itself.
 void prepararEcraInteiro(QWidget *janela);
+
+// Takes up the network role of "rede_modo" (serving station, terminal,
+// monitor). False when the operator chose to close the program.
+bool assumirPapelRede(DatabaseManager *db, const CaixasArranque &caixas);
 
 // Steps 3 to 13 of the start, on an application object that already exists.
 int executarArranque(const CaixasArranque &caixas);

@@ -1,0 +1,149 @@
+#include "db/DatabaseManager.h"
+
+#include "fiscal/AppFiscal.h"
+#include "net/ChaveRede.h"
+#include "net/LocalServer.h"
+#include "net/RemoteDatabaseClient.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+QString DatabaseManager::pastaDadosBd() const
+{
+    return QFileInfo(m_caminhoBd).absolutePath();
+}
+
+QString DatabaseManager::chaveRedeServidor(QString *erro)
+{
+    const QString chave = ChaveRede::obterOuCriar(pastaDadosBd(), erro);
+    return chave.isEmpty() ? QString() : ChaveRede::formatar(chave);
+}
+
+bool DatabaseManager::iniciarServidor(quint16 porta, QString &erro)
+{
+    if (m_terminal) {
+        erro = QStringLiteral("este posto está em modo Terminal — não pode também ser Servidor");
+        return false;
+    }
+    if (!m_servidor)
+        m_servidor = new LocalServer(this, this);
+    QString motivo;
+    const QString chave = ChaveRede::obterOuCriar(pastaDadosBd(), &motivo);
+    if (chave.isEmpty()) {
+        m_servidor->parar();
+        erro = QStringLiteral("chave de rede indisponível: ") + motivo;
+        return false;
+    }
+    m_servidor->definirChave(chave);
+    if (!m_servidor->iniciar(porta, erro))
+        return false;
+    // producaoLimpar(7) runs here once production bookkeeping lands.
+    return true;
+}
+
+void DatabaseManager::pararServidor()
+{
+    if (m_servidor)
+        m_servidor->parar();
+}
+
+bool DatabaseManager::servidorAtivo() const
+{
+    return m_servidor && m_servidor->aEscutar();
+}
+
+int DatabaseManager::clientesLigados() const
+{
+    return m_servidor ? m_servidor->ligacoes() : 0;
+}
+
+quint16 DatabaseManager::portaServidor() const
+{
+    return servidorAtivo() ? m_servidor->porta() : 0;
+}
+
+bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
+                                        const QString &chave)
+{
+    if (servidorAtivo()) {
+        erro = QStringLiteral("este posto está em modo Servidor — não pode também ser Terminal");
+        return false;
+    }
+    if (!m_cliente) {
+        m_cliente = new RemoteDatabaseClient(this);
+        connect(m_cliente, &RemoteDatabaseClient::alteracoesRemotas, this, &DatabaseManager::alteracoesRemotas);
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoPerdida, this, &DatabaseManager::ligacaoServidorPerdida);
+    }
+    const QString nova = ChaveRede::normalizar(chave);
+    if (!chave.trimmed().isEmpty() && nova.isEmpty()) {
+        erro = QStringLiteral("chave de rede inválida");
+        return false;
+    }
+    m_cliente->definirChave(nova.isEmpty() ? ChaveRede::ler(pastaDadosBd()) : nova);
+    if (!m_cliente->ligar(host, porta, erro, timeoutMs))
+        return false;
+    if (!nova.isEmpty()) {
+        QString motivo;
+        if (!ChaveRede::gravar(pastaDadosBd(), nova, &motivo))
+            qWarning().noquote() << QStringLiteral("Rede: chave de rede não gravada —") << motivo;
+    }
+    m_terminal = true;
+    puxarConfigServidor();
+    (void)postoConfigSincronizarTerminal();
+    return true;
+}
+
+bool DatabaseManager::puxarConfigServidor()
+{
+    if (!m_cliente)
+        return false;
+    const QMap<QString, QString> remoto = m_cliente->configLoja();
+    if (remoto.isEmpty())
+        return false;
+    bool mudou = false;
+    for (const QString &chave : chavesPerfilLoja()) {
+        const QString valor = remoto.value(chave);
+        if (valor.isEmpty() && chave == QLatin1String("fiscal_modulo"))
+            continue;
+        if (configStr(chave, QString()) == valor)
+            continue;
+        if (configSet(chave, valor))
+            mudou = true;
+        else
+            qWarning().noquote() << QStringLiteral("Rede: falha a gravar") << chave << "—" << ultimoErro();
+    }
+    if (mudou)
+        AppFiscal::carregar(this);
+    return mudou;
+}
+
+bool DatabaseManager::ressincronizarTerminal()
+{
+    if (!m_terminal || !m_cliente)
+        return false;
+    (void)postoConfigSincronizarTerminal();
+    return puxarConfigServidor();
+}
+
+QVariantMap DatabaseManager::ligarComoTerminalQml(const QString &host, int porta)
+{
+    QString erro;
+    const bool ok = porta > 0 && porta <= 65535 && ligarComoTerminal(host, quint16(porta), erro, 4000);
+    if (!ok && erro.isEmpty())
+        erro = QStringLiteral("porta inválida");
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+void DatabaseManager::desligarTerminalQml()
+{
+    if (m_cliente)
+        m_cliente->desligar();
+    m_terminal = false;
+}
+
+bool DatabaseManager::monitorCentralQml()
+{
+    return configStr(QStringLiteral("monitor_origem")) == QLatin1String("central")
+        && !configStr(QStringLiteral("monitor_central_chave")).isEmpty()
+        && !configStr(QStringLiteral("monitor_central_url")).isEmpty();
+}

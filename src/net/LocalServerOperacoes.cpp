@@ -1,0 +1,273 @@
+#include "net/LocalServer.h"
+
+#include "caixa/EstadoCaixa.h"
+#include "comanda/ItemComandaJson.h"
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "net/JsonRede.h"
+#include "net/RemoteDatabaseClient.h"
+#include "operadores/OperadorLogin.h"
+#include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
+#include "sala/Mesa.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTcpSocket>
+
+#include <cmath>
+
+namespace {
+
+int lerPosto(const QJsonObject &params)
+{
+    const int p = jsonInteiro(params, QStringLiteral("posto"), 1);
+    return p < 1 ? 1 : p;
+}
+
+// Only the sales mode is written from the network, and only with its two values.
+bool valoresPostoAceites(const QJsonObject &valores)
+{
+    if (valores.size() != 1)
+        return false;
+    const QJsonValue modo = valores.value(QStringLiteral("modo_venda"));
+    return modo.isString()
+        && (modo.toString() == QLatin1String("restauracao") || modo.toString() == QLatin1String("retalho"));
+}
+
+} // namespace
+
+QJsonValue LocalServer::imagem(const QJsonObject &params, bool &ok, QString &erro)
+{
+    const QString nome = jsonTexto(params, QStringLiteral("nome"));
+    if (nome.isEmpty() || nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\'))
+        || nome.contains(QLatin1String(".."))) {
+        ok = false;
+        erro = QStringLiteral("nome de imagem inválido");
+        return QJsonValue();
+    }
+    const QString pasta = QFileInfo(m_db->caminhoBd()).absolutePath() + QStringLiteral("/images/");
+    QFile f(pasta + nome);
+    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly)) {
+        ok = false;
+        erro = QStringLiteral("imagem não encontrada");
+        return QJsonValue();
+    }
+    const QByteArray bytes = f.readAll();
+    return QJsonObject{{QStringLiteral("dados_base64"), QString::fromLatin1(bytes.toBase64())}};
+}
+
+QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
+                                   bool &handled)
+{
+    handled = true;
+    const QJsonObject vazio;
+    if (op == QLatin1String("ping"))
+        return vazio;
+    if (op == QLatin1String("mesas")) {
+        QJsonArray a;
+        for (const Mesa &m : m_db->mesas())
+            a.append(mesaParaJson(m));
+        return a;
+    }
+    if (op == QLatin1String("artigos")) {
+        QJsonArray a;
+        for (const Artigo &art : m_db->artigos(jsonBooleano(params, QStringLiteral("so_ativos"), true)))
+            a.append(artigoParaJson(art));
+        return a;
+    }
+    if (op == QLatin1String("familias")) {
+        QJsonArray a;
+        for (const QVariant &v : m_db->familias())
+            a.append(QJsonObject::fromVariantMap(v.toMap()));
+        return a;
+    }
+    if (op == QLatin1String("imagem"))
+        return imagem(params, ok, erro);
+    if (op == QLatin1String("contas_abertas")) {
+        QJsonArray a;
+        for (const ContaAberta &c : m_db->contasAbertas(jsonInteiro(params, QStringLiteral("mesa_id"))))
+            a.append(contaAbertaParaJson(c));
+        return a;
+    }
+    if (op == QLatin1String("abrir_conta")) {
+        const int id = m_db->abrirConta(jsonInteiro(params, QStringLiteral("mesa_id")),
+                                        jsonInteiro(params, QStringLiteral("operador_id")),
+                                        jsonTexto(params, QStringLiteral("label")));
+        if (id < 0) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("mesas_alteradas"));
+        return QJsonObject{{QStringLiteral("conta_id"), id}};
+    }
+    if (op == QLatin1String("atualizar_conta")) {
+        if (!m_db->atualizarConta(jsonInteiro(params, QStringLiteral("conta_id")),
+                                  itensDeJson(params.value(QStringLiteral("itens")).toArray()),
+                                  jsonDuplo(params, QStringLiteral("total")))) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("mesas_alteradas"));
+        return vazio;
+    }
+    if (op == QLatin1String("fechar_conta")) {
+        bool removida = false;
+        if (!m_db->fecharConta(jsonInteiro(params, QStringLiteral("conta_id")), &removida)) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("mesas_alteradas"));
+        return QJsonObject{{QStringLiteral("removida"), removida}};
+    }
+    if (op == QLatin1String("conta_fiscal_obter"))
+        return m_db->contaDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")));
+    if (op == QLatin1String("conta_fiscal_gravar")) {
+        if (!m_db->contaGravarDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")),
+                                           jsonObjeto(params, QStringLiteral("dados")))) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        return vazio;
+    }
+    if (op == QLatin1String("posto_config_obter"))
+        return m_db->postoConfigObter(lerPosto(params));
+    if (op == QLatin1String("posto_config_gravar")) {
+        const QJsonObject valores = jsonObjeto(params, QStringLiteral("valores"));
+        if (!valoresPostoAceites(valores)) {
+            ok = false;
+            erro = QStringLiteral("configuração de posto recusada: só \"modo_venda\" (restauracao ou retalho)");
+            return QJsonValue();
+        }
+        if (!m_db->postoConfigGravar(lerPosto(params), valores, true)) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        return vazio;
+    }
+    handled = false;
+    return QJsonValue();
+}
+
+QJsonValue LocalServer::autenticar(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
+{
+    const int operadorId = jsonInteiro(params, QStringLiteral("operador_id"));
+    const QString pin = jsonTexto(params, QStringLiteral("pin"));
+    const QString chaveLigacao = QStringLiteral("ligacao:%1").arg(quintptr(m_ligacaoAtual));
+    const QString chaveEndereco = QStringLiteral("endereco:%1")
+                                      .arg(m_ligacaoAtual ? m_ligacaoAtual->peerAddress().toString() : QString());
+    const qint64 espera = qMax(m_limitador.esperaMs(chaveLigacao), m_limitador.esperaMs(chaveEndereco));
+    if (espera > 0) {
+        ok = false;
+        erro = I18n::t(QStringLiteral("login.aguardar"),
+                       {{QStringLiteral("segundos"), QString::number((espera + 999) / 1000)}});
+        m_db->auditoriaGravarQml(QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"), operadorId,
+                                 QString(), QString(), QStringLiteral("tentativas em excesso (rede)"));
+        return QJsonValue();
+    }
+    int id = 0;
+    QString nome;
+    const bool certo = op == QLatin1String("autenticar") ? m_db->autenticar(pin, id, nome)
+                                                          : m_db->autenticarOperador(operadorId, pin, id, nome);
+    if (!certo) {
+        m_limitador.registarFalha(chaveLigacao);
+        m_limitador.registarFalha(chaveEndereco);
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    }
+    m_limitador.registarSucesso(chaveLigacao);
+    m_limitador.registarSucesso(chaveEndereco);
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+}
+
+QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObject &params, bool &ok,
+                                              QString &erro, bool &handled)
+{
+    handled = true;
+    const QJsonObject vazio;
+    const int operadorId = jsonInteiro(params, QStringLiteral("operador_id"));
+    if (op == QLatin1String("caixa_sessao_aberta_id"))
+        return QJsonObject{{QStringLiteral("sessao_id"), m_db->caixaSessaoAtual(lerPosto(params))}};
+    if (op == QLatin1String("caixa_abrir")) {
+        const int posto = lerPosto(params);
+        if (!m_db->caixaAbrir(operadorId, jsonDuplo(params, QStringLiteral("fundo")), erro, posto)) {
+            ok = false;
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
+        return vazio;
+    }
+    if (op == QLatin1String("caixa_fechar")) {
+        const int posto = lerPosto(params);
+        double esperado = 0.0;
+        double diferenca = 0.0;
+        if (!m_db->caixaFechar(operadorId, jsonDuplo(params, QStringLiteral("saldo_contado")),
+                               jsonBooleano(params, QStringLiteral("com_contagem")), esperado, diferenca, erro,
+                               posto)) {
+            ok = false;
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
+        return QJsonObject{{QStringLiteral("saldo_esperado"), esperado}, {QStringLiteral("diferenca"), diferenca}};
+    }
+    if (op == QLatin1String("caixa_movimento")) {
+        const int posto = lerPosto(params);
+        if (!m_db->caixaMovimento(operadorId, jsonTexto(params, QStringLiteral("tipo")),
+                                  jsonDuplo(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
+                                  erro, posto)) {
+            ok = false;
+            return QJsonValue();
+        }
+        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
+        return vazio;
+    }
+    if (op == QLatin1String("caixa_estado"))
+        return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
+    if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador"))
+        return autenticar(op, params, ok, erro);
+    if (op == QLatin1String("operadores_login")) {
+        QJsonArray a;
+        for (const OperadorLogin &o : m_db->operadoresLogin())
+            a.append(QJsonObject{{QStringLiteral("id"), o.id}, {QStringLiteral("nome"), o.nome}});
+        return a;
+    }
+    if (op == QLatin1String("pin_alterar_pendente"))
+        return QJsonObject{{QStringLiteral("pendente"), m_db->pinAlterarPendente(operadorId)}};
+    if (op == QLatin1String("alterar_pin")) {
+        if (!m_db->alterarPinProprio(operadorId, jsonTexto(params, QStringLiteral("pin_atual")),
+                                     jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
+            ok = false;
+            return QJsonValue();
+        }
+        return vazio;
+    }
+    if (op == QLatin1String("config_loja")) {
+        QJsonObject o;
+        for (const QString &chave : chavesPerfilLoja())
+            o.insert(chave, m_db->configStr(chave, QString()));
+        o.insert(QStringLiteral("fiscal_modulo"), AppFiscal::modulo());
+        return o;
+    }
+    if (op == QLatin1String("nome_operador"))
+        return QJsonObject{{QStringLiteral("nome"), m_db->nomeOperadorQml(operadorId)}};
+    if (op == QLatin1String("pode_permissao"))
+        return QJsonObject{
+            {QStringLiteral("permitido"),
+             m_db->operadorPodePermissao(operadorId, jsonTexto(params, QStringLiteral("chave")))}};
+    if (op == QLatin1String("zonas_operador")) {
+        QJsonArray a;
+        for (int z : m_db->zonasOperador(operadorId))
+            a.append(z);
+        return QJsonObject{{QStringLiteral("zonas"), a}};
+    }
+    handled = false;
+    return QJsonValue();
+}

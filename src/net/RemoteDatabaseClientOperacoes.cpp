@@ -1,0 +1,292 @@
+#include "net/RemoteDatabaseClient.h"
+
+#include "caixa/EstadoCaixa.h"
+#include "comanda/ItemComandaJson.h"
+#include "net/JsonRede.h"
+#include "operadores/OperadorLogin.h"
+#include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
+#include "sala/Mesa.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// The shop profile a terminal takes over, in this order.
+const char *const kChavesLoja[] = {"loja_nome",       "loja_nome_fiscal", "loja_slogan",   "loja_nif",
+                                   "loja_telefone",   "loja_email",       "loja_site",     "loja_morada",
+                                   "loja_localidade", "loja_cp",          "loja_pais",     "login_modo",
+                                   "seguranca_reforcada", "fiscal_modulo"};
+
+} // namespace
+
+QStringList chavesPerfilLoja()
+{
+    QStringList r;
+    for (const char *c : kChavesLoja)
+        r << QString::fromLatin1(c);
+    return r;
+}
+
+QList<Mesa> RemoteDatabaseClient::mesas()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("mesas"), {}, ok);
+    QList<Mesa> r;
+    if (!ok || !d.isArray())
+        return r;
+    for (const QJsonValue &v : d.toArray())
+        r << mesaDeJson(v.toObject());
+    return r;
+}
+
+QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), so_ativos}}, ok);
+    QList<Artigo> r;
+    if (!ok || !d.isArray())
+        return r;
+    for (const QJsonValue &v : d.toArray())
+        r << artigoDeJson(v.toObject());
+    return r;
+}
+
+QVariantList RemoteDatabaseClient::familias()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("familias"), {}, ok);
+    QVariantList r;
+    if (!ok || !d.isArray())
+        return r;
+    for (const QJsonValue &v : d.toArray())
+        r << v.toObject().toVariantMap();
+    return r;
+}
+
+bool RemoteDatabaseClient::imagem(const QString &nome, QByteArray &dados)
+{
+    dados.clear();
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("imagem"), {{QStringLiteral("nome"), nome}}, ok, 15000);
+    if (!ok || !d.isObject())
+        return false;
+    dados = QByteArray::fromBase64(jsonTexto(d.toObject(), QStringLiteral("dados_base64")).toLatin1());
+    return true;
+}
+
+QList<ContaAberta> RemoteDatabaseClient::contasAbertas(int mesa_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("contas_abertas"), {{QStringLiteral("mesa_id"), mesa_id}}, ok);
+    QList<ContaAberta> r;
+    if (!ok || !d.isArray())
+        return r;
+    for (const QJsonValue &v : d.toArray())
+        r << contaAbertaDeJson(v.toObject());
+    return r;
+}
+
+int RemoteDatabaseClient::abrirConta(int mesa_id, int operador_id, const QString &label)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("abrir_conta"),
+                                {{QStringLiteral("mesa_id"), mesa_id},
+                                 {QStringLiteral("operador_id"), operador_id},
+                                 {QStringLiteral("label"), label}},
+                                ok);
+    if (!ok || !d.isObject())
+        return -1;
+    return jsonInteiro(d.toObject(), QStringLiteral("conta_id"), -1);
+}
+
+bool RemoteDatabaseClient::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao)
+{
+    QJsonObject params{{QStringLiteral("conta_id"), conta_id},
+                       {QStringLiteral("total"), total},
+                       {QStringLiteral("itens"), itensParaJson(itens)}};
+    if (versao >= 0)
+        params.insert(QStringLiteral("versao"), versao);
+    bool ok = false;
+    pedido(QStringLiteral("atualizar_conta"), params, ok);
+    return ok;
+}
+
+bool RemoteDatabaseClient::fecharConta(int conta_id, bool *removida)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("fechar_conta"), {{QStringLiteral("conta_id"), conta_id}}, ok);
+    if (removida)
+        *removida = ok && jsonBooleano(d.toObject(), QStringLiteral("removida"));
+    return ok;
+}
+
+int RemoteDatabaseClient::caixaSessaoAbertaId(int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("caixa_sessao_aberta_id"), {{QStringLiteral("posto"), posto}}, ok);
+    if (!ok)
+        return -1;
+    return jsonInteiro(d.toObject(), QStringLiteral("sessao_id"), -1);
+}
+
+bool RemoteDatabaseClient::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
+{
+    bool ok = false;
+    pedido(QStringLiteral("caixa_abrir"),
+           {{QStringLiteral("operador_id"), operador_id}, {QStringLiteral("fundo"), fundo},
+            {QStringLiteral("posto"), posto}},
+           ok);
+    if (!ok)
+        erro = m_ultimoErro;
+    return ok;
+}
+
+bool RemoteDatabaseClient::caixaFechar(int operador_id, double saldoContado, bool comContagem,
+                                       double &saldoEsperado, double &diferenca, QString &erro, int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("caixa_fechar"),
+                                {{QStringLiteral("operador_id"), operador_id},
+                                 {QStringLiteral("saldo_contado"), saldoContado},
+                                 {QStringLiteral("com_contagem"), comContagem},
+                                 {QStringLiteral("posto"), posto}},
+                                ok);
+    if (!ok) {
+        erro = m_ultimoErro;
+        return false;
+    }
+    const QJsonObject o = d.toObject();
+    saldoEsperado = jsonDuplo(o, QStringLiteral("saldo_esperado"));
+    diferenca = jsonDuplo(o, QStringLiteral("diferenca"));
+    return true;
+}
+
+bool RemoteDatabaseClient::caixaMovimento(int operador_id, const QString &tipo, double valor,
+                                          const QString &motivo, QString &erro, int posto)
+{
+    bool ok = false;
+    pedido(QStringLiteral("caixa_movimento"),
+           {{QStringLiteral("operador_id"), operador_id},
+            {QStringLiteral("tipo"), tipo},
+            {QStringLiteral("valor"), valor},
+            {QStringLiteral("motivo"), motivo},
+            {QStringLiteral("posto"), posto}},
+           ok);
+    if (!ok)
+        erro = m_ultimoErro;
+    return ok;
+}
+
+EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("caixa_estado"), {{QStringLiteral("posto"), posto}}, ok);
+    return ok ? estadoCaixaDeJson(d.toObject()) : EstadoCaixa();
+}
+
+bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("autenticar"), {{QStringLiteral("pin"), pin}}, ok);
+    if (!ok)
+        return false;
+    id = jsonInteiro(d.toObject(), QStringLiteral("id"));
+    nome = jsonTexto(d.toObject(), QStringLiteral("nome"));
+    return true;
+}
+
+QList<OperadorLogin> RemoteDatabaseClient::operadoresLogin()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("operadores_login"), {}, ok);
+    QList<OperadorLogin> r;
+    if (!ok || !d.isArray())
+        return r;
+    for (const QJsonValue &v : d.toArray()) {
+        OperadorLogin o;
+        o.id = jsonInteiro(v.toObject(), QStringLiteral("id"));
+        o.nome = jsonTexto(v.toObject(), QStringLiteral("nome"));
+        r << o;
+    }
+    return r;
+}
+
+bool RemoteDatabaseClient::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("autenticar_operador"),
+                                {{QStringLiteral("operador_id"), operadorId}, {QStringLiteral("pin"), pin}}, ok);
+    if (!ok)
+        return false;
+    id = jsonInteiro(d.toObject(), QStringLiteral("id"));
+    nome = jsonTexto(d.toObject(), QStringLiteral("nome"));
+    return true;
+}
+
+bool RemoteDatabaseClient::pinAlterarPendente(int operadorId, bool *okOut)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("pin_alterar_pendente"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    if (okOut)
+        *okOut = ok;
+    return ok && jsonBooleano(d.toObject(), QStringLiteral("pendente"));
+}
+
+bool RemoteDatabaseClient::alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro)
+{
+    bool ok = false;
+    pedido(QStringLiteral("alterar_pin"),
+           {{QStringLiteral("operador_id"), operadorId},
+            {QStringLiteral("pin_atual"), pinAtual},
+            {QStringLiteral("pin_novo"), pinNovo}},
+           ok);
+    if (!ok)
+        erro = m_ultimoErro;
+    return ok;
+}
+
+QMap<QString, QString> RemoteDatabaseClient::configLoja()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("config_loja"), {}, ok);
+    QMap<QString, QString> r;
+    if (!ok)
+        return r;
+    const QJsonObject o = d.toObject();
+    for (const QString &chave : chavesPerfilLoja())
+        r.insert(chave, jsonTexto(o, chave));
+    return r;
+}
+
+QString RemoteDatabaseClient::nomeOperador(int operadorId)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("nome_operador"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    return ok ? jsonTexto(d.toObject(), QStringLiteral("nome")) : QString();
+}
+
+bool RemoteDatabaseClient::podePermissao(int operadorId, const QString &chave)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("pode_permissao"),
+                                {{QStringLiteral("operador_id"), operadorId}, {QStringLiteral("chave"), chave}}, ok);
+    return ok && jsonBooleano(d.toObject(), QStringLiteral("permitido"));
+}
+
+QList<int> RemoteDatabaseClient::zonasOperador(int operadorId, bool *okOut)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("zonas_operador"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    if (okOut)
+        *okOut = ok;
+    QList<int> r;
+    if (!ok)
+        return r;
+    for (const QJsonValue &v : d.toObject().value(QStringLiteral("zonas")).toArray()) {
+        const int z = jsonValorInteiro(v);
+        if (z > 0)
+            r << z;
+    }
+    return r;
+}

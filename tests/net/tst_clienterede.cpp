@@ -1,0 +1,293 @@
+// Terminal client: request and answer exchange and its failures, against a
+// scripted station on its own thread.
+#include "net/CanalRede.h"
+#include "net/ChaveRede.h"
+#include "net/LinhasRede.h"
+#include "net/RemoteDatabaseClient.h"
+
+#include <QJsonArray>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTest>
+#include <QThread>
+
+// Answers each request as its "op" says.
+class EstacaoGuiada : public QObject {
+public:
+    explicit EstacaoGuiada(const QString &chave)
+        : m_psk(ChaveRede::psk(chave))
+    {
+    }
+
+    quint16 iniciar()
+    {
+        m_srv = new QSslServer(this);
+        m_srv->setSslConfiguration(CanalRede::configuracao());
+        connect(m_srv, &QSslServer::preSharedKeyAuthenticationRequired, this,
+                [this](QSslSocket *, QSslPreSharedKeyAuthenticator *a) { a->setPreSharedKey(m_psk); });
+        connect(m_srv, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *s = m_srv->nextPendingConnection()) {
+                m_ligacao = s;
+                connect(s, &QIODevice::readyRead, this, [this, s] { ler(s); });
+                ler(s);
+            }
+        });
+        m_srv->listen(QHostAddress::LocalHost, 0);
+        return m_srv->serverPort();
+    }
+    void fecharLigacao()
+    {
+        if (m_ligacao)
+            m_ligacao->abort();
+    }
+    void pararEscuta() { m_srv->close(); }
+    QList<int> ids()
+    {
+        QMutexLocker l(&m_mutex);
+        return m_ids;
+    }
+
+private:
+    void ler(QTcpSocket *s)
+    {
+        m_buffer.append(s->readAll());
+        const qsizetype fim = m_buffer.indexOf('\n');
+        if (fim < 0)
+            return;
+        QJsonObject p;
+        objetoDeLinha(m_buffer.left(fim), p);
+        m_buffer.remove(0, fim + 1);
+        const int id = p.value(QStringLiteral("id")).toInt();
+        const QString op = p.value(QStringLiteral("op")).toString();
+        {
+            QMutexLocker l(&m_mutex);
+            m_ids << id;
+        }
+        const auto resposta = [](int i, const QJsonValue &dados) {
+            return linhaDeObjeto({{"tipo", "resposta"}, {"id", i}, {"ok", true}, {"dados", dados}});
+        };
+        const QJsonObject x{{"x", 1}};
+        if (op == QLatin1String("responder")) {
+            s->write(resposta(id, x));
+        } else if (op == QLatin1String("recusar")) {
+            s->write(linhaDeObjeto({{"tipo", "resposta"}, {"id", id}, {"ok", false}, {"erro", "recusado aqui"}}));
+        } else if (op == QLatin1String("fechar")) {
+            s->abort();
+        } else if (op == QLatin1String("responder_e_fechar")) {
+            s->write(resposta(id, x));
+            s->disconnectFromHost();
+        } else if (op == QLatin1String("outro_id")) {
+            s->write(resposta(id + 100, x));
+        } else if (op == QLatin1String("duplicado")) {
+            s->write(resposta(id, QJsonObject{{"v", 1}}) + resposta(id, QJsonObject{{"v", 2}}));
+        } else if (op == QLatin1String("eventos")) {
+            s->write(linhaDeObjeto({{"tipo", "evento"}, {"nome", "mesas_alteradas"}, {"posto", 1}})
+                     + linhaDeObjeto({{"tipo", "evento"}}) + linhaDeObjeto({{"tipo", "pedido"}, {"id", id}})
+                     + "lixo\n" + resposta(id, x));
+        }
+        // "silencio": nothing.
+    }
+
+    QSslServer *m_srv = nullptr;
+    QTcpSocket *m_ligacao = nullptr;
+    QByteArray m_psk;
+    QByteArray m_buffer;
+    QMutex m_mutex;
+    QList<int> m_ids;
+};
+
+class TstClienteRede : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void falhasDoPedido_data();
+    void falhasDoPedido();
+    void semServidorConfigurado();
+    void religaDepoisDeQuedaEmRepouso();
+    void religacaoFalhada();
+    void eventosSoDepoisDoPedido();
+    void respostaRepetidaFicaAUltima();
+    void chaveErradaNaoLiga();
+
+private:
+    template <class F>
+    auto naEstacao(F f)
+    {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(m_estacao, f, Qt::BlockingQueuedConnection);
+        } else {
+            R r{};
+            QMetaObject::invokeMethod(m_estacao, [&] { r = f(); }, Qt::BlockingQueuedConnection);
+            return r;
+        }
+    }
+    bool ligar(RemoteDatabaseClient &c)
+    {
+        c.definirChave(m_chave);
+        QString erro;
+        return c.ligar(QStringLiteral("127.0.0.1"), m_porta, erro, 3000);
+    }
+
+    QThread m_thread;
+    EstacaoGuiada *m_estacao = nullptr;
+    QString m_chave;
+    quint16 m_porta = 0;
+};
+
+void TstClienteRede::init()
+{
+    m_chave = ChaveRede::gerar();
+    m_estacao = new EstacaoGuiada(m_chave);
+    m_estacao->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_estacao, &QObject::deleteLater);
+    m_thread.start();
+    m_porta = naEstacao([this] { return m_estacao->iniciar(); });
+    QVERIFY(m_porta != 0);
+}
+
+void TstClienteRede::cleanup()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TstClienteRede::falhasDoPedido_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("erro");
+    QTest::addColumn<int>("perdidas");
+    QTest::addColumn<bool>("ligadoDepois");
+    QTest::newRow("resposta") << "responder" << true << "" << 0 << true;
+    QTest::newRow("ok false do servidor") << "recusar" << false << "recusado aqui" << 0 << true;
+    QTest::newRow("sem resposta") << "silencio" << false << "sem resposta do servidor (timeout)" << 0 << true;
+    QTest::newRow("só resposta de outro id") << "outro_id" << false << "sem resposta do servidor (timeout)" << 0
+                                             << true;
+    QTest::newRow("ligação cai a meio") << "fechar" << false << "ligação ao servidor perdida a meio do pedido" << 1
+                                        << false;
+    QTest::newRow("resposta chega com o fecho") << "responder_e_fechar" << true << "" << 0 << false;
+}
+
+void TstClienteRede::falhasDoPedido()
+{
+    QFETCH(QString, op);
+    QFETCH(bool, ok);
+    QFETCH(QString, erro);
+    QFETCH(int, perdidas);
+    QFETCH(bool, ligadoDepois);
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    // Short only where no answer is to come.
+    const int limite = op == QLatin1String("silencio") || op == QLatin1String("outro_id") ? 400 : 10000;
+    bool okPedido = !ok;
+    const QJsonValue dados = c.pedido(op, {}, okPedido, limite);
+    QCOMPARE(okPedido, ok);
+    QCOMPARE(perdida.count(), perdidas);
+    if (ok)
+        QCOMPARE(dados.toObject().value(QStringLiteral("x")).toInt(), 1);
+    else
+        QCOMPARE(c.ultimoErro(), erro);
+    if (ligadoDepois)
+        QVERIFY(c.ligado());
+    else
+        QTRY_VERIFY(!c.ligado());
+    QString copia;
+    c.pedidoComErro(op, {}, okPedido, copia, limite);
+    if (!okPedido)
+        QCOMPARE(copia, c.ultimoErro());
+}
+
+void TstClienteRede::semServidorConfigurado()
+{
+    RemoteDatabaseClient c;
+    c.definirChave(m_chave);
+    QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    bool ok = true;
+    QVERIFY(c.pedido(QStringLiteral("responder"), {}, ok).isNull());
+    QVERIFY(!ok);
+    QCOMPARE(c.ultimoErro(), QStringLiteral("terminal sem servidor configurado"));
+    QCOMPARE(perdida.count(), 1);
+    QVERIFY(naEstacao([this] { return m_estacao->ids(); }).isEmpty());
+}
+
+void TstClienteRede::religaDepoisDeQuedaEmRepouso()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    bool ok = false;
+    c.pedido(QStringLiteral("responder"), {}, ok);
+    QVERIFY(ok);
+    naEstacao([this] { m_estacao->fecharLigacao(); });
+    QTRY_VERIFY(!c.ligado());
+    QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    c.pedido(QStringLiteral("responder"), {}, ok);
+    QVERIFY(ok);
+    QCOMPARE(perdida.count(), 0);
+    // The id count goes on over the reconnection.
+    QCOMPARE(naEstacao([this] { return m_estacao->ids(); }), (QList<int>{1, 2}));
+}
+
+void TstClienteRede::religacaoFalhada()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    naEstacao([this] {
+        m_estacao->pararEscuta();
+        m_estacao->fecharLigacao();
+    });
+    QTRY_VERIFY(!c.ligado());
+    QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    bool ok = true;
+    c.pedido(QStringLiteral("responder"), {}, ok, 1000);
+    QVERIFY(!ok);
+    QVERIFY(!c.ultimoErro().isEmpty());
+    QVERIFY(c.ultimoErro() != QLatin1String("terminal sem servidor configurado"));
+    QCOMPARE(perdida.count(), 1);
+}
+
+void TstClienteRede::eventosSoDepoisDoPedido()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    QSignalSpy eventos(&c, &RemoteDatabaseClient::alteracoesRemotas);
+    bool ok = false;
+    c.pedido(QStringLiteral("eventos"), {}, ok);
+    QVERIFY(ok);
+    QCOMPARE(eventos.count(), 0);
+    QTRY_COMPARE(eventos.count(), 2);
+    QCOMPARE(eventos.at(0).at(0).toString(), QStringLiteral("mesas_alteradas"));
+    QCOMPARE(eventos.at(1).at(0).toString(), QString());
+}
+
+void TstClienteRede::respostaRepetidaFicaAUltima()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    bool ok = false;
+    const QJsonValue d = c.pedido(QStringLiteral("duplicado"), {}, ok);
+    QVERIFY(ok);
+    QCOMPARE(d.toObject().value(QStringLiteral("v")).toInt(), 2);
+}
+
+void TstClienteRede::chaveErradaNaoLiga()
+{
+    RemoteDatabaseClient c;
+    c.definirChave(ChaveRede::gerar());
+    QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
+    QString erro;
+    QVERIFY(!c.ligar(QStringLiteral("127.0.0.1"), m_porta, erro, 3000));
+    QVERIFY2(erro.startsWith(QStringLiteral("chave de rede recusada")), qPrintable(erro));
+    QCOMPARE(c.ultimoErro(), erro);
+    QCOMPARE(perdida.count(), 0);
+    QVERIFY(!c.ligado());
+    QVERIFY(naEstacao([this] { return m_estacao->ids(); }).isEmpty());
+}
+
+QTEST_MAIN(TstClienteRede)
+#include "tst_clienterede.moc"

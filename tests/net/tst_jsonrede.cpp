@@ -1,0 +1,111 @@
+// Network forms of the sales-floor and cash records: what a terminal makes
+// of missing or mistyped keys.
+#include "caixa/EstadoCaixa.h"
+#include "net/JsonRede.h"
+#include "net/LinhasRede.h"
+#include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
+#include "sala/Mesa.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+class TstJsonRede : public QObject {
+    Q_OBJECT
+private slots:
+    void artigoLido_data();
+    void artigoLido();
+    void idaEVolta();
+    void inteirosLidos_data();
+    void inteirosLidos();
+};
+
+static QJsonObject obj(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+void TstJsonRede::artigoLido_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("esperado"); // iva|ativo|flg_venda|unidade|iva_codigo|sdr_unidades
+    QTest::newRow("vazio") << QByteArray("{}") << "0|1|1|un|normal|1";
+    QTest::newRow("sdr 0 e negativo") << QByteArray(R"({"sdr_unidades":0})") << "0|1|1|un|normal|1";
+    QTest::newRow("sdr 6") << QByteArray(R"({"sdr_unidades":6,"iva":13.5})") << "13.5|1|1|un|normal|6";
+    QTest::newRow("tipos errados") << QByteArray(R"({"ativo":"0","unidade":5,"iva":"23","flg_venda":0})")
+                                   << "0|1|1|un|normal|1";
+    QTest::newRow("valores dados") << QByteArray(R"({"ativo":false,"flg_venda":false,"unidade":"kg","iva_codigo":"reduzida"})")
+                                   << "0|0|0|kg|reduzida|1";
+}
+
+void TstJsonRede::artigoLido()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, esperado);
+    const Artigo a = artigoDeJson(obj(json));
+    QCOMPARE(QStringLiteral("%1|%2|%3|%4|%5|%6").arg(a.iva).arg(a.ativo).arg(a.flg_venda).arg(a.unidade, a.iva_codigo)
+                 .arg(a.sdr_unidades),
+             esperado);
+}
+
+void TstJsonRede::idaEVolta()
+{
+    Mesa m;
+    m.id = 7;
+    m.nome = QStringLiteral("Esplanada \"A\"");
+    m.lugares = 6;
+    m.total_aberto = 12.345;
+    m.multi_conta = true;
+    m.zona_takeaway = true;
+    const Mesa m2 = mesaDeJson(obj(QJsonDocument(mesaParaJson(m)).toJson(QJsonDocument::Compact)));
+    QCOMPARE(m2.nome, m.nome);
+    QCOMPARE(m2.total_aberto, m.total_aberto);
+    QCOMPARE(m2.multi_conta, true);
+    QCOMPARE(m2.zona_takeaway, true);
+    QCOMPARE(mesaDeJson({}).lugares, 0);
+
+    EstadoCaixa e;
+    e.aberta = true;
+    e.sessao_id = 3;
+    e.data_abertura = QStringLiteral("2026-01-02 08:00:00");
+    e.saldo_inicial = 100.1;
+    e.saldo = 0.1 + 0.2;
+    const EstadoCaixa e2 = estadoCaixaDeJson(estadoCaixaParaJson(e));
+    QCOMPARE(e2.saldo, e.saldo);
+    QCOMPARE(e2.data_abertura, e.data_abertura);
+    QCOMPARE(estadoCaixaDeJson(obj(R"({"aberta":1,"sessao_id":"3"})")).aberta, false);
+
+    ContaAberta c;
+    c.id = 4;
+    c.mesa_id = -1;
+    c.label = QStringLiteral("Suspensa");
+    c.total = 3.3;
+    c.itens.resize(2);
+    const ContaAberta c2 = contaAbertaDeJson(contaAbertaParaJson(c));
+    QCOMPARE(c2.mesa_id, -1);
+    QCOMPARE(c2.itens.size(), 2);
+    QCOMPARE(contaAbertaDeJson(obj(R"({"itens":"x"})")).itens.size(), 0);
+}
+
+void TstJsonRede::inteirosLidos_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("inteiro") << QByteArray(R"({"v":42})") << 42;
+    QTest::newRow("negativo") << QByteArray(R"({"v":-3})") << -3;
+    QTest::newRow("fração") << QByteArray(R"({"v":1.5})") << 0;
+    QTest::newRow("acima de 32 bits") << QByteArray(R"({"v":4294967296})") << 0;
+    QTest::newRow("texto") << QByteArray(R"({"v":"7"})") << 0;
+    QTest::newRow("ausente") << QByteArray("{}") << 0;
+}
+
+void TstJsonRede::inteirosLidos()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, esperado);
+    QCOMPARE(jsonInteiro(obj(json), QStringLiteral("v")), esperado);
+}
+
+QTEST_MAIN(TstJsonRede)
+#include "tst_jsonrede.moc"

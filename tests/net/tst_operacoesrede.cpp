@@ -1,0 +1,524 @@
+// Operations of the station network between a real serving station (own
+// thread) and a terminal DatabaseManager.
+#include "RedeTeste.h"
+
+#include "caixa/EstadoCaixa.h"
+#include "comanda/ItemComanda.h"
+#include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
+#include "operadores/OperadorLogin.h"
+#include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
+#include "sala/Mesa.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+QString textoLinhas(const QList<ItemComanda> &itens)
+{
+    QStringList r;
+    for (const ItemComanda &i : itens)
+        r << QStringLiteral("%1x%2@%3 %4 %5").arg(i.designacao).arg(i.quantidade).arg(i.preco_unit).arg(
+                 i.iva_isencao, i.comentarios.join('|'));
+    return r.join(QStringLiteral("; "));
+}
+
+// Relays a TCP stream to the serving station and keeps every byte it sees.
+class ProxyGravador : public QObject {
+public:
+    quint16 iniciar(quint16 destino)
+    {
+        m_destino = destino;
+        m_srv = new QTcpServer(this);
+        connect(m_srv, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *a = m_srv->nextPendingConnection()) {
+                auto *b = new QTcpSocket(this);
+                b->connectToHost(QStringLiteral("127.0.0.1"), m_destino);
+                connect(a, &QIODevice::readyRead, this, [this, a, b] { passar(a, b); });
+                connect(b, &QIODevice::readyRead, this, [this, a, b] { passar(b, a); });
+                connect(b, &QTcpSocket::connected, this, [this, a, b] { passar(a, b); });
+                connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
+                connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
+            }
+        });
+        m_srv->listen(QHostAddress::LocalHost, 0);
+        return m_srv->serverPort();
+    }
+    QByteArray visto()
+    {
+        QMutexLocker l(&m_mutex);
+        return m_visto;
+    }
+
+private:
+    void passar(QTcpSocket *de, QTcpSocket *para)
+    {
+        if (para->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray b = de->readAll();
+        {
+            QMutexLocker l(&m_mutex);
+            m_visto += b;
+        }
+        para->write(b);
+    }
+    QTcpServer *m_srv = nullptr;
+    quint16 m_destino = 0;
+    QMutex m_mutex;
+    QByteArray m_visto;
+};
+
+} // namespace
+
+class TstOperacoesRede : public QObject {
+    Q_OBJECT
+private slots:
+    void catalogoIgualAoDoServidor();
+    void contasAbertasEEventos();
+    void dadosFiscaisDaConta();
+    void modoVendaPendenteEReenviado();
+    void configPostoSoAceitaModoVenda_data();
+    void configPostoSoAceitaModoVenda();
+    void imagens_data();
+    void imagens();
+    void descarregaImagensDoServidor();
+    void loginNoServidorComLimite();
+    void alteracaoDePinRecusadaTraduzida();
+    void caixaAbrirMovimentarFechar();
+    void perfilDaLoja();
+    void zonasEPermissoesSemServidor();
+    void proxyNaoVePinNemJson();
+};
+
+static void criarOperador(PostoServidor &s)
+{
+    QVERIFY(s.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, zonas_acesso) "
+                      "VALUES (20, 'Zé Remoto', '246813', 1, 1, '2,0,x,3')");
+    }));
+}
+
+void TstOperacoesRede::catalogoIgualAoDoServidor()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, desactivo, apagado, "
+                      "flg_venda, taxa_sdr, sdr_unidades, uid) VALUES "
+                      "(101, 'A', 'Água', 1.05, 6, NULL, 0, 0, 1, 1, 6, 'u-a'), "
+                      "(102, 'B', 'Bica \"curta\"', 0.8, 23, NULL, 0, 0, 1, 0, 1, 'u-b'), "
+                      "(103, 'C', 'Cerveja antiga', 2, 23, NULL, 1, 0, 1, 0, 1, 'u-c')");
+    }));
+    const auto idsArtigos = [](const QList<Artigo> &l) {
+        QStringList r;
+        for (const Artigo &a : l)
+            r << QStringLiteral("%1:%2:%3:%4:%5:%6:%7").arg(a.id).arg(a.designacao).arg(a.preco).arg(a.ativo).arg(
+                     a.iva).arg(a.taxa_sdr).arg(a.sdr_unidades);
+        return r;
+    };
+    const auto nomesMesas = [](const QList<Mesa> &l) {
+        QStringList r;
+        for (const Mesa &m : l)
+            r << QStringLiteral("%1:%2:%3:%4").arg(m.id).arg(m.nome, m.zona_nome).arg(m.lugares);
+        return r;
+    };
+    DatabaseManager &t = par.terminal.db();
+    for (bool soAtivos : {true, false}) {
+        const QStringList remoto = par.servidor.correr([&](BdTeste &b) { return idsArtigos(b.db().artigos(soAtivos)); });
+        QVERIFY(!remoto.isEmpty());
+        QCOMPARE(idsArtigos(t.artigos(soAtivos)), remoto);
+    }
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return b.db().artigos(false).size() > b.db().artigos(true).size(); }));
+    QCOMPARE(nomesMesas(t.mesas()), par.servidor.correr([&](BdTeste &b) { return nomesMesas(b.db().mesas()); }));
+    QCOMPARE(t.familias(), par.servidor.correr([](BdTeste &b) { return b.db().familias(); }));
+}
+
+void TstOperacoesRede::contasAbertasEEventos()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    LigacaoCrua ouvinte;
+    QVERIFY(ouvinte.ligar(par.servidor.porta(), par.servidor.chave()));
+    QSignalSpy eventos(&t, &DatabaseManager::alteracoesRemotas);
+
+    const int conta = t.abrirConta(1, 20, QStringLiteral("Janela"));
+    QVERIFY(conta > 0);
+    ItemComanda a;
+    a.artigo_id = 5;
+    a.designacao = QStringLiteral("Café ☕ \"duplo\"");
+    a.preco_unit = 0.7;
+    a.quantidade = 2;
+    a.comentarios = {QStringLiteral("sem açúcar")};
+    ItemComanda b;
+    b.designacao = QStringLiteral("Água");
+    b.preco_unit = 1.1;
+    b.iva_isencao = QStringLiteral("M07");
+    QVERIFY(t.atualizarConta(conta, {a, b}, 2.5));
+
+    const QList<ContaAberta> contas = t.contasAbertas(1);
+    QCOMPARE(contas.size(), 1);
+    QCOMPARE(contas.at(0).id, conta);
+    QCOMPARE(contas.at(0).label, QStringLiteral("Janela"));
+    QCOMPARE(contas.at(0).total, 2.5);
+    // The exemption is not kept on an open account; the rest arrives whole.
+    b.iva_isencao.clear();
+    QCOMPARE(textoLinhas(contas.at(0).itens), textoLinhas({a, b}));
+
+    // A change that matches no account fails and announces nothing.
+    QVERIFY(!t.atualizarConta(conta + 50, {a}, 1.0));
+    QVERIFY(!t.ultimoErro().isEmpty());
+
+    bool removida = false;
+    QVERIFY(t.fecharConta(conta, &removida));
+    QVERIFY(removida);
+    QVERIFY(t.fecharConta(conta, &removida));
+    QVERIFY(!removida);
+    QVERIFY(t.contasAbertas(1).isEmpty());
+
+    // abrir, atualizar, fechar, fechar: four events everywhere, none for the failure.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(ouvinte.lerObjeto().value(QStringLiteral("nome")).toString(), QStringLiteral("mesas_alteradas"));
+    QByteArray mais;
+    QVERIFY(!ouvinte.lerLinha(mais, 300));
+    QTRY_COMPARE(eventos.count(), 4);
+    QCOMPARE(eventos.at(0).at(0).toString(), QStringLiteral("mesas_alteradas"));
+    // Nothing was written on the terminal's own database.
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM contas_abertas").toInt(), 0);
+}
+
+void TstOperacoesRede::dadosFiscaisDaConta()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    const int conta = t.abrirConta(2, 1, QString());
+    QVERIFY(conta > 0);
+    QVERIFY(t.contaGravarDadosFiscaisQml(
+        conta, {{"nome", "  Ana Sá  "}, {"email", "ana@x.pt"}, {"nif", ""}}));
+    QCOMPARE(t.contaDadosFiscaisQml(conta), (QVariantMap{{"nome", "Ana Sá"}}));
+    QCOMPARE(t.contaDadosFiscaisQml(conta + 9), QVariantMap());
+    QVERIFY(!t.contaGravarDadosFiscaisQml(0, {{"nome", "x"}}));
+}
+
+void TstOperacoesRede::modoVendaPendenteEReenviado()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    QVERIFY(t.configSet(QStringLiteral("sync_posto"), QStringLiteral("2")));
+    const auto modoNoServidor = [&par] {
+        return par.servidor.correr([](BdTeste &b) {
+            return b.db().postoConfigObter(2).value(QStringLiteral("modo_venda")).toString();
+        });
+    };
+    QVERIFY(!t.definirModoVenda(QStringLiteral("RETALHO")));
+    QVERIFY(t.definirModoVenda(QStringLiteral("retalho")));
+    QCOMPARE(t.configStr(QStringLiteral("posto_config_pendente")), QStringLiteral("0"));
+    QCOMPARE(modoNoServidor(), QStringLiteral("retalho"));
+
+    const quint16 porta = par.servidor.porta();
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QVERIFY(t.definirModoVenda(QStringLiteral("restauracao")));
+    QCOMPARE(t.modoVenda(), QStringLiteral("restauracao"));
+    QCOMPARE(t.configStr(QStringLiteral("posto_config_pendente")), QStringLiteral("1"));
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    // The pending change goes first; nothing is fetched in the same call.
+    QVERIFY(!t.postoConfigSincronizarTerminal());
+    QCOMPARE(t.configStr(QStringLiteral("posto_config_pendente")), QStringLiteral("0"));
+    QCOMPARE(modoNoServidor(), QStringLiteral("restauracao"));
+
+    // A mode stored for the station on the serving station reaches it.
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.db().postoConfigGravar(2, {{"modo_venda", "retalho"}}, false);
+    }));
+    QSignalSpy mudou(&t, &DatabaseManager::modoVendaAlterado);
+    QVERIFY(t.postoConfigSincronizarTerminal());
+    QCOMPARE(t.modoVenda(), QStringLiteral("retalho"));
+    QCOMPARE(mudou.count(), 1);
+}
+
+void TstOperacoesRede::configPostoSoAceitaModoVenda_data()
+{
+    QTest::addColumn<QByteArray>("valores");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("retalho") << QByteArray(R"({"modo_venda":"retalho"})") << true;
+    QTest::newRow("outra chave") << QByteArray(R"({"impressora_ip":"10.0.0.9"})") << false;
+    QTest::newRow("modo e outra chave") << QByteArray(R"({"modo_venda":"retalho","x":"1"})") << false;
+    QTest::newRow("modo numérico") << QByteArray(R"({"modo_venda":5})") << false;
+    QTest::newRow("modo desconhecido") << QByteArray(R"({"modo_venda":"Retalho"})") << false;
+    QTest::newRow("vazio") << QByteArray("{}") << false;
+}
+
+void TstOperacoesRede::configPostoSoAceitaModoVenda()
+{
+    QFETCH(QByteArray, valores);
+    QFETCH(bool, aceite);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    LigacaoCrua c;
+    QVERIFY(c.ligar(s.porta(), s.chave()));
+    c.escrever(R"({"tipo":"pedido","id":1,"op":"posto_config_gravar","params":{"posto":-3,"valores":)" + valores
+               + "}}\n");
+    QCOMPARE(c.lerObjeto().value(QStringLiteral("ok")).toBool(), aceite);
+    const QJsonObject guardado = s.correr([](BdTeste &b) { return b.db().postoConfigObter(1); });
+    QCOMPARE(guardado.isEmpty(), !aceite);
+}
+
+void TstOperacoesRede::imagens_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("erro");
+    QTest::newRow("vazio") << "" << "nome de imagem inválido";
+    QTest::newRow("sobe à base de dados") << "../loja.sqlite" << "nome de imagem inválido";
+    QTest::newRow("barra") << "sub/a.png" << "nome de imagem inválido";
+    QTest::newRow("barra invertida") << "a\\b.png" << "nome de imagem inválido";
+    QTest::newRow("dois pontos seguidos") << "a..png" << "nome de imagem inválido";
+    QTest::newRow("ausente") << "nao_existe.png" << "imagem não encontrada";
+    QTest::newRow("presente") << "cafe.png" << "";
+    QTest::newRow("vazia") << "vazia.png" << "";
+}
+
+void TstOperacoesRede::imagens()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, erro);
+    ParRede par;
+    QVERIFY(par.valido());
+    QByteArray conteudo;
+    for (int i = 0; i < 3000; ++i)
+        conteudo.append(char(i * 7));
+    QDir().mkpath(par.servidor.pasta() + QStringLiteral("/images"));
+    QFile f(par.servidor.pasta() + QStringLiteral("/images/cafe.png"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    QFile v(par.servidor.pasta() + QStringLiteral("/images/vazia.png"));
+    QVERIFY(v.open(QIODevice::WriteOnly));
+    v.close();
+
+    RemoteDatabaseClient *c = par.terminal.db().clienteRede();
+    QByteArray dados("lixo");
+    const bool ok = c->imagem(nome, dados);
+    QCOMPARE(ok, erro.isEmpty());
+    if (ok)
+        QCOMPARE(dados, nome == QLatin1String("cafe.png") ? conteudo : QByteArray());
+    else {
+        QCOMPARE(c->ultimoErro(), erro);
+        QVERIFY(dados.isEmpty());
+    }
+}
+
+void TstOperacoesRede::descarregaImagensDoServidor()
+{
+    QTemporaryDir instalacao;
+    qputenv("APPIMAGE", (instalacao.path() + QStringLiteral("/TarveloPOS.AppImage")).toUtf8());
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, iva, desactivo, apagado, flg_venda, img, uid) "
+                      "VALUES (201, 'P1', 'Pastel', 1, 23, 0, 0, 1, 'pastel.png', 'u-p1'), "
+                      "(202, 'P2', 'Bolo', 1, 23, 1, 0, 1, 'falta.png', 'u-p2'), "
+                      "(203, 'P3', 'Esperto', 1, 23, 0, 0, 1, '../loja.sqlite', 'u-p3')");
+    }));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QDir().mkpath(par.servidor.pasta() + QStringLiteral("/images"));
+    const QString origem = par.servidor.pasta() + QStringLiteral("/images/pastel.png");
+    QVERIFY(img.save(origem, "PNG"));
+
+    const QVariantMap r = par.terminal.db().descarregarImagensTerminalQml();
+    QCOMPARE(r.value(QStringLiteral("total")).toInt(), 1);
+    QCOMPARE(r.value(QStringLiteral("falhas")).toInt(), 2);
+    QFile a(origem), b(instalacao.path() + QStringLiteral("/data/images/pastel.png"));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    QVERIFY(!QFile::exists(instalacao.path() + QStringLiteral("/data/loja.sqlite")));
+    qunsetenv("APPIMAGE");
+}
+
+void TstOperacoesRede::loginNoServidorComLimite()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    criarOperador(par.servidor);
+    DatabaseManager &t = par.terminal.db();
+    const auto falhasServidor = [&par] {
+        return par.servidor.correr([](BdTeste &b) {
+            return b.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_falha'").toInt();
+        });
+    };
+    int id = 0;
+    QString nome;
+    QVERIFY(t.autenticar(QStringLiteral("246813"), id, nome));
+    QCOMPARE(id, 20);
+    QCOMPARE(nome, QStringLiteral("Zé Remoto"));
+    QVERIFY(t.autenticarOperador(20, QStringLiteral("246813"), id, nome));
+
+    id = 77;
+    nome = QStringLiteral("antes");
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!t.autenticar(QStringLiteral("000111"), id, nome));
+    QCOMPARE(id, 77);
+    QCOMPARE(nome, QStringLiteral("antes"));
+    QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
+    QCOMPARE(falhasServidor(), 5);
+    // From now on every attempt is refused at once, the right PIN too, and each refusal is recorded.
+    QVERIFY(!t.autenticarOperador(20, QStringLiteral("246813"), id, nome));
+    QVERIFY(t.clienteRede()->ultimoErro().contains(QStringLiteral("Aguarda"))
+            || t.clienteRede()->ultimoErro() != I18n::t(QStringLiteral("erro.pin_invalido")));
+    QCOMPARE(falhasServidor(), 6);
+    QCOMPARE(id, 77);
+    // The terminal keeps no login trail of its own.
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
+}
+
+void TstOperacoesRede::alteracaoDePinRecusadaTraduzida()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    criarOperador(par.servidor);
+    DatabaseManager &t = par.terminal.db();
+    QString erro;
+    QVERIFY(!t.alterarPinProprio(20, QStringLiteral("246813"), QStringLiteral("97531"), erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.pin_tamanho")));
+    QVERIFY(!t.alterarPinProprio(20, QStringLiteral("999999"), QStringLiteral("975319"), erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.pin_invalido")));
+    QVERIFY2(t.alterarPinProprio(20, QStringLiteral("246813"), QStringLiteral("975319"), erro), qPrintable(erro));
+    int id = 0;
+    QString nome;
+    QVERIFY(t.autenticar(QStringLiteral("975319"), id, nome));
+}
+
+void TstOperacoesRede::caixaAbrirMovimentarFechar()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    QCOMPARE(t.caixaEstado().aberta, false);
+    QCOMPARE(t.caixaSessaoAtual(), 0);
+    QString erro;
+    QVERIFY2(t.caixaAbrir(1, 100.0, erro), qPrintable(erro));
+    QVERIFY(!t.caixaAbrir(1, 100.0, erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.caixa_ja_aberta")));
+    const EstadoCaixa e = t.caixaEstado();
+    QVERIFY(e.aberta);
+    QVERIFY(e.sessao_id > 0);
+    QCOMPARE(t.caixaSessaoAtual(), e.sessao_id);
+    QCOMPARE(e.saldo, 100.0);
+    QVERIFY(!e.data_abertura.isEmpty());
+
+    QVERIFY(!t.caixaMovimento(1, QStringLiteral("saida"), 150.0, QStringLiteral("troco"), erro));
+    QVERIFY(erro.contains(QStringLiteral("100.00")));
+    double esperado = -1, diferenca = -1;
+    QVERIFY2(t.caixaFechar(1, 95.5, true, esperado, diferenca, erro), qPrintable(erro));
+    QCOMPARE(esperado, 100.0);
+    QCOMPARE(diferenca, -4.5);
+    QVERIFY(!t.caixaFechar(1, 0, false, esperado, diferenca, erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.caixa_nao_aberta")));
+    QCOMPARE(esperado, 100.0);
+    QVERIFY(!t.caixaEstado().aberta);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM caixa_sessao").toInt(), 0);
+}
+
+void TstOperacoesRede::perfilDaLoja()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.db().configSet(QStringLiteral("loja_nome"), QStringLiteral("Loja do Servidor"))
+            && b.db().configSet(QStringLiteral("loja_slogan"), QString())
+            && b.db().configSet(QStringLiteral("login_modo"), QStringLiteral("operador"));
+    }));
+    QVERIFY(t.configSet(QStringLiteral("loja_slogan"), QStringLiteral("o meu slogan")));
+    QVERIFY(t.configSet(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")));
+    QVERIFY(t.puxarConfigServidor());
+    QCOMPARE(t.configStr(QStringLiteral("loja_nome")), QStringLiteral("Loja do Servidor"));
+    QCOMPARE(t.configStr(QStringLiteral("loja_slogan"), QStringLiteral("?")), QString());
+    QCOMPARE(t.configStr(QStringLiteral("login_modo")), QStringLiteral("operador"));
+    QVERIFY(!t.configStr(QStringLiteral("fiscal_modulo")).isEmpty());
+    // Nothing differs now: nothing is written.
+    QVERIFY(!t.puxarConfigServidor());
+    QVERIFY(!t.ressincronizarTerminal());
+    t.desligarTerminalQml();
+    QVERIFY(!t.ressincronizarTerminal());
+}
+
+void TstOperacoesRede::zonasEPermissoesSemServidor()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    criarOperador(par.servidor);
+    DatabaseManager &t = par.terminal.db();
+    bool ok = false;
+    QCOMPARE(t.zonasOperador(20, &ok), (QList<int>{2, 3}));
+    QVERIFY(ok);
+    QCOMPARE(t.nomeOperadorQml(20), QStringLiteral("Zé Remoto"));
+    QCOMPARE(t.nomeOperadorQml(999), QString());
+    QCOMPARE(t.operadoresLogin().size(),
+             par.servidor.correr([](BdTeste &b) { return int(b.db().operadoresLogin().size()); }));
+
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QVERIFY(t.zonasOperador(20, &ok).isEmpty());
+    QVERIFY(!ok);
+    // Unknown zones show no tables, not every table.
+    QVERIFY(t.mesasOperador(20).isEmpty());
+    QVERIFY(t.mesasOperadorQml(20).isEmpty());
+    QVERIFY(!t.operadorPodePermissao(20, QStringLiteral("gestao")));
+    QVERIFY(t.pinAlterarPendente(20));
+    // Operator 0 needs no request.
+    QVERIFY(t.operadorPodePermissao(0, QStringLiteral("gestao")));
+    QVERIFY(t.zonasOperador(0, &ok).isEmpty());
+    QVERIFY(ok);
+    QString erro;
+    QVERIFY(!t.caixaAbrir(1, 10, erro));
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(t.abrirConta(1, 1, QString()), -1);
+}
+
+void TstOperacoesRede::proxyNaoVePinNemJson()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperador(s);
+    // The proxy runs on the serving station's thread, beside it.
+    ProxyGravador *proxy = nullptr;
+    const quint16 portaProxy = s.correr([&](BdTeste &) {
+        proxy = new ProxyGravador;
+        return proxy->iniciar(s.porta());
+    });
+    QVERIFY(portaProxy != 0);
+
+    BdTeste terminal;
+    QString erro;
+    QVERIFY2(terminal.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), portaProxy, erro, 3000, s.chave()),
+             qPrintable(erro));
+    int id = 0;
+    QString nome;
+    QVERIFY(terminal.db().autenticar(QStringLiteral("246813"), id, nome));
+    QVERIFY(terminal.db().abrirConta(1, id, QStringLiteral("Mesa secreta")) > 0);
+    const QByteArray visto = s.correr([&](BdTeste &) { return proxy->visto(); });
+    QVERIFY(visto.size() > 200);
+    for (const char *proibido : {"246813", "\"op\"", "pedido", "autenticar", "Mesa secreta", "Zé Remoto", "{\""})
+        QVERIFY2(!visto.contains(proibido), proibido);
+    terminal.db().desligarTerminalQml();
+    s.correr([&](BdTeste &) { delete proxy; });
+}
+
+QTEST_MAIN(TstOperacoesRede)
+#include "tst_operacoesrede.moc"

@@ -1,0 +1,98 @@
+#include "RedeTeste.h"
+
+#include "net/CanalRede.h"
+#include "net/ChaveRede.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QSslPreSharedKeyAuthenticator>
+
+PostoServidor::PostoServidor()
+{
+    m_contexto = new QObject;
+    m_contexto->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_contexto, &QObject::deleteLater);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_contexto,
+        [this] {
+            m_bd = std::make_unique<BdTeste>(QStringLiteral("servidor"));
+            if (!m_bd->valido())
+                return;
+            QString erro;
+            if (!m_bd->db().iniciarServidor(0, erro)) {
+                qWarning("PostoServidor: %s", qPrintable(erro));
+                return;
+            }
+            m_porta = m_bd->db().portaServidor();
+            m_chave = m_bd->db().chaveRedeServidor();
+            m_pasta = m_bd->pasta();
+            m_ok = true;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+PostoServidor::~PostoServidor()
+{
+    QMetaObject::invokeMethod(m_contexto, [this] { m_bd.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+ParRede::ParRede()
+{
+    if (!servidor.valido() || !terminal.valido())
+        return;
+    QString erro;
+    if (!terminal.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta(), erro, 3000,
+                                         servidor.chave())) {
+        qWarning("ParRede: %s", qPrintable(erro));
+        return;
+    }
+    m_ok = true;
+}
+
+bool LigacaoCrua::ligar(quint16 porta, const QString &chave, int timeoutMs)
+{
+    m_psk = chave.isEmpty() ? QByteArray() : ChaveRede::psk(ChaveRede::normalizar(chave));
+    m_socket.setSslConfiguration(CanalRede::configuracao());
+    QObject::connect(&m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, &m_socket,
+                     [this](QSslPreSharedKeyAuthenticator *a) {
+                         a->setIdentity(CanalRede::kIdentidade);
+                         a->setPreSharedKey(m_psk);
+                     });
+    m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), porta);
+    return m_socket.waitForEncrypted(timeoutMs);
+}
+
+void LigacaoCrua::escrever(const QByteArray &bytes)
+{
+    m_socket.write(bytes);
+    while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(3000)) {
+    }
+}
+
+bool LigacaoCrua::lerLinha(QByteArray &linha, int timeoutMs)
+{
+    QDeadlineTimer prazo(timeoutMs);
+    for (;;) {
+        m_buffer += m_socket.readAll();
+        const qsizetype fim = m_buffer.indexOf('\n');
+        if (fim >= 0) {
+            linha = m_buffer.left(fim);
+            m_buffer.remove(0, fim + 1);
+            return true;
+        }
+        if (prazo.hasExpired() || m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        m_socket.waitForReadyRead(int(qMax<qint64>(1, prazo.remainingTime())));
+    }
+}
+
+QJsonObject LigacaoCrua::lerObjeto(int timeoutMs)
+{
+    QByteArray linha;
+    if (!lerLinha(linha, timeoutMs))
+        return {};
+    return QJsonDocument::fromJson(linha).object();
+}

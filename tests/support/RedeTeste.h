@@ -1,0 +1,78 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QSslSocket>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+#include <type_traits>
+
+// A serving station on its own thread (its shop database and event loop
+// live there), listening on 127.0.0.1 with an ephemeral port. The terminal
+// under test blocks its own thread while it waits, as a real one does.
+class PostoServidor {
+public:
+    PostoServidor();
+    ~PostoServidor();
+    bool valido() const { return m_ok; }
+    quint16 porta() const { return m_porta; }
+    QString chave() const { return m_chave; }
+    QString pasta() const { return m_pasta; }
+
+    // Runs f(BdTeste &) on the serving station's thread and returns its result.
+    template <class F>
+    auto correr(F f) -> std::invoke_result_t<F, BdTeste &>
+    {
+        using R = std::invoke_result_t<F, BdTeste &>;
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(m_contexto, [&] { f(*m_bd); }, Qt::BlockingQueuedConnection);
+        } else {
+            R r{};
+            QMetaObject::invokeMethod(m_contexto, [&] { r = f(*m_bd); }, Qt::BlockingQueuedConnection);
+            return r;
+        }
+    }
+
+private:
+    QThread m_thread;
+    QObject *m_contexto = nullptr;
+    std::unique_ptr<BdTeste> m_bd;
+    bool m_ok = false;
+    quint16 m_porta = 0;
+    QString m_chave;
+    QString m_pasta;
+};
+
+// A serving station and a terminal joined with the shop's key.
+class ParRede {
+public:
+    ParRede();
+    bool valido() const { return m_ok; }
+    PostoServidor servidor;
+    BdTeste terminal;
+
+private:
+    bool m_ok = false;
+};
+
+// A bare TLS station connection that writes raw bytes and reads raw lines,
+// for checking exactly what travels.
+class LigacaoCrua {
+public:
+    // chave empty: the socket offers no key (a stranger).
+    bool ligar(quint16 porta, const QString &chave, int timeoutMs = 3000);
+    void escrever(const QByteArray &bytes);
+    // Next line from the serving station (without its line feed); false after timeoutMs.
+    bool lerLinha(QByteArray &linha, int timeoutMs = 10000);
+    QJsonObject lerObjeto(int timeoutMs = 10000);
+    QSslSocket &socket() { return m_socket; }
+
+private:
+    QSslSocket m_socket;
+    QByteArray m_buffer;
+    QByteArray m_psk;
+};
