@@ -614,9 +614,6 @@ public:
     // copying to a terminal; empty with erro when it cannot be read or made.
     QString chaveRedeServidor(QString *erro = nullptr);
     RemoteDatabaseClient *clienteRede() const { return m_cliente; }
-    // A production monitor fed by the central back office: "monitor_origem"
-    // is "central" with its key and URL set. Reads settings only.
-    Q_INVOKABLE bool monitorCentralQml();
     LocalServer *servidorRede() const { return m_servidor; }
 
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----

@@ -140,10 +140,3 @@ void DatabaseManager::desligarTerminalQml()
         m_cliente->desligar();
     m_terminal = false;
 }
-
-bool DatabaseManager::monitorCentralQml()
-{
-    return configStr(QStringLiteral("monitor_origem")) == QLatin1String("central")
-        && !configStr(QStringLiteral("monitor_central_chave")).isEmpty()
-        && !configStr(QStringLiteral("monitor_central_url")).isEmpty();
-}
