@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class ComandaWidget;
 class DatabaseManager;
 class EtiquetaElidida;
 class GestaoWidget;
@@ -85,7 +86,7 @@ private:
     MesasWidget *mesasWidget = nullptr;
     // The order, payment, management and catalogue screens are not in this
     // build yet; their places in the stack hold an honest stand-in page.
-    PaginaIndisponivel *comandaWidget = nullptr;
+    ComandaWidget *comandaWidget = nullptr;
     PaginaIndisponivel *pagamentoWidget = nullptr;
     PaginaIndisponivel *gestaoWidget = nullptr;
     GestaoWidget *gestaoSeries = nullptr; // the series check after login

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1832);
-    QCOMPARE(esperadasNl.size(), 1827);
+    QCOMPARE(esperadasPt.size(), 1836);
+    QCOMPARE(esperadasNl.size(), 1831);
 }
 
 void TstTraducoes::linhasRepetidas()

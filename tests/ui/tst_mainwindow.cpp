@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 
@@ -126,9 +127,10 @@ void TstMainWindow::pilhaDePaginas()
     QCOMPARE(p->count(), 6);
     QVERIFY(qobject_cast<LoginWidget *>(p->widget(0)));
     QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
-    const QStringList resto{"comandaPagina", "pagamentoPagina", "gestaoPagina", "tabelasPagina"};
+    QVERIFY(qobject_cast<ComandaWidget *>(p->widget(2)));
+    const QStringList resto{"pagamentoPagina", "gestaoPagina", "tabelasPagina"};
     for (int i = 0; i < resto.size(); ++i) {
-        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(2 + i));
+        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(3 + i));
         QVERIFY(pg);
         QCOMPARE(pg->objectName(), resto.at(i));
     }
@@ -187,9 +189,8 @@ void TstMainWindow::navegacaoDasMesas()
     QCOMPARE(j.pagina(), 2);
     QCOMPARE(j.w->mesaAtual(), 3);
     QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Salão 3"));
-    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("detalheLabel")->text(),
-             QStringLiteral("Salão 3"));
-    j.voltarDe("comandaPagina")->click();
+    QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🍽  Salão 3"));
+    j.botao("botaoVoltar")->click();
     QCOMPARE(j.pagina(), 1);
 
     // The order page's way to payment, and back to the tables when it is done.
@@ -276,7 +277,7 @@ void TstMainWindow::modoRetalho()
     QCOMPARE(j.w->mesaAtual(), 0);
     QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Balcão"));
     // The counter sale is the way back: no back button to a tables page.
-    QVERIFY(!j.voltarDe("comandaPagina")->isVisible());
+    QVERIFY(!j.botao("botaoVoltar")->isVisible());
 
     // Payment done: a fresh counter sale; back from management: the counter again.
     j.w->abrirComanda(4, QStringLiteral("Salão 4"));
@@ -323,7 +324,7 @@ void TstMainWindow::idiomaDoOperador()
     QCOMPARE(mesas->findChild<QTabWidget *>()->tabText(0), QStringLiteral("All"));
     QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QLabel *>("tituloLabel")->text(),
              QStringLiteral("⚙  Management"));
-    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("tituloLabel")->text(), QStringLiteral("Order"));
+    QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🛒  Counter"));
 }
 
 void TstMainWindow::caixaDeOutroDia()
