@@ -137,10 +137,11 @@ struct Ecra {
 struct Dialogos {
     CaixasVistas caixas;
     QList<std::function<void(QDialog *)>> acoes;
+    QList<EscolhaBotao> botoes;  // for the message boxes in turn; then their default
     int dialogos = 0;
     QuandoModal<QDialog> quando{[this](QDialog *d) {
                                     if (auto *m = qobject_cast<QMessageBox *>(d)) {
-                                        responderCaixa(&caixas)(m);
+                                        responderCaixa(&caixas, botoes.isEmpty() ? EscolhaBotao() : botoes.takeFirst())(m);
                                         return;
                                     }
                                     ++dialogos;
