@@ -325,9 +325,12 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *ln = new QLabel(nome, faixa);
     ln->setObjectName(QStringLiteral("nomeTile"));
     ln->setTextFormat(Qt::PlainText);
+    ln->setWordWrap(true);
+    ln->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ln->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px; background: transparent;"));
     auto *lq = new QLabel(I18n::t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), nArtigos}}), faixa);
     lq->setObjectName(QStringLiteral("contagemTile"));
+    lq->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lq->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
     lf->addWidget(ln);
     lf->addWidget(lq);
@@ -387,6 +390,7 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     nome->setObjectName(QStringLiteral("nomeTile"));
     nome->setTextFormat(Qt::PlainText);
     nome->setWordWrap(true);
+    nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nome->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 13px; background: rgba(0,0,0,170); "
                                        "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; padding: 4px 8px;"));
