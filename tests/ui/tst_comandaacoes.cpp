@@ -426,9 +426,9 @@ void TstComandaAcoes::tiles()
     QVERIFY(tileDe(e.c.get(), "familia_id", 2));
     QVERIFY(!tileDe(e.c.get(), "familia_id", 3));
     QVERIFY(!tileDe(e.c.get(), "familia_id", 4));
-    QVERIFY(tileDe(e.c.get(), "familia_id", 1)->styleSheet().contains(QStringLiteral("#e67e22")));
-    QVERIFY(tileDe(e.c.get(), "familia_id", 2)->styleSheet().contains(QStringLiteral("#123456")));
-    QVERIFY(tileDe(e.c.get(), "familia_id", 8)->styleSheet().contains(QStringLiteral("#8e44ad")));
+    QCOMPARE(tileDe(e.c.get(), "familia_id", 1)->property("cor").toString(), QStringLiteral("#e67e22"));
+    QCOMPARE(tileDe(e.c.get(), "familia_id", 2)->property("cor").toString(), QStringLiteral("#123456"));
+    QCOMPARE(tileDe(e.c.get(), "familia_id", 8)->property("cor").toString(), QStringLiteral("#8e44ad"));
     // Comida counts Bife and its sub-family's two articles.
     QCOMPARE(tileDe(e.c.get(), "familia_id", 2)->parentWidget()->findChild<QLabel *>(QStringLiteral("contagemTile"))->text(),
              I18n::t("familias.artigos_count", {{"n", 3}}));

@@ -265,8 +265,11 @@ void ComandaWidget::atualizarComanda()
     Q_UNUSED(escrito)
     m_gravando = false;
 
-    listaComanda->clear();
+    // Rows are rebuilt only where they differ from the row already shown at
+    // that place, so a tap on a long order does not rebuild every row.
+    listaComanda->setUpdatesEnabled(false);
     indicesLinhas.clear();
+    m_linhaRefresh = 0;
     const bool destacarNovas = !quantidadesEnviadas.isEmpty();
     const QList<double> enviados = repartirEnviados(itens, quantidadesEnviadas);
 
@@ -302,6 +305,10 @@ void ComandaWidget::atualizarComanda()
             criarLinha(i, itens.at(i), nova, destacarNovas, true);
     }
 
+    while (listaComanda->count() > m_linhaRefresh)
+        delete listaComanda->takeItem(listaComanda->count() - 1);
+    m_assinaturas = m_assinaturas.mid(0, m_linhaRefresh);
+    listaComanda->setUpdatesEnabled(true);
     labelTotal->setText(AppFiscal::moeda() + QString::number(totalComanda(), 'f', 2));
     atualizarInfoSdr();
     if (retalho)
@@ -311,20 +318,40 @@ void ComandaWidget::atualizarComanda()
 void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quantidade, bool destacar,
                                bool mostrarComentarios)
 {
-    auto *item = new QListWidgetItem(listaComanda);
     indicesLinhas << indice;
+    const QString unidade = unidadeArtigo(linha.artigo_id).trimmed().toLower();
+    const bool medida = unidadeMedida(unidade);
+    const double valor = linha.quantidade > 0.0 ? linha.totalLiquido() * quantidade / linha.quantidade
+                                                : linha.preco_unit * quantidade;
+    const QString textoDesconto =
+        linha.valorDesconto() > 0.0
+            ? (linha.desconto_pct > 0.0 ? QStringLiteral("−") + formatarPercentagem(linha.desconto_pct)
+                                        : QStringLiteral("−") + QString::number(linha.valorDesconto(), 'f', 2))
+            : QString();
+    const QString comentarios = mostrarComentarios ? linha.comentarios.join(QStringLiteral(", ")) : QString();
+    const QString assinatura = QStringList{QString::number(indice), linha.designacao,
+                                           QString::number(linha.preco_unit, 'f', 2), unidade,
+                                           QString::number(quantidade, 'g', 12), destacar ? QStringLiteral("1") : QString(),
+                                           textoDesconto, QString::number(valor, 'f', 2), comentarios}
+                                   .join(QChar(0x1f));
+    const int pos = m_linhaRefresh++;
+    QListWidgetItem *item = pos < listaComanda->count() ? listaComanda->item(pos) : nullptr;
+    if (item && m_assinaturas.value(pos) == assinatura)
+        return;
+    if (!item)
+        item = new QListWidgetItem(listaComanda);
+    if (pos < m_assinaturas.size())
+        m_assinaturas[pos] = assinatura;
+    else
+        m_assinaturas << assinatura;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("linhaComanda"));
+    // Colours come from the list's style sheet (one sheet for all rows keeps a redraw cheap).
     w->setProperty("destacada", destacar);
-    w->setStyleSheet(destacar ? QStringLiteral("QWidget#linhaComanda { background: #1e293b; border: 1px solid #2563eb; "
-                                               "border-radius: 6px; }")
-                              : QStringLiteral("QWidget#linhaComanda { background: transparent; }"));
     auto *lv = new QVBoxLayout(w);
     lv->setContentsMargins(6, 1, 6, 4);
     lv->setSpacing(2);
 
-    const QString unidade = unidadeArtigo(linha.artigo_id).trimmed().toLower();
-    const bool medida = unidadeMedida(unidade);
     auto *l1 = new QHBoxLayout;
     l1->setSpacing(6);
     auto *nome = new QLabel(linha.designacao, w);
@@ -332,13 +359,12 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
     nome->setTextFormat(Qt::PlainText);
     nome->setWordWrap(true);
     nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    nome->setStyleSheet(destacar ? QStringLiteral("color: #93c5fd; font-weight: 600; font-size: 12px;")
-                                 : QStringLiteral("color: white; font-size: 12px;"));
+    nome->setProperty("destacada", destacar);
     l1->addWidget(nome, 1);
     auto *pu = new QLabel(QString::number(linha.preco_unit, 'f', 2) + QLatin1Char('/')
                               + (medida ? unidade : I18n::t(QStringLiteral("comanda.unidade_generica"))),
                           w);
-    pu->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px;"));
+    pu->setObjectName(QStringLiteral("precoUnitLinha"));
     l1->addWidget(pu);
     lv->addLayout(l1);
 
@@ -349,37 +375,27 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
     qtd->setMinimumWidth(medida ? 48 : 28);
     qtd->setMinimumHeight(28);
     qtd->setAlignment(Qt::AlignCenter);
-    qtd->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px; background: #111827; "
-                                      "border-radius: 4px; padding: 0 4px;"));
     new LabelClicavel(qtd, [this, indice] { editarQuantidade(indice); });
     l2->addWidget(qtd);
     l2->addStretch(1);
-    if (linha.valorDesconto() > 0.0) {
-        const QString d = linha.desconto_pct > 0.0
-                              ? QStringLiteral("−") + formatarPercentagem(linha.desconto_pct)
-                              : QStringLiteral("−") + QString::number(linha.valorDesconto(), 'f', 2);
-        auto *desc = new QLabel(QStringLiteral("🏷 ") + d, w);
+    if (!textoDesconto.isEmpty()) {
+        auto *desc = new QLabel(QStringLiteral("🏷 ") + textoDesconto, w);
         desc->setObjectName(QStringLiteral("descontoLinha"));
-        desc->setStyleSheet(QStringLiteral("color: #34d399; font-weight: bold; font-size: 10px;"));
         l2->addWidget(desc);
     }
-    const double valor = linha.quantidade > 0.0 ? linha.totalLiquido() * quantidade / linha.quantidade
-                                                : linha.preco_unit * quantidade;
     auto *val = new QLabel(QStringLiteral("%1 %2").arg(QString::number(valor, 'f', 2), AppFiscal::moeda().trimmed()), w);
     val->setObjectName(QStringLiteral("valorLinha"));
     val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     val->setMinimumHeight(28);
-    val->setStyleSheet(QStringLiteral("color: #f59e0b; font-weight: bold; font-size: 12px;"));
     new LabelClicavel(val, [this, indice] { editarPrecoUnitario(indice); });
     l2->addWidget(val);
     lv->addLayout(l2);
 
-    if (mostrarComentarios && !linha.comentarios.isEmpty()) {
-        auto *com = new QLabel(QStringLiteral("💬 ") + linha.comentarios.join(QStringLiteral(", ")), w);
+    if (!comentarios.isEmpty()) {
+        auto *com = new QLabel(QStringLiteral("💬 ") + comentarios, w);
         com->setObjectName(QStringLiteral("comentariosLinha"));
         com->setTextFormat(Qt::PlainText);
         com->setWordWrap(true);
-        com->setStyleSheet(QStringLiteral("color: #9ca3af; font-style: italic; font-size: 10px;"));
         lv->addWidget(com);
     }
     item->setSizeHint(w->sizeHint());
@@ -522,6 +538,7 @@ void ComandaWidget::limparComanda()
     takeawayBalcao = false;
     atualizarBotaoDocumento();
     listaComanda->clear();
+    m_assinaturas.clear();
     indicesLinhas.clear();
     atualizarComanda();
 }

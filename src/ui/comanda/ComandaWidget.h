@@ -185,6 +185,8 @@ public:
 private:
     bool m_naoGuardado = false;
     bool m_gravando = false;
+    QStringList m_assinaturas;  // what each row of listaComanda shows
+    int m_linhaRefresh = 0;
 };
 
 // Text of an option button: a tick or five blanks, then the name and, for a

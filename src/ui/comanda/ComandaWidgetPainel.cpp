@@ -100,7 +100,18 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
         "QListWidget { background: #111827; border: 1px solid #374151; border-radius: 6px; color: white; }"
         "QListWidget::item { padding: 0; border-bottom: 1px solid #1f2937; }"
         "QListWidget::item:selected { background: #374151; color: white; }"
-        "QListWidget::item:hover { background: #2d3748; }"));
+        "QListWidget::item:hover { background: #2d3748; }"
+        "QWidget#linhaComanda { background: transparent; }"
+        "QWidget#linhaComanda[destacada=\"true\"] { background: #1e293b; border: 1px solid #2563eb; border-radius: 6px; }"
+        "QLabel { background: transparent; border: none; }"
+        "QLabel#nomeLinha { color: white; font-size: 12px; }"
+        "QLabel#nomeLinha[destacada=\"true\"] { color: #93c5fd; font-weight: 600; }"
+        "QLabel#precoUnitLinha { color: #9ca3af; font-size: 10px; }"
+        "QLabel#quantidadeLinha { color: white; font-weight: bold; font-size: 14px; background: #111827; "
+        "border-radius: 4px; padding: 0 4px; }"
+        "QLabel#descontoLinha { color: #34d399; font-weight: bold; font-size: 10px; }"
+        "QLabel#valorLinha { color: #f59e0b; font-weight: bold; font-size: 12px; }"
+        "QLabel#comentariosLinha { color: #9ca3af; font-style: italic; font-size: 10px; }"));
     lv->addWidget(listaComanda, 1);
 
     auto *sep = new QFrame(conteudo);

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -56,13 +57,59 @@ void colocarTiles(QGridLayout *g, const QList<QWidget *> &tiles)
     g->setRowStretch(ultima, 1);
 }
 
-QString estiloBotaoTile(const QString &cor, int raio)
+// One sheet for every tile of a page: a sheet per tile would make a page of
+// hundreds of tiles slow to build.
+QString estiloTiles()
 {
-    return QStringLiteral("QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
-                          "QPushButton:hover { border: 2px solid white; background: rgba(255,255,255,20); }"
-                          "QPushButton:pressed { background: rgba(255,255,255,40); }")
-        .arg(cor)
-        .arg(raio);
+    return QStringLiteral(
+        "QWidget#tile { background: #111827; border-radius: 12px; }"
+        "QWidget#tile[tipo=\"artigo\"] { border-radius: 10px; }"
+        "QWidget#faixa { background: rgba(0,0,0,210); border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"
+        "QLabel#nomeTile { color: white; font-weight: bold; font-size: 14px; background: transparent; }"
+        "QLabel#contagemTile { color: #9ca3af; font-size: 11px; background: transparent; }"
+        "QLabel#precoTile { color: #f59e0b; background: rgba(0,0,0,180); border-radius: 6px; padding: 2px 6px; "
+        "font-weight: bold; font-size: 13px; }"
+        "QLabel#nomeArtigoTile { color: white; font-weight: bold; font-size: 13px; background: rgba(0,0,0,170); "
+        "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; padding: 4px 8px; }"
+        "QPushButton#botaoTile { background: transparent; border: 2px solid #2d4a6e; border-radius: 12px; }"
+        "QPushButton#botaoTile[tipo=\"artigo\"] { border-radius: 10px; }"
+        "QPushButton#botaoTile:hover { border-color: white; background: rgba(255,255,255,20); }"
+        "QPushButton#botaoTile:pressed { background: rgba(255,255,255,40); }");
+}
+
+// The tile's border colour: a valid colour from the catalogue, normalised,
+// so that no text from data reaches a style sheet.
+QString corValida(const QString &cor, const QString &reserva)
+{
+    const QColor c(cor.trimmed());
+    return c.isValid() ? c.name() : reserva;
+}
+
+void pintarBotaoTile(QPushButton *botao, const QString &cor)
+{
+    botao->setProperty("cor", cor);
+}
+
+// One border rule per colour in use: a sheet per tile would make a page of
+// many tiles slow to build.
+QString regrasCores(const QStringList &cores)
+{
+    QString r;
+    for (const QString &c : cores)
+        r += QStringLiteral("QPushButton#botaoTile[cor=\"%1\"] { border-color: %1; }").arg(c);
+    return r;
+}
+
+QStringList coresDosTiles(const QList<QWidget *> &tiles)
+{
+    QStringList r;
+    for (QWidget *t : tiles)
+        if (auto *b = t->findChild<QPushButton *>(QStringLiteral("botaoTile"))) {
+            const QString c = b->property("cor").toString();
+            if (!r.contains(c))
+                r << c;
+        }
+    return r;
 }
 
 } // namespace
@@ -114,7 +161,7 @@ void ComandaWidget::construirPainelFamilias()
     painelFamilias = new QWidget;
     painelFamilias->setObjectName(QStringLiteral("painelFamilias"));
     painelFamilias->setAttribute(Qt::WA_StyledBackground);
-    painelFamilias->setStyleSheet(QStringLiteral("QWidget#painelFamilias { background: #111827; }"));
+    painelFamilias->setStyleSheet(QStringLiteral("QWidget#painelFamilias { background: #111827; }") + estiloTiles());
     auto *lv = new QVBoxLayout(painelFamilias);
     lv->setContentsMargins(16, 16, 16, 16);
     lv->setSpacing(12);
@@ -152,6 +199,7 @@ void ComandaWidget::construirPainelFamilias()
         tiles << criarTileFamilia(id, nome, contarArtigosFamilia(id), cor, f.value(QStringLiteral("img")).toString(),
                                   [this, id, nome, temSub] { mostrarNivel(id, nome, temSub); });
     }
+    painelFamilias->setStyleSheet(painelFamilias->styleSheet() + regrasCores(coresDosTiles(tiles)));
     colocarTiles(grelha, tiles);
 }
 
@@ -160,7 +208,7 @@ void ComandaWidget::construirPainelNivel()
     painelNivel = new QWidget;
     painelNivel->setObjectName(QStringLiteral("painelNivel"));
     painelNivel->setAttribute(Qt::WA_StyledBackground);
-    painelNivel->setStyleSheet(QStringLiteral("QWidget#painelNivel { background: #111827; }"));
+    painelNivel->setStyleSheet(QStringLiteral("QWidget#painelNivel { background: #111827; }") + estiloTiles());
     auto *lv = new QVBoxLayout(painelNivel);
     lv->setContentsMargins(16, 12, 16, 12);
     lv->setSpacing(10);
@@ -222,6 +270,10 @@ void ComandaWidget::preencherGrelhaNivel(const QList<QWidget *> &tiles)
         }
         delete it;
     }
+    const QString folha = QStringLiteral("QWidget#painelNivel { background: #111827; }") + estiloTiles()
+                          + regrasCores(coresDosTiles(tiles));
+    if (painelNivel->styleSheet() != folha)
+        painelNivel->setStyleSheet(folha);
     colocarTiles(gridNivel, tiles);
     pilhaPaineis->setCurrentIndex(1);
     aplicarFoco();
@@ -299,8 +351,8 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("tile"));
     tile->setProperty("familia_id", id);
+    tile->setProperty("tipo", QStringLiteral("familia"));
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: 12px; }"));
     tile->setFixedHeight(160);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
@@ -313,12 +365,10 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *lc = new QVBoxLayout(conteudo);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(0);
-    lc->addWidget(new ImagemCapa(carregarImagem(img), QColor(cor), conteudo), 1);
+    lc->addWidget(new ImagemCapa(carregarImagem(img), QColor(corValida(cor, QStringLiteral("#2d4a6e"))), conteudo), 1);
     auto *faixa = new QWidget(conteudo);
     faixa->setObjectName(QStringLiteral("faixa"));
     faixa->setAttribute(Qt::WA_StyledBackground);
-    faixa->setStyleSheet(QStringLiteral("QWidget#faixa { background: rgba(0,0,0,210); border-bottom-left-radius: 12px; "
-                                        "border-bottom-right-radius: 12px; }"));
     auto *lf = new QVBoxLayout(faixa);
     lf->setContentsMargins(10, 6, 10, 6);
     lf->setSpacing(2);
@@ -327,11 +377,9 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     ln->setTextFormat(Qt::PlainText);
     ln->setWordWrap(true);
     ln->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ln->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px; background: transparent;"));
     auto *lq = new QLabel(I18n::t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), nArtigos}}), faixa);
     lq->setObjectName(QStringLiteral("contagemTile"));
     lq->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lq->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
     lf->addWidget(ln);
     lf->addWidget(lq);
     lc->addWidget(faixa);
@@ -340,7 +388,7 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *botao = new QPushButton(tile);
     botao->setObjectName(QStringLiteral("botaoTile"));
     botao->setFlat(true);
-    botao->setStyleSheet(estiloBotaoTile(cor, 12));
+    pintarBotaoTile(botao, corValida(cor, QStringLiteral("#2d4a6e")));
     pilha->addWidget(botao);
     botao->raise();
     ligarAcoesTile(botao, std::move(aoTocar), [this, id] { editarFamiliaLongo(id); });
@@ -352,8 +400,8 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("tile"));
     tile->setProperty("artigo_id", artigo.id);
+    tile->setProperty("tipo", QStringLiteral("artigo"));
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: 10px; }"));
     tile->setFixedHeight(130);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
@@ -381,26 +429,23 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     auto *preco = new QLabel(AppFiscal::moeda() + QString::number(artigo.preco, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')),
                              sobre);
     preco->setObjectName(QStringLiteral("precoTile"));
-    preco->setStyleSheet(QStringLiteral("color: #f59e0b; background: rgba(0,0,0,180); border-radius: 6px; "
-                                        "padding: 2px 6px; font-weight: bold; font-size: 13px;"));
     lp->addWidget(preco);
     ls->addLayout(lp);
     ls->addStretch(1);
     auto *nome = new QLabel(artigo.designacao, sobre);
-    nome->setObjectName(QStringLiteral("nomeTile"));
+    nome->setObjectName(QStringLiteral("nomeArtigoTile"));
     nome->setTextFormat(Qt::PlainText);
     nome->setWordWrap(true);
     nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    nome->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 13px; background: rgba(0,0,0,170); "
-                                       "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; padding: 4px 8px;"));
     ls->addWidget(nome);
     pilha->addWidget(sobre);
 
     auto *botao = new QPushButton(tile);
     botao->setObjectName(QStringLiteral("botaoTile"));
     botao->setFlat(true);
-    botao->setStyleSheet(estiloBotaoTile(artigo.cor_hex.isEmpty() ? QStringLiteral("#2d4a6e") : artigo.cor_hex, 10));
+    botao->setProperty("tipo", QStringLiteral("artigo"));
+    pintarBotaoTile(botao, corValida(artigo.cor_hex, QStringLiteral("#2d4a6e")));
     pilha->addWidget(botao);
     botao->raise();
     const Artigo copia = artigo;

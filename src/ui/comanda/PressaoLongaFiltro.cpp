@@ -18,14 +18,21 @@ PressaoLongaFiltro::PressaoLongaFiltro(QAbstractButton *alvo, int duracaoMs, std
     tick.setInterval(100);
     connect(&tick, &QTimer::timeout, this, &PressaoLongaFiltro::aoTick);
     connect(alvo, &QAbstractButton::clicked, this, &PressaoLongaFiltro::aoClicado);
-    indicador = new QLabel(alvo);
-    indicador->setObjectName(QStringLiteral("contagemPressao"));
-    indicador->setAttribute(Qt::WA_TransparentForMouseEvents);
-    indicador->setAlignment(Qt::AlignCenter);
-    indicador->setStyleSheet(QStringLiteral("color: #f59e0b; font-weight: bold; font-size: 18px; "
-                                            "background: rgba(0,0,0,190); border: 2px solid #f59e0b; "
-                                            "border-radius: 10px;"));
-    indicador->hide();
+}
+
+QLabel *PressaoLongaFiltro::contagem()
+{
+    // Made on the first long press only: a page holds many tiles.
+    if (!indicador) {
+        indicador = new QLabel(alvo);
+        indicador->setObjectName(QStringLiteral("contagemPressao"));
+        indicador->setAttribute(Qt::WA_TransparentForMouseEvents);
+        indicador->setAlignment(Qt::AlignCenter);
+        indicador->setStyleSheet(QStringLiteral("color: #f59e0b; font-weight: bold; font-size: 18px; "
+                                                "background: rgba(0,0,0,190); border: 2px solid #f59e0b; "
+                                                "border-radius: 10px;"));
+    }
+    return indicador;
 }
 
 PressaoLongaFiltro::~PressaoLongaFiltro() = default;
@@ -33,7 +40,8 @@ PressaoLongaFiltro::~PressaoLongaFiltro() = default;
 void PressaoLongaFiltro::pararContagem()
 {
     tick.stop();
-    indicador->hide();
+    if (indicador)
+        indicador->hide();
 }
 
 bool PressaoLongaFiltro::eventFilter(QObject *obj, QEvent *ev)
@@ -84,13 +92,14 @@ void PressaoLongaFiltro::aoTick()
     if (e < t) {
         if (e < std::min(t / 3, 700))
             return;
-        indicador->setText(QStringLiteral("✎ %1").arg((t - e + 999) / 1000));
+        QLabel *c = contagem();
+        c->setText(QStringLiteral("✎ %1").arg((t - e + 999) / 1000));
         const int w = alvo->width();
         const int h = alvo->height();
         const int m = std::min(w, 98);
-        indicador->setGeometry((w - m + 8) / 2, (h - 44) / 2, m - 8, 44);
-        indicador->show();
-        indicador->raise();
+        c->setGeometry((w - m + 8) / 2, (h - 44) / 2, m - 8, 44);
+        c->show();
+        c->raise();
         return;
     }
     pararContagem();

@@ -31,6 +31,7 @@ private:
     void aoTick();
     void aoClicado();
     void pararContagem();
+    QLabel *contagem();
 
     QAbstractButton *alvo = nullptr;
     int duracaoMs = 2000;
