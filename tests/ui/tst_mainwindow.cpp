@@ -3,6 +3,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sala/Artigo.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/comanda/ComandaWidget.h"
@@ -82,6 +83,7 @@ private slots:
     void permissaoGestao();
     void botaoSairNoLogin();
     void modoRetalho();
+    void sairComVendaAoBalcao();
     void mudarModoDeVenda();
     void idiomaDoOperador();
     void caixaDeOutroDia();
@@ -288,6 +290,31 @@ void TstMainWindow::modoRetalho()
     j.voltarDe("gestaoPagina")->click();
     QCOMPARE(j.pagina(), 2);
     QCOMPARE(j.w->mesaAtual(), 0);
+}
+
+void TstMainWindow::sairComVendaAoBalcao()
+{
+    Janela j([](BdTeste &t) {
+        QVERIFY(t.db().definirModoVenda("retalho"));
+        QVERIFY(t.exec("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, saldo_inicial) "
+                       "VALUES (1, 'aberta', datetime('now','localtime'), 11, 0)"));
+    });
+    j.entrar(11, QStringLiteral("Bea"));
+    auto *comanda = j.filho<ComandaWidget>("comandaPagina");
+    Artigo a;
+    a.id = 900;
+    a.designacao = QStringLiteral("Avulso");
+    a.preco = 2.0;
+    comanda->adicionarArtigo(a);
+    QVERIFY(comanda->temLinhas());
+
+    // A counter sale with lines keeps the operator in: logging out is refused.
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    j.botao("sairBotao")->click();
+    QCOMPARE(caixas.textos, QStringList{I18n::t("retalho.sair_com_artigos")});
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->operadorAtual(), 11);
 }
 
 void TstMainWindow::mudarModoDeVenda()
