@@ -110,6 +110,8 @@ int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda)
     pesquisa->setPlaceholderText(I18n::t(QStringLiteral("comanda.pesquisar_artigo")));
     auto *lista = new QListWidget(&dlg);
     lista->setObjectName(QStringLiteral("listaArtigos"));
+    lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->setTextElideMode(Qt::ElideRight);
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     lv->addWidget(pesquisa);
     lv->addWidget(lista, 1);
