@@ -21,6 +21,10 @@
 struct OperadorLogin;                 // operadores/OperadorLogin.h
 struct Artigo;                        // sala/Artigo.h
 struct ContaAberta;                   // sala/ContaAberta.h
+struct ArtigoGestao;                  // catalogo/ArtigoGestao.h
+struct BarcodeArtigo;                 // catalogo/BarcodeArtigo.h
+struct Comentario;                    // catalogo/Comentario.h
+struct GrupoOpcoesArtigo;             // catalogo/GrupoOpcoesArtigo.h
 struct ItemComanda;                   // comanda/ItemComanda.h
 struct Mesa;                          // sala/Mesa.h
 struct RegraSdr;                      // sala/RegraSdr.h
@@ -129,14 +133,46 @@ public:
     Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
     int artigoIdPorUid(const QString &uid);
 
+    // ---- catalogue: articles, comments, barcodes, option groups (catalogo/DatabaseManager*.cpp) ----
+    // These read and write the station's own database, also on a terminal
+    // (except artigoGruposOpcoes, which the serving station answers).
+    // Articles not deleted, deactivated ones included, by family name then designation.
+    QList<ArtigoGestao> gestaoArtigos();
+    // 1 + the largest code that reads as a non-negative whole number (1 when none).
+    int proximoCodigoArtigo();
+    QList<Comentario> gestaoComentarios();
+    // The code (trimmed) of an active barcode of an active article; not found
+    // (defaults) for an empty code, no row or a failed read.
+    BarcodeArtigo artigoBarcodeBuscar(const QString &codigo);
+    // Whether an active barcode holds the code; artigo = its article ("?" when unnamed).
+    bool artigoBarcodeUsado(const QString &codigo, int &id, QString &artigo);
+    // Links the code to the article; false with a translated text (empty
+    // code, article without uid, code in use) or the database's text.
+    [[nodiscard]] bool artigoBarcodeCriar(int artigoIdLocal, const QString &codigo, double quantidade,
+                                          bool temPrecoOverride, double precoOverride, QString *erro);
+    // Live groups linked to the article in link order, each with its options;
+    // empty on failure (ultimoErro).
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigoId);
+
     // ---- article pictures (sala/DatabaseManagerImagens.cpp) ----
     Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
     Q_INVOKABLE QVariantMap descarregarImagensTerminalQml();
 
     // ---- open accounts and their customer data (sala/DatabaseManagerContas.cpp) ----
-    QList<ContaAberta> contasAbertas(int mesa_id);
+    // The accounts of a table in id order; a failed read gives no accounts and
+    // *ok false (ultimoErro), which callers must not take for "no account".
+    QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr);
     [[nodiscard]] int abrirConta(int mesa_id, int operador_id, const QString &label);
+    // Unconditional write of the lines (raises the version): only for an
+    // account the caller has just opened itself.
     [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total);
+    // Compare-and-set write of the lines: stored only while the account still
+    // has the version the caller loaded; then the version is raised and
+    // *versaoNova receives it. Conflito: the account changed elsewhere or is
+    // gone, nothing written. Erro: the database failed (ultimoErro).
+    enum class EscritaConta { Ok, Conflito, Erro };
+    [[nodiscard]] EscritaConta atualizarConta(int conta_id, int versao, const QList<ItemComanda> &itens,
+                                              double total, int *versaoNova = nullptr);
     // removida: whether a row was deleted (false for an account already gone).
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
     Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);

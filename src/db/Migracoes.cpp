@@ -691,5 +691,9 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_mov_armazem_posto ON mov_armazem (posto, tipo, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_posto ON inventarios (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_aberto ON inventarios (armazem_id) WHERE estado = 'aberto'"},
+    // Version of an open account: a write names the version it read, so two
+    // stations editing one table cannot overwrite each other's lines.
+    {71, "contas_abertas.versao", "contas_abertas", "versao",
+     "ALTER TABLE contas_abertas ADD COLUMN versao INTEGER NOT NULL DEFAULT 0"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -94,7 +94,8 @@ QJsonObject contaAbertaParaJson(const ContaAberta &c)
             {QStringLiteral("mesa_id"), c.mesa_id},
             {QStringLiteral("label"), c.label},
             {QStringLiteral("total"), c.total},
-            {QStringLiteral("itens"), itensParaJson(c.itens)}};
+            {QStringLiteral("itens"), itensParaJson(c.itens)},
+            {QStringLiteral("versao"), c.versao}};
 }
 
 ContaAberta contaAbertaDeJson(const QJsonObject &o)
@@ -105,6 +106,7 @@ ContaAberta contaAbertaDeJson(const QJsonObject &o)
     c.label = jsonTexto(o, QStringLiteral("label"));
     c.total = jsonDuplo(o, QStringLiteral("total"));
     c.itens = itensDeJson(o.value(QStringLiteral("itens")).toArray());
+    c.versao = jsonInteiro(o, QStringLiteral("versao"));
     return c;
 }
 

@@ -167,10 +167,14 @@ void LocalServer::enviarResposta(QTcpSocket *ligacao, int id, bool ok, const QJs
     QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("resposta")},
                   {QStringLiteral("id"), id},
                   {QStringLiteral("ok"), ok}};
-    if (ok)
+    if (ok) {
         o.insert(QStringLiteral("dados"), dados);
-    else
+    } else {
         o.insert(QStringLiteral("erro"), erro);
+        // A refusal may carry details a caller tells apart (an account changed elsewhere).
+        if (dados.isObject())
+            o.insert(QStringLiteral("dados"), dados);
+    }
     ligacao->write(linhaDeObjeto(o));
 }
 

@@ -88,7 +88,14 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
         return imagem(params, ok, erro);
     if (op == QLatin1String("contas_abertas")) {
         QJsonArray a;
-        for (const ContaAberta &c : m_db->contasAbertas(jsonInteiro(params, QStringLiteral("mesa_id"))))
+        bool lido = false;
+        const QList<ContaAberta> contas = m_db->contasAbertas(jsonInteiro(params, QStringLiteral("mesa_id")), &lido);
+        if (!lido) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        for (const ContaAberta &c : contas)
             a.append(contaAbertaParaJson(c));
         return a;
     }
@@ -105,9 +112,20 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
         return QJsonObject{{QStringLiteral("conta_id"), id}};
     }
     if (op == QLatin1String("atualizar_conta")) {
-        if (!m_db->atualizarConta(jsonInteiro(params, QStringLiteral("conta_id")),
-                                  itensDeJson(params.value(QStringLiteral("itens")).toArray()),
-                                  jsonDuplo(params, QStringLiteral("total")))) {
+        const int contaId = jsonInteiro(params, QStringLiteral("conta_id"));
+        const QList<ItemComanda> itens = itensDeJson(params.value(QStringLiteral("itens")).toArray());
+        const double total = jsonDuplo(params, QStringLiteral("total"));
+        if (params.contains(QStringLiteral("versao"))) {
+            const DatabaseManager::EscritaConta e =
+                m_db->atualizarConta(contaId, jsonInteiro(params, QStringLiteral("versao")), itens, total);
+            if (e != DatabaseManager::EscritaConta::Ok) {
+                ok = false;
+                erro = m_db->ultimoErro();
+                if (e == DatabaseManager::EscritaConta::Conflito)
+                    return QJsonObject{{QStringLiteral("conflito"), true}};
+                return QJsonValue();
+            }
+        } else if (!m_db->atualizarConta(contaId, itens, total)) {
             ok = false;
             erro = m_db->ultimoErro();
             return QJsonValue();

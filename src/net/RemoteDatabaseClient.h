@@ -53,10 +53,14 @@ public:
     QList<Artigo> artigos(bool so_ativos);
     QVariantList familias();
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados);
-    QList<ContaAberta> contasAbertas(int mesa_id);
+    // ok (when given) tells a failed request from a table without accounts.
+    QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr);
     int abrirConta(int mesa_id, int operador_id, const QString &label);
     // versao < 0: no version check.
-    [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao = -1);
+    // With versao >= 0 the serving station writes only while the account still
+    // has that version; *conflito tells that refusal from other failures.
+    [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao = -1,
+                                      bool *conflito = nullptr);
     // removida: whether the serving station deleted a row.
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
 

@@ -75,11 +75,13 @@ bool RemoteDatabaseClient::imagem(const QString &nome, QByteArray &dados)
     return true;
 }
 
-QList<ContaAberta> RemoteDatabaseClient::contasAbertas(int mesa_id)
+QList<ContaAberta> RemoteDatabaseClient::contasAbertas(int mesa_id, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("contas_abertas"), {{QStringLiteral("mesa_id"), mesa_id}}, ok);
     QList<ContaAberta> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -100,7 +102,8 @@ int RemoteDatabaseClient::abrirConta(int mesa_id, int operador_id, const QString
     return jsonInteiro(d.toObject(), QStringLiteral("conta_id"), -1);
 }
 
-bool RemoteDatabaseClient::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao)
+bool RemoteDatabaseClient::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao,
+                                          bool *conflito)
 {
     QJsonObject params{{QStringLiteral("conta_id"), conta_id},
                        {QStringLiteral("total"), total},
@@ -108,7 +111,9 @@ bool RemoteDatabaseClient::atualizarConta(int conta_id, const QList<ItemComanda>
     if (versao >= 0)
         params.insert(QStringLiteral("versao"), versao);
     bool ok = false;
-    pedido(QStringLiteral("atualizar_conta"), params, ok);
+    const QJsonValue d = pedido(QStringLiteral("atualizar_conta"), params, ok);
+    if (conflito)
+        *conflito = !ok && jsonBooleano(d.toObject(), QStringLiteral("conflito"));
     return ok;
 }
 

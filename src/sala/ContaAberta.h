@@ -13,6 +13,7 @@ struct ContaAberta {
     QString label;
     double total = 0.0;
     QList<ItemComanda> itens;
+    int versao = 0;         // raised by every write of the lines
 };
 
 Q_DECLARE_TYPEINFO(ContaAberta, Q_RELOCATABLE_TYPE);

@@ -12,15 +12,17 @@
 #include <QJsonValue>
 #include <QSqlError>
 
-QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id)
+QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id, bool *ok)
 {
     if (modoTerminal())
-        return m_cliente->contasAbertas(mesa_id);
+        return m_cliente->contasAbertas(mesa_id, ok);
+    if (ok)
+        *ok = false;
     QList<ContaAberta> r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral(
-            "SELECT id, mesa_id, label, itens, total FROM contas_abertas WHERE mesa_id = :mid ORDER BY id"))) {
+    if (!q.prepare(QStringLiteral("SELECT id, mesa_id, label, itens, total, versao FROM contas_abertas "
+                                  "WHERE mesa_id = :mid ORDER BY id"))) {
         definirUltimoErro(q.lastError().text());
         return r;
     }
@@ -36,8 +38,15 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id)
         c.label = q.value(2).toString();
         c.itens = itensContaDeTexto(q.value(3).toString());
         c.total = q.value(4).toDouble();
+        c.versao = q.value(5).toInt();
         r.append(std::move(c));
     }
+    if (q.lastError().isValid()) {
+        definirUltimoErro(q.lastError().text());
+        return {};
+    }
+    if (ok)
+        *ok = true;
     return r;
 }
 
@@ -100,7 +109,8 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral(
-                       "UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1 WHERE id = :id")
+                       "UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1, "
+                       "versao = versao + 1 WHERE id = :id")
                        .arg(db_sqlAgora(m_db)))) {
         definirUltimoErro(q.lastError().text());
         return false;
@@ -118,6 +128,44 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
         return false;
     }
     return true;
+}
+
+DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int versao,
+                                                             const QList<ItemComanda> &itens, double total,
+                                                             int *versaoNova)
+{
+    if (modoTerminal()) {
+        bool conflito = false;
+        if (m_cliente->atualizarConta(conta_id, itens, total, versao, &conflito)) {
+            if (versaoNova)
+                *versaoNova = versao + 1;
+            return EscritaConta::Ok;
+        }
+        definirUltimoErro(m_cliente->ultimoErro());
+        return conflito ? EscritaConta::Conflito : EscritaConta::Erro;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1, "
+                                  "versao = versao + 1 WHERE id = :id AND versao = :versao")
+                       .arg(db_sqlAgora(m_db)))) {
+        definirUltimoErro(q.lastError().text());
+        return EscritaConta::Erro;
+    }
+    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
+    q.bindValue(QStringLiteral(":total"), total);
+    q.bindValue(QStringLiteral(":id"), conta_id);
+    q.bindValue(QStringLiteral(":versao"), versao);
+    if (!q.exec()) {
+        definirUltimoErro(q.lastError().text());
+        return EscritaConta::Erro;
+    }
+    if (q.numRowsAffected() < 1) {
+        definirUltimoErro(QStringLiteral("conta %1 alterada noutro posto ou fechada").arg(conta_id));
+        return EscritaConta::Conflito;
+    }
+    if (versaoNova)
+        *versaoNova = versao + 1;
+    return EscritaConta::Ok;
 }
 
 bool DatabaseManager::fecharConta(int conta_id, bool *removida)
@@ -153,7 +201,15 @@ QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_i
         r.insert(QStringLiteral("itens"), QVariantList());
         return r;
     }
-    const QList<ContaAberta> contas = contasAbertas(mesa_id);
+    bool lido = false;
+    const QList<ContaAberta> contas = contasAbertas(mesa_id, &lido);
+    if (!lido) {
+        // A failed read is not "no account": opening one here would split the table.
+        r.insert(QStringLiteral("conta_id"), -1);
+        r.insert(QStringLiteral("itens"), QVariantList());
+        r.insert(QStringLiteral("erro"), ultimoErro());
+        return r;
+    }
     if (!contas.isEmpty()) {
         r.insert(QStringLiteral("conta_id"), contas.first().id);
         r.insert(QStringLiteral("itens"), itensParaMapas(contas.first().itens));

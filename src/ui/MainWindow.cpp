@@ -8,6 +8,7 @@
 #include "i18n/VersaoCompilacao.h"
 #include "ui/CoresTema.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/comanda/ComandaWidget.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/EtiquetaElidida.h"
@@ -173,10 +174,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
 
     loginWidget = new LoginWidget(db, this);
     mesasWidget = new MesasWidget(db, this);
-    comandaWidget = new PaginaIndisponivel(QString(),
-                                           {QStringLiteral("Pedido"), QStringLiteral("Order"),
-                                            QStringLiteral("Bestelling")},
-                                           QStringLiteral("comanda.voltar"), this);
+    comandaWidget = new ComandaWidget(db, this);
     pagamentoWidget = new PagamentoWidget(db, this);
     gestaoWidget = new PaginaIndisponivel(QStringLiteral("gestao.titulo"), {}, QStringLiteral("gestao.voltar"), this);
     gestaoSeries = new GestaoWidget(db, this);
@@ -190,7 +188,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
                        static_cast<QWidget *>(comandaWidget), static_cast<QWidget *>(pagamentoWidget),
                        static_cast<QWidget *>(gestaoWidget), static_cast<QWidget *>(tabelasWidget)})
         pilha->addWidget(p);
-    // order page: hand it the catalogue page once both exist (opens the article editor).
+    // catalogue page: hand it to the order page (ecraTabelas) once it exists.
 
     ajustarPilhaPaginaAtual(pilha);
     const auto internas = pilha->findChildren<QStackedWidget *>();
@@ -202,9 +200,10 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     connect(mesasWidget, &MesasWidget::logout, this, &MainWindow::terminarSessao);
     connect(mesasWidget, &MesasWidget::irGestao, this, &MainWindow::verificarGestao);
     connect(mesasWidget, &MesasWidget::irCaixa, this, [this] { abrirCaixa(true); });
-    // order page: voltarPedido -> voltarMesas, irPagar -> irParaPagamento, irGestao -> the
-    // management check, irCaixa -> abrirCaixa(false). Its stand-in only goes back.
-    connect(comandaWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    connect(comandaWidget, &ComandaWidget::voltarPedido, this, &MainWindow::voltarMesas);
+    connect(comandaWidget, &ComandaWidget::irPagar, this, &MainWindow::irParaPagamento);
+    connect(comandaWidget, &ComandaWidget::irGestao, this, &MainWindow::verificarGestao);
+    connect(comandaWidget, &ComandaWidget::irCaixa, this, [this] { abrirCaixa(false); });
     connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
     connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
     // management page: voltar -> voltarMesas, irTabelas -> page 5, nomeLojaAtualizado -> header.
@@ -397,8 +396,9 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
     syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
 
     // management and catalogue pages: definirOperador(operadorId) once they exist.
-    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget, comandaWidget})
+    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget})
         p->retraduzir();
+    comandaWidget->retraduzir();
     pagamentoWidget->retraduzir();
     mesasWidget->operadorId = operadorId;
     mesasWidget->retraduzir();
@@ -427,8 +427,16 @@ void MainWindow::atualizarBotaoOperador()
 
 void MainWindow::terminarSessao()
 {
-    // order page: when it is current, ask it to leave (onVoltar) and stay logged in
-    // unless it emits voltarPedido; its stand-in never holds a sale.
+    // The order page must let go first: a counter sale with lines, or a table
+    // whose lines could not be stored, keeps the operator logged in.
+    if (pilha->currentIndex() == PaginaComanda) {
+        bool saiu = false;
+        const auto ligacao = connect(comandaWidget, &ComandaWidget::voltarPedido, this, [&saiu] { saiu = true; });
+        comandaWidget->onVoltar();
+        disconnect(ligacao);
+        if (!saiu)
+            return;
+    }
     operadorId = 0;
     operadorNome.clear();
     atualizarBotaoOperador();
@@ -464,9 +472,12 @@ void MainWindow::abrirComanda(int mesa_id, QString mesa_nome)
 {
     mesaId = mesa_id;
     mesaNome = mesa_nome;
-    // order page: carregarMesa(mesaId, mesaNome, operadorId, operadorNome).
-    comandaWidget->definirDetalhe(mesaNome);
-    comandaWidget->definirVoltarVisivel(!db->modoRetalho());
+    if (!comandaWidget->carregarMesa(mesaId, mesaNome, operadorId, operadorNome)) {
+        // The table's account could not be read or opened: back to the tables.
+        mesasWidget->carregar();
+        mostrarPagina(PaginaMesas);
+        return;
+    }
     mostrarPagina(PaginaComanda);
 }
 
@@ -477,8 +488,7 @@ void MainWindow::abrirBalcao()
 
 bool MainWindow::comandaTemLinhas() const
 {
-    // order page: the number of its order lines; the stand-in holds none.
-    return false;
+    return comandaWidget->temLinhas();
 }
 
 void MainWindow::voltarMesas()
@@ -489,7 +499,8 @@ void MainWindow::voltarMesas()
         return;
     }
     if (mesaId == 0 && comandaTemLinhas()) {
-        // order page: atualizarBotoesRetalho(); the counter sale in progress stays.
+        // The counter sale in progress stays.
+        comandaWidget->atualizarBotoesRetalho();
         mostrarPagina(PaginaComanda);
         return;
     }
@@ -498,10 +509,9 @@ void MainWindow::voltarMesas()
 
 void MainWindow::irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
 {
-    // order page: its document choice ("", "FS" or "FR") goes in the last argument; the
-    // stand-in has none, so the registration chooses.
+    // The order screen's document choice: empty (automatic), "FS" or "FR".
     pagamentoWidget->iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId,
-                                      QString());
+                                      comandaWidget->tipoDocumento);
     mostrarPagina(PaginaPagamento);
 }
 
@@ -543,8 +553,7 @@ void MainWindow::modoVendaMudou()
         voltarMesas();
         return;
     }
-    // order page: atualizarBotoesRetalho(); its stand-in shows its back button by the mode.
-    comandaWidget->definirVoltarVisivel(!db->modoRetalho());
+    comandaWidget->atualizarBotoesRetalho();
 }
 
 // ---- header ----

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class ComandaWidget;
 class DatabaseManager;
 class EtiquetaElidida;
 class GestaoWidget;
@@ -84,10 +85,10 @@ private:
     QStackedWidget *pilha = nullptr;
     LoginWidget *loginWidget = nullptr;
     MesasWidget *mesasWidget = nullptr;
-    // The order, management and catalogue screens are not in this build yet;
-    // their places in the stack hold an honest stand-in page.
-    PaginaIndisponivel *comandaWidget = nullptr;
+    ComandaWidget *comandaWidget = nullptr;
     PagamentoWidget *pagamentoWidget = nullptr;
+    // The management and catalogue screens are not in this build yet; their
+    // places in the stack hold an honest stand-in page.
     PaginaIndisponivel *gestaoWidget = nullptr;
     GestaoWidget *gestaoSeries = nullptr; // the series check after login
     PaginaIndisponivel *tabelasWidget = nullptr;

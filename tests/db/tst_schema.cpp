@@ -367,6 +367,7 @@ const Descricao kDescricoes[] = {
     {68, "índices do esquema em falta nas bases atualizadas"},
     {69, "índice do SAF-T (consultas por data)"},
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
+    {71, "contas_abertas.versao"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -568,7 +569,8 @@ void TstSchema::ordemColunas_data()
     QTest::newRow("zonas") << "zonas" << "id,nome,ordem,ativo,armazem_id,cobra_sdr,takeaway";
     QTest::newRow("seccoes") << "seccoes" << "id,nome,impressora_id,ordem,ativo,uid,sync_pendente,modo_envio";
     QTest::newRow("contas_abertas")
-        << "contas_abertas" << "id,mesa_id,label,operador_id,itens,total,atualizado_em,cliente_fiscal,aberta_em";
+        << "contas_abertas"
+        << "id,mesa_id,label,operador_id,itens,total,atualizado_em,cliente_fiscal,aberta_em,versao";
     QTest::newRow("artigos")
         << "artigos"
         << "id,codigo,designacao,preco1,iva,familia,img,desactivo,apagado,stock,baixa_stock,custo_medio,"

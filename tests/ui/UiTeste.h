@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -167,4 +168,38 @@ inline std::function<void(QMessageBox *)> responderCaixa(CaixasVistas *vistas, E
         }
         b->click();
     };
+}
+
+// Answers every modal window while it lives: message boxes are recorded and
+// answered with their default (or first) button, other dialogs take the
+// actions in turn. One watcher for both, since a message box is a dialog too.
+struct Dialogos {
+    CaixasVistas caixas;
+    QList<std::function<void(QDialog *)>> acoes;
+    QList<EscolhaBotao> botoes;  // for the message boxes in turn; then their default
+    int dialogos = 0;
+    QuandoModal<QDialog> quando{[this](QDialog *d) {
+                                    if (auto *m = qobject_cast<QMessageBox *>(d)) {
+                                        responderCaixa(&caixas, botoes.isEmpty() ? EscolhaBotao() : botoes.takeFirst())(m);
+                                        return;
+                                    }
+                                    ++dialogos;
+                                    if (!acoes.isEmpty())
+                                        acoes.takeFirst()(d);
+                                    else
+                                        d->reject();
+                                },
+                                QuandoModal<QDialog>::Sempre};
+    explicit Dialogos(QList<std::function<void(QDialog *)>> a = {}) : acoes(std::move(a)) {}
+};
+
+inline void clicarEm(QDialog *d, const QString &nomeOuTexto)
+{
+    const auto bs = d->findChildren<QPushButton *>();
+    for (QPushButton *b : bs)
+        if (b->objectName() == nomeOuTexto || b->text() == nomeOuTexto) {
+            b->click();
+            return;
+        }
+    QFAIL(qPrintable("no button " + nomeOuTexto));
 }

@@ -3,8 +3,10 @@
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sala/Artigo.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 #include "ui/pagamento/PagamentoWidget.h"
@@ -82,6 +84,7 @@ private slots:
     void permissaoGestao();
     void botaoSairNoLogin();
     void modoRetalho();
+    void sairComVendaAoBalcao();
     void mudarModoDeVenda();
     void idiomaDoOperador();
     void caixaDeOutroDia();
@@ -127,8 +130,9 @@ void TstMainWindow::pilhaDePaginas()
     QCOMPARE(p->count(), 6);
     QVERIFY(qobject_cast<LoginWidget *>(p->widget(0)));
     QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
+    QVERIFY(qobject_cast<ComandaWidget *>(p->widget(2)));
     QVERIFY(qobject_cast<PagamentoWidget *>(p->widget(3)));
-    const QList<QPair<int, QString>> resto{{2, "comandaPagina"}, {4, "gestaoPagina"}, {5, "tabelasPagina"}};
+    const QList<QPair<int, QString>> resto{{4, "gestaoPagina"}, {5, "tabelasPagina"}};
     for (const auto &[i, nome] : resto) {
         auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(i));
         QVERIFY(pg);
@@ -189,9 +193,8 @@ void TstMainWindow::navegacaoDasMesas()
     QCOMPARE(j.pagina(), 2);
     QCOMPARE(j.w->mesaAtual(), 3);
     QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Salão 3"));
-    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("detalheLabel")->text(),
-             QStringLiteral("Salão 3"));
-    j.voltarDe("comandaPagina")->click();
+    QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🍽  Salão 3"));
+    j.botao("botaoVoltar")->click();
     QCOMPARE(j.pagina(), 1);
 
     // The order page's way to payment, and back to the tables when it is done.
@@ -285,7 +288,7 @@ void TstMainWindow::modoRetalho()
     QCOMPARE(j.w->mesaAtual(), 0);
     QCOMPARE(j.w->mesaAtualNome(), QStringLiteral("Balcão"));
     // The counter sale is the way back: no back button to a tables page.
-    QVERIFY(!j.voltarDe("comandaPagina")->isVisible());
+    QVERIFY(!j.botao("botaoVoltar")->isVisible());
 
     // Payment done: a fresh counter sale; back from management: the counter again.
     j.w->abrirComanda(4, QStringLiteral("Salão 4"));
@@ -296,6 +299,31 @@ void TstMainWindow::modoRetalho()
     j.voltarDe("gestaoPagina")->click();
     QCOMPARE(j.pagina(), 2);
     QCOMPARE(j.w->mesaAtual(), 0);
+}
+
+void TstMainWindow::sairComVendaAoBalcao()
+{
+    Janela j([](BdTeste &t) {
+        QVERIFY(t.db().definirModoVenda("retalho"));
+        QVERIFY(t.exec("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, saldo_inicial) "
+                       "VALUES (1, 'aberta', datetime('now','localtime'), 11, 0)"));
+    });
+    j.entrar(11, QStringLiteral("Bea"));
+    auto *comanda = j.filho<ComandaWidget>("comandaPagina");
+    Artigo a;
+    a.id = 900;
+    a.designacao = QStringLiteral("Avulso");
+    a.preco = 2.0;
+    comanda->adicionarArtigo(a);
+    QVERIFY(comanda->temLinhas());
+
+    // A counter sale with lines keeps the operator in: logging out is refused.
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    j.botao("sairBotao")->click();
+    QCOMPARE(caixas.textos, QStringList{I18n::t("retalho.sair_com_artigos")});
+    QCOMPARE(j.pagina(), 2);
+    QCOMPARE(j.w->operadorAtual(), 11);
 }
 
 void TstMainWindow::mudarModoDeVenda()
@@ -332,7 +360,7 @@ void TstMainWindow::idiomaDoOperador()
     QCOMPARE(mesas->findChild<QTabWidget *>()->tabText(0), QStringLiteral("All"));
     QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QLabel *>("tituloLabel")->text(),
              QStringLiteral("⚙  Management"));
-    QCOMPARE(j.filho<QWidget>("comandaPagina")->findChild<QLabel *>("tituloLabel")->text(), QStringLiteral("Order"));
+    QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🛒  Counter"));
 }
 
 void TstMainWindow::caixaDeOutroDia()

@@ -1,0 +1,120 @@
+// The order screen on a large shop: entering a table whose account holds 30
+// lines, and one tap on an article of a 40-line order (redraw and write-back),
+// with 20,000 articles in 400 families (40 top level, 10 sub-families each)
+// and 500,000 documents. Offscreen widgets.
+#include "ApoioBench.h"
+#include "catalogo/GrupoOpcoesArtigo.h"
+#include "comanda/ItemComandaJson.h"
+#include "db/DatabaseManager.h"
+#include "producao/RotaProducao.h"
+#include "sala/Artigo.h"
+#include "ui/comanda/ComandaWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Mean time of n calls, in ms (after one warm-up call).
+static double medir(int n, const std::function<void()> &f)
+{
+    f();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / n;
+}
+
+static bool preparar(DatabaseManager &db, int nDocs)
+{
+    const int nArtigos = 20000, nTopo = 40, nFamilias = 400;
+    QList<ItemComanda> linhas;
+    for (int i = 0; i < 30; ++i) {
+        ItemComanda it;
+        it.artigo_id = i * 13 + 1;
+        it.codigo = QStringLiteral("C%1").arg(it.artigo_id);
+        it.designacao = QStringLiteral("Artigo de teste com um nome comprido %1").arg(i);
+        it.preco_unit = 1.25 + i;
+        it.quantidade = 1 + i % 3;
+        if (i % 4 == 0)
+            it.comentarios = QStringList{QStringLiteral("sem gelo"), QStringLiteral("Tamanho: Grande")};
+        linhas << it;
+    }
+    const QString itens = itensContaParaTexto(linhas).replace(QLatin1Char('\''), QStringLiteral("''"));
+    return execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral("DELETE FROM artigos")) && execBench(db, QStringLiteral("DELETE FROM familias"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+               "INSERT INTO familias (id, nome, cor_hex, ativo, familia_pai) SELECT i, 'Familia ' || i, "
+               "CASE WHEN i % 3 = 0 THEN '' ELSE '#336699' END, 1, CASE WHEN i <= %2 THEN NULL ELSE (i % %2) + 1 END "
+               "FROM n").arg(nFamilias).arg(nTopo))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+               "INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, desactivo, iva_codigo, uid, unidades) "
+               "SELECT i, 'C' || i, 'Artigo ' || (i * 7919 % %1), (i % 50) + 0.5, 23, (i % %2) + 1, "
+               "CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END, 'normal', 'uid-' || i, CASE WHEN i % 9 = 0 THEN 'kg' ELSE 'un' END "
+               "FROM n").arg(nArtigos).arg(nFamilias))
+        && execBench(db, QStringLiteral("INSERT INTO zonas (id, nome) VALUES (77, 'Sala')"))
+        && execBench(db, QStringLiteral("INSERT INTO mesas (id, nome, zona_id) VALUES (701, 'Mesa 701', 77), "
+                                        "(702, 'Mesa 702', 77)"))
+        && execBench(db, QStringLiteral("INSERT INTO contas_abertas (mesa_id, operador_id, itens, total, versao) "
+                                        "VALUES (701, 1, '%1', 100, 0)").arg(itens))
+        && execBench(db, QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, saldo_inicial) "
+                                        "VALUES (1, 'aberta', '2026-01-01 08:00:00', 50)"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+               "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, tot_valor, doc_serie, doc_type, num_operador) "
+               "SELECT 1, 1, i, date('2020-01-01', '+' || (i / 300) || ' days'), '12:00:00', 10, 'A', 'FS', 1 FROM n")
+                        .arg(nDocs))
+        && execBench(db, QStringLiteral("COMMIT"));
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(silencio);
+    const int nDocs = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500000;
+    QTemporaryDir dir;
+    DatabaseManager db;
+    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+        return 1;
+    QElapsedTimer prep;
+    prep.start();
+    if (!preparar(db, nDocs))
+        return 1;
+    std::printf("preparacao: %.0f ms (20000 artigos, 400 familias, %d documentos)\n", prep.nsecsElapsed() / 1e6, nDocs);
+
+    ComandaWidget c(&db);
+    c.resize(1366, 712);
+    c.show();
+    QCoreApplication::processEvents();
+
+    int n = 0;
+    const double tEntrar = medir(10, [&] {
+        n += c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op")) ? 1 : 0;
+        QCoreApplication::processEvents();
+    });
+    std::printf("entrar numa mesa com 30 linhas: %.1f ms (objetivo <= 150)\n", tEntrar);
+
+    // A 40-line order; every tap adds to an existing line, so the order stays at 40 lines.
+    c.carregarMesa(702, QStringLiteral("Mesa 702"), 1, QStringLiteral("Op"));
+    QList<Artigo> artigos = db.artigos(true);
+    for (int i = 0; i < 40; ++i)
+        c.adicionarArtigo(artigos.at(i * 37));
+    const Artigo toque = artigos.at(5 * 37);
+    const double tToque = medir(50, [&] {
+        c.adicionarArtigo(toque);
+        QCoreApplication::processEvents();
+    });
+    std::printf("um toque numa comanda de %d linhas: %.2f ms (objetivo <= 20)\n", int(c.itens.size()), tToque);
+    std::printf("  (partes) artigos(true): %.1f ms, pagina de familias: %.1f ms, redesenho e gravacao: %.2f ms\n",
+                medir(5, [&] { n += db.artigos(true).size(); }), medir(5, [&] { c.construirPainelFamilias(); }),
+                medir(20, [&] { c.atualizarComanda(); }));
+    return n > 0 && !c.naoGuardado() ? 0 : 1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "comanda/ItemComanda.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Rules of the order screen that need no window.
+
+// Hold time of a long press from "ui_pressao_longa_ms": 300 to 10000 ms; a
+// text that is not a whole int, or 300 or less, gives 300.
+int pressaoLongaMsDeTexto(const QString &valor);
+// "ui_pressao_longa_ativo" / "ui_usa_scanner": on unless the trimmed value is "0".
+bool ligadoSalvoZero(const QString &valor);
+
+// Half away from zero to cents.
+double arredondarCentimos(double v);
+
+// Per line, the part of its quantity already sent: the sent quantities of an
+// article are credited to its earliest lines.
+QList<double> repartirEnviados(const QList<ItemComanda> &itens, const QMap<int, double> &enviadas);
+
+// Quantity of an order row: a measured unit ("kg", "l", "m") with three
+// decimals, otherwise without trailing zeros; decimal comma.
+QString textoQuantidadeLinha(double quantidade, bool medida);
+// Whether the unit, trimmed and in lower case, is "kg", "l" or "m".
+bool unidadeMedida(const QString &unidade);
+
+// x with at most four significant digits, decimal comma, then "%".
+QString formatarPercentagem(double x);
+
+// Spreads the amount v over the lines in proportion to their gross; the
+// remainder goes to the first line of the largest gross. Sets desconto_pct 0.
+void repartirDescontoValor(QList<ItemComanda> &itens, double v);
+
+// The comments after the comments dialog: entries that are not catalogue
+// comments (chosen options) stay first in order, then the ticked ones.
+QStringList comentariosAposDialogo(const QStringList &atuais, const QStringList &catalogo,
+                                   const QStringList &marcados);

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "comanda/ItemComanda.h"
+#include "producao/RotaProducao.h"
+#include "sala/Artigo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+
+class DatabaseManager;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QGridLayout;
+class QPushButton;
+class QStackedWidget;
+class TabelasWidget;
+struct BarcodeArtigo;
+struct GrupoOpcoesArtigo;
+
+// The order screen: one table's open account or the counter sale, with the
+// family and article tiles, the barcode field, the order list and the
+// document, discount and payment actions. Every change of the order ends in
+// atualizarComanda, which redraws the list and writes the account back.
+class ComandaWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComandaWidget(DatabaseManager *db, QWidget *parent = nullptr);
+    ~ComandaWidget() override;
+
+    // Enters a table (mesa_id above 0) or the counter (0). False, after a
+    // warning with the database's text, when the table's account could not
+    // be read or opened: nothing is shown and the caller goes back.
+    bool carregarMesa(int mesa_id, const QString &mesa_nome, int operador_id, const QString &operador_nome);
+    void atualizarBotoesRetalho();
+    void retraduzir();
+
+    // Redraws the order and writes it to the open account (compare-and-set).
+    void atualizarComanda();
+    bool exigirPermissao(const QString &chave);
+    void limparComanda();
+    double totalComanda();
+    QString unidadeArtigo(int artigo_id) const;
+    bool temLinhas() const { return !itens.isEmpty(); }
+    // The last write-back of the table failed; cleared by the next success.
+    bool naoGuardado() const { return m_naoGuardado; }
+
+    bool escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStringList &escolhas, double &acrescimo);
+    void editarQuantidade(int indice);
+    void editarPrecoUnitario(int indice);
+    void editarComentarios(int indice);
+    void menuLinha(const QPoint &pos);
+    void escolherDocumento();
+    void atualizarBotaoDocumento();
+    void aplicarDesconto();
+    void adicionarArtigoBarcode(const BarcodeArtigo &r);
+
+    // Tiles.
+    void construirPainelFamilias();
+    void construirPainelNivel();
+    void mostrarNivel(int familia_id, const QString &familia_nome, bool temSubfamilias);
+    void mostrarSubfamilia(int familia_id, const QString &nome);
+    QWidget *criarTileFamilia(int id, const QString &nome, int nArtigos, const QString &cor, const QString &img,
+                              std::function<void()> aoTocar);
+    QWidget *criarTileArtigo(const Artigo &artigo);
+    void ligarAcoesTile(QPushButton *botao, std::function<void()> aoTocar, std::function<void()> aoPressionarLongo);
+    bool familiaTemArtigos(int familia_id) const;
+    int contarArtigosFamilia(int familia_id) const;
+    void recarregarCatalogo();
+
+    // Production dispatch of the table (new and taken-back quantities).
+    bool enviarComandaSeccao();
+    // Order-ending actions.
+    void registarDesperdicio();
+    void faturaCredito();
+    void suspenderVenda();
+    void emitirGuiaComanda();
+    void imprimirConsulta();
+    void anularLinhaOuLimpar();
+
+    // State (read by the main window and by the actions).
+    DatabaseManager *m_db = nullptr;
+    int mesa_id = 0;
+    QString mesa_nome;
+    int operador_id = 1;
+    QString operador_nome;
+    int conta_id = 0;
+    int versaoConta = 0;
+    QList<ItemComanda> itens;
+    QMap<int, double> quantidadesEnviadas;
+    QList<int> consulta_ids;
+    QString tipoDocumento;
+    bool takeawayBalcao = false;
+    bool retalho = false;
+    QList<int> indicesLinhas;
+    QList<Artigo> artigosCache;
+    QMap<int, RotaProducao> rotasProducao;
+    TabelasWidget *ecraTabelas = nullptr;
+
+    // Tiles state.
+    QMap<int, QVariantMap> familiasPorId;
+    QMap<int, QList<int>> subfamiliasPorPai;
+    QHash<int, int> artigosPorFamilia;          // direct articles per family, one pass over the cache
+    QHash<int, QString> unidadesPorArtigo;
+    int nivelPaiId = -1;
+    QString nivelPaiNome;
+    int familiaAtualId = -1;
+    bool pressaoLongaAtiva = true;
+    bool usaScanner = true;
+    int pressaoLongaMs = 2000;
+
+signals:
+    void voltarPedido();
+    void irPagar(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
+    void irGestao();
+    void irCaixa();
+
+public slots:
+    void mostrarFamilias();
+    void mostrarArtigos(int familia_id, QString familia_nome);
+    void adicionarArtigo(Artigo artigo, double quantidadeForcada = 0, double precoUnitForcado = -1);
+    void removerLinha(int row);
+    void onPagar();
+    void processarCodigoLido();
+    void voltarNivel();
+    void onVoltar();
+
+private:
+    void construirPainelComanda(QWidget *painel);
+    void criarLinha(int indice, const ItemComanda &linha, double quantidade, bool destacar, bool mostrarComentarios);
+    void atualizarInfoSdr();
+    void alternarTakeaway(bool ligado);
+    void aplicarFoco();
+    void acaoMesasCaixa();
+    void acaoClientes();
+    void acaoComentario();
+    void editarFamiliaLongo(int id);
+    void editarArtigoLongo(int id);
+    void preencherGrelhaNivel(const QList<QWidget *> &tiles);
+    // Reads the table's first account or opens one; false with erro when
+    // the read or the opening failed.
+    bool carregarConta(QString &erro);
+    bool gravarConta();
+    void marcarNaoGuardado(bool marcar);
+    int linhaAtual() const;
+
+public:
+    // Widgets (object names match).
+    QPushButton *botaoVoltar = nullptr;
+    QLabel *tituloMesa = nullptr;
+    QLabel *marcaNaoGuardado = nullptr;
+    QLineEdit *campoCodigo = nullptr;
+    QStackedWidget *pilhaPaineis = nullptr;
+    QWidget *painelFamilias = nullptr;
+    QWidget *painelNivel = nullptr;
+    QGridLayout *gridNivel = nullptr;
+    QLabel *tituloNivel = nullptr;
+    QPushButton *botaoVoltarNivel = nullptr;
+    QLabel *legendaMesa = nullptr;
+    QLabel *legendaOperador = nullptr;
+    QLabel *labelMesa = nullptr;
+    QLabel *labelOperador = nullptr;
+    QPushButton *botaoTakeaway = nullptr;
+    QListWidget *listaComanda = nullptr;
+    QLabel *labelSdr = nullptr;
+    QLabel *legendaTotal = nullptr;
+    QLabel *labelTotal = nullptr;
+    QPushButton *botaoImprimirConta = nullptr;
+    QPushButton *botaoLimpar = nullptr;
+    QPushButton *botaoPagar = nullptr;
+    QPushButton *botaoGestao = nullptr;
+    QPushButton *botaoMesas = nullptr;
+    QPushButton *botaoClientes = nullptr;
+    QPushButton *botaoDesconto = nullptr;
+    QPushButton *botaoDocumento = nullptr;
+    QPushButton *botaoComentario = nullptr;
+
+private:
+    bool m_naoGuardado = false;
+    bool m_gravando = false;
+    QStringList m_assinaturas;  // what each row of listaComanda shows
+    int m_linhaRefresh = 0;
+};
+
+// Text of an option button: a tick or five blanks, then the name and, for a
+// surcharge above 0, "  (+x.xx)".
+QString textoOpcao(const QString &nome, double preco_extra, bool ligada);
+// A bottom-bar button of the order screen.
+QPushButton *criarBotaoBarra(const QString &texto, const QString &cor);
+// Picture of a tile: a plain name inside the data folder's images folder.
+QPixmap carregarImagem(const QString &nome);
+// The modal article picker of the barcode link; the chosen id, 0 for none.
+int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda);
+// Quantity and optional fixed price of a barcode pack; false when cancelled.
+bool dialogoQuantidadePreco(QWidget *pai, double &quantidade, bool &temPreco, double &preco);

@@ -1,0 +1,62 @@
+#include "ui/comanda/EscolherOpcao.h"
+
+#include "i18n/I18n.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+int escolherOpcao(QWidget *parent, const QString &titulo, const QString &subtitulo, const QStringList &opcoes,
+                  const QList<bool> &habilitadas, int atual)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("dialogoEscolherOpcao"));
+    dlg.setWindowTitle(titulo);
+    dlg.setMinimumWidth(360);
+    dlg.setStyleSheet(QStringLiteral(
+        "QDialog { background: #111827; }"
+        "QPushButton { background: #1f2937; border: 1px solid #374151; color: #e5e7eb; border-radius: 8px; "
+        "font-size: 15px; padding: 12px 16px; text-align: left; }"
+        "QPushButton:hover { background: #374151; border-color: #f59e0b; }"
+        "QPushButton:disabled { color: #4b5563; border-color: #1f2937; }"
+        "QPushButton#destacada { border: 2px solid #f59e0b; color: #f59e0b; font-weight: bold; }"
+        "QPushButton#cancelar { background: transparent; border: none; text-align: center; font-size: 13px; "
+        "color: #9ca3af; }"));
+    auto *lv = new QVBoxLayout(&dlg);
+    lv->setContentsMargins(20, 18, 20, 16);
+    lv->setSpacing(8);
+    auto *lt = new QLabel(titulo, &dlg);
+    lt->setTextFormat(Qt::PlainText);
+    lt->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 16px; font-weight: bold;"));
+    lv->addWidget(lt);
+    if (!subtitulo.isEmpty()) {
+        auto *ls = new QLabel(subtitulo, &dlg);
+        ls->setTextFormat(Qt::PlainText);
+        ls->setWordWrap(true);
+        ls->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+        lv->addWidget(ls);
+    }
+    int resposta = -1;
+    for (int j = 0; j < opcoes.size(); ++j) {
+        auto *b = new QPushButton(opcoes.at(j), &dlg);
+        b->setMinimumHeight(48);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setProperty("indice", j);
+        if (j == atual)
+            b->setObjectName(QStringLiteral("destacada"));
+        if (j < habilitadas.size() && !habilitadas.at(j))
+            b->setEnabled(false);
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, &resposta, j] {
+            resposta = j;
+            dlg.accept();
+        });
+        lv->addWidget(b);
+    }
+    auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setMinimumHeight(44);
+    QObject::connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    lv->addWidget(cancelar);
+    return dlg.exec() == QDialog::Accepted ? resposta : -1;
+}
