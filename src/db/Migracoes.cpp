@@ -691,5 +691,10 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_mov_armazem_posto ON mov_armazem (posto, tipo, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_posto ON inventarios (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_aberto ON inventarios (armazem_id) WHERE estado = 'aberto'"},
+    // A customer receipt takes the next number of its series and station
+    // (MAX(numero) over recibos by doc_serie, tipo_doc and posto) without
+    // scanning every receipt ever issued.
+    {72, "índice da numeração dos recibos", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_recibos_serie ON recibos (doc_serie, tipo_doc, posto, numero)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
