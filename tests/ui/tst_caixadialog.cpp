@@ -418,6 +418,16 @@ void TstCaixaDialog::impressaoTalao()
         QVERIFY(falsa.esperar(1));
         QCOMPARE(falsa.recebidos().first(), PrinterManager::bytesTalao(d.textoTalao()));
         QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.talao_imprimir_ok")});
+        // The opening and closing slips go the same way.
+        CaixaReciboDialog a(4, "Ana", "01/01/2025 10:00:00", 50);
+        CaixaReciboDialog f(4, "Ana", "a", "Rui", "f", resumoCheio(), 100, true, 95, -5);
+        for (CaixaReciboDialog *s : {&a, &f}) {
+            s->db = &m_bd->db();
+            s->imprimir();
+        }
+        QVERIFY(falsa.esperar(3));
+        QCOMPARE(falsa.recebidos().at(1), PrinterManager::bytesTalao(a.textoTalao()));
+        QCOMPARE(falsa.recebidos().at(2), PrinterManager::bytesTalao(f.textoTalao()));
     } else if (resultado == "ecra") {
         QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.talao_ecra_ok")});
     } else {
