@@ -43,6 +43,9 @@ struct BalancaInfo;                   // devices/BalancaInfo.h
 struct EstadoCaixa;                   // caixa/EstadoCaixa.h
 struct ResumoFechoCaixa;              // caixa/ResumoFechoCaixa.h
 struct ImpressoraInfo;                // devices/ImpressoraInfo.h
+struct FaturaPendente;                // clientes/ReciboCliente.h
+struct AlocacaoRecibo;                // clientes/ReciboCliente.h
+struct ResultadoRecibo;               // clientes/ReciboCliente.h
 struct SeccaoInfo;                    // devices/SeccaoInfo.h
 struct DadosAssistente;               // app/DadosAssistente.h
 struct RotaProducao;                  // producao/RotaProducao.h
@@ -326,6 +329,22 @@ public:
     Q_INVOKABLE QVariantList clientesListarQml(const QString &filtro = QString());
     Q_INVOKABLE QVariantMap clienteObterQml(const QString &contribuinte);
     [[nodiscard]] Q_INVOKABLE QVariantMap clienteGravarQml(const QVariantMap &dados, bool novo);
+
+    // ---- customer receipts (clientes/DatabaseManagerRecibosClientes.cpp) ----
+    // Open credit invoices of a tax number, oldest first.
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
+    Q_INVOKABLE QVariantList faturasPendentesQml(const QString &contribuinte);
+    // A receipt (RG) over the allocations, whole or nothing.
+    ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
+                                   const QString &metodo, double recebido, int operador_id);
+    Q_INVOKABLE QVariantMap registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,
+                                              const QString &metodo, double recebido, int operador_id,
+                                              const QString &operador_nome);
+    // The receipt's 40-column slip and its fiscal QR text (clientes/DatabaseManagerTalaoRecibo.cpp).
+    QString textoTalaoRecibo(const ResultadoRecibo &r, const QString &operador) const;
+    QString textoQrRecibo(const ResultadoRecibo &r) const;
+    // True while this station serves terminals.
+    Q_INVOKABLE bool servidorAtivo() const { return m_servidor != nullptr; }
 
     // ---- transport-document store and network warehouses (guias/DatabaseManagerGuias.cpp) ----
     bool carregarGuia(qint64 id, Guia &guia);

@@ -695,5 +695,10 @@ const Migracao MIGRACOES[] = {
     // stations editing one table cannot overwrite each other's lines.
     {71, "contas_abertas.versao", "contas_abertas", "versao",
      "ALTER TABLE contas_abertas ADD COLUMN versao INTEGER NOT NULL DEFAULT 0"},
+    // A customer receipt takes the next number of its series and station
+    // (MAX(numero) over recibos by doc_serie, tipo_doc and posto) without
+    // scanning every receipt ever issued.
+    {72, "índice da numeração dos recibos", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_recibos_serie ON recibos (doc_serie, tipo_doc, posto, numero)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

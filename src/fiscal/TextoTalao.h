@@ -20,6 +20,15 @@ QString aDireita(const QString &texto);
 // Cut to 40 columns.
 QString cortada(const QString &texto);
 
+// Lines counted as printed: the text is first folded as the printer layer
+// folds it (the euro sign becomes "EUR", accents go), then laid out.
+QString dobrada(const QString &texto);
+// centrada() of the folded text.
+QString centrarLinha(const QString &texto);
+// Label and value on 40 folded columns: the value whole, the label cut so
+// that at least one blank separates them; an empty label right-aligns.
+QString linhaValor(const QString &rotulo, const QString &valor);
+
 // Sends a finished ticket to a printer destination, followed by a QR code of
 // qr when qr is not empty. Set by the printing side; while unset nothing can
 // be printed.

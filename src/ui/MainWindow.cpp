@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "ui/caixa/CaixaDialog.h"
+
 #include "app/Relogio.h"
 #include "caixa/EstadoCaixa.h"
 #include "db/DatabaseManager.h"
@@ -537,9 +539,8 @@ void MainWindow::verificarGestao()
 
 void MainWindow::abrirCaixa(bool vindoDasMesas)
 {
-    // till: a modal CaixaDialog(db, operadorId, operadorNome, this) runs here once it exists.
-    QMessageBox::information(this, semSimbolos(I18n::t(QStringLiteral("nav.caixa"))),
-                             PaginaIndisponivel::textoIndisponivel(), QMessageBox::Ok);
+    CaixaDialog dlg(db, operadorId, operadorNome, this);
+    dlg.exec();
     if (vindoDasMesas)
         mesasWidget->carregar();
 }

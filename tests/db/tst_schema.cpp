@@ -280,6 +280,7 @@ const Indice kIndices[] = {
     {"idx_mov_armazem_posto", "mov_armazem", "posto,tipo,numero", false},
     {"idx_inventarios_posto", "inventarios", "posto,numero", false},
     {"idx_inventarios_aberto", "inventarios", "armazem_id", false},
+    {"idx_recibos_serie", "recibos", "doc_serie,tipo_doc,posto,numero", false},
     {"idx_utilizadores_uid", "utilizadores", "uid", true},
     {"idx_seccoes_uid", "seccoes", "uid", true},
     {"idx_impressoras_uid", "impressoras", "uid", true},
@@ -368,6 +369,7 @@ const Descricao kDescricoes[] = {
     {69, "índice do SAF-T (consultas por data)"},
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
     {71, "contas_abertas.versao"},
+    {72, "índice da numeração dos recibos"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -459,7 +461,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 85);
+    QCOMPARE(nomes.size(), 86);
     QCOMPARE(nomes, esperados);
 }
 

@@ -73,6 +73,14 @@ public:
     {
     }
     QuandoModal(std::function<void(T *)> acao, Repeticao) : acoes{std::move(acao)}, sempre(true) { armar(); }
+    // Only the windows whose object name is nome (plain QDialogs, which a
+    // QMessageBox would otherwise also match).
+    QuandoModal(const QString &nome, std::function<void(T *)> acao) : acoes{std::move(acao)}, nome(nome) { armar(); }
+    QuandoModal(const QString &nome, std::function<void(T *)> acao, Repeticao)
+        : acoes{std::move(acao)}, sempre(true), nome(nome)
+    {
+        armar();
+    }
 
     QuandoModal(const QuandoModal &) = delete;
     QuandoModal &operator=(const QuandoModal &) = delete;
@@ -94,6 +102,8 @@ private:
                 tratados.removeAt(i);
         }
         T *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && !nome.isEmpty() && w->objectName() != nome)
+            w = nullptr;
         if (w && w->isVisible() && !tratados.contains(w) && !acoes.isEmpty()) {
             tratados.append(w);
             ++vistos;
@@ -113,6 +123,7 @@ private:
 
     QList<std::function<void(T *)>> acoes;
     bool sempre = false;
+    QString nome;
     QTimer timer;
     QElapsedTimer relogio;
     QList<QPointer<T>> tratados;

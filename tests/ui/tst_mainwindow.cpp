@@ -6,6 +6,7 @@
 #include "sala/Artigo.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/caixa/CaixaDialog.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
@@ -225,12 +226,11 @@ void TstMainWindow::navegacaoDasMesas()
     QCOMPARE(j.pagina(), 0);
     QCOMPARE(j.w->mesaAtual(), 5);
 
-    // The till is not in this build: the button says so and the tables reload.
+    // The till button runs the cash drawer; the tables page stays.
     j.entrar(10, QStringLiteral("Ana"));
-    CaixasVistas caixas;
-    QuandoModal<QMessageBox> quando_caixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaDialog> quando_gaveta([](CaixaDialog *d) { d->reject(); });
     mesas->findChild<QPushButton *>("caixaBotao")->click();
-    QCOMPARE(caixas.textos.size(), 1);
+    QCOMPARE(quando_gaveta.vistos, 1);
     QCOMPARE(j.pagina(), 1);
 }
 
@@ -372,8 +372,10 @@ void TstMainWindow::caixaDeOutroDia()
     });
     CaixasVistas caixas;
     QuandoModal<QMessageBox> quando_caixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaDialog> quando_gaveta([](CaixaDialog *d) { d->reject(); }, QuandoModal<CaixaDialog>::Sempre);
     j.entrar(10, QStringLiteral("Ana"));
-    QCOMPARE(caixas.textos.size(), 2); // the warning, then the till
+    QCOMPARE(caixas.textos.size(), 1); // the warning, then the drawer
+    QCOMPARE(quando_gaveta.vistos, 1);
     const QString dOntem = QDate::currentDate().addDays(-1).toString("dd/MM/yyyy");
     const QString dHoje = QDate::currentDate().toString("dd/MM/yyyy");
     QCOMPARE(caixas.textos.at(0), I18n::t("caixa.data_divergente_msg", {{"dAbertura", dOntem}, {"dHoje", dHoje}}));
@@ -385,7 +387,8 @@ void TstMainWindow::caixaDeOutroDia()
     QVERIFY(j.t.exec("UPDATE caixa_sessao SET data_abertura = " + QStringLiteral("'%1 08:00:00'")
                          .arg(QDate::currentDate().toString("yyyy-MM-dd"))));
     j.entrar(10, QStringLiteral("Ana"));
-    QCOMPARE(caixas.textos.size(), 2);
+    QCOMPARE(caixas.textos.size(), 1);
+    QCOMPARE(quando_gaveta.vistos, 1);
 }
 
 void TstMainWindow::servidorPerdido()

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QList>
+#include <QMessageBox>
 #include <QString>
 
 class DatabaseManager;
+class QListWidget;
 class QWidget;
 struct Cliente;
+
+// The customer editor: true when saved, cliente then holding the stored record.
+bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool novo, int operador_id);
 
 // The modal customer picker (search, new, edit, choose): true with the chosen
 // customer copied into escolhido, false when cancelled.
@@ -12,3 +18,23 @@ bool dialogoEscolherCliente(QWidget *pai, DatabaseManager *db, Cliente *escolhid
 
 // The modal current-accounts dialog of the customers, for that operator.
 void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome);
+
+// Prints a plain-text slip (with a QR code when qr is set) on the default
+// receipt printer, or previews it when there is none or printing fails.
+void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo, const QString &texto,
+                       const QString &mensagem, const QString &qr);
+
+// Refills lista with the customers matching filtro; clientes gets the records,
+// row i being record i. No match: one inert placeholder row.
+void preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QString &filtro, QList<Cliente> &clientes);
+
+// An amount typed by a user: blanks dropped, a comma read as a point; 0 when unreadable.
+double valorDeTexto(const QString &texto);
+// Two decimals with a decimal comma, no currency.
+QString valorParaTexto(double valor);
+
+// The dark style sheet the customer dialogs share.
+QString estiloDialogosClientes();
+
+// A one-button message box whose text is shown as plain text.
+void caixaMensagemSimples(QWidget *pai, QMessageBox::Icon icone, const QString &titulo, const QString &texto);

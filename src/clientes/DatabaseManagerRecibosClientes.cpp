@@ -1,0 +1,322 @@
+#include "db/DatabaseManager.h"
+
+#include "app/Relogio.h"
+#include "clientes/Cliente.h"
+#include "clientes/ReciboCliente.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
+#include "fiscal/FiscalManager.h"
+#include "fiscal/QrCodigo.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kTipoDocRecibo = 11;
+
+double centimos(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+struct MetodoRecibo {
+    const char *chave;
+    int codigo;
+    const char *rotulo;
+};
+
+const MetodoRecibo kMetodos[] = {
+    {"mb", 1, "MB"},
+    {"cash", 2, "CASH"},
+    {"mbway", 3, "MBWAY"},
+    {"outros", 4, "OUTROS"},
+};
+
+const MetodoRecibo *metodoRecibo(const QString &chave)
+{
+    for (const MetodoRecibo &m : kMetodos) {
+        if (chave == QLatin1String(m.chave))
+            return &m;
+    }
+    return nullptr;
+}
+
+QString ponto2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+ResultadoRecibo recusa(const QString &erro)
+{
+    ResultadoRecibo r;
+    r.erro = erro;
+    return r;
+}
+
+} // namespace
+
+QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
+{
+    // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
+    QList<FaturaPendente> r;
+    QSqlQuery q(m_db);
+    // "pendente <> 0" lets the index of open invoices answer.
+    if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, d_doc, d_venc, tot_valor, pendente "
+                                  "FROM docs WHERE contribuinte = ? AND doc_type = 'FT' AND anulado = 0 "
+                                  "AND pendente <> 0 AND pendente > 0.004 ORDER BY d_doc, numero"))) {
+        definirUltimoErro(textoErroSql(q));
+        return r;
+    }
+    q.addBindValue(contribuinte.trimmed());
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return r;
+    }
+    while (q.next()) {
+        FaturaPendente f;
+        f.doc_id = q.value(0).toLongLong();
+        f.ref = QStringLiteral("%1 %2/%3").arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+        f.d_doc = q.value(4).toString();
+        f.d_venc = q.value(5).toString();
+        f.total = q.value(6).toDouble();
+        f.pendente = q.value(7).toDouble();
+        r.append(f);
+    }
+    return r;
+}
+
+QVariantList DatabaseManager::faturasPendentesQml(const QString &contribuinte)
+{
+    const QDate hoje = Relogio::hoje();
+    QVariantList r;
+    const QList<FaturaPendente> faturas = faturasPendentes(contribuinte);
+    for (const FaturaPendente &f : faturas) {
+        const QDate dDoc = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd"));
+        const QDate dVenc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
+        r.append(QVariantMap{{QStringLiteral("doc_id"), f.doc_id},
+                             {QStringLiteral("ref"), f.ref},
+                             {QStringLiteral("d_doc"), f.d_doc},
+                             {QStringLiteral("d_doc_txt"), dDoc.isValid() ? dDoc.toString(QStringLiteral("dd/MM/yyyy"))
+                                                                          : QString()},
+                             {QStringLiteral("d_venc"), f.d_venc},
+                             {QStringLiteral("vencida"), dVenc.isValid() && dVenc < hoje},
+                             {QStringLiteral("total"), f.total},
+                             {QStringLiteral("pendente"), f.pendente}});
+    }
+    return r;
+}
+
+ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
+                                                const QString &metodo, double recebido, int operador_id)
+{
+    // terminal: "registar_recibo" (15000 ms); on failure the station network's
+    // error text, or "sem ligação ao servidor".
+    if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos")))
+        return recusa(I18n::t(QStringLiteral("perm.negado_msg")));
+
+    const QString nif = contribuinte.trimmed();
+    Cliente cliente;
+    if (nif.isEmpty() || !clienteObter(nif, cliente))
+        return recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente")));
+
+    const MetodoRecibo *m = metodoRecibo(metodo);
+    if (!m)
+        return recusa(I18n::t(QStringLiteral("erro.forma_pagamento_falta")));
+
+    // A failed read of the drawer is not an open drawer.
+    if (caixaSessaoAtual(1) < 1)
+        return recusa(I18n::t(QStringLiteral("erro.caixa_fechada_venda")));
+
+    double valor = 0.0;
+    for (const AlocacaoRecibo &a : alocacoes)
+        valor += centimos(a.valor);
+    valor = centimos(valor);
+    if (valor <= 0.0)
+        return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
+
+    const double entregue = centimos(recebido > 0.0 ? recebido : valor);
+    const bool numerario = metodo == QLatin1String("cash");
+    const double recebidoGuardado = (numerario && entregue >= valor) ? entregue : valor;
+    const double troco = centimos(recebidoGuardado - valor);
+
+    const int posto = postoAtual();
+    const QString serie = serieAtual(posto);
+    const QDateTime agora = Relogio::agora();
+    const QString dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
+
+    garantirTabelaSeriesAt();
+    QString erroSerie;
+    if (!verificarSerieAt(kTipoDocRecibo, QStringLiteral("RG"), serie, posto, erroSerie))
+        return recusa(erroSerie);
+    const QString codigo = codigoValidacaoSerie(kTipoDocRecibo, QStringLiteral("RG"), serie, posto);
+
+    // No transaction, no receipt: its parts could not be undone together.
+    TransacaoBd transacao(m_db);
+    if (!transacao.aberta())
+        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+
+    int numero = 0;
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero), 0) + 1 FROM recibos "
+                                      "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")))
+            return recusa(textoErroSql(q));
+        q.addBindValue(serie);
+        q.addBindValue(kTipoDocRecibo);
+        q.addBindValue(posto);
+        if (!q.exec() || !q.next())
+            return recusa(textoErroSql(q));
+        numero = q.value(0).toInt();
+    }
+    const QString atcud = textoAtcud(codigo, numero);
+    const QString desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
+                                   .arg(QLatin1String(m->rotulo), ponto2(valor), ponto2(recebidoGuardado), ponto2(troco));
+
+    qint64 id = 0;
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("INSERT INTO recibos (tipo_doc, doc_type, doc_serie, posto, numero, d_doc, h_doc, "
+                                      "contribuinte, nome_cf, valor, recebido, num_form_pag, des_form_pag, atcud, "
+                                      "num_operador, anulado, uid) VALUES (?, 'RG', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")))
+            return recusa(textoErroSql(q));
+        q.addBindValue(kTipoDocRecibo);
+        q.addBindValue(serie);
+        q.addBindValue(posto);
+        q.addBindValue(numero);
+        q.addBindValue(dDoc);
+        q.addBindValue(hDoc);
+        q.addBindValue(nif);
+        q.addBindValue(cliente.nome);
+        q.addBindValue(valor);
+        q.addBindValue(recebidoGuardado);
+        q.addBindValue(m->codigo);
+        q.addBindValue(desFormPag);
+        q.addBindValue(atcud);
+        q.addBindValue(operador_id >= 1 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
+        q.addBindValue(db_novoUid());
+        if (!q.exec())
+            return recusa(textoErroSql(q));
+        id = q.lastInsertId().toLongLong();
+    }
+    if (id < 1)
+        return recusa(QStringLiteral("Falha a obter o ID do recibo."));
+
+    ResultadoRecibo r;
+    QSqlQuery ler(m_db);
+    QSqlQuery atualizar(m_db);
+    QSqlQuery linha(m_db);
+    if (!ler.prepare(QStringLiteral("SELECT doc_type, doc_serie, numero, pendente, uid, d_doc, tot_valor FROM docs "
+                                    "WHERE id = ? AND contribuinte = ? AND doc_type = 'FT' AND anulado = 0"))
+        || !atualizar.prepare(QStringLiteral("UPDATE docs SET pago = COALESCE(pago, 0) + ?, pendente = ? WHERE id = ?"))
+        || !linha.prepare(QStringLiteral("INSERT INTO recibo_linhas (recibo_id, doc_id, doc_uid, doc_ref, valor) "
+                                         "VALUES (?, ?, ?, ?, ?)")))
+        return recusa(textoErroSql(m_db));
+
+    for (const AlocacaoRecibo &a : alocacoes) {
+        const double montante = centimos(a.valor);
+        if (montante <= 0.0)
+            continue;
+        ler.addBindValue(a.doc_id);
+        ler.addBindValue(nif);
+        if (!ler.exec() || !ler.next())
+            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_invalida")));
+        const QString ref = QStringLiteral("%1 %2/%3").arg(ler.value(0).toString(), ler.value(1).toString(),
+                                                             ler.value(2).toString());
+        const double pendente = ler.value(3).toDouble();
+        const QString docUid = ler.value(4).toString();
+        const QString data = ler.value(5).toString();
+        const double total = centimos(ler.value(6).toDouble());
+        ler.finish();
+        if (montante > centimos(pendente) + 0.001)
+            return recusa(I18n::t(QStringLiteral("erro.recibo_valor_excede")));
+        const double novoPendente = centimos(pendente - montante);
+
+        atualizar.addBindValue(montante);
+        atualizar.addBindValue(novoPendente);
+        atualizar.addBindValue(a.doc_id);
+        if (!atualizar.exec())
+            return recusa(textoErroSql(atualizar));
+        if (atualizar.numRowsAffected() != 1)
+            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_invalida")));
+
+        linha.addBindValue(id);
+        linha.addBindValue(a.doc_id);
+        linha.addBindValue(docUid);
+        linha.addBindValue(ref);
+        linha.addBindValue(montante);
+        if (!linha.exec())
+            return recusa(textoErroSql(linha));
+
+        r.linhas.append({ref, montante});
+        r.detalhe.append({ref, data, total, montante, novoPendente});
+    }
+    if (r.linhas.isEmpty())
+        return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
+
+    if (!transacao.confirmar())
+        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+
+    auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
+                       ponto2(valor),
+                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie).arg(numero).arg(cliente.nome, nif));
+
+    r.ok = true;
+    r.id = id;
+    r.doc_type = QStringLiteral("RG");
+    r.doc_serie = serie;
+    r.numero = numero;
+    r.atcud = atcud;
+    r.d_doc = dDoc;
+    r.h_doc = hDoc;
+    r.nome_cf = cliente.nome;
+    r.contribuinte = nif;
+    r.metodo = metodo;
+    r.valor = valor;
+    r.recebido = recebidoGuardado;
+    r.troco = troco;
+    r.saldo_depois = clienteSaldoQml(nif);
+    return r;
+}
+
+QVariantMap DatabaseManager::registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,
+                                               const QString &metodo, double recebido, int operador_id,
+                                               const QString &operador_nome)
+{
+    QVariantMap out;
+    if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos"))) {
+        out.insert(QStringLiteral("ok"), false);
+        out.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("perm.negado_msg")));
+        return out;
+    }
+    QList<AlocacaoRecibo> lista;
+    for (const QVariant &v : alocacoes) {
+        const QVariantMap m = v.toMap();
+        AlocacaoRecibo a;
+        a.doc_id = m.value(QStringLiteral("doc_id")).toLongLong();
+        a.valor = centimos(m.value(QStringLiteral("valor")).toDouble());
+        if (a.doc_id > 0 && a.valor > 0.0)
+            lista.append(a);
+    }
+    const ResultadoRecibo r = registarRecibo(contribuinte, lista, metodo, recebido, operador_id);
+    out.insert(QStringLiteral("ok"), r.ok);
+    out.insert(QStringLiteral("erro"), r.ok ? QString() : r.erro);
+    if (!r.ok)
+        return out;
+    const QString qr = textoQrRecibo(r);
+    out.insert(QStringLiteral("numero_txt"), QStringLiteral("%1/%2").arg(r.doc_serie).arg(r.numero));
+    out.insert(QStringLiteral("valor"), r.valor);
+    out.insert(QStringLiteral("troco"), r.troco);
+    out.insert(QStringLiteral("saldo_depois"), r.saldo_depois);
+    out.insert(QStringLiteral("contribuinte"), r.contribuinte);
+    out.insert(QStringLiteral("texto"), textoTalaoRecibo(r, operador_nome));
+    out.insert(QStringLiteral("qr"), qr);
+    out.insert(QStringLiteral("qr_img"), qr.isEmpty() ? QString() : qrPngDataUrl(qr, 4, 4));
+    return out;
+}

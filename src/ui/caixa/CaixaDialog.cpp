@@ -1,0 +1,302 @@
+#include "ui/caixa/CaixaDialog.h"
+
+#include "app/Relogio.h"
+#include "caixa/EstadoCaixa.h"
+#include "caixa/ResumoFechoCaixa.h"
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "ui/caixa/CaixaReciboDialog.h"
+#include "ui/caixa/CaixaValorDialog.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/PainelEscalavelView.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const QString &chave, const QVariantMap &vars = {})
+{
+    return I18n::t(chave, vars);
+}
+
+QLabel *rotulo(const QString &texto, const QString &estilo)
+{
+    auto *l = new QLabel(texto);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(estilo);
+    return l;
+}
+
+QString agoraTexto()
+{
+    return Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+void aviso(QWidget *pai, const QString &texto)
+{
+    QMessageBox box(QMessageBox::Warning, t(QStringLiteral("caixa.titulo")), texto, QMessageBox::Ok, pai);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void limparLayout(QLayout *layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        if (QLayout *filho = item->layout())
+            limparLayout(filho);
+        delete item;
+    }
+}
+
+CaixaDialog::CaixaDialog(DatabaseManager *db, int operador_id, const QString &operador_nome, QWidget *parent)
+    : QDialog(parent)
+    , db(db)
+    , operador_id(operador_id)
+    , operador_nome(operador_nome)
+{
+    QString titulo = t(QStringLiteral("caixa.titulo"));
+    const QString descricao = db ? db->configStr(QStringLiteral("posto_descricao")).trimmed() : QString();
+    if (!descricao.isEmpty())
+        titulo += QLatin1Char(' ') + descricao;
+    setWindowTitle(titulo);
+    setModal(true);
+    setMinimumWidth(420);
+    layoutRaiz = new QVBoxLayout(this);
+    layoutRaiz->setContentsMargins(0, 0, 0, 0);
+    conteudo = new QWidget;
+    layoutConteudo = new QVBoxLayout(conteudo);
+    layoutConteudo->setContentsMargins(22, 22, 22, 22);
+    layoutConteudo->setSpacing(12);
+    atualizar();
+}
+
+void CaixaDialog::atualizar()
+{
+    limparLayout(layoutConteudo);
+    const EstadoCaixa e = db ? db->caixaEstado(1) : EstadoCaixa();
+    if (e.aberta)
+        construirPaginaAberta(e);
+    else
+        construirPaginaFechada();
+    ajustarTamanho();
+}
+
+void CaixaDialog::ajustarTamanho()
+{
+    conteudo->adjustSize();
+    if (!cena) {
+        conteudo->setAttribute(Qt::WA_TranslucentBackground);
+        conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
+        cena = new QGraphicsScene(this);
+        cena->setBackgroundBrush(QColor(QStringLiteral("#1f2937")));
+        cena->addWidget(conteudo);
+        auto *vista = new PainelEscalavelView(cena, this, true);
+        vista->setStyleSheet(QStringLiteral("background:#1f2937;border:none;"));
+        layoutRaiz->addWidget(vista);
+    }
+    cena->setSceneRect(0, 0, conteudo->width(), conteudo->height());
+    setFixedSize(conteudo->size());
+    if (!cena->views().isEmpty())
+        cena->views().first()->fitInView(cena->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void CaixaDialog::construirPaginaFechada()
+{
+    layoutConteudo->addWidget(rotulo(QStringLiteral("\U0001F512"), QStringLiteral("font-size: 46px;")));
+    layoutConteudo->addWidget(rotulo(t(QStringLiteral("caixa.fechada_titulo")),
+                                     QStringLiteral("font-size: 20px; font-weight: bold; color: #e0e0e0;")));
+    layoutConteudo->addWidget(
+        rotulo(t(QStringLiteral("caixa.fechada_sub")), QStringLiteral("font-size: 13px; color: #9ca3af;")));
+    auto *abrir = new QPushButton(t(QStringLiteral("caixa.abrir_caixa")));
+    abrir->setObjectName(QStringLiteral("btnAbrir"));
+    abrir->setMinimumHeight(54);
+    abrir->setStyleSheet(QStringLiteral("QPushButton { background: #1e6b3a; color: white; font-weight: bold;"
+                                        " font-size: 16px; border: none; border-radius: 8px; }"
+                                        " QPushButton:pressed { background: #27ae60; }"));
+    connect(abrir, &QPushButton::clicked, this, &CaixaDialog::abrirCaixa);
+    layoutConteudo->addWidget(abrir);
+    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
+    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
+    fechar->setMinimumHeight(40);
+    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
+                                         " border: none; }"));
+    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
+    layoutConteudo->addWidget(fechar);
+}
+
+void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
+{
+    layoutConteudo->addWidget(rotulo(t(QStringLiteral("caixa.saldo_titulo")),
+                                     QStringLiteral("font-size: 11px; letter-spacing: 1px; color: #9ca3af;")));
+    QLabel *saldo = rotulo(AppFiscal::fmtMoeda(e.saldo), QStringLiteral("font-size: 40px; font-weight: bold; color: white;"));
+    saldo->setObjectName(QStringLiteral("saldo"));
+    layoutConteudo->addWidget(saldo);
+    layoutConteudo->addWidget(
+        rotulo(t(QStringLiteral("caixa.aberta_badge")), QStringLiteral("color: #2ecc71; font-size: 12px; font-weight: bold;")));
+    QLabel *info = rotulo(t(QStringLiteral("caixa.aberta_por"),
+                            {{QStringLiteral("operador"), e.operador.isEmpty() ? QStringLiteral("\u2014") : e.operador},
+                             {QStringLiteral("data"), e.data_abertura},
+                             {QStringLiteral("fundo"), AppFiscal::fmtMoeda(e.saldo_inicial)}}),
+                          QStringLiteral("font-size: 13px; color: #cbd5e1; background: #16213e; border: 1px solid #0f3460;"
+                                         " border-radius: 8px; padding: 12px;"));
+    info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layoutConteudo->addWidget(info);
+
+    auto *linha = new QHBoxLayout;
+    const auto botaoMov = [&](const QString &chave, const char *nome, const QString &cor) {
+        auto *b = new QPushButton(t(chave));
+        b->setObjectName(QLatin1String(nome));
+        b->setMinimumHeight(48);
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; border: none;"
+                                        " border-radius: 8px; font-size: 14px; }")
+                             .arg(cor));
+        linha->addWidget(b);
+        return b;
+    };
+    QPushButton *sangria = botaoMov(QStringLiteral("caixa.sangria"), "btnSangria", QStringLiteral("#8e6b1f"));
+    QPushButton *saida = botaoMov(QStringLiteral("caixa.saida"), "btnSaida", QStringLiteral("#7a4a1f"));
+    connect(sangria, &QPushButton::clicked, this, [this]() { registarMovimento(QStringLiteral("Sangria"), false); });
+    connect(saida, &QPushButton::clicked, this, [this]() { registarMovimento(QStringLiteral("Saída"), true); });
+    layoutConteudo->addLayout(linha);
+
+    auto *fecharCx = new QPushButton(t(QStringLiteral("caixa.fechar_caixa")));
+    fecharCx->setObjectName(QStringLiteral("btnFecharCaixa"));
+    fecharCx->setMinimumHeight(54);
+    fecharCx->setStyleSheet(QStringLiteral("QPushButton { background: #922b21; color: white; font-weight: bold;"
+                                           " font-size: 16px; border: none; border-radius: 8px; }"
+                                           " QPushButton:pressed { background: #e74c3c; }"));
+    const int sessao = e.sessao_id;
+    const QString abertaPor = e.operador;
+    const double saldoPagina = e.saldo;
+    connect(fecharCx, &QPushButton::clicked, this,
+            [this, sessao, abertaPor, saldoPagina]() { fecharCaixa(sessao, abertaPor, saldoPagina); });
+    layoutConteudo->addWidget(fecharCx);
+
+    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
+    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
+    fechar->setMinimumHeight(40);
+    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
+                                         " border: none; }"));
+    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
+    layoutConteudo->addWidget(fechar);
+}
+
+QString CaixaDialog::rotuloPosto() const
+{
+    if (!db)
+        return QString();
+    if (db->servidorAtivo())
+        return QStringLiteral("SERVIDOR");
+    if (db->modoTerminalQml())
+        return QStringLiteral("POSTO %1").arg(db->postoAtual());
+    return QString();
+}
+
+void CaixaDialog::abrirCaixa()
+{
+    CaixaValorDialog valor(t(QStringLiteral("caixa.abrir_caixa_titulo")), t(QStringLiteral("caixa.abrir_caixa_sub")),
+                           false, this, true);
+    if (valor.exec() != QDialog::Accepted)
+        return;
+    QString erro;
+    if (!db || !db->caixaAbrir(operador_id, valor.valor(), erro, 1)) {
+        aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_abrir")) : erro);
+        return;
+    }
+    const int sessao = db->caixaSessaoAtual(1);
+    CaixaReciboDialog talao(sessao, operador_nome, agoraTexto(), valor.valor(), this, rotuloPosto());
+    talao.db = db;
+    talao.exec();
+    accept();
+}
+
+void CaixaDialog::fecharCaixa(int sessaoId, const QString &abertaPor, double saldo)
+{
+    if (!db)
+        return;
+    const int suspensas = db->vendasSuspensasContagem();
+    if (suspensas > 0
+        && !I18n::perguntarSimNao(this, t(QStringLiteral("caixa.fechar_caixa_titulo")),
+                                  t(QStringLiteral("retalho.fecho_com_suspensas"), {{QStringLiteral("n"), suspensas}}),
+                                  false))
+        return;
+    const bool comContagem = db->configBool(QStringLiteral("caixa_contagem_fecho"), false);
+    double contado = 0.0;
+    if (comContagem) {
+        CaixaValorDialog valor(t(QStringLiteral("caixa.fecho_contagem_titulo")),
+                               t(QStringLiteral("caixa.fecho_contagem_sub")), false, this, false);
+        if (valor.exec() != QDialog::Accepted)
+            return;
+        contado = valor.valor();
+    } else if (!I18n::perguntarSimNao(this, t(QStringLiteral("caixa.fechar_caixa_titulo")),
+                                      t(QStringLiteral("caixa.fechar_pergunta"),
+                                        {{QStringLiteral("valor"), AppFiscal::fmtMoeda(saldo)}}),
+                                      false)) {
+        return;
+    }
+    double esperado = 0.0;
+    double diferenca = 0.0;
+    QString erro;
+    if (!db->caixaFechar(operador_id, contado, comContagem, esperado, diferenca, erro, 1)) {
+        aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_fechar")) : erro);
+        return;
+    }
+    if (comContagem) {
+        QString dif;
+        if (diferenca == 0.0)
+            dif = t(QStringLiteral("caixa.sem_diferenca"));
+        else if (diferenca > 0.0)
+            dif = t(QStringLiteral("caixa.sobra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(diferenca)}});
+        else
+            dif = t(QStringLiteral("caixa.quebra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-diferenca)}});
+        QMessageBox::information(this, t(QStringLiteral("caixa.fechada_titulo")),
+                                 t(QStringLiteral("caixa.fechada_msg"),
+                                   {{QStringLiteral("esperado"), AppFiscal::fmtMoeda(esperado)},
+                                    {QStringLiteral("contado"), AppFiscal::fmtMoeda(contado)},
+                                    {QStringLiteral("dif"), dif}}));
+    }
+    QString abertura;
+    QString fecho;
+    db->caixaPeriodoSessao(sessaoId, abertura, fecho);
+    ResumoFechoCaixa resumo = db->resumoFechoCaixa(sessaoId, 1);
+    db->aplicarOpcoesTalaoFecho(resumo);
+    CaixaReciboDialog talao(sessaoId, abertaPor, abertura, operador_nome, fecho, resumo, esperado, comContagem, contado,
+                            diferenca, this, rotuloPosto());
+    talao.db = db;
+    talao.exec();
+    accept();
+}
+
+void CaixaDialog::registarMovimento(const QString &tipo, bool pedirMotivo)
+{
+    const QString sub = t(QStringLiteral("caixa.retirar_gaveta"))
+                        + (pedirMotivo ? t(QStringLiteral("caixa.retirar_gaveta_motivo")) : QStringLiteral("."));
+    CaixaValorDialog valor(tipo, sub, pedirMotivo, this, false);
+    if (valor.exec() != QDialog::Accepted)
+        return;
+    QString erro;
+    if (!db || !db->caixaMovimento(operador_id, tipo, valor.valor(), valor.motivo(), erro, 1)) {
+        aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_movimento")) : erro);
+        return;
+    }
+    const EstadoCaixa e = db->caixaEstado(1);
+    CaixaReciboDialog talao(e.sessao_id, tipo, operador_nome, agoraTexto(), valor.valor(), valor.motivo(), e.saldo, this,
+                            rotuloPosto());
+    talao.db = db;
+    talao.exec();
+    atualizar();
+}

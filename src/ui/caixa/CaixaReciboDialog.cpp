@@ -1,0 +1,495 @@
+#include "ui/caixa/CaixaReciboDialog.h"
+
+#include "db/DatabaseManager.h"
+#include "devices/ImpressoraInfo.h"
+#include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/TextoTalao.h"
+#include "i18n/I18n.h"
+#include "ui/impressao/EscolhaImpressora.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// Every text of the slip HTML is escaped: names and labels come from data.
+// The 40-column text is laid out on the folded text, as the printer gets it.
+
+namespace {
+
+using TextoTalao::centrarLinha;
+using TextoTalao::dobrada;
+using TextoTalao::linhaValor;
+
+QString h(const QString &texto)
+{
+    return texto.toHtmlEscaped();
+}
+
+QString nomeLoja()
+{
+    const QString nome = AppFiscal::dadoLoja(QStringLiteral("nome"));
+    return nome.isEmpty() ? AppFiscal::marca() : nome;
+}
+
+QString moeda(double v)
+{
+    return AppFiscal::fmtMoeda(v);
+}
+
+QString quantidade(double q)
+{
+    return q == std::trunc(q) ? QString::number(static_cast<qint64>(q)) : QString::number(q, 'f', 2);
+}
+
+// Whole rates as they are (23%), others with a decimal comma (13,5%).
+QString taxa(double t)
+{
+    if (t == std::trunc(t))
+        return QString::number(static_cast<qint64>(t)) + QLatin1Char('%');
+    return QString::number(t).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
+}
+
+QString nomeArtigo(const QString &designacao, const QString &codigo)
+{
+    return designacao.isEmpty() ? codigo : designacao;
+}
+
+QString horaDoc(const QString &hDoc)
+{
+    return hDoc.left(5);
+}
+
+QString horaPedido(const QString &criadoEm)
+{
+    return criadoEm.mid(11, 5);
+}
+
+QString ouTravessao(const QString &s)
+{
+    return s.isEmpty() ? QStringLiteral("\u2014") : s;
+}
+
+const char *kEstilo =
+    "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
+    "margin: 0; padding: 20px 30px; color: #111; background: white; }"
+    ".center { text-align: center; }"
+    ".right { text-align: right; }"
+    ".bold { font-weight: bold; }"
+    ".small { font-size: 11px; color: #555; }"
+    ".logo { font-size: 20px; font-weight: bold; letter-spacing: 4px; margin-bottom: 6px; }"
+    "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }"
+    "table { width: 100%; border-collapse: collapse; }"
+    "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }"
+    "td { padding: 3px 2px; }"
+    ".total-row { font-weight: bold; font-size: 15px; }"
+    ".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }";
+
+const QString kRegra = QStringLiteral("<hr class=\"dash\">");
+
+QString titulo(const QString &t)
+{
+    return QStringLiteral("<div class=\"center bold\" style=\"font-size:15px;\">%1</div>").arg(h(t));
+}
+
+QString linha(const QString &t)
+{
+    return QStringLiteral("<div class=\"small\">%1</div>").arg(t);
+}
+
+QString total(const QString &t)
+{
+    return QStringLiteral("<div class=\"right total-row\">%1</div>").arg(h(t));
+}
+
+QString seccao(const QString &t)
+{
+    return QStringLiteral("<div class=\"bold small\" style=\"margin-bottom:4px;\">%1</div>").arg(h(t));
+}
+
+QString rodape()
+{
+    return QStringLiteral("<div class=\"center small\" style=\"margin-top: 10px;\">Documento interno \u2014 sem valor "
+                          "fiscal</div>");
+}
+
+QString th(const QString &t, const char *alinhamento)
+{
+    return QStringLiteral("<th style=\"text-align:%1\">%2</th>").arg(QLatin1String(alinhamento), h(t));
+}
+
+QString regraTexto()
+{
+    return TextoTalao::regra();
+}
+
+} // namespace
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &operadorNome, const QString &dataHora, double fundo,
+                                     QWidget *parent, const QString &rotuloPosto)
+    : QDialog(parent)
+    , tipo(0)
+    , sessaoId(sessaoId)
+    , rotuloPosto(rotuloPosto)
+    , operadorNome(operadorNome)
+    , dataHora(dataHora)
+    , fundo(fundo)
+{
+    construir();
+}
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &abertaPor, const QString &dataAbertura,
+                                     const QString &fechadaPor, const QString &dataFecho,
+                                     const ResumoFechoCaixa &resumo, double saldoEsperado, bool comContagem,
+                                     double saldoContado, double diferenca, QWidget *parent,
+                                     const QString &rotuloPosto)
+    : QDialog(parent)
+    , tipo(1)
+    , sessaoId(sessaoId)
+    , rotuloPosto(rotuloPosto)
+    , abertaPor(abertaPor)
+    , fechadaPor(fechadaPor)
+    , dataAbertura(dataAbertura)
+    , dataFecho(dataFecho)
+    , resumo(resumo)
+    , saldoEsperado(saldoEsperado)
+    , saldoContado(saldoContado)
+    , diferenca(diferenca)
+    , comContagem(comContagem)
+{
+    construir();
+}
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &tipoMov, const QString &operadorNome,
+                                     const QString &dataHora, double valor, const QString &motivo, double saldoApos,
+                                     QWidget *parent, const QString &rotuloPosto)
+    : QDialog(parent)
+    , tipo(2)
+    , sessaoId(sessaoId)
+    , rotuloPosto(rotuloPosto)
+    , operadorNome(operadorNome)
+    , dataHora(dataHora)
+    , tipoMov(tipoMov)
+    , motivo(motivo)
+    , valor(valor)
+    , saldoApos(saldoApos)
+{
+    construir();
+}
+
+void CaixaReciboDialog::construir()
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setMinimumSize(480, 680);
+    setStyleSheet(QStringLiteral("background: #1f2937;"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setSpacing(0);
+    raiz->setContentsMargins(0, 0, 0, 0);
+
+    auto *barra = new QWidget;
+    barra->setFixedHeight(52);
+    barra->setStyleSheet(QStringLiteral("background: #111827; border-bottom: 1px solid #374151;"));
+    auto *lb = new QHBoxLayout(barra);
+    lb->setContentsMargins(16, 0, 16, 0);
+    auto *icone = new QLabel(QStringLiteral("\U0001F9FE"));
+    icone->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
+    static const char *chaves[] = {"caixa.recibo_titulo_abertura", "caixa.recibo_titulo_fecho",
+                                   "caixa.recibo_titulo_movimento"};
+    auto *tituloLbl = new QLabel(I18n::t(QLatin1String(chaves[tipo])));
+    tituloLbl->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
+    const QString estiloBotao = QStringLiteral(
+        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: #374151; color: white; }");
+    auto *imprimirBtn = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")));
+    imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
+    imprimirBtn->setFixedHeight(34);
+    imprimirBtn->setStyleSheet(estiloBotao);
+    auto *fecharBtn = new QPushButton(QStringLiteral("\u2715"));
+    fecharBtn->setObjectName(QStringLiteral("btnFechar"));
+    fecharBtn->setFixedSize(34, 34);
+    fecharBtn->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
+        "font-size: 18px; font-weight: bold; } "
+        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
+    lb->addWidget(icone);
+    lb->addSpacing(8);
+    lb->addWidget(tituloLbl);
+    lb->addStretch(1);
+    lb->addWidget(imprimirBtn);
+    lb->addSpacing(8);
+    lb->addWidget(fecharBtn);
+    raiz->addWidget(barra);
+
+    vista = new QTextBrowser;
+    vista->setOpenLinks(false);
+    vista->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    vista->setHtml(html());
+    raiz->addWidget(vista, 1);
+
+    connect(imprimirBtn, &QPushButton::clicked, this, &CaixaReciboDialog::imprimir);
+    connect(fecharBtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---- HTML ----
+
+QString CaixaReciboDialog::html() const
+{
+    QString s = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head><body>")
+                    .arg(QLatin1String(kEstilo));
+    s += QStringLiteral("<div class=\"center\"><div class=\"logo\">%1</div></div>").arg(h(nomeLoja())) + kRegra;
+    s += tipo == 0 ? htmlAbertura() : (tipo == 1 ? htmlFecho() : htmlMovimento());
+    s += rodape();
+    s += QStringLiteral("</body></html>");
+    return s;
+}
+
+QString CaixaReciboDialog::htmlAbertura() const
+{
+    QString s = titulo(QStringLiteral("ABERTURA DE CAIXA #%1").arg(sessaoId)) + kRegra;
+    if (!rotuloPosto.isEmpty())
+        s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
+    s += linha(QStringLiteral("Aberta por: ") + h(operadorNome));
+    s += linha(QStringLiteral("Data/Hora: ") + h(dataHora)) + kRegra;
+    s += total(QStringLiteral("Fundo de maneio: ") + moeda(fundo)) + kRegra;
+    return s;
+}
+
+QString CaixaReciboDialog::htmlMovimento() const
+{
+    QString s = titulo(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) + kRegra;
+    if (!rotuloPosto.isEmpty())
+        s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
+    s += linha(QStringLiteral("Operador: ") + h(operadorNome));
+    s += linha(QStringLiteral("Data/Hora: ") + h(dataHora));
+    if (!motivo.isEmpty())
+        s += linha(QStringLiteral("Motivo: ") + h(motivo));
+    s += kRegra + total(QStringLiteral("Valor: ") + moeda(valor)) + kRegra;
+    s += QStringLiteral("<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>");
+    return s;
+}
+
+QString CaixaReciboDialog::htmlFecho() const
+{
+    QString s = titulo(QStringLiteral("FECHO DE CAIXA #%1").arg(sessaoId)) + kRegra;
+    if (!rotuloPosto.isEmpty())
+        s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
+    s += linha(QStringLiteral("Aberta por: %1 &middot; %2").arg(h(abertaPor), h(dataAbertura)));
+    s += linha(QStringLiteral("Fechada por: %1 &middot; %2").arg(h(fechadaPor), h(dataFecho))) + kRegra;
+
+    s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("IVA"), "left") + th(QStringLiteral("Base"), "right")
+         + th(QStringLiteral("Valor"), "right") + QStringLiteral("</tr>");
+    for (const FechoCaixaIva &i : resumo.resumoIva)
+        s += QStringLiteral("<tr><td>%1</td><td class=\"right\">%2</td><td class=\"right\">%3</td></tr>")
+                 .arg(h(taxa(i.taxa)), h(moeda(i.base)), h(moeda(i.valor)));
+    s += QStringLiteral("</table>") + kRegra;
+
+    s += total(QStringLiteral("TOTAL VENDAS: ") + moeda(resumo.totValor));
+    s += QStringLiteral("<div class=\"right small\">%1 documento(s)</div>").arg(resumo.nDocs) + kRegra;
+
+    s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("Método"), "left") + th(QStringLiteral("Nº"), "center")
+         + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
+    for (const FechoCaixaMetodo &m : resumo.porMetodo)
+        s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
+                 .arg(h(m.metodo))
+                 .arg(m.n)
+                 .arg(h(moeda(m.total)));
+    s += QStringLiteral("</table>") + kRegra;
+
+    if (resumo.mostrarArtigos) {
+        s += seccao(QStringLiteral("Vendas por Artigo"));
+        if (!resumo.vendasArtigos.isEmpty()) {
+            s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("Artigo"), "left") + th(QStringLiteral("Qtd"), "center")
+                 + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
+            for (const FechoCaixaArtigo &a : resumo.vendasArtigos)
+                s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
+                         .arg(h(nomeArtigo(a.designacao, a.codigo)), h(quantidade(a.qtd)), h(moeda(a.total)));
+            s += QStringLiteral("</table>");
+        } else {
+            s += QStringLiteral("<div class=\"center small\" style=\"color:#777;\">Sem vendas no período.</div>");
+        }
+        s += kRegra;
+    }
+
+    if (!resumo.anulacoes.isEmpty()) {
+        s += seccao(QStringLiteral("Anulações de Documentos"));
+        s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("Doc"), "left") + th(QStringLiteral("Hora"), "left")
+             + th(QStringLiteral("Valor"), "right") + th(QStringLiteral("Operador"), "left") + QStringLiteral("</tr>");
+        for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
+            s += QStringLiteral("<tr><td class=\"bold\">%1</td><td>%2</td><td class=\"right bold\">%3</td><td>%4</td></tr>")
+                     .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie).arg(a.numero)), h(horaDoc(a.hDoc)),
+                          h(moeda(a.totValor)), h(ouTravessao(a.operador)));
+            for (const FechoCaixaLinhaAnulada &l : a.linhas)
+                s += QStringLiteral("<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">\u2013 %1</td>"
+                                    "<td class=\"small center\" style=\"color:#555;\">%2</td>"
+                                    "<td class=\"right small\" style=\"color:#555;\">%3</td><td></td></tr>")
+                         .arg(h(nomeArtigo(l.designacao, l.codigo)), h(quantidade(l.quantidade)), h(moeda(l.valor)));
+            if (a.linhas.isEmpty())
+                s += QStringLiteral("<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
+                                    "Sem linhas registadas.</td></tr>");
+        }
+        s += QStringLiteral("</table>") + kRegra;
+    }
+
+    if (!resumo.pedidosAnulados.isEmpty()) {
+        s += seccao(QStringLiteral("Artigos Anulados (pedidos)"));
+        s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("Hora"), "left") + th(QStringLiteral("Mesa"), "left")
+             + th(QStringLiteral("Artigo"), "left") + th(QStringLiteral("Qtd"), "center")
+             + th(QStringLiteral("Operador"), "left") + QStringLiteral("</tr>");
+        for (const FechoCaixaPedidoAnulado &p : resumo.pedidosAnulados)
+            s += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"center\">%4</td><td>%5</td></tr>")
+                     .arg(h(horaPedido(p.criadoEm)), h(ouTravessao(p.mesaNome)), h(nomeArtigo(p.designacao, p.codigo)),
+                          h(quantidade(p.qtd)), h(ouTravessao(p.operador)));
+        s += QStringLiteral("</table>") + kRegra;
+    }
+
+    s += QStringLiteral("<div class=\"right\">Saldo esperado: %1</div>").arg(h(moeda(saldoEsperado)));
+    if (comContagem) {
+        s += QStringLiteral("<div class=\"right\">Saldo contado: %1</div>").arg(h(moeda(saldoContado)));
+        s += QStringLiteral("<div class=\"right bold\">Diferença: %1</div>").arg(h(moeda(diferenca)));
+    }
+    return s;
+}
+
+// ---- 40-column text ----
+
+QString CaixaReciboDialog::textoTalao() const
+{
+    QStringList l;
+    l << centrarLinha(nomeLoja()) << regraTexto();
+    l += tipo == 0 ? textoAbertura() : (tipo == 1 ? textoFecho() : textoMovimento());
+    l << centrarLinha(QStringLiteral("Documento interno - sem valor fiscal"));
+    return l.join(QLatin1Char('\n')) + QStringLiteral("\n\n\n");
+}
+
+QStringList CaixaReciboDialog::textoAbertura() const
+{
+    QStringList l;
+    l << centrarLinha(QStringLiteral("ABERTURA DE CAIXA #%1").arg(sessaoId)) << regraTexto();
+    if (!rotuloPosto.isEmpty())
+        l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
+    l << dobrada(QStringLiteral("Aberta por: ") + operadorNome);
+    l << dobrada(QStringLiteral("Data/Hora: ") + dataHora) << regraTexto();
+    l << linhaValor(QStringLiteral("Fundo de maneio:"), moeda(fundo)) << regraTexto();
+    return l;
+}
+
+QStringList CaixaReciboDialog::textoMovimento() const
+{
+    QStringList l;
+    l << centrarLinha(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) << regraTexto();
+    if (!rotuloPosto.isEmpty())
+        l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
+    l << dobrada(QStringLiteral("Operador: ") + operadorNome) << dobrada(QStringLiteral("Data/Hora: ") + dataHora);
+    if (!motivo.isEmpty())
+        l << dobrada(QStringLiteral("Motivo: ") + motivo);
+    l << regraTexto() << linhaValor(QStringLiteral("Valor:"), moeda(valor)) << regraTexto();
+    l << QString() << QString() << QString() << QString(TextoTalao::LARGURA, QLatin1Char('_'))
+      << centrarLinha(QStringLiteral("Assinatura"));
+    return l;
+}
+
+QStringList CaixaReciboDialog::textoFecho() const
+{
+    QStringList l;
+    l << centrarLinha(QStringLiteral("FECHO DE CAIXA #%1").arg(sessaoId)) << regraTexto();
+    if (!rotuloPosto.isEmpty())
+        l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
+    l << dobrada(QStringLiteral("Aberta por: ") + abertaPor) << dobrada(QStringLiteral("  ") + dataAbertura)
+      << dobrada(QStringLiteral("Fechada por: ") + fechadaPor) << dobrada(QStringLiteral("  ") + dataFecho)
+      << regraTexto();
+    l << QStringLiteral("IVA        Base            Valor");
+    for (const FechoCaixaIva &i : resumo.resumoIva)
+        l << taxa(i.taxa).leftJustified(6) + dobrada(moeda(i.base)).rightJustified(14)
+                 + dobrada(moeda(i.valor)).rightJustified(20);
+    l << regraTexto();
+    l << linhaValor(QStringLiteral("TOTAL VENDAS:"), moeda(resumo.totValor));
+    l << linhaValor(QString(), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) << regraTexto();
+    l << dobrada(QStringLiteral("Metodo / Nº / Total"));
+    for (const FechoCaixaMetodo &m : resumo.porMetodo)
+        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo).arg(m.n), moeda(m.total));
+    l << regraTexto();
+    if (resumo.mostrarArtigos) {
+        l << QStringLiteral("Vendas por Artigo");
+        for (const FechoCaixaArtigo &a : resumo.vendasArtigos)
+            l << linhaValor(QStringLiteral("%1 %2").arg(quantidade(a.qtd), nomeArtigo(a.designacao, a.codigo)),
+                            moeda(a.total));
+        if (resumo.vendasArtigos.isEmpty())
+            l << QStringLiteral("Sem vendas no periodo.");
+        l << regraTexto();
+    }
+    if (!resumo.anulacoes.isEmpty()) {
+        l << QStringLiteral("Anulacoes de Documentos");
+        for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
+            l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie).arg(a.numero).arg(horaDoc(a.hDoc)),
+                            moeda(a.totValor));
+            if (!a.operador.isEmpty())
+                l << dobrada(QStringLiteral("  Op: ") + a.operador);
+            for (const FechoCaixaLinhaAnulada &la : a.linhas)
+                l << linhaValor(QStringLiteral("  - %1 %2").arg(quantidade(la.quantidade), nomeArtigo(la.designacao, la.codigo)),
+                                moeda(la.valor));
+        }
+        l << regraTexto();
+    }
+    if (!resumo.pedidosAnulados.isEmpty()) {
+        l << QStringLiteral("Artigos Anulados (pedidos)");
+        for (const FechoCaixaPedidoAnulado &p : resumo.pedidosAnulados) {
+            const QString mesa = p.mesaNome.isEmpty() ? QStringLiteral("-") : p.mesaNome;
+            const QString op = p.operador.isEmpty() ? QStringLiteral("-") : p.operador;
+            l << TextoTalao::cortada(dobrada(QStringLiteral("%1 %2 %3").arg(horaPedido(p.criadoEm), mesa, op)));
+            l << TextoTalao::cortada(
+                dobrada(QStringLiteral("  %1 %2").arg(quantidade(p.qtd), nomeArtigo(p.designacao, p.codigo))));
+        }
+        l << regraTexto();
+    }
+    l << linhaValor(QStringLiteral("Saldo esperado:"), moeda(saldoEsperado));
+    if (comContagem) {
+        l << linhaValor(QStringLiteral("Saldo contado:"), moeda(saldoContado));
+        l << linhaValor(QStringLiteral("Diferenca:"), moeda(diferenca));
+    }
+    l << regraTexto();
+    return l;
+}
+
+// ---- printing ----
+
+void CaixaReciboDialog::imprimir()
+{
+    const QString tituloCaixa = I18n::t(QStringLiteral("gestao.rel_imprimir"));
+    if (db) {
+        const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
+        for (const ImpressoraInfo &i : impressoras) {
+            if (!i.ativo || !i.por_defeito)
+                continue;
+            if (i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
+                QString erro;
+                if (PrinterManager::imprimirTalao(i.destino, textoTalao(), &erro)) {
+                    QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_imprimir_ok")));
+                } else {
+                    QMessageBox box(QMessageBox::Warning, tituloCaixa, erro, QMessageBox::Ok, this);
+                    box.setTextFormat(Qt::PlainText);
+                    box.exec();
+                }
+                return;
+            }
+            if (i.tipo == QLatin1String("ecra")) {
+                QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_ecra_ok")));
+                return;
+            }
+        }
+    }
+    QPrinter impressora(QPrinter::HighResolution);
+    if (!EscolhaImpressora::escolher(impressora, this, tituloCaixa))
+        return;
+    QTextDocument doc;
+    doc.setHtml(html());
+    doc.print(&impressora);
+}

@@ -1,0 +1,445 @@
+#include "FiscalTeste.h"
+#include "UiTeste.h"
+
+#include "../devices/ImpressoraFalsa.h"
+
+#include "caixa/EstadoCaixa.h"
+#include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/TextoTalao.h"
+#include "i18n/I18n.h"
+#include "ui/caixa/CaixaDialog.h"
+#include "ui/caixa/CaixaReciboDialog.h"
+#include "ui/caixa/CaixaValorDialog.h"
+#include "ui/impressao/EscolhaImpressora.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The cash drawer dialog over a real shop file, and its slips: layouts and
+// where they print.
+class TstCaixaDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void tituloDoPosto_data();
+    void tituloDoPosto();
+    void abrirComFundoZero();
+    void movimentos_data();
+    void movimentos();
+    void levantamentoAcimaDoSaldo();
+    void suspensasPerguntadasPrimeiro();
+    void fechoComContagem_data();
+    void fechoComContagem();
+    void fechoSemContagem();
+    void linhasDeTexto_data();
+    void linhasDeTexto();
+    void seccoesDoFecho();
+    void htmlEscapado();
+    void larguraDobrada();
+    void impressaoTalao_data();
+    void impressaoTalao();
+
+private:
+    std::unique_ptr<BdTeste> m_bd;
+};
+
+namespace {
+
+// Types an amount in the amount dialog and confirms it.
+std::function<void(CaixaValorDialog *)> digitar(const QString &valor, const QString &motivo = QString())
+{
+    return [valor, motivo](CaixaValorDialog *d) {
+        for (const QChar c : valor) {
+            if (c == QLatin1Char('.'))
+                d->premirVirgula();
+            else
+                d->premirDigito(c.digitValue());
+        }
+        if (auto *m = achar<QLineEdit>(d, QStringLiteral("campoMotivo")))
+            m->setText(motivo);
+        achar<QPushButton>(d, QStringLiteral("btnConfirmar"))->click();
+    };
+}
+
+// Closes each slip, keeping its text.
+struct Taloes {
+    QStringList textos;
+    std::function<void(CaixaReciboDialog *)> acao()
+    {
+        return [this](CaixaReciboDialog *d) {
+            textos << d->textoTalao();
+            d->accept();
+        };
+    }
+};
+
+QPushButton *botao(CaixaDialog &d, const char *nome)
+{
+    return achar<QPushButton>(&d, QLatin1String(nome));
+}
+
+ResumoFechoCaixa resumoCheio()
+{
+    ResumoFechoCaixa r;
+    r.nDocs = 3;
+    r.totValor = 61.5;
+    r.porMetodo = {{"Numerário", 2, 41.5}, {"Multibanco", 1, 20}};
+    r.resumoIva = {{13.5, 10, 1.35}, {23, 40.65, 9.35}};
+    r.vendasArtigos = {{"A1", "Café", 1.5, 1.2}, {"B2", "", 3, 60.3}};
+    r.anulacoes = {{1, "FS", "25A1", "12:34:56", "", 4, 9.9, {}},
+                   {2, "FR", "25A1", "13:00:00", "Rui", 5, 5, {{"X", "Água", 2, 5}}}};
+    r.pedidosAnulados = {{"", "Bifana com queijo e fiambre e ovo e batata", "BF", "2025-01-02 19:45:10", "", 2}};
+    return r;
+}
+
+} // namespace
+
+void TstCaixaDialog::init()
+{
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    AppFiscal::carregar(&m_bd->db());
+}
+
+void TstCaixaDialog::cleanup()
+{
+    EscolhaImpressora::definir({});
+    m_bd.reset();
+}
+
+void TstCaixaDialog::tituloDoPosto_data()
+{
+    QTest::addColumn<QString>("descricao");
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("com descricao") << QString::fromUtf8("  Balcão  ") << QString::fromUtf8("Caixa Balcão");
+    QTest::newRow("em branco") << "   " << "Caixa";
+}
+
+void TstCaixaDialog::tituloDoPosto()
+{
+    QFETCH(QString, descricao);
+    QFETCH(QString, titulo);
+    QVERIFY(m_bd->db().configSet("posto_descricao", descricao));
+    CaixaDialog d(&m_bd->db(), 1, "Ana");
+    QCOMPARE(d.windowTitle(), QString(titulo).replace("Caixa", I18n::t("caixa.titulo")));
+    QVERIFY(botao(d, "btnAbrir"));
+}
+
+void TstCaixaDialog::abrirComFundoZero()
+{
+    DatabaseManager &db = m_bd->db();
+    CaixaDialog d(&db, 1, "Ana");
+    d.show();
+    Taloes taloes;
+    QuandoModal<CaixaValorDialog> valor(digitar(QString()));
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnAbrir")->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const EstadoCaixa e = db.caixaEstado(1);
+    QVERIFY(e.aberta);
+    QCOMPARE(e.saldo_inicial, 0.0);
+    QCOMPARE(taloes.textos.size(), 1);
+    QVERIFY(taloes.textos.first().contains(QStringLiteral("ABERTURA DE CAIXA #%1").arg(e.sessao_id)));
+    QVERIFY(taloes.textos.first().contains("Aberta por: Ana"));
+    QVERIFY(taloes.textos.first().contains(TextoTalao::linhaValor("Fundo de maneio:", AppFiscal::fmtMoeda(0))));
+}
+
+void TstCaixaDialog::movimentos_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("sangria sem motivo") << "btnSangria" << "" << "Sangria";
+    QTest::newRow("saida com motivo") << "btnSaida" << "Banco" << QString::fromUtf8("Saída");
+}
+
+void TstCaixaDialog::movimentos()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, motivo);
+    QFETCH(QString, tipo);
+    QVERIFY(abrirCaixaTeste(*m_bd, 1, 100));
+    CaixaDialog d(&m_bd->db(), 1, "Ana");
+    d.show();
+    Taloes taloes;
+    QuandoModal<CaixaValorDialog> valor(digitar("30", motivo));
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    achar<QPushButton>(&d, botao)->click();
+    QCOMPARE(taloes.textos.size(), 1);
+    QVERIFY(taloes.textos.first().contains(TextoTalao::dobrada(tipo.toUpper() + " DE CAIXA")));
+    QCOMPARE(taloes.textos.first().contains("Motivo:"), !motivo.isEmpty());
+    QSqlQuery q(m_bd->db().ligacao());
+    QVERIFY(q.exec("SELECT tipo, descricao, valor FROM caixa"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), tipo);
+    QVERIFY(q.value(1).toString().contains(motivo));
+    QCOMPARE(qAbs(q.value(2).toDouble()), 30.0);
+    // The dialog stays open on the new balance.
+    QVERIFY(d.isVisible());
+    QTRY_COMPARE(achar<QLabel>(&d, "saldo")->text(), AppFiscal::fmtMoeda(70));
+}
+
+void TstCaixaDialog::levantamentoAcimaDoSaldo()
+{
+    QVERIFY(abrirCaixaTeste(*m_bd, 1, 50));
+    CaixaDialog d(&m_bd->db(), 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    QuandoModal<CaixaValorDialog> valor(digitar("80"));
+    QuandoModal<QMessageBox> aviso(responderCaixa(&caixas));
+    botao(d, "btnSangria")->click();
+    QCOMPARE(caixas.textos.size(), 1);
+    QCOMPARE(caixas.titulos.first(), I18n::t("caixa.titulo"));
+    QVERIFY2(caixas.textos.first().contains(AppFiscal::fmtMoeda(50)) || caixas.textos.first().contains("50"),
+             qPrintable(caixas.textos.first()));
+    QCOMPARE(achar<QLabel>(&d, "saldo")->text(), AppFiscal::fmtMoeda(50));
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM caixa").toInt(), 0);
+}
+
+void TstCaixaDialog::suspensasPerguntadasPrimeiro()
+{
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(abrirCaixaTeste(*m_bd, 1, 50));
+    QVERIFY(db.suspenderVenda({itemTeste(0, "A", 1)}, 1, 1, "Um") > 0);
+    QVERIFY(db.suspenderVenda({itemTeste(0, "B", 2)}, 2, 1, "Dois") > 0);
+    CaixaDialog d(&db, 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> nao(responderCaixa(&caixas, botaoComTexto(I18n::t("app.nao"))),
+                                 QuandoModal<QMessageBox>::Sempre);
+    botao(d, "btnFecharCaixa")->click();
+    QCOMPARE(caixas.textos, QStringList{I18n::t("retalho.fecho_com_suspensas", {{"n", 2}})});
+    QVERIFY(db.caixaEstado(1).aberta);
+    QCOMPARE(db.vendasSuspensasContagem(), 2);
+}
+
+void TstCaixaDialog::fechoComContagem_data()
+{
+    QTest::addColumn<QString>("contado");
+    QTest::addColumn<QString>("fim");
+    QTest::newRow("quebra") << "95" << I18n::t("caixa.quebra", {{"valor", AppFiscal::fmtMoeda(5)}});
+    QTest::newRow("certo") << "100" << I18n::t("caixa.sem_diferenca");
+    QTest::newRow("sobra") << "100.5" << I18n::t("caixa.sobra", {{"valor", AppFiscal::fmtMoeda(0.5)}});
+}
+
+void TstCaixaDialog::fechoComContagem()
+{
+    QFETCH(QString, contado);
+    QFETCH(QString, fim);
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(db.configSet("caixa_contagem_fecho", "1"));
+    QVERIFY(abrirCaixaTeste(*m_bd, 1, 100));
+    CaixaDialog d(&db, 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    Taloes taloes;
+    QuandoModal<CaixaValorDialog> valor(digitar(contado));
+    QuandoModal<QMessageBox> info(responderCaixa(&caixas));
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnFecharCaixa")->click();
+    QCOMPARE(caixas.textos.size(), 1);
+    QCOMPARE(caixas.titulos.first(), I18n::t("caixa.fechada_titulo"));
+    QVERIFY2(caixas.textos.first().endsWith("(" + fim + ")"), qPrintable(caixas.textos.first()));
+    QCOMPARE(taloes.textos.size(), 1);
+    QVERIFY(taloes.textos.first().contains("Saldo contado:"));
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(!db.caixaEstado(1).aberta);
+}
+
+void TstCaixaDialog::fechoSemContagem()
+{
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(abrirCaixaTeste(*m_bd, 1, 100));
+    CaixaDialog d(&db, 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    Taloes taloes;
+    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
+                                 QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnFecharCaixa")->click();
+    // Only the question, with the page's balance; no result box.
+    QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.fechar_pergunta", {{"valor", AppFiscal::fmtMoeda(100)}})});
+    QCOMPARE(taloes.textos.size(), 1);
+    QVERIFY(taloes.textos.first().contains("FECHO DE CAIXA"));
+    QVERIFY(!taloes.textos.first().contains("Saldo contado:"));
+    QVERIFY(!db.caixaEstado(1).aberta);
+}
+
+void TstCaixaDialog::linhasDeTexto_data()
+{
+    QTest::addColumn<QString>("rotulo");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("linha"); // empty: centrarLinha of rotulo
+    QTest::newRow("valor a direita") << "Saldo:" << "12,00" << "Saldo:                             12,00";
+    QTest::newRow("rotulo cortado") << QString(45, 'R') << "1,00" << QString(35, 'R') + " 1,00";
+    QTest::newRow("valor de 39") << "X" << QString(39, 'V') << " " + QString(39, 'V');
+    QTest::newRow("rotulo vazio") << "" << "3 documento(s)" << QString(26, ' ') + "3 documento(s)";
+    QTest::newRow("euro dobrado") << "Valor:" << QString::fromUtf8("€10,00") << "Valor:" + QString(26, ' ') + "EUR10,00";
+    QTest::newRow("centrar") << "ABC" << "" << QString(18, ' ') + "ABC";
+    QTest::newRow("centrar longo cortado") << QString(50, 'L') << "" << QString(40, 'L');
+    QTest::newRow("centrar acentos") << QString::fromUtf8("Ção") << "" << QString(18, ' ') + "Cao";
+}
+
+void TstCaixaDialog::linhasDeTexto()
+{
+    QFETCH(QString, rotulo);
+    QFETCH(QString, valor);
+    QFETCH(QString, linha);
+    const bool centrar = QString(QTest::currentDataTag()).startsWith("centrar");
+    QCOMPARE(centrar ? TextoTalao::centrarLinha(rotulo) : TextoTalao::linhaValor(rotulo, valor), linha);
+}
+
+void TstCaixaDialog::seccoesDoFecho()
+{
+    ResumoFechoCaixa r = resumoCheio();
+    {
+        CaixaReciboDialog d(7, "Ana", "2025-01-02 08:00:00", "Rui", "2025-01-02 20:00:00", r, 100, true, 95, -5);
+        const QString texto = d.textoTalao();
+        const QString html = d.html();
+        QVERIFY(texto.contains("13,5%"));
+        QVERIFY(html.contains("13,5%"));
+        QVERIFY(texto.contains("23%   "));
+        QVERIFY(texto.contains("1.50 Cafe"));
+        QVERIFY(texto.contains("3 B2"));
+        QVERIFY(texto.contains("Anulacoes de Documentos"));
+        QVERIFY(texto.contains("FS 25A1/4 12:34"));
+        QVERIFY(!texto.contains("  Op: \n"));
+        QVERIFY(texto.contains("  Op: Rui"));
+        QVERIFY(html.contains("Sem linhas registadas."));
+        QVERIFY(texto.contains("19:45 - -"));
+        QVERIFY(texto.contains("  2 Bifana com queijo e fiambre e ovo e \n"));
+        QVERIFY(html.contains("<td>\u2014</td>"));
+        QVERIFY(texto.contains("Diferenca:"));
+        QVERIFY(texto.endsWith("Documento interno - sem valor fiscal\n\n\n"));
+    }
+    r.mostrarArtigos = true;
+    r.vendasArtigos.clear();
+    r.anulacoes.clear();
+    r.pedidosAnulados.clear();
+    r.resumoIva.clear();
+    {
+        CaixaReciboDialog d(7, "Ana", "a", "Rui", "f", r, 100, false, 0, 0);
+        const QString texto = d.textoTalao();
+        QVERIFY(texto.contains("Sem vendas no periodo."));
+        QVERIFY(d.html().contains(QString::fromUtf8("Sem vendas no período.")));
+        QVERIFY(texto.contains("IVA        Base            Valor\n" + TextoTalao::regra()));
+        QVERIFY(d.html().contains("<th style=\"text-align:left\">IVA</th>"));
+        QVERIFY(!texto.contains("Anulacoes"));
+        QVERIFY(!texto.contains("Artigos Anulados"));
+        QVERIFY(!texto.contains("Saldo contado"));
+        QVERIFY(!d.html().contains("Saldo contado"));
+    }
+    r.mostrarArtigos = false;
+    CaixaReciboDialog d(7, "Ana", "a", "Rui", "f", r, 100, false, 0, 0);
+    QVERIFY(!d.textoTalao().contains("Vendas por Artigo"));
+    QVERIFY(!d.html().contains("Vendas por Artigo"));
+}
+
+void TstCaixaDialog::htmlEscapado()
+{
+    CaixaReciboDialog d(3, "Saída", "<b>Ana</b>", "01/01/2025 10:00:00", 5, "a & <i>b</i>", 45, nullptr, "P<1>&");
+    const QString html = d.html();
+    QVERIFY(html.contains("Posto: P&lt;1&gt;&amp;"));
+    QVERIFY(html.contains("&lt;b&gt;Ana&lt;/b&gt;"));
+    QVERIFY(html.contains("Motivo: a &amp; &lt;i&gt;b&lt;/i&gt;"));
+    QVERIFY(!html.contains("<i>"));
+    ResumoFechoCaixa r = resumoCheio();
+    r.porMetodo = {{"<script>", 1, 1}};
+    CaixaReciboDialog f(7, "A<", "a", "R&", "f", r, 100, false, 0, 0);
+    QVERIFY(!f.html().contains("<script>"));
+    QVERIFY(f.html().contains("A&lt;"));
+}
+
+void TstCaixaDialog::larguraDobrada()
+{
+    QVERIFY(m_bd->db().configSet("loja_nome", QString(50, 'N')));
+    AppFiscal::carregar(&m_bd->db());
+    ResumoFechoCaixa r = resumoCheio();
+    r.totValor = 9999999.99;
+    CaixaReciboDialog f(7, "Ana", "a", "Rui", "f", r, 9999999.99, true, 9999999.99, -1234567.89);
+    CaixaReciboDialog a(7, "Ana", "01/01/2025 10:00:00", 1234567.5);
+    CaixaReciboDialog m(7, "Sangria", "Ana", "01/01/2025 10:00:00", 1234567.5, "", 0);
+    for (const CaixaReciboDialog *d : {&f, &a, &m}) {
+        const QString texto = d->textoTalao();
+        QCOMPARE(PrinterManager::normalizarTexto(texto), texto);
+        const QStringList linhas = texto.split('\n');
+        QCOMPARE(linhas.first(), QString(40, 'N'));
+        for (const QString &l : linhas)
+            QVERIFY2(l.size() <= 40, qPrintable(l));
+    }
+    QVERIFY(f.html().contains(QString(50, 'N')));
+    QVERIFY(f.textoTalao().contains("TOTAL VENDAS:" + QString(14, ' ') + "EUR9999999,99"));
+}
+
+void TstCaixaDialog::impressaoTalao_data()
+{
+    QTest::addColumn<QString>("impressoras"); // rows (nome, tipo, destino, ordem, ativo, por_defeito); %D the fake printer
+    QTest::addColumn<QString>("resultado");   // "talao", "ecra" or "dialogo"
+    QTest::newRow("fisica") << "('A','fisica','%D',1,1,1)" << "talao";
+    QTest::newRow("primeira por ordem decide")
+        << "('B','fisica','%D',2,1,1),('A','ecra','',1,1,1)" << "ecra";
+    QTest::newRow("inativa ignorada") << "('A','ecra','',1,0,1),('B','fisica','%D',2,1,1)" << "talao";
+    QTest::newRow("destino em branco") << "('A','fisica','   ',1,1,1)" << "dialogo";
+    QTest::newRow("tipo noutra caixa") << "('A','Fisica','%D',1,1,1),('B','ECRA','',2,1,1)" << "dialogo";
+    QTest::newRow("sem por defeito") << "('A','fisica','%D',1,1,0)" << "dialogo";
+}
+
+void TstCaixaDialog::impressaoTalao()
+{
+    QFETCH(QString, impressoras);
+    QFETCH(QString, resultado);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    QVERIFY(m_bd->exec("DELETE FROM impressoras"));
+    QVERIFY(m_bd->exec("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) VALUES "
+                       + QString(impressoras).replace("%D", falsa.destino())));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("talao.pdf");
+    int pedidos = 0;
+    EscolhaImpressora::definir([&](QPrinter &p, QWidget *, const QString &) {
+        ++pedidos;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    CaixaReciboDialog d(4, "Sangria", "Ana", "01/01/2025 10:00:00", 12.5, "", 0);
+    d.db = &m_bd->db();
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    d.imprimir();
+    if (resultado == "talao") {
+        QVERIFY(falsa.esperar(1));
+        QCOMPARE(falsa.recebidos().first(), PrinterManager::bytesTalao(d.textoTalao()));
+        QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.talao_imprimir_ok")});
+        // The opening and closing slips go the same way.
+        CaixaReciboDialog a(4, "Ana", "01/01/2025 10:00:00", 50);
+        CaixaReciboDialog f(4, "Ana", "a", "Rui", "f", resumoCheio(), 100, true, 95, -5);
+        for (CaixaReciboDialog *s : {&a, &f}) {
+            s->db = &m_bd->db();
+            s->imprimir();
+        }
+        QVERIFY(falsa.esperar(3));
+        QCOMPARE(falsa.recebidos().at(1), PrinterManager::bytesTalao(a.textoTalao()));
+        QCOMPARE(falsa.recebidos().at(2), PrinterManager::bytesTalao(f.textoTalao()));
+    } else if (resultado == "ecra") {
+        QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.talao_ecra_ok")});
+    } else {
+        QVERIFY(caixas.textos.isEmpty());
+        QCOMPARE(pedidos, 1);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+    if (resultado != "dialogo")
+        QCOMPARE(pedidos, 0);
+    if (resultado != "talao")
+        QVERIFY(falsa.recebidos().isEmpty());
+}
+
+QTEST_MAIN(TstCaixaDialog)
+#include "tst_caixadialog.moc"

@@ -1,0 +1,524 @@
+#include "FiscalTeste.h"
+#include "UiTeste.h"
+
+#include "../devices/ImpressoraFalsa.h"
+
+#include "app/Relogio.h"
+#include "clientes/Cliente.h"
+#include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
+#include "ui/clientes/DialogosClientes.h"
+#include "ui/impressao/EscolhaImpressora.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The customer editor and picker, the current-accounts dialog over real
+// credit invoices, and the slip's printing or preview.
+class TstDialogosClientes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void valorDeTexto_data();
+    void valorDeTexto();
+    void editorRecusas_data();
+    void editorRecusas();
+    void editorLimite_data();
+    void editorLimite();
+    void pickerNovoComNif_data();
+    void pickerNovoComNif();
+    void pickerEscolheEPedeMorada();
+    void contasAlocaPelaOrdem();
+    void contasRecusas_data();
+    void contasRecusas();
+    void contasMetodoEVencidas();
+    void talaoImpressoOuPrevisto_data();
+    void talaoImpressoOuPrevisto();
+
+private:
+    qint64 fatura(double total);
+
+    ChaveTeste *m_chave = nullptr;
+    std::unique_ptr<BdTeste> m_bd;
+};
+
+namespace {
+
+constexpr int kOperador = 1;
+
+void preencher(QDialog *d, const QMap<QString, QString> &campos)
+{
+    for (auto it = campos.cbegin(); it != campos.cend(); ++it)
+        d->findChild<QLineEdit *>(it.key())->setText(it.value());
+}
+
+QMap<QString, QString> completo(const QString &nif)
+{
+    return {{"campoNome", "Ana Lda"},         {"campoNif", nif},
+            {"campoMorada", "Rua 1"},         {"campoCodPostal", "1000-001"},
+            {"campoLocalidade", "Lisboa"}};
+}
+
+QPushButton *primario(QDialog *d)
+{
+    return d->findChild<QPushButton *>("primario");
+}
+
+QStringList textosCaixas(QDialog *d)
+{
+    QStringList r;
+    for (QCheckBox *c : d->findChildren<QCheckBox *>())
+        r << c->text();
+    return r;
+}
+
+int linhaDe(QListWidget *l, const QString &parte)
+{
+    for (int i = 0; i < l->count(); ++i) {
+        if (l->item(i)->text().contains(parte))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TstDialogosClientes::initTestCase()
+{
+    m_chave = new ChaveTeste;
+    QVERIFY(m_chave->valida());
+}
+
+void TstDialogosClientes::cleanupTestCase()
+{
+    delete m_chave;
+}
+
+void TstDialogosClientes::init()
+{
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    auto tipos = tiposDocumentoTeste();
+    tipos.append({11, QStringLiteral("RG")});
+    QVERIFY(registarSeriesTeste(*m_bd, tipos));
+    QVERIFY(empresaTeste(*m_bd));
+    QVERIFY(abrirCaixaTeste(*m_bd, kOperador));
+    QVERIFY(m_bd->exec("DELETE FROM impressoras"));
+    QVERIFY(m_bd->exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade, limite_credito) VALUES "
+                       "('501234567', 'Zeca Lda', 'Rua 1', '1000-001', 'Lisboa', 150),"
+                       "('502222222', 'Ana 501', 'Rua 2', '', 'Porto', 0)"));
+    AppFiscal::carregar(&m_bd->db());
+}
+
+void TstDialogosClientes::cleanup()
+{
+    EscolhaImpressora::definir({});
+    Relogio::definir(nullptr);
+    m_bd.reset();
+}
+
+qint64 TstDialogosClientes::fatura(double total)
+{
+    const ResultadoVenda r = m_bd->db().registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Zeca Lda",
+                                                          "501234567", "Rua 1", "1000-001", "Lisboa", "FT");
+    VERIFICAR_OU_DEVOLVER(r.ok, 0);
+    return r.doc_id;
+}
+
+void TstDialogosClientes::valorDeTexto_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<double>("valor");
+    QTest::newRow("milhares e virgula") << " 2 500,75 " << 2500.75;
+    QTest::newRow("ponto") << "150.00" << 150.0;
+    QTest::newRow("ilegivel") << "abc" << 0.0;
+    QTest::newRow("vazio") << "" << 0.0;
+}
+
+void TstDialogosClientes::valorDeTexto()
+{
+    QFETCH(QString, texto);
+    QFETCH(double, valor);
+    QCOMPARE(::valorDeTexto(texto), valor);
+}
+
+void TstDialogosClientes::editorRecusas_data()
+{
+    QTest::addColumn<QString>("campo"); // left blank; empty: a used tax number
+    QTest::addColumn<QString>("mensagem");
+    for (const char *c : {"campoNome", "campoNif", "campoMorada", "campoCodPostal", "campoLocalidade"})
+        QTest::newRow(c) << c << I18n::t("erro.ft_cliente_incompleto");
+    QTest::newRow("nif usado") << "" << I18n::t("clientes.nif_ja_existe", {{"nome", "Zeca Lda"}});
+}
+
+void TstDialogosClientes::editorRecusas()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, mensagem);
+    auto dados = completo(campo.isEmpty() ? "501234567" : "509000111");
+    if (!campo.isEmpty())
+        dados[campo] = "   ";
+    CaixasVistas caixas;
+    bool aberto = false;
+    QuandoModal<QMessageBox> aviso(responderCaixa(&caixas));
+    QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *d) {
+        preencher(d, dados);
+        primario(d)->click();
+        aberto = d->isVisible();
+        d->reject();
+    });
+    Cliente c;
+    const int antes = m_bd->valor("SELECT COUNT(*) FROM clientes").toInt();
+    QVERIFY(!dialogoCliente(nullptr, &m_bd->db(), c, true, kOperador));
+    QVERIFY(aberto);
+    QCOMPARE(caixas.textos, QStringList{mensagem});
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes").toInt(), antes);
+}
+
+void TstDialogosClientes::editorLimite_data()
+{
+    QTest::addColumn<bool>("permissao");
+    QTest::addColumn<QString>("limite");
+    QTest::addColumn<double>("guardado");
+    QTest::newRow("com permissao") << true << "2 500,75" << 2500.75;
+    QTest::newRow("negativo") << true << "-5" << 0.0;
+    QTest::newRow("sem permissao guarda o anterior") << false << "9999" << 150.0;
+}
+
+void TstDialogosClientes::editorLimite()
+{
+    QFETCH(bool, permissao);
+    QFETCH(QString, limite);
+    QFETCH(double, guardado);
+    int operador = kOperador;
+    if (!permissao) {
+        QVERIFY(m_bd->exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo, papel) VALUES ('Rui', 'x', 1, 1, 'caixa')"));
+        QVERIFY(m_bd->exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_limite_credito', 0)"));
+        operador = m_bd->valor("SELECT id FROM utilizadores WHERE nome = 'Rui'").toInt();
+    }
+    Cliente c;
+    QVERIFY(m_bd->db().clienteObter("501234567", c));
+    QString mostrado;
+    bool ativo = true;
+    bool nota = false;
+    QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *d) {
+        auto *campo = d->findChild<QLineEdit *>("campoLimite");
+        mostrado = campo->text();
+        ativo = campo->isEnabled();
+        nota = d->findChild<QLabel *>("notaSemPermissao") != nullptr;
+        QVERIFY(!d->findChild<QLineEdit *>("campoNif")->isEnabled());
+        campo->setText(limite);
+        d->findChild<QLineEdit *>("campoTelefone")->setText("  912 ");
+        primario(d)->click();
+    });
+    QVERIFY(dialogoCliente(nullptr, &m_bd->db(), c, false, operador));
+    QCOMPARE(mostrado, QStringLiteral("150.00"));
+    QCOMPARE(ativo, permissao);
+    QCOMPARE(nota, !permissao);
+    QCOMPARE(c.limite_credito, guardado);
+    QCOMPARE(c.telefone, QStringLiteral("912"));
+    QCOMPARE(m_bd->valor("SELECT limite_credito FROM clientes WHERE contribuinte = '501234567'").toDouble(), guardado);
+}
+
+void TstDialogosClientes::pickerNovoComNif_data()
+{
+    QTest::addColumn<QString>("pesquisa");
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<int>("linhas");
+    QTest::newRow("digitos") << "501" << "501" << 2;
+    QTest::newRow("letras e espaco") << "Ana 5" << "" << 1;
+    QTest::newRow("sem resultado") << "xyz" << "" << 1;
+}
+
+void TstDialogosClientes::pickerNovoComNif()
+{
+    QFETCH(QString, pesquisa);
+    QFETCH(QString, nif);
+    QFETCH(int, linhas);
+    QString nifEditor;
+    int vistas = -1;
+    bool placeholderInerte = false;
+    QuandoModal<QDialog> picker("dialogoEscolherCliente", [&](QDialog *d) {
+        d->findChild<QLineEdit *>("pesquisa")->setText(pesquisa);
+        auto *lista = d->findChild<QListWidget *>("lista");
+        vistas = lista->count();
+        if (pesquisa == "xyz") {
+            placeholderInerte = lista->item(0)->text() == I18n::t("clientes.nenhum")
+                                && lista->item(0)->flags() == Qt::NoItemFlags;
+            lista->setCurrentRow(0);
+            primario(d)->click(); // nothing to choose
+            QVERIFY(d->isVisible());
+        }
+        QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
+            nifEditor = e->findChild<QLineEdit *>("campoNif")->text();
+            e->reject();
+        });
+        d->findChild<QPushButton *>("btnNovo")->click();
+        d->reject();
+    });
+    Cliente escolhido;
+    QVERIFY(!dialogoEscolherCliente(nullptr, &m_bd->db(), &escolhido, kOperador));
+    QCOMPARE(vistas, linhas);
+    QCOMPARE(nifEditor, nif);
+    if (pesquisa == "xyz")
+        QVERIFY(placeholderInerte);
+}
+
+void TstDialogosClientes::pickerEscolheEPedeMorada()
+{
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> info(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    // A customer without a postal code: the note, then the editor, which completes it.
+    QuandoModal<QDialog> picker("dialogoEscolherCliente", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        lista->setCurrentRow(linhaDe(lista, "Ana 501"));
+        QuandoModal<QDialog> editor("dialogoCliente", [](QDialog *e) {
+            e->findChild<QLineEdit *>("campoCodPostal")->setText("4000-001");
+            primario(e)->click();
+        });
+        primario(d)->click();
+    });
+    Cliente escolhido;
+    QVERIFY(dialogoEscolherCliente(nullptr, &m_bd->db(), &escolhido, kOperador));
+    QCOMPARE(caixas.textos, QStringList{I18n::t("clientes.completar_dados")});
+    QCOMPARE(escolhido.contribuinte, QStringLiteral("502222222"));
+    QCOMPARE(escolhido.cod_postal, QStringLiteral("4000-001"));
+}
+
+void TstDialogosClientes::contasAlocaPelaOrdem()
+{
+    const qint64 antiga = fatura(60);
+    const qint64 nova = fatura(40);
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET d_doc = '2024-01-01' WHERE id = %1").arg(antiga)));
+    CaixasVistas caixas;
+    QString valorInicial;
+    QString valorDepois;
+    QString cabecalhoDepois;
+    QStringList caixasDepois;
+    QString mensagemTalao;
+    QString recebidoDepois;
+    QuandoModal<QMessageBox> respostas(responderCaixa(&caixas, botaoComPapel(QMessageBox::AcceptRole)),
+                                       QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QDialog> preview("dialogoTalaoTexto", [&](QDialog *p) {
+        if (auto *m = p->findChild<QLabel *>("mensagem"))
+            mensagemTalao = m->text();
+        p->accept();
+    }, QuandoModal<QDialog>::Sempre);
+    QuandoModal<QDialog> contas("dialogoContasClientes", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        valorInicial = d->findChild<QLineEdit *>("campoValor")->text();
+        d->findChild<QLineEdit *>("campoValor")->setText("70");
+        d->findChild<QLineEdit *>("campoRecebido")->setText("80");
+        primario(d)->click();
+        valorDepois = d->findChild<QLineEdit *>("campoValor")->text();
+        cabecalhoDepois = d->findChild<QLabel *>("cabecalho")->text();
+        caixasDepois = textosCaixas(d);
+        recebidoDepois = d->findChild<QLineEdit *>("campoRecebido")->text();
+        d->accept();
+    });
+    dialogoContasClientes(nullptr, &m_bd->db(), kOperador, "Rita");
+    QCOMPARE(valorInicial, QStringLiteral("100,00"));
+    QCOMPARE(caixas.textos.size(), 1);
+    QVERIFY(recebidoDepois.isEmpty());
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT pendente FROM docs WHERE id = %1").arg(antiga)).toDouble(), 0.0);
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT pendente FROM docs WHERE id = %1").arg(nova)).toDouble(), 30.0);
+    QVERIFY(caixas.textos.contains(I18n::t("clientes.confirmar_recibo",
+                                           {{"valor", AppFiscal::fmtMoeda(70)}, {"cliente", "Zeca Lda"}})));
+    QVERIFY2(mensagemTalao.endsWith(I18n::t("clientes.troco", {{"valor", AppFiscal::fmtMoeda(10)}})),
+             qPrintable(mensagemTalao));
+    // The same customer again, with what is left.
+    QCOMPARE(cabecalhoDepois, QStringLiteral("Zeca Lda  (501234567)"));
+    QCOMPARE(valorDepois, QStringLiteral("30,00"));
+    QCOMPARE(caixasDepois.size(), 1);
+    QVERIFY(caixasDepois.first().contains(AppFiscal::fmtMoeda(30)));
+}
+
+void TstDialogosClientes::contasRecusas_data()
+{
+    QTest::addColumn<bool>("desmarcarAntiga");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("recebido");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("acima do marcado") << true << "50" << "" << I18n::t("clientes.valor_invalido", {{"max", "40,00"}});
+    QTest::newRow("um centimo acima") << false << "100,01" << ""
+                                      << I18n::t("clientes.valor_invalido", {{"max", "100,00"}});
+    QTest::newRow("vazio") << false << "" << "" << I18n::t("clientes.valor_invalido", {{"max", "100,00"}});
+    QTest::newRow("numerario insuficiente") << false << "50" << "45" << I18n::t("clientes.recebido_insuficiente");
+}
+
+void TstDialogosClientes::contasRecusas()
+{
+    QFETCH(bool, desmarcarAntiga);
+    QFETCH(QString, valor);
+    QFETCH(QString, recebido);
+    QFETCH(QString, mensagem);
+    const qint64 antiga = fatura(60);
+    fatura(40);
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET d_doc = '2024-01-01' WHERE id = %1").arg(antiga)));
+    CaixasVistas caixas;
+    QString aposDesmarcar;
+    QuandoModal<QMessageBox> respostas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QDialog> contas("dialogoContasClientes", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        if (desmarcarAntiga) {
+            d->findChildren<QCheckBox *>().first()->setChecked(false);
+            aposDesmarcar = d->findChild<QLineEdit *>("campoValor")->text();
+        }
+        d->findChild<QLineEdit *>("campoValor")->setText(valor);
+        d->findChild<QLineEdit *>("campoRecebido")->setText(recebido);
+        primario(d)->click();
+        d->accept();
+    });
+    dialogoContasClientes(nullptr, &m_bd->db(), kOperador, "Rita");
+    QCOMPARE(caixas.textos, QStringList{mensagem});
+    if (desmarcarAntiga)
+        QCOMPARE(aposDesmarcar, QStringLiteral("40,00"));
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM recibos").toInt(), 0);
+}
+
+void TstDialogosClientes::contasMetodoEVencidas()
+{
+    const qint64 a = fatura(10);
+    const qint64 b = fatura(20);
+    const QDate hoje = Relogio::hoje();
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET d_venc = '%1' WHERE id = %2")
+                           .arg(hoje.addDays(-1).toString("yyyy-MM-dd")).arg(a)));
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET d_venc = '%1' WHERE id = %2").arg(hoje.toString("yyyy-MM-dd")).arg(b)));
+    QStringList textos;
+    QString estiloVencida;
+    bool recebidoComMb = true;
+    bool recebidoComCash = false;
+    QString divida;
+    QuandoModal<QDialog> contas("dialogoContasClientes", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        QVERIFY(!primario(d)->isEnabled());
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        const auto caixasFat = d->findChildren<QCheckBox *>();
+        for (QCheckBox *c : caixasFat)
+            textos << c->text();
+        estiloVencida = caixasFat.first()->styleSheet();
+        divida = d->findChild<QLabel *>("divida")->text();
+        for (QPushButton *m : d->findChildren<QPushButton *>("metodo")) {
+            if (m->property("codigo").toString() == "mb") {
+                m->click();
+                recebidoComMb = d->findChild<QLineEdit *>("campoRecebido")->isEnabled();
+            }
+        }
+        for (QPushButton *m : d->findChildren<QPushButton *>("metodo")) {
+            if (m->property("codigo").toString() == "cash") {
+                m->click();
+                m->click(); // clicking the active method keeps it on
+                recebidoComCash = d->findChild<QLineEdit *>("campoRecebido")->isEnabled() && m->isChecked();
+            }
+        }
+        // A customer without open invoices: one inert box and nothing to issue.
+        lista->setCurrentRow(linhaDe(lista, "Ana 501"));
+        QCOMPARE(textosCaixas(d), QStringList{I18n::t("clientes.sem_pendentes")});
+        QVERIFY(!d->findChildren<QCheckBox *>().first()->isEnabled());
+        QVERIFY(!primario(d)->isEnabled());
+        QVERIFY(d->findChild<QLineEdit *>("campoValor")->text().isEmpty());
+        d->accept();
+    });
+    dialogoContasClientes(nullptr, &m_bd->db(), kOperador, "Rita");
+    QCOMPARE(textos.size(), 2);
+    QVERIFY(textos.at(0).endsWith(I18n::t("clientes.vencida")));
+    QVERIFY(!textos.at(1).contains(I18n::t("clientes.vencida")));
+    QVERIFY(estiloVencida.contains("#f87171"));
+    QVERIFY(!recebidoComMb);
+    QVERIFY(recebidoComCash);
+    QCOMPARE(divida, I18n::t("clientes.saldo_limite",
+                             {{"saldo", AppFiscal::fmtMoeda(30)}, {"limite", AppFiscal::fmtMoeda(150)}}));
+}
+
+void TstDialogosClientes::talaoImpressoOuPrevisto_data()
+{
+    QTest::addColumn<QString>("impressoras"); // %D the fake printer, %X a closed port
+    QTest::addColumn<QString>("qr");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QString>("resultado"); // "impresso", "previsto", "falhou"
+    QTest::newRow("com QR") << "('A','fisica','%D',1,1,1)" << "A:1*B:2" << "Recibo ok" << "impresso";
+    QTest::newRow("sem QR nem mensagem") << "('A','ecra','%D',1,1,1)" << "" << "" << "impresso";
+    QTest::newRow("destino em branco salta")
+        << "('A','fisica','  ',1,1,1),('B','fisica','%D',2,1,1)" << "A:1" << "m" << "impresso";
+    QTest::newRow("sem impressora") << "('A','fisica','%D',1,0,1)" << "A:1*B:2" << "Recibo ok" << "previsto";
+    QTest::newRow("falha e previsao") << "('A','fisica','%X',1,1,1),('B','fisica','%D',2,1,1)" << "A:1*B:2"
+                                      << "Recibo ok" << "falhou";
+}
+
+void TstDialogosClientes::talaoImpressoOuPrevisto()
+{
+    QFETCH(QString, impressoras);
+    QFETCH(QString, qr);
+    QFETCH(QString, mensagem);
+    QFETCH(QString, resultado);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    QTcpServer fechado;
+    QVERIFY(fechado.listen(QHostAddress::LocalHost));
+    const QString destinoFechado = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
+    fechado.close();
+    QVERIFY(m_bd->exec("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) VALUES "
+                       + QString(impressoras).replace("%D", falsa.destino()).replace("%X", destinoFechado)));
+    const QString texto = QString::fromUtf8("RECIBO RG 1/1\nCliente: Zé\n");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("talao.pdf");
+    EscolhaImpressora::definir([&](QPrinter &p, QWidget *, const QString &) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    CaixasVistas caixas;
+    QString previsto;
+    QString mensagemPrevista;
+    bool temImagem = false;
+    QuandoModal<QMessageBox> respostas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QDialog> preview("dialogoTalaoTexto", [&](QDialog *p) {
+        previsto = p->findChild<QPlainTextEdit *>("talao")->toPlainText();
+        if (auto *m = p->findChild<QLabel *>("mensagem"))
+            mensagemPrevista = m->text();
+        auto *img = p->findChild<QLabel *>("qr");
+        temImagem = img && !img->pixmap().isNull();
+        p->findChild<QPushButton *>("btnImprimir")->click();
+        p->accept();
+    });
+    dialogoTalaoTexto(nullptr, &m_bd->db(), "Clientes", texto, mensagem, qr);
+    if (resultado == "impresso") {
+        QVERIFY(falsa.esperar(1));
+        QCOMPARE(falsa.recebidos().first(),
+                 qr.isEmpty() ? PrinterManager::bytesTalao(texto) : PrinterManager::bytesTalaoComQr(texto, qr));
+        if (!qr.isEmpty())
+            QVERIFY(falsa.recebidos().first().contains(QByteArray("\x1D(k") + char(qr.size() + 3) + '\0' + "1P0" + qr.toUtf8()));
+        QCOMPARE(caixas.textos, mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        QVERIFY(previsto.isEmpty());
+        return;
+    }
+    QCOMPARE(previsto, texto);
+    QCOMPARE(mensagemPrevista, mensagem);
+    QVERIFY(temImagem);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QVERIFY(falsa.recebidos().isEmpty());
+    if (resultado == "falhou") {
+        QCOMPARE(caixas.textos.size(), 1);
+        QVERIFY(caixas.textos.first().startsWith(I18n::t("clientes.erro_impressao", {{"erro", ""}})));
+    } else {
+        QVERIFY(caixas.textos.isEmpty());
+    }
+}
+
+QTEST_MAIN(TstDialogosClientes)
+#include "tst_dialogosclientes.moc"
