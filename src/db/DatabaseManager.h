@@ -343,8 +343,6 @@ public:
     // The receipt's 40-column slip and its fiscal QR text (clientes/DatabaseManagerTalaoRecibo.cpp).
     QString textoTalaoRecibo(const ResultadoRecibo &r, const QString &operador) const;
     QString textoQrRecibo(const ResultadoRecibo &r) const;
-    // True while this station serves terminals.
-    Q_INVOKABLE bool servidorAtivo() const { return m_servidor != nullptr; }
 
     // ---- transport-document store and network warehouses (guias/DatabaseManagerGuias.cpp) ----
     bool carregarGuia(qint64 id, Guia &guia);
@@ -651,7 +649,8 @@ public:
     // ---- station network roles (net/DatabaseManagerRede.cpp) ----
     [[nodiscard]] bool iniciarServidor(quint16 porta, QString &erro);
     void pararServidor();
-    bool servidorAtivo() const;
+    // True while this station serves terminals.
+    Q_INVOKABLE bool servidorAtivo() const;
     int clientesLigados() const;
     // The port being listened on (0 when not serving).
     quint16 portaServidor() const;
