@@ -21,9 +21,13 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 // Producer's tax registration number written in every SAF-T header.
 static const char *const NIF_PRODUTOR = "999999990";
@@ -545,57 +549,39 @@ const QString &nomeElemento(const char *nome)
     return it.value();
 }
 
-// Writes elements as QXmlStreamWriter does with auto-formatting, two spaces
-// an indent level, below elements already open; the document sections use it
-// instead of the general writer to skip its namespace work on every element.
-class EscritorXml {
+template <class W>
+void el(W &w, const char *nome, const QString &texto)
+{
+    w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
+}
+
+// Writes the document sections straight as Windows-1252 bytes, laid out as
+// QXmlStreamWriter does with auto-formatting (two spaces an indent level)
+// below elements already open. Texts lose the characters XML cannot carry and
+// are escaped and encoded in one walk; numbers are formatted as ASCII.
+class EscritorSaft {
 public:
-    EscritorXml(QString *texto, int profundidade) : m_texto(texto), m_base(profundidade) {}
-    void writeStartElement(const QString &nome)
+    EscritorSaft(QIODevice *destino, int profundidade) : m_destino(destino), m_base(profundidade)
+    {
+        m_buf.resize(kBloco + 4096);
+    }
+
+    void abrir(const char *nome)
     {
         if (!terminarInicio(false))
             indentar(m_base + m_pilha.size());
         m_pilha.append(nome);
-        m_texto->append(QLatin1Char('<'));
-        m_texto->append(nome);
+        *reservar(1) = '<';
+        ++m_pos;
+        ascii(nome, qstrlen(nome));
         m_emInicio = m_ultimoFoiInicio = true;
     }
-    void writeCharacters(const QString &texto)
-    {
-        terminarInicio(true);
-        const QChar *c = texto.constData();
-        const qsizetype n = texto.size();
-        qsizetype i = 0;
-        while (i < n) {
-            qsizetype j = i;
-            const char *troca = nullptr;
-            for (; j < n; ++j) {
-                const char16_t u = c[j].unicode();
-                if (u == u'<')
-                    troca = "&lt;";
-                else if (u == u'>')
-                    troca = "&gt;";
-                else if (u == u'&')
-                    troca = "&amp;";
-                else if (u == u'"')
-                    troca = "&quot;";
-                if (troca)
-                    break;
-            }
-            m_texto->append(c + i, j - i);
-            if (troca) {
-                m_texto->append(QLatin1String(troca));
-                ++j;
-            }
-            i = j;
-        }
-    }
-    void writeEndElement()
+    void fechar()
     {
         if (m_pilha.isEmpty())
             return;
         if (m_emInicio) {
-            m_texto->append(QLatin1String("/>"));
+            ascii("/>", 2);
             m_ultimoFoiInicio = m_emInicio = false;
             m_pilha.removeLast();
             return;
@@ -603,208 +589,365 @@ public:
         if (!terminarInicio(false) && !m_ultimoFoiInicio)
             indentar(m_base + m_pilha.size() - 1);
         m_ultimoFoiInicio = false;
-        m_texto->append(QLatin1String("</"));
-        m_texto->append(m_pilha.last());
-        m_texto->append(QLatin1Char('>'));
+        const char *nome = m_pilha.last();
+        const qsizetype n = qstrlen(nome);
+        char *p = reservar(n + 3);
+        *p++ = '<';
+        *p++ = '/';
+        std::memcpy(p, nome, n);
+        p[n] = '>';
+        m_pos += n + 3;
         m_pilha.removeLast();
     }
-    void writeTextElement(const QString &nome, const QString &texto)
+    // An element holding a text.
+    void texto(const char *nome, QStringView t)
     {
-        writeStartElement(nome);
-        writeCharacters(texto);
-        writeEndElement();
+        abrir(nome);
+        terminarInicio(true);
+        codificar(t);
+        fechar();
+    }
+    // An element holding ASCII that needs no escaping.
+    void ascii(const char *nome, const char *t, qsizetype n)
+    {
+        abrir(nome);
+        terminarInicio(true);
+        ascii(t, n);
+        fechar();
+    }
+    void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
+    void inteiro(const char *nome, qint64 v)
+    {
+        char b[24];
+        ascii(nome, b, formatarInteiro(b, v));
+    }
+    // As saftDinheiro.
+    void dinheiro(const char *nome, double v)
+    {
+        char b[32];
+        const int n = formatarFixo(b, saftArredondar(v, 2), 2, 2);
+        if (n < 0)
+            texto(nome, saftDinheiro(v));
+        else
+            ascii(nome, b, n);
+    }
+    // As saftDecimal.
+    void decimal(const char *nome, double v)
+    {
+        char b[32];
+        const int n = formatarFixo(b, saftArredondar(std::fabs(v), 6), 6, 2);
+        if (n < 0)
+            texto(nome, saftDecimal(v));
+        else
+            ascii(nome, b, n);
+    }
+
+    // Writes the buffer out once it is full (or always when forcar).
+    bool despejar(bool forcar)
+    {
+        if (!forcar && m_pos < kBloco)
+            return m_ok;
+        if (m_destino && m_ok && m_pos > 0 && m_destino->write(m_buf.data(), m_pos) != m_pos)
+            m_ok = false;
+        m_pos = 0;
+        return m_ok;
     }
 
 private:
+    static constexpr qsizetype kBloco = 1 << 20;
+
+    char *reservar(qsizetype n)
+    {
+        if (m_pos + n > qsizetype(m_buf.size()))
+            m_buf.resize(std::max(m_buf.size() * 2, size_t(m_pos + n)));
+        return m_buf.data() + m_pos;
+    }
+    void ascii(const char *t, qsizetype n)
+    {
+        std::memcpy(reservar(n), t, n);
+        m_pos += n;
+    }
     bool terminarInicio(bool conteudo)
     {
         const bool escrito = m_escrito;
         m_escrito = conteudo;
         if (!m_emInicio)
             return escrito;
-        m_texto->append(QLatin1Char('>'));
+        *reservar(1) = '>';
+        ++m_pos;
         m_emInicio = false;
         return escrito;
     }
     void indentar(qsizetype nivel)
     {
-        m_texto->append(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < nivel; ++i)
-            m_texto->append(QLatin1String("  "));
+        char *p = reservar(1 + 2 * nivel);
+        *p = '\n';
+        std::memset(p + 1, ' ', 2 * nivel);
+        m_pos += 1 + 2 * nivel;
+    }
+    // saftXmlSeguro, escaping and codificarWindows1252 in one walk.
+    void codificar(QStringView t)
+    {
+        const char16_t *u = t.utf16();
+        const qsizetype n = t.size();
+        char *p = reservar(6 * n);
+        char *const inicio = p;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                if (c >= 0x20) {
+                    switch (c) {
+                    case u'<':
+                        std::memcpy(p, "&lt;", 4);
+                        p += 4;
+                        break;
+                    case u'>':
+                        std::memcpy(p, "&gt;", 4);
+                        p += 4;
+                        break;
+                    case u'&':
+                        std::memcpy(p, "&amp;", 5);
+                        p += 5;
+                        break;
+                    case u'"':
+                        std::memcpy(p, "&quot;", 6);
+                        p += 6;
+                        break;
+                    default:
+                        *p++ = char(c);
+                    }
+                } else if (c == 0x09 || c == 0x0A || c == 0x0D) {
+                    *p++ = char(c);
+                }
+            } else if (c >= 0xA0 && c <= 0xFF) {
+                *p++ = char(c);
+            } else if (c == 0xFFFE || c == 0xFFFF || QChar::isLowSurrogate(c)) {
+                continue;
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                    *p++ = byteWindows1252(c);
+                    *p++ = byteWindows1252(u[i + 1]);
+                    ++i;
+                }
+            } else {
+                *p++ = byteWindows1252(c);
+            }
+        }
+        m_pos += p - inicio;
+    }
+    static int formatarInteiro(char *b, qint64 v)
+    {
+        char t[24];
+        int n = 0;
+        quint64 a = v < 0 ? 0 - quint64(v) : quint64(v);
+        do {
+            t[n++] = char('0' + a % 10);
+            a /= 10;
+        } while (a);
+        int k = 0;
+        if (v < 0)
+            b[k++] = '-';
+        while (n)
+            b[k++] = t[--n];
+        return k;
+    }
+    // Fixed-point text of a value already rounded to casas decimals, trailing
+    // zeros cut down to minimo decimals; -1 when out of the exact range.
+    static int formatarFixo(char *b, double v, int casas, int minimo)
+    {
+        static const double escala[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+        if (!(std::fabs(v) < 1e8))
+            return -1;
+        const qint64 k = std::llround(v * escala[casas]);
+        const quint64 a = quint64(k < 0 ? -k : k);
+        const quint64 div = quint64(escala[casas]);
+        int n = 0;
+        if (k < 0)
+            b[n++] = '-';
+        n += formatarInteiro(b + n, qint64(a / div));
+        b[n++] = '.';
+        quint64 f = a % div;
+        char d[8];
+        for (int i = casas - 1; i >= 0; --i) {
+            d[i] = char('0' + f % 10);
+            f /= 10;
+        }
+        int usar = casas;
+        while (usar > minimo && d[usar - 1] == '0')
+            --usar;
+        std::memcpy(b + n, d, usar);
+        return n + usar;
     }
 
-    QString *m_texto;
+    QIODevice *m_destino;
+    std::vector<char> m_buf;
+    qsizetype m_pos = 0;
     qsizetype m_base;
-    QList<QString> m_pilha;
+    QVarLengthArray<const char *, 16> m_pilha;
     bool m_emInicio = false;
     bool m_ultimoFoiInicio = false;
     bool m_escrito = false;
+    bool m_ok = true;
 };
 
-template <class W>
-void el(W &w, const char *nome, const QString &texto)
+void saftEscreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const SaftDocumento &d, bool nota)
 {
-    w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
-}
-
-template <class W>
-void saftEscreverLinha(W &w, int numero, const SaftLinha &l, const SaftDocumento &d)
-{
-    w.writeStartElement(QStringLiteral("Line"));
-    el(w, "LineNumber", QString::number(numero));
+    w.abrir("Line");
+    w.inteiro("LineNumber", numero);
     for (const auto &ref : d.referenciasEncomenda) {
-        w.writeStartElement(QStringLiteral("OrderReferences"));
-        el(w, "OriginatingON", saftTexto(ref.first, 60, true));
+        w.abrir("OrderReferences");
+        w.texto("OriginatingON", saftTexto(ref.first, 60, true));
         if (!ref.second.isEmpty())
-            el(w, "OrderDate", ref.second);
-        w.writeEndElement();
+            w.texto("OrderDate", ref.second);
+        w.fechar();
     }
-    el(w, "ProductCode", l.codigoProduto);
-    el(w, "ProductDescription", l.descricaoProduto);
-    el(w, "Quantity", saftDecimal(l.quantidadeLinha));
-    el(w, "UnitOfMeasure", l.unidadeMedida);
-    el(w, "UnitPrice", saftDecimal(l.precoUnitario));
-    el(w, "TaxPointDate", d.dataDocumento);
-    if (d.tipoDocumento == QLatin1String("NC") || d.tipoDocumento == QLatin1String("ND")) {
-        w.writeStartElement(QStringLiteral("References"));
+    w.texto("ProductCode", l.codigoProduto);
+    w.texto("ProductDescription", l.descricaoProduto);
+    w.decimal("Quantity", l.quantidadeLinha);
+    w.texto("UnitOfMeasure", l.unidadeMedida);
+    w.decimal("UnitPrice", l.precoUnitario);
+    w.texto("TaxPointDate", d.dataDocumento);
+    if (nota) {
+        w.abrir("References");
         if (!d.referenciaOrigem.isEmpty())
-            el(w, "Reference", saftTexto(d.referenciaOrigem, 60, true));
-        el(w, "Reason", d.motivoNota);
-        w.writeEndElement();
+            w.texto("Reference", saftTexto(d.referenciaOrigem, 60, true));
+        w.texto("Reason", d.motivoNota);
+        w.fechar();
     }
-    el(w, "Description", l.descricaoProduto);
-    el(w, d.ladoDebito ? "DebitAmount" : "CreditAmount", saftDecimal(l.valorLinha));
-    w.writeStartElement(QStringLiteral("Tax"));
-    el(w, "TaxType", QStringLiteral("IVA"));
-    el(w, "TaxCountryRegion", l.regiaoFiscal);
-    el(w, "TaxCode", l.codigoTaxa);
-    el(w, "TaxPercentage", saftDinheiro(std::fabs(l.taxaIva)));
-    w.writeEndElement();
+    w.texto("Description", l.descricaoProduto);
+    w.decimal(d.ladoDebito ? "DebitAmount" : "CreditAmount", l.valorLinha);
+    w.abrir("Tax");
+    w.ascii("TaxType", "IVA", 3);
+    w.texto("TaxCountryRegion", l.regiaoFiscal);
+    w.texto("TaxCode", l.codigoTaxa);
+    w.dinheiro("TaxPercentage", std::fabs(l.taxaIva));
+    w.fechar();
     if (!l.codigoIsencao.isEmpty()) {
-        el(w, "TaxExemptionReason", l.motivoIsencao);
-        el(w, "TaxExemptionCode", l.codigoIsencao);
+        w.texto("TaxExemptionReason", l.motivoIsencao);
+        w.texto("TaxExemptionCode", l.codigoIsencao);
     }
     if (l.descontoLinha > 0.004)
-        el(w, "SettlementAmount", saftDinheiro(std::fabs(l.descontoLinha)));
-    w.writeEndElement();
+        w.dinheiro("SettlementAmount", std::fabs(l.descontoLinha));
+    w.fechar();
 }
 
-template <class W>
-void escreverTotais(W &w, const SaftDocumento &d)
+void escreverLinhas(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("DocumentTotals"));
-    el(w, "TaxPayable", saftDinheiro(std::fabs(d.totalImposto)));
-    el(w, "NetTotal", saftDinheiro(std::fabs(d.totalLiquido)));
-    el(w, "GrossTotal", saftDinheiro(std::fabs(d.totalBruto)));
+    const bool nota = d.tipoDocumento == QLatin1String("NC") || d.tipoDocumento == QLatin1String("ND");
+    for (int i = 0; i < d.linhasDoc.size(); ++i)
+        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d, nota);
+}
+
+void escreverTotais(EscritorSaft &w, const SaftDocumento &d)
+{
+    w.abrir("DocumentTotals");
+    w.dinheiro("TaxPayable", std::fabs(d.totalImposto));
+    w.dinheiro("NetTotal", std::fabs(d.totalLiquido));
+    w.dinheiro("GrossTotal", std::fabs(d.totalBruto));
     for (const auto &p : d.pagamentosDoc) {
-        w.writeStartElement(QStringLiteral("Payment"));
-        el(w, "PaymentMechanism", p.first);
-        el(w, "PaymentAmount", saftDinheiro(std::fabs(p.second)));
-        el(w, "PaymentDate", d.dataDocumento);
-        w.writeEndElement();
+        w.abrir("Payment");
+        w.texto("PaymentMechanism", p.first);
+        w.dinheiro("PaymentAmount", std::fabs(p.second));
+        w.texto("PaymentDate", d.dataDocumento);
+        w.fechar();
     }
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverFatura(W &w, const SaftDocumento &d)
+void escreverFatura(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("Invoice"));
-    el(w, "InvoiceNo", d.numeroDocumento);
-    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "InvoiceStatus", d.situacao);
-    el(w, "InvoiceStatusDate", d.dataSituacao);
+    w.abrir("Invoice");
+    w.texto("InvoiceNo", d.numeroDocumento);
+    w.texto("ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.abrir("DocumentStatus");
+    w.texto("InvoiceStatus", d.situacao);
+    w.texto("InvoiceStatusDate", d.dataSituacao);
     if (d.situacao == QLatin1String("A"))
-        el(w, "Reason", QStringLiteral("Anulado"));
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SourceBilling", QStringLiteral("P"));
-    w.writeEndElement();
-    el(w, "Hash", d.hashAssinatura);
-    el(w, "HashControl", d.controloHash);
-    el(w, "Period", QString::number(d.mesPeriodo));
-    el(w, "InvoiceDate", d.dataDocumento);
-    el(w, "InvoiceType", d.tipoDocumento);
-    w.writeStartElement(QStringLiteral("SpecialRegimes"));
-    el(w, "SelfBillingIndicator", QStringLiteral("0"));
-    el(w, "CashVATSchemeIndicator", QStringLiteral("0"));
-    el(w, "ThirdPartiesBillingIndicator", QStringLiteral("0"));
-    w.writeEndElement();
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SystemEntryDate", d.dataSistema);
-    el(w, "CustomerID", d.clienteId);
-    for (int i = 0; i < d.linhasDoc.size(); ++i)
-        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+        w.ascii("Reason", "Anulado");
+    w.texto("SourceID", d.operadorOrigem);
+    w.ascii("SourceBilling", "P", 1);
+    w.fechar();
+    w.texto("Hash", d.hashAssinatura);
+    w.texto("HashControl", d.controloHash);
+    w.inteiro("Period", d.mesPeriodo);
+    w.texto("InvoiceDate", d.dataDocumento);
+    w.texto("InvoiceType", d.tipoDocumento);
+    w.abrir("SpecialRegimes");
+    w.ascii("SelfBillingIndicator", "0", 1);
+    w.ascii("CashVATSchemeIndicator", "0", 1);
+    w.ascii("ThirdPartiesBillingIndicator", "0", 1);
+    w.fechar();
+    w.texto("SourceID", d.operadorOrigem);
+    w.texto("SystemEntryDate", d.dataSistema);
+    w.texto("CustomerID", d.clienteId);
+    escreverLinhas(w, d);
     escreverTotais(w, d);
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverConsulta(W &w, const SaftDocumento &d)
+void escreverConsulta(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("WorkDocument"));
-    el(w, "DocumentNumber", d.numeroDocumento);
-    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "WorkStatus", d.situacao);
-    el(w, "WorkStatusDate", d.dataSituacao);
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SourceBilling", QStringLiteral("P"));
-    w.writeEndElement();
-    el(w, "Hash", d.hashAssinatura);
-    el(w, "HashControl", d.controloHash);
-    el(w, "Period", QString::number(d.mesPeriodo));
-    el(w, "WorkDate", d.dataDocumento);
-    el(w, "WorkType", QStringLiteral("CM"));
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SystemEntryDate", d.dataSistema);
-    el(w, "CustomerID", d.clienteId);
-    for (int i = 0; i < d.linhasDoc.size(); ++i)
-        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+    w.abrir("WorkDocument");
+    w.texto("DocumentNumber", d.numeroDocumento);
+    w.texto("ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.abrir("DocumentStatus");
+    w.texto("WorkStatus", d.situacao);
+    w.texto("WorkStatusDate", d.dataSituacao);
+    w.texto("SourceID", d.operadorOrigem);
+    w.ascii("SourceBilling", "P", 1);
+    w.fechar();
+    w.texto("Hash", d.hashAssinatura);
+    w.texto("HashControl", d.controloHash);
+    w.inteiro("Period", d.mesPeriodo);
+    w.texto("WorkDate", d.dataDocumento);
+    w.ascii("WorkType", "CM", 2);
+    w.texto("SourceID", d.operadorOrigem);
+    w.texto("SystemEntryDate", d.dataSistema);
+    w.texto("CustomerID", d.clienteId);
+    escreverLinhas(w, d);
     escreverTotais(w, d);
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverRecibo(W &w, const SaftRecibo &r)
+void escreverRecibo(EscritorSaft &w, const SaftRecibo &r)
 {
-    w.writeStartElement(QStringLiteral("Payment"));
-    el(w, "PaymentRefNo", r.numeroRecibo);
-    el(w, "ATCUD", saftTexto(r.atcudRecibo, 100, true));
-    el(w, "Period", QString::number(r.periodoRecibo));
-    el(w, "TransactionDate", r.dataTransacao);
-    el(w, "PaymentType", QStringLiteral("RG"));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "PaymentStatus", r.situacaoRecibo);
-    el(w, "PaymentStatusDate", r.dataSistemaRecibo);
-    el(w, "SourceID", r.operadorRecibo);
-    el(w, "SourcePayment", QStringLiteral("P"));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("PaymentMethod"));
-    el(w, "PaymentMechanism", r.mecanismoPagamento);
-    el(w, "PaymentAmount", saftDinheiro(std::fabs(r.valorRecibo)));
-    el(w, "PaymentDate", r.dataTransacao);
-    w.writeEndElement();
-    el(w, "SourceID", r.operadorRecibo);
-    el(w, "SystemEntryDate", r.dataSistemaRecibo);
-    el(w, "CustomerID", r.clienteRecibo);
+    w.abrir("Payment");
+    w.texto("PaymentRefNo", r.numeroRecibo);
+    w.texto("ATCUD", saftTexto(r.atcudRecibo, 100, true));
+    w.inteiro("Period", r.periodoRecibo);
+    w.texto("TransactionDate", r.dataTransacao);
+    w.ascii("PaymentType", "RG", 2);
+    w.abrir("DocumentStatus");
+    w.texto("PaymentStatus", r.situacaoRecibo);
+    w.texto("PaymentStatusDate", r.dataSistemaRecibo);
+    w.texto("SourceID", r.operadorRecibo);
+    w.ascii("SourcePayment", "P", 1);
+    w.fechar();
+    w.abrir("PaymentMethod");
+    w.texto("PaymentMechanism", r.mecanismoPagamento);
+    w.dinheiro("PaymentAmount", std::fabs(r.valorRecibo));
+    w.texto("PaymentDate", r.dataTransacao);
+    w.fechar();
+    w.texto("SourceID", r.operadorRecibo);
+    w.texto("SystemEntryDate", r.dataSistemaRecibo);
+    w.texto("CustomerID", r.clienteRecibo);
     for (int i = 0; i < r.linhasRecibo.size(); ++i) {
         const SaftReciboLinha &l = r.linhasRecibo.at(i);
-        w.writeStartElement(QStringLiteral("Line"));
-        el(w, "LineNumber", QString::number(i + 1));
-        w.writeStartElement(QStringLiteral("SourceDocumentID"));
-        el(w, "OriginatingON", saftTexto(l.documentoOrigem, 60, true));
-        el(w, "InvoiceDate", l.dataFatura);
-        w.writeEndElement();
-        el(w, "CreditAmount", saftDinheiro(std::fabs(l.valorAlocado)));
-        w.writeEndElement();
+        w.abrir("Line");
+        w.inteiro("LineNumber", i + 1);
+        w.abrir("SourceDocumentID");
+        w.texto("OriginatingON", saftTexto(l.documentoOrigem, 60, true));
+        w.texto("InvoiceDate", l.dataFatura);
+        w.fechar();
+        w.dinheiro("CreditAmount", std::fabs(l.valorAlocado));
+        w.fechar();
     }
-    w.writeStartElement(QStringLiteral("DocumentTotals"));
-    el(w, "TaxPayable", QStringLiteral("0.00"));
-    el(w, "NetTotal", saftDinheiro(std::fabs(r.valorRecibo)));
-    el(w, "GrossTotal", saftDinheiro(std::fabs(r.valorRecibo)));
-    w.writeEndElement();
-    w.writeEndElement();
+    w.abrir("DocumentTotals");
+    w.ascii("TaxPayable", "0.00", 4);
+    w.dinheiro("NetTotal", std::fabs(r.valorRecibo));
+    w.dinheiro("GrossTotal", std::fabs(r.valorRecibo));
+    w.fechar();
+    w.fechar();
 }
 
 void escreverClientes(QXmlStreamWriter &w, const EstadoSaft &e)
@@ -895,16 +1038,16 @@ private:
 };
 
 // The documents of one section, written while they are read into a temporary
-// file by a writer at the depth and state the whole file has there, and
-// copied into place once the section's counts and totals are written.
+// file at the depth the whole file has there, and copied into place once the
+// section's counts and totals are written.
 class SecaoSaft {
 public:
-    SecaoSaft(bool ativa) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto, 3)
+    explicit SecaoSaft(bool ativa) : w(ativa ? &m_ficheiro : nullptr, 3)
     {
         if (ativa && !m_ficheiro.open())
             m_ok = false;
     }
-    bool despejar(bool forcar) { return m_saida.despejar(forcar) && m_ok; }
+    bool despejar(bool forcar) { return w.despejar(forcar) && m_ok; }
     bool copiarPara(QIODevice *destino)
     {
         if (!despejar(true))
@@ -913,22 +1056,24 @@ public:
             return true;
         if (!m_ficheiro.seek(0))
             return false;
-        QByteArray bloco;
-        while (!m_ficheiro.atEnd()) {
-            bloco = m_ficheiro.read(1 << 20);
-            if (bloco.isEmpty() || destino->write(bloco) != bloco.size())
+        std::vector<char> bloco(4 << 20);
+        for (;;) {
+            const qint64 n = m_ficheiro.read(bloco.data(), qint64(bloco.size()));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (destino->write(bloco.data(), n) != n)
                 return false;
         }
-        return true;
     }
 
 private:
     QTemporaryFile m_ficheiro;
-    SaidaSaft m_saida;
     bool m_ok = true;
 
 public:
-    EscritorXml w;
+    EscritorSaft w;
 };
 
 } // namespace
