@@ -950,65 +950,6 @@ void escreverRecibo(EscritorSaft &w, const SaftRecibo &r)
     w.fechar();
 }
 
-void escreverClientes(QXmlStreamWriter &w, const EstadoSaft &e)
-{
-    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    for (const QString &id : e.ordemClientes) {
-        const SaftCliente &c = e.clientes[id];
-        w.writeStartElement(QStringLiteral("Customer"));
-        el(w, "CustomerID", id);
-        el(w, "AccountID", SAFT_DESCONHECIDO);
-        el(w, "CustomerTaxID", c.nif);
-        el(w, "CompanyName", saftTexto(c.nome, 100, true));
-        w.writeStartElement(QStringLiteral("BillingAddress"));
-        el(w, "AddressDetail", saftTexto(c.morada, 210, true));
-        el(w, "City", saftTexto(c.localidade, 50, true));
-        QString cp = c.pais == QLatin1String("PT") ? saftCodigoPostal(c.cp) : saftTexto(c.cp, 20, false);
-        el(w, "PostalCode", cp.isEmpty() ? SAFT_DESCONHECIDO : cp);
-        el(w, "Country", c.pais);
-        w.writeEndElement();
-        if (!c.telefone.isEmpty())
-            el(w, "Telephone", saftTexto(c.telefone, 20, true));
-        if (email.match(c.email).hasMatch())
-            el(w, "Email", saftTexto(c.email, 254, true));
-        el(w, "SelfBillingIndicator", QStringLiteral("0"));
-        w.writeEndElement();
-    }
-}
-
-void escreverProdutosETaxas(QXmlStreamWriter &w, const EstadoSaft &e)
-{
-    for (const QString &p : e.ordemProdutos) {
-        const SaftProduto &prod = e.produtos[p];
-        w.writeStartElement(QStringLiteral("Product"));
-        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
-        el(w, "ProductCode", p);
-        if (!prod.grupo.isEmpty())
-            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
-        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
-        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
-        w.writeEndElement();
-    }
-    if (e.taxas.isEmpty())
-        return;
-    w.writeStartElement(QStringLiteral("TaxTable"));
-    for (const EntradaTaxa &t : e.taxas) {
-        w.writeStartElement(QStringLiteral("TaxTableEntry"));
-        el(w, "TaxType", QStringLiteral("IVA"));
-        el(w, "TaxCountryRegion", t.regiao);
-        el(w, "TaxCode", t.codigo);
-        const QString desc = t.codigo == QLatin1String("NOR")   ? QStringLiteral("Taxa Normal")
-                             : t.codigo == QLatin1String("INT") ? QStringLiteral("Taxa Intermédia")
-                             : t.codigo == QLatin1String("RED") ? QStringLiteral("Taxa Reduzida")
-                             : t.codigo == QLatin1String("ISE") ? QStringLiteral("Isenta")
-                                                                : QStringLiteral("Taxa");
-        el(w, "Description", desc);
-        el(w, "TaxPercentage", saftDinheiro(std::fabs(t.taxa)));
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-}
-
 // Text of the writer turned into Windows-1252 bytes on the output device.
 class SaidaSaft {
 public:
@@ -1036,6 +977,68 @@ private:
     bool m_primeiro = true;
     bool m_ok = true;
 };
+
+// Both flush the text to the output as they go, so memory stays flat.
+void escreverClientes(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+{
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    for (const QString &id : e.ordemClientes) {
+        const SaftCliente &c = e.clientes[id];
+        w.writeStartElement(QStringLiteral("Customer"));
+        el(w, "CustomerID", id);
+        el(w, "AccountID", SAFT_DESCONHECIDO);
+        el(w, "CustomerTaxID", c.nif);
+        el(w, "CompanyName", saftTexto(c.nome, 100, true));
+        w.writeStartElement(QStringLiteral("BillingAddress"));
+        el(w, "AddressDetail", saftTexto(c.morada, 210, true));
+        el(w, "City", saftTexto(c.localidade, 50, true));
+        QString cp = c.pais == QLatin1String("PT") ? saftCodigoPostal(c.cp) : saftTexto(c.cp, 20, false);
+        el(w, "PostalCode", cp.isEmpty() ? SAFT_DESCONHECIDO : cp);
+        el(w, "Country", c.pais);
+        w.writeEndElement();
+        if (!c.telefone.isEmpty())
+            el(w, "Telephone", saftTexto(c.telefone, 20, true));
+        if (email.match(c.email).hasMatch())
+            el(w, "Email", saftTexto(c.email, 254, true));
+        el(w, "SelfBillingIndicator", QStringLiteral("0"));
+        w.writeEndElement();
+        s.despejar(false);
+    }
+}
+
+void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+{
+    for (const QString &p : e.ordemProdutos) {
+        const SaftProduto &prod = e.produtos[p];
+        w.writeStartElement(QStringLiteral("Product"));
+        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
+        el(w, "ProductCode", p);
+        if (!prod.grupo.isEmpty())
+            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
+        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
+        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
+        w.writeEndElement();
+        s.despejar(false);
+    }
+    if (e.taxas.isEmpty())
+        return;
+    w.writeStartElement(QStringLiteral("TaxTable"));
+    for (const EntradaTaxa &t : e.taxas) {
+        w.writeStartElement(QStringLiteral("TaxTableEntry"));
+        el(w, "TaxType", QStringLiteral("IVA"));
+        el(w, "TaxCountryRegion", t.regiao);
+        el(w, "TaxCode", t.codigo);
+        const QString desc = t.codigo == QLatin1String("NOR")   ? QStringLiteral("Taxa Normal")
+                             : t.codigo == QLatin1String("INT") ? QStringLiteral("Taxa Intermédia")
+                             : t.codigo == QLatin1String("RED") ? QStringLiteral("Taxa Reduzida")
+                             : t.codigo == QLatin1String("ISE") ? QStringLiteral("Isenta")
+                                                                : QStringLiteral("Taxa");
+        el(w, "Description", desc);
+        el(w, "TaxPercentage", saftDinheiro(std::fabs(t.taxa)));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
 
 // The documents of one section, written while they are read into a temporary
 // file at the depth the whole file has there, and copied into place once the
@@ -1321,8 +1324,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("MasterFiles"));
-    escreverClientes(w, e);
-    escreverProdutosETaxas(w, e);
+    escreverClientes(w, saida_, e);
+    escreverProdutosETaxas(w, saida_, e);
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("SourceDocuments"));
