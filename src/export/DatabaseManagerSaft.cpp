@@ -92,7 +92,7 @@ struct EstadoSaft {
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
     QMap<QString, EntradaTaxa> taxas;
-    QSet<qint64> taxasVistas;
+    QHash<qint64, QString> taxasVistas; // rate in hundredths -> tax code
     QHash<QString, QString> codigosUid; // article uid -> product code
     QHash<QString, QPair<QString, QString>> isencoes;
     QHash<QString, FichaCliente> fichaClientes;
@@ -285,13 +285,16 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
-        l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
         const double desconto = col.valor(q, ("desconto")).toDouble();
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
         // Region is fixed per export and the code follows from the rate.
         const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
-        if (!e.taxasVistas.contains(centesimos)) {
-            e.taxasVistas.insert(centesimos);
+        auto taxa = e.taxasVistas.constFind(centesimos);
+        if (taxa != e.taxasVistas.constEnd()) {
+            l.codigoTaxa = taxa.value();
+        } else {
+            l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
+            e.taxasVistas.insert(centesimos, l.codigoTaxa);
             const QString chave = QStringLiteral("%1|%2|%3").arg(l.regiaoFiscal, l.codigoTaxa,
                                                                  QString::number(l.taxaIva, 'f', 2));
             e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
@@ -342,7 +345,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
             }
         }
         soma += saftArredondar(l.valorLinha, 6);
-        r.append(l);
+        r.append(std::move(l));
     }
     return r;
 }
