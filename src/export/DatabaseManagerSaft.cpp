@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // Producer's tax registration number written in every SAF-T header.
@@ -175,10 +176,11 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     if (!u.isEmpty() && c == QLatin1String("SDR")) {
         p = QStringLiteral("SDR");
     } else if (!u.isEmpty()) {
-        auto it = e.codigosUid.constFind(u);
-        if (it == e.codigosUid.constEnd())
-            it = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60));
-        p = it.value();
+        // A uid already seen has its product registered.
+        const auto it = e.codigosUid.constFind(u);
+        if (it != e.codigosUid.constEnd())
+            return it.value();
+        p = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60)).value();
         doUid = true;
     } else if (!c.isEmpty()) {
         p = c.left(60);
@@ -1062,14 +1064,15 @@ public:
             return true;
         if (!m_ficheiro.seek(0))
             return false;
-        std::vector<char> bloco(4 << 20);
+        const qint64 tamanho = 1 << 20;
+        const std::unique_ptr<char[]> bloco(new char[tamanho]);
         for (;;) {
-            const qint64 n = m_ficheiro.read(bloco.data(), qint64(bloco.size()));
+            const qint64 n = m_ficheiro.read(bloco.get(), tamanho);
             if (n < 0)
                 return false;
             if (n == 0)
                 return true;
-            if (destino->write(bloco.data(), n) != n)
+            if (destino->write(bloco.get(), n) != n)
                 return false;
         }
     }
