@@ -84,6 +84,15 @@ private:
     bool m_lidas = false;
 };
 
+// A period-wide query walked beside the sales documents: its rows come in the
+// documents' order, led by the document id.
+struct Caminhada {
+    QSqlQuery q;
+    bool linha = false;
+    bool em(qint64 id) const { return linha && q.value(0).toLongLong() == id; }
+    void avancar() { linha = q.next(); }
+};
+
 // Registries and prepared statements of one export.
 struct EstadoSaft {
     QStringList *avisos = nullptr;
@@ -100,7 +109,8 @@ struct EstadoSaft {
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
 
-    QSqlQuery qLinhasDoc, qLinhasCm, qConsultasDoc, qOrigem, qPagamentos, qLinhasRecibo;
+    QSqlQuery qLinhasDoc, qLinhasCm, qOrigem, qLinhasRecibo;
+    Caminhada consultasDoc, pagamentos;
     Colunas cLinhasDoc, cLinhasCm;
 };
 
@@ -383,6 +393,23 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
     const qint64 id = v("id").toLongLong();
     const QString tipo = v("doc_type").toString();
     d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    // The walked rows of this document are taken even when it is skipped.
+    QList<QPair<QString, QString>> refs;
+    for (QSqlQuery &c = e.consultasDoc.q; e.consultasDoc.em(id); e.consultasDoc.avancar()) {
+        QString t = c.value(1).toString();
+        if (t.isEmpty())
+            t = QStringLiteral("CM");
+        refs.append({numeroDoc(t, c.value(2), c.value(3)), c.value(4).toString().left(10)});
+    }
+    QList<QPair<QString, double>> pagamentos;
+    const bool comPagamentos = tipo == QLatin1String("FR") || tipo == QLatin1String("FS");
+    for (QSqlQuery &p = e.pagamentos.q; e.pagamentos.em(id); e.pagamentos.avancar()) {
+        if (!comPagamentos)
+            continue;
+        const int m = p.value(1).toInt();
+        const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
+        pagamentos.append({mec, p.value(2).toDouble()});
+    }
     double soma = 0.0;
     d.linhasDoc = saftLerLinhas(e, e.qLinhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
@@ -436,30 +463,11 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
-    e.qConsultasDoc.bindValue(0, id);
-    if (e.qConsultasDoc.exec()) {
-        while (e.qConsultasDoc.next()) {
-            QString t = e.qConsultasDoc.value(0).toString();
-            if (t.isEmpty())
-                t = QStringLiteral("CM");
-            d.referenciasEncomenda.append(
-                {numeroDoc(t, e.qConsultasDoc.value(1), e.qConsultasDoc.value(2)),
-                 e.qConsultasDoc.value(3).toString().left(10)});
-        }
-    }
+    d.referenciasEncomenda.swap(refs);
     const QString gt = v("gt_global_ref").toString().trimmed();
     if (!gt.isEmpty())
         d.referenciasEncomenda.append({gt, v("gt_global_data").toString().left(10)});
-    if (tipo == QLatin1String("FR") || tipo == QLatin1String("FS")) {
-        e.qPagamentos.bindValue(0, id);
-        if (e.qPagamentos.exec()) {
-            while (e.qPagamentos.next()) {
-                const int m = e.qPagamentos.value(0).toInt();
-                const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
-                d.pagamentosDoc.append({mec, e.qPagamentos.value(1).toDouble()});
-            }
-        }
-    }
+    d.pagamentosDoc.swap(pagamentos);
     return true;
 }
 
@@ -1194,11 +1202,14 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                            "ORDER BY linha_f, id");
     preparar(e.qLinhasCm, "SELECT iva, quantidade, valor, codigo, designacao, artigo_uid, unidade, desconto "
                           "FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
-    preparar(e.qConsultasDoc, "SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM doc_consultas dc "
-                              "LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE dc.doc_id = ? "
-                              "ORDER BY dc.cm_numero");
+    preparar(e.consultasDoc.q, "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d "
+                               "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
+                               "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                               "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
-    preparar(e.qPagamentos, "SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id");
+    preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
+                             "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                             "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, p.id");
     preparar(e.qLinhasRecibo, "SELECT rl.doc_ref, rl.valor, d.d_doc, d.doc_type, d.doc_serie, d.numero "
                               "FROM recibo_linhas rl LEFT JOIN docs d ON d.id = rl.doc_id "
                               "WHERE rl.recibo_id = ? ORDER BY rl.id");
@@ -1211,7 +1222,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                  "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
                                  "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
                                  "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
-                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero"));
+                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id"));
     qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
                                "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE d_doc BETWEEN ? AND ? "
                                "ORDER BY doc_type, doc_serie, numero"));
@@ -1233,6 +1244,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         return r;
     }
     cDocs.ler(qDocs);
+    for (Caminhada *c : {&e.consultasDoc, &e.pagamentos}) {
+        if (!executar(c->q)) {
+            r.erro = c->q.lastError().text();
+            return r;
+        }
+        c->avancar();
+    }
     qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
     int nAnulados = 0, nSemAssinatura = 0;
     double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
