@@ -109,8 +109,8 @@ struct EstadoSaft {
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
 
-    QSqlQuery qLinhasDoc, qLinhasCm, qOrigem, qLinhasRecibo;
-    Caminhada consultasDoc, pagamentos;
+    QSqlQuery qOrigem, qLinhasRecibo;
+    Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
     Colunas cLinhasDoc, cLinhasCm;
 };
 
@@ -256,17 +256,15 @@ QString codigoTaxa(const QString &regiao, double taxa)
     return QLatin1String(codigo);
 }
 
-// Lines of one document from a prepared line query; soma gets the line sum.
-QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64 id, double &soma, bool consulta,
+// Lines of one document from a walked line query; soma gets the line sum.
+QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64 id, double &soma, bool consulta,
                                const QString &documento)
 {
     QList<SaftLinha> r;
     soma = 0.0;
-    q.bindValue(0, id);
-    if (!q.exec())
-        return r;
+    QSqlQuery &q = c.q;
     col.ler(q);
-    while (q.next()) {
+    for (; c.em(id); c.avancar()) {
         SaftLinha l;
         l.taxaIva = saftArredondar(col.valor(q, ("iva")).toDouble(), 2);
         l.quantidadeLinha = std::fabs(col.valor(q, ("quantidade")).toDouble());
@@ -411,7 +409,7 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
         pagamentos.append({mec, p.value(2).toDouble()});
     }
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.qLinhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
         return false;
@@ -481,7 +479,7 @@ bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocume
         tipo = QStringLiteral("CM");
     d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.qLinhasCm, e.cLinhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasCm, e.cLinhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
         return false;
@@ -1197,11 +1195,14 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.prepare(QLatin1String(sql));
     };
     // Only the columns the export reads (each row is copied whole by the driver).
-    preparar(e.qLinhasDoc, "SELECT iva, quantidade, valor, com_iva, codigo, designacao, artigo_uid, unidade, desconto, "
-                           "iva_isencao, iva_isencao_mencao FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) "
-                           "ORDER BY linha_f, id");
-    preparar(e.qLinhasCm, "SELECT iva, quantidade, valor, codigo, designacao, artigo_uid, unidade, desconto "
-                          "FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
+    preparar(e.linhasDoc.q, "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, "
+                            "l.artigo_uid, l.unidade, l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d "
+                            "JOIN doc_linhas l ON l.doc_id = d.id WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN "
+                            "('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
+                            "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id");
+    preparar(e.linhasCm.q, "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, l.codigo, l.designacao, l.artigo_uid, "
+                           "l.unidade, l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
+                           "WHERE c.d_doc BETWEEN ? AND ? ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id");
     preparar(e.consultasDoc.q, "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d "
                                "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
                                "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
@@ -1225,7 +1226,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                  "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id"));
     qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
                                "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE d_doc BETWEEN ? AND ? "
-                               "ORDER BY doc_type, doc_serie, numero"));
+                               "ORDER BY doc_type, doc_serie, numero, id"));
     qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
                                 "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
                                 "ORDER BY doc_type, doc_serie, numero"));
@@ -1244,7 +1245,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         return r;
     }
     cDocs.ler(qDocs);
-    for (Caminhada *c : {&e.consultasDoc, &e.pagamentos}) {
+    for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
         if (!executar(c->q)) {
             r.erro = c->q.lastError().text();
             return r;
