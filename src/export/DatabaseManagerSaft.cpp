@@ -97,8 +97,9 @@ struct Caminhada {
 struct EstadoSaft {
     QStringList *avisos = nullptr;
     QString regiao;
-    QHash<QString, RegistoArtigo> artigosUid;
-    QHash<QString, RegistoArtigo> artigosCodigo;
+    // Articles are read when a line first needs them, not all up front.
+    QSqlQuery qArtigoUid, qArtigoCodigo;
+    QHash<QString, QString> isencoesArtigo; // uid, NUL, code -> article's exemption code
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
     QMap<QString, EntradaTaxa> taxas;
@@ -166,15 +167,21 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
     return id;
 }
 
-const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
+// The article of a line: by uid, else the first with the code.
+bool artigoDaLinha(EstadoSaft &e, const QString &uid, const QString &codigo, RegistoArtigo &a)
 {
-    if (!uid.isEmpty()) {
-        const auto it = e.artigosUid.constFind(uid);
-        if (it != e.artigosUid.constEnd())
-            return &it.value();
-    }
-    const auto it = e.artigosCodigo.constFind(codigo);
-    return it != e.artigosCodigo.constEnd() ? &it.value() : nullptr;
+    const auto ler = [&](QSqlQuery &q, const QString &chave) {
+        q.bindValue(0, chave);
+        if (!q.exec() || !q.next())
+            return false;
+        a = RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()};
+        q.finish();
+        return true;
+    };
+    if (!uid.isEmpty() && ler(e.qArtigoUid, uid))
+        return true;
+    return !codigo.isEmpty() && ler(e.qArtigoCodigo, codigo);
 }
 
 QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
@@ -199,7 +206,8 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     }
     if (e.produtos.contains(p))
         return p;
-    const RegistoArtigo *a = artigoDaLinha(e, u, c);
+    RegistoArtigo artigo;
+    const RegistoArtigo *a = artigoDaLinha(e, u, c, artigo) ? &artigo : nullptr;
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
@@ -316,8 +324,15 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64
             } else {
                 QString c = consulta ? QString() : col.valor(q, ("iva_isencao")).toString().trimmed().toUpper();
                 if (c.isEmpty()) {
-                    const RegistoArtigo *a = artigoDaLinha(e, uid.trimmed(), codigo);
-                    c = a ? a->iva_isencao.trimmed().toUpper() : QString();
+                    const QString u = uid.trimmed();
+                    const QString chave = u + QChar(0) + codigo;
+                    auto it = e.isencoesArtigo.constFind(chave);
+                    if (it == e.isencoesArtigo.constEnd()) {
+                        RegistoArtigo a;
+                        it = e.isencoesArtigo.insert(
+                            chave, artigoDaLinha(e, u, codigo, a) ? a.iva_isencao.trimmed().toUpper() : QString());
+                    }
+                    c = it.value();
                 }
                 if (c.isEmpty()) {
                     avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
@@ -1159,22 +1174,6 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     EstadoSaft e;
     e.avisos = &avisos;
     e.regiao = saftRegiaoFiscal(cpBruto);
-    {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
-                                  "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia"))) {
-            while (q.next()) {
-                const RegistoArtigo a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                      q.value(3).toString(), q.value(4).toString()};
-                const QString uid = q.value(5).toString();
-                if (!uid.isEmpty())
-                    e.artigosUid.insert(uid, a);
-                if (!a.codigo.isEmpty() && !e.artigosCodigo.contains(a.codigo))
-                    e.artigosCodigo.insert(a.codigo, a);
-            }
-        }
-    }
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
     {
@@ -1207,6 +1206,10 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
                                "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                                "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
+    preparar(e.qArtigoUid, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
+                           "LEFT JOIN familias f ON f.id = a.familia WHERE a.uid = ? ORDER BY a.rowid DESC LIMIT 1");
+    preparar(e.qArtigoCodigo, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
+                              "LEFT JOIN familias f ON f.id = a.familia WHERE a.codigo = ? ORDER BY a.rowid LIMIT 1");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
     preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
                              "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
