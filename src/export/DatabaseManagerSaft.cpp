@@ -96,6 +96,7 @@ struct Caminhada {
 // Registries and prepared statements of one export.
 struct EstadoSaft {
     QStringList *avisos = nullptr;
+    QSet<QString> avisosVistos; // the texts of avisos, for a quick repeat check
     QString regiao;
     // Articles are read when a line first needs them, not all up front.
     QSqlQuery qArtigoUid, qArtigoCodigo;
@@ -117,7 +118,10 @@ struct EstadoSaft {
 
 void avisar(EstadoSaft &e, const QString &t)
 {
-    saftAvisar(*e.avisos, t);
+    if (e.avisosVistos.contains(t))
+        return;
+    e.avisosVistos.insert(t);
+    e.avisos->append(t);
 }
 
 QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
@@ -1173,6 +1177,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
 
     EstadoSaft e;
     e.avisos = &avisos;
+    e.avisosVistos = QSet<QString>(avisos.cbegin(), avisos.cend());
     e.regiao = saftRegiaoFiscal(cpBruto);
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
