@@ -684,7 +684,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBloco = 1 << 20;
+    static constexpr qsizetype kBloco = 256 * 1024;
 
     char *reservar(qsizetype n)
     {
@@ -1089,7 +1089,7 @@ public:
             return true;
         if (!m_ficheiro.seek(0))
             return false;
-        const qint64 tamanho = 1 << 20;
+        const qint64 tamanho = 256 * 1024;
         const std::unique_ptr<char[]> bloco(new char[tamanho]);
         for (;;) {
             const qint64 n = m_ficheiro.read(bloco.get(), tamanho);

@@ -197,7 +197,8 @@ void saftAvisar(QStringList &avisos, const QString &texto)
 
 double saftArredondar(double valor, int casas)
 {
-    const double f = std::pow(10.0, casas);
+    static const double potencias[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double f = casas >= 0 && casas <= 8 ? potencias[casas] : std::pow(10.0, casas);
     return std::round(valor * f) / f;
 }
 
