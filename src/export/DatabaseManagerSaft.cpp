@@ -113,7 +113,6 @@ struct EstadoSaft {
 
     QSqlQuery qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
-    Colunas cLinhasDoc, cLinhasCm;
 };
 
 void avisar(EstadoSaft &e, const QString &t)
@@ -268,29 +267,31 @@ QString codigoTaxa(const QString &regiao, double taxa)
     return QLatin1String(codigo);
 }
 
+// Columns of the line queries.
+enum ColunaLinha { LDoc, LIva, LQuantidade, LValor, LComIva, LCodigo, LDesignacao, LUid, LUnidade, LDesconto, LIsencao, LMencao };
+
 // Lines of one document from a walked line query; soma gets the line sum.
-QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64 id, double &soma, bool consulta,
+QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &soma, bool consulta,
                                const QString &documento)
 {
     QList<SaftLinha> r;
     soma = 0.0;
     QSqlQuery &q = c.q;
-    col.ler(q);
     for (; c.em(id); c.avancar()) {
         SaftLinha l;
-        l.taxaIva = saftArredondar(col.valor(q, ("iva")).toDouble(), 2);
-        l.quantidadeLinha = std::fabs(col.valor(q, ("quantidade")).toDouble());
+        l.taxaIva = saftArredondar(q.value(LIva).toDouble(), 2);
+        l.quantidadeLinha = std::fabs(q.value(LQuantidade).toDouble());
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
-        const double valor = col.valor(q, ("valor")).toDouble();
+        const double valor = q.value(LValor).toDouble();
         bool comIva = true;
         if (!consulta) {
-            const QVariant ci = col.valor(q, ("com_iva"));
+            const QVariant ci = q.value(LComIva);
             comIva = !ci.isValid() || ci.isNull() || ci.toInt() == 1;
         }
-        const QString codigo = col.valor(q, ("codigo")).toString();
-        const QString uid = col.valor(q, ("artigo_uid")).toString();
-        const QString designacao = col.valor(q, ("designacao")).toString();
+        const QString codigo = q.value(LCodigo).toString();
+        const QString uid = q.value(LUid).toString();
+        const QString designacao = q.value(LDesignacao).toString();
         l.codigoProduto = saftRegistarProduto(e, uid, codigo, designacao);
         l.descricaoProduto = saftTexto(designacao, 200, true);
         // The validator wants at least two characters.
@@ -300,14 +301,14 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64
                                      "código do artigo.")
                           .arg(documento));
         }
-        l.unidadeMedida = saftTexto(col.valor(q, ("unidade")).toString(), 20, false);
+        l.unidadeMedida = saftTexto(q.value(LUnidade).toString(), 20, false);
         if (l.unidadeMedida.isEmpty())
             l.unidadeMedida = QStringLiteral("UN");
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
-        const double desconto = col.valor(q, ("desconto")).toDouble();
+        const double desconto = q.value(LDesconto).toDouble();
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
         // Region is fixed per export and the code follows from the rate.
         const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
@@ -326,7 +327,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
-                QString c = consulta ? QString() : col.valor(q, ("iva_isencao")).toString().trimmed().toUpper();
+                QString c = consulta ? QString() : q.value(LIsencao).toString().trimmed().toUpper();
                 if (c.isEmpty()) {
                     const QString u = uid.trimmed();
                     const QString chave = u + QChar(0) + codigo;
@@ -357,7 +358,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, Colunas &col, qint64
                 if (it != e.isencoes.constEnd()) {
                     motivo = it->first.isEmpty() ? it->second : it->first;
                 } else if (!consulta) {
-                    motivo = col.valor(q, ("iva_isencao_mencao")).toString();
+                    motivo = q.value(LMencao).toString();
                 }
                 if (motivo.isEmpty())
                     motivo = QStringLiteral("Isento");
@@ -403,13 +404,22 @@ QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &nu
     return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
 }
 
+// Columns of the sales document query.
+enum ColunaDoc {
+    DocId, DocTipo, DocSerie, DocNumero, DocAnulado, DocTotValor,
+    DocTotLiquido, DocChave, DocVersaoChave, DocAtcud, DocData, DocDataSistema,
+    DocHora, DocOperador, DocContribuinte, DocNome, DocMorada, DocCp,
+    DocLocalidade, DocOrigemUid, DocFormaPag, DocObs, DocMotivoNc, DocGtRef,
+    DocGtData, DocUid
+};
+
 // Builds one sales document from its row; false when it has no lines.
-bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
+bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool &anulado)
 {
-    const auto v = [&](const char *n) { return c.valor(q, n); };
-    const qint64 id = v("id").toLongLong();
-    const QString tipo = v("doc_type").toString();
-    d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    const auto v = [&](ColunaDoc n) { return q.value(n); };
+    const qint64 id = v(DocId).toLongLong();
+    const QString tipo = v(DocTipo).toString();
+    d.numeroDocumento = numeroDoc(tipo, v(DocSerie), v(DocNumero));
     // The walked rows of this document are taken even when it is skipped.
     QList<QPair<QString, QString>> refs;
     for (QSqlQuery &c = e.consultasDoc.q; e.consultasDoc.em(id); e.consultasDoc.avancar()) {
@@ -428,37 +438,37 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
         pagamentos.append({mec, p.value(2).toDouble()});
     }
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.linhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasDoc, id, soma, false, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
         return false;
     }
-    anulado = v("anulado").toInt() == 1;
-    d.totalBruto = saftArredondar(std::fabs(v("tot_valor").toDouble()), 2);
+    anulado = v(DocAnulado).toInt() == 1;
+    d.totalBruto = saftArredondar(std::fabs(v(DocTotValor).toDouble()), 2);
     d.totalLiquido = saftArredondar(soma, 2);
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
-    const double gravado = saftArredondar(std::fabs(v("tot_liquido").toDouble()), 2);
+    const double gravado = saftArredondar(std::fabs(v(DocTotLiquido).toDouble()), 2);
     if (std::fabs(d.totalLiquido - gravado) > 0.02)
         avisar(e, QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                       .arg(d.numeroDocumento, saftDinheiro(std::fabs(d.totalLiquido)), saftDinheiro(gravado)));
-    d.hashAssinatura = assinaturaBase64(v("key_bin"), v("key_version"), d.controloHash);
-    d.codigoAtcud = v("atcud").toString().trimmed();
+    d.hashAssinatura = assinaturaBase64(v(DocChave), v(DocVersaoChave), d.controloHash);
+    d.codigoAtcud = v(DocAtcud).toString().trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
     d.situacao = anulado ? QStringLiteral("A") : QStringLiteral("N");
-    d.dataDocumento = v("d_doc").toString().left(10);
+    d.dataDocumento = v(DocData).toString().left(10);
     d.mesPeriodo = mesDe(d.dataDocumento);
-    const QString dSys = v("d_sys").toString();
-    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v("h_doc").toString());
+    const QString dSys = v(DocDataSistema).toString();
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora).toString());
     d.dataSituacao = d.dataSistema;
-    d.operadorOrigem = QString::number(v("num_operador").toLongLong());
-    d.clienteId = saftRegistarCliente(e, v("contribuinte").toString(), v("nome_cf").toString(),
-                                      v("cliente_morada").toString(), v("cliente_cp").toString(),
-                                      v("cliente_localidade").toString());
+    d.operadorOrigem = QString::number(v(DocOperador).toLongLong());
+    d.clienteId = saftRegistarCliente(e, v(DocContribuinte).toString(), v(DocNome).toString(),
+                                      v(DocMorada).toString(), v(DocCp).toString(),
+                                      v(DocLocalidade).toString());
     d.tipoDocumento = tipo;
     d.ladoDebito = tipo == QLatin1String("NC");
     if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
-        const QString origem = v("doc_origem_uid").toString().trimmed();
+        const QString origem = v(DocOrigemUid).toString().trimmed();
         if (!origem.isEmpty()) {
             e.qOrigem.bindValue(0, origem);
             if (e.qOrigem.exec() && e.qOrigem.next())
@@ -467,23 +477,23 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
         if (d.referenciaOrigem.isEmpty()) {
             static const QRegularExpression ref(QStringLiteral("([A-Z]{2} [^ /]+/\\d+)"));
             const QRegularExpressionMatch m =
-                ref.match(v("des_form_pag").toString() + QLatin1Char(' ') + v("obs").toString());
+                ref.match(v(DocFormaPag).toString() + QLatin1Char(' ') + v(DocObs).toString());
             if (m.hasMatch())
                 d.referenciaOrigem = m.captured(1);
         }
         if (d.referenciaOrigem.isEmpty())
             avisar(e, QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.").arg(d.numeroDocumento));
-        QString motivo = v("nc_motivo").toString().trimmed();
+        QString motivo = v(DocMotivoNc).toString().trimmed();
         if (motivo.isEmpty())
-            motivo = v("des_form_pag").toString();
+            motivo = v(DocFormaPag).toString();
         if (motivo.isEmpty())
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
     d.referenciasEncomenda.swap(refs);
-    const QString gt = v("gt_global_ref").toString().trimmed();
+    const QString gt = v(DocGtRef).toString().trimmed();
     if (!gt.isEmpty())
-        d.referenciasEncomenda.append({gt, v("gt_global_data").toString().left(10)});
+        d.referenciasEncomenda.append({gt, v(DocGtData).toString().left(10)});
     d.pagamentosDoc.swap(pagamentos);
     return true;
 }
@@ -498,7 +508,7 @@ bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocume
         tipo = QStringLiteral("CM");
     d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.linhasCm, e.cLinhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
         return false;
@@ -1199,13 +1209,14 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.prepare(QLatin1String(sql));
     };
     // Only the columns the export reads (each row is copied whole by the driver).
+    // Both line queries have the columns in ColunaLinha order.
     preparar(e.linhasDoc.q, "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, "
                             "l.artigo_uid, l.unidade, l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d "
                             "JOIN doc_linhas l ON l.doc_id = d.id WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN "
                             "('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
                             "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id");
-    preparar(e.linhasCm.q, "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, l.codigo, l.designacao, l.artigo_uid, "
-                           "l.unidade, l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
+    preparar(e.linhasCm.q, "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, NULL, l.codigo, l.designacao, "
+                           "l.artigo_uid, l.unidade, l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
                            "WHERE c.d_doc BETWEEN ? AND ? ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id");
     preparar(e.consultasDoc.q, "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d "
                                "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
@@ -1227,6 +1238,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qDocs.setForwardOnly(true);
     qCm.setForwardOnly(true);
     qRec.setForwardOnly(true);
+    // Columns in ColunaDoc order.
     qDocs.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, "
                                  "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
                                  "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
@@ -1243,7 +1255,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.bindValue(1, ateTxt);
         return q.exec();
     };
-    Colunas cDocs, cCm, cRec;
+    Colunas cCm, cRec;
 
     // One pass: each section's documents go to their temporary file while the
     // registries, counts, totals and warnings are gathered.
@@ -1252,7 +1264,6 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         r.erro = qDocs.lastError().text();
         return r;
     }
-    cDocs.ler(qDocs);
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
         if (!executar(c->q)) {
             r.erro = c->q.lastError().text();
@@ -1267,7 +1278,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     while (qDocs.next()) {
         SaftDocumento d;
         bool anulado = false;
-        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+        if (!lerDocumentoVenda(e, qDocs, d, anulado))
             continue;
         ++nFaturas;
         if (anulado)
