@@ -21,9 +21,14 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 // Producer's tax registration number written in every SAF-T header.
 static const char *const NIF_PRODUTOR = "999999990";
@@ -79,29 +84,43 @@ private:
     bool m_lidas = false;
 };
 
+// A period-wide query walked beside the sales documents: its rows come in the
+// documents' order, led by the document id.
+struct Caminhada {
+    QSqlQuery q;
+    bool linha = false;
+    bool em(qint64 id) const { return linha && q.value(0).toLongLong() == id; }
+    void avancar() { linha = q.next(); }
+};
+
 // Registries and prepared statements of one export.
 struct EstadoSaft {
     QStringList *avisos = nullptr;
+    QSet<QString> avisosVistos; // the texts of avisos, for a quick repeat check
     QString regiao;
-    QHash<QString, RegistoArtigo> artigosUid;
-    QHash<QString, RegistoArtigo> artigosCodigo;
+    // Articles are read when a line first needs them, not all up front.
+    QSqlQuery qArtigoUid, qArtigoCodigo;
+    QHash<QString, QString> isencoesArtigo; // uid, NUL, code -> article's exemption code
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
     QMap<QString, EntradaTaxa> taxas;
-    QSet<qint64> taxasVistas;
+    QHash<qint64, QString> taxasVistas; // rate in hundredths -> tax code
     QHash<QString, QString> codigosUid; // article uid -> product code
     QHash<QString, QPair<QString, QString>> isencoes;
     QHash<QString, FichaCliente> fichaClientes;
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
 
-    QSqlQuery qLinhasDoc, qLinhasCm, qConsultasDoc, qOrigem, qPagamentos, qLinhasRecibo;
-    Colunas cLinhasDoc, cLinhasCm;
+    QSqlQuery qOrigem, qLinhasRecibo;
+    Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
 };
 
 void avisar(EstadoSaft &e, const QString &t)
 {
-    saftAvisar(*e.avisos, t);
+    if (e.avisosVistos.contains(t))
+        return;
+    e.avisosVistos.insert(t);
+    e.avisos->append(t);
 }
 
 QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
@@ -151,15 +170,21 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
     return id;
 }
 
-const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
+// The article of a line: by uid, else the first with the code.
+bool artigoDaLinha(EstadoSaft &e, const QString &uid, const QString &codigo, RegistoArtigo &a)
 {
-    if (!uid.isEmpty()) {
-        const auto it = e.artigosUid.constFind(uid);
-        if (it != e.artigosUid.constEnd())
-            return &it.value();
-    }
-    const auto it = e.artigosCodigo.constFind(codigo);
-    return it != e.artigosCodigo.constEnd() ? &it.value() : nullptr;
+    const auto ler = [&](QSqlQuery &q, const QString &chave) {
+        q.bindValue(0, chave);
+        if (!q.exec() || !q.next())
+            return false;
+        a = RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()};
+        q.finish();
+        return true;
+    };
+    if (!uid.isEmpty() && ler(e.qArtigoUid, uid))
+        return true;
+    return !codigo.isEmpty() && ler(e.qArtigoCodigo, codigo);
 }
 
 QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
@@ -171,10 +196,11 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     if (!u.isEmpty() && c == QLatin1String("SDR")) {
         p = QStringLiteral("SDR");
     } else if (!u.isEmpty()) {
-        auto it = e.codigosUid.constFind(u);
-        if (it == e.codigosUid.constEnd())
-            it = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60));
-        p = it.value();
+        // A uid already seen has its product registered.
+        const auto it = e.codigosUid.constFind(u);
+        if (it != e.codigosUid.constEnd())
+            return it.value();
+        p = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60)).value();
         doUid = true;
     } else if (!c.isEmpty()) {
         p = c.left(60);
@@ -183,7 +209,8 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     }
     if (e.produtos.contains(p))
         return p;
-    const RegistoArtigo *a = artigoDaLinha(e, u, c);
+    RegistoArtigo artigo;
+    const RegistoArtigo *a = artigoDaLinha(e, u, c, artigo) ? &artigo : nullptr;
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
@@ -240,31 +267,31 @@ QString codigoTaxa(const QString &regiao, double taxa)
     return QLatin1String(codigo);
 }
 
-// Lines of one document from a prepared line query; soma gets the line sum.
-QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64 id, double &soma, bool consulta,
+// Columns of the line queries.
+enum ColunaLinha { LDoc, LIva, LQuantidade, LValor, LComIva, LCodigo, LDesignacao, LUid, LUnidade, LDesconto, LIsencao, LMencao };
+
+// Lines of one document from a walked line query; soma gets the line sum.
+QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &soma, bool consulta,
                                const QString &documento)
 {
     QList<SaftLinha> r;
     soma = 0.0;
-    q.bindValue(0, id);
-    if (!q.exec())
-        return r;
-    col.ler(q);
-    while (q.next()) {
+    QSqlQuery &q = c.q;
+    for (; c.em(id); c.avancar()) {
         SaftLinha l;
-        l.taxaIva = saftArredondar(col.valor(q, ("iva")).toDouble(), 2);
-        l.quantidadeLinha = std::fabs(col.valor(q, ("quantidade")).toDouble());
+        l.taxaIva = saftArredondar(q.value(LIva).toDouble(), 2);
+        l.quantidadeLinha = std::fabs(q.value(LQuantidade).toDouble());
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
-        const double valor = col.valor(q, ("valor")).toDouble();
+        const double valor = q.value(LValor).toDouble();
         bool comIva = true;
         if (!consulta) {
-            const QVariant ci = col.valor(q, ("com_iva"));
+            const QVariant ci = q.value(LComIva);
             comIva = !ci.isValid() || ci.isNull() || ci.toInt() == 1;
         }
-        const QString codigo = col.valor(q, ("codigo")).toString();
-        const QString uid = col.valor(q, ("artigo_uid")).toString();
-        const QString designacao = col.valor(q, ("designacao")).toString();
+        const QString codigo = q.value(LCodigo).toString();
+        const QString uid = q.value(LUid).toString();
+        const QString designacao = q.value(LDesignacao).toString();
         l.codigoProduto = saftRegistarProduto(e, uid, codigo, designacao);
         l.descricaoProduto = saftTexto(designacao, 200, true);
         // The validator wants at least two characters.
@@ -274,20 +301,23 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
                                      "código do artigo.")
                           .arg(documento));
         }
-        l.unidadeMedida = saftTexto(col.valor(q, ("unidade")).toString(), 20, false);
+        l.unidadeMedida = saftTexto(q.value(LUnidade).toString(), 20, false);
         if (l.unidadeMedida.isEmpty())
             l.unidadeMedida = QStringLiteral("UN");
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
-        l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
-        const double desconto = col.valor(q, ("desconto")).toDouble();
+        const double desconto = q.value(LDesconto).toDouble();
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
         // Region is fixed per export and the code follows from the rate.
         const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
-        if (!e.taxasVistas.contains(centesimos)) {
-            e.taxasVistas.insert(centesimos);
+        auto taxa = e.taxasVistas.constFind(centesimos);
+        if (taxa != e.taxasVistas.constEnd()) {
+            l.codigoTaxa = taxa.value();
+        } else {
+            l.codigoTaxa = std::fabs(l.taxaIva) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, l.taxaIva);
+            e.taxasVistas.insert(centesimos, l.codigoTaxa);
             const QString chave = QStringLiteral("%1|%2|%3").arg(l.regiaoFiscal, l.codigoTaxa,
                                                                  QString::number(l.taxaIva, 'f', 2));
             e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
@@ -297,10 +327,17 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
-                QString c = consulta ? QString() : col.valor(q, ("iva_isencao")).toString().trimmed().toUpper();
+                QString c = consulta ? QString() : q.value(LIsencao).toString().trimmed().toUpper();
                 if (c.isEmpty()) {
-                    const RegistoArtigo *a = artigoDaLinha(e, uid.trimmed(), codigo);
-                    c = a ? a->iva_isencao.trimmed().toUpper() : QString();
+                    const QString u = uid.trimmed();
+                    const QString chave = u + QChar(0) + codigo;
+                    auto it = e.isencoesArtigo.constFind(chave);
+                    if (it == e.isencoesArtigo.constEnd()) {
+                        RegistoArtigo a;
+                        it = e.isencoesArtigo.insert(
+                            chave, artigoDaLinha(e, u, codigo, a) ? a.iva_isencao.trimmed().toUpper() : QString());
+                    }
+                    c = it.value();
                 }
                 if (c.isEmpty()) {
                     avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
@@ -321,7 +358,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
                 if (it != e.isencoes.constEnd()) {
                     motivo = it->first.isEmpty() ? it->second : it->first;
                 } else if (!consulta) {
-                    motivo = col.valor(q, ("iva_isencao_mencao")).toString();
+                    motivo = q.value(LMencao).toString();
                 }
                 if (motivo.isEmpty())
                     motivo = QStringLiteral("Isento");
@@ -338,7 +375,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, QSqlQuery &q, Colunas &col, qint64
             }
         }
         soma += saftArredondar(l.valorLinha, 6);
-        r.append(l);
+        r.append(std::move(l));
     }
     return r;
 }
@@ -367,45 +404,71 @@ QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &nu
     return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
 }
 
+// Columns of the sales document query.
+enum ColunaDoc {
+    DocId, DocTipo, DocSerie, DocNumero, DocAnulado, DocTotValor,
+    DocTotLiquido, DocChave, DocVersaoChave, DocAtcud, DocData, DocDataSistema,
+    DocHora, DocOperador, DocContribuinte, DocNome, DocMorada, DocCp,
+    DocLocalidade, DocOrigemUid, DocFormaPag, DocObs, DocMotivoNc, DocGtRef,
+    DocGtData, DocUid
+};
+
 // Builds one sales document from its row; false when it has no lines.
-bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d, bool &anulado)
+bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool &anulado)
 {
-    const auto v = [&](const char *n) { return c.valor(q, n); };
-    const qint64 id = v("id").toLongLong();
-    const QString tipo = v("doc_type").toString();
-    d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    const auto v = [&](ColunaDoc n) { return q.value(n); };
+    const qint64 id = v(DocId).toLongLong();
+    const QString tipo = v(DocTipo).toString();
+    d.numeroDocumento = numeroDoc(tipo, v(DocSerie), v(DocNumero));
+    // The walked rows of this document are taken even when it is skipped.
+    QList<QPair<QString, QString>> refs;
+    for (QSqlQuery &c = e.consultasDoc.q; e.consultasDoc.em(id); e.consultasDoc.avancar()) {
+        QString t = c.value(1).toString();
+        if (t.isEmpty())
+            t = QStringLiteral("CM");
+        refs.append({numeroDoc(t, c.value(2), c.value(3)), c.value(4).toString().left(10)});
+    }
+    QList<QPair<QString, double>> pagamentos;
+    const bool comPagamentos = tipo == QLatin1String("FR") || tipo == QLatin1String("FS");
+    for (QSqlQuery &p = e.pagamentos.q; e.pagamentos.em(id); e.pagamentos.avancar()) {
+        if (!comPagamentos)
+            continue;
+        const int m = p.value(1).toInt();
+        const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
+        pagamentos.append({mec, p.value(2).toDouble()});
+    }
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.qLinhasDoc, e.cLinhasDoc, id, soma, false, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasDoc, id, soma, false, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
         return false;
     }
-    anulado = v("anulado").toInt() == 1;
-    d.totalBruto = saftArredondar(std::fabs(v("tot_valor").toDouble()), 2);
+    anulado = v(DocAnulado).toInt() == 1;
+    d.totalBruto = saftArredondar(std::fabs(v(DocTotValor).toDouble()), 2);
     d.totalLiquido = saftArredondar(soma, 2);
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
-    const double gravado = saftArredondar(std::fabs(v("tot_liquido").toDouble()), 2);
+    const double gravado = saftArredondar(std::fabs(v(DocTotLiquido).toDouble()), 2);
     if (std::fabs(d.totalLiquido - gravado) > 0.02)
         avisar(e, QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                       .arg(d.numeroDocumento, saftDinheiro(std::fabs(d.totalLiquido)), saftDinheiro(gravado)));
-    d.hashAssinatura = assinaturaBase64(v("key_bin"), v("key_version"), d.controloHash);
-    d.codigoAtcud = v("atcud").toString().trimmed();
+    d.hashAssinatura = assinaturaBase64(v(DocChave), v(DocVersaoChave), d.controloHash);
+    d.codigoAtcud = v(DocAtcud).toString().trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
     d.situacao = anulado ? QStringLiteral("A") : QStringLiteral("N");
-    d.dataDocumento = v("d_doc").toString().left(10);
+    d.dataDocumento = v(DocData).toString().left(10);
     d.mesPeriodo = mesDe(d.dataDocumento);
-    const QString dSys = v("d_sys").toString();
-    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v("h_doc").toString());
+    const QString dSys = v(DocDataSistema).toString();
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora).toString());
     d.dataSituacao = d.dataSistema;
-    d.operadorOrigem = QString::number(v("num_operador").toLongLong());
-    d.clienteId = saftRegistarCliente(e, v("contribuinte").toString(), v("nome_cf").toString(),
-                                      v("cliente_morada").toString(), v("cliente_cp").toString(),
-                                      v("cliente_localidade").toString());
+    d.operadorOrigem = QString::number(v(DocOperador).toLongLong());
+    d.clienteId = saftRegistarCliente(e, v(DocContribuinte).toString(), v(DocNome).toString(),
+                                      v(DocMorada).toString(), v(DocCp).toString(),
+                                      v(DocLocalidade).toString());
     d.tipoDocumento = tipo;
     d.ladoDebito = tipo == QLatin1String("NC");
     if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
-        const QString origem = v("doc_origem_uid").toString().trimmed();
+        const QString origem = v(DocOrigemUid).toString().trimmed();
         if (!origem.isEmpty()) {
             e.qOrigem.bindValue(0, origem);
             if (e.qOrigem.exec() && e.qOrigem.next())
@@ -414,43 +477,24 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, Saft
         if (d.referenciaOrigem.isEmpty()) {
             static const QRegularExpression ref(QStringLiteral("([A-Z]{2} [^ /]+/\\d+)"));
             const QRegularExpressionMatch m =
-                ref.match(v("des_form_pag").toString() + QLatin1Char(' ') + v("obs").toString());
+                ref.match(v(DocFormaPag).toString() + QLatin1Char(' ') + v(DocObs).toString());
             if (m.hasMatch())
                 d.referenciaOrigem = m.captured(1);
         }
         if (d.referenciaOrigem.isEmpty())
             avisar(e, QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.").arg(d.numeroDocumento));
-        QString motivo = v("nc_motivo").toString().trimmed();
+        QString motivo = v(DocMotivoNc).toString().trimmed();
         if (motivo.isEmpty())
-            motivo = v("des_form_pag").toString();
+            motivo = v(DocFormaPag).toString();
         if (motivo.isEmpty())
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
-    e.qConsultasDoc.bindValue(0, id);
-    if (e.qConsultasDoc.exec()) {
-        while (e.qConsultasDoc.next()) {
-            QString t = e.qConsultasDoc.value(0).toString();
-            if (t.isEmpty())
-                t = QStringLiteral("CM");
-            d.referenciasEncomenda.append(
-                {numeroDoc(t, e.qConsultasDoc.value(1), e.qConsultasDoc.value(2)),
-                 e.qConsultasDoc.value(3).toString().left(10)});
-        }
-    }
-    const QString gt = v("gt_global_ref").toString().trimmed();
+    d.referenciasEncomenda.swap(refs);
+    const QString gt = v(DocGtRef).toString().trimmed();
     if (!gt.isEmpty())
-        d.referenciasEncomenda.append({gt, v("gt_global_data").toString().left(10)});
-    if (tipo == QLatin1String("FR") || tipo == QLatin1String("FS")) {
-        e.qPagamentos.bindValue(0, id);
-        if (e.qPagamentos.exec()) {
-            while (e.qPagamentos.next()) {
-                const int m = e.qPagamentos.value(0).toInt();
-                const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
-                d.pagamentosDoc.append({mec, e.qPagamentos.value(1).toDouble()});
-            }
-        }
-    }
+        d.referenciasEncomenda.append({gt, v(DocGtData).toString().left(10)});
+    d.pagamentosDoc.swap(pagamentos);
     return true;
 }
 
@@ -464,7 +508,7 @@ bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocume
         tipo = QStringLiteral("CM");
     d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.qLinhasCm, e.cLinhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         avisar(e, QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
         return false;
@@ -545,57 +589,39 @@ const QString &nomeElemento(const char *nome)
     return it.value();
 }
 
-// Writes elements as QXmlStreamWriter does with auto-formatting, two spaces
-// an indent level, below elements already open; the document sections use it
-// instead of the general writer to skip its namespace work on every element.
-class EscritorXml {
+template <class W>
+void el(W &w, const char *nome, const QString &texto)
+{
+    w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
+}
+
+// Writes the document sections straight as Windows-1252 bytes, laid out as
+// QXmlStreamWriter does with auto-formatting (two spaces an indent level)
+// below elements already open. Texts lose the characters XML cannot carry and
+// are escaped and encoded in one walk; numbers are formatted as ASCII.
+class EscritorSaft {
 public:
-    EscritorXml(QString *texto, int profundidade) : m_texto(texto), m_base(profundidade) {}
-    void writeStartElement(const QString &nome)
+    EscritorSaft(QIODevice *destino, int profundidade) : m_destino(destino), m_base(profundidade)
+    {
+        m_buf.resize(kBloco + 4096);
+    }
+
+    void abrir(const char *nome)
     {
         if (!terminarInicio(false))
             indentar(m_base + m_pilha.size());
         m_pilha.append(nome);
-        m_texto->append(QLatin1Char('<'));
-        m_texto->append(nome);
+        *reservar(1) = '<';
+        ++m_pos;
+        ascii(nome, qstrlen(nome));
         m_emInicio = m_ultimoFoiInicio = true;
     }
-    void writeCharacters(const QString &texto)
-    {
-        terminarInicio(true);
-        const QChar *c = texto.constData();
-        const qsizetype n = texto.size();
-        qsizetype i = 0;
-        while (i < n) {
-            qsizetype j = i;
-            const char *troca = nullptr;
-            for (; j < n; ++j) {
-                const char16_t u = c[j].unicode();
-                if (u == u'<')
-                    troca = "&lt;";
-                else if (u == u'>')
-                    troca = "&gt;";
-                else if (u == u'&')
-                    troca = "&amp;";
-                else if (u == u'"')
-                    troca = "&quot;";
-                if (troca)
-                    break;
-            }
-            m_texto->append(c + i, j - i);
-            if (troca) {
-                m_texto->append(QLatin1String(troca));
-                ++j;
-            }
-            i = j;
-        }
-    }
-    void writeEndElement()
+    void fechar()
     {
         if (m_pilha.isEmpty())
             return;
         if (m_emInicio) {
-            m_texto->append(QLatin1String("/>"));
+            ascii("/>", 2);
             m_ultimoFoiInicio = m_emInicio = false;
             m_pilha.removeLast();
             return;
@@ -603,267 +629,365 @@ public:
         if (!terminarInicio(false) && !m_ultimoFoiInicio)
             indentar(m_base + m_pilha.size() - 1);
         m_ultimoFoiInicio = false;
-        m_texto->append(QLatin1String("</"));
-        m_texto->append(m_pilha.last());
-        m_texto->append(QLatin1Char('>'));
+        const char *nome = m_pilha.last();
+        const qsizetype n = qstrlen(nome);
+        char *p = reservar(n + 3);
+        *p++ = '<';
+        *p++ = '/';
+        std::memcpy(p, nome, n);
+        p[n] = '>';
+        m_pos += n + 3;
         m_pilha.removeLast();
     }
-    void writeTextElement(const QString &nome, const QString &texto)
+    // An element holding a text.
+    void texto(const char *nome, QStringView t)
     {
-        writeStartElement(nome);
-        writeCharacters(texto);
-        writeEndElement();
+        abrir(nome);
+        terminarInicio(true);
+        codificar(t);
+        fechar();
+    }
+    // An element holding ASCII that needs no escaping.
+    void ascii(const char *nome, const char *t, qsizetype n)
+    {
+        abrir(nome);
+        terminarInicio(true);
+        ascii(t, n);
+        fechar();
+    }
+    void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
+    void inteiro(const char *nome, qint64 v)
+    {
+        char b[24];
+        ascii(nome, b, formatarInteiro(b, v));
+    }
+    // As saftDinheiro.
+    void dinheiro(const char *nome, double v)
+    {
+        char b[32];
+        const int n = formatarFixo(b, saftArredondar(v, 2), 2, 2);
+        if (n < 0)
+            texto(nome, saftDinheiro(v));
+        else
+            ascii(nome, b, n);
+    }
+    // As saftDecimal.
+    void decimal(const char *nome, double v)
+    {
+        char b[32];
+        const int n = formatarFixo(b, saftArredondar(std::fabs(v), 6), 6, 2);
+        if (n < 0)
+            texto(nome, saftDecimal(v));
+        else
+            ascii(nome, b, n);
+    }
+
+    // Writes the buffer out once it is full (or always when forcar).
+    bool despejar(bool forcar)
+    {
+        if (!forcar && m_pos < kBloco)
+            return m_ok;
+        if (m_destino && m_ok && m_pos > 0 && m_destino->write(m_buf.data(), m_pos) != m_pos)
+            m_ok = false;
+        m_pos = 0;
+        return m_ok;
     }
 
 private:
+    static constexpr qsizetype kBloco = 256 * 1024;
+
+    char *reservar(qsizetype n)
+    {
+        if (m_pos + n > qsizetype(m_buf.size()))
+            m_buf.resize(std::max(m_buf.size() * 2, size_t(m_pos + n)));
+        return m_buf.data() + m_pos;
+    }
+    void ascii(const char *t, qsizetype n)
+    {
+        std::memcpy(reservar(n), t, n);
+        m_pos += n;
+    }
     bool terminarInicio(bool conteudo)
     {
         const bool escrito = m_escrito;
         m_escrito = conteudo;
         if (!m_emInicio)
             return escrito;
-        m_texto->append(QLatin1Char('>'));
+        *reservar(1) = '>';
+        ++m_pos;
         m_emInicio = false;
         return escrito;
     }
     void indentar(qsizetype nivel)
     {
-        m_texto->append(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < nivel; ++i)
-            m_texto->append(QLatin1String("  "));
+        char *p = reservar(1 + 2 * nivel);
+        *p = '\n';
+        std::memset(p + 1, ' ', 2 * nivel);
+        m_pos += 1 + 2 * nivel;
+    }
+    // saftXmlSeguro, escaping and codificarWindows1252 in one walk.
+    void codificar(QStringView t)
+    {
+        const char16_t *u = t.utf16();
+        const qsizetype n = t.size();
+        char *p = reservar(6 * n);
+        char *const inicio = p;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                if (c >= 0x20) {
+                    switch (c) {
+                    case u'<':
+                        std::memcpy(p, "&lt;", 4);
+                        p += 4;
+                        break;
+                    case u'>':
+                        std::memcpy(p, "&gt;", 4);
+                        p += 4;
+                        break;
+                    case u'&':
+                        std::memcpy(p, "&amp;", 5);
+                        p += 5;
+                        break;
+                    case u'"':
+                        std::memcpy(p, "&quot;", 6);
+                        p += 6;
+                        break;
+                    default:
+                        *p++ = char(c);
+                    }
+                } else if (c == 0x09 || c == 0x0A || c == 0x0D) {
+                    *p++ = char(c);
+                }
+            } else if (c >= 0xA0 && c <= 0xFF) {
+                *p++ = char(c);
+            } else if (c == 0xFFFE || c == 0xFFFF || QChar::isLowSurrogate(c)) {
+                continue;
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                    *p++ = byteWindows1252(c);
+                    *p++ = byteWindows1252(u[i + 1]);
+                    ++i;
+                }
+            } else {
+                *p++ = byteWindows1252(c);
+            }
+        }
+        m_pos += p - inicio;
+    }
+    static int formatarInteiro(char *b, qint64 v)
+    {
+        char t[24];
+        int n = 0;
+        quint64 a = v < 0 ? 0 - quint64(v) : quint64(v);
+        do {
+            t[n++] = char('0' + a % 10);
+            a /= 10;
+        } while (a);
+        int k = 0;
+        if (v < 0)
+            b[k++] = '-';
+        while (n)
+            b[k++] = t[--n];
+        return k;
+    }
+    // Fixed-point text of a value already rounded to casas decimals, trailing
+    // zeros cut down to minimo decimals; -1 when out of the exact range.
+    static int formatarFixo(char *b, double v, int casas, int minimo)
+    {
+        static const double escala[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+        if (!(std::fabs(v) < 1e8))
+            return -1;
+        const qint64 k = std::llround(v * escala[casas]);
+        const quint64 a = quint64(k < 0 ? -k : k);
+        const quint64 div = quint64(escala[casas]);
+        int n = 0;
+        if (k < 0)
+            b[n++] = '-';
+        n += formatarInteiro(b + n, qint64(a / div));
+        b[n++] = '.';
+        quint64 f = a % div;
+        char d[8];
+        for (int i = casas - 1; i >= 0; --i) {
+            d[i] = char('0' + f % 10);
+            f /= 10;
+        }
+        int usar = casas;
+        while (usar > minimo && d[usar - 1] == '0')
+            --usar;
+        std::memcpy(b + n, d, usar);
+        return n + usar;
     }
 
-    QString *m_texto;
+    QIODevice *m_destino;
+    std::vector<char> m_buf;
+    qsizetype m_pos = 0;
     qsizetype m_base;
-    QList<QString> m_pilha;
+    QVarLengthArray<const char *, 16> m_pilha;
     bool m_emInicio = false;
     bool m_ultimoFoiInicio = false;
     bool m_escrito = false;
+    bool m_ok = true;
 };
 
-template <class W>
-void el(W &w, const char *nome, const QString &texto)
+void saftEscreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const SaftDocumento &d, bool nota)
 {
-    w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
-}
-
-template <class W>
-void saftEscreverLinha(W &w, int numero, const SaftLinha &l, const SaftDocumento &d)
-{
-    w.writeStartElement(QStringLiteral("Line"));
-    el(w, "LineNumber", QString::number(numero));
+    w.abrir("Line");
+    w.inteiro("LineNumber", numero);
     for (const auto &ref : d.referenciasEncomenda) {
-        w.writeStartElement(QStringLiteral("OrderReferences"));
-        el(w, "OriginatingON", saftTexto(ref.first, 60, true));
+        w.abrir("OrderReferences");
+        w.texto("OriginatingON", saftTexto(ref.first, 60, true));
         if (!ref.second.isEmpty())
-            el(w, "OrderDate", ref.second);
-        w.writeEndElement();
+            w.texto("OrderDate", ref.second);
+        w.fechar();
     }
-    el(w, "ProductCode", l.codigoProduto);
-    el(w, "ProductDescription", l.descricaoProduto);
-    el(w, "Quantity", saftDecimal(l.quantidadeLinha));
-    el(w, "UnitOfMeasure", l.unidadeMedida);
-    el(w, "UnitPrice", saftDecimal(l.precoUnitario));
-    el(w, "TaxPointDate", d.dataDocumento);
-    if (d.tipoDocumento == QLatin1String("NC") || d.tipoDocumento == QLatin1String("ND")) {
-        w.writeStartElement(QStringLiteral("References"));
+    w.texto("ProductCode", l.codigoProduto);
+    w.texto("ProductDescription", l.descricaoProduto);
+    w.decimal("Quantity", l.quantidadeLinha);
+    w.texto("UnitOfMeasure", l.unidadeMedida);
+    w.decimal("UnitPrice", l.precoUnitario);
+    w.texto("TaxPointDate", d.dataDocumento);
+    if (nota) {
+        w.abrir("References");
         if (!d.referenciaOrigem.isEmpty())
-            el(w, "Reference", saftTexto(d.referenciaOrigem, 60, true));
-        el(w, "Reason", d.motivoNota);
-        w.writeEndElement();
+            w.texto("Reference", saftTexto(d.referenciaOrigem, 60, true));
+        w.texto("Reason", d.motivoNota);
+        w.fechar();
     }
-    el(w, "Description", l.descricaoProduto);
-    el(w, d.ladoDebito ? "DebitAmount" : "CreditAmount", saftDecimal(l.valorLinha));
-    w.writeStartElement(QStringLiteral("Tax"));
-    el(w, "TaxType", QStringLiteral("IVA"));
-    el(w, "TaxCountryRegion", l.regiaoFiscal);
-    el(w, "TaxCode", l.codigoTaxa);
-    el(w, "TaxPercentage", saftDinheiro(std::fabs(l.taxaIva)));
-    w.writeEndElement();
+    w.texto("Description", l.descricaoProduto);
+    w.decimal(d.ladoDebito ? "DebitAmount" : "CreditAmount", l.valorLinha);
+    w.abrir("Tax");
+    w.ascii("TaxType", "IVA", 3);
+    w.texto("TaxCountryRegion", l.regiaoFiscal);
+    w.texto("TaxCode", l.codigoTaxa);
+    w.dinheiro("TaxPercentage", std::fabs(l.taxaIva));
+    w.fechar();
     if (!l.codigoIsencao.isEmpty()) {
-        el(w, "TaxExemptionReason", l.motivoIsencao);
-        el(w, "TaxExemptionCode", l.codigoIsencao);
+        w.texto("TaxExemptionReason", l.motivoIsencao);
+        w.texto("TaxExemptionCode", l.codigoIsencao);
     }
     if (l.descontoLinha > 0.004)
-        el(w, "SettlementAmount", saftDinheiro(std::fabs(l.descontoLinha)));
-    w.writeEndElement();
+        w.dinheiro("SettlementAmount", std::fabs(l.descontoLinha));
+    w.fechar();
 }
 
-template <class W>
-void escreverTotais(W &w, const SaftDocumento &d)
+void escreverLinhas(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("DocumentTotals"));
-    el(w, "TaxPayable", saftDinheiro(std::fabs(d.totalImposto)));
-    el(w, "NetTotal", saftDinheiro(std::fabs(d.totalLiquido)));
-    el(w, "GrossTotal", saftDinheiro(std::fabs(d.totalBruto)));
+    const bool nota = d.tipoDocumento == QLatin1String("NC") || d.tipoDocumento == QLatin1String("ND");
+    for (int i = 0; i < d.linhasDoc.size(); ++i)
+        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d, nota);
+}
+
+void escreverTotais(EscritorSaft &w, const SaftDocumento &d)
+{
+    w.abrir("DocumentTotals");
+    w.dinheiro("TaxPayable", std::fabs(d.totalImposto));
+    w.dinheiro("NetTotal", std::fabs(d.totalLiquido));
+    w.dinheiro("GrossTotal", std::fabs(d.totalBruto));
     for (const auto &p : d.pagamentosDoc) {
-        w.writeStartElement(QStringLiteral("Payment"));
-        el(w, "PaymentMechanism", p.first);
-        el(w, "PaymentAmount", saftDinheiro(std::fabs(p.second)));
-        el(w, "PaymentDate", d.dataDocumento);
-        w.writeEndElement();
+        w.abrir("Payment");
+        w.texto("PaymentMechanism", p.first);
+        w.dinheiro("PaymentAmount", std::fabs(p.second));
+        w.texto("PaymentDate", d.dataDocumento);
+        w.fechar();
     }
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverFatura(W &w, const SaftDocumento &d)
+void escreverFatura(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("Invoice"));
-    el(w, "InvoiceNo", d.numeroDocumento);
-    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "InvoiceStatus", d.situacao);
-    el(w, "InvoiceStatusDate", d.dataSituacao);
+    w.abrir("Invoice");
+    w.texto("InvoiceNo", d.numeroDocumento);
+    w.texto("ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.abrir("DocumentStatus");
+    w.texto("InvoiceStatus", d.situacao);
+    w.texto("InvoiceStatusDate", d.dataSituacao);
     if (d.situacao == QLatin1String("A"))
-        el(w, "Reason", QStringLiteral("Anulado"));
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SourceBilling", QStringLiteral("P"));
-    w.writeEndElement();
-    el(w, "Hash", d.hashAssinatura);
-    el(w, "HashControl", d.controloHash);
-    el(w, "Period", QString::number(d.mesPeriodo));
-    el(w, "InvoiceDate", d.dataDocumento);
-    el(w, "InvoiceType", d.tipoDocumento);
-    w.writeStartElement(QStringLiteral("SpecialRegimes"));
-    el(w, "SelfBillingIndicator", QStringLiteral("0"));
-    el(w, "CashVATSchemeIndicator", QStringLiteral("0"));
-    el(w, "ThirdPartiesBillingIndicator", QStringLiteral("0"));
-    w.writeEndElement();
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SystemEntryDate", d.dataSistema);
-    el(w, "CustomerID", d.clienteId);
-    for (int i = 0; i < d.linhasDoc.size(); ++i)
-        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+        w.ascii("Reason", "Anulado");
+    w.texto("SourceID", d.operadorOrigem);
+    w.ascii("SourceBilling", "P", 1);
+    w.fechar();
+    w.texto("Hash", d.hashAssinatura);
+    w.texto("HashControl", d.controloHash);
+    w.inteiro("Period", d.mesPeriodo);
+    w.texto("InvoiceDate", d.dataDocumento);
+    w.texto("InvoiceType", d.tipoDocumento);
+    w.abrir("SpecialRegimes");
+    w.ascii("SelfBillingIndicator", "0", 1);
+    w.ascii("CashVATSchemeIndicator", "0", 1);
+    w.ascii("ThirdPartiesBillingIndicator", "0", 1);
+    w.fechar();
+    w.texto("SourceID", d.operadorOrigem);
+    w.texto("SystemEntryDate", d.dataSistema);
+    w.texto("CustomerID", d.clienteId);
+    escreverLinhas(w, d);
     escreverTotais(w, d);
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverConsulta(W &w, const SaftDocumento &d)
+void escreverConsulta(EscritorSaft &w, const SaftDocumento &d)
 {
-    w.writeStartElement(QStringLiteral("WorkDocument"));
-    el(w, "DocumentNumber", d.numeroDocumento);
-    el(w, "ATCUD", saftTexto(d.codigoAtcud, 100, true));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "WorkStatus", d.situacao);
-    el(w, "WorkStatusDate", d.dataSituacao);
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SourceBilling", QStringLiteral("P"));
-    w.writeEndElement();
-    el(w, "Hash", d.hashAssinatura);
-    el(w, "HashControl", d.controloHash);
-    el(w, "Period", QString::number(d.mesPeriodo));
-    el(w, "WorkDate", d.dataDocumento);
-    el(w, "WorkType", QStringLiteral("CM"));
-    el(w, "SourceID", d.operadorOrigem);
-    el(w, "SystemEntryDate", d.dataSistema);
-    el(w, "CustomerID", d.clienteId);
-    for (int i = 0; i < d.linhasDoc.size(); ++i)
-        saftEscreverLinha(w, i + 1, d.linhasDoc.at(i), d);
+    w.abrir("WorkDocument");
+    w.texto("DocumentNumber", d.numeroDocumento);
+    w.texto("ATCUD", saftTexto(d.codigoAtcud, 100, true));
+    w.abrir("DocumentStatus");
+    w.texto("WorkStatus", d.situacao);
+    w.texto("WorkStatusDate", d.dataSituacao);
+    w.texto("SourceID", d.operadorOrigem);
+    w.ascii("SourceBilling", "P", 1);
+    w.fechar();
+    w.texto("Hash", d.hashAssinatura);
+    w.texto("HashControl", d.controloHash);
+    w.inteiro("Period", d.mesPeriodo);
+    w.texto("WorkDate", d.dataDocumento);
+    w.ascii("WorkType", "CM", 2);
+    w.texto("SourceID", d.operadorOrigem);
+    w.texto("SystemEntryDate", d.dataSistema);
+    w.texto("CustomerID", d.clienteId);
+    escreverLinhas(w, d);
     escreverTotais(w, d);
-    w.writeEndElement();
+    w.fechar();
 }
 
-template <class W>
-void escreverRecibo(W &w, const SaftRecibo &r)
+void escreverRecibo(EscritorSaft &w, const SaftRecibo &r)
 {
-    w.writeStartElement(QStringLiteral("Payment"));
-    el(w, "PaymentRefNo", r.numeroRecibo);
-    el(w, "ATCUD", saftTexto(r.atcudRecibo, 100, true));
-    el(w, "Period", QString::number(r.periodoRecibo));
-    el(w, "TransactionDate", r.dataTransacao);
-    el(w, "PaymentType", QStringLiteral("RG"));
-    w.writeStartElement(QStringLiteral("DocumentStatus"));
-    el(w, "PaymentStatus", r.situacaoRecibo);
-    el(w, "PaymentStatusDate", r.dataSistemaRecibo);
-    el(w, "SourceID", r.operadorRecibo);
-    el(w, "SourcePayment", QStringLiteral("P"));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("PaymentMethod"));
-    el(w, "PaymentMechanism", r.mecanismoPagamento);
-    el(w, "PaymentAmount", saftDinheiro(std::fabs(r.valorRecibo)));
-    el(w, "PaymentDate", r.dataTransacao);
-    w.writeEndElement();
-    el(w, "SourceID", r.operadorRecibo);
-    el(w, "SystemEntryDate", r.dataSistemaRecibo);
-    el(w, "CustomerID", r.clienteRecibo);
+    w.abrir("Payment");
+    w.texto("PaymentRefNo", r.numeroRecibo);
+    w.texto("ATCUD", saftTexto(r.atcudRecibo, 100, true));
+    w.inteiro("Period", r.periodoRecibo);
+    w.texto("TransactionDate", r.dataTransacao);
+    w.ascii("PaymentType", "RG", 2);
+    w.abrir("DocumentStatus");
+    w.texto("PaymentStatus", r.situacaoRecibo);
+    w.texto("PaymentStatusDate", r.dataSistemaRecibo);
+    w.texto("SourceID", r.operadorRecibo);
+    w.ascii("SourcePayment", "P", 1);
+    w.fechar();
+    w.abrir("PaymentMethod");
+    w.texto("PaymentMechanism", r.mecanismoPagamento);
+    w.dinheiro("PaymentAmount", std::fabs(r.valorRecibo));
+    w.texto("PaymentDate", r.dataTransacao);
+    w.fechar();
+    w.texto("SourceID", r.operadorRecibo);
+    w.texto("SystemEntryDate", r.dataSistemaRecibo);
+    w.texto("CustomerID", r.clienteRecibo);
     for (int i = 0; i < r.linhasRecibo.size(); ++i) {
         const SaftReciboLinha &l = r.linhasRecibo.at(i);
-        w.writeStartElement(QStringLiteral("Line"));
-        el(w, "LineNumber", QString::number(i + 1));
-        w.writeStartElement(QStringLiteral("SourceDocumentID"));
-        el(w, "OriginatingON", saftTexto(l.documentoOrigem, 60, true));
-        el(w, "InvoiceDate", l.dataFatura);
-        w.writeEndElement();
-        el(w, "CreditAmount", saftDinheiro(std::fabs(l.valorAlocado)));
-        w.writeEndElement();
+        w.abrir("Line");
+        w.inteiro("LineNumber", i + 1);
+        w.abrir("SourceDocumentID");
+        w.texto("OriginatingON", saftTexto(l.documentoOrigem, 60, true));
+        w.texto("InvoiceDate", l.dataFatura);
+        w.fechar();
+        w.dinheiro("CreditAmount", std::fabs(l.valorAlocado));
+        w.fechar();
     }
-    w.writeStartElement(QStringLiteral("DocumentTotals"));
-    el(w, "TaxPayable", QStringLiteral("0.00"));
-    el(w, "NetTotal", saftDinheiro(std::fabs(r.valorRecibo)));
-    el(w, "GrossTotal", saftDinheiro(std::fabs(r.valorRecibo)));
-    w.writeEndElement();
-    w.writeEndElement();
-}
-
-void escreverClientes(QXmlStreamWriter &w, const EstadoSaft &e)
-{
-    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    for (const QString &id : e.ordemClientes) {
-        const SaftCliente &c = e.clientes[id];
-        w.writeStartElement(QStringLiteral("Customer"));
-        el(w, "CustomerID", id);
-        el(w, "AccountID", SAFT_DESCONHECIDO);
-        el(w, "CustomerTaxID", c.nif);
-        el(w, "CompanyName", saftTexto(c.nome, 100, true));
-        w.writeStartElement(QStringLiteral("BillingAddress"));
-        el(w, "AddressDetail", saftTexto(c.morada, 210, true));
-        el(w, "City", saftTexto(c.localidade, 50, true));
-        QString cp = c.pais == QLatin1String("PT") ? saftCodigoPostal(c.cp) : saftTexto(c.cp, 20, false);
-        el(w, "PostalCode", cp.isEmpty() ? SAFT_DESCONHECIDO : cp);
-        el(w, "Country", c.pais);
-        w.writeEndElement();
-        if (!c.telefone.isEmpty())
-            el(w, "Telephone", saftTexto(c.telefone, 20, true));
-        if (email.match(c.email).hasMatch())
-            el(w, "Email", saftTexto(c.email, 254, true));
-        el(w, "SelfBillingIndicator", QStringLiteral("0"));
-        w.writeEndElement();
-    }
-}
-
-void escreverProdutosETaxas(QXmlStreamWriter &w, const EstadoSaft &e)
-{
-    for (const QString &p : e.ordemProdutos) {
-        const SaftProduto &prod = e.produtos[p];
-        w.writeStartElement(QStringLiteral("Product"));
-        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
-        el(w, "ProductCode", p);
-        if (!prod.grupo.isEmpty())
-            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
-        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
-        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
-        w.writeEndElement();
-    }
-    if (e.taxas.isEmpty())
-        return;
-    w.writeStartElement(QStringLiteral("TaxTable"));
-    for (const EntradaTaxa &t : e.taxas) {
-        w.writeStartElement(QStringLiteral("TaxTableEntry"));
-        el(w, "TaxType", QStringLiteral("IVA"));
-        el(w, "TaxCountryRegion", t.regiao);
-        el(w, "TaxCode", t.codigo);
-        const QString desc = t.codigo == QLatin1String("NOR")   ? QStringLiteral("Taxa Normal")
-                             : t.codigo == QLatin1String("INT") ? QStringLiteral("Taxa Intermédia")
-                             : t.codigo == QLatin1String("RED") ? QStringLiteral("Taxa Reduzida")
-                             : t.codigo == QLatin1String("ISE") ? QStringLiteral("Isenta")
-                                                                : QStringLiteral("Taxa");
-        el(w, "Description", desc);
-        el(w, "TaxPercentage", saftDinheiro(std::fabs(t.taxa)));
-        w.writeEndElement();
-    }
-    w.writeEndElement();
+    w.abrir("DocumentTotals");
+    w.ascii("TaxPayable", "0.00", 4);
+    w.dinheiro("NetTotal", std::fabs(r.valorRecibo));
+    w.dinheiro("GrossTotal", std::fabs(r.valorRecibo));
+    w.fechar();
+    w.fechar();
 }
 
 // Text of the writer turned into Windows-1252 bytes on the output device.
@@ -894,17 +1018,79 @@ private:
     bool m_ok = true;
 };
 
+// Both flush the text to the output as they go, so memory stays flat.
+void escreverClientes(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+{
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    for (const QString &id : e.ordemClientes) {
+        const SaftCliente &c = e.clientes[id];
+        w.writeStartElement(QStringLiteral("Customer"));
+        el(w, "CustomerID", id);
+        el(w, "AccountID", SAFT_DESCONHECIDO);
+        el(w, "CustomerTaxID", c.nif);
+        el(w, "CompanyName", saftTexto(c.nome, 100, true));
+        w.writeStartElement(QStringLiteral("BillingAddress"));
+        el(w, "AddressDetail", saftTexto(c.morada, 210, true));
+        el(w, "City", saftTexto(c.localidade, 50, true));
+        QString cp = c.pais == QLatin1String("PT") ? saftCodigoPostal(c.cp) : saftTexto(c.cp, 20, false);
+        el(w, "PostalCode", cp.isEmpty() ? SAFT_DESCONHECIDO : cp);
+        el(w, "Country", c.pais);
+        w.writeEndElement();
+        if (!c.telefone.isEmpty())
+            el(w, "Telephone", saftTexto(c.telefone, 20, true));
+        if (email.match(c.email).hasMatch())
+            el(w, "Email", saftTexto(c.email, 254, true));
+        el(w, "SelfBillingIndicator", QStringLiteral("0"));
+        w.writeEndElement();
+        s.despejar(false);
+    }
+}
+
+void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+{
+    for (const QString &p : e.ordemProdutos) {
+        const SaftProduto &prod = e.produtos[p];
+        w.writeStartElement(QStringLiteral("Product"));
+        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
+        el(w, "ProductCode", p);
+        if (!prod.grupo.isEmpty())
+            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
+        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
+        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
+        w.writeEndElement();
+        s.despejar(false);
+    }
+    if (e.taxas.isEmpty())
+        return;
+    w.writeStartElement(QStringLiteral("TaxTable"));
+    for (const EntradaTaxa &t : e.taxas) {
+        w.writeStartElement(QStringLiteral("TaxTableEntry"));
+        el(w, "TaxType", QStringLiteral("IVA"));
+        el(w, "TaxCountryRegion", t.regiao);
+        el(w, "TaxCode", t.codigo);
+        const QString desc = t.codigo == QLatin1String("NOR")   ? QStringLiteral("Taxa Normal")
+                             : t.codigo == QLatin1String("INT") ? QStringLiteral("Taxa Intermédia")
+                             : t.codigo == QLatin1String("RED") ? QStringLiteral("Taxa Reduzida")
+                             : t.codigo == QLatin1String("ISE") ? QStringLiteral("Isenta")
+                                                                : QStringLiteral("Taxa");
+        el(w, "Description", desc);
+        el(w, "TaxPercentage", saftDinheiro(std::fabs(t.taxa)));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
 // The documents of one section, written while they are read into a temporary
-// file by a writer at the depth and state the whole file has there, and
-// copied into place once the section's counts and totals are written.
+// file at the depth the whole file has there, and copied into place once the
+// section's counts and totals are written.
 class SecaoSaft {
 public:
-    SecaoSaft(bool ativa) : m_saida(ativa ? &m_ficheiro : nullptr, false), w(&m_saida.texto, 3)
+    explicit SecaoSaft(bool ativa) : w(ativa ? &m_ficheiro : nullptr, 3)
     {
         if (ativa && !m_ficheiro.open())
             m_ok = false;
     }
-    bool despejar(bool forcar) { return m_saida.despejar(forcar) && m_ok; }
+    bool despejar(bool forcar) { return w.despejar(forcar) && m_ok; }
     bool copiarPara(QIODevice *destino)
     {
         if (!despejar(true))
@@ -913,22 +1099,25 @@ public:
             return true;
         if (!m_ficheiro.seek(0))
             return false;
-        QByteArray bloco;
-        while (!m_ficheiro.atEnd()) {
-            bloco = m_ficheiro.read(1 << 20);
-            if (bloco.isEmpty() || destino->write(bloco) != bloco.size())
+        const qint64 tamanho = 256 * 1024;
+        const std::unique_ptr<char[]> bloco(new char[tamanho]);
+        for (;;) {
+            const qint64 n = m_ficheiro.read(bloco.get(), tamanho);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (destino->write(bloco.get(), n) != n)
                 return false;
         }
-        return true;
     }
 
 private:
     QTemporaryFile m_ficheiro;
-    SaidaSaft m_saida;
     bool m_ok = true;
 
 public:
-    EscritorXml w;
+    EscritorSaft w;
 };
 
 } // namespace
@@ -998,23 +1187,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
 
     EstadoSaft e;
     e.avisos = &avisos;
+    e.avisosVistos = QSet<QString>(avisos.cbegin(), avisos.cend());
     e.regiao = saftRegiaoFiscal(cpBruto);
-    {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
-                                  "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia"))) {
-            while (q.next()) {
-                const RegistoArtigo a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                      q.value(3).toString(), q.value(4).toString()};
-                const QString uid = q.value(5).toString();
-                if (!uid.isEmpty())
-                    e.artigosUid.insert(uid, a);
-                if (!a.codigo.isEmpty() && !e.artigosCodigo.contains(a.codigo))
-                    e.artigosCodigo.insert(a.codigo, a);
-            }
-        }
-    }
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
     {
@@ -1035,16 +1209,27 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.prepare(QLatin1String(sql));
     };
     // Only the columns the export reads (each row is copied whole by the driver).
-    preparar(e.qLinhasDoc, "SELECT iva, quantidade, valor, com_iva, codigo, designacao, artigo_uid, unidade, desconto, "
-                           "iva_isencao, iva_isencao_mencao FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) "
-                           "ORDER BY linha_f, id");
-    preparar(e.qLinhasCm, "SELECT iva, quantidade, valor, codigo, designacao, artigo_uid, unidade, desconto "
-                          "FROM consulta_linhas WHERE consulta_id = ? ORDER BY linha_f, id");
-    preparar(e.qConsultasDoc, "SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM doc_consultas dc "
-                              "LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE dc.doc_id = ? "
-                              "ORDER BY dc.cm_numero");
+    // Both line queries have the columns in ColunaLinha order.
+    preparar(e.linhasDoc.q, "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, "
+                            "l.artigo_uid, l.unidade, l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d "
+                            "JOIN doc_linhas l ON l.doc_id = d.id WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN "
+                            "('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
+                            "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id");
+    preparar(e.linhasCm.q, "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, NULL, l.codigo, l.designacao, "
+                           "l.artigo_uid, l.unidade, l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
+                           "WHERE c.d_doc BETWEEN ? AND ? ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id");
+    preparar(e.consultasDoc.q, "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d "
+                               "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
+                               "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                               "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
+    preparar(e.qArtigoUid, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
+                           "LEFT JOIN familias f ON f.id = a.familia WHERE a.uid = ? ORDER BY a.rowid DESC LIMIT 1");
+    preparar(e.qArtigoCodigo, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
+                              "LEFT JOIN familias f ON f.id = a.familia WHERE a.codigo = ? ORDER BY a.rowid LIMIT 1");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
-    preparar(e.qPagamentos, "SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id");
+    preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
+                             "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                             "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, p.id");
     preparar(e.qLinhasRecibo, "SELECT rl.doc_ref, rl.valor, d.d_doc, d.doc_type, d.doc_serie, d.numero "
                               "FROM recibo_linhas rl LEFT JOIN docs d ON d.id = rl.doc_id "
                               "WHERE rl.recibo_id = ? ORDER BY rl.id");
@@ -1053,14 +1238,15 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qDocs.setForwardOnly(true);
     qCm.setForwardOnly(true);
     qRec.setForwardOnly(true);
+    // Columns in ColunaDoc order.
     qDocs.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, "
                                  "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
                                  "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
                                  "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
-                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero"));
+                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id"));
     qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
                                "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE d_doc BETWEEN ? AND ? "
-                               "ORDER BY doc_type, doc_serie, numero"));
+                               "ORDER BY doc_type, doc_serie, numero, id"));
     qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
                                 "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
                                 "ORDER BY doc_type, doc_serie, numero"));
@@ -1069,7 +1255,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.bindValue(1, ateTxt);
         return q.exec();
     };
-    Colunas cDocs, cCm, cRec;
+    Colunas cCm, cRec;
 
     // One pass: each section's documents go to their temporary file while the
     // registries, counts, totals and warnings are gathered.
@@ -1078,7 +1264,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         r.erro = qDocs.lastError().text();
         return r;
     }
-    cDocs.ler(qDocs);
+    for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
+        if (!executar(c->q)) {
+            r.erro = c->q.lastError().text();
+            return r;
+        }
+        c->avancar();
+    }
     qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
     int nAnulados = 0, nSemAssinatura = 0;
     double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
@@ -1086,7 +1278,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     while (qDocs.next()) {
         SaftDocumento d;
         bool anulado = false;
-        if (!lerDocumentoVenda(e, qDocs, cDocs, d, anulado))
+        if (!lerDocumentoVenda(e, qDocs, d, anulado))
             continue;
         ++nFaturas;
         if (anulado)
@@ -1176,8 +1368,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("MasterFiles"));
-    escreverClientes(w, e);
-    escreverProdutosETaxas(w, e);
+    escreverClientes(w, saida_, e);
+    escreverProdutosETaxas(w, saida_, e);
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("SourceDocuments"));

@@ -47,8 +47,31 @@ const QHash<char16_t, char> &tabelaAlta()
 
 } // namespace
 
+// True when saftTexto would keep the text as it is: printable ASCII or
+// Latin-1 letters, single spaces between words.
+static bool textoLimpo(const QString &texto)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(texto.constData());
+    const qsizetype n = texto.size();
+    if (n == 0 || u[0] == u' ' || u[n - 1] == u' ')
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c > 0x20 && c < 0x7F)
+            continue;
+        if (c == u' ' && u[i - 1] != u' ')
+            continue;
+        if (c > 0xA0 && c <= 0xFF)
+            continue;
+        return false;
+    }
+    return true;
+}
+
 QString saftTexto(const QString &texto, uint maximo, bool obrigatorio)
 {
+    if (textoLimpo(texto))
+        return uint(texto.size()) > maximo ? texto.left(int(maximo)) : texto;
     QString limpo;
     limpo.reserve(texto.size());
     for (const QChar c : texto) {
@@ -139,13 +162,25 @@ bool saftNifValido(const QString &texto)
 
 QString saftDataHora(const QString &data, const QString &hora)
 {
-    static const QRegularExpression padrao(QStringLiteral("^[0-9]{2}:[0-9]{2}(:[0-9]{2})?$"));
-    QString h = hora.trimmed();
-    if (!padrao.match(h).hasMatch())
-        h = QStringLiteral("00:00:00");
+    // "HH:mm" or "HH:mm:ss", digits only.
+    const QString h = hora.trimmed();
+    const auto digitos = [&](int i) {
+        return h.at(i) >= QLatin1Char('0') && h.at(i) <= QLatin1Char('9') && h.at(i + 1) >= QLatin1Char('0')
+               && h.at(i + 1) <= QLatin1Char('9');
+    };
+    const bool valida = (h.size() == 5 || (h.size() == 8 && h.at(5) == QLatin1Char(':') && digitos(6)))
+                        && digitos(0) && h.at(2) == QLatin1Char(':') && digitos(3);
+    QString r;
+    r.reserve(19);
+    r.append(QStringView(data).left(10));
+    r.append(QLatin1Char('T'));
+    if (!valida)
+        r.append(QLatin1String("00:00:00"));
     else if (h.size() == 5)
-        h += QStringLiteral(":00");
-    return data.left(10) + QLatin1Char('T') + h;
+        r.append(h).append(QLatin1String(":00"));
+    else
+        r.append(h);
+    return r;
 }
 
 QVariant saftValorColuna(const QSqlQuery &q, const QString &coluna)
@@ -162,7 +197,8 @@ void saftAvisar(QStringList &avisos, const QString &texto)
 
 double saftArredondar(double valor, int casas)
 {
-    const double f = std::pow(10.0, casas);
+    static const double potencias[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double f = casas >= 0 && casas <= 8 ? potencias[casas] : std::pow(10.0, casas);
     return std::round(valor * f) / f;
 }
 
