@@ -38,6 +38,9 @@ struct ImpressoraInfo;                // devices/ImpressoraInfo.h
 struct SeccaoInfo;                    // devices/SeccaoInfo.h
 struct DadosAssistente;               // app/DadosAssistente.h
 struct RotaProducao;                  // producao/RotaProducao.h
+struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
+struct DocumentoGestao;               // gestao/DocumentoGestao.h
+struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
@@ -575,6 +578,19 @@ public:
     Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
     Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
+
+    // ---- management dashboard and documents of a day (gestao/DatabaseManagerGestaoDocs.cpp) ----
+    EstatisticasGestao gestaoEstatisticas();
+    Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
+    // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
+    static QString rotuloMetodoPagamento(int codigo);
+    // The day's documents ("yyyy-MM-dd"), newest first, at most 200; empty and
+    // ultimoErro set when unreadable.
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
+    // Sale lines (opr 1) of a document in line order.
+    QList<LinhaDocGestao> gestaoLinhasDoc(int docId);
+    Q_INVOKABLE QVariantList gestaoLinhasDocQml(int doc_id);
 
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
