@@ -691,5 +691,15 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_mov_armazem_posto ON mov_armazem (posto, tipo, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_posto ON inventarios (posto, numero);"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_aberto ON inventarios (armazem_id) WHERE estado = 'aberto'"},
+    // Registrations answered by the serving station, kept a week so that a
+    // terminal's retry gets the first answer instead of a second document.
+    {75, "pedidos_registo", nullptr, nullptr,
+     "CREATE TABLE IF NOT EXISTS pedidos_registo ("
+     "pedido_uid VARCHAR(64) NOT NULL PRIMARY KEY, "
+     "op VARCHAR(40) NOT NULL, "
+     "resultado TEXT NOT NULL DEFAULT '', "
+     "criado_em VARCHAR(19) NOT NULL"
+     ");"
+     "CREATE INDEX IF NOT EXISTS idx_pedidos_registo_criado ON pedidos_registo (criado_em)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

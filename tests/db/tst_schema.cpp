@@ -188,7 +188,8 @@ const QStringList kTabelas = {
     QStringLiteral("liquidacao_linhas"), QStringLiteral("liquidacoes"), QStringLiteral("log_auditoria"),
     QStringLiteral("mesa_comandas_enviadas"), QStringLiteral("mesas"), QStringLiteral("mov_armazem"),
     QStringLiteral("mov_armazem_linhas"), QStringLiteral("opcoes_grupo_itens"), QStringLiteral("papel_permissoes"),
-    QStringLiteral("pedido_anulacoes"), QStringLiteral("postos_config"), QStringLiteral("producao_linhas"),
+    QStringLiteral("pedido_anulacoes"), QStringLiteral("pedidos_registo"), QStringLiteral("postos_config"),
+    QStringLiteral("producao_linhas"),
     QStringLiteral("producao_pedidos"), QStringLiteral("quebra_linhas"), QStringLiteral("quebras"),
     QStringLiteral("recibo_linhas"), QStringLiteral("recibos"), QStringLiteral("schema_migrations"),
     QStringLiteral("seccoes"), QStringLiteral("series_at"), QStringLiteral("stock_armazem"),
@@ -289,6 +290,7 @@ const Indice kIndices[] = {
     {"idx_producao_uid", "producao_pedidos", "uid", true},
     {"idx_producao_seccao_estado", "producao_pedidos", "seccao_id,estado", false},
     {"idx_producao_linhas_pedido", "producao_linhas", "pedido_id", false},
+    {"idx_pedidos_registo_criado", "pedidos_registo", "criado_em", false},
 };
 
 struct Descricao {
@@ -367,6 +369,7 @@ const Descricao kDescricoes[] = {
     {68, "índices do esquema em falta nas bases atualizadas"},
     {69, "índice do SAF-T (consultas por data)"},
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
+    {75, "pedidos_registo"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -437,7 +440,7 @@ void TstSchema::novaBd_tabelas()
     QVERIFY(l.ok());
     const QStringList tabelas = l.coluna(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name"));
-    QCOMPARE(tabelas.size(), 60);
+    QCOMPARE(tabelas.size(), 61);
     QCOMPARE(tabelas, kTabelas);
 }
 
@@ -458,7 +461,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 85);
+    QCOMPARE(nomes.size(), 86);
     QCOMPARE(nomes, esperados);
 }
 
@@ -827,7 +830,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
         "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
         "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
         "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
-        "schema_migrations",
+        "pedidos_registo", "schema_migrations",
     };
     const QMap<QString, QStringList> colunasDeMigracao = {
         {"mesas", {"ativo", "ordem"}},
