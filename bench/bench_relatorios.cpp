@@ -93,8 +93,13 @@ int main(int argc, char *argv[])
     const double tPeriodo = medir(3, [&] { db.relatorioVendasQml(de, ate, 1); });
     const double tDiario = medir(3, [&] { dias = db.relatorioVendasDiarioQml(de, ate, 1).size(); });
     const double tDia = medir(20, [&] { db.relatorioVendasQml(ate, ate, 1); });
+    // The same list made the plain way: the period report of every day.
+    const double tDiaADia = medir(1, [&] {
+        for (QDate d = hoje.addDays(-364); d <= hoje; d = d.addDays(1))
+            db.relatorioVendasQml(d.toString("yyyy-MM-dd"), d.toString("yyyy-MM-dd"), 1);
+    });
     std::printf("%d docs | relatorio do ano %.1f ms | diario do ano (%d dias) %.1f ms (%.2fx) | "
-                "relatorio de um dia %.2f ms\n",
-                nDocs, tPeriodo, dias, tDiario, tDiario / tPeriodo, tDia);
+                "relatorio de um dia %.2f ms | dia a dia %.1f ms\n",
+                nDocs, tPeriodo, dias, tDiario, tDiario / tPeriodo, tDia, tDiaADia);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "db/DatabaseManager.h"
 
 #include "caixa/DbCaixa.h"
-#include "db/DbDialeto.h"
 
 #include <QDate>
 #include <QMap>
@@ -64,16 +63,21 @@ struct VendasDia {
 bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QString &ate,
                   QMap<QString, VendasDia> &dias)
 {
-    const QString inicio = de + QStringLiteral(" 00:00:00");
-    const QString fim = ate + QStringLiteral(" 23:59:59");
-    const auto noDia = [&db](const QString &p) {
-        const QString dh = db_sqlDataHora(db, p + QStringLiteral("d_doc"), p + QStringLiteral("h_doc"));
-        return QStringLiteral(" AND %1 >= %2 AND %1 <= %3")
-            .arg(dh, db_sqlDataHora(db, p + QStringLiteral("d_doc"), QStringLiteral("'00:00:00'")),
-                 db_sqlDataHora(db, p + QStringLiteral("d_doc"), QStringLiteral("'23:59:59'")));
+    // On its own day d_doc the time "d_doc h_doc" lies within the day exactly
+    // when h_doc lies between these two texts; d_doc values that are no
+    // calendar day are dropped by the caller.
+    const auto filtroDe = [](const QString &p) {
+        return QStringLiteral("%1posto = ? AND %1anulado = 0 AND %1d_doc >= ? AND %1d_doc <= ? "
+                              "AND %1h_doc >= '00:00:00' AND %1h_doc <= '23:59:59'")
+            .arg(p);
     };
-    const QString filtro = db_filtroDocs(db, QString()) + noDia(QString());
-    const QString filtroD = db_filtroDocs(db, QStringLiteral("d")) + noDia(QStringLiteral("d."));
+    const QString filtro = filtroDe(QString());
+    const QString filtroD = filtroDe(QStringLiteral("d."));
+    const auto ligar = [&](QSqlQuery &q) {
+        q.addBindValue(posto);
+        q.addBindValue(de);
+        q.addBindValue(ate);
+    };
 
     {
         QSqlQuery q(db);
@@ -81,7 +85,7 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
                                       "COALESCE(SUM(tot_iva), 0), COALESCE(SUM(tot_valor), 0) FROM docs WHERE ")
                        + filtro + QStringLiteral(" GROUP BY d_doc")))
             return false;
-        db_ligarFiltroDocs(q, posto, inicio, fim);
+        ligar(q);
         if (!q.exec())
             return false;
         while (q.next()) {
@@ -97,7 +101,7 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
         QSqlQuery q(db);
         if (!q.prepare(sql))
             return;
-        db_ligarFiltroDocs(q, posto, inicio, fim);
+        ligar(q);
         if (!q.exec())
             return;
         while (q.next()) {
