@@ -206,6 +206,15 @@ CREATE TABLE IF NOT EXISTS postos_config (
     PRIMARY KEY (posto, chave)
 );
 
+-- Registrations answered to terminals, by the terminal's request uid (a week).
+CREATE TABLE IF NOT EXISTS pedidos_registo (
+    pedido_uid VARCHAR(64) NOT NULL PRIMARY KEY,
+    op VARCHAR(40) NOT NULL,
+    resultado TEXT NOT NULL DEFAULT '',
+    criado_em VARCHAR(19) NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_pedidos_registo_criado ON pedidos_registo (criado_em);
+
 CREATE TABLE IF NOT EXISTS schema_migrations (versao INTEGER PRIMARY KEY, descricao TEXT, aplicada_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 
 -- modo_envio comes by migration 36.

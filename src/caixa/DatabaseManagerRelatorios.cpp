@@ -3,28 +3,23 @@
 #include "caixa/DbCaixa.h"
 
 #include <QDate>
+#include <QMap>
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <utility>
+#include <functional>
 
-QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
+namespace {
+
+QVariantMap mapaRelatorio(const ResumoFechoCaixa &r, bool totaisOk, const QVariantList &operadores)
 {
-    // terminal: forwarded as "relatorio_vendas".
-    // The same station as the cash close: a serving station's own documents.
-    posto = postoDocumentosCaixa(posto);
-    const QString inicio = de + QStringLiteral(" 00:00:00");
-    const QString fim = ate + QStringLiteral(" 23:59:59");
-
-    ResumoFechoCaixa r;
     QVariantMap m;
-    if (db_vendasPeriodo(m_db, posto, inicio, fim, r)) {
+    if (totaisOk) {
         m.insert(QStringLiteral("nDocs"), r.nDocs);
         m.insert(QStringLiteral("totLiquido"), r.totLiquido);
         m.insert(QStringLiteral("totIva"), r.totIva);
         m.insert(QStringLiteral("totValor"), r.totValor);
     }
-
     QVariantList metodos;
     for (const FechoCaixaMetodo &x : r.porMetodo)
         metodos << QVariantMap{{QStringLiteral("metodo"), x.metodo},
@@ -41,6 +36,126 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
                                {QStringLiteral("designacao"), x.designacao},
                                {QStringLiteral("qtd"), x.qtd},
                                {QStringLiteral("total"), x.total}};
+    m.insert(QStringLiteral("porMetodo"), metodos);
+    m.insert(QStringLiteral("resumoIva"), iva);
+    m.insert(QStringLiteral("vendasArtigos"), artigos);
+    m.insert(QStringLiteral("vendasOperador"), operadores);
+    return m;
+}
+
+QVariantMap mapaOperador(const QSqlQuery &q, int primeira)
+{
+    return QVariantMap{{QStringLiteral("operador"), q.value(primeira).toString()},
+                       {QStringLiteral("n"), q.value(primeira + 1).toInt()},
+                       {QStringLiteral("total"), q.value(primeira + 2).toDouble()}};
+}
+
+// The sales of each day of a period in one pass per statement: the period
+// report's statements grouped by d_doc first. A document counts on its day
+// when its time lies within that day, as the report of that single day
+// would count it.
+struct VendasDia {
+    ResumoFechoCaixa r;
+    QMap<double, FechoCaixaIva> porTaxa;
+    QVariantList operadores;
+};
+
+bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QString &ate,
+                  QMap<QString, VendasDia> &dias)
+{
+    // On its own day d_doc the time "d_doc h_doc" lies within the day exactly
+    // when h_doc lies between these two texts; d_doc values that are no
+    // calendar day are dropped by the caller.
+    const auto filtroDe = [](const QString &p) {
+        return QStringLiteral("%1posto = ? AND %1anulado = 0 AND %1d_doc >= ? AND %1d_doc <= ? "
+                              "AND %1h_doc >= '00:00:00' AND %1h_doc <= '23:59:59'")
+            .arg(p);
+    };
+    const QString filtro = filtroDe(QString());
+    const QString filtroD = filtroDe(QStringLiteral("d."));
+    const auto ligar = [&](QSqlQuery &q) {
+        q.addBindValue(posto);
+        q.addBindValue(de);
+        q.addBindValue(ate);
+    };
+
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("SELECT d_doc, COUNT(*), COALESCE(SUM(tot_liquido), 0), "
+                                      "COALESCE(SUM(tot_iva), 0), COALESCE(SUM(tot_valor), 0) FROM docs WHERE ")
+                       + filtro + QStringLiteral(" GROUP BY d_doc")))
+            return false;
+        ligar(q);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            ResumoFechoCaixa &r = dias[q.value(0).toString()].r;
+            r.nDocs = q.value(1).toInt();
+            r.totLiquido = q.value(2).toDouble();
+            r.totIva = q.value(3).toDouble();
+            r.totValor = q.value(4).toDouble();
+        }
+    }
+    // The lists: a statement that fails leaves its list empty on every day.
+    const auto lista = [&](const QString &sql, const std::function<void(const QSqlQuery &, VendasDia &)> &ler) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            return;
+        ligar(q);
+        if (!q.exec())
+            return;
+        while (q.next()) {
+            const auto it = dias.find(q.value(0).toString());
+            if (it != dias.end())
+                ler(q, *it);
+        }
+    };
+    lista(QStringLiteral("SELECT d.d_doc, p.metodo_label, COUNT(*), COALESCE(SUM(p.valor), 0) AS s "
+                         "FROM doc_pagamentos p JOIN docs d ON d.id = p.doc_id WHERE ")
+              + filtroD + QStringLiteral(" GROUP BY d.d_doc, p.metodo_label ORDER BY d.d_doc, s DESC, p.metodo_label"),
+          [](const QSqlQuery &q, VendasDia &v) {
+              v.r.porMetodo << FechoCaixaMetodo{q.value(1).toString(), q.value(2).toInt(), q.value(3).toDouble()};
+          });
+    // One rate may sit in any of the four slots: merged by exact rate per day.
+    for (int k = 1; k <= 4; ++k)
+        lista(QStringLiteral("SELECT d_doc, suj_taxa%1, COALESCE(SUM(suj_valor%1), 0), COALESCE(SUM(suj_iva%1), 0) "
+                             "FROM docs WHERE %2 AND suj_taxa%1 IS NOT NULL GROUP BY d_doc, suj_taxa%1")
+                  .arg(k)
+                  .arg(filtro),
+              [](const QSqlQuery &q, VendasDia &v) {
+                  const double taxa = q.value(1).toDouble();
+                  FechoCaixaIva &e = v.porTaxa[taxa];
+                  e.taxa = taxa;
+                  e.base += q.value(2).toDouble();
+                  e.valor += q.value(3).toDouble();
+              });
+    lista(QStringLiteral("SELECT d.d_doc, l.codigo, MAX(l.designacao), COALESCE(SUM(l.quantidade), 0), "
+                         "COALESCE(SUM(l.valor), 0) AS s FROM doc_linhas l JOIN docs d ON d.id = l.doc_id WHERE ")
+              + filtroD + QStringLiteral(" GROUP BY d.d_doc, l.codigo ORDER BY d.d_doc, s DESC, l.codigo"),
+          [](const QSqlQuery &q, VendasDia &v) {
+              v.r.vendasArtigos << FechoCaixaArtigo{q.value(1).toString(), q.value(2).toString(),
+                                                    q.value(3).toDouble(), q.value(4).toDouble()};
+          });
+    lista(QStringLiteral("SELECT d.d_doc, COALESCE(u.nome, '\u2014'), COUNT(*), COALESCE(SUM(d.tot_valor), 0) AS s "
+                         "FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE ")
+              + filtroD
+              + QStringLiteral(" GROUP BY d.d_doc, d.num_operador ORDER BY d.d_doc, s DESC, d.num_operador"),
+          [](const QSqlQuery &q, VendasDia &v) { v.operadores << mapaOperador(q, 1); });
+    return true;
+}
+
+} // namespace
+
+QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
+{
+    // terminal: forwarded as "relatorio_vendas".
+    // The same station as the cash close: a serving station's own documents.
+    posto = postoDocumentosCaixa(posto);
+    const QString inicio = de + QStringLiteral(" 00:00:00");
+    const QString fim = ate + QStringLiteral(" 23:59:59");
+
+    ResumoFechoCaixa r;
+    const bool totaisOk = db_vendasPeriodo(m_db, posto, inicio, fim, r);
 
     QVariantList operadores;
     QSqlQuery q(m_db);
@@ -51,16 +166,9 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
         db_ligarFiltroDocs(q, posto, inicio, fim);
         if (q.exec())
             while (q.next())
-                operadores << QVariantMap{{QStringLiteral("operador"), q.value(0).toString()},
-                                          {QStringLiteral("n"), q.value(1).toInt()},
-                                          {QStringLiteral("total"), q.value(2).toDouble()}};
+                operadores << mapaOperador(q, 0);
     }
-
-    m.insert(QStringLiteral("porMetodo"), metodos);
-    m.insert(QStringLiteral("resumoIva"), iva);
-    m.insert(QStringLiteral("vendasArtigos"), artigos);
-    m.insert(QStringLiteral("vendasOperador"), operadores);
-    return m;
+    return mapaRelatorio(r, totaisOk, operadores);
 }
 
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
@@ -72,29 +180,17 @@ QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const 
     const QDate d1 = QDate::fromString(ate, fmt);
     if (!d0.isValid() || !d1.isValid() || d1 < d0)
         return lista;
-    // Only days that hold documents can give a report; every day of the range
-    // is tried when that list cannot be read.
-    QStringList dias;
-    QSqlQuery q(m_db);
-    bool diasOk = false;
-    if (q.prepare(QStringLiteral("SELECT DISTINCT d_doc FROM docs WHERE ") + db_filtroDocs(m_db, QString())
-                  + QStringLiteral(" ORDER BY d_doc"))) {
-        db_ligarFiltroDocs(q, posto, de + QStringLiteral(" 00:00:00"), ate + QStringLiteral(" 23:59:59"));
-        if (q.exec()) {
-            diasOk = true;
-            while (q.next())
-                dias << q.value(0).toString();
-        }
-    }
-    if (!diasOk)
-        for (QDate d = d0; d <= d1; d = d.addDays(1))
-            dias << d.toString(fmt);
-    for (const QString &dia : std::as_const(dias)) {
-        QVariantMap m = relatorioVendasQml(dia, dia, posto);
-        if (m.value(QStringLiteral("nDocs")).toInt() > 0) {
-            m.insert(QStringLiteral("data"), dia);
-            lista << m;
-        }
+    QMap<QString, VendasDia> dias;
+    if (!vendasPorDia(m_db, postoDocumentosCaixa(posto), d0.toString(fmt), d1.toString(fmt), dias))
+        return lista;
+    for (auto it = dias.begin(); it != dias.end(); ++it) {
+        // Only calendar days written as "yyyy-MM-dd" are days of the report.
+        if (QDate::fromString(it.key(), fmt).toString(fmt) != it.key() || it->r.nDocs <= 0)
+            continue;
+        it->r.resumoIva = it->porTaxa.values();
+        QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
+        m.insert(QStringLiteral("data"), it.key());
+        lista << m;
     }
     return lista;
 }

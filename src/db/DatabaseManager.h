@@ -51,6 +51,9 @@ struct DadosAssistente;               // app/DadosAssistente.h
 struct RotaProducao;                  // producao/RotaProducao.h
 struct PedidoProducao;                // producao/PedidoProducao.h
 struct LinhaAnulacao;                 // producao/LinhaAnulacao.h
+struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
+struct DocumentoGestao;               // gestao/DocumentoGestao.h
+struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
@@ -454,7 +457,7 @@ public:
     // Credits a whole FS, FR or FT; written in one transaction or not at all.
     [[nodiscard]]
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
-                                           int operador_id);
+                                           int operador_id, const QString &pedido_uid = QString());
     [[nodiscard]]
     Q_INVOKABLE QVariantMap emitirNotaCreditoQml(int doc_id, const QString &motivo, const QString &detalhe,
                                                  int operador_id);
@@ -466,7 +469,8 @@ public:
     // operator's "venda_desperdicio" permission.
     [[nodiscard]]
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                   int operador_id, int conta_id, const QString &mesa_nome);
+                                   int operador_id, int conta_id, const QString &mesa_nome,
+                                   const QString &pedido_uid = QString());
     QString textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome, const QString &mesa_nome);
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
@@ -482,7 +486,7 @@ public:
                                      const QList<int> &consulta_ids, const QString &nome_cf,
                                      const QString &contribuinte, const QString &morada,
                                      const QString &cod_postal, const QString &localidade,
-                                     const QString &docTypeForcado);
+                                     const QString &docTypeForcado, const QString &pedido_uid = QString());
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
                                                  const QVariantList &pagamentos, int operador_id,
@@ -497,7 +501,7 @@ public:
     // ---- table consultations (fiscal/DatabaseManagerConsultas.cpp) ----
     [[nodiscard]]
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
-                                    int operador_id, int conta_aberta_id);
+                                    int operador_id, int conta_aberta_id, const QString &pedido_uid = QString());
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                 const QVariantList &itens, int conta_aberta_id = 0);
@@ -669,6 +673,38 @@ public:
     QString chaveRedeServidor(QString *erro = nullptr);
     RemoteDatabaseClient *clienteRede() const { return m_cliente; }
     LocalServer *servidorRede() const { return m_servidor; }
+    // ---- management dashboard and documents of a day (gestao/DatabaseManagerGestaoDocs.cpp) ----
+    EstatisticasGestao gestaoEstatisticas();
+    Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
+    // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
+    static QString rotuloMetodoPagamento(int codigo);
+    // The day's documents ("yyyy-MM-dd"), newest first, at most 200; empty and
+    // ultimoErro set when unreadable.
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
+    // Sale lines (opr 1) of a document in line order.
+    QList<LinhaDocGestao> gestaoLinhasDoc(int docId);
+    Q_INVOKABLE QVariantList gestaoLinhasDocQml(int doc_id);
+
+    // ---- idempotent registration (sync/DatabaseManagerPedidosRegisto.cpp) ----
+    // A registering request from a terminal carries a uid ("pedido_uid"). The
+    // sale, consultation, credit note and waste record take it as their last
+    // argument: the uid is claimed and the answer stored inside the document's
+    // own transaction, and a repeat returns that first answer: same document,
+    // no new number. An empty uid registers as usual.
+    // TODO receipts: registarRecibo takes the same uid ("registar_recibo") once it lands.
+    enum class PedidoRegisto { Novo, Repetido, Erro };
+    // Repetido with the stored answer in resultado; Erro (erro) when it cannot be
+    // read or the uid was used for another op.
+    PedidoRegisto pedidoRegistoObter(const QString &pedidoUid, const QString &op, QJsonObject &resultado,
+                                     QString &erro);
+    // Inside the document's open transaction: claims the uid (fails when taken)...
+    [[nodiscard]] bool pedidoRegistoReservar(const QString &pedidoUid, const QString &op, QString &erro);
+    // ...and stores the answer just before the commit.
+    [[nodiscard]] bool pedidoRegistoGuardar(const QString &pedidoUid, const QJsonObject &resultado, QString &erro);
+    // Removes answers older than a week; the serving station calls it when it
+    // starts serving. Rows removed, -1 on failure.
+    int pedidosRegistoLimpar();
 
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.

@@ -700,5 +700,15 @@ const Migracao MIGRACOES[] = {
     // scanning every receipt ever issued.
     {72, "índice da numeração dos recibos", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_recibos_serie ON recibos (doc_serie, tipo_doc, posto, numero)"},
+    // Registrations answered by the serving station, kept a week so that a
+    // terminal's retry gets the first answer instead of a second document.
+    {73, "pedidos_registo", nullptr, nullptr,
+     "CREATE TABLE IF NOT EXISTS pedidos_registo ("
+     "pedido_uid VARCHAR(64) NOT NULL PRIMARY KEY, "
+     "op VARCHAR(40) NOT NULL, "
+     "resultado TEXT NOT NULL DEFAULT '', "
+     "criado_em VARCHAR(19) NOT NULL"
+     ");"
+     "CREATE INDEX IF NOT EXISTS idx_pedidos_registo_criado ON pedidos_registo (criado_em)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

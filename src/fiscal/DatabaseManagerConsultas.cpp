@@ -19,10 +19,23 @@ QVariant ouNulo(bool nulo, const QVariant &v, QMetaType::Type tipo)
 } // namespace
 
 ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, int mesa_id,
-                                                 const QString &mesa_nome, int operador_id, int conta_aberta_id)
+                                                 const QString &mesa_nome, int operador_id, int conta_aberta_id,
+                                                 const QString &pedido_uid)
 {
     // terminal: forwarded whole as "registar_consulta" (RemoteDatabaseClient::registarConsulta).
     ResultadoVenda r;
+    const QString op = QStringLiteral("registar_consulta");
+    if (!pedido_uid.isEmpty()) {
+        QJsonObject anterior;
+        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
+        case PedidoRegisto::Repetido:
+            return ResultadoVenda::deJson(anterior);
+        case PedidoRegisto::Erro:
+            return r;
+        case PedidoRegisto::Novo:
+            break;
+        }
+    }
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
@@ -57,6 +70,8 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
         return r;
     };
     QString erro;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+        return falhar(erro);
     if (!e.numerar(total, erro))
         return falhar(erro);
 
@@ -90,9 +105,6 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
         }
     }
 
-    if (!e.confirmar(erro))
-        return falhar(erro);
-
     const QString serie = e.serie();
     const int numero = e.numero();
     const QString atcud = e.atcud();
@@ -108,6 +120,11 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
     r.troco = 0.0;
     r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
     r.adq_nif = QStringLiteral("999999990");
+    // A repeat of the request gets this answer; stored with the consultation.
+    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+        return falhar(erro);
+    if (!e.confirmar(erro))
+        return falhar(erro);
     return r;
 }
 

@@ -151,7 +151,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
 }
 
 ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
-                                                        int operador_id)
+                                                        int operador_id, const QString &pedido_uid)
 {
     // terminal: forwarded as "emitir_nota_credito" (15000 ms); the serving station announces "caixa_alterada".
     ResultadoNotaCredito r;
@@ -159,6 +159,19 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     if (operador_id < 1 || !operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {
         r.erro = I18n::t(QStringLiteral("nc.erro_sem_permissao"));
         return r;
+    }
+    // Before the checks: once issued, the document reads as credited.
+    const QString op = QStringLiteral("emitir_nota_credito");
+    if (!pedido_uid.isEmpty()) {
+        QJsonObject anterior;
+        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
+        case PedidoRegisto::Repetido:
+            return ResultadoNotaCredito::deJson(anterior);
+        case PedidoRegisto::Erro:
+            return r;
+        case PedidoRegisto::Novo:
+            break;
+        }
     }
 
     const QString codigo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
@@ -274,6 +287,8 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
     };
     QString erro;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+        return falhar(erro);
 
     if (uidOrigem.isEmpty()) {
         const QString novo = db_novoUid();
@@ -454,15 +469,16 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         }
     }
 
-    if (!e.confirmar(erro))
-        return falhar(erro);
-
     r.ok = true;
     r.erro.clear();
     r.ref = QStringLiteral("NC %1/%2").arg(serie).arg(numero);
     r.total = total;
     r.devolvido = devolvido;
     r.abatido = abatido;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+        return falhar(erro);
+    if (!e.confirmar(erro))
+        return falhar(erro);
     auditoriaGravarQml(QStringLiteral("nota_credito"), operador_id, QStringLiteral("docs"), int(r.nc_id),
                        r.ref_origem, QString::number(total, 'f', 2),
                        QStringLiteral("%1 sobre %2 \u2014 %3").arg(r.ref, r.ref_origem, textoMotivo));

@@ -42,7 +42,7 @@ QVariantList DatabaseManager::motivosQuebraQml()
 
 ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
                                                 const QString &obs, int operador_id, int conta_id,
-                                                const QString &mesa_nome)
+                                                const QString &mesa_nome, const QString &pedido_uid)
 {
     // terminal: forwarded as the whole call to RemoteDatabaseClient::registarQuebra; its result as it comes.
     ResultadoQuebra r;
@@ -50,6 +50,18 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
         r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
         return r;
+    }
+    const QString op = QStringLiteral("registar_quebra");
+    if (!pedido_uid.isEmpty()) {
+        QJsonObject anterior;
+        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
+        case PedidoRegisto::Repetido:
+            return ResultadoQuebra::deJson(anterior);
+        case PedidoRegisto::Erro:
+            return r;
+        case PedidoRegisto::Novo:
+            break;
+        }
     }
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
@@ -75,6 +87,8 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
         return f;
     };
     QString erro;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+        return falhar(erro);
     if (!e.numerar(0.0, erro))
         return falhar(erro);
     const int numero = e.numero();
@@ -134,9 +148,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
             qWarning() << "Desperdício: conta aberta" << conta_id << "já não existia.";
     }
 
-    if (!e.confirmar(erro))
-        return falhar(erro);
-
+    r.ok = true;
     r.id = id;
     r.numero = numero;
     r.posto = posto;
@@ -145,6 +157,10 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     r.motivo = codigo;
     r.valor_total = total;
     r.linhas = linhas;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+        return falhar(erro);
+    if (!e.confirmar(erro))
+        return falhar(erro);
 
     QString detalhe = QStringLiteral("QB %1/%2 \u2014 %3 \u2014 %4 linha(s)")
                           .arg(posto)
@@ -155,7 +171,6 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
         detalhe += QStringLiteral(" (mesa %1)").arg(mesa_nome);
     auditoriaGravarQml(QStringLiteral("desperdicio"), operador_id, QStringLiteral("quebra"), int(id), QString(),
                        QString::number(total, 'f', 2), detalhe);
-    r.ok = true;
     return r;
 }
 

@@ -118,10 +118,23 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QList<int> &consulta_ids, const QString &nome_cf,
                                                   const QString &contribuinte, const QString &morada,
                                                   const QString &cod_postal, const QString &localidade,
-                                                  const QString &docTypeForcado)
+                                                  const QString &docTypeForcado, const QString &pedido_uid)
 {
     // terminal: forwarded whole as "registar_venda" (RemoteDatabaseClient::registarVenda).
     ResultadoVenda r;
+    // A request already answered gets its first answer, whatever changed since.
+    const QString op = QStringLiteral("registar_venda");
+    if (!pedido_uid.isEmpty()) {
+        QJsonObject anterior;
+        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
+        case PedidoRegisto::Repetido:
+            return ResultadoVenda::deJson(anterior);
+        case PedidoRegisto::Erro:
+            return r;
+        case PedidoRegisto::Novo:
+            break;
+        }
+    }
     const QString forcado = docTypeForcado.trimmed().toUpper();
     const bool ft = forcado == QLatin1String("FT");
     // Tax numbers are kept without surrounding blanks, so that balances and look-ups find them.
@@ -286,6 +299,8 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         return f;
     };
     QString erro;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+        return falhar(erro);
 
     // Consultations settled by this sale.
     QList<ConsultaVenda> consultas;
@@ -444,9 +459,6 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         && !e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro))
         return falhar(erro);
 
-    if (!e.confirmar(erro))
-        return falhar(erro);
-
     r.ok = true;
     r.doc_id = docId;
     r.doc_type = docType;
@@ -467,6 +479,10 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     r.adq_cp = cod_postal.trimmed();
     r.adq_localidade = localidade.trimmed();
     r.gt_global = gtGlobal;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+        return falhar(erro);
+    if (!e.confirmar(erro))
+        return falhar(erro);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@ struct ResultadoNotaCredito {
     double total = 0.0;     // credited amount, positive
     double devolvido = 0.0; // refunded to the customer
     double abatido = 0.0;   // taken off the invoice's pending amount
+
+    QJsonObject paraJson() const;
+    static ResultadoNotaCredito deJson(const QJsonObject &o);
 };
 
 // Reason codes of a credit note, in display order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@ struct ResultadoQuebra {
     QString motivo;
     double valor_total = 0.0;
     QList<LinhaQuebra> linhas;
+
+    // The nine keys that travel (posto stays on the station).
+    QJsonObject paraJson() const;
+    static ResultadoQuebra deJson(const QJsonObject &o);
 };
 
 // Reason codes of a waste record, in display order.

@@ -20,6 +20,8 @@ private slots:
     void postoServidorNumerado();
     void relatorioDiarioInvalido_data();
     void relatorioDiarioInvalido();
+    void diarioIgualAoDeCadaDia_data();
+    void diarioIgualAoDeCadaDia();
     void resumoFecho();
     void resumoSessaoAberta();
     void resumoSessaoInexistente();
@@ -124,6 +126,47 @@ QStringList tabela(const QVariantList &lista, const QStringList &chaves)
         r << campos.join('|');
     }
     return r;
+}
+
+// Same maps and lists, doubles equal up to summation order.
+bool iguais(const QVariant &a, const QVariant &b, QString &onde)
+{
+    if (a.metaType().id() == QMetaType::Double || b.metaType().id() == QMetaType::Double) {
+        if (a.metaType() == b.metaType() && qAbs(a.toDouble() - b.toDouble()) < 1e-9)
+            return true;
+        onde = QStringLiteral("%1 != %2").arg(a.toString(), b.toString());
+        return false;
+    }
+    if (a.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap ma = a.toMap(), mb = b.toMap();
+        if (b.metaType() != a.metaType() || ma.keys() != mb.keys()) {
+            onde = QStringLiteral("chaves %1 != %2").arg(ma.keys().join(','), mb.keys().join(','));
+            return false;
+        }
+        for (auto it = ma.begin(); it != ma.end(); ++it)
+            if (!iguais(*it, mb.value(it.key()), onde)) {
+                onde = it.key() + QLatin1Char('.') + onde;
+                return false;
+            }
+        return true;
+    }
+    if (a.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList la = a.toList(), lb = b.toList();
+        if (b.metaType() != a.metaType() || la.size() != lb.size()) {
+            onde = QStringLiteral("%1 entradas != %2").arg(la.size()).arg(lb.size());
+            return false;
+        }
+        for (int i = 0; i < la.size(); ++i)
+            if (!iguais(la[i], lb[i], onde)) {
+                onde = QStringLiteral("[%1].").arg(i) + onde;
+                return false;
+            }
+        return true;
+    }
+    if (a == b && a.metaType() == b.metaType())
+        return true;
+    onde = QStringLiteral("%1 != %2").arg(a.toString(), b.toString());
+    return false;
 }
 
 } // namespace
@@ -309,6 +352,69 @@ void TstRelatorios::relatorioDiarioInvalido()
     QFETCH(QString, de);
     QFETCH(QString, ate);
     QVERIFY(m_bd->db().relatorioVendasDiarioQml(de, ate, 1).isEmpty());
+}
+
+void TstRelatorios::diarioIgualAoDeCadaDia_data()
+{
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::addColumn<int>("posto");
+    QTest::newRow("posto 1, dias com e sem vendas") << "2026-02-27" << "2026-03-06" << 1;
+    QTest::newRow("posto 2") << "2026-03-01" << "2026-03-04" << 2;
+    QTest::newRow("um dia") << "2026-03-01" << "2026-03-01" << 1;
+    QTest::newRow("horas e datas fora do dia") << "2026-02-27" << "2026-03-03" << 7;
+    QTest::newRow("periodo sem documentos") << "2026-04-01" << "2026-04-30" << 1;
+}
+
+// The daily list is computed in one pass per statement; it must hold exactly
+// the period report of each single day that has documents.
+void TstRelatorios::diarioIgualAoDeCadaDia()
+{
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    QFETCH(int, posto);
+    DatabaseManager &db = m_bd->db();
+    if (posto == 7 && m_bd->valor("SELECT COUNT(*) FROM docs WHERE posto = 7").toInt() == 0) {
+        // Times a single day does not take (past midnight, one hour digit, empty), a date
+        // that is no calendar day, a day with only a cancelled document, a
+        // document without lines or payments, and rows the day does take.
+        QVERIFY(m_bd->exec(QStringLiteral(
+            "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, num_operador, tot_liquido, tot_iva, tot_valor, "
+            "anulado, doc_serie, doc_type, suj_taxa1, suj_valor1, suj_iva1) VALUES "
+            "(1, 7, 1, '2026-02-28', '24:00:00', %1, 1, 0.23, 1.23, 0, 'S7', 'FS', 23, 1, 0.23), "
+            "(1, 7, 2, '2026-02-28', '9:00:00', %1, 2, 0.46, 2.46, 0, 'S7', 'FS', 23, 2, 0.46), "
+            "(1, 7, 3, '2026-02-28', '', %1, 3, 0.69, 3.69, 0, 'S7', 'FS', 23, 3, 0.69), "
+            "(1, 7, 4, '2026-02-30', '10:00:00', %1, 4, 0.92, 4.92, 0, 'S7', 'FS', 23, 4, 0.92), "
+            "(1, 7, 5, '2026-03-01', '10:00:00', %2, 5, 0.30, 5.30, 0, 'S7', 'FS', 6, 5, 0.30), "
+            "(1, 7, 6, '2026-03-01', '23:59:59', NULL, 6, 1.38, 7.38, 0, 'S7', 'FS', 23, 6, 1.38), "
+            "(1, 7, 7, '2026-03-02', '12:00:00', %1, 7, 1.61, 8.61, 1, 'S7', 'FS', 23, 7, 1.61), "
+            "(1, 7, 8, '2026-03-03', '00:00:00', %2, 8, 1.84, 9.84, 0, 'S7', 'FS', 23, 8, 1.84)")
+                               .arg(kAna)
+                               .arg(kRui)));
+        QVERIFY(m_bd->exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, valor) "
+                           "SELECT id, 1, 'X' || numero, 'Artigo', numero, tot_valor FROM docs "
+                           "WHERE posto = 7 AND numero <> 6"));
+        QVERIFY(m_bd->exec("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                           "SELECT id, 2, 'Dinheiro', tot_valor FROM docs WHERE posto = 7 AND numero <> 6"));
+    }
+
+    QVariantList esperado;
+    const QDate d1 = QDate::fromString(ate, "yyyy-MM-dd");
+    for (QDate d = QDate::fromString(de, "yyyy-MM-dd"); d <= d1; d = d.addDays(1)) {
+        const QString dia = d.toString("yyyy-MM-dd");
+        QVariantMap m = db.relatorioVendasQml(dia, dia, posto);
+        if (m.value("nDocs").toInt() > 0) {
+            m.insert("data", dia);
+            esperado << m;
+        }
+    }
+    const QVariantList diario = db.relatorioVendasDiarioQml(de, ate, posto);
+    QString onde;
+    QVERIFY2(iguais(diario, esperado, onde), qPrintable(onde));
+    if (posto == 7)
+        QCOMPARE(tabela(diario, {"data", "nDocs"}), QStringList({"2026-03-01|2", "2026-03-03|1"}));
+    else if (de != "2026-04-01")
+        QVERIFY(!diario.isEmpty());
 }
 
 void TstRelatorios::resumoFecho()

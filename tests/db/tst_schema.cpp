@@ -188,7 +188,8 @@ const QStringList kTabelas = {
     QStringLiteral("liquidacao_linhas"), QStringLiteral("liquidacoes"), QStringLiteral("log_auditoria"),
     QStringLiteral("mesa_comandas_enviadas"), QStringLiteral("mesas"), QStringLiteral("mov_armazem"),
     QStringLiteral("mov_armazem_linhas"), QStringLiteral("opcoes_grupo_itens"), QStringLiteral("papel_permissoes"),
-    QStringLiteral("pedido_anulacoes"), QStringLiteral("postos_config"), QStringLiteral("producao_linhas"),
+    QStringLiteral("pedido_anulacoes"), QStringLiteral("pedidos_registo"), QStringLiteral("postos_config"),
+    QStringLiteral("producao_linhas"),
     QStringLiteral("producao_pedidos"), QStringLiteral("quebra_linhas"), QStringLiteral("quebras"),
     QStringLiteral("recibo_linhas"), QStringLiteral("recibos"), QStringLiteral("schema_migrations"),
     QStringLiteral("seccoes"), QStringLiteral("series_at"), QStringLiteral("stock_armazem"),
@@ -290,6 +291,7 @@ const Indice kIndices[] = {
     {"idx_producao_uid", "producao_pedidos", "uid", true},
     {"idx_producao_seccao_estado", "producao_pedidos", "seccao_id,estado", false},
     {"idx_producao_linhas_pedido", "producao_linhas", "pedido_id", false},
+    {"idx_pedidos_registo_criado", "pedidos_registo", "criado_em", false},
 };
 
 struct Descricao {
@@ -370,6 +372,7 @@ const Descricao kDescricoes[] = {
     {70, "índices de desempenho (compras, liquidações, armazém, inventários)"},
     {71, "contas_abertas.versao"},
     {72, "índice da numeração dos recibos"},
+    {73, "pedidos_registo"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -440,7 +443,7 @@ void TstSchema::novaBd_tabelas()
     QVERIFY(l.ok());
     const QStringList tabelas = l.coluna(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name"));
-    QCOMPARE(tabelas.size(), 60);
+    QCOMPARE(tabelas.size(), 61);
     QCOMPARE(tabelas, kTabelas);
 }
 
@@ -461,7 +464,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 86);
+    QCOMPARE(nomes.size(), 87);
     QCOMPARE(nomes, esperados);
 }
 
@@ -831,7 +834,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
         "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
         "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
         "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
-        "schema_migrations",
+        "pedidos_registo", "schema_migrations",
     };
     const QMap<QString, QStringList> colunasDeMigracao = {
         {"mesas", {"ativo", "ordem"}},

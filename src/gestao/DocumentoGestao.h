@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// One document of a day in the management list. The field names are the keys
+// of the JSON form.
+struct DocumentoGestao {
+    int id = 0;
+    QString doc_type;
+    QString doc_serie;
+    int numero = 0;
+    QString d_doc; // yyyy-MM-dd
+    QString h_doc; // HH:mm:ss
+    QString des_form_pag;
+    QString nome_cf;
+    QString contribuinte;
+    QString operador; // empty when the user row is gone
+    double tot_valor = 0.0;
+    double tot_iva = 0.0;
+    double tot_liquido = 0.0;
+    bool anulado = false;
+    QString nc_ref; // "NC serie/numero" of a credit note on it; empty when none
+
+    QJsonObject paraJson() const;
+    static DocumentoGestao deJson(const QJsonObject &o);
+};

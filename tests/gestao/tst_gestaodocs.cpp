@@ -1,0 +1,246 @@
+#include "TestSupport.h"
+
+#include "app/Relogio.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+// Dashboard figures, the documents of a day and a document's lines, on a
+// clock fixed at 2026-05-15.
+class TstGestaoDocs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void estatisticas();
+    void estatisticasOutrosDias();
+    void documentosDoDia();
+    void documentosLimite();
+    void linhas();
+    void formasJson();
+
+private:
+    std::unique_ptr<BdTeste> m_bd;
+    int m_artigosBase = 0;
+    bool doc(const QString &dia, const QString &docType, double tot, const QString &extra = QString(),
+             const QString &valoresExtra = QString());
+    qint64 ultimoId() { return m_bd->valor("SELECT MAX(id) FROM docs").toLongLong(); }
+};
+
+namespace {
+
+QDateTime relogio()
+{
+    return QDateTime(QDate(2026, 5, 15), QTime(12, 0));
+}
+
+QStringList metodos(const EstatisticasGestao &e)
+{
+    QStringList r;
+    for (const EstatisticaMetodo &m : e.por_metodo)
+        r << QStringLiteral("%1|%2|%3").arg(m.metodo).arg(m.n).arg(m.total, 0, 'f', 2);
+    return r;
+}
+
+} // namespace
+
+bool TstGestaoDocs::doc(const QString &dia, const QString &docType, double tot, const QString &extra,
+                        const QString &valoresExtra)
+{
+    static int numero = 0;
+    return m_bd->exec(QStringLiteral("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, "
+                                     "tot_valor%1) VALUES (1, %2, '%3', '10:00:00', 'S', '%4', %5%6)")
+                          .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra)
+                          .arg(++numero)
+                          .arg(dia, docType)
+                          .arg(tot)
+                          .arg(valoresExtra.isEmpty() ? QString() : QStringLiteral(", ") + valoresExtra));
+}
+
+void TstGestaoDocs::initTestCase()
+{
+    Relogio::definir(&relogio);
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    m_artigosBase = m_bd->db().gestaoEstatisticas().artigos_ativos;
+}
+
+void TstGestaoDocs::cleanupTestCase()
+{
+    Relogio::definir(nullptr);
+}
+
+void TstGestaoDocs::estatisticas()
+{
+    BdTeste &t = *m_bd;
+    const QString hoje = "2026-05-15";
+    // Split payment: 5 cash + 7 card.
+    QVERIFY(doc(hoje, "FS", 12));
+    const qint64 dividido = ultimoId();
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) VALUES "
+                                  "(%1, 2, 'x', 5), (%1, 1, 'x', 7)")
+                       .arg(dividido)));
+    // Without payment rows: an FT and a "CREDITO" description go on credit; code 7
+    // and NULL to the unknown row, which a payment row coded 0 joins.
+    QVERIFY(doc(hoje, "FT", 40, "num_form_pag", "1"));
+    QVERIFY(doc(hoje, "FS", 3.5, "des_form_pag, num_form_pag", "'CREDITO cliente', 2"));
+    QVERIFY(doc(hoje, "FS", 4, "num_form_pag", "7"));
+    QVERIFY(doc(hoje, "FS", 1, "num_form_pag", "NULL"));
+    QVERIFY(doc(hoje, "FS", 2.5));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                  "VALUES (%1, 0, 'x', 2.5)")
+                       .arg(ultimoId())));
+    // A code outside the table forms its own row under the same label.
+    QVERIFY(doc(hoje, "FS", 1.5));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                  "VALUES (%1, 9, 'x', 1.5)")
+                       .arg(ultimoId())));
+    // Never in today's figures: cancelled, yesterday, earlier this month, last month.
+    QVERIFY(doc(hoje, "FS", 100, "anulado", "1"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                  "VALUES (%1, 2, 'x', 100)")
+                       .arg(ultimoId())));
+    QVERIFY(doc("2026-05-14", "FS", 30, "num_form_pag", "2"));
+    QVERIFY(doc("2026-05-01", "FS", 50, "num_form_pag", "2"));
+    QVERIFY(doc("2026-04-30", "FS", 70, "num_form_pag", "2"));
+    QVERIFY(doc("2026-06-01", "FS", 80, "num_form_pag", "2"));
+    QVERIFY(t.exec("INSERT INTO recibos (doc_serie, numero, d_doc, h_doc, valor, anulado) VALUES "
+                   "('R', 1, '2026-05-15', '09:00:00', 10, 0), ('R', 2, '2026-05-15', '09:30:00', 5.25, 0), "
+                   "('R', 3, '2026-05-15', '09:40:00', 99, 1), ('R', 4, '2026-05-14', '09:00:00', 77, 0)"));
+    // Two accounts on table 1 count once; a parked sale and an empty account not at all.
+    QVERIFY(t.exec("INSERT INTO contas_abertas (mesa_id, total) VALUES (1, 10), (1, 5), (2, 3), (-5, 8), (3, 0)"));
+    QVERIFY(t.exec("INSERT INTO artigos (designacao, desactivo, apagado) VALUES ('Ativo', 0, 0), "
+                   "('Desativado', 1, 0), ('Apagado', 0, 1)"));
+
+    const EstatisticasGestao e = m_bd->db().gestaoEstatisticas();
+    QCOMPARE(e.docs_hoje, 7);
+    QCOMPARE(e.vendas_hoje, 64.5);
+    QCOMPARE(e.vendas_ontem, 30.0);
+    QCOMPARE(e.vendas_mes, 144.5);
+    QCOMPARE(e.mesas_abertas, 2);
+    QCOMPARE(e.artigos_ativos, m_artigosBase + 1);
+    const QString outro = QStringLiteral("\u2014 Outro");
+    QCOMPARE(metodos(e), QStringList({QStringLiteral("\U0001F9FE A crédito (conta corrente)|2|43.50"),
+                                      QStringLiteral("\U0001F4B0 Recibos de conta corrente|2|15.25"),
+                                      outro + "|3|7.50", QStringLiteral("\U0001F4B3 Multibanco|1|7.00"),
+                                      QStringLiteral("\U0001F4B5 Numerário|1|5.00"), outro + "|1|1.50"}));
+}
+
+void TstGestaoDocs::estatisticasOutrosDias()
+{
+    // Another day: its own documents and receipts; a day without any gives zeros.
+    Relogio::definir([] { return QDateTime(QDate(2026, 5, 14), QTime(23, 0)); });
+    const EstatisticasGestao e = m_bd->db().gestaoEstatisticas();
+    Relogio::definir(&relogio);
+    QCOMPARE(e.docs_hoje, 1);
+    QCOMPARE(metodos(e), QStringList({QStringLiteral("\U0001F4B0 Recibos de conta corrente|1|77.00"),
+                                      QStringLiteral("\U0001F4B5 Numerário|1|30.00")}));
+    Relogio::definir([] { return QDateTime(QDate(2026, 7, 1), QTime(9, 0)); });
+    const EstatisticasGestao vazio = m_bd->db().gestaoEstatisticas();
+    Relogio::definir(&relogio);
+    QCOMPARE(vazio.docs_hoje, 0);
+    QCOMPARE(vazio.vendas_mes, 0.0);
+    QVERIFY(vazio.por_metodo.isEmpty());
+}
+
+void TstGestaoDocs::documentosDoDia()
+{
+    BdTeste &t = *m_bd;
+    const QString dia = "2026-03-10";
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (70, 'Marta', '9')"));
+    QVERIFY(doc(dia, "FT", 10, "uid, num_operador, nome_cf, contribuinte", "'u-ft', 70, 'Cliente A', '123456789'"));
+    const qint64 ft = ultimoId();
+    QVERIFY(doc(dia, "FS", 5, "uid, num_operador, anulado", "'u-fs', 71, 1"));
+    QVERIFY(doc(dia, "FS", 6, "uid", "NULL"));
+    // Two credit notes on the FT (the later one shown, dated another day) and a
+    // cancelled one on the FS; one with an empty origin matches no document.
+    QVERIFY(doc("2026-03-11", "NC", -4, "doc_serie, doc_origem_uid", "'NCA', 'u-ft'"));
+    QVERIFY(t.exec(QStringLiteral("UPDATE docs SET doc_serie = 'NCA', numero = 3 WHERE id = %1").arg(ultimoId())));
+    QVERIFY(doc("2026-03-12", "NC", -2, "doc_origem_uid", "'u-ft'"));
+    QVERIFY(t.exec(QStringLiteral("UPDATE docs SET doc_serie = 'NCB', numero = 8 WHERE id = %1").arg(ultimoId())));
+    QVERIFY(doc("2026-03-12", "NC", -5, "doc_origem_uid, anulado", "'u-fs', 1"));
+    QVERIFY(doc("2026-03-12", "NC", -6, "doc_origem_uid", "''"));
+
+    const QList<DocumentoGestao> l = m_bd->db().gestaoDocumentos(dia);
+    QCOMPARE(l.size(), 3);
+    QStringList linhas;
+    for (const DocumentoGestao &d : l)
+        linhas << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                      .arg(d.doc_type, d.operador, d.anulado ? "anulado" : "", d.nc_ref, d.nome_cf)
+                      .arg(d.tot_valor);
+    QCOMPARE(linhas, QStringList({"FS||||Consumidor Final|6", "FS||anulado||Consumidor Final|5",
+                                  "FT|Marta||NC NCB/8|Cliente A|10"}));
+    QCOMPARE(l.last().id, int(ft));
+    QCOMPARE(l.last().contribuinte, QString("123456789"));
+    QCOMPARE(l.last().d_doc, dia);
+    QCOMPARE(l.last().h_doc, QString("10:00:00"));
+
+    QVERIFY(t.exec("UPDATE docs SET anulado = 1 WHERE doc_serie = 'NCB'"));
+    QCOMPARE(m_bd->db().gestaoDocumentos(dia).last().nc_ref, QString("NC NCA/3"));
+    QVERIFY(m_bd->db().gestaoDocumentos("2026-03-09").isEmpty());
+}
+
+void TstGestaoDocs::documentosLimite()
+{
+    const QString dia = "2026-02-02";
+    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                       "INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
+                       "SELECT 1, 1000 + i, '2026-02-02', '08:00:00', 'L', 'FS' FROM n"));
+    const QList<DocumentoGestao> l = m_bd->db().gestaoDocumentos(dia);
+    QCOMPARE(l.size(), 200);
+    QCOMPARE(l.first().numero, 1250);
+    QCOMPARE(l.last().numero, 1051);
+}
+
+void TstGestaoDocs::linhas()
+{
+    QVERIFY(doc("2026-01-05", "FS", 9));
+    const qint64 id = ultimoId();
+    QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, designacao, quantidade, preco_unit, "
+                                      "iva, valor, opr) VALUES (%1, 2, 'Bolo', 1, 3, 13, 3, 1), "
+                                      "(%1, 1, 'Café', 2, 1.5, 23, 3, 1), (%1, 3, 'Nota', 0, 0, 0, 0, 2), "
+                                      "(%1, 4, 'Água', 3, 1, 6, 3, 1)")
+                           .arg(id)));
+    QStringList r;
+    for (const LinhaDocGestao &l : m_bd->db().gestaoLinhasDoc(int(id)))
+        r << QStringLiteral("%1|%2|%3|%4|%5").arg(l.designacao).arg(l.quantidade).arg(l.preco_unit).arg(l.iva).arg(
+            l.valor);
+    QCOMPARE(r, QStringList({"Café|2|1.5|23|3", "Bolo|1|3|13|3", "Água|3|1|6|3"}));
+    QVERIFY(m_bd->db().gestaoLinhasDoc(987654).isEmpty());
+}
+
+// The records travel as JSON objects with exactly these keys; what leaves
+// comes back equal, and a missing key reads as zero.
+void TstGestaoDocs::formasJson()
+{
+    DocumentoGestao d{7, "FT", "S", 3, "2026-01-02", "10:11:12", "Dinheiro", "Ana", "123", "Rui", 12.3, 2.3, 10,
+                      true, "NC S/1"};
+    const QJsonObject od = d.paraJson();
+    QCOMPARE(QStringList(od.keys()),
+             QStringList({"anulado", "contribuinte", "d_doc", "des_form_pag", "doc_serie", "doc_type", "h_doc", "id",
+                          "nc_ref", "nome_cf", "numero", "operador", "tot_iva", "tot_liquido", "tot_valor"}));
+    QVERIFY(od.value("anulado").isBool());
+    QCOMPARE(DocumentoGestao::deJson(od).paraJson(), od);
+
+    const LinhaDocGestao l{"Café", 2, 1.5, 23, 3};
+    QCOMPARE(QStringList(l.paraJson().keys()), QStringList({"designacao", "iva", "preco_unit", "quantidade", "valor"}));
+    QCOMPARE(LinhaDocGestao::deJson(l.paraJson()).paraJson(), l.paraJson());
+
+    EstatisticasGestao e;
+    e.vendas_hoje = 1.5;
+    e.docs_hoje = 2;
+    e.por_metodo = {{"b", 1, 9}, {"a", 2, 3}};
+    const QJsonObject oe = e.paraJson();
+    QCOMPARE(QStringList(oe.keys()), QStringList({"artigos_ativos", "docs_hoje", "mesas_abertas", "por_metodo",
+                                                  "vendas_hoje", "vendas_mes", "vendas_ontem"}));
+    QCOMPARE(oe.value("por_metodo").toArray().at(0).toObject().value("metodo").toString(), QString("b"));
+    QCOMPARE(EstatisticasGestao::deJson(oe).paraJson(), oe);
+    QCOMPARE(EstatisticasGestao::deJson(QJsonObject()).paraJson(), EstatisticasGestao().paraJson());
+    QCOMPARE(m_bd->db().gestaoEstatisticasQml(), m_bd->db().gestaoEstatisticas().paraMapa());
+}
+
+QTEST_GUILESS_MAIN(TstGestaoDocs)
+#include "tst_gestaodocs.moc"
