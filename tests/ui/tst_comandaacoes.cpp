@@ -1,4 +1,11 @@
 #include "ComandaTeste.h"
+#include "FiscalTeste.h"
+
+#include "../devices/ImpressoraFalsa.h"
+#include "../pagamento/ApoioRecibo.h"
+#include "fiscal/ResultadoVenda.h"
+#include "guias/Guia.h"
+#include "ui/impressao/EscolhaImpressora.h"
 
 #include "catalogo/BarcodeArtigo.h"
 #include "comanda/ItemComandaJson.h"
@@ -6,8 +13,13 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QStackedWidget>
+
+#include "sala/ContaAberta.h"
+#include "ui/PaginaIndisponivel.h"
 
 // More of the shop: a deactivated article 6 Velho holding the code "VELHO",
 // a pack code "P6" of Bica (6 for 4.50), a family 8 Vinhos (no colour) with 7 Tinto.
@@ -78,6 +90,21 @@ private slots:
     void definicoesDosTiles();
     void pressaoLonga();
     void retalho();
+
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void desperdicio_data();
+    void desperdicio();
+    void desperdicioSemEfeito();
+    void faturaCredito_data();
+    void faturaCredito();
+    void suspensas();
+    void consultaEAnulacao();
+    void guiaTransporte();
+
+private:
+    ChaveTeste *m_chave = nullptr;
 };
 
 void TstComandaAcoes::codigosDeBarras()
@@ -319,13 +346,14 @@ void TstComandaAcoes::pagar()
     QCOMPARE(d.caixas.textos, QStringList{I18n::t("comanda.vazia_msg")});
     e.c->adicionarArtigo(artigoDe(e.t, 1));
     e.c->adicionarArtigo(artigoDe(e.t, 1));
-    // QB and FT go to their own flows, not to payment.
+    // QB and FT go to their own flows (the reason and the customer pickers), not to payment.
     for (const QString &tipo : {QStringLiteral("QB"), QStringLiteral("FT")}) {
         e.c->tipoDocumento = tipo;
         e.c->atualizarBotaoDocumento();
         e.c->botaoPagar->click();
     }
-    QCOMPARE(d.caixas.textos.size(), 3);
+    QCOMPARE(d.caixas.textos.size(), 1);
+    QCOMPARE(d.dialogos, 2);
     QCOMPARE(pagar.size(), 0);
     e.c->tipoDocumento = QStringLiteral("FR");
     e.c->botaoPagar->click();
@@ -556,6 +584,467 @@ void TstComandaAcoes::retalho()
     QCOMPARE(d.caixas.textos.last(), I18n::t("comanda.balcao_bloqueado_msg"));
     QCOMPARE(voltou.size(), 0);
     QCOMPARE(caixa.size(), 1);
+}
+
+// ---- order-ending actions ----
+
+namespace {
+
+// Series, company and the signing key: sales, consultations and credit invoices can be issued.
+void lojaFiscal(BdTeste &t)
+{
+    QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
+    QVERIFY(empresaTeste(t));
+    QVERIFY(t.exec("DELETE FROM impressoras"));
+}
+
+ItemComanda linhaIva(int artigo, const QString &nome, double qtd, double preco)
+{
+    ItemComanda it = linhaDe(artigo, qtd, preco);
+    it.designacao = nome;
+    it.iva = 23.0;
+    return it;
+}
+
+void porLinhas(ComandaWidget *c, const QList<ItemComanda> &linhas)
+{
+    c->itens = linhas;
+    c->atualizarComanda();
+}
+
+QPushButton *botaoOk(QMessageBox *m)
+{
+    return qobject_cast<QPushButton *>(botaoComTexto(I18n::t("app.ok"))(m));
+}
+
+} // namespace
+
+void TstComandaAcoes::initTestCase()
+{
+    m_chave = new ChaveTeste;
+    QVERIFY(m_chave->valida());
+}
+
+void TstComandaAcoes::cleanupTestCase()
+{
+    delete m_chave;
+}
+
+void TstComandaAcoes::cleanup()
+{
+    EscolhaImpressora::definir({});
+}
+
+void TstComandaAcoes::desperdicio_data()
+{
+    QTest::addColumn<QString>("impressora");  // the default printer of the station
+    QTest::addColumn<bool>("impresso");
+    QTest::addColumn<bool>("previsao");
+    QTest::newRow("imprime") << "viva" << true << false;
+    QTest::newRow("nenhuma por defeito") << "nao_defeito" << false << true;
+    QTest::newRow("inativa") << "inativa" << false << true;
+    QTest::newRow("destino em branco") << "branco" << false << true;
+    QTest::newRow("desligada") << "morta" << false << true;
+}
+
+void TstComandaAcoes::desperdicio()
+{
+    QFETCH(QString, impressora);
+    QFETCH(bool, impresso);
+    QFETCH(bool, previsao);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    const QString destino = falsa.destino();
+    if (impressora == QLatin1String("morta"))
+        falsa.parar();
+    Ecra e([&](BdTeste &t) {
+        QVERIFY(t.exec("DELETE FROM impressoras"));
+        const QString linha = impressora == QLatin1String("nao_defeito") ? "1, 0, '%1'"
+                              : impressora == QLatin1String("inativa")   ? "0, 1, '%1'"
+                              : impressora == QLatin1String("branco")    ? "1, 1, '  '"
+                                                                         : "1, 1, '%1'";
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO impressoras (nome, tipo, ativo, por_defeito, destino) VALUES "
+                                      "('Balcão', 'fisica', %1)").arg(linha.arg(destino))));
+    });
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 11, QStringLiteral("Bea")));
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 1.5, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
+    QVERIFY(e.t.db().comandaEnviadaGravar(5, {{2, 1.5}}));
+    e.c->quantidadesEnviadas = {{2, 1.5}};
+    const int conta = e.c->conta_id;
+    QVERIFY(conta > 0);
+
+    QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
+    QString subtitulo, destacada, mensagem, talao;
+    const QString pdf = QDir::temp().filePath(QStringLiteral("quebra_%1.pdf").arg(QCoreApplication::applicationPid()));
+    QFile::remove(pdf);
+    EscolhaImpressora::definir([&](QPrinter &p, QWidget *, const QString &) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    {
+        Dialogos d({[&](QDialog *dlg) {
+                        for (QLabel *l : dlg->findChildren<QLabel *>())
+                            if (l->text().contains(QStringLiteral("linhas")))
+                                subtitulo = l->text();
+                        destacada = dlg->findChild<QPushButton *>(QStringLiteral("destacada"))->text();
+                        opcoesDe(dlg).at(0)->click();
+                    },
+                    [&](QDialog *dlg) {
+                        mensagem = dlg->findChild<QLabel *>(QStringLiteral("mensagem"))->text();
+                        talao = dlg->findChild<QPlainTextEdit *>(QStringLiteral("talao"))->toPlainText();
+                        clicarEm(dlg, QStringLiteral("btnImprimir"));
+                        QVERIFY(dlg->isVisible());
+                        dlg->reject();
+                    }});
+        d.botoes = {botaoOk};
+        e.c->registarDesperdicio();
+        QCOMPARE(d.dialogos, previsao ? 2 : 1);
+        const QString ok = I18n::t("comanda.desperdicio_ok", {{"n", "1"}, {"valor", "0,00"}});
+        QStringList esperadas{I18n::t("comanda.desperdicio_confirmar", {{"motivo", I18n::t("comanda.motivo_validade")}})};
+        if (impresso)
+            esperadas << ok;
+        if (impressora == QLatin1String("morta"))
+            esperadas << I18n::t("comanda.desperdicio_erro_impressao", {{"erro", "x"}}).section('\n', 0, 0);
+        QCOMPARE(d.caixas.textos.size(), esperadas.size());
+        for (int i = 0; i < esperadas.size(); ++i)
+            QVERIFY2(d.caixas.textos.at(i).startsWith(esperadas.at(i)), qPrintable(d.caixas.textos.at(i)));
+        if (previsao)
+            QCOMPARE(mensagem, ok);
+    }
+    QCOMPARE(subtitulo, I18n::t("comanda.desperdicio_sub", {{"n", "2"}, {"qtd", "2,5"}}));
+    QCOMPARE(destacada, I18n::t("comanda.motivo_danificado"));
+
+    // Stored, stock at cost, the account gone, nothing left as sent, back to the tables.
+    QCOMPARE(e.t.valor("SELECT COUNT(*) || motivo FROM quebras").toString(), QStringLiteral("1validade"));
+    QCOMPARE(e.t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas WHERE id = %1").arg(conta)).toInt(), 0);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM mesa_comandas_enviadas WHERE mesa_id = 5").toInt(), 0);
+    QCOMPARE(voltou.size(), 1);
+    QVERIFY(e.c->itens.isEmpty());
+    QVERIFY(e.c->quantidadesEnviadas.isEmpty());
+    QCOMPARE(e.c->listaComanda->count(), 0);
+    QCOMPARE(e.c->labelTotal->text(), AppFiscal::moeda() + QStringLiteral("0,00"));
+    QCOMPARE(e.c->conta_id, conta);
+
+    if (impresso) {
+        QVERIFY(falsa.esperar(1));
+        const QStringList linhas = lerTalao(falsa.recebidos().first()).linhas();
+        QVERIFY(linhas.contains(QStringLiteral("DESPERDICIO / QUEBRA")) || linhas.join('\n').contains("DESPERDICIO / QUEBRA"));
+        for (const QString &l : linhas)
+            QVERIFY2(l.size() <= 40, qPrintable(l));
+    } else {
+        QVERIFY(talao.contains(QStringLiteral("NAO E DOCUMENTO FISCAL")));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QFile::remove(pdf);
+    }
+    if (impressora != QLatin1String("morta"))
+        falsa.parar();
+}
+
+void TstComandaAcoes::desperdicioSemEfeito()
+{
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 12, QStringLiteral("Rui")));
+    QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
+    {
+        Dialogos d;
+        e.c->registarDesperdicio();
+        QCOMPARE(d.caixas.textos, QStringList{I18n::t("comanda.desperdicio_vazia_msg")});
+    }
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8)});
+    // Reason cancelled; then the confirmation's default, Cancel.
+    {
+        Dialogos d({[](QDialog *dlg) { dlg->reject(); }, [](QDialog *dlg) { opcoesDe(dlg).at(1)->click(); }});
+        e.c->registarDesperdicio();
+        e.c->registarDesperdicio();
+        QCOMPARE(d.dialogos, 2);
+        QCOMPARE(d.caixas.textos,
+                 QStringList{I18n::t("comanda.desperdicio_confirmar", {{"motivo", I18n::t("comanda.motivo_danificado")}})});
+    }
+    // Refused permission: asked before anything else.
+    negar(e.t, {QStringLiteral("venda_desperdicio")});
+    {
+        Dialogos d;
+        e.c->registarDesperdicio();
+        QCOMPARE(d.dialogos, 0);
+        QCOMPARE(d.caixas.textos, QStringList{I18n::t("perm.negado_msg")});
+    }
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM quebras").toInt(), 0);
+    QCOMPARE(e.c->itens.size(), 1);
+    QCOMPARE(voltou.size(), 0);
+}
+
+void TstComandaAcoes::faturaCredito_data()
+{
+    QTest::addColumn<int>("operador");
+    QTest::addColumn<double>("limite");
+    QTest::addColumn<double>("preco");  // of the order's one line
+    QTest::addColumn<bool>("confirmar");
+    QTest::addColumn<QStringList>("caixas");
+
+    const auto pergunta = [](const QString &total, const QString &divida, const QString &limite) {
+        return I18n::t("comanda.ft_confirmar", {{"total", total}, {"cliente", "Ana Lda"}, {"nif", "500100200"},
+                                                {"divida", divida}, {"limite", limite}});
+    };
+    QTest::newRow("divida igual ao limite") << 11 << 100.0 << 20.0 << true
+                                            << QStringList{pergunta("€20,00", "€100,00", "€100,00")};
+    QTest::newRow("acima do limite")
+        << 11 << 100.0 << 20.01 << true
+        << QStringList{"Limite de crédito excedido.\nLimite: 100.00 · Em dívida: 80.00 · Esta fatura: 20.01"};
+    QTest::newRow("sem limite") << 11 << 0.0 << 50.0 << true << QStringList{pergunta("€50,00", "€130,00", "sem limite")};
+    QTest::newRow("cancelar por omissao") << 11 << 0.0 << 50.0 << false
+                                          << QStringList{pergunta("€50,00", "€130,00", "sem limite")};
+    QTest::newRow("sem permissao") << 12 << 0.0 << 50.0 << true << QStringList{I18n::t("perm.negado_msg")};
+}
+
+void TstComandaAcoes::faturaCredito()
+{
+    QFETCH(int, operador);
+    QFETCH(double, limite);
+    QFETCH(double, preco);
+    QFETCH(bool, confirmar);
+    QFETCH(QStringList, caixas);
+    Ecra e([&](BdTeste &t) {
+        lojaFiscal(t);
+        negar(t, {QStringLiteral("venda_fatura_credito")});
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade, "
+                                      "limite_credito) VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa', %1)")
+                           .arg(limite)));
+        // 80.00 already owed.
+        const ResultadoVenda r = t.db().registarVendaReal(0, {linhaIva(3, "Jantar", 1, 80)}, {}, 11, {}, "Ana Lda",
+                                                          "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+        QVERIFY2(r.ok, qPrintable(r.erro));
+    });
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), operador, QStringLiteral("Bea")));
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 1, preco)});
+    e.c->tipoDocumento = QStringLiteral("FT");
+    const int docsAntes = e.t.valor("SELECT COUNT(*) FROM docs").toInt();
+    QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
+    int escolhas = 0;
+    {
+        Dialogos d({[&](QDialog *dlg) {
+            ++escolhas;
+            QCOMPARE(dlg->objectName(), QStringLiteral("dialogoEscolherCliente"));
+            auto *lista = dlg->findChild<QListWidget *>(QStringLiteral("lista"));
+            for (int i = 0; i < lista->count(); ++i)
+                if (lista->item(i)->text().contains(QStringLiteral("Ana Lda")))
+                    lista->setCurrentRow(i);
+            clicarEm(dlg, QStringLiteral("primario"));
+        }});
+        if (confirmar)
+            d.botoes = {botaoOk};
+        e.c->onPagar();
+        QCOMPARE(d.caixas.textos, caixas);
+    }
+    QCOMPARE(escolhas, operador == 11 ? 1 : 0);
+    const bool emitida = confirmar && caixas.first().startsWith(QStringLiteral("Emitir"));
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM docs").toInt(), docsAntes + (emitida ? 1 : 0));
+    QCOMPARE(voltou.size(), emitida ? 1 : 0);
+    if (emitida) {
+        QCOMPARE(e.t.valor("SELECT doc_type || '|' || pendente || '|' || d_venc || '|' || contribuinte FROM docs "
+                           "ORDER BY id DESC LIMIT 1").toString(),
+                 QStringLiteral("FT|%1|%2|500100200").arg(preco).arg(QDate::currentDate().addDays(30).toString("yyyy-MM-dd")));
+        QVERIFY(e.c->itens.isEmpty());
+        QVERIFY(e.c->tipoDocumento.isEmpty());
+    } else {
+        QCOMPARE(e.c->itens.size(), 1);
+        QCOMPARE(e.c->tipoDocumento, QStringLiteral("FT"));
+    }
+}
+
+void TstComandaAcoes::suspensas()
+{
+    Ecra e([](BdTeste &t) { QVERIFY(t.db().definirModoVenda(QStringLiteral("retalho"))); });
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    {
+        Dialogos d;
+        e.c->suspenderVenda();
+        QCOMPARE(d.caixas.textos, QStringList{I18n::t("retalho.sem_suspensas")});
+    }
+    // Park two: one with a reference (cut at 40 characters), one without.
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 1.5, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
+    {
+        Dialogos d({[](QDialog *dlg) {
+            QTest::keyClicks(dlg, QStringLiteral("Sr. Silva ") + QString(40, QLatin1Char('x')));
+            QTest::keyClick(dlg, Qt::Key_Return);
+        }});
+        e.c->suspenderVenda();
+    }
+    QVERIFY(e.c->itens.isEmpty());
+    porLinhas(e.c.get(), {linhaIva(1, "Água", 2, 1.0)});
+    {
+        Dialogos d({[](QDialog *dlg) { QTest::keyClick(dlg, Qt::Key_Return); }});
+        e.c->suspenderVenda();
+    }
+    const QList<ContaAberta> parqueadas = e.t.db().vendasSuspensas();
+    QCOMPARE(parqueadas.size(), 2);
+    QCOMPARE(e.c->botaoComentario->text(), QStringLiteral("▶  ") + I18n::t("retalho.btn_recuperar") + QStringLiteral(" (2)"));
+
+    // The list, then the first taken back; the count drops.
+    QStringList opcoes;
+    {
+        Dialogos d({[&](QDialog *dlg) {
+            for (QPushButton *b : opcoesDe(dlg))
+                opcoes << b->text();
+            QVERIFY(!dlg->findChild<QPushButton *>(QStringLiteral("destacada")));
+            opcoesDe(dlg).at(0)->click();
+        }});
+        e.c->suspenderVenda();
+    }
+    const QString ref = QStringLiteral("Sr. Silva ") + QString(30, QLatin1Char('x'));
+    const QString m = AppFiscal::moeda();
+    const QString art = I18n::t("retalho.artigos");
+    const int comRef = parqueadas.at(0).label.startsWith(ref) ? 0 : 1;
+    QVERIFY(parqueadas.at(comRef).label.startsWith(ref + QStringLiteral(" · ")));
+    QCOMPARE(opcoes.value(comRef), parqueadas.at(comRef).label + "   —   2,5 " + art + "   —   " + m + "4.20");
+    QCOMPARE(opcoes.value(1 - comRef), parqueadas.at(1 - comRef).label + "   —   2 " + art + "   —   " + m + "2.00");
+    QCOMPARE(e.c->itens.size(), parqueadas.first().itens.size());
+    QCOMPARE(e.c->botaoComentario->text(), QStringLiteral("⏸  ") + I18n::t("retalho.btn_suspender"));
+
+    porLinhas(e.c.get(), {});
+    // Two managers on one file (taking turns on the connection): the other
+    // takes the sale back while this screen's list is open.
+    const auto outroPosto = [&]() {
+        e.t.db().fecharLigacao();
+        {
+            DatabaseManager outro;
+            QVERIFY2(outro.ligarSqlite(e.t.caminho()), qPrintable(outro.ultimoErro()));
+            bool ok = false;
+            outro.recuperarVenda(parqueadas.at(1).id, &ok);
+            QVERIFY(ok);
+            outro.fecharLigacao();
+        }
+        QVERIFY(e.t.db().ligarSqlite(e.t.caminho()));
+    };
+    {
+        Dialogos d({[&](QDialog *dlg) {
+            QCOMPARE(opcoesDe(dlg).size(), 1);
+            outroPosto();
+            opcoesDe(dlg).at(0)->click();
+        }});
+        e.c->suspenderVenda();
+        QCOMPARE(d.caixas.textos, QStringList{QStringLiteral("venda suspensa já não existe (recuperada noutro posto?)")});
+    }
+    QVERIFY(e.c->itens.isEmpty());
+}
+
+void TstComandaAcoes::consultaEAnulacao()
+{
+    Ecra e([](BdTeste &t) {
+        lojaFiscal(t);
+        negar(t, {QStringLiteral("venda_anular_artigo_pos_conta")});
+    });
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 11, QStringLiteral("Bea")));
+    {
+        Dialogos d;
+        e.c->imprimirConsulta();
+        QCOMPARE(d.dialogos + d.caixas.textos.size(), 0);
+    }
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
+    {
+        Dialogos d;  // the receipt dialog is closed
+        e.c->imprimirConsulta();
+        e.c->imprimirConsulta();
+        QCOMPARE(d.dialogos, 2);
+    }
+    QCOMPARE(e.c->consulta_ids.size(), 2);
+    QVERIFY(e.c->consulta_ids.at(0) != e.c->consulta_ids.at(1));
+    QCOMPARE(e.t.valor("SELECT COUNT(DISTINCT numero) FROM consultas WHERE doc_type = 'CM'").toInt(), 2);
+    QCOMPARE(e.c->itens.size(), 2);
+
+    // Bica was sent; Tosta was not.
+    e.c->quantidadesEnviadas = {{2, 2.0}};
+    e.c->listaComanda->setCurrentRow(e.c->indicesLinhas.indexOf(1));
+    e.c->anularLinhaOuLimpar();
+    QCOMPARE(e.c->itens.size(), 1);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'comanda_artigo_anulado'").toInt(), 0);
+    e.c->operador_id = 12;
+    e.c->listaComanda->setCurrentRow(e.c->indicesLinhas.indexOf(0));
+    {
+        Dialogos d;
+        e.c->anularLinhaOuLimpar();
+        QCOMPARE(d.caixas.textos, QStringList{I18n::t("perm.negado_msg")});
+    }
+    QCOMPARE(e.c->itens.size(), 1);
+    e.c->operador_id = 11;
+    e.c->listaComanda->setCurrentRow(e.c->indicesLinhas.indexOf(0));
+    e.c->anularLinhaOuLimpar();
+    QVERIFY(e.c->itens.isEmpty());
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'comanda_artigo_anulado'").toInt(), 1);
+    QCOMPARE(e.t.valor("SELECT operador_id || '|' || entidade || '|' || entidade_id || '|' || valor_anterior || '|' "
+                       "|| COALESCE(valor_novo, '') || '|' || detalhe FROM log_auditoria "
+                       "WHERE tipo = 'comanda_artigo_anulado'").toString(),
+             QStringLiteral("11|artigo|2|2.000||Bica (mesa Salão 1, qtd 2.000, preço 0.80)"));
+
+    // No row chosen: the whole order after the question (Cancel first, its default).
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 1, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
+    e.c->tipoDocumento = QStringLiteral("FS");
+    e.c->listaComanda->setCurrentRow(-1);
+    {
+        Dialogos d;
+        e.c->anularLinhaOuLimpar();
+        QCOMPARE(e.c->itens.size(), 2);
+        d.botoes = {botaoOk};
+        e.c->anularLinhaOuLimpar();
+        QCOMPARE(d.caixas.textos, QStringList(2, I18n::t("comanda.limpar_msg")));
+    }
+    QVERIFY(e.c->itens.isEmpty());
+    QVERIFY(e.c->consulta_ids.isEmpty());
+    QVERIFY(e.c->tipoDocumento.isEmpty());
+    QCOMPARE(e.c->quantidadesEnviadas.value(2), 2.0);
+    QCOMPARE(e.itensGuardados(e.c->conta_id), QStringLiteral("[]"));
+    {
+        Dialogos d;
+        e.c->anularLinhaOuLimpar();
+        QCOMPARE(d.caixas.textos.size(), 0);
+    }
+}
+
+void TstComandaAcoes::guiaTransporte()
+{
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 11, QStringLiteral("Bea")));
+    ItemComanda livre = linhaIva(0, "Taxa", 1, 2.0);
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 1, 0.8), linhaIva(4, "Queijo", 1.25, 10), livre, linhaIva(2, "Bica", 2, 0.8)});
+    const QList<GuiaLinha> linhas = e.c->linhasGuia();
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas.at(0).artigo_id, 2);
+    QCOMPARE(linhas.at(0).quantidade, 3.0);
+    QCOMPARE(linhas.at(0).unidade, QStringLiteral("un"));
+    QCOMPARE(linhas.at(0).descricao, QStringLiteral("Bica"));
+    QCOMPARE(linhas.at(1).quantidade, 1.25);
+    QCOMPARE(linhas.at(1).unidade, QStringLiteral("KG"));
+    const int conta = e.c->conta_id;
+    QVERIFY(e.t.db().contaGravarDadosFiscaisQml(conta, {{"nif", "500100200"}}));
+    QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
+
+    // This build has no transport-document form: said so, the order stays.
+    {
+        Dialogos d;
+        e.c->emitirGuiaComanda();
+        QCOMPARE(d.caixas.textos, QStringList{PaginaIndisponivel::textoIndisponivel()});
+    }
+    QCOMPARE(e.c->itens.size(), 4);
+    QCOMPARE(voltou.size(), 0);
+
+    QVariantMap recebidos;
+    QString tipo;
+    bool emitir = false;
+    e.c->emissaoGuia = [&](QWidget *, DatabaseManager *, int, const QString &t, const QList<GuiaLinha> &l,
+                           const QVariantMap &dados) {
+        tipo = t;
+        recebidos = dados;
+        return emitir && l.size() == 2;
+    };
+    e.c->emitirGuiaComanda();
+    QCOMPARE(tipo, QStringLiteral("GT"));
+    QCOMPARE(recebidos.value("nif").toString(), QStringLiteral("500100200"));
+    QCOMPARE(e.c->itens.size(), 4);
+    emitir = true;
+    e.c->emitirGuiaComanda();
+    QCOMPARE(voltou.size(), 1);
+    QVERIFY(e.c->itens.isEmpty());
+    QCOMPARE(e.t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas WHERE id = %1").arg(conta)).toInt(), 0);
 }
 
 QTEST_MAIN(TstComandaAcoes)

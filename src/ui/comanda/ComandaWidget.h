@@ -24,6 +24,8 @@ class QStackedWidget;
 class TabelasWidget;
 struct BarcodeArtigo;
 struct GrupoOpcoesArtigo;
+struct GuiaLinha;
+struct ResultadoQuebra;
 
 // The order screen: one table's open account or the counter sale, with the
 // family and article tiles, the barcode field, the order list and the
@@ -84,6 +86,16 @@ public:
     void emitirGuiaComanda();
     void imprimirConsulta();
     void anularLinhaOuLimpar();
+    void imprimirTalaoDesperdicio(const ResultadoQuebra &r);
+    // Transport-document lines of the order: one per article, quantities
+    // merged, in the article's unit; lines without an article left out.
+    QList<GuiaLinha> linhasGuia() const;
+
+    // The transport-document form: true when a document was issued. Unset,
+    // the screen says this build has no such form and issues nothing.
+    using EmissaoGuia = std::function<bool(QWidget *pai, DatabaseManager *db, int operador_id, const QString &tipo,
+                                           const QList<GuiaLinha> &linhas, const QVariantMap &dados)>;
+    EmissaoGuia emissaoGuia;
 
     // State (read by the main window and by the actions).
     DatabaseManager *m_db = nullptr;
@@ -150,6 +162,9 @@ private:
     bool gravarConta();
     void marcarNaoGuardado(bool marcar);
     int linhaAtual() const;
+    // After a document that ends the order (waste, credit invoice, transport
+    // document): empties the screen without writing the account back.
+    void esvaziarAposDocumento();
 
 public:
     // Widgets (object names match).

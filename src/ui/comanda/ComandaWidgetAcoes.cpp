@@ -1,21 +1,167 @@
 #include "ui/comanda/ComandaWidget.h"
 
-#include "ui/PaginaIndisponivel.h"
+#include "clientes/Cliente.h"
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
+#include "ui/clientes/DialogosClientes.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/pagamento/ReceiptDialog.h"
+#include "ui/producao/DespachoProducao.h"
 
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 
-// pending: waste records, credit invoices, parked sales, transport documents,
-// bills and line cancelling; until then each says so and changes nothing.
 namespace {
-void indisponivel(QWidget *pai)
+
+void caixa(QWidget *pai, QMessageBox::Icon icone, const QString &titulo, const QString &texto)
 {
-    QMessageBox::information(pai, QString(), PaginaIndisponivel::textoIndisponivel(), QMessageBox::Ok);
+    QMessageBox box(icone, titulo, texto, QMessageBox::Ok, pai);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
+
+void mostrarRecibo(QWidget *pai, DatabaseManager *db, const QString &mesa, const QString &operador,
+                   const QList<ItemComanda> &itens, const ResultadoVenda &r)
+{
+    auto *recibo = new ReceiptDialog(db, mesa, operador, itens, r, pai);
+    if (recibo->impressaoDireta())
+        recibo->imprimir();
+    else
+        recibo->exec();
+    recibo->deleteLater();
+}
+
 } // namespace
 
-void ComandaWidget::registarDesperdicio() { indisponivel(this); }
-void ComandaWidget::faturaCredito() { indisponivel(this); }
-void ComandaWidget::suspenderVenda() { indisponivel(this); }
-void ComandaWidget::emitirGuiaComanda() { indisponivel(this); }
-void ComandaWidget::imprimirConsulta() { indisponivel(this); }
-void ComandaWidget::anularLinhaOuLimpar() { indisponivel(this); }
+void ComandaWidget::esvaziarAposDocumento()
+{
+    itens.clear();
+    consulta_ids.clear();
+    quantidadesEnviadas.clear();
+    tipoDocumento.clear();
+    atualizarBotaoDocumento();
+    listaComanda->clear();
+    m_assinaturas.clear();
+    indicesLinhas.clear();
+    labelTotal->setText(AppFiscal::moeda() + QStringLiteral("0,00"));
+}
+
+void ComandaWidget::faturaCredito()
+{
+    const QString titulo = I18n::t(QStringLiteral("comanda.doc_ft"));
+    if (itens.isEmpty()) {
+        caixa(this, QMessageBox::Information, I18n::t(QStringLiteral("comanda.vazia_titulo")),
+              I18n::t(QStringLiteral("comanda.vazia_msg")));
+        return;
+    }
+    if (!exigirPermissao(QStringLiteral("venda_fatura_credito")))
+        return;
+    Cliente cliente;
+    if (!dialogoEscolherCliente(this, m_db, &cliente, operador_id))
+        return;
+
+    const double total = FiscalManager::arredondarCentimos(totalComanda());
+    const double saldo = m_db->clienteSaldoQml(cliente.contribuinte);
+    const double limite = cliente.limite_credito;
+    const double divida = total + saldo;
+    if (limite > 0.0 && divida > limite + 0.001) {
+        I18n::avisar(this, titulo,
+                     I18n::t(QStringLiteral("erro.ft_limite_credito"),
+                             {{QStringLiteral("limite"), QString::number(limite, 'f', 2)},
+                              {QStringLiteral("saldo"), QString::number(saldo, 'f', 2)},
+                              {QStringLiteral("total"), QString::number(total, 'f', 2)}}));
+        return;
+    }
+    const QString textoLimite =
+        limite > 0.0 ? AppFiscal::fmtMoeda(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
+    if (!I18n::confirmarOkCancelar(this, titulo,
+                                   I18n::t(QStringLiteral("comanda.ft_confirmar"),
+                                           {{QStringLiteral("total"), AppFiscal::fmtMoeda(total)},
+                                            {QStringLiteral("cliente"), cliente.nome},
+                                            {QStringLiteral("nif"), cliente.contribuinte},
+                                            {QStringLiteral("divida"), AppFiscal::fmtMoeda(divida)},
+                                            {QStringLiteral("limite"), textoLimite}}),
+                                   false))
+        return;
+
+    // At a table production learns of the order before the document exists.
+    if (mesa_id > 0)
+        enviarComandaSeccao();
+    const QList<ItemComanda> linhas = itens;
+    const QList<ItemComanda> comSdr = m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao);
+    const ResultadoVenda r =
+        m_db->registarVendaReal(conta_id, comSdr, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
+                                cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"));
+    if (!r.ok) {
+        caixa(this, QMessageBox::Critical, titulo,
+              I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
+        return;
+    }
+    if (mesa_id < 1)
+        enviarProducaoBalcao(this, m_db, linhas, mesa_nome, operador_nome);
+    else
+        m_db->comandaEnviadaLimpar(mesa_id);
+    mostrarRecibo(this, m_db, mesa_nome, operador_nome, comSdr, r);
+    esvaziarAposDocumento();
+    emit voltarPedido();
+}
+
+void ComandaWidget::imprimirConsulta()
+{
+    if (itens.isEmpty())
+        return;
+    if (!exigirPermissao(QStringLiteral("venda_imprimir_conta")))
+        return;
+    const QList<ItemComanda> comSdr = m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao);
+    const ResultadoVenda r = m_db->registarConsulta(comSdr, mesa_id, mesa_nome, operador_id, conta_id);
+    if (!r.ok) {
+        caixa(this, QMessageBox::Warning, I18n::t(QStringLiteral("comanda.consulta_erro_titulo")),
+              I18n::t(QStringLiteral("comanda.consulta_erro_msg"), {{QStringLiteral("erro"), r.erro}}));
+        return;
+    }
+    const int id = int(r.doc_id);
+    if (id > 0 && !consulta_ids.contains(id))
+        consulta_ids.append(id);
+    mostrarRecibo(this, m_db, mesa_nome, operador_nome, comSdr, r);
+}
+
+void ComandaWidget::anularLinhaOuLimpar()
+{
+    const int linha = listaComanda->currentRow();
+    if (linha >= 0 && linha < indicesLinhas.size()) {
+        const int i = indicesLinhas.at(linha);
+        const bool valido = i >= 0 && i < itens.size();
+        // Per article: any quantity of it already sent for this table counts.
+        const bool enviado = valido && quantidadesEnviadas.value(itens.at(i).artigo_id) > 0.0;
+        if (!exigirPermissao(enviado ? QStringLiteral("venda_anular_artigo_pos_conta")
+                                     : QStringLiteral("venda_anular_artigo")))
+            return;
+        if (enviado && m_db) {
+            const ItemComanda &it = itens.at(i);
+            const QString qtd = QString::number(it.quantidade, 'f', 3);
+            m_db->auditoriaGravarQml(QStringLiteral("comanda_artigo_anulado"), operador_id, QStringLiteral("artigo"),
+                                     it.artigo_id, qtd, QString(),
+                                     QStringLiteral("%1 (mesa %2, qtd %3, preço %4)")
+                                         .arg(it.designacao, mesa_nome, qtd, QString::number(it.preco_unit, 'f', 2)));
+        }
+        removerLinha(i);
+        return;
+    }
+    if (itens.isEmpty())
+        return;
+    if (!exigirPermissao(QStringLiteral("venda_limpar_conta")))
+        return;
+    if (!I18n::confirmarOkCancelar(this, I18n::t(QStringLiteral("comanda.limpar_titulo")),
+                                   I18n::t(QStringLiteral("comanda.limpar_msg")), false))
+        return;
+    // The sent quantities stay: the next dispatch sends the cancellations.
+    itens.clear();
+    consulta_ids.clear();
+    tipoDocumento.clear();
+    atualizarBotaoDocumento();
+    atualizarComanda();
+}
