@@ -1,6 +1,7 @@
 #include "ComandaTeste.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
 
@@ -12,6 +13,8 @@ private slots:
     void ecra_data();
     void ecra();
     void dialogos();
+    void acoes_data();
+    void acoes();
 
 private:
     static void guardar(const QPixmap &pm, const QString &nome)
@@ -142,6 +145,72 @@ void TstCapturasComanda::dialogos()
         e.c->campoCodigo->setText(QStringLiteral("5601234567890"));
         e.c->processarCodigoLido();
         QCOMPARE(d.dialogos, 1);
+    }
+}
+
+void TstCapturasComanda::acoes_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("sufixo");
+    QTest::newRow("1366") << QSize(1366, 768) << QString();
+    QTest::newRow("1920") << QSize(1920, 1080) << QStringLiteral("_1920");
+}
+
+// The waste ticket's preview and the parked-sales list, each centred on a
+// dark screen of the row's size, which it must fit.
+void TstCapturasComanda::acoes()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, sufixo);
+    Ecra e([](BdTeste &t) {
+        lojaCheia(t);
+        QVERIFY(t.exec("DELETE FROM impressoras"));
+        QVERIFY(t.db().definirModoVenda(QStringLiteral("retalho")));
+        ItemComanda pudim = linhaDe(1, 2, 4.5);
+        pudim.designacao = QStringLiteral("Pudim Abade de Priscos com calda de caramelo");
+        QVERIFY(t.db().suspenderVenda({pudim, linhaDe(2, 1.5, 0.8)}, 10.2, 11,
+                                      QStringLiteral("Sr. Albuquerque — volta já com o cartão")) > 0);
+        QVERIFY(t.db().suspenderVenda({linhaDe(3, 1, 12.0)}, 12.0, 11, QString()) > 0);
+        QVERIFY(t.db().suspenderVenda({linhaDe(4, 0.35, 10.0)}, 3.5, 11, QStringLiteral("Queijo")) > 0);
+    });
+    e.c->resize(tamanho);
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Beatriz Albuquerque")));
+    const auto captar = [&](const QString &nome) {
+        return [=](QDialog *d) {
+            d->adjustSize();
+            QCoreApplication::processEvents();
+            const QPixmap dlg = d->grab();
+            QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
+            QPixmap ecra(tamanho);
+            ecra.fill(QColor(QStringLiteral("#0b1220")));
+            QPainter p(&ecra);
+            p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
+            p.end();
+            guardar(ecra, nome + sufixo + QStringLiteral(".png"));
+            d->reject();
+        };
+    };
+    {
+        Dialogos d({captar(QStringLiteral("comanda_suspensas"))});
+        e.c->suspenderVenda();
+        QCOMPARE(d.dialogos, 1);
+    }
+    ItemComanda longo = linhaDe(3, 2, 12.0);
+    longo.designacao = QStringLiteral("Bife da vazia grelhado com batata frita e ovo estrelado");
+    ItemComanda queijo = linhaDe(4, 0.35, 10.0);
+    queijo.designacao = QStringLiteral("Queijo da Serra");
+    e.c->itens = {longo, queijo};
+    e.c->atualizarComanda();
+    {
+        Dialogos d({[](QDialog *dlg) {
+                        for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                            if (b->property("indice").toInt() == 1 && b->property("indice").isValid())
+                                b->click();
+                    },
+                    captar(QStringLiteral("comanda_desperdicio"))});
+        d.botoes = {botaoComTexto(I18n::t("app.ok"))};
+        e.c->registarDesperdicio();
+        QCOMPARE(d.dialogos, 2);
     }
 }
 

@@ -129,6 +129,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
     vista->setStyleSheet(QStringLiteral("background: #f9fafb; color: #111827;"));
     raiz->addWidget(vista);
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close);
+    botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("comum.fechar")));
     QPushButton *imprimir = botoes->addButton(I18n::t(QStringLiteral("receipt.imprimir")), QDialogButtonBox::ActionRole);
     imprimir->setObjectName(QStringLiteral("btnImprimir"));
     for (QAbstractButton *b : botoes->buttons())

@@ -3,6 +3,7 @@
 #include "i18n/I18n.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,7 +14,6 @@ int escolherOpcao(QWidget *parent, const QString &titulo, const QString &subtitu
     QDialog dlg(parent);
     dlg.setObjectName(QStringLiteral("dialogoEscolherOpcao"));
     dlg.setWindowTitle(titulo);
-    dlg.setMinimumWidth(360);
     dlg.setStyleSheet(QStringLiteral(
         "QDialog { background: #111827; }"
         "QPushButton { background: #1f2937; border: 1px solid #374151; color: #e5e7eb; border-radius: 8px; "
@@ -37,6 +37,15 @@ int escolherOpcao(QWidget *parent, const QString &titulo, const QString &subtitu
         ls->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
         lv->addWidget(ls);
     }
+    // Wide enough for the longest option at the buttons' 15 px font (the
+    // size hint may be taken before the style sheet's font applies).
+    QFont fonte = dlg.font();
+    fonte.setPixelSize(15);
+    const QFontMetrics fm(fonte);
+    int largura = 360;
+    for (const QString &o : opcoes)
+        largura = qMax(largura, fm.horizontalAdvance(o) + 2 * 16 + 2 + 40 + 8);
+    dlg.setMinimumWidth(largura);
     int resposta = -1;
     for (int j = 0; j < opcoes.size(); ++j) {
         auto *b = new QPushButton(opcoes.at(j), &dlg);
