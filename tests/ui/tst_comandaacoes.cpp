@@ -761,6 +761,17 @@ void TstComandaAcoes::desperdicioSemEfeito()
         QCOMPARE(d.caixas.textos,
                  QStringList{I18n::t("comanda.desperdicio_confirmar", {{"motivo", I18n::t("comanda.motivo_danificado")}})});
     }
+    // The record refused (its table unusable): the error, the order kept.
+    QVERIFY(e.t.exec("DROP TABLE quebra_linhas"));
+    {
+        Dialogos d({[](QDialog *dlg) { opcoesDe(dlg).at(3)->click(); }});
+        d.botoes = {botaoOk};
+        e.c->registarDesperdicio();
+        QCOMPARE(d.caixas.textos.size(), 2);
+        QVERIFY2(d.caixas.textos.at(1).startsWith(I18n::t("comanda.desperdicio_erro", {{"erro", ""}})),
+                 qPrintable(d.caixas.textos.at(1)));
+    }
+    QCOMPARE(e.c->itens.size(), 1);
     // Refused permission: asked before anything else.
     negar(e.t, {QStringLiteral("venda_desperdicio")});
     {
