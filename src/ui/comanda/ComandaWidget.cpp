@@ -197,17 +197,7 @@ bool ComandaWidget::carregarMesa(int mesa_id_, const QString &mesa_nome_, int op
     for (const ItemComanda &it : std::as_const(itens))
         quantidadesEnviadas[it.artigo_id] += it.quantidade;
 
-    if (m_db) {
-        artigosCache = m_db->artigos(true);
-        rotasProducao = m_db->mapaProducao();
-    }
-    QWidget *antigo = painelFamilias;
-    construirPainelFamilias();
-    pilhaPaineis->insertWidget(0, painelFamilias);
-    if (antigo) {
-        pilhaPaineis->removeWidget(antigo);
-        antigo->deleteLater();
-    }
+    recarregarArtigosERotas();
     nivelPaiId = -1;
     nivelPaiNome.clear();
     familiaAtualId = -1;

@@ -66,6 +66,7 @@ public:
 
     // Tiles.
     void construirPainelFamilias();
+    void recarregarArtigosERotas();
     void construirPainelNivel();
     void mostrarNivel(int familia_id, const QString &familia_nome, bool temSubfamilias);
     void mostrarSubfamilia(int familia_id, const QString &nome);

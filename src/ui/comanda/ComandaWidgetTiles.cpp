@@ -480,11 +480,9 @@ void ComandaWidget::editarArtigoLongo(int id)
     aplicarFoco();
 }
 
-void ComandaWidget::recarregarCatalogo()
+// Active articles and production routes read again, family page rebuilt.
+void ComandaWidget::recarregarArtigosERotas()
 {
-    const int p = nivelPaiId;
-    const int f = familiaAtualId;
-    const bool nivel = pilhaPaineis->currentIndex() == 1;
     if (m_db) {
         artigosCache = m_db->artigos(true);
         rotasProducao = m_db->mapaProducao();
@@ -496,6 +494,14 @@ void ComandaWidget::recarregarCatalogo()
         pilhaPaineis->removeWidget(antigo);
         antigo->deleteLater();
     }
+}
+
+void ComandaWidget::recarregarCatalogo()
+{
+    const int p = nivelPaiId;
+    const int f = familiaAtualId;
+    const bool nivel = pilhaPaineis->currentIndex() == 1;
+    recarregarArtigosERotas();
     const auto nomeDe = [this](int id) { return familiasPorId.value(id).value(QStringLiteral("nome")).toString(); };
     if (nivel && f != -1 && familiasPorId.contains(f)) {
         if (p == -1 || !familiasPorId.contains(p)) {
