@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -25,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1097,7 +1099,10 @@ public:
             return false;
         if (!destino || !m_ficheiro.isOpen())
             return true;
-        if (!m_ficheiro.seek(0))
+        qint64 copiado = 0;
+        if (!copiarNoNucleo(destino, copiado))
+            return false;
+        if (!m_ficheiro.seek(copiado))
             return false;
         const qint64 tamanho = 256 * 1024;
         const std::unique_ptr<char[]> bloco(new char[tamanho]);
@@ -1113,6 +1118,28 @@ public:
     }
 
 private:
+    // Into a file, the kernel copies the section without passing it through
+    // this process; `copiado` says how far it got (the rest goes by read/write).
+    bool copiarNoNucleo(QIODevice *destino, qint64 &copiado)
+    {
+        auto *f = qobject_cast<QFileDevice *>(destino);
+        if (!f || f->handle() < 0 || f->isSequential() || !m_ficheiro.flush() || !f->flush())
+            return true;
+        const qint64 inicio = f->pos();
+        if (::lseek(f->handle(), inicio, SEEK_SET) != inicio)
+            return true;
+        const qint64 total = m_ficheiro.size();
+        loff_t deOnde = 0;
+        while (copiado < total) {
+            const ssize_t n = ::copy_file_range(m_ficheiro.handle(), &deOnde, f->handle(), nullptr,
+                                                size_t(total - copiado), 0);
+            if (n <= 0)
+                break;
+            copiado += n;
+        }
+        return copiado == 0 || f->seek(inicio + copiado);
+    }
+
     QTemporaryFile m_ficheiro;
     bool m_ok = true;
 
