@@ -134,10 +134,11 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
     }
     const qint64 n = r.resumo.value(QStringLiteral("faturas")).toLongLong();
     std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %.1f MB em %.2f s = %.0f documentos/s; "
-                "CPU %.2f s = %.0f documentos/s de CPU; pico RSS %.1f MB (%.1f MB antes da exportação)\n",
+                "CPU %.2f s = %.0f documentos/s de CPU; pico RSS %.1f MB (%.1f MB antes da exportação); %lld avisos\n",
                 qPrintable(de.toString(Qt::ISODate)), qPrintable(ate.toString(Qt::ISODate)), n,
                 r.resumo.value(QStringLiteral("cm")).toLongLong(), r.resumo.value(QStringLiteral("recibos")).toLongLong(),
-                f.size() / 1e6, s, n / s, cpu, n / cpu, picoRssKb() / 1024.0, antes / 1024.0);
+                f.size() / 1e6, s, n / s, cpu, n / cpu, picoRssKb() / 1024.0, antes / 1024.0,
+                qint64(r.avisos.size()));
     return 0;
 }
 

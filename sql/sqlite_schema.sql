@@ -395,6 +395,7 @@ CREATE TABLE IF NOT EXISTS docs (
 CREATE INDEX IF NOT EXISTS idx_docs_serie ON docs (doc_serie, tipo_doc, posto, numero);
 CREATE INDEX IF NOT EXISTS idx_docs_data ON docs (d_doc);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_uid ON docs (uid);
+CREATE INDEX IF NOT EXISTS idx_docs_saft ON docs (doc_type, doc_serie, numero, id, d_doc);
 
 CREATE TABLE IF NOT EXISTS doc_linhas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -420,6 +421,7 @@ CREATE TABLE IF NOT EXISTS doc_linhas (
     artigo_uid VARCHAR(36)
 );
 CREATE INDEX IF NOT EXISTS idx_doclinhas_doc ON doc_linhas (doc_id);
+CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);
 
 CREATE TABLE IF NOT EXISTS doc_consultas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -432,6 +434,7 @@ CREATE TABLE IF NOT EXISTS doc_consultas (
     UNIQUE (doc_id, consulta_id)
 );
 CREATE INDEX IF NOT EXISTS idx_doccons_doc ON doc_consultas (doc_id);
+CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero);
 CREATE INDEX IF NOT EXISTS idx_doccons_cm ON doc_consultas (consulta_id);
 
 CREATE TABLE IF NOT EXISTS doc_pagamentos (
@@ -474,6 +477,7 @@ CREATE TABLE IF NOT EXISTS consultas (
 CREATE INDEX IF NOT EXISTS idx_consultas_serie ON consultas (doc_serie, tipo_doc, posto, numero);
 CREATE INDEX IF NOT EXISTS idx_consultas_mesa ON consultas (mesa_id);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_consultas_uid ON consultas (uid);
+CREATE INDEX IF NOT EXISTS idx_consultas_saft ON consultas (doc_type, doc_serie, numero, id, d_doc);
 
 CREATE TABLE IF NOT EXISTS consulta_linhas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -491,6 +495,7 @@ CREATE TABLE IF NOT EXISTS consulta_linhas (
     artigo_uid VARCHAR(36)
 );
 CREATE INDEX IF NOT EXISTS idx_consultalinhas_consulta ON consulta_linhas (consulta_id);
+CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);
 
 CREATE TABLE IF NOT EXISTS quebras (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -710,5 +710,13 @@ const Migracao MIGRACOES[] = {
      "criado_em VARCHAR(19) NOT NULL"
      ");"
      "CREATE INDEX IF NOT EXISTS idx_pedidos_registo_criado ON pedidos_registo (criado_em)"},
+    // The SAF-T export walks a period's documents by type, series and number,
+    // with their lines in order, without sorting the whole period.
+    {74, "índices do SAF-T (ordem dos documentos e das linhas)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_docs_saft ON docs (doc_type, doc_serie, numero, id, d_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_saft ON consultas (doc_type, doc_serie, numero, id, d_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);"
+     "CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);"
+     "CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

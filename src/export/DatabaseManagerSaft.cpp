@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -25,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1097,7 +1099,10 @@ public:
             return false;
         if (!destino || !m_ficheiro.isOpen())
             return true;
-        if (!m_ficheiro.seek(0))
+        qint64 copiado = 0;
+        if (!copiarNoNucleo(destino, copiado))
+            return false;
+        if (!m_ficheiro.seek(copiado))
             return false;
         const qint64 tamanho = 256 * 1024;
         const std::unique_ptr<char[]> bloco(new char[tamanho]);
@@ -1113,6 +1118,28 @@ public:
     }
 
 private:
+    // Into a file, the kernel copies the section without passing it through
+    // this process; `copiado` says how far it got (the rest goes by read/write).
+    bool copiarNoNucleo(QIODevice *destino, qint64 &copiado)
+    {
+        auto *f = qobject_cast<QFileDevice *>(destino);
+        if (!f || f->handle() < 0 || f->isSequential() || !m_ficheiro.flush() || !f->flush())
+            return true;
+        const qint64 inicio = f->pos();
+        if (::lseek(f->handle(), inicio, SEEK_SET) != inicio)
+            return true;
+        const qint64 total = m_ficheiro.size();
+        loff_t deOnde = 0;
+        while (copiado < total) {
+            const ssize_t n = ::copy_file_range(m_ficheiro.handle(), &deOnde, f->handle(), nullptr,
+                                                size_t(total - copiado), 0);
+            if (n <= 0)
+                break;
+            copiado += n;
+        }
+        return copiado == 0 || f->seek(inicio + copiado);
+    }
+
     QTemporaryFile m_ficheiro;
     bool m_ok = true;
 
@@ -1208,19 +1235,22 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         q.setForwardOnly(true);
         q.prepare(QLatin1String(sql));
     };
+    // The period's documents come in type, series and number order from their
+    // own index; the date is tested as +d_doc so that SQLite walks that index
+    // instead of the date index followed by a sort of the whole period.
     // Only the columns the export reads (each row is copied whole by the driver).
     // Both line queries have the columns in ColunaLinha order.
     preparar(e.linhasDoc.q, "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, "
                             "l.artigo_uid, l.unidade, l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d "
-                            "JOIN doc_linhas l ON l.doc_id = d.id WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN "
+                            "JOIN doc_linhas l ON l.doc_id = d.id WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN "
                             "('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
                             "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id");
     preparar(e.linhasCm.q, "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, NULL, l.codigo, l.designacao, "
                            "l.artigo_uid, l.unidade, l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
-                           "WHERE c.d_doc BETWEEN ? AND ? ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id");
+                           "WHERE +c.d_doc BETWEEN ? AND ? ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id");
     preparar(e.consultasDoc.q, "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d "
                                "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
-                               "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                               "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                                "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
     preparar(e.qArtigoUid, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
                            "LEFT JOIN familias f ON f.id = a.familia WHERE a.uid = ? ORDER BY a.rowid DESC LIMIT 1");
@@ -1228,7 +1258,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                               "LEFT JOIN familias f ON f.id = a.familia WHERE a.codigo = ? ORDER BY a.rowid LIMIT 1");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
     preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
-                             "WHERE d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
+                             "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                              "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, p.id");
     preparar(e.qLinhasRecibo, "SELECT rl.doc_ref, rl.valor, d.d_doc, d.doc_type, d.doc_serie, d.numero "
                               "FROM recibo_linhas rl LEFT JOIN docs d ON d.id = rl.doc_id "
@@ -1242,10 +1272,10 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     qDocs.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, "
                                  "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
                                  "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
-                                 "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE d_doc BETWEEN ? AND ? AND doc_type IN "
+                                 "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE +d_doc BETWEEN ? AND ? AND doc_type IN "
                                  "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id"));
     qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
-                               "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE d_doc BETWEEN ? AND ? "
+                               "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ? AND ? "
                                "ORDER BY doc_type, doc_serie, numero, id"));
     qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
                                 "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "

@@ -292,6 +292,11 @@ const Indice kIndices[] = {
     {"idx_producao_seccao_estado", "producao_pedidos", "seccao_id,estado", false},
     {"idx_producao_linhas_pedido", "producao_linhas", "pedido_id", false},
     {"idx_pedidos_registo_criado", "pedidos_registo", "criado_em", false},
+    {"idx_docs_saft", "docs", "doc_type,doc_serie,numero,id,d_doc", false},
+    {"idx_consultas_saft", "consultas", "doc_type,doc_serie,numero,id,d_doc", false},
+    {"idx_doclinhas_ordem", "doc_linhas", "doc_id,linha_f", false},
+    {"idx_consultalinhas_ordem", "consulta_linhas", "consulta_id,linha_f", false},
+    {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},
 };
 
 struct Descricao {
@@ -373,6 +378,7 @@ const Descricao kDescricoes[] = {
     {71, "contas_abertas.versao"},
     {72, "índice da numeração dos recibos"},
     {73, "pedidos_registo"},
+    {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -464,7 +470,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 87);
+    QCOMPARE(nomes.size(), 92);
     QCOMPARE(nomes, esperados);
 }
 
