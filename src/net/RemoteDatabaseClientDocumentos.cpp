@@ -1,0 +1,147 @@
+#include "net/RemoteDatabaseClient.h"
+
+#include "comanda/ItemComandaJson.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
+#include "net/LinhasRede.h"
+#include "pagamento/Parcela.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace {
+
+constexpr int kLimiteRegisto = 15000;
+
+QByteArray impressaoDe(const QJsonValue &v)
+{
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QString RemoteDatabaseClient::textoFalha() const
+{
+    return m_ultimoErro.isEmpty() ? QStringLiteral("sem ligação ao servidor") : m_ultimoErro;
+}
+
+QJsonValue RemoteDatabaseClient::registo(const QString &op, QJsonObject params, const QByteArray &impressao,
+                                         bool &ok, QString &erro)
+{
+    const auto it = m_registosIncertos.constFind(op);
+    const QString uid = (it != m_registosIncertos.cend() && it->impressao == impressao)
+        ? it->uid
+        : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    params.insert(QStringLiteral("pedido_uid"), uid);
+    const QJsonValue d = pedido(op, params, ok, kLimiteRegisto);
+    if (ok) {
+        m_registosIncertos.remove(op);
+        return d;
+    }
+    if (m_semDesfecho) {
+        // The serving station may have registered it: the same lines go out again with this uid.
+        m_registosIncertos.insert(op, RegistoIncerto{impressao, uid});
+        erro = I18n::t(QStringLiteral("rede.resultado_incerto"));
+        qWarning().noquote() << QStringLiteral("Rede: %1 sem desfecho conhecido — %2").arg(op, textoFalha());
+    } else {
+        // Not sent, or answered with a refusal: an earlier unknown outcome of the same lines stays kept.
+        if (it != m_registosIncertos.cend() && it->impressao != impressao)
+            m_registosIncertos.remove(op);
+        erro = textoFalha();
+    }
+    return QJsonValue();
+}
+
+ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<ItemComanda> &itens,
+                                                   const QList<Parcela> &parcelas, int operador_id,
+                                                   const QList<int> &consulta_ids, const QString &nome_cf,
+                                                   const QString &contribuinte, const QString &morada,
+                                                   const QString &cod_postal, const QString &localidade,
+                                                   const QString &docTypeForcado)
+{
+    QJsonArray pagamentos;
+    for (const Parcela &p : parcelas)
+        pagamentos.append(QJsonObject{{QStringLiteral("metodo"), p.metodo},
+                                      {QStringLiteral("valor"), p.valor},
+                                      {QStringLiteral("recebido"), p.recebido}});
+    QJsonArray consultas;
+    for (int id : consulta_ids)
+        consultas.append(id);
+    const QJsonArray linhas = itensParaJson(itens);
+    QJsonObject params{{QStringLiteral("conta_id"), conta_id},
+                       {QStringLiteral("itens"), linhas},
+                       {QStringLiteral("pagamentos"), pagamentos},
+                       {QStringLiteral("operador_id"), operador_id},
+                       {QStringLiteral("consulta_ids"), consultas},
+                       {QStringLiteral("nome_cf"), nome_cf},
+                       {QStringLiteral("contribuinte"), contribuinte},
+                       {QStringLiteral("morada"), morada},
+                       {QStringLiteral("cod_postal"), cod_postal},
+                       {QStringLiteral("localidade"), localidade}};
+    if (!docTypeForcado.isEmpty())
+        params.insert(QStringLiteral("doc_type_forcado"), docTypeForcado);
+    bool ok = false;
+    ResultadoVenda r;
+    const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+}
+
+ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &itens, int mesa_id,
+                                                      const QString &mesa_nome, int operador_id, int conta_aberta_id)
+{
+    const QJsonArray linhas = itensParaJson(itens);
+    const QJsonObject params{{QStringLiteral("itens"), linhas},
+                             {QStringLiteral("mesa_id"), mesa_id},
+                             {QStringLiteral("mesa_nome"), mesa_nome},
+                             {QStringLiteral("operador_id"), operador_id},
+                             {QStringLiteral("conta_aberta_id"), conta_aberta_id}};
+    bool ok = false;
+    ResultadoVenda r;
+    const QJsonValue d = registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+}
+
+ResultadoQuebra RemoteDatabaseClient::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                                     const QString &obs, int operador_id, int conta_id,
+                                                     const QString &mesa_nome)
+{
+    const QJsonArray linhas = itensParaJson(itens);
+    const QJsonObject params{{QStringLiteral("itens"), linhas},
+                             {QStringLiteral("motivo"), motivo},
+                             {QStringLiteral("obs"), obs},
+                             {QStringLiteral("operador_id"), operador_id},
+                             {QStringLiteral("conta_id"), conta_id},
+                             {QStringLiteral("mesa_nome"), mesa_nome}};
+    bool ok = false;
+    ResultadoQuebra r;
+    const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoQuebra::deJson(d.toObject()) : r;
+}
+
+ResultadoNotaCredito RemoteDatabaseClient::emitirNotaCredito(int doc_id, const QString &motivo,
+                                                             const QString &detalhe, int operador_id)
+{
+    const QJsonObject params{{QStringLiteral("doc_id"), doc_id},
+                             {QStringLiteral("motivo"), motivo},
+                             {QStringLiteral("detalhe"), detalhe},
+                             {QStringLiteral("operador_id"), operador_id}};
+    bool ok = false;
+    ResultadoNotaCredito r;
+    const QJsonValue d = registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), ok, r.erro);
+    return ok ? ResultadoNotaCredito::deJson(d.toObject()) : r;
+}
+
+QString RemoteDatabaseClient::verificarNotaCredito(int doc_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("verificar_nota_credito"), {{QStringLiteral("doc_id"), doc_id}}, ok);
+    return ok ? jsonTexto(d.toObject(), QStringLiteral("erro")) : QString();
+}

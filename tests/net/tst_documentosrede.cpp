@@ -1,0 +1,289 @@
+// Documents issued from a terminal: numbered, signed and stored by the
+// serving station, with its events; a lost answer never gives two documents.
+#include "FiscalTeste.h"
+#include "RedeTeste.h"
+
+#include "fiscal/AppFiscal.h"
+#include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
+#include "pagamento/Parcela.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+
+// One terminal operation giving back (ok, text).
+using ChamadaRede = std::function<QPair<bool, QString>(DatabaseManager &)>;
+
+namespace {
+
+// Relays a TCP stream to the serving station; once armed, the first bytes the
+// serving station sends (it has committed by then) cut both sides instead.
+class ProxyCorte : public QObject {
+public:
+    std::atomic<bool> armado{false};
+    std::atomic<int> cortes{0};
+
+    quint16 iniciar(quint16 destino)
+    {
+        m_srv = new QTcpServer(this);
+        connect(m_srv, &QTcpServer::newConnection, this, [this, destino] {
+            while (QTcpSocket *a = m_srv->nextPendingConnection()) {
+                auto *b = new QTcpSocket(this);
+                b->connectToHost(QStringLiteral("127.0.0.1"), destino);
+                connect(a, &QIODevice::readyRead, this, [a, b] { passar(a, b); });
+                connect(b, &QTcpSocket::connected, this, [a, b] { passar(a, b); });
+                connect(b, &QIODevice::readyRead, this, [this, a, b] {
+                    if (armado.exchange(false)) {
+                        ++cortes;
+                        a->abort();
+                        b->abort();
+                        return;
+                    }
+                    passar(b, a);
+                });
+                connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
+                connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
+            }
+        });
+        m_srv->listen(QHostAddress::LocalHost, 0);
+        return m_srv->serverPort();
+    }
+
+private:
+    static void passar(QTcpSocket *de, QTcpSocket *para)
+    {
+        if (para->state() == QAbstractSocket::ConnectedState)
+            para->write(de->readAll());
+    }
+    QTcpServer *m_srv = nullptr;
+};
+
+// Shop data every sale needs, written on the serving station's thread.
+bool prepararLoja(BdTeste &b, bool abrirCaixa)
+{
+    AppFiscal::carregar(&b.db());
+    return registarSeriesTeste(b, tiposDocumentoTeste()) && empresaTeste(b) && (!abrirCaixa || abrirCaixaTeste(b))
+        && b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, stock, baixa_stock, custo_medio) "
+                  "VALUES (501, 'P1', 'Pão', 2, 100, 1, 0.8)");
+}
+
+const QList<ItemComanda> &linhas()
+{
+    static const QList<ItemComanda> l{itemTeste(501, "P1", 2.0, 3)};
+    return l;
+}
+
+ResultadoVenda venda(DatabaseManager &db)
+{
+    return db.registarVendaReal(0, linhas(), {Parcela{"cash", 6.0, 10.0}}, 1, {}, QString(), QString(), QString(),
+                                QString(), QString(), QString());
+}
+
+// Event lines seen by another connected station until a "ping" answer.
+QStringList eventosAtePing(LigacaoCrua &c)
+{
+    c.escrever(R"({"tipo":"pedido","id":77,"op":"ping","params":{}})"
+               "\n");
+    QStringList r;
+    for (;;) {
+        const QJsonObject o = c.lerObjeto();
+        if (o.isEmpty() || o.value("tipo").toString() == "resposta")
+            return r;
+        r << o.value("nome").toString() + (o.contains("posto") ? QString(":%1").arg(o.value("posto").toInt()) : "");
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ChamadaRede)
+
+class TstDocumentosRede : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void registosEEventos();
+    void respostaPerdidaNaoDuplica();
+    void falhasSemServidor_data();
+    void falhasSemServidor();
+
+private:
+    std::unique_ptr<ChaveTeste> m_chave;
+};
+
+void TstDocumentosRede::initTestCase()
+{
+    m_chave = std::make_unique<ChaveTeste>();
+    QVERIFY(m_chave->valida());
+    QVERIFY(FiscalManager::assinaturaDisponivel());
+}
+
+void TstDocumentosRede::cleanupTestCase()
+{
+    m_chave.reset();
+}
+
+void TstDocumentosRede::registosEEventos()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return prepararLoja(b, false); }));
+    // The terminal's own station number never reaches a document.
+    QVERIFY(par.terminal.db().configSet("sync_posto", "3"));
+    LigacaoCrua outro;
+    QVERIFY(outro.ligar(par.servidor.porta(), par.servidor.chave()));
+    DatabaseManager &t = par.terminal.db();
+
+    // Closed cash: the refusal travels translated, with no event.
+    const ResultadoVenda recusada = venda(t);
+    QVERIFY(!recusada.ok);
+    QCOMPARE(recusada.erro, I18n::t("erro.caixa_fechada_venda"));
+    QCOMPARE(eventosAtePing(outro), QStringList());
+
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return abrirCaixaTeste(b); }));
+    const ResultadoVenda v = venda(t);
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    QCOMPARE(v.doc_type, QString("FS"));
+    QCOMPARE(v.numero, 1);
+    QCOMPARE(eventosAtePing(outro), QStringList({"mesas_alteradas", "caixa_alterada:1"}));
+    const QString serie = par.servidor.correr([](BdTeste &b) { return b.db().serieAtual(1); });
+    QCOMPARE(v.doc_serie, serie);
+
+    const ResultadoVenda c = t.registarConsulta(linhas(), 1, "Mesa 1", 1, 0);
+    QVERIFY2(c.ok, qPrintable(c.erro));
+    QCOMPARE(eventosAtePing(outro), QStringList());
+
+    const ResultadoQuebra q = t.registarQuebra(linhas(), "validade", "obs", 1, 0, "Mesa 1");
+    QVERIFY2(q.ok, qPrintable(q.erro));
+    QVERIFY(q.id > 0);
+    QCOMPARE(eventosAtePing(outro), QStringList({"mesas_alteradas"}));
+
+    QCOMPARE(t.verificarNotaCreditoQml(int(v.doc_id)), QString());
+    const ResultadoNotaCredito nc = t.emitirNotaCredito(int(v.doc_id), "erro_preco", QString(), 1);
+    QVERIFY2(nc.ok, qPrintable(nc.erro));
+    QCOMPARE(nc.ref_origem, QString("FS %1/1").arg(serie));
+    QCOMPARE(eventosAtePing(outro), QStringList({"caixa_alterada"}));
+    // A credited document cannot be credited again; the check says so from the terminal.
+    QVERIFY(!t.verificarNotaCreditoQml(int(v.doc_id)).isEmpty());
+
+    const int cadeia = par.servidor.correr([&](BdTeste &b) { return cadeiaValida(b, *m_chave, "docs", "FS", serie); });
+    QCOMPARE(cadeia, 1);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM docs").toInt(), 0);
+}
+
+void TstDocumentosRede::respostaPerdidaNaoDuplica()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr([](BdTeste &b) { return prepararLoja(b, true); }));
+    ProxyCorte *proxy = nullptr;
+    const quint16 portaProxy = s.correr([&](BdTeste &) {
+        proxy = new ProxyCorte;
+        return proxy->iniciar(s.porta());
+    });
+    QVERIFY(portaProxy != 0);
+    BdTeste terminal;
+    QString erro;
+    QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", portaProxy, erro, 3000, s.chave()), qPrintable(erro));
+    RemoteDatabaseClient *cliente = terminal.db().clienteRede();
+    QVERIFY(cliente);
+
+    proxy->armado = true;
+    const ResultadoVenda perdida = venda(terminal.db());
+    QCOMPARE(proxy->cortes.load(), 1);
+    QVERIFY(!perdida.ok);
+    QCOMPARE(perdida.erro, I18n::t("rede.resultado_incerto"));
+    const QString uid = cliente->pedidoUidPendente("registar_venda");
+    QVERIFY(!uid.isEmpty());
+    // The serving station did register it.
+    QCOMPARE(s.correr([](BdTeste &b) { return b.valor("SELECT COUNT(*) FROM docs").toInt(); }), 1);
+
+    // The same lines again: the first document, no second number.
+    const ResultadoVenda repetida = venda(terminal.db());
+    QVERIFY2(repetida.ok, qPrintable(repetida.erro));
+    QCOMPARE(repetida.numero, 1);
+    QVERIFY(cliente->pedidoUidPendente("registar_venda").isEmpty());
+    const QString serie = s.correr([](BdTeste &b) { return b.db().serieAtual(1); });
+    QCOMPARE(s.correr([&](BdTeste &b) { return b.valor("SELECT COUNT(*) FROM docs").toInt(); }), 1);
+    QCOMPARE(s.correr([&](BdTeste &b) { return cadeiaValida(b, *m_chave, "docs", "FS", serie); }), 1);
+
+    // With the uid settled, the next sale is a new document.
+    const ResultadoVenda nova = venda(terminal.db());
+    QVERIFY2(nova.ok, qPrintable(nova.erro));
+    QCOMPARE(nova.numero, 2);
+    QCOMPARE(s.correr([&](BdTeste &b) { return cadeiaValida(b, *m_chave, "docs", "FS", serie); }), 2);
+
+    // Other lines after a lost answer are a new request.
+    proxy->armado = true;
+    QVERIFY(!venda(terminal.db()).ok);
+    const QList<ItemComanda> outras{itemTeste(501, "P1", 2.0, 1)};
+    const ResultadoVenda diferente = terminal.db().registarVendaReal(
+        0, outras, {Parcela{"cash", 2.0, 2.0}}, 1, {}, QString(), QString(), QString(), QString(), QString(), QString());
+    QVERIFY2(diferente.ok, qPrintable(diferente.erro));
+    QCOMPARE(diferente.numero, 4);
+    terminal.db().desligarTerminalQml();
+    s.correr([&](BdTeste &) { delete proxy; });
+}
+
+void TstDocumentosRede::falhasSemServidor_data()
+{
+    // Each operation gives back (ok, text) after a failed exchange.
+    using Chamada = ChamadaRede;
+    QTest::addColumn<Chamada>("chamada");
+    QTest::addColumn<bool>("comTexto");
+    QTest::newRow("venda") << Chamada([](DatabaseManager &d) {
+        const ResultadoVenda r = venda(d);
+        return qMakePair(r.ok, r.erro);
+    }) << true;
+    QTest::newRow("consulta") << Chamada([](DatabaseManager &d) {
+        const ResultadoVenda r = d.registarConsulta(linhas(), 1, "Mesa 1", 1, 0);
+        return qMakePair(r.ok, r.erro);
+    }) << true;
+    QTest::newRow("quebra") << Chamada([](DatabaseManager &d) {
+        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", QString(), 1, 0, "Mesa 1");
+        return qMakePair(r.ok || r.id != 0, r.erro);
+    }) << true;
+    QTest::newRow("nota de crédito") << Chamada([](DatabaseManager &d) {
+        const ResultadoNotaCredito r = d.emitirNotaCredito(1, "erro_preco", QString(), 1);
+        return qMakePair(r.ok || r.nc_id != 0, r.erro);
+    }) << true;
+    // An empty answer allows the note; the issue itself then fails or refuses.
+    QTest::newRow("verificar nota") << Chamada([](DatabaseManager &d) {
+        return qMakePair(false, d.verificarNotaCreditoQml(1));
+    }) << false;
+}
+
+void TstDocumentosRede::falhasSemServidor()
+{
+    QFETCH(ChamadaRede, chamada);
+    QFETCH(bool, comTexto);
+    ParRede par;
+    QVERIFY(par.valido());
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    RemoteDatabaseClient *cliente = par.terminal.db().clienteRede();
+    cliente->desligar();
+    const QPair<bool, QString> r = chamada(par.terminal.db());
+    QVERIFY(!r.first);
+    if (comTexto) {
+        QVERIFY(!r.second.isEmpty());
+        QCOMPARE(r.second, cliente->ultimoErro());
+    } else {
+        QCOMPARE(r.second, QString());
+    }
+    // Nothing fell back to the terminal's own database.
+    QCOMPARE(par.terminal.valor("SELECT (SELECT COUNT(*) FROM docs) + (SELECT COUNT(*) FROM consultas) "
+                                "+ (SELECT COUNT(*) FROM quebras)")
+                 .toInt(),
+             0);
+}
+
+QTEST_MAIN(TstDocumentosRede)
+#include "tst_documentosrede.moc"
