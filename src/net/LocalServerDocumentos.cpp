@@ -1,5 +1,7 @@
 #include "net/LocalServer.h"
 
+#include "clientes/ReciboCliente.h"
+#include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -39,7 +41,8 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     handled = true;
     const QString uid = jsonTexto(params, QStringLiteral("pedido_uid"));
     const bool registo = op == QLatin1String("registar_venda") || op == QLatin1String("registar_consulta")
-        || op == QLatin1String("registar_quebra") || op == QLatin1String("emitir_nota_credito");
+        || op == QLatin1String("registar_quebra") || op == QLatin1String("emitir_nota_credito")
+        || op == QLatin1String("registar_recibo");
     if (registo && !uid.isEmpty()) {
         // A repeat gets its first answer, and no events: the others heard them then.
         QJsonObject anterior;
@@ -91,6 +94,22 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         if (r.ok)
             difundirEvento(QStringLiteral("caixa_alterada"));
         return r.paraJson();
+    }
+    if (op == QLatin1String("registar_recibo")) {
+        QList<AlocacaoRecibo> alocacoes;
+        for (const QJsonValue &v : params.value(QStringLiteral("alocacoes")).toArray()) {
+            const QJsonObject o = v.toObject();
+            // Through a variant: an id above 2^31 keeps all its digits.
+            alocacoes.append({o.value(QStringLiteral("doc_id")).toVariant().toLongLong(),
+                              o.value(QStringLiteral("valor")).toDouble()});
+        }
+        const ResultadoRecibo r = m_db->registarRecibo(
+            jsonTexto(params, QStringLiteral("contribuinte")), alocacoes, jsonTexto(params, QStringLiteral("metodo")),
+            params.value(QStringLiteral("recebido")).toDouble(), jsonInteiro(params, QStringLiteral("operador_id")),
+            uid);
+        if (r.ok)
+            difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
+        return resultadoReciboParaJson(r);
     }
     if (op == QLatin1String("verificar_nota_credito"))
         return QJsonObject{{QStringLiteral("erro"), m_db->verificarNotaCreditoQml(jsonInteiro(params, QStringLiteral("doc_id")))}};

@@ -25,6 +25,8 @@ struct Parcela;
 struct ResultadoVenda;
 struct ResultadoQuebra;
 struct ResultadoNotaCredito;
+struct ResultadoRecibo;
+struct AlocacaoRecibo;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
@@ -105,6 +107,8 @@ public:
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                            int operador_id);
     QString verificarNotaCredito(int doc_id);
+    ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
+                                   const QString &metodo, double recebido, int operador_id);
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
 

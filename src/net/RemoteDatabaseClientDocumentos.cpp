@@ -1,5 +1,7 @@
 #include "net/RemoteDatabaseClient.h"
 
+#include "clientes/ReciboCliente.h"
+#include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
@@ -144,4 +146,22 @@ QString RemoteDatabaseClient::verificarNotaCredito(int doc_id)
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("verificar_nota_credito"), {{QStringLiteral("doc_id"), doc_id}}, ok);
     return ok ? jsonTexto(d.toObject(), QStringLiteral("erro")) : QString();
+}
+
+ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte,
+                                                     const QList<AlocacaoRecibo> &alocacoes, const QString &metodo,
+                                                     double recebido, int operador_id)
+{
+    QJsonArray lista;
+    for (const AlocacaoRecibo &a : alocacoes)
+        lista.append(QJsonObject{{QStringLiteral("doc_id"), double(a.doc_id)}, {QStringLiteral("valor"), a.valor}});
+    const QJsonObject params{{QStringLiteral("alocacoes"), lista},
+                             {QStringLiteral("contribuinte"), contribuinte},
+                             {QStringLiteral("metodo"), metodo},
+                             {QStringLiteral("recebido"), recebido},
+                             {QStringLiteral("operador_id"), operador_id}};
+    bool ok = false;
+    ResultadoRecibo r;
+    const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro);
+    return ok ? resultadoReciboDeJson(d.toObject()) : r;
 }

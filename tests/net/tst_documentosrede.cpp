@@ -3,6 +3,8 @@
 #include "FiscalTeste.h"
 #include "RedeTeste.h"
 
+#include "clientes/Cliente.h"
+#include "clientes/ReciboCliente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -73,6 +75,34 @@ bool prepararLoja(BdTeste &b, bool abrirCaixa)
     return registarSeriesTeste(b, tiposDocumentoTeste()) && empresaTeste(b) && (!abrirCaixa || abrirCaixaTeste(b))
         && b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, stock, baixa_stock, custo_medio) "
                   "VALUES (501, 'P1', 'Pão', 2, 100, 1, 0.8)");
+}
+
+// A customer with an open credit invoice of 40 whose id is above 2^31.
+constexpr qint64 kFaturaGrande = 3000000000LL;
+bool faturaGrande(BdTeste &b)
+{
+    auto tipos = tiposDocumentoTeste();
+    tipos.append({11, QStringLiteral("RG")});
+    if (!registarSeriesTeste(b, tipos)
+        || !b.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
+                   "VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa')"))
+        return false;
+    const ResultadoVenda r = b.db().registarVendaReal(0, {itemTeste(0, "X", 40)}, {}, 1, {}, "Ana Lda", "500100200",
+                                                      "Rua 1", "1000-001", "Lisboa", "FT");
+    return r.ok && b.exec(QString("UPDATE docs SET id = %1 WHERE id = %2").arg(kFaturaGrande).arg(r.doc_id))
+        && b.exec(QString("UPDATE doc_linhas SET doc_id = %1 WHERE doc_id = %2").arg(kFaturaGrande).arg(r.doc_id));
+}
+
+ResultadoRecibo recibo(DatabaseManager &db)
+{
+    return db.registarRecibo("500100200", {AlocacaoRecibo{kFaturaGrande, 10.0}}, "cash", 0, 1);
+}
+
+double pendenteGrande(PostoServidor &s)
+{
+    return s.correr([](BdTeste &b) {
+        return b.valor(QString("SELECT pendente FROM docs WHERE id = %1").arg(kFaturaGrande)).toDouble();
+    });
 }
 
 const QList<ItemComanda> &linhas()
@@ -174,6 +204,14 @@ void TstDocumentosRede::registosEEventos()
     // A credited document cannot be credited again; the check says so from the terminal.
     QVERIFY(!t.verificarNotaCreditoQml(int(v.doc_id)).isEmpty());
 
+    // A receipt settles the invoice with the 64-bit id on the serving station.
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return faturaGrande(b); }));
+    const ResultadoRecibo rg = recibo(t);
+    QVERIFY2(rg.ok, qPrintable(rg.erro));
+    QCOMPARE(rg.linhas.size(), 1);
+    QCOMPARE(pendenteGrande(par.servidor), 30.0);
+    QCOMPARE(eventosAtePing(outro), QStringList({"caixa_alterada:1"}));
+
     const int cadeia = par.servidor.correr([&](BdTeste &b) { return cadeiaValida(b, *m_chave, "docs", "FS", serie); });
     QCOMPARE(cadeia, 1);
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM docs").toInt(), 0);
@@ -229,6 +267,17 @@ void TstDocumentosRede::respostaPerdidaNaoDuplica()
         0, outras, {Parcela{"cash", 2.0, 2.0}}, 1, {}, QString(), QString(), QString(), QString(), QString(), QString());
     QVERIFY2(diferente.ok, qPrintable(diferente.erro));
     QCOMPARE(diferente.numero, 4);
+
+    // A receipt whose answer is lost is not issued twice either.
+    QVERIFY(s.correr([](BdTeste &b) { return faturaGrande(b); }));
+    proxy->armado = true;
+    const ResultadoRecibo rgPerdido = recibo(terminal.db());
+    QCOMPARE(rgPerdido.erro, I18n::t("rede.resultado_incerto"));
+    const ResultadoRecibo rg = recibo(terminal.db());
+    QVERIFY2(rg.ok, qPrintable(rg.erro));
+    QCOMPARE(rg.numero, 1);
+    QCOMPARE(s.correr([](BdTeste &b) { return b.valor("SELECT COUNT(*) FROM recibos").toInt(); }), 1);
+    QCOMPARE(pendenteGrande(s), 30.0);
     terminal.db().desligarTerminalQml();
     s.correr([&](BdTeste &) { delete proxy; });
 }
@@ -254,6 +303,10 @@ void TstDocumentosRede::falhasSemServidor_data()
     QTest::newRow("nota de crédito") << Chamada([](DatabaseManager &d) {
         const ResultadoNotaCredito r = d.emitirNotaCredito(1, "erro_preco", QString(), 1);
         return qMakePair(r.ok || r.nc_id != 0, r.erro);
+    }) << true;
+    QTest::newRow("recibo") << Chamada([](DatabaseManager &d) {
+        const ResultadoRecibo r = recibo(d);
+        return qMakePair(r.ok || r.id != 0, r.erro);
     }) << true;
     // An empty answer allows the note; the issue itself then fails or refuses.
     QTest::newRow("verificar nota") << Chamada([](DatabaseManager &d) {
