@@ -66,6 +66,8 @@ ResultadoRecibo recusa(const QString &erro)
 QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
 {
     // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
+    if (modoTerminal())
+        return m_cliente->faturasPendentes(contribuinte);
     QList<FaturaPendente> r;
     QSqlQuery q(m_db);
     // "pendente <> 0" lets the index of open invoices answer.

@@ -1,5 +1,9 @@
 #include "net/LocalServer.h"
 
+#include "caixa/ResumoFechoCaixa.h"
+#include "caixa/ResumoFechoCaixaJson.h"
+#include "clientes/Cliente.h"
+#include "clientes/ClienteJson.h"
 #include "clientes/ReciboCliente.h"
 #include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
@@ -7,10 +11,16 @@
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
 #include "net/LinhasRede.h"
 #include "pagamento/Parcela.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace {
 
@@ -113,6 +123,64 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     }
     if (op == QLatin1String("verificar_nota_credito"))
         return QJsonObject{{QStringLiteral("erro"), m_db->verificarNotaCreditoQml(jsonInteiro(params, QStringLiteral("doc_id")))}};
+    if (op == QLatin1String("preparar_reimpressao")) {
+        QList<ItemComanda> itens;
+        QString mesa, motivo;
+        const ResultadoVenda r = m_db->prepararReimpressao(jsonInteiro(params, QStringLiteral("doc_id")), itens, mesa,
+                                                           motivo, jsonBooleano(params, QStringLiteral("primeira")));
+        return QJsonObject{{QStringLiteral("venda"), r.paraJson()},
+                           {QStringLiteral("itens"), itensParaJson(itens)},
+                           {QStringLiteral("mesa_nome"), mesa},
+                           {QStringLiteral("erro"), motivo}};
+    }
+    const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));
+    if (op == QLatin1String("clientes_listar")) {
+        QJsonArray a;
+        for (const Cliente &c : m_db->clientesListar(jsonTexto(params, QStringLiteral("filtro"))))
+            a.append(clienteParaJson(c));
+        return a;
+    }
+    if (op == QLatin1String("cliente_obter")) {
+        Cliente c;
+        return m_db->clienteObter(contribuinte, c) ? QJsonValue(clienteParaJson(c)) : QJsonValue(QJsonValue::Null);
+    }
+    if (op == QLatin1String("cliente_gravar")) {
+        QString motivo;
+        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo);
+        return QJsonObject{{QStringLiteral("ok"), gravado}, {QStringLiteral("erro"), motivo}};
+    }
+    if (op == QLatin1String("cliente_saldo"))
+        return QJsonObject{{QStringLiteral("saldo"), m_db->clienteSaldoQml(contribuinte)}};
+    if (op == QLatin1String("faturas_pendentes")) {
+        QJsonArray a;
+        for (const FaturaPendente &f : m_db->faturasPendentes(contribuinte))
+            a.append(faturaPendenteParaJson(f));
+        return a;
+    }
+    if (op == QLatin1String("gestao_estatisticas"))
+        return m_db->gestaoEstatisticas().paraJson();
+    if (op == QLatin1String("gestao_documentos")) {
+        QJsonArray a;
+        for (const DocumentoGestao &d : m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data"))))
+            a.append(d.paraJson());
+        return a;
+    }
+    if (op == QLatin1String("gestao_linhas_doc")) {
+        QJsonArray a;
+        for (const LinhaDocGestao &l : m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id"))))
+            a.append(l.paraJson());
+        return a;
+    }
+    // Reports without "posto" are those of station 1.
+    const int posto = jsonInteiro(params, QStringLiteral("posto"), 1);
+    if (op == QLatin1String("relatorio_vendas"))
+        return QJsonObject::fromVariantMap(m_db->relatorioVendasQml(jsonTexto(params, QStringLiteral("de")),
+                                                                    jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("relatorio_vendas_diario"))
+        return QJsonArray::fromVariantList(m_db->relatorioVendasDiarioQml(
+            jsonTexto(params, QStringLiteral("de")), jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("resumo_fecho_caixa"))
+        return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
     handled = false;
     (void)ok;
     (void)erro;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
@@ -27,6 +28,12 @@ struct ResultadoQuebra;
 struct ResultadoNotaCredito;
 struct ResultadoRecibo;
 struct AlocacaoRecibo;
+struct Cliente;
+struct FaturaPendente;
+struct EstatisticasGestao;
+struct DocumentoGestao;
+struct LinhaDocGestao;
+struct ResumoFechoCaixa;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
@@ -109,6 +116,21 @@ public:
     QString verificarNotaCredito(int doc_id);
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
                                    const QString &metodo, double recebido, int operador_id);
+    ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome, QString &erro,
+                                       bool primeira);
+    QList<Cliente> clientesListar(const QString &filtro);
+    // False for no customer and for a failed exchange; cliente then untouched.
+    bool clienteObter(const QString &contribuinte, Cliente &cliente);
+    bool clienteGravar(const Cliente &cliente, QString &erro);
+    double clienteSaldo(const QString &contribuinte);
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
+    EstatisticasGestao gestaoEstatisticas();
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id);
+    QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto);
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto);
+    // The serving station's summary of a cash session; ok false when the exchange failed.
+    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok);
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
 

@@ -1,11 +1,18 @@
 #include "net/RemoteDatabaseClient.h"
 
+#include "caixa/ResumoFechoCaixa.h"
+#include "caixa/ResumoFechoCaixaJson.h"
+#include "clientes/Cliente.h"
+#include "clientes/ClienteJson.h"
 #include "clientes/ReciboCliente.h"
 #include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
 #include "i18n/I18n.h"
 #include "net/LinhasRede.h"
 #include "pagamento/Parcela.h"
@@ -164,4 +171,132 @@ ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte
     ResultadoRecibo r;
     const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro);
     return ok ? resultadoReciboDeJson(d.toObject()) : r;
+}
+
+ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
+                                                         QString &erro, bool primeira)
+{
+    itens.clear();
+    bool ok = false;
+    const QJsonObject d = pedido(QStringLiteral("preparar_reimpressao"),
+                                 {{QStringLiteral("doc_id"), doc_id}, {QStringLiteral("primeira"), primeira}}, ok)
+                              .toObject();
+    if (!ok) {
+        ResultadoVenda r;
+        r.erro = erro = textoFalha();
+        return r;
+    }
+    itens = itensDeJson(d.value(QStringLiteral("itens")).toArray());
+    mesa_nome = jsonTexto(d, QStringLiteral("mesa_nome"));
+    erro = jsonTexto(d, QStringLiteral("erro"));
+    return ResultadoVenda::deJson(d.value(QStringLiteral("venda")).toObject());
+}
+
+QList<Cliente> RemoteDatabaseClient::clientesListar(const QString &filtro)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("clientes_listar"), {{QStringLiteral("filtro"), filtro}}, ok);
+    QList<Cliente> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << clienteDeJson(v.toObject());
+    return r;
+}
+
+bool RemoteDatabaseClient::clienteObter(const QString &contribuinte, Cliente &cliente)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("cliente_obter"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    if (!ok || !d.isObject())
+        return false;
+    cliente = clienteDeJson(d.toObject());
+    return true;
+}
+
+bool RemoteDatabaseClient::clienteGravar(const Cliente &cliente, QString &erro)
+{
+    bool ok = false;
+    const QJsonObject d =
+        pedido(QStringLiteral("cliente_gravar"), {{QStringLiteral("cliente"), clienteParaJson(cliente)}}, ok, 10000)
+            .toObject();
+    if (!ok) {
+        erro = textoFalha();
+        return false;
+    }
+    erro = jsonTexto(d, QStringLiteral("erro"));
+    return jsonBooleano(d, QStringLiteral("ok"));
+}
+
+double RemoteDatabaseClient::clienteSaldo(const QString &contribuinte)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("cliente_saldo"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    return ok ? d.toObject().value(QStringLiteral("saldo")).toDouble() : 0.0;
+}
+
+QList<FaturaPendente> RemoteDatabaseClient::faturasPendentes(const QString &contribuinte)
+{
+    bool ok = false;
+    const QJsonValue d =
+        pedido(QStringLiteral("faturas_pendentes"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    QList<FaturaPendente> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << faturaPendenteDeJson(v.toObject());
+    return r;
+}
+
+EstatisticasGestao RemoteDatabaseClient::gestaoEstatisticas()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_estatisticas"), {}, ok);
+    return ok ? EstatisticasGestao::deJson(d.toObject()) : EstatisticasGestao();
+}
+
+QList<DocumentoGestao> RemoteDatabaseClient::gestaoDocumentos(const QString &data)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_documentos"), {{QStringLiteral("data"), data}}, ok);
+    QList<DocumentoGestao> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << DocumentoGestao::deJson(v.toObject());
+    return r;
+}
+
+QList<LinhaDocGestao> RemoteDatabaseClient::gestaoLinhasDoc(int doc_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_linhas_doc"), {{QStringLiteral("doc_id"), doc_id}}, ok);
+    QList<LinhaDocGestao> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << LinhaDocGestao::deJson(v.toObject());
+    return r;
+}
+
+QVariantMap RemoteDatabaseClient::relatorioVendas(const QString &de, const QString &ate, int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas"),
+                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
+                                ok, kLimiteRegisto);
+    return ok ? d.toObject().toVariantMap() : QVariantMap();
+}
+
+QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas_diario"),
+                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
+                                ok, 30000);
+    return ok ? d.toArray().toVariantList() : QVariantList();
+}
+
+ResumoFechoCaixa RemoteDatabaseClient::resumoFechoCaixa(int sessaoId, int posto, bool &ok)
+{
+    const QJsonValue d = pedido(QStringLiteral("resumo_fecho_caixa"),
+                                {{QStringLiteral("sessao_id"), sessaoId}, {QStringLiteral("posto"), posto}}, ok,
+                                kLimiteRegisto);
+    return ok ? resumoFechoCaixaDeJson(d.toObject()) : ResumoFechoCaixa();
 }

@@ -3,6 +3,7 @@
 #include "FiscalTeste.h"
 #include "RedeTeste.h"
 
+#include "caixa/ResumoFechoCaixa.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
 #include "fiscal/AppFiscal.h"
@@ -10,10 +11,15 @@
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
 #include "i18n/I18n.h"
 #include "net/RemoteDatabaseClient.h"
 #include "pagamento/Parcela.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -142,6 +148,8 @@ private slots:
     void cleanupTestCase();
     void registosEEventos();
     void respostaPerdidaNaoDuplica();
+    void leiturasDoServidor();
+    void relatoriosSemPosto();
     void falhasSemServidor_data();
     void falhasSemServidor();
 
@@ -282,6 +290,106 @@ void TstDocumentosRede::respostaPerdidaNaoDuplica()
     s.correr([&](BdTeste &) { delete proxy; });
 }
 
+// Reads made on a terminal give what the serving station's own methods give.
+void TstDocumentosRede::leiturasDoServidor()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return prepararLoja(b, true); }));
+    DatabaseManager &t = par.terminal.db();
+    const ResultadoVenda v = venda(t);
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return faturaGrande(b); }));
+
+    // Second copies: doc_id 0 is refused with the translated text, a real one comes back whole.
+    QList<ItemComanda> itens{itemTeste(1, "velho", 1)};
+    QString mesa = "antes", erro;
+    const ResultadoVenda zero = t.prepararReimpressao(0, itens, mesa, erro, false);
+    QVERIFY(!zero.ok);
+    QCOMPARE(erro, I18n::t("erro.documento_invalido"));
+    QCOMPARE(zero.erro, erro);
+    QVERIFY(itens.isEmpty());
+    QCOMPARE(mesa, QString());
+    const ResultadoVenda copia = t.prepararReimpressao(int(v.doc_id), itens, mesa, erro, false);
+    QVERIFY2(copia.ok, qPrintable(erro));
+    QCOMPARE(copia.numero, v.numero);
+    QCOMPARE(itens.size(), 1);
+    QCOMPARE(itens.first().quantidade, 3.0);
+
+    // Customers: unknown tax number leaves the record alone; save, list, balance, open invoices.
+    Cliente c;
+    c.nome = "intacto";
+    QVERIFY(!t.clienteObter("123456789", c));
+    QCOMPARE(c.nome, QString("intacto"));
+    Cliente novo;
+    novo.contribuinte = " 501964843 ";
+    novo.nome = "Bruno SA";
+    novo.morada = "Rua 2";
+    novo.cod_postal = "4000-001";
+    novo.localidade = "Porto";
+    QVERIFY2(t.clienteGravar(novo, erro), qPrintable(erro));
+    QVERIFY(t.clienteObter("501964843", c));
+    QCOMPARE(c.nome, QString("Bruno SA"));
+    QCOMPARE(t.clientesListar("Bruno").size(), 1);
+    QCOMPARE(t.clienteSaldoQml("500100200"), 40.0);
+    const QList<FaturaPendente> abertas = t.faturasPendentes("500100200");
+    QCOMPARE(abertas.size(), 1);
+    QCOMPARE(abertas.first().doc_id, kFaturaGrande);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM clientes WHERE contribuinte = '501964843'").toInt(), 0);
+
+    // Dashboard, the day's documents and their lines.
+    const EstatisticasGestao e = t.gestaoEstatisticas();
+    QCOMPARE(e.docs_hoje, 2);
+    QCOMPARE(e.vendas_hoje, 46.0);
+    const QString hoje = par.servidor.correr([](BdTeste &b) { return b.valor("SELECT MAX(d_doc) FROM docs").toString(); });
+    const QList<DocumentoGestao> docs = t.gestaoDocumentos(hoje.left(10));
+    QCOMPARE(docs.size(), 2);
+    for (const DocumentoGestao &d : docs)
+        QCOMPARE(d.nc_ref, QString());
+    QVERIFY(t.gestaoDocumentos("2001-01-01").isEmpty());
+    QCOMPARE(t.gestaoLinhasDoc(int(v.doc_id)).size(), 1);
+
+    // A terminal's close takes the serving station's summary of the session.
+    const int sessao = par.servidor.correr([](BdTeste &b) { return b.db().caixaSessaoAtual(1); });
+    const ResumoFechoCaixa remoto = t.resumoFechoCaixa(sessao, 1);
+    const ResumoFechoCaixa local = par.servidor.correr([&](BdTeste &b) { return b.db().resumoFechoCaixa(sessao, 1); });
+    QVERIFY(local.nDocs > 0);
+    QCOMPARE(remoto.nDocs, local.nDocs);
+    QCOMPARE(remoto.totValor, local.totValor);
+    QCOMPARE(remoto.porMetodo.size(), local.porMetodo.size());
+    QCOMPARE(remoto.vendasArtigos.size(), local.vendasArtigos.size());
+}
+
+// Reports asked without "posto" are station 1's; a reversed period gives nothing.
+void TstDocumentosRede::relatoriosSemPosto()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return prepararLoja(b, true); }));
+    QVERIFY(venda(par.terminal.db()).ok);
+    const QString dia =
+        par.servidor.correr([](BdTeste &b) { return b.valor("SELECT MAX(d_doc) FROM docs").toString().left(10); });
+    LigacaoCrua c;
+    QVERIFY(c.ligar(par.servidor.porta(), par.servidor.chave()));
+    const auto pedir = [&](const QString &op, const QString &de, const QString &ate) {
+        const QJsonObject p{{"tipo", "pedido"}, {"id", 5}, {"op", op}, {"params", QJsonObject{{"de", de}, {"ate", ate}}}};
+        c.escrever(QJsonDocument(p).toJson(QJsonDocument::Compact) + "\n");
+        return c.lerObjeto().value("dados");
+    };
+    const QJsonObject rel = pedir("relatorio_vendas", dia, dia).toObject();
+    const QVariantMap esperado =
+        par.servidor.correr([&](BdTeste &b) { return b.db().relatorioVendasQml(dia, dia, 1); });
+    QCOMPARE(rel.value("nDocs").toInt(), 1);
+    QCOMPARE(rel.toVariantMap().value("totValor").toDouble(), esperado.value("totValor").toDouble());
+    QCOMPARE(pedir("relatorio_vendas_diario", dia, dia).toArray().size(), 1);
+    QCOMPARE(pedir("relatorio_vendas_diario", dia, "2001-01-01").toArray().size(), 0);
+    // The terminal's own calls arrive the same.
+    QCOMPARE(par.terminal.db().relatorioVendasQml(dia, dia, 1).value("nDocs").toInt(), 1);
+    const QVariantList diario = par.terminal.db().relatorioVendasDiarioQml(dia, dia, 1);
+    QCOMPARE(diario.size(), 1);
+    QCOMPARE(diario.first().toMap().value("data").toString(), dia);
+}
+
 void TstDocumentosRede::falhasSemServidor_data()
 {
     // Each operation gives back (ok, text) after a failed exchange.
@@ -308,6 +416,36 @@ void TstDocumentosRede::falhasSemServidor_data()
         const ResultadoRecibo r = recibo(d);
         return qMakePair(r.ok || r.id != 0, r.erro);
     }) << true;
+    QTest::newRow("segunda via") << Chamada([](DatabaseManager &d) {
+        QList<ItemComanda> itens{itemTeste(1, "velho", 1)};
+        QString mesa = "antes", erro;
+        const ResultadoVenda r = d.prepararReimpressao(1, itens, mesa, erro, true);
+        const bool certo = itens.isEmpty() && mesa == "antes" && erro == r.erro;
+        return qMakePair(r.ok || !certo, erro);
+    }) << true;
+    QTest::newRow("gravar cliente") << Chamada([](DatabaseManager &d) {
+        Cliente c;
+        c.contribuinte = "501964843";
+        c.nome = "X";
+        QString erro;
+        return qMakePair(d.clienteGravar(c, erro), erro);
+    }) << true;
+    QTest::newRow("obter cliente") << Chamada([](DatabaseManager &d) {
+        Cliente c;
+        c.nome = "intacto";
+        const bool r = d.clienteObter("500100200", c);
+        return qMakePair(r || c.nome != "intacto", QString());
+    }) << false;
+    QTest::newRow("leituras vazias") << Chamada([](DatabaseManager &d) {
+        const EstatisticasGestao e = d.gestaoEstatisticas();
+        const bool algo = !d.clientesListar(QString()).isEmpty() || d.clienteSaldoQml("500100200") != 0.0
+            || !d.faturasPendentes("500100200").isEmpty() || e.docs_hoje != 0 || !e.por_metodo.isEmpty()
+            || !d.gestaoDocumentos("2026-01-01").isEmpty() || !d.gestaoLinhasDoc(1).isEmpty()
+            || !d.relatorioVendasQml("2026-01-01", "2026-12-31", 1).isEmpty()
+            || !d.relatorioVendasDiarioQml("2026-01-01", "2026-12-31", 1).isEmpty()
+            || d.resumoFechoCaixa(1, 1).nDocs != 0;
+        return qMakePair(algo, QString());
+    }) << false;
     // An empty answer allows the note; the issue itself then fails or refuses.
     QTest::newRow("verificar nota") << Chamada([](DatabaseManager &d) {
         return qMakePair(false, d.verificarNotaCreditoQml(1));
