@@ -160,6 +160,9 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
     r = tratarDocumentos(op, params, ok, erro, tratado);
     if (tratado)
         return r;
+    r = tratarProducao(op, params, ok, erro, tratado);
+    if (tratado)
+        return r;
     ok = false;
     erro = QStringLiteral("operação desconhecida: ") + op;
     return QJsonValue();

@@ -34,6 +34,7 @@ struct EstatisticasGestao;
 struct DocumentoGestao;
 struct LinhaDocGestao;
 struct ResumoFechoCaixa;
+struct GrupoOpcoesArtigo;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
@@ -131,6 +132,8 @@ public:
     QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto);
     // The serving station's summary of a cash session; ok false when the exchange failed.
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok);
+    // Option groups of an article; empty when the request fails.
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id);
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
 

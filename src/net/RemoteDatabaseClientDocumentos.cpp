@@ -2,6 +2,7 @@
 
 #include "caixa/ResumoFechoCaixa.h"
 #include "caixa/ResumoFechoCaixaJson.h"
+#include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
 #include "clientes/ClienteJson.h"
 #include "clientes/ReciboCliente.h"
@@ -299,4 +300,29 @@ ResumoFechoCaixa RemoteDatabaseClient::resumoFechoCaixa(int sessaoId, int posto,
                                 {{QStringLiteral("sessao_id"), sessaoId}, {QStringLiteral("posto"), posto}}, ok,
                                 kLimiteRegisto);
     return ok ? resumoFechoCaixaDeJson(d.toObject()) : ResumoFechoCaixa();
+}
+
+QList<GrupoOpcoesArtigo> RemoteDatabaseClient::artigoGruposOpcoes(int artigo_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("artigo_grupos_opcoes"), {{QStringLiteral("artigo_id"), artigo_id}}, ok);
+    QList<GrupoOpcoesArtigo> r;
+    if (!ok)
+        return r;
+    for (const QJsonValue &v : d.toArray()) {
+        const QJsonObject o = v.toObject();
+        GrupoOpcoesArtigo g;
+        g.id = jsonInteiro(o, QStringLiteral("id"));
+        g.nome = jsonTexto(o, QStringLiteral("nome"));
+        g.selecao_min = jsonInteiro(o, QStringLiteral("selecao_min"));
+        g.selecao_max = jsonInteiro(o, QStringLiteral("selecao_max"), 1);
+        for (const QJsonValue &iv : o.value(QStringLiteral("itens")).toArray()) {
+            const QJsonObject io = iv.toObject();
+            g.itens.append({jsonInteiro(io, QStringLiteral("id")), jsonTexto(io, QStringLiteral("nome")),
+                            io.value(QStringLiteral("preco_extra")).toDouble(),
+                            jsonBooleano(io, QStringLiteral("padrao"))});
+        }
+        r << g;
+    }
+    return r;
 }
