@@ -3,6 +3,7 @@
 #include "../producao/ApoioProducao.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "producao/RotaProducao.h"
 #include "i18n/I18n.h"
 #include "net/RemoteDatabaseClient.h"
 
@@ -47,6 +48,8 @@ private slots:
     void estadosDoMonitor();
     void monitorSemLigacao();
     void gruposOpcoesDoServidor();
+    void rotasComImpressorasDoTerminal();
+    void jaEnviadoSoNoServidor();
 };
 
 void TstProducaoRede::enviarGuardaUmaVez()
@@ -133,6 +136,58 @@ void TstProducaoRede::gruposOpcoesDoServidor()
     QVERIFY(g.at(0).itens.at(0).padrao);
     QCOMPARE(g.at(1).selecao_max, 3);
     QCOMPARE(g.at(1).itens.at(0).preco_extra, 0.5);
+}
+
+// Which section and mode follow the serving station; the printer follows the terminal.
+void TstProducaoRede::rotasComImpressorasDoTerminal()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return limparSeccoes(b) && impressora(b, 1, "Serv", "rede", "10.0.0.1:9100")
+            && seccao(b, 1, "Cozinha", 1, "ambos") && seccao(b, 2, "Bar", 1) && artigo(b, 10, "Bife", 1)
+            && artigo(b, 11, "Cerveja", 2);
+    }));
+    QVERIFY(limparSeccoes(par.terminal) && impressora(par.terminal, 7, "Local", "rede", "10.0.0.7:9100")
+            && seccao(par.terminal, 3, "Cozinha", 7) && artigo(par.terminal, 99, "Só aqui", 3));
+    const QMap<int, RotaProducao> m = par.terminal.db().mapaProducao();
+    QCOMPARE(m.keys(), QList<int>({10, 11}));
+    QCOMPARE(m.value(10).seccao, QString("Cozinha"));
+    QCOMPARE(m.value(10).modo, QString("ambos"));
+    QCOMPARE(m.value(10).impressora, QString("Local"));
+    QCOMPARE(m.value(10).destino, QString("10.0.0.7:9100"));
+    QCOMPARE(m.value(11).tipo, QString("ecra"));
+    QCOMPARE(m.value(11).impressora, I18n::t("gestao.tipo_ecra_curto"));
+    QCOMPARE(m.value(11).destino, QString());
+    // Without the serving station the terminal's own map stands.
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    par.terminal.db().clienteRede()->desligar();
+    QCOMPARE(par.terminal.db().mapaProducao().keys(), QList<int>({99}));
+}
+
+// Sent quantities live on the serving station only; a terminal never falls back to its own table.
+void TstProducaoRede::jaEnviadoSoNoServidor()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    QVERIFY(t.comandaEnviadaGravar(4, {{5, 2.0}, {6, 0.0}}));
+    bool ok = false;
+    QCOMPARE(t.comandaEnviadaObter(4, &ok), (QMap<int, double>{{5, 2.0}}));
+    QVERIFY(ok);
+    QCOMPARE(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT COUNT(*) FROM mesa_comandas_enviadas WHERE mesa_id = 4").toInt();
+    }), 1);
+    t.comandaEnviadaLimpar(4);
+    QVERIFY(t.comandaEnviadaObter(4, &ok).isEmpty());
+
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    t.clienteRede()->desligar();
+    QVERIFY(!t.comandaEnviadaGravar(4, {{5, 3.0}}));
+    QVERIFY(!t.ultimoErro().isEmpty());
+    t.comandaEnviadaObter(4, &ok);
+    QVERIFY(!ok);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM mesa_comandas_enviadas").toInt(), 0);
 }
 
 QTEST_MAIN(TstProducaoRede)
