@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
@@ -43,6 +44,14 @@ bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QStrin
 
 ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto)
 {
+    // terminal: the session and its documents live on the serving station.
+    if (modoTerminal()) {
+        bool ok = false;
+        ResumoFechoCaixa remoto = m_cliente->resumoFechoCaixa(sessaoId, posto, ok);
+        if (!ok)
+            definirUltimoErro(m_cliente->ultimoErro());
+        return remoto;
+    }
     ResumoFechoCaixa r;
     QString inicio, fim;
     if (!caixaPeriodoSessao(sessaoId, inicio, fim))

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +9,8 @@
 QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
 {
     // terminal: "artigo_grupos_opcoes" {artigo_id}; a failed request gives no groups.
+    if (modoTerminal())
+        return m_cliente->artigoGruposOpcoes(artigoId);
     QList<GrupoOpcoesArtigo> r;
     if (artigoId <= 0)
         return r;

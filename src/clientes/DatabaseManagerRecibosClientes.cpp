@@ -3,11 +3,13 @@
 #include "app/Relogio.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "clientes/ReciboClienteJson.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
@@ -64,6 +66,8 @@ ResultadoRecibo recusa(const QString &erro)
 QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
 {
     // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
+    if (modoTerminal())
+        return m_cliente->faturasPendentes(contribuinte);
     QList<FaturaPendente> r;
     QSqlQuery q(m_db);
     // "pendente <> 0" lets the index of open invoices answer.
@@ -113,10 +117,25 @@ QVariantList DatabaseManager::faturasPendentesQml(const QString &contribuinte)
 }
 
 ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
-                                                const QString &metodo, double recebido, int operador_id)
+                                                const QString &metodo, double recebido, int operador_id,
+                                                const QString &pedido_uid)
 {
-    // terminal: "registar_recibo" (15000 ms); on failure the station network's
-    // error text, or "sem ligação ao servidor".
+    if (modoTerminal())
+        return m_cliente->registarRecibo(contribuinte, alocacoes, metodo, recebido, operador_id);
+    // A request already answered gets its first answer, whatever changed since.
+    const QString op = QStringLiteral("registar_recibo");
+    if (!pedido_uid.isEmpty()) {
+        QJsonObject anterior;
+        QString erroUid;
+        switch (pedidoRegistoObter(pedido_uid, op, anterior, erroUid)) {
+        case PedidoRegisto::Repetido:
+            return resultadoReciboDeJson(anterior);
+        case PedidoRegisto::Erro:
+            return recusa(erroUid);
+        case PedidoRegisto::Novo:
+            break;
+        }
+    }
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos")))
         return recusa(I18n::t(QStringLiteral("perm.negado_msg")));
 
@@ -161,6 +180,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     TransacaoBd transacao(m_db);
     if (!transacao.aberta())
         return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+    QString erroUid;
+    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erroUid))
+        return recusa(erroUid);
 
     int numero = 0;
     {
@@ -260,13 +282,6 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (r.linhas.isEmpty())
         return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
 
-    if (!transacao.confirmar())
-        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
-
-    auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
-                       ponto2(valor),
-                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie).arg(numero).arg(cliente.nome, nif));
-
     r.ok = true;
     r.id = id;
     r.doc_type = QStringLiteral("RG");
@@ -281,7 +296,17 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     r.valor = valor;
     r.recebido = recebidoGuardado;
     r.troco = troco;
+    // Read inside the transaction, which already holds this receipt.
     r.saldo_depois = clienteSaldoQml(nif);
+    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, resultadoReciboParaJson(r), erroUid))
+        return recusa(erroUid);
+    if (!transacao.confirmar())
+        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+
+    auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
+                       ponto2(valor),
+                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie).arg(numero).arg(cliente.nome, nif));
+
     return r;
 }
 

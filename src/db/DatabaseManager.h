@@ -339,7 +339,8 @@ public:
     Q_INVOKABLE QVariantList faturasPendentesQml(const QString &contribuinte);
     // A receipt (RG) over the allocations, whole or nothing.
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
-                                   const QString &metodo, double recebido, int operador_id);
+                                   const QString &metodo, double recebido, int operador_id,
+                                   const QString &pedido_uid = QString());
     Q_INVOKABLE QVariantMap registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,
                                               const QString &metodo, double recebido, int operador_id,
                                               const QString &operador_nome);
@@ -692,7 +693,7 @@ public:
     // argument: the uid is claimed and the answer stored inside the document's
     // own transaction, and a repeat returns that first answer: same document,
     // no new number. An empty uid registers as usual.
-    // TODO receipts: registarRecibo takes the same uid ("registar_recibo") once it lands.
+    // Receipts (registarRecibo) take it the same way.
     enum class PedidoRegisto { Novo, Repetido, Erro };
     // Repetido with the stored answer in resultado; Erro (erro) when it cannot be
     // read or the uid was used for another op.

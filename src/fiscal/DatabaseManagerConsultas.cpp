@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/EmissorDocumento.h"
@@ -23,6 +24,8 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
                                                  const QString &pedido_uid)
 {
     // terminal: forwarded whole as "registar_consulta" (RemoteDatabaseClient::registarConsulta).
+    if (modoTerminal())
+        return m_cliente->registarConsulta(itens, mesa_id, mesa_nome, operador_id, conta_aberta_id);
     ResultadoVenda r;
     const QString op = QStringLiteral("registar_consulta");
     if (!pedido_uid.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "db/ErroSql.h"
 #include "fiscal/EmissorDocumento.h"
@@ -100,6 +101,8 @@ QVariantList DatabaseManager::motivosNotaCreditoQml()
 QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
 {
     // terminal: forwarded as "verificar_nota_credito" (5000 ms); its "erro", empty when the request fails.
+    if (modoTerminal())
+        return m_cliente->verificarNotaCredito(doc_id);
     if (doc_id < 1)
         return I18n::t(QStringLiteral("erro.documento_invalido"));
 
@@ -154,6 +157,8 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
                                                         int operador_id, const QString &pedido_uid)
 {
     // terminal: forwarded as "emitir_nota_credito" (15000 ms); the serving station announces "caixa_alterada".
+    if (modoTerminal())
+        return m_cliente->emitirNotaCredito(doc_id, motivo, detalhe, operador_id);
     ResultadoNotaCredito r;
     // A note always has a known operator: id 0 would pass the permission rule unchecked.
     if (operador_id < 1 || !operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {

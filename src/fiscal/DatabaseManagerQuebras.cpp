@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "comanda/ItemComandaJson.h"
 #include "fiscal/AppFiscal.h"
@@ -45,6 +46,8 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
                                                 const QString &mesa_nome, const QString &pedido_uid)
 {
     // terminal: forwarded as the whole call to RemoteDatabaseClient::registarQuebra; its result as it comes.
+    if (modoTerminal())
+        return m_cliente->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
     ResultadoQuebra r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
@@ -37,6 +38,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                                                     QString &erro, bool primeiraImpressao)
 {
     // terminal: forwarded whole as "preparar_reimpressao" (RemoteDatabaseClient::prepararReimpressao).
+    if (modoTerminal())
+        return m_cliente->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
     ResultadoVenda r;
     itens.clear();
     nome.clear();

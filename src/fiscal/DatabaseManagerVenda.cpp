@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "clientes/Cliente.h"
 #include "comanda/ItemComandaJson.h"
@@ -121,6 +122,9 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QString &docTypeForcado, const QString &pedido_uid)
 {
     // terminal: forwarded whole as "registar_venda" (RemoteDatabaseClient::registarVenda).
+    if (modoTerminal())
+        return m_cliente->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte,
+                                        morada, cod_postal, localidade, docTypeForcado);
     ResultadoVenda r;
     // A request already answered gets its first answer, whatever changed since.
     const QString op = QStringLiteral("registar_venda");

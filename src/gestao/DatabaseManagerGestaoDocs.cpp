@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "db/DbDialeto.h"
@@ -49,6 +50,8 @@ QString DatabaseManager::rotuloMetodoPagamento(int codigo)
 EstatisticasGestao DatabaseManager::gestaoEstatisticas()
 {
     // terminal: forwarded as "gestao_estatisticas".
+    if (modoTerminal())
+        return m_cliente->gestaoEstatisticas();
     // The days come from the program's clock, the one that dates documents.
     const QDate hoje = Relogio::hoje();
     const QString dia = hoje.toString(QStringLiteral("yyyy-MM-dd"));
@@ -154,6 +157,8 @@ QVariantMap DatabaseManager::gestaoEstatisticasQml()
 QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
 {
     // terminal: forwarded as "gestao_documentos".
+    if (modoTerminal())
+        return m_cliente->gestaoDocumentos(data);
     QList<DocumentoGestao> lista;
     QList<QString> uids;
     {
@@ -234,6 +239,8 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
 QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId)
 {
     // terminal: forwarded as "gestao_linhas_doc".
+    if (modoTerminal())
+        return m_cliente->gestaoLinhasDoc(docId);
     QList<LinhaDocGestao> lista;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "

@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "net/ChaveRede.h"
+#include <QDebug>
 #include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 
@@ -37,7 +38,9 @@ bool DatabaseManager::iniciarServidor(quint16 porta, QString &erro)
     m_servidor->definirChave(chave);
     if (!m_servidor->iniciar(porta, erro))
         return false;
-    // producaoLimpar(7) runs here once production bookkeeping lands.
+    producaoLimpar(7);
+    if (pedidosRegistoLimpar() < 0)
+        qWarning().noquote() << QStringLiteral("Rede: pedidos antigos por limpar — ") + ultimoErro();
     return true;
 }
 

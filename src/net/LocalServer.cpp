@@ -157,6 +157,12 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
     r = tratarCaixaOperadores(op, params, ok, erro, tratado);
     if (tratado)
         return r;
+    r = tratarDocumentos(op, params, ok, erro, tratado);
+    if (tratado)
+        return r;
+    r = tratarProducao(op, params, ok, erro, tratado);
+    if (tratado)
+        return r;
     ok = false;
     erro = QStringLiteral("operação desconhecida: ") + op;
     return QJsonValue();

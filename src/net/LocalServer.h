@@ -57,6 +57,11 @@ private:
     // Operations of cash, login, operators and shop profile.
     QJsonValue tratarCaixaOperadores(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                                      bool &handled);
+    // Documents: sales, consultations, waste, credit notes (LocalServerDocumentos.cpp).
+    QJsonValue tratarDocumentos(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
+                                bool &handled);
+    // Kitchen production and option groups (LocalServerProducao.cpp).
+    QJsonValue tratarProducao(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
     QJsonValue imagem(const QJsonObject &params, bool &ok, QString &erro);
     QJsonValue autenticar(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
 

@@ -133,6 +133,7 @@ void RemoteDatabaseClient::processarDados()
 QJsonValue RemoteDatabaseClient::pedido(const QString &op, const QJsonObject &params, bool &ok, int timeoutMs)
 {
     ok = false;
+    m_semDesfecho = false;
     const bool antes = m_emPedido;
     m_emPedido = true;
     struct Repor {
@@ -158,6 +159,8 @@ QJsonValue RemoteDatabaseClient::pedido(const QString &op, const QJsonObject &pa
     if (m_socket->write(linha) != linha.size()
         || (m_socket->bytesToWrite() > 0 && !m_socket->waitForBytesWritten(timeoutMs))) {
         m_ultimoErro = QStringLiteral("falha a enviar pedido ao servidor: ") + m_socket->errorString();
+        // Part of the line may have gone out.
+        m_semDesfecho = true;
         m_socket->abort();
         emit ligacaoPerdida();
         return QJsonValue();
@@ -179,12 +182,14 @@ QJsonValue RemoteDatabaseClient::pedido(const QString &op, const QJsonObject &pa
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             m_ultimoErro = QStringLiteral("ligação ao servidor perdida a meio do pedido");
+            m_semDesfecho = true;
             emit ligacaoPerdida();
             return QJsonValue();
         }
         const qint64 decorrido = relogio.elapsed();
         if (decorrido >= timeoutMs) {
             m_ultimoErro = QStringLiteral("sem resposta do servidor (timeout)");
+            m_semDesfecho = true;
             return QJsonValue();
         }
         m_socket->waitForReadyRead(int(timeoutMs - decorrido));

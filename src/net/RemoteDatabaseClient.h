@@ -7,10 +7,12 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
@@ -20,6 +22,19 @@ struct ContaAberta;
 struct ItemComanda;
 struct EstadoCaixa;
 struct OperadorLogin;
+struct Parcela;
+struct ResultadoVenda;
+struct ResultadoQuebra;
+struct ResultadoNotaCredito;
+struct ResultadoRecibo;
+struct AlocacaoRecibo;
+struct Cliente;
+struct FaturaPendente;
+struct EstatisticasGestao;
+struct DocumentoGestao;
+struct LinhaDocGestao;
+struct ResumoFechoCaixa;
+struct GrupoOpcoesArtigo;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
@@ -83,6 +98,45 @@ public:
     // ok false when the exchange failed (not "every zone").
     QList<int> zonasOperador(int operadorId, bool *ok = nullptr);
 
+    // ---- documents (RemoteDatabaseClientDocumentos.cpp) ----
+    // Each registration carries a "pedido_uid". When its outcome is unknown
+    // (time-out, connection lost after the request went out) the uid is kept,
+    // and the next registration of the same op with the same lines reuses it,
+    // so the serving station answers with the first document instead of a
+    // second one; any answer from the serving station drops it.
+    ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens, const QList<Parcela> &parcelas,
+                                 int operador_id, const QList<int> &consulta_ids, const QString &nome_cf,
+                                 const QString &contribuinte, const QString &morada, const QString &cod_postal,
+                                 const QString &localidade, const QString &docTypeForcado);
+    ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
+                                    int operador_id, int conta_aberta_id);
+    ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
+                                   int operador_id, int conta_id, const QString &mesa_nome);
+    ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
+                                           int operador_id);
+    QString verificarNotaCredito(int doc_id);
+    ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
+                                   const QString &metodo, double recebido, int operador_id);
+    ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome, QString &erro,
+                                       bool primeira);
+    QList<Cliente> clientesListar(const QString &filtro);
+    // False for no customer and for a failed exchange; cliente then untouched.
+    bool clienteObter(const QString &contribuinte, Cliente &cliente);
+    bool clienteGravar(const Cliente &cliente, QString &erro);
+    double clienteSaldo(const QString &contribuinte);
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
+    EstatisticasGestao gestaoEstatisticas();
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id);
+    QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto);
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto);
+    // The serving station's summary of a cash session; ok false when the exchange failed.
+    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok);
+    // Option groups of an article; empty when the request fails.
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id);
+    // The uid kept for op after an unknown outcome; empty when none.
+    QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
+
 signals:
     void alteracoesRemotas(const QString &evento);
     void ligacaoPerdida();
@@ -91,6 +145,18 @@ private:
     bool abrir(QString &erro, int timeoutMs);
     void guardarResposta(int id, const QJsonObject &resposta);
     void aoPsk(QSslPreSharedKeyAuthenticator *auth);
+    // One registration: params get "pedido_uid" (kept or new for this op and
+    // impressao); on failure erro is the text to show.
+    QJsonValue registo(const QString &op, QJsonObject params, const QByteArray &impressao, bool &ok, QString &erro);
+    QString textoFalha() const;
+
+    struct RegistoIncerto {
+        QByteArray impressao;
+        QString uid;
+    };
+    QHash<QString, RegistoIncerto> m_registosIncertos;
+    // The last request was written and then got no answer.
+    bool m_semDesfecho = false;
 
     QSslSocket *m_socket = nullptr;
     BufferLinhas m_buffer;

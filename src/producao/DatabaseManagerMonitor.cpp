@@ -5,6 +5,8 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
+#include "net/LocalServer.h"
+#include "net/RemoteDatabaseClient.h"
 #include "producao/PedidoProducao.h"
 #include "sync/DbUid.h"
 
@@ -84,6 +86,23 @@ QList<PedidoProducao> DatabaseManager::producaoEntregarMonitores(const QList<Ped
         // once for each section id in seccoes.
         QSet<int> seccoes;
         entregue = producaoGuardarPedidos(pedidos, erro, &seccoes, &recusados);
+        if (entregue && servidorAtivo())
+            for (int id : seccoes)
+                m_servidor->producaoAlterada(id);
+    } else if (modoTerminal()) {
+        const QJsonObject d =
+            m_cliente->pedidoComErro(QStringLiteral("producao_enviar"), {{QStringLiteral("pedidos"), pedidos}}, entregue,
+                                     erro, 8000)
+                .toObject();
+        // Orders whose section the serving station does not know count as failed deliveries.
+        for (const QJsonValue &v : d.value(QStringLiteral("nao_entregues")).toArray()) {
+            const QString uid = v.toString();
+            QString seccao;
+            for (const QJsonValue &p : pedidos)
+                if (p.toObject().value(QStringLiteral("uid")).toString() == uid)
+                    seccao = p.toObject().value(QStringLiteral("seccao_nome")).toString();
+            recusados.insert(uid, QStringLiteral("secção desconhecida: %1").arg(seccao));
+        }
     } else {
         erro = I18n::t(QStringLiteral("monitor.sem_servidor"));
     }
@@ -332,6 +351,22 @@ void DatabaseManager::producaoLimpar(int dias)
 
 // ---- invokables: central road, terminal road, local road ----
 
+namespace {
+
+// A monitor request to the serving station; a disconnected client sends nothing.
+QJsonValue pedidoMonitor(RemoteDatabaseClient *c, const QString &op, const QJsonObject &params, bool &ok,
+                         QString &erro)
+{
+    ok = false;
+    if (!c->ligado()) {
+        erro = I18n::t(QStringLiteral("monitor.sem_ligacao"));
+        return QJsonValue();
+    }
+    return c->pedidoComErro(op, params, ok, erro, 5000);
+}
+
+} // namespace
+
 QVariantMap DatabaseManager::producaoSeccoesQml()
 {
     if (monitorCentralQml()) {
@@ -345,6 +380,14 @@ QVariantMap DatabaseManager::producaoSeccoesQml()
                 {QStringLiteral("aceita_pedidos"), o.value(QStringLiteral("aceita_pedidos")).toBool()}};
     }
     // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_seccoes" {} (5000 ms).
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_seccoes"), {}, ok, erro);
+        if (!ok)
+            return falha(erro);
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("seccoes"), d.toArray().toVariantList()}};
+    }
     return {{QStringLiteral("ok"), true}, {QStringLiteral("seccoes"), producaoSeccoes().toVariantList()}};
 }
 
@@ -363,6 +406,15 @@ QVariantMap DatabaseManager::producaoAbertosQml(int seccao_id)
                 {QStringLiteral("aceita_pedidos"), o.value(QStringLiteral("aceita_pedidos")).toBool()}};
     }
     // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_abertos" {"seccao_id"} (5000 ms).
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_abertos"),
+                                           {{QStringLiteral("seccao_id"), seccao_id}}, ok, erro);
+        if (!ok)
+            return falha(erro);
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("pedidos"), d.toArray().toVariantList()}};
+    }
     return {{QStringLiteral("ok"), true}, {QStringLiteral("pedidos"), producaoAbertos(seccao_id).toVariantList()}};
 }
 
@@ -375,9 +427,15 @@ QVariantMap DatabaseManager::producaoEstadoQml(int id, const QString &estado)
                              {{QStringLiteral("id"), id}, {QStringLiteral("estado"), estado}}, ok, erro, 5000);
     } else {
         // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_estado" {"id", "estado"} (5000 ms).
-        int seccaoId = 0;
-        ok = producaoEstado(id, estado, seccaoId, erro);
-        // serving station: when listening and ok, LocalServer::producaoAlterada(seccaoId).
+        if (modoTerminal()) {
+            pedidoMonitor(m_cliente, QStringLiteral("producao_estado"),
+                          {{QStringLiteral("id"), id}, {QStringLiteral("estado"), estado}}, ok, erro);
+        } else {
+            int seccaoId = 0;
+            ok = producaoEstado(id, estado, seccaoId, erro);
+            if (ok && servidorAtivo())
+                m_servidor->producaoAlterada(seccaoId);
+        }
     }
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
 }
@@ -394,8 +452,18 @@ QVariantMap DatabaseManager::producaoRecuperarQml(int seccao_id)
         return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), o.value(QStringLiteral("id")).toInt()}};
     }
     // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_recuperar" {"seccao_id"} (5000 ms).
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_recuperar"),
+                                           {{QStringLiteral("seccao_id"), seccao_id}}, ok, erro);
+        if (!ok)
+            return falha(erro);
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), d.toObject().value(QStringLiteral("id")).toInt()}};
+    }
     const int id = producaoRecuperar(seccao_id);
-    // serving station: when id > 0 and listening, LocalServer::producaoAlterada(seccao_id).
+    if (id > 0 && servidorAtivo())
+        m_servidor->producaoAlterada(seccao_id);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), id}};
 }
 
@@ -417,5 +485,5 @@ bool DatabaseManager::monitorLigadoQml()
     if (monitorCentralQml())
         return centralLigada();
     // terminal: the client's connection state.
-    return false;
+    return modoTerminal() && m_cliente->ligado();
 }

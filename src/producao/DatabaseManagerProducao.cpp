@@ -4,10 +4,14 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 #include "sync/DbUid.h"
 
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -53,6 +57,50 @@ QMap<int, RotaProducao> DatabaseManager::mapaProducao()
     // build the map from its answer with this station's printers by section
     // name; on failure warn "Produção: artigo→secção do Servidor indisponível,
     // uso o mapa local —" and keep the local map.
+    if (!modoTerminal())
+        return mapa;
+    bool ok = false;
+    QString erro;
+    const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("artigos_seccao"), {}, ok, erro, 4000);
+    if (!ok) {
+        qWarning().noquote() << QStringLiteral("Produção: artigo→secção do Servidor indisponível, uso o mapa local —")
+                             << erro;
+        return mapa;
+    }
+    // This station's printer of each of its active sections, by section name.
+    QHash<QString, RotaProducao> impressoras;
+    QSqlQuery s(m_db);
+    s.setForwardOnly(true);
+    if (executarSql(s, QStringLiteral("SELECT s.nome, i.nome, i.tipo, i.destino FROM seccoes s "
+                                      "LEFT JOIN impressoras i ON i.id = s.impressora_id WHERE s.ativo = 1"))) {
+        while (s.next()) {
+            RotaProducao r;
+            r.impressora = s.value(1).isNull() ? I18n::t(QStringLiteral("gestao.tipo_ecra_curto")) : s.value(1).toString();
+            r.tipo = s.value(2).toString().isEmpty() ? QStringLiteral("ecra") : s.value(2).toString();
+            r.destino = s.value(3).toString();
+            impressoras.insert(s.value(0).toString(), r);
+        }
+    }
+    mapa.clear();
+    for (const QJsonValue &v : d.toArray()) {
+        const QJsonObject o = v.toObject();
+        RotaProducao r;
+        r.seccao = o.value(QStringLiteral("seccao")).toString();
+        const QString modo = o.value(QStringLiteral("modo")).toString();
+        r.modo = modo.isEmpty() ? QStringLiteral("impressora") : modo;
+        r.codigo = o.value(QStringLiteral("codigo")).toString();
+        r.designacao = o.value(QStringLiteral("designacao")).toString();
+        const auto it = impressoras.constFind(r.seccao);
+        if (it != impressoras.cend()) {
+            r.impressora = it->impressora;
+            r.tipo = it->tipo;
+            r.destino = it->destino;
+        } else {
+            r.impressora = I18n::t(QStringLiteral("gestao.tipo_ecra_curto"));
+            r.tipo = QStringLiteral("ecra");
+        }
+        mapa.insert(o.value(QStringLiteral("id")).toInt(), r);
+    }
     return mapa;
 }
 
@@ -61,6 +109,22 @@ QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesa_id, bool *ok)
     // terminal: "comanda_enviada_obter" first; on failure warn "Produção:
     // Servidor indisponível, 'já enviado' da mesa <id> lido localmente".
     QMap<int, double> r;
+    // A terminal keeps no sent quantities of its own: a failed read stops the dispatch.
+    if (modoTerminal()) {
+        bool lido = false;
+        QString erro;
+        const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_obter"),
+                                                      {{QStringLiteral("mesa_id"), mesa_id}}, lido, erro, 5000);
+        if (!lido)
+            definirUltimoErro(erro);
+        for (const QJsonValue &v : d.toArray()) {
+            const QJsonObject o = v.toObject();
+            r.insert(o.value(QStringLiteral("artigo_id")).toInt(), o.value(QStringLiteral("qtd")).toDouble());
+        }
+        if (ok)
+            *ok = lido;
+        return r;
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     const bool lido = q.prepare(QStringLiteral("SELECT artigo_id, qtd FROM mesa_comandas_enviadas WHERE mesa_id = ?"))
@@ -80,7 +144,20 @@ QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesa_id, bool *ok)
 
 bool DatabaseManager::comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado)
 {
-    // terminal: "comanda_enviada_gravar" first; on failure store locally.
+    // terminal: "comanda_enviada_gravar" only; a failure is the caller's to report.
+    if (modoTerminal()) {
+        QJsonArray itens;
+        for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
+            itens.append(QJsonObject{{QStringLiteral("artigo_id"), it.key()}, {QStringLiteral("qtd"), it.value()}});
+        bool gravado = false;
+        QString erro;
+        m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_gravar"),
+                                 {{QStringLiteral("mesa_id"), mesa_id}, {QStringLiteral("itens"), itens}}, gravado, erro,
+                                 5000);
+        if (!gravado)
+            definirUltimoErro(erro);
+        return gravado;
+    }
     TransacaoBd t(m_db);
     if (!t.aberta()) {
         definirUltimoErro(t.erro());
@@ -120,7 +197,14 @@ bool DatabaseManager::comandaEnviadaGravar(int mesa_id, const QMap<int, double> 
 
 void DatabaseManager::comandaEnviadaLimpar(int mesa_id)
 {
-    // terminal: also ask the serving station ("comanda_enviada_limpar"), outcome ignored.
+    // terminal: ask the serving station ("comanda_enviada_limpar"), outcome ignored.
+    if (modoTerminal()) {
+        bool ok = false;
+        QString erro;
+        m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_limpar"), {{QStringLiteral("mesa_id"), mesa_id}}, ok,
+                                 erro, 5000);
+        return;
+    }
     QSqlQuery q(m_db);
     if (q.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"))) {
         q.addBindValue(mesa_id);
@@ -136,6 +220,27 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
         return true;
     // terminal: "registar_anulacao" first; on failure warn "Produção: anulação
     // gravada localmente, Servidor indisponível — <erro>" and store here.
+    if (modoTerminal()) {
+        QJsonArray linhas;
+        for (const LinhaAnulacao &l : itens)
+            linhas.append(QJsonObject{{QStringLiteral("artigo_id"), l.artigo_id},
+                                      {QStringLiteral("codigo"), l.codigo},
+                                      {QStringLiteral("designacao"), l.designacao},
+                                      {QStringLiteral("seccao"), l.seccao},
+                                      {QStringLiteral("qtd"), l.qtd}});
+        bool ok = false;
+        QString falha;
+        m_cliente->pedidoComErro(QStringLiteral("registar_anulacao"),
+                                 {{QStringLiteral("mesa_id"), mesa_id},
+                                  {QStringLiteral("mesa_nome"), mesa_nome},
+                                  {QStringLiteral("operador_id"), operador_id},
+                                  {QStringLiteral("itens"), linhas}},
+                                 ok, falha, 5000);
+        if (ok)
+            return true;
+        qWarning().noquote() << QStringLiteral("Produção: anulação gravada localmente, Servidor indisponível —")
+                             << falha;
+    }
     TransacaoBd t(m_db);
     if (!t.aberta()) {
         erro = t.erro();

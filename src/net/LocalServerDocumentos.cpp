@@ -1,0 +1,188 @@
+#include "net/LocalServer.h"
+
+#include "caixa/ResumoFechoCaixa.h"
+#include "caixa/ResumoFechoCaixaJson.h"
+#include "clientes/Cliente.h"
+#include "clientes/ClienteJson.h"
+#include "clientes/ReciboCliente.h"
+#include "clientes/ReciboClienteJson.h"
+#include "comanda/ItemComandaJson.h"
+#include "db/DatabaseManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "fiscal/ResultadoVenda.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
+#include "net/LinhasRede.h"
+#include "pagamento/Parcela.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace {
+
+QList<ItemComanda> lerItens(const QJsonObject &params)
+{
+    return itensDeJson(params.value(QStringLiteral("itens")).toArray());
+}
+
+QList<Parcela> lerPagamentos(const QJsonArray &a)
+{
+    QList<Parcela> r;
+    for (const QJsonValue &v : a) {
+        const QJsonObject o = v.toObject();
+        Parcela p;
+        p.metodo = jsonTexto(o, QStringLiteral("metodo"));
+        p.valor = o.value(QStringLiteral("valor")).toDouble();
+        p.recebido = o.value(QStringLiteral("recebido")).toDouble();
+        r << p;
+    }
+    return r;
+}
+
+} // namespace
+
+QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
+                                         bool &handled)
+{
+    handled = true;
+    const QString uid = jsonTexto(params, QStringLiteral("pedido_uid"));
+    const bool registo = op == QLatin1String("registar_venda") || op == QLatin1String("registar_consulta")
+        || op == QLatin1String("registar_quebra") || op == QLatin1String("emitir_nota_credito")
+        || op == QLatin1String("registar_recibo");
+    if (registo && !uid.isEmpty()) {
+        // A repeat gets its first answer, and no events: the others heard them then.
+        QJsonObject anterior;
+        QString motivo;
+        const auto estado = m_db->pedidoRegistoObter(uid, op, anterior, motivo);
+        if (estado == DatabaseManager::PedidoRegisto::Repetido)
+            return anterior;
+        if (estado == DatabaseManager::PedidoRegisto::Erro)
+            return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("erro"), motivo}};
+    }
+    if (op == QLatin1String("registar_venda")) {
+        QList<int> consultas;
+        for (const QJsonValue &v : params.value(QStringLiteral("consulta_ids")).toArray())
+            consultas << v.toInt();
+        const ResultadoVenda r = m_db->registarVendaReal(
+            jsonInteiro(params, QStringLiteral("conta_id")), lerItens(params),
+            lerPagamentos(params.value(QStringLiteral("pagamentos")).toArray()),
+            jsonInteiro(params, QStringLiteral("operador_id")), consultas, jsonTexto(params, QStringLiteral("nome_cf")),
+            jsonTexto(params, QStringLiteral("contribuinte")), jsonTexto(params, QStringLiteral("morada")),
+            jsonTexto(params, QStringLiteral("cod_postal")), jsonTexto(params, QStringLiteral("localidade")),
+            jsonTexto(params, QStringLiteral("doc_type_forcado")), uid);
+        if (r.ok) {
+            difundirEvento(QStringLiteral("mesas_alteradas"));
+            difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
+        }
+        return r.paraJson();
+    }
+    if (op == QLatin1String("registar_consulta")) {
+        return m_db
+            ->registarConsulta(lerItens(params), jsonInteiro(params, QStringLiteral("mesa_id")),
+                               jsonTexto(params, QStringLiteral("mesa_nome")),
+                               jsonInteiro(params, QStringLiteral("operador_id")),
+                               jsonInteiro(params, QStringLiteral("conta_aberta_id")), uid)
+            .paraJson();
+    }
+    if (op == QLatin1String("registar_quebra")) {
+        const ResultadoQuebra r = m_db->registarQuebra(
+            lerItens(params), jsonTexto(params, QStringLiteral("motivo")), jsonTexto(params, QStringLiteral("obs")),
+            jsonInteiro(params, QStringLiteral("operador_id")), jsonInteiro(params, QStringLiteral("conta_id")),
+            jsonTexto(params, QStringLiteral("mesa_nome")), uid);
+        if (r.ok)
+            difundirEvento(QStringLiteral("mesas_alteradas"));
+        return r.paraJson();
+    }
+    if (op == QLatin1String("emitir_nota_credito")) {
+        const ResultadoNotaCredito r = m_db->emitirNotaCredito(
+            jsonInteiro(params, QStringLiteral("doc_id")), jsonTexto(params, QStringLiteral("motivo")),
+            jsonTexto(params, QStringLiteral("detalhe")), jsonInteiro(params, QStringLiteral("operador_id")), uid);
+        if (r.ok)
+            difundirEvento(QStringLiteral("caixa_alterada"));
+        return r.paraJson();
+    }
+    if (op == QLatin1String("registar_recibo")) {
+        QList<AlocacaoRecibo> alocacoes;
+        for (const QJsonValue &v : params.value(QStringLiteral("alocacoes")).toArray()) {
+            const QJsonObject o = v.toObject();
+            // Through a variant: an id above 2^31 keeps all its digits.
+            alocacoes.append({o.value(QStringLiteral("doc_id")).toVariant().toLongLong(),
+                              o.value(QStringLiteral("valor")).toDouble()});
+        }
+        const ResultadoRecibo r = m_db->registarRecibo(
+            jsonTexto(params, QStringLiteral("contribuinte")), alocacoes, jsonTexto(params, QStringLiteral("metodo")),
+            params.value(QStringLiteral("recebido")).toDouble(), jsonInteiro(params, QStringLiteral("operador_id")),
+            uid);
+        if (r.ok)
+            difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
+        return resultadoReciboParaJson(r);
+    }
+    if (op == QLatin1String("verificar_nota_credito"))
+        return QJsonObject{{QStringLiteral("erro"), m_db->verificarNotaCreditoQml(jsonInteiro(params, QStringLiteral("doc_id")))}};
+    if (op == QLatin1String("preparar_reimpressao")) {
+        QList<ItemComanda> itens;
+        QString mesa, motivo;
+        const ResultadoVenda r = m_db->prepararReimpressao(jsonInteiro(params, QStringLiteral("doc_id")), itens, mesa,
+                                                           motivo, jsonBooleano(params, QStringLiteral("primeira")));
+        return QJsonObject{{QStringLiteral("venda"), r.paraJson()},
+                           {QStringLiteral("itens"), itensParaJson(itens)},
+                           {QStringLiteral("mesa_nome"), mesa},
+                           {QStringLiteral("erro"), motivo}};
+    }
+    const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));
+    if (op == QLatin1String("clientes_listar")) {
+        QJsonArray a;
+        for (const Cliente &c : m_db->clientesListar(jsonTexto(params, QStringLiteral("filtro"))))
+            a.append(clienteParaJson(c));
+        return a;
+    }
+    if (op == QLatin1String("cliente_obter")) {
+        Cliente c;
+        return m_db->clienteObter(contribuinte, c) ? QJsonValue(clienteParaJson(c)) : QJsonValue(QJsonValue::Null);
+    }
+    if (op == QLatin1String("cliente_gravar")) {
+        QString motivo;
+        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo);
+        return QJsonObject{{QStringLiteral("ok"), gravado}, {QStringLiteral("erro"), motivo}};
+    }
+    if (op == QLatin1String("cliente_saldo"))
+        return QJsonObject{{QStringLiteral("saldo"), m_db->clienteSaldoQml(contribuinte)}};
+    if (op == QLatin1String("faturas_pendentes")) {
+        QJsonArray a;
+        for (const FaturaPendente &f : m_db->faturasPendentes(contribuinte))
+            a.append(faturaPendenteParaJson(f));
+        return a;
+    }
+    if (op == QLatin1String("gestao_estatisticas"))
+        return m_db->gestaoEstatisticas().paraJson();
+    if (op == QLatin1String("gestao_documentos")) {
+        QJsonArray a;
+        for (const DocumentoGestao &d : m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data"))))
+            a.append(d.paraJson());
+        return a;
+    }
+    if (op == QLatin1String("gestao_linhas_doc")) {
+        QJsonArray a;
+        for (const LinhaDocGestao &l : m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id"))))
+            a.append(l.paraJson());
+        return a;
+    }
+    // Reports without "posto" are those of station 1.
+    const int posto = jsonInteiro(params, QStringLiteral("posto"), 1);
+    if (op == QLatin1String("relatorio_vendas"))
+        return QJsonObject::fromVariantMap(m_db->relatorioVendasQml(jsonTexto(params, QStringLiteral("de")),
+                                                                    jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("relatorio_vendas_diario"))
+        return QJsonArray::fromVariantList(m_db->relatorioVendasDiarioQml(
+            jsonTexto(params, QStringLiteral("de")), jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("resumo_fecho_caixa"))
+        return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
+    handled = false;
+    (void)ok;
+    (void)erro;
+    return QJsonValue();
+}

@@ -1,0 +1,328 @@
+#include "net/RemoteDatabaseClient.h"
+
+#include "caixa/ResumoFechoCaixa.h"
+#include "caixa/ResumoFechoCaixaJson.h"
+#include "catalogo/GrupoOpcoesArtigo.h"
+#include "clientes/Cliente.h"
+#include "clientes/ClienteJson.h"
+#include "clientes/ReciboCliente.h"
+#include "clientes/ReciboClienteJson.h"
+#include "comanda/ItemComandaJson.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "fiscal/ResultadoVenda.h"
+#include "gestao/DocumentoGestao.h"
+#include "gestao/EstatisticasGestao.h"
+#include "gestao/LinhaDocGestao.h"
+#include "i18n/I18n.h"
+#include "net/LinhasRede.h"
+#include "pagamento/Parcela.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace {
+
+constexpr int kLimiteRegisto = 15000;
+
+QByteArray impressaoDe(const QJsonValue &v)
+{
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QString RemoteDatabaseClient::textoFalha() const
+{
+    return m_ultimoErro.isEmpty() ? QStringLiteral("sem ligação ao servidor") : m_ultimoErro;
+}
+
+QJsonValue RemoteDatabaseClient::registo(const QString &op, QJsonObject params, const QByteArray &impressao,
+                                         bool &ok, QString &erro)
+{
+    const auto it = m_registosIncertos.constFind(op);
+    const QString uid = (it != m_registosIncertos.cend() && it->impressao == impressao)
+        ? it->uid
+        : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    params.insert(QStringLiteral("pedido_uid"), uid);
+    const QJsonValue d = pedido(op, params, ok, kLimiteRegisto);
+    if (ok) {
+        m_registosIncertos.remove(op);
+        return d;
+    }
+    if (m_semDesfecho) {
+        // The serving station may have registered it: the same lines go out again with this uid.
+        m_registosIncertos.insert(op, RegistoIncerto{impressao, uid});
+        erro = I18n::t(QStringLiteral("rede.resultado_incerto"));
+        qWarning().noquote() << QStringLiteral("Rede: %1 sem desfecho conhecido — %2").arg(op, textoFalha());
+    } else {
+        // Not sent, or answered with a refusal: an earlier unknown outcome of the same lines stays kept.
+        if (it != m_registosIncertos.cend() && it->impressao != impressao)
+            m_registosIncertos.remove(op);
+        erro = textoFalha();
+    }
+    return QJsonValue();
+}
+
+ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<ItemComanda> &itens,
+                                                   const QList<Parcela> &parcelas, int operador_id,
+                                                   const QList<int> &consulta_ids, const QString &nome_cf,
+                                                   const QString &contribuinte, const QString &morada,
+                                                   const QString &cod_postal, const QString &localidade,
+                                                   const QString &docTypeForcado)
+{
+    QJsonArray pagamentos;
+    for (const Parcela &p : parcelas)
+        pagamentos.append(QJsonObject{{QStringLiteral("metodo"), p.metodo},
+                                      {QStringLiteral("valor"), p.valor},
+                                      {QStringLiteral("recebido"), p.recebido}});
+    QJsonArray consultas;
+    for (int id : consulta_ids)
+        consultas.append(id);
+    const QJsonArray linhas = itensParaJson(itens);
+    QJsonObject params{{QStringLiteral("conta_id"), conta_id},
+                       {QStringLiteral("itens"), linhas},
+                       {QStringLiteral("pagamentos"), pagamentos},
+                       {QStringLiteral("operador_id"), operador_id},
+                       {QStringLiteral("consulta_ids"), consultas},
+                       {QStringLiteral("nome_cf"), nome_cf},
+                       {QStringLiteral("contribuinte"), contribuinte},
+                       {QStringLiteral("morada"), morada},
+                       {QStringLiteral("cod_postal"), cod_postal},
+                       {QStringLiteral("localidade"), localidade}};
+    if (!docTypeForcado.isEmpty())
+        params.insert(QStringLiteral("doc_type_forcado"), docTypeForcado);
+    bool ok = false;
+    ResultadoVenda r;
+    const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+}
+
+ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &itens, int mesa_id,
+                                                      const QString &mesa_nome, int operador_id, int conta_aberta_id)
+{
+    const QJsonArray linhas = itensParaJson(itens);
+    const QJsonObject params{{QStringLiteral("itens"), linhas},
+                             {QStringLiteral("mesa_id"), mesa_id},
+                             {QStringLiteral("mesa_nome"), mesa_nome},
+                             {QStringLiteral("operador_id"), operador_id},
+                             {QStringLiteral("conta_aberta_id"), conta_aberta_id}};
+    bool ok = false;
+    ResultadoVenda r;
+    const QJsonValue d = registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+}
+
+ResultadoQuebra RemoteDatabaseClient::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                                     const QString &obs, int operador_id, int conta_id,
+                                                     const QString &mesa_nome)
+{
+    const QJsonArray linhas = itensParaJson(itens);
+    const QJsonObject params{{QStringLiteral("itens"), linhas},
+                             {QStringLiteral("motivo"), motivo},
+                             {QStringLiteral("obs"), obs},
+                             {QStringLiteral("operador_id"), operador_id},
+                             {QStringLiteral("conta_id"), conta_id},
+                             {QStringLiteral("mesa_nome"), mesa_nome}};
+    bool ok = false;
+    ResultadoQuebra r;
+    const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro);
+    return ok ? ResultadoQuebra::deJson(d.toObject()) : r;
+}
+
+ResultadoNotaCredito RemoteDatabaseClient::emitirNotaCredito(int doc_id, const QString &motivo,
+                                                             const QString &detalhe, int operador_id)
+{
+    const QJsonObject params{{QStringLiteral("doc_id"), doc_id},
+                             {QStringLiteral("motivo"), motivo},
+                             {QStringLiteral("detalhe"), detalhe},
+                             {QStringLiteral("operador_id"), operador_id}};
+    bool ok = false;
+    ResultadoNotaCredito r;
+    const QJsonValue d = registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), ok, r.erro);
+    return ok ? ResultadoNotaCredito::deJson(d.toObject()) : r;
+}
+
+QString RemoteDatabaseClient::verificarNotaCredito(int doc_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("verificar_nota_credito"), {{QStringLiteral("doc_id"), doc_id}}, ok);
+    return ok ? jsonTexto(d.toObject(), QStringLiteral("erro")) : QString();
+}
+
+ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte,
+                                                     const QList<AlocacaoRecibo> &alocacoes, const QString &metodo,
+                                                     double recebido, int operador_id)
+{
+    QJsonArray lista;
+    for (const AlocacaoRecibo &a : alocacoes)
+        lista.append(QJsonObject{{QStringLiteral("doc_id"), double(a.doc_id)}, {QStringLiteral("valor"), a.valor}});
+    const QJsonObject params{{QStringLiteral("alocacoes"), lista},
+                             {QStringLiteral("contribuinte"), contribuinte},
+                             {QStringLiteral("metodo"), metodo},
+                             {QStringLiteral("recebido"), recebido},
+                             {QStringLiteral("operador_id"), operador_id}};
+    bool ok = false;
+    ResultadoRecibo r;
+    const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro);
+    return ok ? resultadoReciboDeJson(d.toObject()) : r;
+}
+
+ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
+                                                         QString &erro, bool primeira)
+{
+    itens.clear();
+    bool ok = false;
+    const QJsonObject d = pedido(QStringLiteral("preparar_reimpressao"),
+                                 {{QStringLiteral("doc_id"), doc_id}, {QStringLiteral("primeira"), primeira}}, ok)
+                              .toObject();
+    if (!ok) {
+        ResultadoVenda r;
+        r.erro = erro = textoFalha();
+        return r;
+    }
+    itens = itensDeJson(d.value(QStringLiteral("itens")).toArray());
+    mesa_nome = jsonTexto(d, QStringLiteral("mesa_nome"));
+    erro = jsonTexto(d, QStringLiteral("erro"));
+    return ResultadoVenda::deJson(d.value(QStringLiteral("venda")).toObject());
+}
+
+QList<Cliente> RemoteDatabaseClient::clientesListar(const QString &filtro)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("clientes_listar"), {{QStringLiteral("filtro"), filtro}}, ok);
+    QList<Cliente> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << clienteDeJson(v.toObject());
+    return r;
+}
+
+bool RemoteDatabaseClient::clienteObter(const QString &contribuinte, Cliente &cliente)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("cliente_obter"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    if (!ok || !d.isObject())
+        return false;
+    cliente = clienteDeJson(d.toObject());
+    return true;
+}
+
+bool RemoteDatabaseClient::clienteGravar(const Cliente &cliente, QString &erro)
+{
+    bool ok = false;
+    const QJsonObject d =
+        pedido(QStringLiteral("cliente_gravar"), {{QStringLiteral("cliente"), clienteParaJson(cliente)}}, ok, 10000)
+            .toObject();
+    if (!ok) {
+        erro = textoFalha();
+        return false;
+    }
+    erro = jsonTexto(d, QStringLiteral("erro"));
+    return jsonBooleano(d, QStringLiteral("ok"));
+}
+
+double RemoteDatabaseClient::clienteSaldo(const QString &contribuinte)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("cliente_saldo"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    return ok ? d.toObject().value(QStringLiteral("saldo")).toDouble() : 0.0;
+}
+
+QList<FaturaPendente> RemoteDatabaseClient::faturasPendentes(const QString &contribuinte)
+{
+    bool ok = false;
+    const QJsonValue d =
+        pedido(QStringLiteral("faturas_pendentes"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    QList<FaturaPendente> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << faturaPendenteDeJson(v.toObject());
+    return r;
+}
+
+EstatisticasGestao RemoteDatabaseClient::gestaoEstatisticas()
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_estatisticas"), {}, ok);
+    return ok ? EstatisticasGestao::deJson(d.toObject()) : EstatisticasGestao();
+}
+
+QList<DocumentoGestao> RemoteDatabaseClient::gestaoDocumentos(const QString &data)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_documentos"), {{QStringLiteral("data"), data}}, ok);
+    QList<DocumentoGestao> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << DocumentoGestao::deJson(v.toObject());
+    return r;
+}
+
+QList<LinhaDocGestao> RemoteDatabaseClient::gestaoLinhasDoc(int doc_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("gestao_linhas_doc"), {{QStringLiteral("doc_id"), doc_id}}, ok);
+    QList<LinhaDocGestao> r;
+    if (ok)
+        for (const QJsonValue &v : d.toArray())
+            r << LinhaDocGestao::deJson(v.toObject());
+    return r;
+}
+
+QVariantMap RemoteDatabaseClient::relatorioVendas(const QString &de, const QString &ate, int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas"),
+                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
+                                ok, kLimiteRegisto);
+    return ok ? d.toObject().toVariantMap() : QVariantMap();
+}
+
+QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas_diario"),
+                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
+                                ok, 30000);
+    return ok ? d.toArray().toVariantList() : QVariantList();
+}
+
+ResumoFechoCaixa RemoteDatabaseClient::resumoFechoCaixa(int sessaoId, int posto, bool &ok)
+{
+    const QJsonValue d = pedido(QStringLiteral("resumo_fecho_caixa"),
+                                {{QStringLiteral("sessao_id"), sessaoId}, {QStringLiteral("posto"), posto}}, ok,
+                                kLimiteRegisto);
+    return ok ? resumoFechoCaixaDeJson(d.toObject()) : ResumoFechoCaixa();
+}
+
+QList<GrupoOpcoesArtigo> RemoteDatabaseClient::artigoGruposOpcoes(int artigo_id)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("artigo_grupos_opcoes"), {{QStringLiteral("artigo_id"), artigo_id}}, ok);
+    QList<GrupoOpcoesArtigo> r;
+    if (!ok)
+        return r;
+    for (const QJsonValue &v : d.toArray()) {
+        const QJsonObject o = v.toObject();
+        GrupoOpcoesArtigo g;
+        g.id = jsonInteiro(o, QStringLiteral("id"));
+        g.nome = jsonTexto(o, QStringLiteral("nome"));
+        g.selecao_min = jsonInteiro(o, QStringLiteral("selecao_min"));
+        g.selecao_max = jsonInteiro(o, QStringLiteral("selecao_max"), 1);
+        for (const QJsonValue &iv : o.value(QStringLiteral("itens")).toArray()) {
+            const QJsonObject io = iv.toObject();
+            g.itens.append({jsonInteiro(io, QStringLiteral("id")), jsonTexto(io, QStringLiteral("nome")),
+                            io.value(QStringLiteral("preco_extra")).toDouble(),
+                            jsonBooleano(io, QStringLiteral("padrao"))});
+        }
+        r << g;
+    }
+    return r;
+}
