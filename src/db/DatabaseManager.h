@@ -718,9 +718,14 @@ public:
     [[nodiscard]] bool comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado);
     // Forgets what was sent to production for a table.
     Q_INVOKABLE void comandaEnviadaLimpar(int mesa_id);
-    // Records quantities taken back after sending, all or none.
+    // Records quantities taken back after sending, all or none. A line whose
+    // uid is already stored is skipped (a terminal forwarding it again).
     [[nodiscard]] bool registarAnulacao(int mesa_id, const QString &mesa_nome, const QList<LinhaAnulacao> &itens,
                                         int operador_id, QString &erro);
+    // Terminal: forwards the cancellations kept here while the serving station
+    // could not take them, removing each group it took. Groups sent, -1 when
+    // one failed (the rest stays for the next connection).
+    int enviarAnulacoesPendentes();
 
     // ---- production dispatch by name (producao/DatabaseManagerEnvioProducao.cpp) ----
     Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,

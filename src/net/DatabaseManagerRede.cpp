@@ -76,6 +76,9 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
         m_cliente = new RemoteDatabaseClient(this);
         connect(m_cliente, &RemoteDatabaseClient::alteracoesRemotas, this, &DatabaseManager::alteracoesRemotas);
         connect(m_cliente, &RemoteDatabaseClient::ligacaoPerdida, this, &DatabaseManager::ligacaoServidorPerdida);
+        // Cancellations kept here go out after the request that reconnected.
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this,
+                [this] { (void)enviarAnulacoesPendentes(); }, Qt::QueuedConnection);
     }
     const QString nova = ChaveRede::normalizar(chave);
     if (!chave.trimmed().isEmpty() && nova.isEmpty()) {
@@ -93,6 +96,7 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
     m_terminal = true;
     puxarConfigServidor();
     (void)postoConfigSincronizarTerminal();
+    (void)enviarAnulacoesPendentes();
     return true;
 }
 

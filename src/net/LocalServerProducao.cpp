@@ -6,6 +6,7 @@
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
@@ -49,6 +50,10 @@ QJsonValue LocalServer::tratarProducao(const QString &op, const QJsonObject &par
             l.designacao = jsonTexto(o, QStringLiteral("designacao"));
             l.seccao = jsonTexto(o, QStringLiteral("seccao"));
             l.qtd = o.value(QStringLiteral("qtd")).toDouble();
+            l.uid = jsonTexto(o, QStringLiteral("uid"));
+            l.criado_em = jsonTexto(o, QStringLiteral("criado_em"));
+            if (!QDateTime::fromString(l.criado_em, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+                l.criado_em.clear();
             linhas << l;
         }
         if (!m_db->registarAnulacao(mesaId, jsonTexto(params, QStringLiteral("mesa_nome")), linhas,

@@ -97,7 +97,10 @@ bool RemoteDatabaseClient::garantirLigacao(QString &erro, int timeoutMs)
         m_socket->abort();
     m_buffer.limpar();
     m_respostas.clear();
-    return abrir(erro, timeoutMs);
+    if (!abrir(erro, timeoutMs))
+        return false;
+    emit ligacaoRestabelecida();
+    return true;
 }
 
 void RemoteDatabaseClient::guardarResposta(int id, const QJsonObject &resposta)

@@ -140,6 +140,8 @@ public:
 signals:
     void alteracoesRemotas(const QString &evento);
     void ligacaoPerdida();
+    // A request found the connection down and opened it again.
+    void ligacaoRestabelecida();
 
 private:
     bool abrir(QString &erro, int timeoutMs);

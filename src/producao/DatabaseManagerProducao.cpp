@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "app/Relogio.h"
 
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
@@ -213,28 +214,42 @@ void DatabaseManager::comandaEnviadaLimpar(int mesa_id)
     }
 }
 
+namespace {
+QJsonObject anulacaoParaJson(const LinhaAnulacao &l)
+{
+    return {{QStringLiteral("artigo_id"), l.artigo_id}, {QStringLiteral("codigo"), l.codigo},
+            {QStringLiteral("designacao"), l.designacao}, {QStringLiteral("seccao"), l.seccao},
+            {QStringLiteral("qtd"), l.qtd}, {QStringLiteral("uid"), l.uid},
+            {QStringLiteral("criado_em"), l.criado_em}};
+}
+} // namespace
+
 bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, const QList<LinhaAnulacao> &itens,
                                        int operador_id, QString &erro)
 {
     if (itens.isEmpty())
         return true;
+    QList<LinhaAnulacao> linhas = itens;
     // terminal: "registar_anulacao" first; on failure warn "Produção: anulação
-    // gravada localmente, Servidor indisponível — <erro>" and store here.
+    // gravada localmente, Servidor indisponível — <erro>" and keep the lines
+    // here, with the uid and time they were sent with, for the next connection.
     if (modoTerminal()) {
-        QJsonArray linhas;
-        for (const LinhaAnulacao &l : itens)
-            linhas.append(QJsonObject{{QStringLiteral("artigo_id"), l.artigo_id},
-                                      {QStringLiteral("codigo"), l.codigo},
-                                      {QStringLiteral("designacao"), l.designacao},
-                                      {QStringLiteral("seccao"), l.seccao},
-                                      {QStringLiteral("qtd"), l.qtd}});
+        const QString agora = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QJsonArray json;
+        for (LinhaAnulacao &l : linhas) {
+            if (l.uid.isEmpty())
+                l.uid = db_novoUid();
+            if (l.criado_em.isEmpty())
+                l.criado_em = agora;
+            json.append(anulacaoParaJson(l));
+        }
         bool ok = false;
         QString falha;
         m_cliente->pedidoComErro(QStringLiteral("registar_anulacao"),
                                  {{QStringLiteral("mesa_id"), mesa_id},
                                   {QStringLiteral("mesa_nome"), mesa_nome},
                                   {QStringLiteral("operador_id"), operador_id},
-                                  {QStringLiteral("itens"), linhas}},
+                                  {QStringLiteral("itens"), json}},
                                  ok, falha, 5000);
         if (ok)
             return true;
@@ -248,14 +263,17 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO pedido_anulacoes (mesa_id, mesa_nome, artigo_id, codigo, designacao, "
-                                  "seccao, qtd, num_operador, criado_em, uid) VALUES (?,?,?,?,?,?,?,?,%1,?)")
+                                  "seccao, qtd, num_operador, criado_em, uid) "
+                                  "SELECT ?,?,?,?,?,?,?,?,COALESCE(?, %1),? "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM pedido_anulacoes WHERE uid = ?)")
                        .arg(db_sqlAgora(m_db)))) {
         erro = textoErroSql(q);
         return false;
     }
-    for (const LinhaAnulacao &l : itens) {
+    for (const LinhaAnulacao &l : std::as_const(linhas)) {
         if (!(l.qtd > 0))
             continue;
+        const QString uid = l.uid.isEmpty() ? db_novoUid() : l.uid;
         q.addBindValue(mesa_id >= 1 ? QVariant(mesa_id) : QVariant(QMetaType(QMetaType::Int)));
         q.addBindValue(mesa_nome);
         q.addBindValue(l.artigo_id);
@@ -264,7 +282,9 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
         q.addBindValue(l.seccao);
         q.addBindValue(l.qtd);
         q.addBindValue(operador_id);
-        q.addBindValue(db_novoUid());
+        q.addBindValue(l.criado_em.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.criado_em));
+        q.addBindValue(uid);
+        q.addBindValue(uid);
         if (!q.exec()) {
             erro = textoErroSql(q);
             return false;
@@ -275,4 +295,93 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
         return false;
     }
     return true;
+}
+
+int DatabaseManager::enviarAnulacoesPendentes()
+{
+    if (!modoTerminal() || !m_cliente)
+        return 0;
+    // Older rows may have no uid: give them one before anything is sent, so
+    // that a send whose answer is lost is skipped when it is sent again.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT id FROM pedido_anulacoes WHERE uid IS NULL OR uid = ''"))) {
+        qWarning().noquote() << QStringLiteral("Produção: anulações pendentes ilegíveis —") << textoErroSql(q);
+        return -1;
+    }
+    QList<qint64> semUid;
+    while (q.next())
+        semUid << q.value(0).toLongLong();
+    for (qint64 id : std::as_const(semUid)) {
+        QSqlQuery u(m_db);
+        if (!u.prepare(QStringLiteral("UPDATE pedido_anulacoes SET uid = ? WHERE id = ?")))
+            return -1;
+        u.addBindValue(db_novoUid());
+        u.addBindValue(id);
+        if (!u.exec())
+            return -1;
+    }
+
+    struct Grupo {
+        int mesa_id = 0;
+        QString mesa_nome;
+        int operador = 0;
+        QList<qint64> ids;
+        QList<LinhaAnulacao> linhas;
+    };
+    QList<Grupo> grupos;
+    if (!q.exec(QStringLiteral("SELECT id, COALESCE(mesa_id, 0), COALESCE(mesa_nome, ''), artigo_id, codigo, "
+                               "designacao, seccao, qtd, COALESCE(num_operador, 0), criado_em, uid "
+                               "FROM pedido_anulacoes ORDER BY id"))) {
+        qWarning().noquote() << QStringLiteral("Produção: anulações pendentes ilegíveis —") << textoErroSql(q);
+        return -1;
+    }
+    while (q.next()) {
+        const int mesa = q.value(1).toInt();
+        const QString nome = q.value(2).toString();
+        const int operador = q.value(8).toInt();
+        if (grupos.isEmpty() || grupos.last().mesa_id != mesa || grupos.last().mesa_nome != nome
+            || grupos.last().operador != operador)
+            grupos.append(Grupo{mesa, nome, operador, {}, {}});
+        LinhaAnulacao l;
+        l.artigo_id = q.value(3).toInt();
+        l.codigo = q.value(4).toString();
+        l.designacao = q.value(5).toString();
+        l.seccao = q.value(6).toString();
+        l.qtd = q.value(7).toDouble();
+        l.criado_em = q.value(9).toString();
+        l.uid = q.value(10).toString();
+        grupos.last().ids << q.value(0).toLongLong();
+        grupos.last().linhas << l;
+    }
+    int enviados = 0;
+    for (const Grupo &g : std::as_const(grupos)) {
+        QJsonArray json;
+        for (const LinhaAnulacao &l : g.linhas)
+            json.append(anulacaoParaJson(l));
+        bool ok = false;
+        QString falha;
+        m_cliente->pedidoComErro(QStringLiteral("registar_anulacao"),
+                                 {{QStringLiteral("mesa_id"), g.mesa_id},
+                                  {QStringLiteral("mesa_nome"), g.mesa_nome},
+                                  {QStringLiteral("operador_id"), g.operador},
+                                  {QStringLiteral("itens"), json}},
+                                 ok, falha, 5000);
+        if (!ok) {
+            qWarning().noquote() << QStringLiteral("Produção: anulações pendentes por enviar —") << falha;
+            return -1;
+        }
+        for (qint64 id : g.ids) {
+            QSqlQuery d(m_db);
+            if (!d.prepare(QStringLiteral("DELETE FROM pedido_anulacoes WHERE id = ?")))
+                return -1;
+            d.addBindValue(id);
+            if (!d.exec()) {
+                // Left here: sent again later and skipped there by its uid.
+                qWarning().noquote() << QStringLiteral("Produção: anulação enviada não removida —") << textoErroSql(d);
+                return -1;
+            }
+        }
+        ++enviados;
+    }
+    return enviados;
 }

@@ -9,4 +9,7 @@ struct LinhaAnulacao {
     QString designacao;
     QString seccao;
     double qtd = 0.0;
+    // Identity and time of the cancellation; empty: a new uid and the current time.
+    QString uid;
+    QString criado_em;
 };

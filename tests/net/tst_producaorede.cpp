@@ -3,6 +3,7 @@
 #include "../producao/ApoioProducao.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 #include "i18n/I18n.h"
 #include "net/RemoteDatabaseClient.h"
@@ -50,6 +51,7 @@ private slots:
     void gruposOpcoesDoServidor();
     void rotasComImpressorasDoTerminal();
     void jaEnviadoSoNoServidor();
+    void anulacoesGuardadasSeguemDepois();
 };
 
 void TstProducaoRede::enviarGuardaUmaVez()
@@ -188,6 +190,62 @@ void TstProducaoRede::jaEnviadoSoNoServidor()
     t.comandaEnviadaObter(4, &ok);
     QVERIFY(!ok);
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM mesa_comandas_enviadas").toInt(), 0);
+}
+
+// Cancellations the serving station could not take stay on the terminal and
+// go out at the next connection; a line the serving station already holds
+// (its answer was lost) is not stored twice.
+void TstProducaoRede::anulacoesGuardadasSeguemDepois()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    const quint16 porta = par.servidor.porta();
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    t.clienteRede()->desligar();
+
+    LinhaAnulacao bife;
+    bife.artigo_id = 5;
+    bife.designacao = "Bife";
+    bife.seccao = "Cozinha";
+    bife.qtd = 2;
+    LinhaAnulacao vinho = bife;
+    vinho.artigo_id = 6;
+    vinho.designacao = "Vinho";
+    vinho.seccao = "Bar";
+    vinho.qtd = 1;
+    QString erro;
+    QVERIFY(t.registarAnulacao(4, "M4", {bife}, 3, erro));
+    QVERIFY(t.registarAnulacao(7, "M7", {vinho}, 3, erro));
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM pedido_anulacoes WHERE uid <> ''").toInt(), 2);
+    const QString uidBife = par.terminal.valor("SELECT uid FROM pedido_anulacoes WHERE artigo_id = 5").toString();
+    const QString quandoVinho =
+        par.terminal.valor("SELECT criado_em FROM pedido_anulacoes WHERE artigo_id = 6").toString();
+    QVERIFY(!quandoVinho.isEmpty());
+
+    // Still unreachable: nothing leaves, nothing is lost.
+    QCOMPARE(t.enviarAnulacoesPendentes(), -1);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 2);
+
+    QVERIFY(par.servidor.correr([&](BdTeste &b) {
+        QString e;
+        return b.exec(QString("INSERT INTO pedido_anulacoes (mesa_id, mesa_nome, artigo_id, designacao, seccao, qtd, "
+                              "uid) VALUES (4, 'M4', 5, 'Bife', 'Cozinha', 2, '%1')").arg(uidBife))
+            && b.db().iniciarServidor(porta, e);
+    }));
+    // The next request reconnects; the kept lines follow it.
+    bool ok = false;
+    t.comandaEnviadaObter(4, &ok);
+    QVERIFY(ok);
+    QTRY_COMPARE(par.terminal.valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
+    QCOMPARE(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT COUNT(*) FROM pedido_anulacoes WHERE artigo_id = 5").toInt();
+    }), 1);
+    // Sent with its table and the time it was taken back on the terminal.
+    QCOMPARE(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT mesa_nome || '|' || qtd || '|' || criado_em FROM pedido_anulacoes "
+                       "WHERE artigo_id = 6").toString();
+    }), QString("M7|1|%1").arg(quandoVinho));
 }
 
 QTEST_MAIN(TstProducaoRede)
