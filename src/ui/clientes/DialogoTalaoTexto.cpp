@@ -1,7 +1,6 @@
 #include "ui/clientes/DialogosClientes.h"
 
 #include "db/DatabaseManager.h"
-#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/QrCodigo.h"
 #include "i18n/I18n.h"
@@ -45,16 +44,7 @@ QFont fonteTalao()
 void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo, const QString &texto,
                        const QString &mensagem, const QString &qr)
 {
-    QString destino;
-    if (db) {
-        const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
-        for (const ImpressoraInfo &i : impressoras) {
-            if (i.ativo && i.por_defeito && !i.destino.trimmed().isEmpty()) {
-                destino = i.destino;
-                break;
-            }
-        }
-    }
+    const QString destino = db ? db->destinoImpressoraPorDefeito() : QString();
     if (!destino.isEmpty()) {
         QString erro;
         const bool ok = qr.isEmpty() ? PrinterManager::imprimirTalao(destino, texto, &erro)

@@ -1,7 +1,6 @@
 #include "ui/comanda/ComandaWidget.h"
 
 #include "db/DatabaseManager.h"
-#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "i18n/I18n.h"
@@ -90,14 +89,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
                                      {{QStringLiteral("n"), QString::number(r.numero)},
                                       {QStringLiteral("valor"), QString::number(r.valor_total, 'f', 2)
                                                                     .replace(QLatin1Char('.'), QLatin1Char(','))}});
-    QString destino;
-    const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
-    for (const ImpressoraInfo &i : impressoras) {
-        if (i.ativo && i.por_defeito && !i.destino.trimmed().isEmpty()) {
-            destino = i.destino;
-            break;
-        }
-    }
+    const QString destino = m_db->destinoImpressoraPorDefeito();
     if (!destino.isEmpty()) {
         QString erro;
         if (PrinterManager::imprimirTalao(destino, texto, &erro)) {
