@@ -125,11 +125,12 @@ public:
     bool clienteGravar(const Cliente &cliente, QString &erro);
     double clienteSaldo(const QString &contribuinte);
     QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
-    EstatisticasGestao gestaoEstatisticas();
-    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
-    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id);
+    // *lido false when the exchange failed or the serving station could not read.
+    EstatisticasGestao gestaoEstatisticas(bool *lido = nullptr);
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *lido = nullptr);
+    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id, bool *lido = nullptr);
     QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto);
-    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto);
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido = nullptr);
     // The serving station's summary of a cash session; ok false when the exchange failed.
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok);
     // Option groups of an article; empty when the request fails.
