@@ -4,7 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
-#include "ui/gestao/BotaoMostrarPassword.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 
 #include <QComboBox>
@@ -153,7 +153,7 @@ void GestaoWidget::dialogoCredenciaisAt()
     if (locais) {
         auto *central = new QPushButton(I18n::t(QStringLiteral("fis.at_cred_usar_central")), &dlg);
         central->setObjectName(QStringLiteral("usarCentralAt"));
-        central->setStyleSheet(estiloBotaoSecundarioGestao());
+        central->setStyleSheet(estiloBotao);
         connect(central, &QPushButton::clicked, this, [this, &dlg] {
             if (!m_db->atLimparCredenciaisLocais()) {
                 QMessageBox::warning(&dlg, dlg.windowTitle(), m_db->ultimoErro());
@@ -169,7 +169,7 @@ void GestaoWidget::dialogoCredenciaisAt()
     guardar->setObjectName(QStringLiteral("guardarAt"));
     auto *cancelar = new QPushButton(I18n::t(QStringLiteral("app.cancelar")), &dlg);
     for (QPushButton *b : {guardar, cancelar}) {
-        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setStyleSheet(estiloBotao);
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }
