@@ -217,6 +217,7 @@ QVariantList DatabaseManager::relatorioVendasDiario(const QString &de, const QSt
             continue;
         it->r.resumoIva = it->porTaxa.values();
         QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
+        m.insert(QStringLiteral("ok"), true);
         m.insert(QStringLiteral("data"), it.key());
         lista << m;
     }
