@@ -1,9 +1,9 @@
-// The management screen on an empty shop and on one with 500,000 documents
-// over five years (2,000 of them today, with payments and lines), 100,000
-// receipts and 20,000 articles: showing the screen (dashboard and today's
-// documents), the documents tab of a 2,000-document day, and the reports
-// tab's first load (this month). The empty shop is the floor; the figures
-// are printed as times and as ratios to it.
+// The management screen on an empty shop, on one with only today's 2,000
+// documents and 20,000 articles (the floor), and on the same shop with
+// 500,000 documents over five years and 100,000 receipts: showing the screen
+// (dashboard and today's documents), the documents tab of the 2,000-document
+// day, and the reports tab's first load (this month). The last figures are
+// also printed as ratios to the floor: the history must not show in them.
 // Goals: showing the screen <= 300 ms and flat in the number of documents;
 // the documents tab of a 2,000-document day <= 100 ms.
 #include "ApoioBench.h"
@@ -69,6 +69,51 @@ static Medidas medir(GestaoWidget &g, QApplication &app)
     return m;
 }
 
+// Documents with ids from primeiro to ultimo (a payment and two lines each;
+// every 50th cancelled; every 7th with a customer name), on the day dia, or
+// spread from inicio at porDia a day when dia is empty.
+static bool documentos(DatabaseManager &db, int primeiro, int ultimo, const QString &dia, const QString &inicio,
+                       double porDia)
+{
+    const QString data = dia.isEmpty()
+        ? QStringLiteral("date('%1', '+' || CAST((i - %2) / %3 AS INTEGER) || ' days')")
+              .arg(inicio)
+              .arg(primeiro)
+              .arg(porDia, 0, 'f', 6)
+        : QStringLiteral("'%1'").arg(dia);
+    return execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+               "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, num_operador, num_form_pag, tot_liquido, "
+               "tot_iva, tot_valor, suj_taxa1, suj_valor1, suj_iva1, anulado, doc_serie, doc_type, nome_cf, uid) "
+               "SELECT i, 1, 1, i, %3, time('08:00:00', '+' || ((i * 7) % 50000) || ' seconds'), 1 + i % 4, "
+               "1 + i % 3, 10.0, 2.3, 12.3, 23, 10.0, 2.3, CASE WHEN i % 50 = 0 THEN 1 ELSE 0 END, 'S', 'FS', "
+               "CASE WHEN i % 7 = 0 THEN 'Cliente ' || (i % 997) ELSE '' END, 'd' || i FROM n")
+                                 .arg(primeiro)
+                                 .arg(ultimo)
+                                 .arg(data))
+        && execBench(db, QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                        "SELECT id, 1 + id % 3, 'M' || (1 + id % 3), tot_valor FROM docs "
+                                        "WHERE id BETWEEN %1 AND %2")
+                                 .arg(primeiro)
+                                 .arg(ultimo))
+        && execBench(db, QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, "
+                                        "preco_unit, iva, valor, opr) SELECT id, k, 'A' || ((id + k) % 20000), "
+                                        "'Artigo ' || ((id + k) % 20000), 1, 6.15, 23, 6.15, 1 FROM docs, "
+                                        "(SELECT 1 AS k UNION ALL SELECT 2) WHERE id BETWEEN %1 AND %2")
+                                 .arg(primeiro)
+                                 .arg(ultimo));
+}
+
+static void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao)
+{
+    std::printf("%-34s mostrar %7.2f ms | documentos do dia (%d) %7.2f ms | relatorios %7.2f ms", rotulo, m.mostrar,
+                m.linhas, m.documentos, m.relatorio);
+    if (chao)
+        std::printf("  (%.2fx, %.2fx, %.2fx)", m.mostrar / chao->mostrar, m.documentos / chao->documentos,
+                    m.relatorio / chao->relatorio);
+    std::printf("\n");
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -82,45 +127,14 @@ int main(int argc, char *argv[])
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
     AppFiscal::carregar(&db);
-
     GestaoWidget g(&db);
     g.resize(1366, 700);
     const Medidas vazia = medir(g, app);
 
-    // Five years of documents up to today, today's 2,000 the last ones;
-    // every 50th cancelled, a payment and two lines each.
+    // The floor: today's 2,000 documents and the catalogue, no history.
     const QDate hoje = Relogio::hoje();
-    const QString inicio = hoje.addDays(-5 * 365).toString(QStringLiteral("yyyy-MM-dd"));
-    const int antigos = std::max(0, nDocs - hojeDocs);
-    const double porDia = antigos / (5.0 * 365.0);
-    QElapsedTimer tg;
-    tg.start();
     bool ok = execBench(db, QStringLiteral("BEGIN"))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-               "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, num_operador, num_form_pag, tot_liquido, "
-               "tot_iva, tot_valor, suj_taxa1, suj_valor1, suj_iva1, anulado, doc_serie, doc_type, nome_cf, uid) "
-               "SELECT i, 1, 1, i, CASE WHEN i > %2 THEN '%3' ELSE date('%4', '+' || CAST((i - 1) / %5 AS INTEGER) "
-               "|| ' days') END, time('08:00:00', '+' || ((i * 7) % 50000) || ' seconds'), 1 + i % 4, 1 + i % 3, "
-               "10.0, 2.3, 12.3, 23, 10.0, 2.3, CASE WHEN i % 50 = 0 THEN 1 ELSE 0 END, 'S', 'FS', "
-               "CASE WHEN i % 7 = 0 THEN 'Cliente ' || (i % 997) ELSE '' END, 'd' || i FROM n")
-                                    .arg(nDocs)
-                                    .arg(antigos)
-                                    .arg(hoje.toString(QStringLiteral("yyyy-MM-dd")), inicio)
-                                    .arg(porDia > 0 ? porDia : 1.0, 0, 'f', 6))
-        && execBench(db, QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
-                                        "SELECT id, 1 + id % 3, 'M' || (1 + id % 3), tot_valor FROM docs"))
-        && execBench(db, QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, "
-                                        "preco_unit, iva, valor, opr) SELECT id, k, 'A' || ((id + k) % 20000), "
-                                        "'Artigo ' || ((id + k) % 20000), 1, 6.15, 23, 6.15, 1 FROM docs, "
-                                        "(SELECT 1 AS k UNION ALL SELECT 2)"))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-               "INSERT INTO recibos (tipo_doc, doc_type, doc_serie, posto, numero, d_doc, h_doc, contribuinte, nome_cf, "
-               "valor, recebido, num_form_pag, des_form_pag, atcud, anulado, uid) SELECT 11, 'RG', 'R', 1, i, "
-               "date('%1', '+' || (i * 1825 / 100000) || ' days'), '12:00:00', '500100200', 'C', 10, 10, 2, '', '', 0, "
-               "'r' || i FROM n")
-                                    .arg(inicio))
+        && documentos(db, 1, hojeDocs, hoje.toString(QStringLiteral("yyyy-MM-dd")), QString(), 0)
         && execBench(db, QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                "INSERT INTO artigos (codigo, designacao, preco1, iva, desactivo, uid) "
@@ -128,16 +142,32 @@ int main(int argc, char *argv[])
         && execBench(db, QStringLiteral("COMMIT")) && execBench(db, QStringLiteral("ANALYZE"));
     if (!ok)
         return 1;
-    std::fprintf(stderr, "gerados %d docs, 100000 recibos, 20000 artigos em %lld ms\n", nDocs, tg.elapsed());
+    const Medidas chao = medir(g, app);
 
+    // Five years of history before today, and 100,000 receipts.
+    const QString inicio = hoje.addDays(-5 * 365).toString(QStringLiteral("yyyy-MM-dd"));
+    const int antigos = std::max(0, nDocs - hojeDocs);
+    QElapsedTimer tg;
+    tg.start();
+    ok = execBench(db, QStringLiteral("BEGIN"))
+        && documentos(db, hojeDocs + 1, hojeDocs + antigos, QString(), inicio, std::max(1.0, antigos / (5.0 * 365.0)))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+               "INSERT INTO recibos (tipo_doc, doc_type, doc_serie, posto, numero, d_doc, h_doc, contribuinte, nome_cf, "
+               "valor, recebido, num_form_pag, des_form_pag, atcud, anulado, uid) SELECT 11, 'RG', 'R', 1, i, "
+               "date('%1', '+' || (i * 1825 / 100000) || ' days'), '12:00:00', '500100200', 'C', 10, 10, 2, '', '', 0, "
+               "'r' || i FROM n")
+                                .arg(inicio))
+        && execBench(db, QStringLiteral("COMMIT")) && execBench(db, QStringLiteral("ANALYZE"));
+    if (!ok)
+        return 1;
+    std::fprintf(stderr, "gerados %d docs, 100000 recibos, 20000 artigos em %lld ms\n", nDocs, tg.elapsed());
     const Medidas cheia = medir(g, app);
-    std::printf("loja vazia:  mostrar %7.2f ms | documentos do dia (%d) %7.2f ms | relatorios %7.2f ms\n",
-                vazia.mostrar, vazia.linhas, vazia.documentos, vazia.relatorio);
-    std::printf("%d docs: mostrar %7.2f ms | documentos do dia (%d) %7.2f ms | relatorios %7.2f ms\n", nDocs,
-                cheia.mostrar, cheia.linhas, cheia.documentos, cheia.relatorio);
-    std::printf("razao ao chao: mostrar %.2fx | documentos %.2fx | relatorios %.2fx\n", cheia.mostrar / vazia.mostrar,
-                cheia.documentos / std::max(vazia.documentos, 1e-3), cheia.relatorio / vazia.relatorio);
-    std::printf("objetivos: mostrar <= 300 ms (%s), documentos de 2000 <= 100 ms (%s)\n",
+
+    imprimir("loja vazia", vazia, nullptr);
+    imprimir("2000 docs hoje (chao)", chao, nullptr);
+    imprimir(qPrintable(QStringLiteral("%1 docs, 100000 recibos").arg(nDocs)), cheia, &chao);
+    std::printf("objetivos: mostrar <= 300 ms (%s) e plano ao chao; documentos de 2000 <= 100 ms (%s)\n",
                 cheia.mostrar <= 300 ? "ok" : "FALHA", cheia.documentos <= 100 ? "ok" : "FALHA");
     return 0;
 }

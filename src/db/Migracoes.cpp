@@ -718,5 +718,11 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero)"},
+    // The documents of a day find their credit notes by origin. The index on
+    // doc_origem_uid holds every document, nearly all with NULL, so once the
+    // statistics are gathered the planner reads the whole table instead; an
+    // index of the documents that have an origin (the credit notes) is read.
+    {80, "índice das notas de crédito pela origem", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_docs_origem_nc ON docs (doc_origem_uid) WHERE doc_origem_uid IS NOT NULL"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

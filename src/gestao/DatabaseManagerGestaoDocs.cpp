@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>

@@ -260,8 +260,10 @@ void TstGestaoDocs::indices_data()
     QTest::addColumn<QString>("sql");
     QTest::newRow("documentos do dia") << "SELECT d.id FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador "
                                           "WHERE d.d_doc = '2026-05-15' ORDER BY d.id DESC";
-    QTest::newRow("notas do dia") << "SELECT doc_origem_uid FROM docs WHERE doc_type = 'NC' AND anulado = 0 "
-                                     "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = '2026-05-15')";
+    QTest::newRow("notas do dia") << "SELECT doc_origem_uid, doc_serie, numero FROM docs WHERE doc_type = 'NC' "
+                                     "AND anulado = 0 AND doc_origem_uid IS NOT NULL AND doc_origem_uid <> '' "
+                                     "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = '2026-05-15' "
+                                     "AND uid IS NOT NULL AND uid <> '') ORDER BY id";
     QTest::newRow("vendas de hoje") << "SELECT COUNT(*), SUM(tot_valor) FROM docs WHERE d_doc = '2026-05-15' AND anulado = 0";
     QTest::newRow("vendas do mes") << "SELECT SUM(tot_valor) FROM docs WHERE d_doc >= '2026-05-01' AND d_doc < '2026-06-01'";
     QTest::newRow("pagamentos de hoje") << "SELECT dp.metodo_cod FROM doc_pagamentos dp JOIN docs d ON d.id = dp.doc_id "
@@ -277,14 +279,39 @@ void TstGestaoDocs::indices_data()
 void TstGestaoDocs::indices()
 {
     QFETCH(QString, sql);
+    // A shop's history as the planner's statistics see it: many days of sales
+    // with payments and lines, a few credit notes, and receipts.
+    static bool preparada = false;
+    if (!preparada) {
+        preparada = true;
+        QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, anulado, uid) "
+                           "SELECT 1, 5000 + i, date('2024-01-01', '+' || (i / 20) || ' days'), '10:00:00', 'H', 'FS', 1, 0, "
+                           "'hist' || i FROM n"));
+        QVERIFY(m_bd->exec("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, anulado, "
+                           "doc_origem_uid) SELECT 4, numero, d_doc, h_doc, 'HN', 'NC', -1, 0, uid FROM docs "
+                           "WHERE doc_serie = 'H' AND numero % 500 = 0"));
+        QVERIFY(m_bd->exec("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                           "SELECT id, 2, 'x', 1 FROM docs WHERE doc_serie = 'H'"));
+        QVERIFY(m_bd->exec("INSERT INTO doc_linhas (doc_id, linha_f, designacao, quantidade, valor, opr) "
+                           "SELECT id, 1, 'x', 1, 1, 1 FROM docs WHERE doc_serie = 'H'"));
+        QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "INSERT INTO recibos (doc_serie, numero, d_doc, h_doc, valor, anulado) "
+                           "SELECT 'RH', i, date('2024-01-01', '+' || (i / 4) || ' days'), '10:00:00', 1, 0 FROM n"));
+        QVERIFY(m_bd->exec("ANALYZE"));
+    }
     QSqlQuery q(m_bd->db().ligacao());
     QVERIFY(q.exec("EXPLAIN QUERY PLAN " + sql));
     QStringList plano;
     while (q.next())
         plano << q.value(3).toString();
-    // "SCAN" reads a whole table or index; "SEARCH" only the rows asked for.
+    // "SCAN" reads a whole table or index, "SEARCH" only the rows asked for.
+    // The tables that grow with the history are never scanned (a scan of the
+    // few users is the planner's choice for a tiny table).
+    static const QStringList historia{"docs", "d", "dp", "doc_pagamentos", "recibos", "doc_linhas"};
     for (const QString &passo : plano)
-        QVERIFY2(!passo.startsWith("SCAN ") || passo.startsWith("SCAN CONSTANT"), qPrintable(plano.join(" / ")));
+        QVERIFY2(!passo.startsWith("SCAN ") || !historia.contains(passo.section(' ', 1, 1)),
+                 qPrintable(plano.join(" / ")));
 }
 
 // The records travel as JSON objects with exactly these keys; what leaves

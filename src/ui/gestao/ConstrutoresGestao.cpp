@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/BotaoMarcavel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -91,6 +92,19 @@ CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &ti
     h->addWidget(c.titulo);
     h->addStretch(1);
     return c;
+}
+
+QPushButton *criarBotaoNavegacao(const QString &texto)
+{
+    auto *b = new BotaoMarcavel(texto);
+    b->setFixedHeight(44);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
+        "; border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 42px; max-height: 42px; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; }"
+        "QPushButton:checked { background: " COR_AMBAR_MARCADO "; border: 1px solid " COR_AMBAR "; color: " COR_CINZA_100
+        "; font-weight: bold; }"));
+    return b;
 }
 
 QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao)

@@ -33,6 +33,10 @@ struct CabecalhoSecao {
 };
 CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &titulo);
 
+// A checkable button of a bar of views (the management screen's navigation
+// bar, the reports' view toggles): 44 px high, amber when checked.
+QPushButton *criarBotaoNavegacao(const QString &texto);
+
 // An action card: icon and title, then a wrapped description (labels inside
 // the button, object names "cartaoTitulo" and "cartaoDescricao").
 QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao);

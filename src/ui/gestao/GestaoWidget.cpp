@@ -6,7 +6,7 @@
 #include "sync/FonteNovaSerie.h"
 #include "ui/CoresTema.h"
 #include "ui/PaginaIndisponivel.h"
-#include "ui/gestao/BotaoMarcavel.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 
@@ -23,23 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// A button of the navigation bar: checkable, 44 px high for a finger.
-QPushButton *criarBotaoNavegacao(const QString &texto)
-{
-    auto *b = new BotaoMarcavel(texto);
-    b->setFixedHeight(44);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-        "; border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 42px; max-height: 42px; }"
-        "QPushButton:hover { background: " COR_CINZA_700 "; }"
-        "QPushButton:checked { background: " COR_AMBAR_MARCADO "; border: 1px solid " COR_AMBAR "; color: " COR_CINZA_100
-        "; font-weight: bold; }"));
-    return b;
-}
-
-} // namespace
 
 GestaoWidget::GestaoWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
 {

@@ -172,6 +172,16 @@ private:
     void mostrarPagina(int pagina, int marca);
     // The dashboard's figures; without ok, dashes and no rows.
     void mostrarEstatisticas(const EstatisticasGestao &e, bool ok);
+    // A page's error line: shown with the reason when a read failed, else hidden.
+    static void mostrarErroLeitura(QLabel *linha, bool ok, const QString &erro);
+    static QString textoErroLeitura(const QString &erro);
+    // A report kind (0 VAT, 1 payments, 2 articles, 3 operators): the keys of
+    // its column heads and the report map's list it shows (lista), and the
+    // cells of one entry of that list; nothing for another kind.
+    static QStringList colunasRelatorio(int tipo, QString *lista);
+    static QStringList celulasRelatorio(int tipo, const QVariantMap &entrada);
+    // The per-day form of the print: the days of the period that had sales.
+    QVariantList diasDoRelatorio(bool &ok);
     // A page this build does not have yet: names it and says so.
     PaginaIndisponivel *paginaIndisponivel(const QString &chaveTitulo);
     // The "not available yet" box of a function this build does not have.

@@ -127,15 +127,8 @@ void GestaoWidget::atualizarDashboard()
     bool ok = false;
     const EstatisticasGestao e = m_db->gestaoEstatisticas(&ok);
     // A failed read is said so; its figures would read as a day without sales.
-    lblErroDashboard->setVisible(!ok);
-    if (!ok) {
-        const QString erro = m_db->ultimoErro();
-        lblErroDashboard->setText(I18n::t(QStringLiteral("gestao.erro_leitura"))
-                                  + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')')));
-        mostrarEstatisticas(EstatisticasGestao(), false);
-        return;
-    }
-    mostrarEstatisticas(e);
+    mostrarErroLeitura(lblErroDashboard, ok, m_db->ultimoErro());
+    mostrarEstatisticas(ok ? e : EstatisticasGestao(), ok);
 }
 
 void GestaoWidget::mostrarEstatisticas(const EstatisticasGestao &e)

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Room around a cell's text: the table style's padding and the grid line.
+constexpr int kFolgaCelula = 8;
 
 QStringList cabecalhosDocumentos()
 {
@@ -141,12 +145,7 @@ void GestaoWidget::atualizarDocumentos()
     const QList<DocumentoGestao> docs =
         m_db->gestaoDocumentos(dataDocumentos->date().toString(QStringLiteral("yyyy-MM-dd")), &ok);
     // An unreadable day is said so, never shown as a day without documents.
-    lblErroDocumentos->setVisible(!ok);
-    if (!ok) {
-        const QString erro = m_db->ultimoErro();
-        lblErroDocumentos->setText(I18n::t(QStringLiteral("gestao.erro_leitura"))
-                                   + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')')));
-    }
+    mostrarErroLeitura(lblErroDocumentos, ok, m_db->ultimoErro());
     tabelaDocumentos->setUpdatesEnabled(false);
     tabelaDocumentos->setRowCount(docs.size());
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
@@ -177,10 +176,17 @@ void GestaoWidget::atualizarDocumentos()
         tabelaDocumentos->setItem(i, 6, e);
     }
     // The reference, time, tax number, total and state whole; the payment
-    // text at least as wide as its header.
-    for (int c : {0, 1, 3, 5, 6})
-        tabelaDocumentos->resizeColumnToContents(c);
-    tabelaDocumentos->setColumnWidth(4, qMax(tabelaDocumentos->horizontalHeader()->sectionSizeHint(4), 150));
+    // text at least as wide as its header. Measured from the texts: asking
+    // the view would style a thousand cells per column.
+    const QFontMetrics fm(tabelaDocumentos->font());
+    QHeaderView *cab = tabelaDocumentos->horizontalHeader();
+    for (int c : {0, 1, 3, 5, 6}) {
+        int largura = cab->sectionSizeHint(c);
+        for (int i = 0; i < docs.size(); ++i)
+            largura = qMax(largura, fm.horizontalAdvance(tabelaDocumentos->item(i, c)->text()) + 2 * kFolgaCelula);
+        tabelaDocumentos->setColumnWidth(c, largura);
+    }
+    tabelaDocumentos->setColumnWidth(4, qMax(cab->sectionSizeHint(4), 150));
     tabelaDocumentos->setUpdatesEnabled(true);
 }
 
@@ -198,9 +204,7 @@ void GestaoWidget::mostrarDetalheDocumento()
     const QList<LinhaDocGestao> linhas = m_db ? m_db->gestaoLinhasDoc(id, &ok) : QList<LinhaDocGestao>();
     if (!ok) {
         // Unreadable lines are not a document without lines.
-        I18n::avisar(this, I18n::t(QStringLiteral("gestao.detalhe_titulo")),
-                     I18n::t(QStringLiteral("gestao.erro_leitura")) + QStringLiteral(" (") + m_db->ultimoErro()
-                         + QLatin1Char(')'));
+        I18n::avisar(this, I18n::t(QStringLiteral("gestao.detalhe_titulo")), textoErroLeitura(m_db->ultimoErro()));
         return;
     }
 

@@ -49,13 +49,6 @@ QString rotuloDia(const QVariantMap &dia)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : data;
 }
 
-QString textoErroLeitura(DatabaseManager *db)
-{
-    const QString erro = db ? db->ultimoErro() : QString();
-    return I18n::t(QStringLiteral("gestao.erro_leitura"))
-        + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')'));
-}
-
 } // namespace
 
 QString centrarTexto(const QString &texto)
@@ -103,6 +96,16 @@ void GestaoWidget::imprimirRelatorio()
     doc.print(&impressora);
 }
 
+QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
+{
+    ok = true;
+    if (!m_db || !dataRelDe || !dataRelAte)
+        return {};
+    // Station 1, as the tab's period report.
+    return m_db->relatorioVendasDiario(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                       dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")), 1, &ok);
+}
+
 QString GestaoWidget::relatorioHtml()
 {
     const QString titulo = tipoRelatorio >= 0 && tipoRelatorio < 4 ? I18n::t(QString::fromLatin1(kChavesTitulo[tipoRelatorio]))
@@ -116,13 +119,11 @@ QString GestaoWidget::relatorioHtml()
                        .arg(titulo.toHtmlEscaped(), de.toHtmlEscaped(), ate.toHtmlEscaped());
     if (!chkRelResumido || chkRelResumido->isChecked()) {
         html += relatorioHtmlTabela(dadosRelatorio);
-    } else if (m_db && dataRelDe && dataRelAte) {
-        bool ok = false;
-        const QVariantList dias = m_db->relatorioVendasDiario(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                              dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                              1, &ok);
+    } else {
+        bool ok = true;
+        const QVariantList dias = diasDoRelatorio(ok);
         if (!ok)
-            html += QStringLiteral("<p><b>%1</b></p>").arg(textoErroLeitura(m_db).toHtmlEscaped());
+            html += QStringLiteral("<p><b>%1</b></p>").arg(textoErroLeitura(m_db->ultimoErro()).toHtmlEscaped());
         for (const QVariant &v : dias) {
             const QVariantMap dia = v.toMap();
             html += QStringLiteral("<h3 style='margin:10px 0 2px;'>%1</h3>").arg(rotuloDia(dia).toHtmlEscaped());
@@ -135,62 +136,16 @@ QString GestaoWidget::relatorioHtml()
 
 QString GestaoWidget::relatorioHtmlTabela(const QVariantMap &dados)
 {
-    QStringList chaves;
     QString lista;
-    switch (tipoRelatorio) {
-    case 0:
-        chaves = {QStringLiteral("gestao.rel_col_taxa"), QStringLiteral("gestao.rel_col_base"),
-                  QStringLiteral("gestao.rel_col_iva"), QStringLiteral("gestao.rel_col_total")};
-        lista = QStringLiteral("resumoIva");
-        break;
-    case 1:
-        chaves = {QStringLiteral("gestao.rel_col_metodo"), QStringLiteral("gestao.rel_col_ndocs"),
-                  QStringLiteral("gestao.rel_col_total")};
-        lista = QStringLiteral("porMetodo");
-        break;
-    case 2:
-        chaves = {QStringLiteral("gestao.rel_col_codigo"), QStringLiteral("gestao.col_artigo"),
-                  QStringLiteral("gestao.rel_col_qtd"), QStringLiteral("gestao.rel_col_total")};
-        lista = QStringLiteral("vendasArtigos");
-        break;
-    case 3:
-        chaves = {QStringLiteral("gestao.rel_col_operador"), QStringLiteral("gestao.rel_col_ndocs"),
-                  QStringLiteral("gestao.rel_col_total")};
-        lista = QStringLiteral("vendasOperador");
-        break;
-    default:
-        break;
-    }
+    const QStringList chaves = colunasRelatorio(tipoRelatorio, &lista);
     QString html = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
                                   "style='border-collapse:collapse;'><tr>");
     for (const QString &k : chaves)
         html += QStringLiteral("<th align='left' style='background:" COR_PAPEL_CABECALHO ";'>%1</th>")
                     .arg(I18n::t(k).toHtmlEscaped());
     html += QStringLiteral("</tr>");
-    for (const QVariant &v : dados.value(lista).toList()) {
-        const QVariantMap e = v.toMap();
-        const auto num = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toDouble(); };
-        const auto texto = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toString(); };
-        const auto inteiro = [&e](const char *k) { return QString::number(e.value(QString::fromLatin1(k)).toInt()); };
-        switch (tipoRelatorio) {
-        case 0:
-            linhaTabelaHtml(html, {QString::number(num("taxa"), 'f', 2) + QLatin1Char('%'), formatarMoeda(num("base")),
-                                   formatarMoeda(num("valor")), formatarMoeda(num("base") + num("valor"))});
-            break;
-        case 1:
-            linhaTabelaHtml(html, {texto("metodo"), inteiro("n"), formatarMoeda(num("total"))});
-            break;
-        case 2:
-            linhaTabelaHtml(html, {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3),
-                                   formatarMoeda(num("total"))});
-            break;
-        case 3:
-            linhaTabelaHtml(html, {texto("operador"), inteiro("n"), formatarMoeda(num("total"))});
-            break;
-        default:
-            break;
-        }
-    }
+    for (const QVariant &v : dados.value(lista).toList())
+        linhaTabelaHtml(html, celulasRelatorio(tipoRelatorio, v.toMap()));
     const QString resumo = I18n::t(QStringLiteral("gestao.rel_resumo"),
                                    {{QStringLiteral("n"), QString::number(dados.value(QStringLiteral("nDocs")).toInt())},
                                     {QStringLiteral("total"), formatarMoeda(dados.value(QStringLiteral("totValor")).toDouble())}});
@@ -212,14 +167,12 @@ QString GestaoWidget::relatorioTexto()
       << centrarTexto(de + QStringLiteral(" - ") + ate) << regra(QLatin1Char('-'));
     if (!chkRelResumido || chkRelResumido->isChecked()) {
         l << relatorioTextoSecao(dadosRelatorio);
-    } else if (m_db && dataRelDe && dataRelAte) {
-        bool ok = false;
-        const QVariantList dias = m_db->relatorioVendasDiario(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                              dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                              1, &ok);
+    } else {
+        bool ok = true;
+        const QVariantList dias = diasDoRelatorio(ok);
         // A failed read is printed as such, never as a period without sales.
         if (!ok)
-            l << textoErroLeitura(m_db);
+            l << textoErroLeitura(m_db->ultimoErro());
         for (const QVariant &v : dias) {
             const QVariantMap dia = v.toMap();
             l << QString() << rotuloDia(dia) << regra(QLatin1Char('-')) << relatorioTextoSecao(dia);

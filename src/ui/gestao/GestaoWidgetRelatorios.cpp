@@ -4,7 +4,6 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
-#include "ui/gestao/BotaoMarcavel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 
@@ -22,20 +21,6 @@ namespace {
 
 const QString kEstiloRotuloPeriodo =
     QStringLiteral("color: " COR_CINZA_300 "; background: transparent; font-size: 13px;");
-
-// A view toggle of the reports: checkable, 44 px high for a finger.
-QPushButton *criarBotaoTipoRelatorio(const QString &texto)
-{
-    auto *b = new BotaoMarcavel(texto);
-    b->setFixedHeight(44);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-        "; border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 42px; max-height: 42px; }"
-        "QPushButton:hover { background: " COR_CINZA_700 "; }"
-        "QPushButton:checked { background: " COR_AMBAR_MARCADO "; border: 1px solid " COR_AMBAR "; color: " COR_CINZA_100
-        "; font-weight: bold; }"));
-    return b;
-}
 
 QDateEdit *criarCampoData(const QDate &data, const char *nome)
 {
@@ -82,10 +67,10 @@ QWidget *GestaoWidget::construirRelatorios()
     v->addLayout(periodo);
 
     auto *vistas = new QHBoxLayout;
-    btnRelIva = criarBotaoTipoRelatorio(t("gestao.rel_iva"));
-    btnRelPagamento = criarBotaoTipoRelatorio(t("gestao.rel_pagamento"));
-    btnRelArtigos = criarBotaoTipoRelatorio(t("gestao.rel_artigos"));
-    btnRelOperador = criarBotaoTipoRelatorio(t("gestao.rel_operador"));
+    btnRelIva = criarBotaoNavegacao(t("gestao.rel_iva"));
+    btnRelPagamento = criarBotaoNavegacao(t("gestao.rel_pagamento"));
+    btnRelArtigos = criarBotaoNavegacao(t("gestao.rel_artigos"));
+    btnRelOperador = criarBotaoNavegacao(t("gestao.rel_operador"));
     btnRelIva->setObjectName(QStringLiteral("btnRelIva"));
     btnRelPagamento->setObjectName(QStringLiteral("btnRelPagamento"));
     btnRelArtigos->setObjectName(QStringLiteral("btnRelArtigos"));
@@ -153,13 +138,8 @@ void GestaoWidget::atualizarRelatorio()
     dadosRelatorio = m_db->relatorioVendasQml(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
                                               dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")), 1);
     // A failed read is said so, not shown as a period without sales.
-    const bool ok = dadosRelatorio.value(QStringLiteral("ok")).toBool();
-    lblErroRelatorio->setVisible(!ok);
-    if (!ok) {
-        const QString erro = dadosRelatorio.value(QStringLiteral("erro")).toString();
-        lblErroRelatorio->setText(I18n::t(QStringLiteral("gestao.erro_leitura"))
-                                  + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')')));
-    }
+    mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
+                       dadosRelatorio.value(QStringLiteral("erro")).toString());
     preencherRelatorio();
 }
 
@@ -172,56 +152,16 @@ void GestaoWidget::preencherRelatorio()
                                   {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
                                    {QStringLiteral("total"), formatarMoeda(d.value(QStringLiteral("totValor")).toDouble())}}));
 
-    QStringList cabecalhos;
     QString lista;
-    switch (tipoRelatorio) {
-    case 0:
-        cabecalhos = {t("gestao.rel_col_taxa"), t("gestao.rel_col_base"), t("gestao.rel_col_iva"), t("gestao.rel_col_total")};
-        lista = QStringLiteral("resumoIva");
-        break;
-    case 1:
-        cabecalhos = {t("gestao.rel_col_metodo"), t("gestao.rel_col_ndocs"), t("gestao.rel_col_total")};
-        lista = QStringLiteral("porMetodo");
-        break;
-    case 2:
-        cabecalhos = {t("gestao.rel_col_codigo"), t("gestao.col_artigo"), t("gestao.rel_col_qtd"), t("gestao.rel_col_total")};
-        lista = QStringLiteral("vendasArtigos");
-        break;
-    case 3:
-        cabecalhos = {t("gestao.rel_col_operador"), t("gestao.rel_col_ndocs"), t("gestao.rel_col_total")};
-        lista = QStringLiteral("vendasOperador");
-        break;
-    default:
-        break;
-    }
+    QStringList cabecalhos;
+    for (const QString &k : colunasRelatorio(tipoRelatorio, &lista))
+        cabecalhos << I18n::t(k);
     const QVariantList entradas = d.value(lista).toList();
     tabelaRelatorio->setColumnCount(cabecalhos.size());
     tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
     tabelaRelatorio->setRowCount(entradas.size());
     for (int i = 0; i < entradas.size(); ++i) {
-        const QVariantMap e = entradas.at(i).toMap();
-        const auto num = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toDouble(); };
-        const auto texto = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toString(); };
-        QStringList celulas;
-        switch (tipoRelatorio) {
-        case 0:
-            celulas = {QString::number(num("taxa"), 'f', 2) + QLatin1Char('%'), formatarMoeda(num("base")),
-                       formatarMoeda(num("valor")), formatarMoeda(num("base") + num("valor"))};
-            break;
-        case 1:
-            celulas = {texto("metodo"), QString::number(e.value(QStringLiteral("n")).toInt()), formatarMoeda(num("total"))};
-            break;
-        case 2:
-            celulas = {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3),
-                       formatarMoeda(num("total"))};
-            break;
-        case 3:
-            celulas = {texto("operador"), QString::number(e.value(QStringLiteral("n")).toInt()),
-                       formatarMoeda(num("total"))};
-            break;
-        default:
-            break;
-        }
+        const QStringList celulas = celulasRelatorio(tipoRelatorio, entradas.at(i).toMap());
         for (int c = 0; c < celulas.size(); ++c)
             tabelaRelatorio->setItem(i, c, new QTableWidgetItem(celulas.at(c)));
     }
@@ -234,4 +174,69 @@ void GestaoWidget::preencherRelatorio()
         h->setSectionResizeMode(1, QHeaderView::Stretch);
     else if (tipoRelatorio == 3)
         h->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+QStringList GestaoWidget::colunasRelatorio(int tipo, QString *lista)
+{
+    struct Tipo {
+        const char *lista;
+        QStringList colunas;
+    };
+    static const Tipo tipos[] = {
+        {"resumoIva",
+         {QStringLiteral("gestao.rel_col_taxa"), QStringLiteral("gestao.rel_col_base"), QStringLiteral("gestao.rel_col_iva"),
+          QStringLiteral("gestao.rel_col_total")}},
+        {"porMetodo",
+         {QStringLiteral("gestao.rel_col_metodo"), QStringLiteral("gestao.rel_col_ndocs"), QStringLiteral("gestao.rel_col_total")}},
+        {"vendasArtigos",
+         {QStringLiteral("gestao.rel_col_codigo"), QStringLiteral("gestao.col_artigo"), QStringLiteral("gestao.rel_col_qtd"),
+          QStringLiteral("gestao.rel_col_total")}},
+        {"vendasOperador",
+         {QStringLiteral("gestao.rel_col_operador"), QStringLiteral("gestao.rel_col_ndocs"),
+          QStringLiteral("gestao.rel_col_total")}},
+    };
+    if (tipo < 0 || tipo > 3) {
+        if (lista)
+            lista->clear();
+        return {};
+    }
+    if (lista)
+        *lista = QString::fromLatin1(tipos[tipo].lista);
+    return tipos[tipo].colunas;
+}
+
+QStringList GestaoWidget::celulasRelatorio(int tipo, const QVariantMap &e)
+{
+    const auto num = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toDouble(); };
+    const auto texto = [&e](const char *k) { return e.value(QString::fromLatin1(k)).toString(); };
+    const auto inteiro = [&e](const char *k) { return QString::number(e.value(QString::fromLatin1(k)).toInt()); };
+    switch (tipo) {
+    case 0:
+        // The rate with a point, money as money.
+        return {QString::number(num("taxa"), 'f', 2) + QLatin1Char('%'), formatarMoeda(num("base")),
+                formatarMoeda(num("valor")), formatarMoeda(num("base") + num("valor"))};
+    case 1:
+        return {texto("metodo"), inteiro("n"), formatarMoeda(num("total"))};
+    case 2:
+        return {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3), formatarMoeda(num("total"))};
+    case 3:
+        return {texto("operador"), inteiro("n"), formatarMoeda(num("total"))};
+    default:
+        return {};
+    }
+}
+
+void GestaoWidget::mostrarErroLeitura(QLabel *linha, bool ok, const QString &erro)
+{
+    if (!linha)
+        return;
+    linha->setVisible(!ok);
+    if (!ok)
+        linha->setText(textoErroLeitura(erro));
+}
+
+QString GestaoWidget::textoErroLeitura(const QString &erro)
+{
+    return I18n::t(QStringLiteral("gestao.erro_leitura"))
+        + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')'));
 }

@@ -17,18 +17,6 @@ QString t(const char *chave)
     return I18n::t(QString::fromLatin1(chave));
 }
 
-void texto(QPushButton *b, const QString &s)
-{
-    if (b)
-        b->setText(s);
-}
-
-void texto(QLabel *l, const QString &s)
-{
-    if (l)
-        l->setText(s);
-}
-
 } // namespace
 
 QLabel *GestaoWidget::criarLabelI18n(const QString &chave, const QString &estilo)
@@ -42,37 +30,55 @@ QLabel *GestaoWidget::criarLabelI18n(const QString &chave, const QString &estilo
 
 void GestaoWidget::retraduzir()
 {
-    // header
-    texto(btnVoltar, t("gestao.voltar"));
-    texto(btnTitulo, t("gestao.titulo"));
-    texto(btnAtualizar, t("gestao.atualizar"));
+    // Buttons and labels that hold a text of their own key, in screen order:
+    // header, navigation bar (hidden buttons too; they stay hidden), reports,
+    // dashboard, documents, Tax Authority page.
+    const QList<QPair<QPushButton *, const char *>> botoes{
+        {btnVoltar, "gestao.voltar"},          {btnTitulo, "gestao.titulo"},
+        {btnAtualizar, "gestao.atualizar"},    {btnDocumentos, "gestao.tab_documentos"},
+        {btnTabelas, "nav.tabelas"},           {btnSincronismo, "gestao.tab_sincronismo"},
+        {btnConfiguracoes, "gestao.tab_configuracoes"}, {btnRelatorios, "gestao.tab_relatorios"},
+        {btnAt, "gestao.tab_at"},              {btnRelIva, "gestao.rel_iva"},
+        {btnRelPagamento, "gestao.rel_pagamento"}, {btnRelArtigos, "gestao.rel_artigos"},
+        {btnRelOperador, "gestao.rel_operador"}, {btnRelImprimir, "gestao.rel_imprimir"},
+        {btnVerDetalhe, "gestao.ver_detalhe"}, {btnSegundaVia, "gestao.segunda_via"},
+        {btnNotaCredito, "nc.botao"},          {btnGuias, "guia.botao_gestao"}};
+    const QList<QPair<QLabel *, const char *>> rotulos{
+        {lblRelDe, "gestao.rel_de"},                    {lblRelAte, "gestao.rel_ate"},
+        {tituloVendasHoje, "gestao.kpi_vendas_hoje"},   {tituloDocsHoje, "gestao.kpi_docs_hoje"},
+        {tituloVendasMes, "gestao.kpi_vendas_mes"},     {tituloMesasAbertas, "gestao.kpi_mesas_abertas"},
+        {tituloArtigosAtivos, "gestao.kpi_artigos_ativos"}, {lblRecebimentos, "gestao.recebimentos_hoje"},
+        {lblDataDocumentos, "gestao.data_label"},       {lblAtTitulo, "gestao.at_titulo"},
+        {lblAtSub, "gestao.at_sub"}};
+    for (const auto &[b, chave] : botoes)
+        if (b)
+            b->setText(t(chave));
+    for (const auto &[l, chave] : rotulos)
+        if (l)
+            l->setText(t(chave));
+    // Texts with a sign in front of the translation.
+    if (btnComprasStock)
+        btnComprasStock->setText(QStringLiteral("📦 ") + t("cs.titulo"));
+    if (btnAutovenda)
+        btnAutovenda->setText(QStringLiteral("🚚 ") + t("autovenda.titulo"));
     if (tabDashboard)
         tabDashboard->setTabText(0, t("gestao.tab_dashboard"));
-
-    // navigation bar; hidden buttons too, and they stay hidden
-    texto(btnDocumentos, t("gestao.tab_documentos"));
-    texto(btnTabelas, t("nav.tabelas"));
-    texto(btnSincronismo, t("gestao.tab_sincronismo"));
-    texto(btnComprasStock, QStringLiteral("📦 ") + t("cs.titulo"));
-    texto(btnConfiguracoes, t("gestao.tab_configuracoes"));
-    texto(btnRelatorios, t("gestao.tab_relatorios"));
-    texto(btnAt, t("gestao.tab_at"));
-    texto(btnAutovenda, QStringLiteral("🚚 ") + t("autovenda.titulo"));
-
-    // reports: the texts, then the report itself from the figures already read
-    texto(lblRelDe, t("gestao.rel_de"));
-    texto(lblRelAte, t("gestao.rel_ate"));
-    texto(btnRelIva, t("gestao.rel_iva"));
-    texto(btnRelPagamento, t("gestao.rel_pagamento"));
-    texto(btnRelArtigos, t("gestao.rel_artigos"));
-    texto(btnRelOperador, t("gestao.rel_operador"));
-    texto(btnRelImprimir, t("gestao.rel_imprimir"));
     if (chkRelResumido)
         chkRelResumido->setText(t("gestao.rel_resumido"));
+    if (btnNotaCredito)
+        btnNotaCredito->setToolTip(t("nc.botao_tooltip"));
+    if (tabelaDocumentos)
+        tabelaDocumentos->setHorizontalHeaderLabels(
+            {t("gestao.col_documento"), t("gestao.col_hora"), t("gestao.col_cliente"), t("gestao.col_nif"),
+             t("gestao.col_pagamento"), t("gestao.col_total_maiusc"), t("gestao.col_estado")});
+    retextarBotaoCartao(cartaoSaft, QStringLiteral("\U0001F4C4"), t("gestao.at_saft"), t("gestao.at_saft_desc"));
+    retextarBotaoCartao(cartaoAuditoria, QStringLiteral("\U0001F6E1"), t("gestao.at_auditoria"),
+                        t("gestao.at_auditoria_desc"));
+    // The report on screen from the figures already read.
     if (tabelaRelatorio)
         preencherRelatorio();
 
-    // what the configuration pages registered
+    // What the configuration pages registered.
     for (const auto &[label, chave] : std::as_const(labelsConfig))
         label->setText(I18n::t(chave));
     for (QPushButton *b : std::as_const(botoesVoltarConfig))
@@ -82,35 +88,7 @@ void GestaoWidget::retraduzir()
     for (QPushButton *b : std::as_const(botoesI18n))
         b->setText(I18n::t(b->property("i18nKey").toString()));
 
-    // dashboard
-    texto(tituloVendasHoje, t("gestao.kpi_vendas_hoje"));
-    texto(tituloDocsHoje, t("gestao.kpi_docs_hoje"));
-    texto(tituloVendasMes, t("gestao.kpi_vendas_mes"));
-    texto(tituloMesasAbertas, t("gestao.kpi_mesas_abertas"));
-    texto(tituloArtigosAtivos, t("gestao.kpi_artigos_ativos"));
-    texto(lblRecebimentos, t("gestao.recebimentos_hoje"));
-
-    // documents
-    texto(lblDataDocumentos, t("gestao.data_label"));
-    texto(btnVerDetalhe, t("gestao.ver_detalhe"));
-    texto(btnSegundaVia, t("gestao.segunda_via"));
-    texto(btnNotaCredito, t("nc.botao"));
-    if (btnNotaCredito)
-        btnNotaCredito->setToolTip(t("nc.botao_tooltip"));
-    texto(btnGuias, t("guia.botao_gestao"));
-    if (tabelaDocumentos)
-        tabelaDocumentos->setHorizontalHeaderLabels(
-            {t("gestao.col_documento"), t("gestao.col_hora"), t("gestao.col_cliente"), t("gestao.col_nif"),
-             t("gestao.col_pagamento"), t("gestao.col_total_maiusc"), t("gestao.col_estado")});
-
-    // Tax Authority page
-    texto(lblAtTitulo, t("gestao.at_titulo"));
-    texto(lblAtSub, t("gestao.at_sub"));
-    retextarBotaoCartao(cartaoSaft, QStringLiteral("\U0001F4C4"), t("gestao.at_saft"), t("gestao.at_saft_desc"));
-    retextarBotaoCartao(cartaoAuditoria, QStringLiteral("\U0001F6E1"), t("gestao.at_auditoria"),
-                        t("gestao.at_auditoria_desc"));
-
-    // stand-ins of the pages this build does not have yet
+    // Stand-ins of the pages this build does not have yet.
     for (PaginaIndisponivel *p : {paginaConfiguracoes, paginaComprasStock})
         if (p)
             p->retraduzir();
