@@ -231,6 +231,7 @@ const Indice kIndices[] = {
     {"idx_docs_cliente_aberto", "docs", "contribuinte,pendente", false},
     {"idx_docs_gt_global", "docs", "gt_global_ref", false},
     {"idx_docs_origem", "docs", "doc_origem_uid", false},
+    {"idx_docs_origem_nc", "docs", "doc_origem_uid", false},
     {"idx_docs_obs", "docs", "obs", false},
     {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
     {"idx_quebras_posto", "quebras", "posto,numero", false},
@@ -379,6 +380,7 @@ const Descricao kDescricoes[] = {
     {72, "índice da numeração dos recibos"},
     {73, "pedidos_registo"},
     {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
+    {80, "índice das notas de crédito pela origem"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -470,7 +472,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 92);
+    QCOMPARE(nomes.size(), 93);
     QCOMPARE(nomes, esperados);
 }
 
