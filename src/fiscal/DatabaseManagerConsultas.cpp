@@ -23,7 +23,7 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
                                                  const QString &mesa_nome, int operador_id, int conta_aberta_id,
                                                  const QString &pedido_uid)
 {
-    // terminal: forwarded whole as "registar_consulta" (RemoteDatabaseClient::registarConsulta).
+    // terminal: forwarded whole as "registar_consulta" (ServidorRemoto::registarConsulta).
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarConsulta(itens, mesa_id, mesa_nome, operador_id, conta_aberta_id);
     ResultadoVenda r;

@@ -45,7 +45,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
                                                 const QString &obs, int operador_id, int conta_id,
                                                 const QString &mesa_nome, const QString &pedido_uid)
 {
-    // terminal: forwarded as the whole call to RemoteDatabaseClient::registarQuebra; its result as it comes.
+    // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
     ResultadoQuebra r;

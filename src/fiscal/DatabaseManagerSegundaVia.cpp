@@ -37,7 +37,7 @@ QString metodoDoCodigo(int codigo)
 ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome,
                                                     QString &erro, bool primeiraImpressao)
 {
-    // terminal: forwarded whole as "preparar_reimpressao" (RemoteDatabaseClient::prepararReimpressao).
+    // terminal: forwarded whole as "preparar_reimpressao" (ServidorRemoto::prepararReimpressao).
     if (ServidorRemoto *s = servidorRemoto())
         return s->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
     ResultadoVenda r;

@@ -121,7 +121,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QString &cod_postal, const QString &localidade,
                                                   const QString &docTypeForcado, const QString &pedido_uid)
 {
-    // terminal: forwarded whole as "registar_venda" (RemoteDatabaseClient::registarVenda).
+    // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte, morada,
                                 cod_postal, localidade, docTypeForcado);
