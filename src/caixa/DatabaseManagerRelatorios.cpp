@@ -1,8 +1,8 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "caixa/DbCaixa.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 
 #include <QDate>
 #include <QMap>
@@ -153,8 +153,8 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
 QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
 {
     // terminal: forwarded as "relatorio_vendas".
-    if (modoTerminal())
-        return m_cliente->relatorioVendas(de, ate, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->relatorioVendas(de, ate, posto);
     // The same station as the cash close: a serving station's own documents.
     posto = postoDocumentosCaixa(posto);
     const QString inicio = de + QStringLiteral(" 00:00:00");
@@ -193,8 +193,8 @@ QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const 
 QVariantList DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *ok)
 {
     // terminal: forwarded as "relatorio_vendas_diario".
-    if (modoTerminal())
-        return m_cliente->relatorioVendasDiario(de, ate, posto, ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->relatorioVendasDiario(de, ate, posto, ok);
     if (ok)
         *ok = true;
     QVariantList lista;

@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
 #include "gestao/LinhaDocGestao.h"
@@ -60,8 +60,8 @@ QString DatabaseManager::rotuloMetodoPagamento(int codigo)
 EstatisticasGestao DatabaseManager::gestaoEstatisticas(bool *ok)
 {
     // terminal: forwarded as "gestao_estatisticas".
-    if (modoTerminal())
-        return m_cliente->gestaoEstatisticas(ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoEstatisticas(ok);
     // The days come from the program's clock, the one that dates documents.
     const QDate hoje = Relogio::hoje();
     const QString dia = hoje.toString(QStringLiteral("yyyy-MM-dd"));
@@ -191,8 +191,8 @@ QVariantMap DatabaseManager::gestaoEstatisticasQml()
 QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data, bool *ok)
 {
     // terminal: forwarded as "gestao_documentos".
-    if (modoTerminal())
-        return m_cliente->gestaoDocumentos(data, ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoDocumentos(data, ok);
     if (ok)
         *ok = false;
     // Every document of the day: the documents tab is where they are credited
@@ -278,8 +278,8 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
 QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId, bool *ok)
 {
     // terminal: forwarded as "gestao_linhas_doc".
-    if (modoTerminal())
-        return m_cliente->gestaoLinhasDoc(docId, ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoLinhasDoc(docId, ok);
     QList<LinhaDocGestao> lista;
     QSqlQuery q(m_db);
     const bool lido = correr(q, QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "
