@@ -4,6 +4,7 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/QrCodigo.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QDialog>
@@ -68,7 +69,7 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
         msg->setObjectName(QStringLiteral("mensagem"));
         msg->setTextFormat(Qt::PlainText);
         msg->setWordWrap(true);
-        msg->setStyleSheet(QStringLiteral("color: #34d399; font-size: 14px; font-weight: bold;"));
+        msg->setStyleSheet(QStringLiteral("color: " COR_ESMERALDA_CLARO "; font-size: 14px; font-weight: bold;"));
         raiz->addWidget(msg);
     }
     auto *vista = new QPlainTextEdit(texto);
@@ -78,7 +79,7 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
     f.setPointSize(10);
     vista->setFont(f);
     vista->setMinimumSize(380, 380);
-    vista->setStyleSheet(QStringLiteral("background: #f9fafb; color: #111827;"));
+    vista->setStyleSheet(QStringLiteral("background: " COR_CINZA_50 "; color: " COR_FUNDO_CAMPO ";"));
     raiz->addWidget(vista);
     const QImage img = qr.isEmpty() ? QImage() : imagemQr(qr);
     if (!img.isNull()) {
@@ -86,7 +87,7 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
         imagem->setObjectName(QStringLiteral("qr"));
         imagem->setPixmap(QPixmap::fromImage(img));
         imagem->setAlignment(Qt::AlignCenter);
-        imagem->setStyleSheet(QStringLiteral("background: #f9fafb;"));
+        imagem->setStyleSheet(QStringLiteral("background: " COR_CINZA_50 ";"));
         raiz->addWidget(imagem);
     }
     auto *linha = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/EscolherOpcao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
@@ -103,13 +104,13 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("previsaoDesperdicio"));
     dlg.setWindowTitle(titulo());
-    dlg.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"));
+    dlg.setStyleSheet(QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"));
     auto *raiz = new QVBoxLayout(&dlg);
     auto *msg = new QLabel(mensagem);
     msg->setObjectName(QStringLiteral("mensagem"));
     msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
-    msg->setStyleSheet(QStringLiteral("color: #34d399; font-size: 14px; font-weight: bold;"));
+    msg->setStyleSheet(QStringLiteral("color: " COR_ESMERALDA_CLARO "; font-size: 14px; font-weight: bold;"));
     raiz->addWidget(msg);
     auto *vista = new QPlainTextEdit(texto);
     vista->setObjectName(QStringLiteral("talao"));
@@ -118,7 +119,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
     f.setPointSize(10);
     vista->setFont(f);
     vista->setMinimumSize(380, 360);
-    vista->setStyleSheet(QStringLiteral("background: #f9fafb; color: #111827;"));
+    vista->setStyleSheet(QStringLiteral("background: " COR_CINZA_50 "; color: " COR_FUNDO_CAMPO ";"));
     raiz->addWidget(vista);
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close);
     botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("comum.fechar")));
