@@ -162,7 +162,7 @@ public:
 
     // ---- article pictures (sala/DatabaseManagerImagens.cpp) ----
     Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
-    Q_INVOKABLE QVariantMap descarregarImagensTerminalQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap descarregarImagensTerminalQml();
 
     // ---- open accounts and their customer data (sala/DatabaseManagerContas.cpp) ----
     // The accounts of a table in id order; a failed read gives no accounts and
@@ -181,7 +181,7 @@ public:
                                               double total, int *versaoNova = nullptr);
     // removida: whether a row was deleted (false for an account already gone).
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
-    Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     [[nodiscard]] Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
     QJsonObject contaDadosFiscais(int conta_id);
     [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados);
@@ -236,7 +236,7 @@ public:
     bool autenticar(const QString &pin, int &id, QString &nome);
     bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
     QList<OperadorLogin> operadoresLogin();
-    bool pinAlterarPendente(int operadorId);
+    [[nodiscard]] bool pinAlterarPendente(int operadorId);
     [[nodiscard]]
     bool alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
     bool segurancaReforcada();
@@ -312,6 +312,7 @@ public:
     QString atCertPfxPassEfetiva();
     // Stores container path, its password (enciphered) and public-key path in
     // one transaction; false with erro when nothing was stored.
+    [[nodiscard]]
     bool atGravarCertificado(const QString &pfxPath, const QString &pfxPass, const QString &pubKeyPath,
                              QString &erro);
     // Fills container, its password, public key and environment, then the
@@ -338,9 +339,11 @@ public:
     QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
     Q_INVOKABLE QVariantList faturasPendentesQml(const QString &contribuinte);
     // A receipt (RG) over the allocations, whole or nothing.
+    [[nodiscard]]
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
                                    const QString &metodo, double recebido, int operador_id,
                                    const QString &pedido_uid = QString());
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,
                                               const QString &metodo, double recebido, int operador_id,
                                               const QString &operador_nome);
@@ -413,11 +416,11 @@ public:
     // Writers answer {"ok", "erro"}; on a terminal they refuse and write nothing.
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo, bool incluirInativos);
-    Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
+    [[nodiscard]] Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
     // Applies the pulled suppliers inside the caller's transaction.
     void syncAplicarFornecedores(const QJsonArray &fornecedores, bool completo);
     // A purchase, its lines, stock entries, costs and cash exit: all or nothing.
-    Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantMap compraSdrQml(const QVariantList &linhas);
     Q_INVOKABLE QVariantMap compraPagamentoInfoQml(const QString &fornecedorUid);
     bool comprasPagCaixaPermitido();
@@ -427,11 +430,11 @@ public:
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml();
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedorComprasAbertoQml(const QString &fornecedorUid);
-    Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantList liquidacoesListarQml();
     Q_INVOKABLE QVariantList liquidacoesListarQml(int dias);
     Q_INVOKABLE QString liquidacaoTextoQml(qlonglong id);
-    Q_INVOKABLE QVariantMap movArmazemGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap movArmazemGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantList movArmazemListarQml();
     Q_INVOKABLE QVariantList movArmazemListarQml(int dias);
     Q_INVOKABLE QVariantMap movArmazemDetalheQml(qlonglong id);
@@ -439,12 +442,12 @@ public:
     Q_INVOKABLE QVariantMap inventarioNovoQml(int armazem_id, int operador_id);
     Q_INVOKABLE QVariantMap inventarioDetalheQml(qlonglong id, int operador_id);
     Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
-    Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
-    Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
-    Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
     // Counts of a file (one code and quantity a line) into an open count, in
     // one transaction: a refused line or article records nothing.
-    Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
 
     // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
     Q_INVOKABLE double limiteFaturaSimplificadaQml();
@@ -643,9 +646,9 @@ public:
     // Refusal text for a period (terminal, closed database, bad period), empty when allowed.
     QString saftRecusa(const QDate &de, const QDate &ate);
     // The SAF-T (PT) file of a period, whole in xml.
-    SaftResultado saftGerar(const QDate &de, const QDate &ate);
+    [[nodiscard]] SaftResultado saftGerar(const QDate &de, const QDate &ate);
     // The same file streamed into saida (nullptr: only counts and warnings); xml stays empty.
-    SaftResultado saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate);
+    [[nodiscard]] SaftResultado saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate);
     // Builds the file and saves it in the downloads folder (else the app data folder).
     Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
@@ -663,9 +666,9 @@ public:
     // stored here. A key given is stored (owner-only) only after it connected.
     [[nodiscard]] bool ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
                                          const QString &chave = QString());
-    bool puxarConfigServidor();
-    bool ressincronizarTerminal();
-    Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
+    [[nodiscard]] bool puxarConfigServidor();
+    [[nodiscard]] bool ressincronizarTerminal();
+    [[nodiscard]] Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
     Q_INVOKABLE void desligarTerminalQml();
     // Folder of the shop file, where the network key is kept.
     QString pastaDadosBd() const;
@@ -705,7 +708,7 @@ public:
     [[nodiscard]] bool pedidoRegistoGuardar(const QString &pedidoUid, const QJsonObject &resultado, QString &erro);
     // Removes answers older than a week; the serving station calls it when it
     // starts serving. Rows removed, -1 on failure.
-    int pedidosRegistoLimpar();
+    [[nodiscard]] int pedidosRegistoLimpar();
 
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
@@ -725,11 +728,13 @@ public:
     // Terminal: forwards the cancellations kept here while the serving station
     // could not take them, removing each group it took. Groups sent, -1 when
     // one failed (the rest stays for the next connection).
-    int enviarAnulacoesPendentes();
+    [[nodiscard]] int enviarAnulacoesPendentes();
 
     // ---- production dispatch by name (producao/DatabaseManagerEnvioProducao.cpp) ----
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                    const QString &operador_nome, const QVariantList &itens);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
                                                    const QVariantList &itens);
 
