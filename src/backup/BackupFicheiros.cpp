@@ -2,6 +2,7 @@
 
 #include "db/DbSchema.h"
 #include "app/Relogio.h"
+#include "db/ErroSql.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -84,14 +85,14 @@ bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
         if (motivo)
-            *motivo = q.lastError().text();
+            *motivo = textoErroSql(q);
         QFile::remove(destino);
         return false;
     }
     q.addBindValue(destino);
     if (!q.exec()) {
         if (motivo)
-            *motivo = q.lastError().text();
+            *motivo = textoErroSql(q);
         q.finish();
         QFile::remove(destino);
         return false;
@@ -162,11 +163,11 @@ bool db_verificarBdLoja(const QString &caminho, QString *motivo)
         v.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         v.setDatabaseName(caminho);
         if (!v.open()) {
-            falha = v.lastError().text();
+            falha = textoErroSql(v);
         } else {
             QSqlQuery q(v);
             if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-                falha = q.lastError().text();
+                falha = textoErroSql(q);
             } else {
                 QStringList linhas;
                 while (q.next())
@@ -181,7 +182,7 @@ bool db_verificarBdLoja(const QString &caminho, QString *motivo)
                 QSet<QString> tabelas;
                 QStringList estranhos;
                 if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
-                    falha = q.lastError().text();
+                    falha = textoErroSql(q);
                 } else {
                     while (q.next()) {
                         const QString tipo = q.value(0).toString();

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "clientes/Cliente.h"
@@ -85,7 +86,7 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     if (!f.isEmpty()) {
@@ -94,7 +95,7 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
         q.addBindValue(padrao);
     }
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     const int colSaldo = q.record().indexOf(QStringLiteral("saldo"));
@@ -160,7 +161,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
             q.addBindValue(nif.left(20));
     }
     if (!ok) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(nome.left(120));
@@ -173,7 +174,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     if (encontrado)
         q.addBindValue(existente.id);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     return true;

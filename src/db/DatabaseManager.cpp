@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "operadores/LimitadorTentativas.h"
 
 #include "db/DbSchema.h"
@@ -79,7 +80,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     m_db.setDatabaseName(caminho);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {
-        m_ultimoErro = m_db.lastError().text();
+        m_ultimoErro = textoErroSql(m_db);
         qWarning() << "DB: Erro ao ligar (SQLite):" << m_ultimoErro;
         return false;
     }
@@ -90,7 +91,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         // process or that cannot be written is reported now, not waited on.
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("ROLLBACK"))) {
-            const QString motivo = q.lastError().text();
+            const QString motivo = textoErroSql(q);
             q.finish();
             fecharLigacao();
             return recusarBd(textoBdIlegivel(motivo));
@@ -166,9 +167,7 @@ bool DatabaseManager::executarSql(QSqlQuery &q, const QString &sql)
 {
     if (q.exec(sql))
         return true;
-    m_ultimoErro = q.lastError().text();
-    if (m_ultimoErro.trimmed().isEmpty() && !m_db.isOpen())
-        m_ultimoErro = QStringLiteral("ligação à base de dados fechada");
+    m_ultimoErro = m_db.isOpen() ? textoErroSql(q) : QStringLiteral("ligação à base de dados fechada");
     qWarning() << "DB Query erro:" << m_ultimoErro << "\nSQL:" << sql;
     return false;
 }

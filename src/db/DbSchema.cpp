@@ -1,5 +1,6 @@
 #include "db/DbSchema.h"
 
+#include "db/ErroSql.h"
 #include "db/Migracoes.h"
 
 #include <QAtomicInt>
@@ -35,7 +36,7 @@ bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &e
             continue;
         QSqlQuery q(db);
         if (!q.exec(sql)) {
-            erro = q.lastError().text() + QStringLiteral(" — SQL: ") + sql.left(120);
+            erro = textoErroSql(q) + QStringLiteral(" — SQL: ") + sql.left(120);
             return false;
         }
     }
@@ -52,7 +53,7 @@ bool largarIncompleto(const QSqlDatabase &db, QString &erro)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                    "AND name NOT LIKE 'sqlite_%'"))) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             return false;
         }
         while (q.next())
@@ -61,7 +62,7 @@ bool largarIncompleto(const QSqlDatabase &db, QString &erro)
     for (const QString &t : tabelas) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("DROP TABLE \"%1\"").arg(t))) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             return false;
         }
     }
@@ -89,7 +90,7 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
     QSqlDatabase ligacao = db;
     QString erro;
     if (!ligacao.transaction()) {
-        erro = ligacao.lastError().text();
+        erro = textoErroSql(ligacao);
         qWarning().noquote() << "DB: falha a abrir a transação do schema inicial —" << erro;
         if (erroOut)
             *erroOut = erro;
@@ -109,7 +110,7 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
         ok = false;
     }
     if (ok && !ligacao.commit()) {
-        erro = ligacao.lastError().text();
+        erro = textoErroSql(ligacao);
         ok = false;
     }
     if (!ok) {
@@ -176,12 +177,12 @@ EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo)
         v.setDatabaseName(caminho);
         if (!v.open()) {
             estado = EstadoFicheiroBd::Ilegivel;
-            falha = v.lastError().text();
+            falha = textoErroSql(v);
         } else {
             QSqlQuery q(v);
             if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
                 estado = EstadoFicheiroBd::Ilegivel;
-                falha = q.lastError().text();
+                falha = textoErroSql(q);
             } else {
                 bool temConfig = false;
                 bool soDoEsquema = true;
@@ -303,14 +304,14 @@ bool db_autoMigrarSqlite(const QSqlDatabase &db, QString *erroOut)
         }
         if (!gravou) {
             qWarning().noquote() << "DB: migration" << m.versao
-                                 << "aplicada mas falhou a registar em schema_migrations:" << ins.lastError().text();
+                                 << "aplicada mas falhou a registar em schema_migrations:" << textoErroSql(ins);
             if (erroOut)
-                *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + ins.lastError().text();
+                *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + textoErroSql(ins);
             ligacao.rollback();
             return false;
         }
         if (!ligacao.commit()) {
-            const QString erroCommit = ligacao.lastError().text();
+            const QString erroCommit = textoErroSql(ligacao);
             qWarning().noquote() << "DB: migration" << m.versao << "não confirmada:" << erroCommit;
             if (erroOut)
                 *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + erroCommit;

@@ -115,7 +115,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         q.addBindValue(doc_id);
         if (!q.exec()) {
             // A check that cannot run does not let the note through.
-            qWarning() << "NC: falha ao ler o documento" << doc_id << "—" << q.lastError().text();
+            qWarning() << "NC: falha ao ler o documento" << doc_id << "—" << textoErroSql(q);
             return textoErroSql(q);
         }
         if (!q.next())
@@ -143,7 +143,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
     }
     q.addBindValue(obsRef);
     if (!q.exec()) {
-        qWarning() << "NC: falha ao procurar notas de crédito de" << obsRef << "—" << q.lastError().text();
+        qWarning() << "NC: falha ao procurar notas de crédito de" << obsRef << "—" << textoErroSql(q);
         return textoErroSql(q);
     }
     if (q.next()) {
@@ -251,7 +251,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
                     soma += q.value(1).toDouble();
                 }
             } else {
-                qWarning() << "NC: falha ao ler os pagamentos de" << r.ref_origem << "—" << q.lastError().text();
+                qWarning() << "NC: falha ao ler os pagamentos de" << r.ref_origem << "—" << textoErroSql(q);
                 pagos.clear();
             }
             if (!pagos.isEmpty() && soma > 0.0) {

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "db/ErroSql.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
@@ -79,7 +80,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
             && (q.addBindValue(doc_id), q.exec()) && q.next();
         if (!ok) {
             if (q.lastError().isValid())
-                qWarning().noquote() << "DB: segunda via, documento ilegível —" << q.lastError().text();
+                qWarning().noquote() << "DB: segunda via, documento ilegível —" << textoErroSql(q);
             erro = I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
             r.erro = erro;
             return r;
@@ -214,10 +215,10 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                             "UPDATE docs SET n_reimp = n_reimp + 1, motivo_reimp = ? WHERE id = ?"))
             && (q.addBindValue(motivo), q.addBindValue(doc_id), q.exec()) && q.numRowsAffected() == 1;
         if (!ok) {
-            const QString t = q.lastError().text().trimmed();
-            qWarning().noquote() << "DB: segunda via não contada (doc" << doc_id << ") —" << t;
+            // No driver error: the document was not there to count.
+            erro = q.lastError().isValid() ? textoErroSql(q) : I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
+            qWarning().noquote() << "DB: segunda via não contada (doc" << doc_id << ") —" << erro;
             ResultadoVenda falha;
-            erro = t.isEmpty() ? I18n::t(QStringLiteral("erro.documento_nao_encontrado")) : t;
             falha.erro = erro;
             itens.clear();
             nome.clear();

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "db/ErroSql.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
@@ -168,12 +169,12 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
                                       "d.tot_iva, d.tot_liquido, d.anulado, d.uid FROM docs d "
                                       "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE d.d_doc = ? "
                                       "ORDER BY d.id DESC LIMIT 200"))) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return lista;
         }
         q.addBindValue(data);
         if (!q.exec()) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return lista;
         }
         while (q.next()) {
@@ -245,12 +246,12 @@ QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId)
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "
                                   "WHERE doc_id = ? AND opr = 1 ORDER BY linha_f"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return lista;
     }
     q.addBindValue(docId);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return lista;
     }
     while (q.next())

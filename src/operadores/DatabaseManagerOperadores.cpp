@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "BuildConfig.h"
@@ -122,13 +123,13 @@ bool DatabaseManager::pinAlterarPendente(int operadorId)
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(pin_alterar, 0), "
                                   "CASE WHEN pin_code = ? THEN 1 ELSE 0 END FROM utilizadores WHERE id = ?"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return true;
     }
     q.addBindValue(pinInicial);
     q.addBindValue(operadorId);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return true;
     }
     if (!q.next())
@@ -145,7 +146,7 @@ void DatabaseManager::marcarTodosPinAlterar()
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
                                "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''")))
-        qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << q.lastError().text();
+        qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << textoErroSql(q);
 }
 
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
@@ -204,7 +205,7 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
             ok = q.exec();
         }
         if (!ok) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             definirUltimoErro(erro);
             return false;
         }

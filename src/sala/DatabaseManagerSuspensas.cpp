@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
@@ -71,12 +72,12 @@ bool DatabaseManager::eliminarVendaSuspensa(int conta_id)
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id AND mesa_id = -1"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.bindValue(QStringLiteral(":id"), conta_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     if (q.numRowsAffected() != 1) {

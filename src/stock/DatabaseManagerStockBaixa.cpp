@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "stock/FichaComponente.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
@@ -72,7 +73,7 @@ double DatabaseManager::fichaTecnicaAtual(int artigoId, QList<FichaComponente> &
 
     QSqlQuery q(m_db);
     if (!lerComponentes(q, versaoId, componentes, nullptr)) {
-        qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << q.lastError().text();
+        qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(q);
         componentes.clear();
     }
     return rendimento > 0.0 ? rendimento : 1.0;
@@ -129,7 +130,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
             q = &porCodigo;
         }
         if (!q->exec()) {
-            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << q->lastError().text();
+            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << textoErroSql(*q);
             continue;
         }
         if (!q->next()) {
@@ -150,7 +151,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
         QList<double> custosFicha;
         if (temVersao && !lerComponentes(componentes, versaoId, ficha, &custosFicha)) {
             qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —"
-                       << componentes.lastError().text();
+                       << textoErroSql(componentes);
             ficha.clear();
         }
         const double r = rendimento > 0.0 ? rendimento : 1.0;
