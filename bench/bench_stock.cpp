@@ -42,7 +42,8 @@ static Medida medir(DatabaseManager &db, const QList<ItemComanda> &linhas, int v
         db.ligacao().transaction();
         QElapsedTimer c;
         c.start();
-        const QStringList erros = db.baixarStockVenda(linhas, ++docId, QStringLiteral("FS"), QStringLiteral("A"),
+        ++docId; // the document's id and its number are the same here
+        const QStringList erros = db.baixarStockVenda(linhas, docId, QStringLiteral("FS"), QStringLiteral("A"),
                                                       int(docId), 1, QStringLiteral("venda"), QString());
         t.push_back(c.nsecsElapsed() / 1e6);
         db.ligacao().commit();
