@@ -1297,7 +1297,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     }
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
         if (!executar(c->q)) {
-            r.erro = c->textoErroSql(q);
+            r.erro = textoErroSql(c->q);
             return r;
         }
         c->avancar();
