@@ -1,3 +1,5 @@
+#include "../ui/UiTeste.h"
+#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "fiscal/SerieAt.h"
@@ -23,68 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-
-// Drives the modal windows that open while alive: each new one is recorded
-// and handed to the next queued action (none left: it is closed).
-class Modais : public QObject {
-public:
-    struct Visto {
-        QString classe, titulo, texto;
-    };
-    QList<Visto> vistos;
-    QList<std::function<void(QWidget *)>> acoes;
-
-    Modais()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &Modais::olhar);
-        m_timer.start(10);
-    }
-
-private:
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_tratados;
-
-    void olhar()
-    {
-        QWidget *w = nullptr;
-        for (QWidget *c : QApplication::topLevelWidgets()) {
-            if (!c->isVisible() || !qobject_cast<QDialog *>(c))
-                continue;
-            bool tratado = false;
-            for (const auto &p : m_tratados)
-                tratado = tratado || p == c;
-            if (!tratado)
-                w = c;
-        }
-        if (!w)
-            return;
-        m_tratados << w;
-        auto *caixa = qobject_cast<QMessageBox *>(w);
-        vistos << Visto{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
-                        caixa ? caixa->text() : QString()};
-        // Acting outside this timer slot lets a box that the action opens be
-        // seen in turn.
-        std::function<void(QWidget *)> acao = acoes.isEmpty() ? std::function<void(QWidget *)>() : acoes.takeFirst();
-        QTimer::singleShot(0, w, [w, acao] {
-            if (acao)
-                acao(w);
-            else if (auto *d = qobject_cast<QDialog *>(w))
-                d->reject();
-            else
-                w->close();
-        });
-    }
-};
 
 void clicarTexto(QWidget *w, const QString &texto)
 {
@@ -96,18 +44,6 @@ void clicarTexto(QWidget *w, const QString &texto)
     QFAIL(qPrintable("sem botão " + texto));
 }
 
-void guardarCaptura(QWidget *w, const QString &nome)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-}
-
 // Closes a message box, then the dialog behind it (noting it was still open).
 void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
 {
@@ -116,7 +52,7 @@ void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
         *dialogoAberto = dlg && dlg->isVisible();
     static_cast<QDialog *>(caixa)->accept();
     if (dlg)
-        QTimer::singleShot(0, dlg, [dlg] { dlg->reject(); });
+        dlg->reject();
 }
 
 // Types the file's full path into the dialog and accepts it.

@@ -1,5 +1,6 @@
 #include "../at/FalsaAT.h"
 #include "../ui/UiTeste.h"
+#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "at/ATSeriesWebService.h"
@@ -51,18 +52,6 @@ struct Janelas {
                            },
                            QuandoModal<QDialog>::Sempre};
 };
-
-void capturar(QWidget *w, const QString &nome)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (!pasta.isEmpty()) {
-        QDir().mkpath(pasta);
-        QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-    }
-}
 
 QDialogButtonBox *botoesDe(QDialog *d) { return d->findChild<QDialogButtonBox *>(); }
 void aceitar(QDialog *d) { botoesDe(d)->button(QDialogButtonBox::Ok)->click(); }
@@ -687,31 +676,31 @@ private slots:
         QVERIFY(g);
         Janelas j;
         j.acoes << [](QDialog *d) {
-            capturar(d, "series_at_acoes.png");
+            guardarCaptura(d, "series_at_acoes.png");
             d->reject();
         };
         g->dialogoSeriesAt();
         Tabela tab({serie(t, 1), serie(t, 3), serie(t, 5)});
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_registar.png");
+            guardarCaptura(d, "serie_at_registar.png");
             d->reject();
         };
         g->dialogoRegistarSerieAt(tab.series[1], tab.codigos[1], tab.ativas[1]);
         j.acoes << [](QDialog *d) {
             d->findChild<QPlainTextEdit *>("justificacaoAt")->setPlainText("Mudança de programa de faturação");
-            capturar(d, "serie_at_finalizar.png");
+            guardarCaptura(d, "serie_at_finalizar.png");
             d->reject();
         };
         g->dialogoFinalizarSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_anular.png");
+            guardarCaptura(d, "serie_at_anular.png");
             d->reject();
         };
         g->dialogoAnularSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         tab.selecoes[0]->setChecked(true);
         tab.selecoes[1]->setChecked(true);
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_registar_lote.png");
+            guardarCaptura(d, "serie_at_registar_lote.png");
             d->reject();
         };
         g->dialogoRegistarSeriesSelecionadas(tab.series, tab.codigos, tab.ativas, tab.selecoes);

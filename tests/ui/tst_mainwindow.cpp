@@ -515,7 +515,6 @@ void TstMainWindow::capturas()
     });
     j.w->resize(tamanho);
     QCoreApplication::processEvents();
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     auto guardar = [&](const QString &nome) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -525,10 +524,7 @@ void TstMainWindow::capturas()
         QVERIFY(area);
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
-        }
+        guardarCaptura(pm, nome + sufixo + QStringLiteral(".png"));
     };
     guardar(QStringLiteral("main_login"));
     // Sizes the style sheets must not undo.
