@@ -8,6 +8,7 @@
 #include "db/TransacaoBd.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -191,14 +192,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         return r;
     };
 
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM compras WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto);
 
     qint64 compraId = 0;
     {

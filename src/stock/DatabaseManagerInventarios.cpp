@@ -6,6 +6,7 @@
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -104,14 +105,7 @@ QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
                     {QStringLiteral("existente"), true}};
     }
     const int posto = postoAtual();
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM inventarios WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("inventarios"), posto);
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO inventarios (uid, posto, numero, armazem_id, estado, num_operador) "
                              "VALUES (?, ?, ?, ?, 'aberto', ?)"));

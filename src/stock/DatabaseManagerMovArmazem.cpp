@@ -6,6 +6,7 @@
 #include "db/TransacaoBd.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -66,15 +67,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = ? AND tipo = ?"));
-        q.addBindValue(posto);
-        q.addBindValue(tipo);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("mov_armazem"), posto, tipo);
 
     qint64 docId = 0;
     {
