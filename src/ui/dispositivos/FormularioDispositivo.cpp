@@ -146,16 +146,16 @@ QTableWidget *tabelaDispositivos(QWidget *pagina, const QString &nomeObjeto, con
 
 QHBoxLayout *barraDispositivos(QWidget *pagina, QTableWidget *tabela, const QString &textoNova,
                                const std::function<void()> &nova, const std::function<void()> &editar,
-                               const std::function<void()> &eliminar)
+                               const std::function<void()> &eliminar, const QStringList &nomes)
 {
     auto *barra = new QHBoxLayout;
     barra->setSpacing(10);
     auto *botaoNova = new QPushButton(textoNova, pagina);
-    botaoNova->setObjectName(QStringLiteral("botaoNova"));
+    botaoNova->setObjectName(nomes.value(0));
     auto *botaoEditar = new QPushButton(I18n::t(QStringLiteral("gestao.editar")), pagina);
-    botaoEditar->setObjectName(QStringLiteral("botaoEditar"));
+    botaoEditar->setObjectName(nomes.value(1));
     auto *botaoEliminar = new QPushButton(I18n::t(QStringLiteral("gestao.eliminar")), pagina);
-    botaoEliminar->setObjectName(QStringLiteral("botaoEliminar"));
+    botaoEliminar->setObjectName(nomes.value(2));
     for (QPushButton *b : {botaoNova, botaoEditar, botaoEliminar}) {
         b->setMinimumHeight(48);
         b->setFocusPolicy(Qt::NoFocus);

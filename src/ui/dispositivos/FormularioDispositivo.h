@@ -40,10 +40,13 @@ void configurarTabelaDispositivos(QTableWidget *tabela);
 QTableWidget *tabelaDispositivos(QWidget *pagina, const QString &nomeObjeto, const QStringList &colunas,
                                  const QList<QHeaderView::ResizeMode> &modos);
 // The new / edit / delete bar under a device list (touch-sized buttons that
-// take no keyboard focus); a double-click on a row edits it too.
+// take no keyboard focus, with the object names given); a double-click on a
+// row edits it too.
 QHBoxLayout *barraDispositivos(QWidget *pagina, QTableWidget *tabela, const QString &textoNova,
                                const std::function<void()> &nova, const std::function<void()> &editar,
-                               const std::function<void()> &eliminar);
+                               const std::function<void()> &eliminar,
+                               const QStringList &nomes = {QStringLiteral("botaoNova"), QStringLiteral("botaoEditar"),
+                                                           QStringLiteral("botaoEliminar")});
 // The first cell of the chosen row (its id in Qt::UserRole); with no row
 // chosen, says so in a message box (titulo, aviso) and gives nullptr.
 QTableWidgetItem *linhaEscolhida(QWidget *pagina, QTableWidget *tabela, const QString &titulo, const QString &aviso);
