@@ -149,7 +149,7 @@ private slots:
 
         GestaoWidget g(&t.db());
         g.definirOperador(operador);
-        Modais m;
+        ModaisPorOrdem m;
         for (const QString &b : botoes)
             m.acoes << [b](QWidget *w) { clicarTexto(w, b); };
         g.verificarSeriesAposLogin();
@@ -174,7 +174,7 @@ private slots:
         I18n::carregarIdioma(&t.db());
         MainWindow w(&t.db());
         w.show();
-        Modais m;
+        ModaisPorOrdem m;
         emit w.findChild<LoginWidget *>()->loginSucesso(20, QStringLiteral("Caixa"));
         bool viu = false;
         for (const auto &v : m.vistos)
@@ -208,7 +208,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QString visto;
         bool okAtivo = !permitida;
         QString resultado;
@@ -254,7 +254,7 @@ private slots:
         fonte.proposta = propostaC();
         fonte.resposta = {{"ok", respostaOk}, {"erro", "Letra recusada pelo servidor"}, {"serie", "26LJ1C"}};
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) { static_cast<QDialog *>(w)->accept(); };
         m.acoes << [confirma](QWidget *w) {
             if (confirma)
@@ -276,7 +276,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QVERIFY(!g.dialogoNovaSerie(false));
         QCOMPARE(m.vistos.size(), 1);
         QCOMPARE(m.vistos.first().texto, I18n::t("gestao.config_util_super_admin_aviso"));
@@ -320,7 +320,7 @@ private slots:
             QVERIFY(ficheiro.open(QIODevice::WriteOnly));
         }
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [&](QWidget *w) {
             auto *d = qobject_cast<QFileDialog *>(w);
             escolherNoDialogo(d, pfx);
@@ -365,7 +365,7 @@ private slots:
         QStringList textos;
         {
             // wrong format: the error is shown and the dialog stays open
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText("12345678/1");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -382,7 +382,7 @@ private slots:
                 textos << v.texto;
         }
         {
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText(" 123456789/12 ");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -399,7 +399,7 @@ private slots:
         }
         {
             // an empty password keeps the stored one
-            Modais m;
+            ModaisPorOrdem m;
             QString marcador;
             m.acoes << [&](QWidget *w) {
                 marcador = w->findChild<QLineEdit *>("passwordAt")->placeholderText();
@@ -411,7 +411,7 @@ private slots:
         }
         {
             // back to the back office's credentials; the environment stays
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) { w->findChild<QPushButton *>("usarCentralAt")->click(); };
             g.dialogoCredenciaisAt();
             QCOMPARE(m.vistos.size(), 1);
@@ -420,7 +420,7 @@ private slots:
         }
         {
             // no station credentials: no "use central" button, no placeholder
-            Modais m;
+            ModaisPorOrdem m;
             bool temCentral = true;
             QString marcador = "-";
             m.acoes << [&](QWidget *w) {
@@ -455,7 +455,7 @@ private slots:
             QCOMPARE(t.db().atGravarCredenciaisLocais("123456789/1", "pw", ambiente), QString());
         QVERIFY(t.db().configSet("at_ws_ambiente", ambiente));
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         CredenciaisAT c;
         QCOMPARE(g.prepararCredenciaisAt(c), aviso.isEmpty());
         QCOMPARE(m.vistos.isEmpty() ? QString() : m.vistos.first().texto, aviso);
@@ -472,7 +472,7 @@ private slots:
         AppFiscal::carregar(&t.db());
         t.db().seriesEmFalta();
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) {
             auto *tabela = w->findChild<QTableWidget *>("tabelaSeriesAt");
             QVERIFY(tabela->rowCount() > 0);
@@ -511,7 +511,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g->definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *d) {
             guardarCaptura(d, "serie_nova.png");
             d->findChild<QLineEdit *>("letrasNovaSerie")->setText("B");

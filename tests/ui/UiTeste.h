@@ -209,7 +209,7 @@ struct Dialogos {
 // Every modal dialog that opens while it lives, in turn (a message box and a
 // file dialog count): recorded, then given the next action; one with no
 // action left is rejected and its class added to inesperados.
-struct Modais {
+struct ModaisPorOrdem {
     struct Visto {
         QString classe, titulo, texto; // texto: a message box's text
     };

@@ -124,7 +124,7 @@ void TstGestaoAt::periodoPorOmissao()
     Relogio::definir(&relogio);
     GestaoTeste g(&t.db());
     QStringList vistos;
-    Modais guiao;
+    ModaisPorOrdem guiao;
     guiao.acoes << [&](QWidget *d) {
         auto *de = d->findChild<QDateEdit *>("saftDe");
         auto *ate = d->findChild<QDateEdit *>("saftAte");
@@ -151,7 +151,7 @@ void TstGestaoAt::recusaSemGravar()
     GestaoTeste g(&t.db());
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
-    Modais guiao;
+    ModaisPorOrdem guiao;
     guiao.acoes << [&](QWidget *d) {
         d->findChild<QDateEdit *>("saftDe")->setDate(QDate(2025, 12, 31));
         d->findChild<QDateEdit *>("saftAte")->setDate(QDate(2026, 1, 1));
@@ -176,7 +176,7 @@ void TstGestaoAt::gravarCanceladoNadaEscreve()
     GestaoTeste g(&t.db());
     QTemporaryDir pasta;
     bool viuGravar = false;
-    Modais guiao;
+    ModaisPorOrdem guiao;
     guiao.acoes << [&](QWidget *d) { botaoOk(d)->click(); } << [&](QWidget *m) {
         auto *f = qobject_cast<QFileDialog *>(m);
         QVERIFY(f);
@@ -221,7 +221,7 @@ void TstGestaoAt::gravarIgualAExportacao()
     const QString destino = pasta.path() + "/escolhido.xml";
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
-    Modais guiao;
+    ModaisPorOrdem guiao;
     guiao.acoes << [&](QWidget *d) {
         d->findChild<QDateEdit *>("saftDe")->setDate(de);
         d->findChild<QDateEdit *>("saftAte")->setDate(hoje);
@@ -291,7 +291,7 @@ void TstGestaoAt::auditoria()
     g.definirOperador(5);
     bool imprimirAtivo = true;
     QString relatorio;
-    Modais guiao;
+    ModaisPorOrdem guiao;
     guiao.acoes << [&](QWidget *d) {
         imprimirAtivo = botaoOk(d)->isEnabled();
         relatorio = d->findChild<QLabel *>("audTexto")->text();
