@@ -164,7 +164,8 @@ void TstProducaoDados::anulacoes()
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
 
     QVERIFY(db.registarAnulacao(4, "Mesa 4",
-                                {{9101, "C9101", "Bitoque", "Cozinha", 2.0, {}, {}}, {9108, "C9108", "Imperial", "Bar", 0.0, {}, {}}},
+                                {{9101, "C9101", "Bitoque", "Cozinha", 2.0, {}, {}},
+                                 {9108, "C9108", "Imperial", "Bar", 0.0, {}, {}}},
                                 3, erro));
     QVERIFY(db.registarAnulacao(0, "Balcão", {{9108, "C9108", "Imperial", "Bar", 0.5, {}, {}}}, 3, erro));
     QSqlQuery q(db.ligacao());
