@@ -191,7 +191,9 @@ void TstProducaoDados::anulacoesTudoOuNada()
                       "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
     QString erro;
     QVERIFY(!m_t->db().registarAnulacao(
-        4, "Mesa 4", {{9101, "C9101", "Bitoque", "Cozinha", 1.0, {}, {}}, {9108, "C9108", "Imperial", "Bar", 1.0, {}, {}}}, 3, erro));
+        4, "Mesa 4",
+        {{9101, "C9101", "Bitoque", "Cozinha", 1.0, {}, {}}, {9108, "C9108", "Imperial", "Bar", 1.0, {}, {}}}, 3,
+        erro));
     QVERIFY(erro.contains("recusada"));
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
 }
