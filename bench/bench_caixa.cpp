@@ -101,9 +101,8 @@ static void figuras(DatabaseManager &db, int nDocs)
     const EstadoCaixa e = db.caixaEstado(1);
     const double tEstado = mediaMsBench(200, [&] { db.caixaEstado(1); });
     const double tSessao = mediaMsBench(200, [&] { db.caixaSessaoAtual(1); });
-    const double tEsperado = mediaMsBench(200, [&] {
-        db_caixaSaldoEsperado(db.ligacao(), e.sessao_id, 1, e.data_abertura, e.saldo_inicial);
-    });
+    const double tEsperado = mediaMsBench(
+        200, [&] { db_caixaSaldoEsperado(db.ligacao(), e.sessao_id, 1, e.data_abertura, e.saldo_inicial); });
     // The same documents part without the day bound: what a query on the joined
     // date-time alone costs (a scan of every document).
     const double tSemLimite = mediaMsBench(5, [&] {
@@ -119,7 +118,8 @@ static void figuras(DatabaseManager &db, int nDocs)
     });
     QString erro;
     bool movOk = true;
-    const double tMov = mediaMsBench(20, [&] { movOk = db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1) && movOk; });
+    const double tMov =
+        mediaMsBench(20, [&] { movOk = db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1) && movOk; });
     if (!movOk)
         std::fprintf(stderr, "movimento falhou: %s\n", qPrintable(erro));
     const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");

@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
     });
     std::printf("um toque numa comanda de %d linhas: %.2f ms (objetivo <= 20)\n", int(c.itens.size()), tToque);
     std::printf("  (partes) artigos(true): %.1f ms, pagina de familias: %.1f ms, redesenho e gravacao: %.2f ms\n",
-                mediaMsBench(5, [&] { n += db.artigos(true).size(); }), mediaMsBench(5, [&] { c.construirPainelFamilias(); }),
-                mediaMsBench(20, [&] { c.atualizarComanda(); }));
+                mediaMsBench(5, [&] { n += db.artigos(true).size(); }),
+                mediaMsBench(5, [&] { c.construirPainelFamilias(); }), mediaMsBench(20, [&] { c.atualizarComanda(); }));
     return n > 0 && !c.naoGuardado() ? 0 : 1;
 }

@@ -16,14 +16,14 @@
 static bool artigos(DatabaseManager &db, int n)
 {
     return execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < %1) "
-                                   "INSERT INTO artigos (codigo, designacao, stock, custo_medio, uid) "
-                                   "SELECT 'A' || i, 'Artigo ' || i, 50, 1.5, 'art-' || i FROM s")
-                        .arg(n))
+                                        "INSERT INTO artigos (codigo, designacao, stock, custo_medio, uid) "
+                                        "SELECT 'A' || i, 'Artigo ' || i, 50, 1.5, 'art-' || i FROM s")
+                             .arg(n))
         && execBench(db, QStringLiteral("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) "
-                                   "SELECT id, (SELECT MIN(id) FROM armazens), 50 FROM artigos"))
+                                        "SELECT id, (SELECT MIN(id) FROM armazens), 50 FROM artigos"))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 300) "
-                                   "INSERT INTO fornecedores (nome, contribuinte, uid, prazo) "
-                                   "SELECT 'Fornecedor ' || i, 500000000 + i, 'forn-' || i, 30 FROM s"));
+                                        "INSERT INTO fornecedores (nome, contribuinte, uid, prazo) "
+                                        "SELECT 'Fornecedor ' || i, 500000000 + i, 'forn-' || i, 30 FROM s"));
 }
 
 static bool historico(DatabaseManager &db)
@@ -43,33 +43,33 @@ static bool historico(DatabaseManager &db)
                         .arg(nCompras)
                         .arg(dias))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 499999) "
-                                   "INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
-                                   "quantidade, custo_unit, iva, total) "
-                                   "SELECT 1 + i / 10, 1 + i % 20000, 'art-' || (1 + i % 20000), 'A' || (1 + i % 20000), "
-                                   "'Artigo', 2, 5, 23, 10 FROM s"))
+                                        "INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
+                                        "quantidade, custo_unit, iva, total) "
+                                        "SELECT 1 + i / 10, 1 + i % 20000, 'art-' || (1 + i % 20000), 'A' || (1 + i % 20000), "
+                                        "'Artigo', 2, 5, 23, 10 FROM s"))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 5000) "
-                                   "INSERT INTO liquidacoes (uid, posto, numero, data, hora, fornecedor_uid, "
-                                   "fornecedor_nome, total, meio) SELECT 'l-' || i, 1, i, "
-                                   "date('now','localtime', '-' || (%1 - i * %1 / 5000) || ' days'), '11:00:00', "
-                                   "'forn-' || (1 + i % 300), 'Fornecedor', 246, 'transferencia' FROM s")
-                        .arg(dias))
+                                        "INSERT INTO liquidacoes (uid, posto, numero, data, hora, fornecedor_uid, "
+                                        "fornecedor_nome, total, meio) SELECT 'l-' || i, 1, i, "
+                                        "date('now','localtime', '-' || (%1 - i * %1 / 5000) || ' days'), '11:00:00', "
+                                        "'forn-' || (1 + i % 300), 'Fornecedor', 246, 'transferencia' FROM s")
+                             .arg(dias))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 10000) "
-                                   "INSERT INTO liquidacao_linhas (liquidacao_id, compra_id, compra_ref, valor) "
-                                   "SELECT 1 + i / 2, i * 3, 'CP 1/' || (i * 3), 123 FROM s"))
+                                        "INSERT INTO liquidacao_linhas (liquidacao_id, compra_id, compra_ref, valor) "
+                                        "SELECT 1 + i / 2, i * 3, 'CP 1/' || (i * 3), 123 FROM s"))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 20000) "
-                                   "INSERT INTO mov_armazem (uid, posto, numero, tipo, data, hora, armazem_id) "
-                                   "SELECT 'm-' || i, 1, 1 + i / 3, CASE i % 3 WHEN 0 THEN 'EN' WHEN 1 THEN 'SA' "
-                                   "ELSE 'TR' END, date('now','localtime', '-' || (%1 - i * %1 / 20000) || ' days'), "
-                                   "'12:00:00', 1 FROM s")
-                        .arg(dias))
+                                        "INSERT INTO mov_armazem (uid, posto, numero, tipo, data, hora, armazem_id) "
+                                        "SELECT 'm-' || i, 1, 1 + i / 3, CASE i % 3 WHEN 0 THEN 'EN' WHEN 1 THEN 'SA' "
+                                        "ELSE 'TR' END, date('now','localtime', '-' || (%1 - i * %1 / 20000) || ' days'), "
+                                        "'12:00:00', 1 FROM s")
+                             .arg(dias))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 39999) "
-                                   "INSERT INTO mov_armazem_linhas (mov_id, artigo_id, codigo, designacao, quantidade) "
-                                   "SELECT 1 + i / 2, 1 + i % 20000, 'A', 'Artigo', 1 FROM s"))
+                                        "INSERT INTO mov_armazem_linhas (mov_id, artigo_id, codigo, designacao, quantidade) "
+                                        "SELECT 1 + i / 2, 1 + i % 20000, 'A', 'Artigo', 1 FROM s"))
         && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 1000000) "
-                                   "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
-                                   "stock_antes, stock_depois, doc_id, doc_type, numero, uid) "
-                                   "SELECT 1 + i % 20000, 1, 'A', 'Artigo', 'venda', -1, 10, 9, i, 'FS', i, "
-                                   "'sm-' || i FROM s"))
+                                        "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
+                                        "stock_antes, stock_depois, doc_id, doc_type, numero, uid) "
+                                        "SELECT 1 + i % 20000, 1, 'A', 'Artigo', 'venda', -1, 10, 9, i, 'FS', i, "
+                                        "'sm-' || i FROM s"))
         && db.ligacao().commit() && execBench(db, QStringLiteral("ANALYZE"))
         && execBench(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }

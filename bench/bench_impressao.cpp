@@ -1,8 +1,8 @@
 // Time to send a 40-line ticket to a local network printer (a fake one on
 // 127.0.0.1, on its own thread), and how long a printer that is off or does
 // not answer holds the caller.
-#include "ApoioBench.h"
 #include "../tests/devices/ImpressoraFalsa.h"
+#include "ApoioBench.h"
 
 #include "devices/PrinterManager.h"
 

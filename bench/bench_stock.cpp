@@ -108,12 +108,12 @@ int main(int argc, char *argv[])
     std::printf("planos das consultas da baixa:\n");
     planoBench(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE id = 5"));
     planoBench(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE codigo = 'C5' "
-                             "LIMIT 1"));
+                                  "LIMIT 1"));
     planoBench(db, QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = 5 AND data_inicio <= "
-                             "date('now','localtime') ORDER BY data_inicio DESC, id DESC LIMIT 1"));
+                                  "date('now','localtime') ORDER BY data_inicio DESC, id DESC LIMIT 1"));
     planoBench(db, QStringLiteral("SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, "
-                             "COALESCE(a.baixa_stock,0) FROM artigo_componentes ac JOIN artigos a "
-                             "ON a.id = ac.ingrediente_id WHERE ac.versao_id = 5"));
+                                  "COALESCE(a.baixa_stock,0) FROM artigo_componentes ac JOIN artigos a "
+                                  "ON a.id = ac.ingrediente_id WHERE ac.versao_id = 5"));
     planoBench(db, QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = 5"));
     planoBench(db, QStringLiteral("UPDATE artigos SET stock = stock + 1 WHERE id = 5"));
     planoBench(db, QStringLiteral("SELECT COALESCE(custo_medio,0) FROM artigos WHERE id = 5"));

@@ -112,7 +112,8 @@ ServidorBench::ServidorBench(const std::function<bool(DatabaseManager &)> &prepa
 
 ServidorBench::~ServidorBench()
 {
-    QMetaObject::invokeMethod(m_contexto, [this] { delete m_db; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_contexto, [this] { delete m_db; }, Qt::BlockingQueuedConnection);
     m_fio.quit();
     m_fio.wait();
 }

@@ -27,7 +27,7 @@ QList<PortaSerieInfo> portasSerieDisponiveis();
 // "COM3:9600:N:1:8", "/dev/ttyUSB0:4800", "ttyACM1": the port, then speed,
 // parity, stop bits and data bits, each optional but in that order.
 struct ParametrosSerie {
-    QString porta;                          // COM upper-cased, a leading "/dev/" taken off
+    QString porta; // COM upper-cased, a leading "/dev/" taken off
     qint64 baud = 9600;
     QChar paridade = QLatin1Char('N');      // 'N', 'E' or 'O'
     QString stopBits = QStringLiteral("1"); // "1", "1.5" or "2"

@@ -150,8 +150,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
         QList<FichaComponente> ficha;
         QList<double> custosFicha;
         if (temVersao && !lerComponentes(componentes, versaoId, ficha, &custosFicha)) {
-            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —"
-                       << textoErroSql(componentes);
+            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(componentes);
             ficha.clear();
         }
         const double r = rendimento > 0.0 ? rendimento : 1.0;

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <class Imagem>
-void guardar(const Imagem &imagem, const QString &nome)
+template <class Imagem> void guardar(const Imagem &imagem, const QString &nome)
 {
     QVERIFY2(!imagem.isNull(), qPrintable(nome));
     const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");

@@ -218,8 +218,8 @@ struct ModaisPorOrdem {
     QStringList inesperados;
     QuandoModal<QDialog> quando{[this](QDialog *d) {
                                     auto *caixa = qobject_cast<QMessageBox *>(d);
-                                    vistos << Visto{QString::fromLatin1(d->metaObject()->className()),
-                                                    d->windowTitle(), caixa ? caixa->text() : QString()};
+                                    vistos << Visto{QString::fromLatin1(d->metaObject()->className()), d->windowTitle(),
+                                                    caixa ? caixa->text() : QString()};
                                     if (acoes.isEmpty()) {
                                         inesperados << vistos.last().classe;
                                         d->reject();

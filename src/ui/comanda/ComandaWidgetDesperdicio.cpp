@@ -87,6 +87,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
               I18n::t(QStringLiteral("comanda.desperdicio_erro_impressao"), {{QStringLiteral("erro"), erro}}));
     }
 
-    mostrarPrevisaoTalao(this, {QStringLiteral("previsaoDesperdicio"), titulo(),
-                                QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"), mensagem, texto, QImage()});
+    mostrarPrevisaoTalao(this,
+                         {QStringLiteral("previsaoDesperdicio"), titulo(),
+                          QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"), mensagem, texto, QImage()});
 }

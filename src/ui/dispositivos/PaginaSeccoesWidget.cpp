@@ -47,8 +47,8 @@ PaginaSeccoesWidget::PaginaSeccoesWidget(DatabaseManager *db, QWidget *parent) :
     vbox->addWidget(titulo);
 
     m_tabela = tabelaDispositivos(this, QStringLiteral("tabelaSeccoes"),
-                                  {t("gestao.col_nome"), t("gestao.config_col_impressora"), t("gestao.config_col_envio"),
-                                   t("gestao.config_col_ordem"), t("gestao.col_estado")},
+                                  {t("gestao.col_nome"), t("gestao.config_col_impressora"),
+                                   t("gestao.config_col_envio"), t("gestao.config_col_ordem"), t("gestao.col_estado")},
                                   {QHeaderView::Stretch, QHeaderView::Stretch, QHeaderView::ResizeToContents,
                                    QHeaderView::ResizeToContents, QHeaderView::ResizeToContents});
     vbox->addWidget(m_tabela, 1);

@@ -35,7 +35,8 @@ void imprimir(QWidget *pai, const PrevisaoTalao &p)
         doc.setPlainText(p.texto);
     } else {
         doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr")), p.qr);
-        doc.setHtml(QStringLiteral("<pre>%1</pre><p align=\"center\"><img src=\"qr\"></p>").arg(p.texto.toHtmlEscaped()));
+        doc.setHtml(
+            QStringLiteral("<pre>%1</pre><p align=\"center\"><img src=\"qr\"></p>").arg(p.texto.toHtmlEscaped()));
     }
     doc.print(&impressora);
 }
@@ -76,7 +77,8 @@ void mostrarPrevisaoTalao(QWidget *pai, const PrevisaoTalao &p)
     }
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close);
     botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("comum.fechar")));
-    QPushButton *imprimirBtn = botoes->addButton(I18n::t(QStringLiteral("receipt.imprimir")), QDialogButtonBox::ActionRole);
+    QPushButton *imprimirBtn =
+        botoes->addButton(I18n::t(QStringLiteral("receipt.imprimir")), QDialogButtonBox::ActionRole);
     imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
     for (QAbstractButton *b : botoes->buttons())
         b->setMinimumSize(120, 44);
