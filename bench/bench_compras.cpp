@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
     QByteArray conteudo("codigo;quantidade\n");
     for (int i = 1; i <= 20000; ++i)
         conteudo += "A" + QByteArray::number(i) + ";" + QByteArray::number(i % 7) + ",5\n";
-    const QString ficheiro = dir.path() + QStringLiteral("/contagem.csv");
+    const QString ficheiro = loja.dir.path() + QStringLiteral("/contagem.csv");
     {
         QFile f(ficheiro);
         if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
