@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -229,7 +230,8 @@ void TstGestaoAt::gravarIgualAExportacao()
     } << [&](QWidget *m) {
         auto *f = qobject_cast<QFileDialog *>(m);
         QVERIFY(f);
-        f->selectFile(destino);
+        // Typed as a user would: selectFile leaves a name field that has the focus alone.
+        f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(destino);
         QMetaObject::invokeMethod(f, "accept");
     } << [&](QWidget *m) {
         auto *caixa = qobject_cast<QMessageBox *>(m);
