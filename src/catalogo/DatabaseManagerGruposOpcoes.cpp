@@ -2,7 +2,7 @@
 
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/ErroSql.h"
-#include "net/RemoteDatabaseClient.h"
+#include "db/ServidorRemoto.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,8 +10,8 @@
 QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
 {
     // terminal: "artigo_grupos_opcoes" {artigo_id}; a failed request gives no groups.
-    if (modoTerminal())
-        return m_cliente->artigoGruposOpcoes(artigoId);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->artigoGruposOpcoes(artigoId);
     QList<GrupoOpcoesArtigo> r;
     if (artigoId <= 0)
         return r;
