@@ -4,6 +4,7 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/QrCodigo.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QDialog>
@@ -12,7 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QUrl>
@@ -99,9 +100,6 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
     raiz->addLayout(linha);
     QObject::connect(fechar, &QPushButton::clicked, &dlg, &QDialog::accept);
     QObject::connect(imprimir, &QPushButton::clicked, &dlg, [&dlg, texto, img, titulo]() {
-        QPrinter impressora(QPrinter::HighResolution);
-        if (!EscolhaImpressora::escolher(impressora, &dlg, titulo))
-            return;
         QTextDocument doc;
         doc.setDefaultFont(fonteTalao());
         if (img.isNull()) {
@@ -110,7 +108,10 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
             doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr")), img);
             doc.setHtml(QStringLiteral("<pre>%1</pre><p align=\"center\"><img src=\"qr\"></p>").arg(texto.toHtmlEscaped()));
         }
-        doc.print(&impressora);
+        QString erro;
+        if (!EscolhaImpressora::imprimir(&dlg, titulo, [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+            && !erro.isEmpty())
+            I18n::avisar(&dlg, titulo, erro);
     });
     dlg.exec();
 }

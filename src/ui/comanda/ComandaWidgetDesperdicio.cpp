@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -129,13 +129,13 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
     raiz->addWidget(botoes);
     connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     connect(imprimir, &QPushButton::clicked, &dlg, [&dlg, texto]() {
-        QPrinter impressora(QPrinter::HighResolution);
-        if (!EscolhaImpressora::escolher(impressora, &dlg, titulo()))
-            return;
         QTextDocument doc;
         doc.setDefaultFont(fonteTalao());
         doc.setPlainText(texto);
-        doc.print(&impressora);
+        QString erro;
+        if (!EscolhaImpressora::imprimir(&dlg, titulo(), [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+            && !erro.isEmpty())
+            I18n::avisar(&dlg, titulo(), erro);
     });
     dlg.exec();
 }
