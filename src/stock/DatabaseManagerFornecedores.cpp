@@ -89,7 +89,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     }
     // The supplier's texts enter purchases and slips: no control or
     // bidirectional-override characters.
-    const QString nome = textoSemControlo(dados.value(QStringLiteral("nome")).toString()).simplified();
+    const QString nome = textoSemControlo(dados.value(QStringLiteral("nome")).toString().simplified()).simplified();
     if (nome.isEmpty()) {
         r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("forn.erro_nome")));
         return r;
