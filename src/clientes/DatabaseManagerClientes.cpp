@@ -1,8 +1,7 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "clientes/Cliente.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
@@ -73,8 +72,8 @@ QVariantMap clienteParaMapa(const Cliente &c)
 QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
 {
     // terminal: "clientes_listar" with the untrimmed filter (5000 ms); empty list on failure.
-    if (modoTerminal())
-        return m_cliente->clientesListar(filtro);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clientesListar(filtro);
     const QString f = filtro.trimmed();
     QString sql = QStringLiteral("SELECT c.*, ") + QLatin1String(kSaldoSubSelect)
         + QStringLiteral(" AS saldo FROM clientes c WHERE c.ativo = 1");
@@ -110,8 +109,8 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
 bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out)
 {
     // terminal: "cliente_obter" with the untrimmed tax number (5000 ms); false on failure.
-    if (modoTerminal())
-        return m_cliente->clienteObter(contribuinte, out);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteObter(contribuinte, out);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT * FROM clientes WHERE contribuinte = ? LIMIT 1")))
         return false;
@@ -127,8 +126,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
 {
     // terminal: "cliente_gravar" with the customer object (10000 ms); on failure the
     // station network's error text, or "sem ligação ao servidor".
-    if (modoTerminal())
-        return m_cliente->clienteGravar(c, erro);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteGravar(c, erro);
     // The customer's texts enter invoices and slips: no control or
     // bidirectional-override characters.
     const QString nif = textoSemControlo(c.contribuinte).trimmed();
@@ -185,8 +184,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
 double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
 {
     // terminal: "cliente_saldo" with the untrimmed tax number (5000 ms); 0 on failure.
-    if (modoTerminal())
-        return m_cliente->clienteSaldo(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteSaldo(contribuinte);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(SUM(pendente), 0) FROM docs WHERE contribuinte = ? "
                                   "AND doc_type = 'FT' AND anulado = 0 AND pendente <> 0")))
@@ -199,8 +198,8 @@ double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
 
 QString DatabaseManager::nomeOperadorQml(int operadorId)
 {
-    if (modoTerminal())
-        return m_cliente->nomeOperador(operadorId);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->nomeOperador(operadorId);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?")))
         return QString();
