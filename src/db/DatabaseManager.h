@@ -815,7 +815,7 @@ private:
     QString m_ultimoErro;
     // ---- opening checks (db/DatabaseManager.cpp) ----
     bool recusarBd(const QString &motivo);
-    static QString textoBdIlegivel(const QString &motivo);
+    static QString textoBdIlegivel(const QString &caminho, const QString &motivo);
 
     QString m_caminhoBd;
     QString m_nomeLigacao;
