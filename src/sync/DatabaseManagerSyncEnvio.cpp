@@ -1,0 +1,116 @@
+#include "db/DatabaseManager.h"
+
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
+#include "sync/DbSync.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSqlQuery>
+
+QJsonObject DatabaseManager::syncRecolherPendentes(int limite)
+{
+    QJsonObject pacote;
+    for (const QString &tabela : db_tabelasPacoteSync())
+        pacote.insert(tabela, syncRecolherTabela(tabela, limite));
+    return pacote;
+}
+
+QJsonArray DatabaseManager::syncRecolherTabela(const QString &tabela, int limite)
+{
+    const QString chave = db_chaveCursorSync(tabela);
+    if (chave.isEmpty())
+        return db_pendentesPorFlag(m_db, tabela, limite);
+    const qint64 cursor = db_cursorDeTexto(configStr(chave, QStringLiteral("0")));
+    const QString condicao =
+        tabela == QLatin1String("caixa_sessao") ? QStringLiteral("AND estado = 'fechada'") : QString();
+    QJsonArray linhas = db_pendentesPorCursor(m_db, tabela, cursor, limite, condicao);
+    const QPair<QString, QString> filhos = db_linhasDaTabelaSync(tabela);
+    if (!filhos.first.isEmpty())
+        db_anexarLinhas(m_db, linhas, filhos.first, filhos.second);
+    return linhas;
+}
+
+bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArray &linhas, QString *erro)
+{
+    if (linhas.isEmpty() || !db_tabelasPacoteSync().contains(tabela))
+        return true;
+    const auto falhar = [&](const QString &texto) {
+        qWarning().noquote() << "Sync: confirmação de" << tabela << "não gravada —" << texto;
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    TransacaoBd tx(m_db);
+    if (!tx.aberta())
+        return falhar(tx.erro());
+
+    const QString chave = db_chaveCursorSync(tabela);
+    if (!chave.isEmpty()) {
+        qint64 maior = 0;
+        for (const QJsonValue &v : linhas)
+            maior = qMax(maior, v.toObject().value(QStringLiteral("id")).toInteger());
+        if (maior > 0 && !configSet(chave, QString::number(maior)))
+            return falhar(ultimoErro());
+        if (!tx.confirmar())
+            return falhar(tx.erro());
+        return true;
+    }
+
+    // Flags: only rows still as they were sent; a row changed while its upload
+    // was in flight keeps its flag and goes with the next upload.
+    QList<qint64> ids;
+    for (const QJsonValue &v : linhas)
+        ids << v.toObject().value(QStringLiteral("id")).toInteger();
+    bool lido = false;
+    const QJsonArray atuais = db_pendentesPorFlag(m_db, tabela, 0, ids, &lido);
+    if (!lido)
+        return falhar(QStringLiteral("releitura falhou"));
+    QHash<qint64, QJsonObject> porId;
+    for (const QJsonValue &v : atuais)
+        porId.insert(v.toObject().value(QStringLiteral("id")).toInteger(), v.toObject());
+
+    const bool clientes = tabela == QLatin1String("clientes");
+    const bool grupos = tabela == QLatin1String("grupos_opcoes");
+    QSqlQuery limpar(m_db);
+    if (!limpar.prepare(clientes ? QStringLiteral("UPDATE clientes SET sync_pendente = 0, sincronizado = 1 WHERE id = ?")
+                                 : QStringLiteral("UPDATE %1 SET sync_pendente = 0 WHERE id = ?").arg(tabela)))
+        return falhar(textoErroSql(limpar));
+    QSqlQuery apagar(m_db);
+    for (const QJsonValue &v : linhas) {
+        const QJsonObject enviada = v.toObject();
+        const qint64 id = enviada.value(QStringLiteral("id")).toInteger();
+        const auto atual = porId.constFind(id);
+        if (atual == porId.constEnd() || *atual != enviada)
+            continue;
+        limpar.addBindValue(id);
+        if (!limpar.exec()) {
+            qWarning().noquote() << "Sync: flag de" << tabela << id << "não limpa —" << textoErroSql(limpar);
+            continue;
+        }
+        if (grupos && enviada.value(QStringLiteral("eliminado")).toInt() == 1) {
+            for (const QString &sql :
+                 {QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?"),
+                  QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"),
+                  QStringLiteral("DELETE FROM grupos_opcoes WHERE id = ? AND COALESCE(eliminado, 0) = 1")}) {
+                apagar.prepare(sql);
+                apagar.addBindValue(id);
+                if (!apagar.exec())
+                    qWarning().noquote() << "Sync: grupo eliminado" << id << "não apagado —" << textoErroSql(apagar);
+            }
+        }
+    }
+    if (tabela == QLatin1String("artigo_barcodes")
+        && !apagar.exec(QStringLiteral("DELETE FROM artigo_barcodes WHERE COALESCE(apagado, 0) = 1 AND sync_pendente = 0")))
+        qWarning().noquote() << "Sync: códigos apagados não removidos —" << textoErroSql(apagar);
+    if (!tx.confirmar())
+        return falhar(tx.erro());
+    return true;
+}
+
+void DatabaseManager::syncConfirmarEnvio(const QJsonObject &enviado)
+{
+    for (const QString &tabela : db_ordemConfirmacaoSync())
+        if (enviado.contains(tabela))
+            (void)syncConfirmarTabela(tabela, enviado.value(tabela).toArray());
+}
