@@ -7,12 +7,12 @@
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "sync/DbSync.h"
+#include "sync/SyncPendentesInfo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -153,25 +153,28 @@ int main(int argc, char *argv[])
     // Collection, as the client does it: one table per step.
     int linhas = 0;
     double pior = 0;
-    QJsonObject pacote;
+    PacoteSync pacote;
     const double tRecolha = mediana(9, [&] {
-        pacote = QJsonObject();
-        for (const QString &tabela : db_tabelasPacoteSync()) {
-            QElapsedTimer e;
-            e.start();
+        pacote.clear();
+        for (const QString &tabela : db_tabelasPacoteSync())
             pacote.insert(tabela, db.syncRecolherTabela(tabela, kPendentes));
-            pior = std::max(pior, e.nsecsElapsed() / 1e6);
-        }
     });
     const double tChaoRecolha = mediana(9, [&] { chaoRecolha(db, linhas); });
     int nLinhas = 0;
-    for (const QJsonValue &d : pacote.value(QStringLiteral("docs")).toArray())
-        nLinhas += d.toObject().value(QStringLiteral("linhas")).toArray().size();
+    for (const QList<QVariantList> &l : pacote.value(QStringLiteral("docs")).linhasDe)
+        nLinhas += l.size();
     std::printf("pacote: %d docs (%d linhas), %d stock, %d caixa, %d artigos\n",
-                int(pacote.value(QStringLiteral("docs")).toArray().size()), nLinhas,
-                int(pacote.value(QStringLiteral("stock_movimentos")).toArray().size()),
-                int(pacote.value(QStringLiteral("caixa")).toArray().size()),
-                int(pacote.value(QStringLiteral("artigos")).toArray().size()));
+                int(pacote.value(QStringLiteral("docs")).size()), nLinhas,
+                int(pacote.value(QStringLiteral("stock_movimentos")).size()),
+                int(pacote.value(QStringLiteral("caixa")).size()),
+                int(pacote.value(QStringLiteral("artigos")).size()));
+    // The step of each table, once more, for the record.
+    for (const QString &tabela : db_tabelasPacoteSync()) {
+        const double t = mediana(5, [&] { linhas += db.syncRecolherTabela(tabela, kPendentes).size(); });
+        pior = std::max(pior, t);
+        if (t >= 0.5)
+            std::printf("  passo %-18s %6.2f ms\n", qPrintable(tabela), t);
+    }
     std::printf("recolha (24 passos, fio da interface):  %7.2f ms  maior passo %6.2f ms  chão %6.2f ms  razão %.1f  "
                 "(objetivo <= 50 ms)\n",
                 tRecolha, pior, tChaoRecolha, tRecolha / tChaoRecolha);
@@ -181,7 +184,7 @@ int main(int argc, char *argv[])
         9,
         [&] {
             for (const QString &tabela : db_ordemConfirmacaoSync())
-                (void)db.syncConfirmarTabela(tabela, pacote.value(tabela).toArray());
+                (void)db.syncConfirmarTabela(tabela, pacote.value(tabela));
         },
         [&] { repor(db); });
     const double tChaoConfirmacao = mediana(9, [&] { chaoConfirmacao(db); }, [&] { repor(db); });
@@ -194,8 +197,9 @@ int main(int argc, char *argv[])
     const double tComPendentes = mediana(200, [&] { ha = db.syncHaPendentes(); });
     const bool haAntes = ha;
     for (const QString &tabela : db_ordemConfirmacaoSync())
-        (void)db.syncConfirmarTabela(tabela, pacote.value(tabela).toArray());
-    const double tSemPendentes = mediana(200, [&] { ha = ha || db.syncHaPendentes(); });
+        (void)db.syncConfirmarTabela(tabela, pacote.value(tabela));
+    ha = false;
+    const double tSemPendentes = mediana(200, [&] { ha = db.syncHaPendentes() || ha; });
     QSqlQuery chao(db.ligacao());
     chao.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM docs WHERE id > ?)"));
     const double tChaoCabecalho = mediana(200, [&] {
@@ -203,6 +207,7 @@ int main(int argc, char *argv[])
         chao.exec();
         chao.next();
     });
+    chao.finish();
     const double tContagens = mediana(20, [&] { linhas += db.syncContarPendentes().total(); });
     std::printf("cabecalho (syncHaPendentes) com pendentes: %.3f ms  sem pendentes: %.3f ms  chão (um EXISTS) %.3f ms  "
                 "razão %.1f  (objetivo <= 2 ms)\n",
@@ -213,7 +218,7 @@ int main(int argc, char *argv[])
     for (const char *t : {"artigos", "familias", "comentarios", "artigo_barcodes", "grupos_opcoes", "utilizadores",
                           "seccoes", "impressoras", "balancas", "clientes", "fornecedores", "inventarios", "guias"})
         execBench(db, QStringLiteral("DROP INDEX idx_%1_sync_pendente").arg(QLatin1String(t)));
-    const double tSemIndices = mediana(200, [&] { ha = ha || db.syncHaPendentes(); });
+    const double tSemIndices = mediana(200, [&] { ha = db.syncHaPendentes() || ha; });
     std::printf("cabecalho sem pendentes e sem os indices parciais: %.3f ms\n", tSemIndices);
     return (haAntes && !ha && linhas > 0) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -60,6 +61,7 @@ struct SyncPendentesInfo;             // sync/SyncPendentesInfo.h
 struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
 struct SyncTabelaInfo;                // sync/SyncTabelaInfo.h
 struct SyncLogInfo;                   // sync/SyncLogInfo.h
+struct TabelaSync;                    // sync/DbSync.h
 
 class RemoteDatabaseClient;
 class LimitadorTentativas;
@@ -718,8 +720,9 @@ public:
     // pending or its query fails). Reads only.
     QJsonObject syncRecolherPendentes(int limite);
     // One key of the package, read in one short step (the client reads the
-    // package a table at a time, the event loop running between tables).
-    QJsonArray syncRecolherTabela(const QString &tabela, int limite);
+    // package a table at a time, the event loop running between tables); the
+    // rows as read, their JSON made later (off this thread by the client).
+    TabelaSync syncRecolherTabela(const QString &tabela, int limite);
     // Records that the back office applied these rows of one table, in one
     // transaction: a cursor table's cursor moves to the largest id; a flag
     // table clears the flag only on rows that its reader still reads exactly
@@ -728,9 +731,9 @@ public:
     // barcodes no longer pending are purged; customers become "sincronizado".
     // A failed statement skips its row; a failed transaction or commit
     // acknowledges nothing of the table (false with erro).
-    [[nodiscard]] bool syncConfirmarTabela(const QString &tabela, const QJsonArray &linhas, QString *erro = nullptr);
+    [[nodiscard]] bool syncConfirmarTabela(const QString &tabela, const TabelaSync &linhas, QString *erro = nullptr);
     // The whole acknowledged package, table by table in db_ordemConfirmacaoSync() order.
-    void syncConfirmarEnvio(const QJsonObject &enviado);
+    void syncConfirmarEnvio(const QMap<QString, TabelaSync> &enviado);
 
     // ---- upload state and read-outs (sync/DatabaseManagerSyncEstado.cpp) ----
     // The back office may be called: not a terminal, and the settings form a

@@ -12,11 +12,11 @@ QJsonObject DatabaseManager::syncRecolherPendentes(int limite)
 {
     QJsonObject pacote;
     for (const QString &tabela : db_tabelasPacoteSync())
-        pacote.insert(tabela, syncRecolherTabela(tabela, limite));
+        pacote.insert(tabela, syncRecolherTabela(tabela, limite).json());
     return pacote;
 }
 
-QJsonArray DatabaseManager::syncRecolherTabela(const QString &tabela, int limite)
+TabelaSync DatabaseManager::syncRecolherTabela(const QString &tabela, int limite)
 {
     const QString chave = db_chaveCursorSync(tabela);
     if (chave.isEmpty())
@@ -24,14 +24,10 @@ QJsonArray DatabaseManager::syncRecolherTabela(const QString &tabela, int limite
     const qint64 cursor = db_cursorDeTexto(configStr(chave, QStringLiteral("0")));
     const QString condicao =
         tabela == QLatin1String("caixa_sessao") ? QStringLiteral("AND estado = 'fechada'") : QString();
-    QJsonArray linhas = db_pendentesPorCursor(m_db, tabela, cursor, limite, condicao);
-    const QPair<QString, QString> filhos = db_linhasDaTabelaSync(tabela);
-    if (!filhos.first.isEmpty())
-        db_anexarLinhas(m_db, linhas, filhos.first, filhos.second);
-    return linhas;
+    return db_pendentesPorCursor(m_db, tabela, cursor, limite, condicao);
 }
 
-bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArray &linhas, QString *erro)
+bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const TabelaSync &linhas, QString *erro)
 {
     if (linhas.isEmpty() || !db_tabelasPacoteSync().contains(tabela))
         return true;
@@ -48,8 +44,8 @@ bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArra
     const QString chave = db_chaveCursorSync(tabela);
     if (!chave.isEmpty()) {
         qint64 maior = 0;
-        for (const QJsonValue &v : linhas)
-            maior = qMax(maior, v.toObject().value(QStringLiteral("id")).toInteger());
+        for (int i = 0; i < linhas.size(); ++i)
+            maior = qMax(maior, linhas.id(i));
         if (maior > 0 && !configSet(chave, QString::number(maior)))
             return falhar(ultimoErro());
         if (!tx.confirmar())
@@ -60,15 +56,15 @@ bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArra
     // Flags: only rows still as they were sent; a row changed while its upload
     // was in flight keeps its flag and goes with the next upload.
     QList<qint64> ids;
-    for (const QJsonValue &v : linhas)
-        ids << v.toObject().value(QStringLiteral("id")).toInteger();
+    for (int i = 0; i < linhas.size(); ++i)
+        ids << linhas.id(i);
     bool lido = false;
-    const QJsonArray atuais = db_pendentesPorFlag(m_db, tabela, 0, ids, &lido);
+    const TabelaSync atuais = db_pendentesPorFlag(m_db, tabela, 0, ids, &lido);
     if (!lido)
         return falhar(QStringLiteral("releitura falhou"));
-    QHash<qint64, QJsonObject> porId;
-    for (const QJsonValue &v : atuais)
-        porId.insert(v.toObject().value(QStringLiteral("id")).toInteger(), v.toObject());
+    QHash<qint64, int> porId;
+    for (int j = 0; j < atuais.size(); ++j)
+        porId.insert(atuais.id(j), j);
 
     const bool clientes = tabela == QLatin1String("clientes");
     const bool grupos = tabela == QLatin1String("grupos_opcoes");
@@ -77,18 +73,17 @@ bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArra
                                  : QStringLiteral("UPDATE %1 SET sync_pendente = 0 WHERE id = ?").arg(tabela)))
         return falhar(textoErroSql(limpar));
     QSqlQuery apagar(m_db);
-    for (const QJsonValue &v : linhas) {
-        const QJsonObject enviada = v.toObject();
-        const qint64 id = enviada.value(QStringLiteral("id")).toInteger();
+    for (int i = 0; i < linhas.size(); ++i) {
+        const qint64 id = linhas.id(i);
         const auto atual = porId.constFind(id);
-        if (atual == porId.constEnd() || *atual != enviada)
+        if (atual == porId.constEnd() || !linhas.igual(i, atuais, *atual))
             continue;
         limpar.addBindValue(id);
         if (!limpar.exec()) {
             qWarning().noquote() << "Sync: flag de" << tabela << id << "não limpa —" << textoErroSql(limpar);
             continue;
         }
-        if (grupos && enviada.value(QStringLiteral("eliminado")).toInt() == 1) {
+        if (grupos && linhas.valor(i, QStringLiteral("eliminado")).toInt() == 1) {
             for (const QString &sql :
                  {QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?"),
                   QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"),
@@ -108,9 +103,9 @@ bool DatabaseManager::syncConfirmarTabela(const QString &tabela, const QJsonArra
     return true;
 }
 
-void DatabaseManager::syncConfirmarEnvio(const QJsonObject &enviado)
+void DatabaseManager::syncConfirmarEnvio(const QMap<QString, TabelaSync> &enviado)
 {
     for (const QString &tabela : db_ordemConfirmacaoSync())
         if (enviado.contains(tabela))
-            (void)syncConfirmarTabela(tabela, enviado.value(tabela).toArray());
+            (void)syncConfirmarTabela(tabela, enviado.value(tabela));
 }

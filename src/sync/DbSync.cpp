@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -49,82 +51,61 @@ const Linhas kLinhas[] = {
     {"inventarios", "inventario_linhas", "inventario_id"},
 };
 
-using Conversor = QJsonObject (*)(const QSqlQuery &, const QSqlRecord &);
+// What the reader does with one column.
+enum class Regra {
+    Copiar,       // the value as read
+    Saltar,       // not sent
+    Base64,       // a guide's signature: "key_bin_b64", "" when there is none
+    OmitirNulo,   // NULL leaves the key out (a user's zones)
+    SoUm,         // the key only when the value is 1 ("apagado", "eliminado")
+};
 
-// A flag table's reader: its query (%1 takes the id filter), the column the
-// filter names, and its row conversion.
+Regra regraDe(const QString &tabela, const QString &coluna)
+{
+    if (coluna == QLatin1String("sync_pendente")
+        && (tabela == QLatin1String("guias") || tabela == QLatin1String("inventarios")))
+        return Regra::Saltar;
+    if (coluna == QLatin1String("key_bin") && tabela == QLatin1String("guias"))
+        return Regra::Base64;
+    if (coluna == QLatin1String("zonas_acesso") && tabela == QLatin1String("utilizadores"))
+        return Regra::OmitirNulo;
+    if ((coluna == QLatin1String("apagado") && tabela == QLatin1String("artigo_barcodes"))
+        || (coluna == QLatin1String("eliminado") && tabela == QLatin1String("grupos_opcoes")))
+        return Regra::SoUm;
+    return Regra::Copiar;
+}
+
+// A column value as collected.
+QVariant valorLido(const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(v.toByteArray().toBase64());
+    return v;
+}
+
+// A flag table's reader: its query (%1 takes the id filter) and the column
+// the filter names.
 struct LeitorFlag {
     const char *tabela;
     const char *sql;
     const char *colunaId;
-    Conversor converter;
 };
 
-// guias and inventarios: every column but the flag; a guide's signature as
-// "key_bin_b64" (empty text when there is none).
-QJsonObject semFlag(const QSqlQuery &q, const QSqlRecord &r)
-{
-    QJsonObject o;
-    for (int i = 0; i < r.count(); ++i) {
-        const QString nome = r.fieldName(i);
-        if (nome == QLatin1String("sync_pendente"))
-            continue;
-        if (nome == QLatin1String("key_bin")) {
-            o.insert(QStringLiteral("key_bin_b64"), QString::fromLatin1(q.value(i).toByteArray().toBase64()));
-            continue;
-        }
-        o.insert(nome, db_valorJson(q.value(i)));
-    }
-    return o;
-}
-
-// zonas_acesso NULL leaves the key out ("" stays: both mean every zone).
-QJsonObject utilizador(const QSqlQuery &q, const QSqlRecord &r)
-{
-    QJsonObject o = db_linhaJson(q, r);
-    if (o.value(QStringLiteral("zonas_acesso")).isNull())
-        o.remove(QStringLiteral("zonas_acesso"));
-    return o;
-}
-
-// "apagado": 1 only on a barcode marked deleted.
-QJsonObject barcode(const QSqlQuery &q, const QSqlRecord &r)
-{
-    QJsonObject o = db_linhaJson(q, r);
-    const bool apagado = o.value(QStringLiteral("apagado")).toInt() == 1;
-    o.remove(QStringLiteral("apagado"));
-    if (apagado)
-        o.insert(QStringLiteral("apagado"), 1);
-    return o;
-}
-
-// Fixed types; "eliminado": 1 alone, or the options (added afterwards).
-QJsonObject grupo(const QSqlQuery &q, const QSqlRecord &)
-{
-    QJsonObject o{{QStringLiteral("id"), q.value(0).toLongLong()},
-                  {QStringLiteral("uid"), q.value(1).toString()},
-                  {QStringLiteral("nome"), q.value(2).toString()},
-                  {QStringLiteral("selecao_min"), q.value(3).toInt()},
-                  {QStringLiteral("selecao_max"), q.value(4).toInt()}};
-    if (q.value(5).toInt() == 1)
-        o.insert(QStringLiteral("eliminado"), 1);
-    return o;
-}
-
 const LeitorFlag kLeitores[] = {
-    {"guias", "SELECT * FROM guias WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?", "id", semFlag},
+    {"guias", "SELECT * FROM guias WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?", "id"},
     {"clientes",
      "SELECT id, contribuinte, nome, morada, cod_postal, localidade, telefone, email, limite_credito, ativo "
      "FROM clientes WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"inventarios",
-     "SELECT * FROM inventarios WHERE sync_pendente = 1 AND estado <> 'aberto' %1 ORDER BY id LIMIT ?", "id",
-     semFlag},
+     "SELECT * FROM inventarios WHERE sync_pendente = 1 AND estado <> 'aberto' %1 ORDER BY id LIMIT ?", "id"},
     {"fornecedores",
      "SELECT id, uid, numero, nome, contribuinte, telefone, telemovel, email, morada, cp, localidade, pais, obs, "
      "desactivo, prazo FROM fornecedores WHERE sync_pendente = 1 AND uid IS NOT NULL AND uid <> '' %1 "
      "ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"artigos",
      "SELECT a.id AS id, a.uid AS uid, a.codigo AS codigo, a.designacao AS designacao, a.preco1 AS preco1, "
      "a.iva AS iva, a.familia AS familia, a.desactivo AS desactivo, a.seccao_id AS seccao_id, "
@@ -136,39 +117,39 @@ const LeitorFlag kLeitores[] = {
      "a.conteudo_un AS conteudo_un, f.uid AS familia_uid "
      "FROM artigos a LEFT JOIN familias f ON f.id = a.familia WHERE a.sync_pendente = 1 %1 "
      "ORDER BY a.id LIMIT ?",
-     "a.id", db_linhaJson},
+     "a.id"},
     {"seccoes",
      "SELECT id, uid, nome, impressora_id, ordem, ativo, COALESCE(modo_envio, 'impressora') AS modo_envio "
      "FROM seccoes WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"impressoras",
      "SELECT id, uid, nome, tipo, destino, ordem, ativo FROM impressoras WHERE sync_pendente = 1 %1 "
      "ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"balancas",
      "SELECT id, uid, nome, tipo, destino, protocolo, modelo, ordem, ativo FROM balancas "
      "WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"familias",
      "SELECT f.id AS id, f.uid AS uid, f.nome AS nome, f.cor_hex AS cor_hex, f.img AS img, f.ativo AS ativo, "
      "f.familia_pai AS familia_pai, COALESCE(p.uid, '') AS familia_pai_uid "
      "FROM familias f LEFT JOIN familias p ON p.id = f.familia_pai WHERE f.sync_pendente = 1 %1 "
      "ORDER BY f.id LIMIT ?",
-     "f.id", db_linhaJson},
+     "f.id"},
     {"utilizadores",
      "SELECT id, uid, nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, papel, zonas_acesso, "
      "COALESCE(pin_alterar, 0) AS pin_alterar FROM utilizadores WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", utilizador},
+     "id"},
     {"comentarios", "SELECT id, uid, descricao FROM comentarios WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", db_linhaJson},
+     "id"},
     {"grupos_opcoes",
-     "SELECT id, uid, nome, selecao_min, selecao_max, COALESCE(eliminado, 0) FROM grupos_opcoes "
+     "SELECT id, uid, nome, selecao_min, selecao_max, COALESCE(eliminado, 0) AS eliminado FROM grupos_opcoes "
      "WHERE sync_pendente = 1 AND uid IS NOT NULL AND uid <> '' %1 ORDER BY id LIMIT ?",
-     "id", grupo},
+     "id"},
     {"artigo_barcodes",
      "SELECT id, uid, artigo_uid, codigo, quantidade, preco_override, COALESCE(apagado, 0) AS apagado "
      "FROM artigo_barcodes WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
-     "id", barcode},
+     "id"},
 };
 
 const LeitorFlag *leitor(const QString &tabela)
@@ -179,7 +160,7 @@ const LeitorFlag *leitor(const QString &tabela)
     return nullptr;
 }
 
-// "1,5,9" of the rows' ids, formatted from integers.
+// "1,5,9" of the ids, formatted from integers.
 QString listaIds(const QList<qint64> &ids)
 {
     QStringList partes;
@@ -189,50 +170,120 @@ QString listaIds(const QList<qint64> &ids)
     return partes.join(QLatin1Char(','));
 }
 
-QList<qint64> idsDe(const QJsonArray &linhas)
+QList<qint64> idsDe(const TabelaSync &t)
 {
     QList<qint64> ids;
-    ids.reserve(linhas.size());
-    for (const QJsonValue &v : linhas)
-        ids << v.toObject().value(QStringLiteral("id")).toInteger();
+    ids.reserve(t.size());
+    for (int i = 0; i < t.size(); ++i)
+        ids << t.id(i);
     return ids;
 }
 
-// The uids of each article's live option groups, in link order, joined by ",".
-bool anexarGruposDosArtigos(const QSqlDatabase &db, QJsonArray &artigos)
+// Runs the prepared query and appends its rows to t by the table's rules.
+bool ler(QSqlQuery &q, const QString &tabela, TabelaSync &t)
 {
-    if (artigos.isEmpty())
+    if (!q.exec()) {
+        qWarning().noquote() << "Sync: falha a recolher" << tabela << "—" << textoErroSql(q);
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    QList<int> indices;
+    QList<Regra> regras;
+    for (int i = 0; i < rec.count(); ++i) {
+        const Regra r = regraDe(tabela, rec.fieldName(i));
+        if (r == Regra::Saltar)
+            continue;
+        t.colunas << (r == Regra::Base64 ? QStringLiteral("key_bin_b64") : rec.fieldName(i));
+        indices << i;
+        regras << r;
+    }
+    while (q.next()) {
+        QVariantList v;
+        v.reserve(indices.size());
+        for (int k = 0; k < indices.size(); ++k) {
+            const QVariant x = q.value(indices.at(k));
+            switch (regras.at(k)) {
+            case Regra::Base64:
+                v << QString::fromLatin1(x.toByteArray().toBase64());
+                break;
+            case Regra::OmitirNulo:
+                v << (x.isNull() ? db_semChave() : valorLido(x));
+                break;
+            case Regra::SoUm:
+                v << (x.toInt() == 1 ? QVariant(qlonglong(1)) : db_semChave());
+                break;
+            default:
+                v << valorLido(x);
+            }
+        }
+        t.linhas << v;
+    }
+    return true;
+}
+
+// Each row's lines (every column, in id order), read with one query.
+bool anexarLinhas(const QSqlDatabase &db, TabelaSync &t, const char *tabelaLinhas, const char *colunaPai)
+{
+    t.temLinhas = true;
+    t.linhasDe = QList<QList<QVariantList>>(t.size());
+    if (t.isEmpty())
         return true;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString sql = QStringLiteral(
-        "SELECT l.artigo_id, g.uid FROM artigo_grupos_opcoes l JOIN grupos_opcoes g ON g.id = l.grupo_id "
-        "WHERE l.artigo_id IN (%1) AND COALESCE(g.eliminado, 0) <> 1 AND g.uid IS NOT NULL AND g.uid <> '' "
-        "ORDER BY l.artigo_id, l.ordem, l.id").arg(listaIds(idsDe(artigos)));
-    QHash<qint64, QStringList> uids;
-    const bool ok = q.exec(sql);
-    if (ok)
-        while (q.next())
-            uids[q.value(0).toLongLong()] << q.value(1).toString();
-    else
-        qWarning().noquote() << "Sync: falha a ler os grupos dos artigos —" << textoErroSql(q);
-    for (int i = 0; i < artigos.size(); ++i) {
-        QJsonObject o = artigos.at(i).toObject();
-        o.insert(QStringLiteral("grupos_opcoes_uids"),
-                 uids.value(o.value(QStringLiteral("id")).toInteger()).join(QLatin1Char(',')));
-        artigos.replace(i, o);
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3) ORDER BY %2, id")
+                    .arg(QLatin1String(tabelaLinhas), QLatin1String(colunaPai), listaIds(idsDe(t))))) {
+        qWarning().noquote() << "Sync: falha a ler" << tabelaLinhas << "—" << textoErroSql(q);
+        return false;
     }
+    const QSqlRecord rec = q.record();
+    const int pai = rec.indexOf(QLatin1String(colunaPai));
+    for (int i = 0; i < rec.count(); ++i)
+        t.colunasLinhas << rec.fieldName(i);
+    QHash<qint64, QList<QVariantList>> porPai;
+    while (q.next()) {
+        QVariantList v;
+        v.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            v << valorLido(q.value(i));
+        porPai[q.value(pai).toLongLong()] << v;
+    }
+    for (int i = 0; i < t.size(); ++i)
+        t.linhasDe[i] = porPai.value(t.id(i));
+    return true;
+}
+
+// The uids of each article's live option groups, in link order, joined by ",".
+bool anexarGruposDosArtigos(const QSqlDatabase &db, TabelaSync &artigos)
+{
+    QHash<qint64, QStringList> uids;
+    bool ok = true;
+    if (!artigos.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ok = q.exec(QStringLiteral(
+            "SELECT l.artigo_id, g.uid FROM artigo_grupos_opcoes l JOIN grupos_opcoes g ON g.id = l.grupo_id "
+            "WHERE l.artigo_id IN (%1) AND COALESCE(g.eliminado, 0) <> 1 AND g.uid IS NOT NULL AND g.uid <> '' "
+            "ORDER BY l.artigo_id, l.ordem, l.id").arg(listaIds(idsDe(artigos))));
+        if (ok)
+            while (q.next())
+                uids[q.value(0).toLongLong()] << q.value(1).toString();
+        else
+            qWarning().noquote() << "Sync: falha a ler os grupos dos artigos —" << textoErroSql(q);
+    }
+    artigos.colunas << QStringLiteral("grupos_opcoes_uids");
+    for (int i = 0; i < artigos.size(); ++i)
+        artigos.linhas[i] << uids.value(artigos.id(i)).join(QLatin1Char(','));
     return ok;
 }
 
-// The options of each live group, by "ordem" then id.
-bool anexarItensDosGrupos(const QSqlDatabase &db, QJsonArray &grupos)
+// The options of each live group ("nome", "preco_extra", "padrao"), by "ordem" then id.
+bool anexarItensDosGrupos(const QSqlDatabase &db, TabelaSync &grupos)
 {
     QList<qint64> vivos;
-    for (const QJsonValue &v : grupos)
-        if (!v.toObject().contains(QStringLiteral("eliminado")))
-            vivos << v.toObject().value(QStringLiteral("id")).toInteger();
-    QHash<qint64, QJsonArray> itens;
+    for (int i = 0; i < grupos.size(); ++i)
+        if (db_eSemChave(grupos.valor(i, QStringLiteral("eliminado"))))
+            vivos << grupos.id(i);
+    QHash<qint64, QVariantList> itens;
     bool ok = true;
     if (!vivos.isEmpty()) {
         QSqlQuery q(db);
@@ -242,40 +293,130 @@ bool anexarItensDosGrupos(const QSqlDatabase &db, QJsonArray &grupos)
                         .arg(listaIds(vivos)));
         if (ok)
             while (q.next())
-                itens[q.value(0).toLongLong()].append(QJsonObject{{QStringLiteral("nome"), q.value(1).toString()},
-                                                                  {QStringLiteral("preco_extra"), q.value(2).toDouble()},
-                                                                  {QStringLiteral("padrao"), q.value(3).toInt()}});
+                itens[q.value(0).toLongLong()] << QVariantMap{{QStringLiteral("nome"), q.value(1).toString()},
+                                                              {QStringLiteral("preco_extra"), q.value(2).toDouble()},
+                                                              {QStringLiteral("padrao"), q.value(3).toLongLong()}};
         else
             qWarning().noquote() << "Sync: falha a ler as opções dos grupos —" << textoErroSql(q);
     }
-    for (int i = 0; i < grupos.size(); ++i) {
-        QJsonObject o = grupos.at(i).toObject();
-        if (o.contains(QStringLiteral("eliminado")))
-            continue;
-        o.insert(QStringLiteral("itens"), itens.value(o.value(QStringLiteral("id")).toInteger()));
-        grupos.replace(i, o);
-    }
+    grupos.colunas << QStringLiteral("itens");
+    for (int i = 0; i < grupos.size(); ++i)
+        grupos.linhas[i] << (vivos.contains(grupos.id(i)) ? QVariant(itens.value(grupos.id(i))) : db_semChave());
     return ok;
 }
 
-QJsonArray executarLeitura(QSqlQuery &q, Conversor converter, bool *ok)
+QJsonObject objeto(const QStringList &colunas, const QVariantList &valores)
 {
-    QJsonArray r;
-    if (!q.exec()) {
-        qWarning().noquote() << "Sync: falha a recolher pendentes —" << textoErroSql(q);
-        if (ok)
-            *ok = false;
-        return r;
-    }
-    const QSqlRecord rec = q.record();
-    while (q.next())
-        r.append(converter(q, rec));
-    if (ok)
-        *ok = true;
-    return r;
+    QJsonObject o;
+    for (int c = 0; c < colunas.size() && c < valores.size(); ++c)
+        if (!db_eSemChave(valores.at(c)))
+            o.insert(colunas.at(c), db_paraJson(valores.at(c)));
+    return o;
 }
 
 } // namespace
+
+qint64 TabelaSync::id(int i) const
+{
+    return valor(i, QStringLiteral("id")).toLongLong();
+}
+
+QString TabelaSync::uid(int i) const
+{
+    const QVariant v = valor(i, QStringLiteral("uid"));
+    return db_eSemChave(v) ? QString() : v.toString();
+}
+
+QVariant TabelaSync::valor(int i, const QString &coluna) const
+{
+    const int c = int(colunas.indexOf(coluna));
+    if (c < 0 || i < 0 || i >= linhas.size() || c >= linhas.at(i).size())
+        return QVariant();
+    return linhas.at(i).at(c);
+}
+
+bool TabelaSync::igual(int i, const TabelaSync &outra, int j) const
+{
+    if (colunas != outra.colunas || linhas.at(i) != outra.linhas.at(j) || temLinhas != outra.temLinhas)
+        return false;
+    return !temLinhas || (colunasLinhas == outra.colunasLinhas && linhasDe.at(i) == outra.linhasDe.at(j));
+}
+
+TabelaSync TabelaSync::so(const QList<int> &indices) const
+{
+    TabelaSync r;
+    r.colunas = colunas;
+    r.temLinhas = temLinhas;
+    r.colunasLinhas = colunasLinhas;
+    for (int i : indices) {
+        r.linhas << linhas.at(i);
+        if (temLinhas)
+            r.linhasDe << linhasDe.at(i);
+    }
+    return r;
+}
+
+QJsonObject TabelaSync::json(int i) const
+{
+    QJsonObject o = objeto(colunas, linhas.at(i));
+    if (temLinhas) {
+        QJsonArray filhas;
+        for (const QVariantList &l : linhasDe.at(i))
+            filhas.append(objeto(colunasLinhas, l));
+        o.insert(QStringLiteral("linhas"), filhas);
+    }
+    return o;
+}
+
+QJsonArray TabelaSync::json() const
+{
+    QJsonArray a;
+    for (int i = 0; i < size(); ++i)
+        a.append(json(i));
+    return a;
+}
+
+QVariant db_semChave()
+{
+    return QVariant::fromValue(nullptr);
+}
+
+bool db_eSemChave(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Nullptr;
+}
+
+QJsonValue db_paraJson(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        return QJsonValue(QJsonValue::Null);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QJsonValue(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QJsonValue(v.toDouble());
+    case QMetaType::QVariantMap: {
+        QJsonObject o;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+            o.insert(it.key(), db_paraJson(it.value()));
+        return o;
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray a;
+        for (const QVariant &e : v.toList())
+            a.append(db_paraJson(e));
+        return a;
+    }
+    default:
+        return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toString());
+    }
+}
 
 const QStringList &db_tabelasPacoteSync()
 {
@@ -291,17 +432,6 @@ const QStringList &db_tabelasPacoteSync()
     return t;
 }
 
-const QStringList &db_ordemConfirmacaoSync()
-{
-    static const QStringList t = db_tabelasCursorSync()
-        + QStringList{QStringLiteral("guias"),        QStringLiteral("inventarios"),  QStringLiteral("fornecedores"),
-                      QStringLiteral("clientes"),     QStringLiteral("artigos"),      QStringLiteral("seccoes"),
-                      QStringLiteral("impressoras"),  QStringLiteral("balancas"),     QStringLiteral("familias"),
-                      QStringLiteral("utilizadores"), QStringLiteral("comentarios"),  QStringLiteral("grupos_opcoes"),
-                      QStringLiteral("artigo_barcodes")};
-    return t;
-}
-
 const QStringList &db_tabelasCursorSync()
 {
     static const QStringList t = [] {
@@ -310,6 +440,17 @@ const QStringList &db_tabelasCursorSync()
             l << QLatin1String(c.tabela);
         return l;
     }();
+    return t;
+}
+
+const QStringList &db_ordemConfirmacaoSync()
+{
+    static const QStringList t = db_tabelasCursorSync()
+        + QStringList{QStringLiteral("guias"),        QStringLiteral("inventarios"),  QStringLiteral("fornecedores"),
+                      QStringLiteral("clientes"),     QStringLiteral("artigos"),      QStringLiteral("seccoes"),
+                      QStringLiteral("impressoras"),  QStringLiteral("balancas"),     QStringLiteral("familias"),
+                      QStringLiteral("utilizadores"), QStringLiteral("comentarios"),  QStringLiteral("grupos_opcoes"),
+                      QStringLiteral("artigo_barcodes")};
     return t;
 }
 
@@ -328,116 +469,60 @@ qint64 db_cursorDeTexto(const QString &texto)
     return ok ? v : 0;
 }
 
-QPair<QString, QString> db_linhasDaTabelaSync(const QString &tabela)
-{
-    for (const Linhas &l : kLinhas)
-        if (tabela == QLatin1String(l.tabela))
-            return {QLatin1String(l.linhas), QLatin1String(l.pai)};
-    return {};
-}
-
-QJsonValue db_valorJson(const QVariant &v)
-{
-    if (v.isNull())
-        return QJsonValue(QJsonValue::Null);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QJsonValue(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonValue(v.toDouble());
-    case QMetaType::QByteArray:
-        return QJsonValue(QString::fromLatin1(v.toByteArray().toBase64()));
-    default:
-        return QJsonValue(v.toString());
-    }
-}
-
-QJsonObject db_linhaJson(const QSqlQuery &q, const QSqlRecord &r)
-{
-    QJsonObject o;
-    for (int i = 0; i < r.count(); ++i)
-        o.insert(r.fieldName(i), db_valorJson(q.value(i)));
-    return o;
-}
-
-QJsonArray db_pendentesPorCursor(const QSqlDatabase &db, const QString &tabela, qint64 cursor, int limite,
+TabelaSync db_pendentesPorCursor(const QSqlDatabase &db, const QString &tabela, qint64 cursor, int limite,
                                  const QString &condicaoExtra, bool *ok)
 {
+    TabelaSync t;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE id > ? %2 ORDER BY id LIMIT ?").arg(tabela, condicaoExtra))) {
-        qWarning().noquote() << "Sync: falha a preparar a recolha de" << tabela << "—" << textoErroSql(q);
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    q.addBindValue(cursor);
-    q.addBindValue(limite);
-    return executarLeitura(q, db_linhaJson, ok);
-}
-
-bool db_anexarLinhas(const QSqlDatabase &db, QJsonArray &pais, const QString &tabelaLinhas, const QString &colunaPai)
-{
-    if (pais.isEmpty())
-        return true;
-    QHash<qint64, QJsonArray> filhos;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool ok = q.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3) ORDER BY %2, id")
-                               .arg(tabelaLinhas, colunaPai, listaIds(idsDe(pais))));
-    if (ok) {
-        const QSqlRecord rec = q.record();
-        const int pai = rec.indexOf(colunaPai);
-        while (q.next())
-            filhos[q.value(pai).toLongLong()].append(db_linhaJson(q, rec));
+    bool lido = q.prepare(QStringLiteral("SELECT * FROM %1 WHERE id > ? %2 ORDER BY id LIMIT ?").arg(tabela, condicaoExtra));
+    if (lido) {
+        q.addBindValue(cursor);
+        q.addBindValue(limite);
+        lido = ler(q, tabela, t);
     } else {
-        qWarning().noquote() << "Sync: falha a ler" << tabelaLinhas << "—" << textoErroSql(q);
+        qWarning().noquote() << "Sync: falha a preparar a recolha de" << tabela << "—" << textoErroSql(q);
     }
-    for (int i = 0; i < pais.size(); ++i) {
-        QJsonObject o = pais.at(i).toObject();
-        o.insert(QStringLiteral("linhas"), filhos.value(o.value(QStringLiteral("id")).toInteger()));
-        pais.replace(i, o);
-    }
-    return ok;
+    for (const Linhas &l : kLinhas)
+        if (lido && tabela == QLatin1String(l.tabela))
+            lido = anexarLinhas(db, t, l.linhas, l.pai);
+    if (ok)
+        *ok = lido;
+    return t;
 }
 
-QJsonArray db_pendentesPorFlag(const QSqlDatabase &db, const QString &tabela, int limite, const QList<qint64> &ids,
+TabelaSync db_pendentesPorFlag(const QSqlDatabase &db, const QString &tabela, int limite, const QList<qint64> &ids,
                                bool *ok)
 {
     if (ok)
         *ok = false;
+    TabelaSync t;
     const LeitorFlag *l = leitor(tabela);
     if (!l)
-        return {};
+        return t;
     QString filtro;
     if (!ids.isEmpty()) {
         filtro = QStringLiteral("AND %1 IN (%2)").arg(QLatin1String(l->colunaId), listaIds(ids));
-        limite = ids.size();
+        limite = int(ids.size());
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(QString::fromLatin1(l->sql).arg(filtro))) {
         qWarning().noquote() << "Sync: falha a preparar a recolha de" << tabela << "—" << textoErroSql(q);
-        return {};
+        return t;
     }
     q.addBindValue(limite);
-    bool lido = false;
-    QJsonArray r = executarLeitura(q, l->converter, &lido);
-    if (!lido)
-        return {};
+    if (!ler(q, tabela, t))
+        return TabelaSync();
+    bool lido = true;
     if (tabela == QLatin1String("artigos"))
-        lido = anexarGruposDosArtigos(db, r);
+        lido = anexarGruposDosArtigos(db, t);
     else if (tabela == QLatin1String("grupos_opcoes"))
-        lido = anexarItensDosGrupos(db, r);
-    const QPair<QString, QString> linhas = db_linhasDaTabelaSync(tabela);
-    if (!linhas.first.isEmpty())
-        lido = db_anexarLinhas(db, r, linhas.first, linhas.second) && lido;
+        lido = anexarItensDosGrupos(db, t);
+    for (const Linhas &f : kLinhas)
+        if (tabela == QLatin1String(f.tabela))
+            lido = anexarLinhas(db, t, f.linhas, f.pai) && lido;
     if (ok)
         *ok = lido;
-    return r;
+    return t;
 }

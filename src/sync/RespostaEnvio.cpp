@@ -2,18 +2,28 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 
 namespace {
 
-// "u:" + uid, or "i:" + id when the uid is missing or empty.
+// "u:" + uid, or "i:" + id when the uid is missing or empty; of a reply's
+// element or of a collected row.
 QString chaveLinha(const QJsonObject &o)
 {
     const QJsonValue uid = o.value(QStringLiteral("uid"));
     if (uid.isString() && !uid.toString().isEmpty())
         return QStringLiteral("u:") + uid.toString();
     return QStringLiteral("i:") + QString::number(static_cast<qint64>(o.value(QStringLiteral("id")).toDouble()));
+}
+
+QString chaveLinha(const TabelaSync &t, int i)
+{
+    const QString uid = t.uid(i);
+    if (!uid.isEmpty())
+        return QStringLiteral("u:") + uid;
+    return QStringLiteral("i:") + QString::number(t.id(i));
 }
 
 QString rotuloFalha(const QJsonObject &o)
@@ -27,22 +37,24 @@ QString rotuloFalha(const QJsonObject &o)
 
 } // namespace
 
-QByteArray textoPacoteEnvio(QJsonObject pacote, int lojaId)
+QByteArray textoPacoteEnvio(const PacoteSync &pacote, int lojaId)
 {
-    pacote.insert(QStringLiteral("loja_id"), lojaId);
-    return QJsonDocument(pacote).toJson(QJsonDocument::Compact);
+    QJsonObject o;
+    for (auto it = pacote.constBegin(); it != pacote.constEnd(); ++it)
+        o.insert(it.key(), it.value().json());
+    o.insert(QStringLiteral("loja_id"), lojaId);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-int linhasDoPacote(const QJsonObject &pacote)
+int linhasDoPacote(const PacoteSync &pacote)
 {
     int n = 0;
     for (auto it = pacote.constBegin(); it != pacote.constEnd(); ++it)
-        if (it.value().isArray())
-            n += it.value().toArray().size();
+        n += it.value().size();
     return n;
 }
 
-RespostaEnvio lerRespostaEnvio(const QJsonObject &pacote, const QByteArray &corpo)
+RespostaEnvio lerRespostaEnvio(const PacoteSync &pacote, const QByteArray &corpo)
 {
     RespostaEnvio r;
     const QJsonObject o = QJsonDocument::fromJson(corpo).object();
@@ -61,22 +73,23 @@ RespostaEnvio lerRespostaEnvio(const QJsonObject &pacote, const QByteArray &corp
     const QJsonObject aplicados = o.value(QStringLiteral("aplicados")).toObject();
     r.confirmado = pacote;
     if (!aplicados.isEmpty()) {
-        for (const char *t : {"artigos", "seccoes", "impressoras", "balancas", "familias", "utilizadores", "guias"}) {
-            const QString tabela = QLatin1String(t);
+        for (const char *nome : {"artigos", "seccoes", "impressoras", "balancas", "familias", "utilizadores", "guias"}) {
+            const QString tabela = QLatin1String(nome);
             if (!pacote.contains(tabela))
                 continue;
             QSet<QString> chaves;
             for (const QJsonValue &v : aplicados.value(tabela).toArray())
                 chaves.insert(chaveLinha(v.toObject()));
-            QJsonArray ficam;
-            for (const QJsonValue &v : pacote.value(tabela).toArray())
-                if (chaves.contains(chaveLinha(v.toObject())))
-                    ficam.append(v);
-            r.confirmado.insert(tabela, ficam);
+            const TabelaSync t = pacote.value(tabela);
+            QList<int> ficam;
+            for (int i = 0; i < t.size(); ++i)
+                if (chaves.contains(chaveLinha(t, i)))
+                    ficam << i;
+            r.confirmado.insert(tabela, t.so(ficam));
         }
     }
-    for (const char *t : {"compras", "mov_armazem", "inventarios", "fornecedores"}) {
-        const QString tabela = QLatin1String(t);
+    for (const char *nome : {"compras", "mov_armazem", "inventarios", "fornecedores"}) {
+        const QString tabela = QLatin1String(nome);
         if (!pacote.contains(tabela))
             continue;
         const bool seguidos = tabela == QLatin1String("compras") || tabela == QLatin1String("mov_armazem");
@@ -86,14 +99,15 @@ RespostaEnvio lerRespostaEnvio(const QJsonObject &pacote, const QByteArray &corp
             if (!uid.isEmpty())
                 uids.insert(uid);
         }
-        QJsonArray ficam;
-        for (const QJsonValue &v : pacote.value(tabela).toArray()) {
-            if (uids.contains(v.toObject().value(QStringLiteral("uid")).toString()))
-                ficam.append(v);
+        const TabelaSync t = pacote.value(tabela);
+        QList<int> ficam;
+        for (int i = 0; i < t.size(); ++i) {
+            if (uids.contains(t.uid(i)))
+                ficam << i;
             else if (seguidos)
                 break; // the cursor must not pass a row the back office did not apply
         }
-        r.confirmado.insert(tabela, ficam);
+        r.confirmado.insert(tabela, t.so(ficam));
     }
 
     const QJsonObject falhas = o.value(QStringLiteral("falhas")).toObject();

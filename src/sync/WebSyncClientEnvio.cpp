@@ -11,7 +11,7 @@
 // One upload in flight: the package as collected, then the reply as read.
 struct WebSyncClient::Envio {
     std::function<void(const ResultadoEnvio &)> fim;
-    QJsonObject pacote;
+    PacoteSync pacote;
     RespostaEnvio resposta;
     ResultadoEnvio resultado;
 };
@@ -75,7 +75,7 @@ void WebSyncClient::publicar(std::shared_ptr<Envio> envio)
                           this, [pacote = envio->pacote, corpo = w.corpo] { return lerRespostaEnvio(pacote, corpo); },
                           [this, envio](const RespostaEnvio &resposta) {
                               envio->resposta = resposta;
-                              envio->pacote = QJsonObject();
+                              envio->pacote.clear();
                               if (!resposta.ok) {
                                   envio->resultado.erro = resposta.temErro
                                       ? resposta.erro
@@ -110,7 +110,7 @@ void WebSyncClient::confirmarPasso(std::shared_ptr<Envio> envio, int indice)
 {
     const QStringList &ordem = db_ordemConfirmacaoSync();
     while (indice < ordem.size()) {
-        const QJsonArray linhas = envio->resposta.confirmado.value(ordem.at(indice)).toArray();
+        const TabelaSync linhas = envio->resposta.confirmado.value(ordem.at(indice));
         if (!linhas.isEmpty()) {
             (void)m_db->syncConfirmarTabela(ordem.at(indice), linhas); // a failure leaves the rows pending
             adiar([this, envio, indice] { confirmarPasso(envio, indice + 1); });

@@ -220,7 +220,9 @@ void TstEnvioSync::purgas()
     QCOMPARE(m_t->valor("SELECT group_concat(id) FROM grupos_opcoes").toString(), "1");
     QCOMPARE(m_t->valor("SELECT group_concat(grupo_id) FROM opcoes_grupo_itens").toString(), "1");
     QCOMPARE(m_t->valor("SELECT group_concat(grupo_id) FROM artigo_grupos_opcoes").toString(), "1");
-    QCOMPARE(m_t->valor("SELECT group_concat(id) FROM artigo_barcodes").toString(), "2"); // 3 was already sent
+    QCOMPARE(m_t->valor("SELECT group_concat(id || '/' || sync_pendente) FROM artigo_barcodes").toString(),
+             "2/0"); // 3 was already sent: purged too
+    QCOMPARE(m_t->valor("SELECT sync_pendente FROM grupos_opcoes WHERE id = 1").toInt(), 0);
     QCOMPARE(m_t->valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "0/1");
 }
 

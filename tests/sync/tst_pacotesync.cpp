@@ -263,9 +263,9 @@ void TstPacoteSync::limiteECursor()
         QCOMPARE(d.value("linhas").toArray().at(1).toObject().value("doc_id").toInteger(), i + 1);
     }
     QVERIFY(t.db().configSet("sync_cursor_docs", "500"));
-    const QJsonArray resto = t.db().syncRecolherTabela("docs", 500);
+    const TabelaSync resto = t.db().syncRecolherTabela("docs", 500);
     QCOMPARE(resto.size(), 100);
-    QCOMPARE(resto.first().toObject().value("id").toInteger(), 501);
+    QCOMPARE(resto.id(0), 501);
 }
 
 // The uids the writers give are random version-4 UUIDs in lower case, and a
