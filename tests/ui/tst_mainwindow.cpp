@@ -492,9 +492,25 @@ void TstMainWindow::botaoSyncSegueOsPendentes()
         });
         QPushButton *botao = j.botao("syncBotao");
         const auto verde = [botao] { return botao->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)); };
+        // With TARVELO_CAPTURAS set to a folder the header's two looks are saved there.
+        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+        const auto guardar = [&](const QString &nome) {
+            if (pasta.isEmpty())
+                return;
+            QDir().mkpath(pasta);
+            for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
+                j.w->resize(tamanho);
+                QCoreApplication::processEvents();
+                QVERIFY(j.w->grab().save(pasta + "/" + nome + (tamanho.width() == 1920 ? "_1920" : "") + ".png"));
+            }
+        };
         QVERIFY(verde());
+        QVERIFY(botao->isEnabled());
+        j.entrar(10, QStringLiteral("Ana"));
+        guardar(QStringLiteral("main_sync_enviado"));
         QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
         QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
+        guardar(QStringLiteral("main_sync_pendente"));
         QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
         QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
     }
