@@ -1,4 +1,4 @@
-#include "CentralFalsa.h"
+#include "LojaCentral.h"
 #include "TestSupport.h"
 
 #include "i18n/I18n.h"
@@ -14,8 +14,6 @@
 #include <memory>
 
 namespace {
-
-const QString kChave = QStringLiteral("chave-da-loja-91");
 
 // Pending rows of several kinds: documents above the cursor, articles U1/U2,
 // a section, purchases P1/P2/P3, suppliers F1/F2/F3, a closed count.
@@ -72,26 +70,18 @@ private slots:
     void segredosFora();
 
 private:
-    std::unique_ptr<BdTeste> m_t;
-    std::unique_ptr<CentralFalsa> m_central;
-    std::unique_ptr<WebSyncClient> m_cliente;
+    std::unique_ptr<LojaCentral> m_loja;
 };
 
 void TstEnvioSync::init()
 {
-    m_t = std::make_unique<BdTeste>();
-    QVERIFY(m_t->valido());
-    m_central = std::make_unique<CentralFalsa>();
-    QVERIFY(m_central->iniciar());
-    m_cliente = std::make_unique<WebSyncClient>(&m_t->db());
-    m_cliente->configurar(m_central->url(), kChave, 7);
+    m_loja = std::make_unique<LojaCentral>();
+    QVERIFY(m_loja->valida());
 }
 
 void TstEnvioSync::cleanup()
 {
-    m_cliente.reset();
-    m_central.reset();
-    m_t.reset();
+    m_loja.reset();
 }
 
 void TstEnvioSync::respostas_data()
@@ -162,40 +152,40 @@ void TstEnvioSync::respostas()
 
     // A previous accepted upload left a summary; only an accepted one replaces it.
     if (resumo == "anterior") {
-        QVERIFY(m_t->exec("INSERT INTO comentarios (id, descricao, uid, sync_pendente) VALUES (77, 'x', 'C77', 1)"));
-        m_central->rota("/api/sync/push.php",
+        QVERIFY(m_loja->bd().exec("INSERT INTO comentarios (id, descricao, uid, sync_pendente) VALUES (77, 'x', 'C77', 1)"));
+        m_loja->central().rota("/api/sync/push.php",
                         RespostaCentral::json(R"({"ok":true,"aplicados":{"artigos":[]},"falhas":{"x":[{"id":1}]}})"));
         QString e;
-        QVERIFY(m_cliente->enviarPendentes(e));
-        resumo = m_cliente->resumoFalhasEnvio();
+        QVERIFY(m_loja->cliente().enviarPendentes(e));
+        resumo = m_loja->cliente().resumoFalhasEnvio();
         QCOMPARE(resumo, I18n::t("gestao.sync_falhas_resumo", {{"lista", R"(x "#1")"}}));
-        m_central->pedidos.clear();
+        m_loja->central().pedidos.clear();
     }
     for (const QString &sql : preparar)
-        QVERIFY(m_t->exec(sql));
-    m_central->rota("/api/sync/push.php", RespostaCentral::json(resposta));
+        QVERIFY(m_loja->bd().exec(sql));
+    m_loja->central().rota("/api/sync/push.php", RespostaCentral::json(resposta));
 
     QString erro;
     int enviados = -1;
-    QTEST(m_cliente->enviarPendentes(erro, &enviados), "ok");
+    QTEST(m_loja->cliente().enviarPendentes(erro, &enviados), "ok");
     QFETCH(bool, ok);
     if (!ok)
         QTEST(erro, "erro");
     QTEST(enviados, "enviados");
-    QCOMPARE(m_central->pedidos.size(), enviados > 0 ? 1 : 0);
-    QTEST(m_t->valor(kEstado).toString(), "estado");
-    QCOMPARE(m_cliente->resumoFalhasEnvio(), resumo);
+    QCOMPARE(m_loja->central().pedidos.size(), enviados > 0 ? 1 : 0);
+    QTEST(m_loja->bd().valor(kEstado).toString(), "estado");
+    QCOMPARE(m_loja->cliente().resumoFalhasEnvio(), resumo);
 }
 
 // What goes up: one compact JSON body with the shop id and every table.
 void TstEnvioSync::pedidoEnviado()
 {
     for (const QString &sql : kVarios)
-        QVERIFY(m_t->exec(sql));
+        QVERIFY(m_loja->bd().exec(sql));
     QString erro;
-    QVERIFY2(m_cliente->enviarPendentes(erro), qPrintable(erro));
-    QCOMPARE(m_central->pedidos.size(), 1);
-    const PedidoCentral &p = m_central->pedidos.at(0);
+    QVERIFY2(m_loja->cliente().enviarPendentes(erro), qPrintable(erro));
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
+    const PedidoCentral &p = m_loja->central().pedidos.at(0);
     QCOMPARE(p.linha, QByteArray("POST /api/sync/push.php HTTP/1.1"));
     QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("application/json"));
     QVERIFY(!p.corpo.contains('\n') && !p.corpo.contains(": "));
@@ -208,85 +198,85 @@ void TstEnvioSync::pedidoEnviado()
 
 void TstEnvioSync::purgas()
 {
-    QVERIFY(m_t->exec("INSERT INTO grupos_opcoes (id, nome, uid, sync_pendente, eliminado) VALUES "
+    QVERIFY(m_loja->bd().exec("INSERT INTO grupos_opcoes (id, nome, uid, sync_pendente, eliminado) VALUES "
                       "(1, 'Vivo', 'g1', 1, 0), (2, 'Morto', 'g2', 1, 1)"));
-    QVERIFY(m_t->exec("INSERT INTO opcoes_grupo_itens (grupo_id, nome) VALUES (1, 'a'), (2, 'b')"));
-    QVERIFY(m_t->exec("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id) VALUES (5, 1), (5, 2)"));
-    QVERIFY(m_t->exec("INSERT INTO artigo_barcodes (id, artigo_uid, codigo, uid, sync_pendente, apagado) VALUES "
+    QVERIFY(m_loja->bd().exec("INSERT INTO opcoes_grupo_itens (grupo_id, nome) VALUES (1, 'a'), (2, 'b')"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id) VALUES (5, 1), (5, 2)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigo_barcodes (id, artigo_uid, codigo, uid, sync_pendente, apagado) VALUES "
                       "(1, 'a', '111', 'b1', 1, 1), (2, 'a', '222', 'b2', 1, 0), (3, 'a', '333', 'b3', 0, 1)"));
-    QVERIFY(m_t->exec("INSERT INTO clientes (id, contribuinte, nome, sync_pendente) VALUES (1, '123456789', 'Ana', 1)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO clientes (id, contribuinte, nome, sync_pendente) VALUES (1, '123456789', 'Ana', 1)"));
     QString erro;
-    QVERIFY2(m_cliente->enviarPendentes(erro), qPrintable(erro));
-    QCOMPARE(m_t->valor("SELECT group_concat(id) FROM grupos_opcoes").toString(), "1");
-    QCOMPARE(m_t->valor("SELECT group_concat(grupo_id) FROM opcoes_grupo_itens").toString(), "1");
-    QCOMPARE(m_t->valor("SELECT group_concat(grupo_id) FROM artigo_grupos_opcoes").toString(), "1");
-    QCOMPARE(m_t->valor("SELECT group_concat(id || '/' || sync_pendente) FROM artigo_barcodes").toString(),
+    QVERIFY2(m_loja->cliente().enviarPendentes(erro), qPrintable(erro));
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(id) FROM grupos_opcoes").toString(), "1");
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(grupo_id) FROM opcoes_grupo_itens").toString(), "1");
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(grupo_id) FROM artigo_grupos_opcoes").toString(), "1");
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(id || '/' || sync_pendente) FROM artigo_barcodes").toString(),
              "2/0"); // 3 was already sent: purged too
-    QCOMPARE(m_t->valor("SELECT sync_pendente FROM grupos_opcoes WHERE id = 1").toInt(), 0);
-    QCOMPARE(m_t->valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "0/1");
+    QCOMPARE(m_loja->bd().valor("SELECT sync_pendente FROM grupos_opcoes WHERE id = 1").toInt(), 0);
+    QCOMPARE(m_loja->bd().valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "0/1");
 }
 
 // A printer and a customer edited while their upload waits for its reply stay
 // pending and go with the next upload.
 void TstEnvioSync::atualizacaoPerdida()
 {
-    DatabaseManager &db = m_t->db();
+    DatabaseManager &db = m_loja->bd().db();
     QString erro;
     QVERIFY(db.gestaoSalvarImpressora(0, "Bar", "fisica", "tcp://127.0.0.1:9100", 1, true, false, &erro));
-    const int impressora = m_t->valor("SELECT id FROM impressoras WHERE nome = 'Bar'").toInt();
-    QVERIFY(m_t->exec("INSERT INTO clientes (id, contribuinte, nome, sync_pendente) VALUES (1, '123456789', 'Ana', 1)"));
+    const int impressora = m_loja->bd().valor("SELECT id FROM impressoras WHERE nome = 'Bar'").toInt();
+    QVERIFY(m_loja->bd().exec("INSERT INTO clientes (id, contribuinte, nome, sync_pendente) VALUES (1, '123456789', 'Ana', 1)"));
     RespostaCentral lenta;
     lenta.atrasoMs = 500;
-    m_central->rota("/api/sync/push.php", lenta);
+    m_loja->central().rota("/api/sync/push.php", lenta);
 
     bool acabou = false;
-    m_cliente->enviarPendentes([&](const ResultadoEnvio &r) {
+    m_loja->cliente().enviarPendentes([&](const ResultadoEnvio &r) {
         QVERIFY(r.ok);
         acabou = true;
     });
-    QVERIFY(m_central->esperarPedidos(1));
+    QVERIFY(m_loja->central().esperarPedidos(1));
     QVERIFY(!acabou);
     QVERIFY(db.gestaoSalvarImpressora(impressora, "Bar novo", "fisica", "tcp://127.0.0.1:9100", 1, true, false, &erro));
-    QVERIFY(m_t->exec("UPDATE clientes SET nome = 'Ana Maria', sync_pendente = 1 WHERE id = 1"));
+    QVERIFY(m_loja->bd().exec("UPDATE clientes SET nome = 'Ana Maria', sync_pendente = 1 WHERE id = 1"));
     QTRY_VERIFY_WITH_TIMEOUT(acabou, 5000);
-    QCOMPARE(m_t->valor("SELECT sync_pendente FROM impressoras WHERE id = " + QString::number(impressora)).toInt(), 1);
-    QCOMPARE(m_t->valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "1/0");
+    QCOMPARE(m_loja->bd().valor("SELECT sync_pendente FROM impressoras WHERE id = " + QString::number(impressora)).toInt(), 1);
+    QCOMPARE(m_loja->bd().valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "1/0");
 
-    m_central->rota("/api/sync/push.php", RespostaCentral());
-    QVERIFY2(m_cliente->enviarPendentes(erro), qPrintable(erro));
-    const QJsonObject segundo = m_central->pedidos.last().json();
+    m_loja->central().rota("/api/sync/push.php", RespostaCentral());
+    QVERIFY2(m_loja->cliente().enviarPendentes(erro), qPrintable(erro));
+    const QJsonObject segundo = m_loja->central().pedidos.last().json();
     QCOMPARE(segundo.value("impressoras").toArray().first().toObject().value("nome").toString(), "Bar novo");
     QCOMPARE(segundo.value("clientes").toArray().first().toObject().value("nome").toString(), "Ana Maria");
-    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM impressoras WHERE sync_pendente = 1").toInt(), 0);
-    QCOMPARE(m_t->valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "0/1");
+    QCOMPARE(m_loja->bd().valor("SELECT COUNT(*) FROM impressoras WHERE sync_pendente = 1").toInt(), 0);
+    QCOMPARE(m_loja->bd().valor("SELECT sync_pendente || '/' || sincronizado FROM clientes").toString(), "0/1");
 }
 
 // A statement that fails leaves its row pending; the others of the table are acknowledged.
 void TstEnvioSync::instrucaoFalhadaSalta()
 {
-    QVERIFY(m_t->exec("INSERT INTO comentarios (id, descricao, uid, sync_pendente) VALUES "
+    QVERIFY(m_loja->bd().exec("INSERT INTO comentarios (id, descricao, uid, sync_pendente) VALUES "
                       "(1, 'a', 'c1', 1), (2, 'b', 'c2', 1), (3, 'c', 'c3', 1)"));
-    QVERIFY(m_t->exec("CREATE TRIGGER falha_c2 BEFORE UPDATE OF sync_pendente ON comentarios WHEN OLD.id = 2 "
+    QVERIFY(m_loja->bd().exec("CREATE TRIGGER falha_c2 BEFORE UPDATE OF sync_pendente ON comentarios WHEN OLD.id = 2 "
                       "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END"));
     QString erro;
-    QVERIFY2(m_cliente->enviarPendentes(erro), qPrintable(erro));
-    QCOMPARE(m_t->valor("SELECT group_concat(id) FROM comentarios WHERE sync_pendente = 1").toString(), "2");
+    QVERIFY2(m_loja->cliente().enviarPendentes(erro), qPrintable(erro));
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(id) FROM comentarios WHERE sync_pendente = 1").toString(), "2");
 }
 
 void TstEnvioSync::contagens()
 {
-    DatabaseManager &db = m_t->db();
+    DatabaseManager &db = m_loja->bd().db();
     QCOMPARE(db.syncContarPendentesQml().value("total").toInt(), 0);
     QVERIFY(!db.syncHaPendentes());
     for (const QString &sql : kVarios)
-        QVERIFY(m_t->exec(sql));
-    QVERIFY(m_t->exec("INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, inicio_transporte) "
+        QVERIFY(m_loja->bd().exec(sql));
+    QVERIFY(m_loja->bd().exec("INSERT INTO guias (uid, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, inicio_transporte) "
                       "VALUES ('G1', 20, 'GT', 'A', 1, '2026-03-01', '09:00', '2026-03-01'), "
                       "('G2', 20, 'GT', 'A', 2, '2026-03-01', '09:00', '2026-03-01')"));
-    QVERIFY(m_t->exec("INSERT INTO caixa_sessao (id, estado, uid) VALUES (1, 'fechada', 's1'), (2, 'aberta', 's2')"));
-    QVERIFY(m_t->exec("INSERT INTO fornecedores (id, nome, sync_pendente) VALUES (4, 'Sem uid', 1)"));
-    QVERIFY(m_t->exec("INSERT INTO grupos_opcoes (id, nome, uid, sync_pendente) VALUES (1, 'g', 'g1', 1), (2, 'h', NULL, 1)"));
-    QVERIFY(m_t->exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, uid, sync_pendente) VALUES ('a', '1', 'b', 1)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO caixa_sessao (id, estado, uid) VALUES (1, 'fechada', 's1'), (2, 'aberta', 's2')"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO fornecedores (id, nome, sync_pendente) VALUES (4, 'Sem uid', 1)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO grupos_opcoes (id, nome, uid, sync_pendente) VALUES (1, 'g', 'g1', 1), (2, 'h', NULL, 1)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, uid, sync_pendente) VALUES ('a', '1', 'b', 1)"));
     QVERIFY(db.configSet("sync_cursor_compras", "2"));
     const QVariantMap m = db.syncContarPendentesQml();
     const QVariantMap esperado{{"docs", 2},         {"consultas", 0},    {"stock_movimentos", 0}, {"caixa", 0},
@@ -301,8 +291,8 @@ void TstEnvioSync::contagens()
 
 void TstEnvioSync::ultimosDocumentosEResumo()
 {
-    DatabaseManager &db = m_t->db();
-    QVERIFY(m_t->exec("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor) VALUES "
+    DatabaseManager &db = m_loja->bd().db();
+    QVERIFY(m_loja->bd().exec("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor) VALUES "
                       "(120, 1, 5, '2026-03-01', '10:00:00', 'A', 'FS', 3.5), "
                       "(121, 1, 6, '2026-03-01', '10:01:00', 'A', 'FS', 7.25)"));
     QVERIFY(db.configSet("sync_cursor_docs", "120"));
@@ -335,14 +325,14 @@ void TstEnvioSync::ultimosDocumentosEResumo()
 
 void TstEnvioSync::registoSync()
 {
-    DatabaseManager &db = m_t->db();
-    QVERIFY(m_t->exec("BEGIN"));
+    DatabaseManager &db = m_loja->bd().db();
+    QVERIFY(m_loja->bd().exec("BEGIN"));
     for (int i = 1; i <= 501; ++i)
         db.syncLogGravar("sincronizar", i % 2, QStringLiteral("corrida %1").arg(i), i == 501 ? -1 : i % 3);
-    QVERIFY(m_t->exec("COMMIT"));
-    QCOMPARE(m_t->valor("SELECT COUNT(*) || ' ' || MIN(id) || '-' || MAX(id) FROM sync_log").toString(),
+    QVERIFY(m_loja->bd().exec("COMMIT"));
+    QCOMPARE(m_loja->bd().valor("SELECT COUNT(*) || ' ' || MIN(id) || '-' || MAX(id) FROM sync_log").toString(),
              QStringLiteral("500 2-501"));
-    QVERIFY(m_t->valor("SELECT registos FROM sync_log WHERE id = 501").isNull());
+    QVERIFY(m_loja->bd().valor("SELECT registos FROM sync_log WHERE id = 501").isNull());
     const QList<SyncLogInfo> l = db.syncLogListar(3);
     QCOMPARE(l.size(), 3);
     QCOMPARE(l.at(0).id, 501);
@@ -357,31 +347,31 @@ void TstEnvioSync::registoSync()
 
 void TstEnvioSync::limparMovimentos()
 {
-    DatabaseManager &db = m_t->db();
+    DatabaseManager &db = m_loja->bd().db();
     for (const QString &sql : kVarios)
-        QVERIFY(m_t->exec(sql));
-    QVERIFY(m_t->exec("INSERT INTO doc_linhas (doc_id, designacao) VALUES (1, 'x')"));
+        QVERIFY(m_loja->bd().exec(sql));
+    QVERIFY(m_loja->bd().exec("INSERT INTO doc_linhas (doc_id, designacao) VALUES (1, 'x')"));
     QVERIFY(db.configSet("sync_cursor_docs", "1"));
     QVERIFY(db.configSet("sync_cursor_liquidacoes", "4"));
-    const QString antes = m_t->valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
+    const QString antes = m_loja->bd().valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
                                      "|| '/' || (SELECT COUNT(*) FROM compras) || '/' || "
                                      "(SELECT COUNT(*) FROM config WHERE chave LIKE 'sync_cursor%')").toString();
     QCOMPARE(antes, QStringLiteral("2/1/3/2"));
 
-    QVERIFY(m_t->exec("CREATE TRIGGER trava_compras BEFORE DELETE ON compras BEGIN SELECT RAISE(ABORT, 'trava'); END"));
+    QVERIFY(m_loja->bd().exec("CREATE TRIGGER trava_compras BEFORE DELETE ON compras BEGIN SELECT RAISE(ABORT, 'trava'); END"));
     QString erro;
     QVERIFY(!db.limparMovimentosLocais(erro));
     QVERIFY2(erro.endsWith(" (compras)"), qPrintable(erro));
     QVERIFY(erro.contains("trava"));
-    QCOMPARE(m_t->valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
+    QCOMPARE(m_loja->bd().valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
                         "|| '/' || (SELECT COUNT(*) FROM compras) || '/' || "
                         "(SELECT COUNT(*) FROM config WHERE chave LIKE 'sync_cursor%')").toString(),
              antes);
     QCOMPARE(db.limparMovimentosLocaisQml().value("erro").toString(), erro);
 
-    QVERIFY(m_t->exec("DROP TRIGGER trava_compras"));
+    QVERIFY(m_loja->bd().exec("DROP TRIGGER trava_compras"));
     QCOMPARE(db.limparMovimentosLocaisQml(), (QVariantMap{{"ok", true}, {"erro", QString()}}));
-    QCOMPARE(m_t->valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
+    QCOMPARE(m_loja->bd().valor("SELECT (SELECT COUNT(*) FROM docs) || '/' || (SELECT COUNT(*) FROM doc_linhas) "
                         "|| '/' || (SELECT COUNT(*) FROM compras) || '/' || "
                         "(SELECT COUNT(*) FROM config WHERE chave LIKE 'sync_cursor%') || '/' || "
                         "(SELECT COUNT(*) FROM artigos)").toString(),
@@ -392,7 +382,7 @@ void TstEnvioSync::limparMovimentos()
 // or the sync log, whatever the reply.
 void TstEnvioSync::segredosFora()
 {
-    QVERIFY(m_t->exec("INSERT INTO utilizadores (id, nome, pin_code, uid, sync_pendente) "
+    QVERIFY(m_loja->bd().exec("INSERT INTO utilizadores (id, nome, pin_code, uid, sync_pendente) "
                       "VALUES (20, 'Rui', '482913', 'u20', 1)"));
     CapturaLog log;
     QStringList erros;
@@ -403,23 +393,23 @@ void TstEnvioSync::segredosFora()
             r.silencio = true;
             return r;
         }()};
-    m_cliente->definirLimites({300, 300});
+    m_loja->cliente().definirLimites({300, 300});
     for (const RespostaCentral &r : respostas) {
-        m_central->rota("/api/sync/push.php", r);
+        m_loja->central().rota("/api/sync/push.php", r);
         QString erro;
-        QVERIFY(!m_cliente->enviarPendentes(erro));
+        QVERIFY(!m_loja->cliente().enviarPendentes(erro));
         QVERIFY(!erro.isEmpty());
         erros << erro;
-        m_t->db().syncLogGravar("sincronizar", false, erro, -1);
+        m_loja->bd().db().syncLogGravar("sincronizar", false, erro, -1);
     }
     QString erro;
-    m_cliente->configurar("http://u:" + kChave + "@192.0.2.1", kChave, 7);
-    QVERIFY(!m_cliente->enviarPendentes(erro));
+    m_loja->cliente().configurar("http://u:" + LojaCentral::kChave + "@192.0.2.1", LojaCentral::kChave, 7);
+    QVERIFY(!m_loja->cliente().enviarPendentes(erro));
     erros << erro;
-    const QString registos = m_t->valor("SELECT group_concat(mensagem, '|') FROM sync_log").toString();
+    const QString registos = m_loja->bd().valor("SELECT group_concat(mensagem, '|') FROM sync_log").toString();
     for (const QString &texto : erros + log.mensagens() + QStringList{registos})
-        QVERIFY2(!texto.contains(kChave) && !texto.contains("482913"), qPrintable(texto));
-    QVERIFY(m_central->pedidos.first().corpo.contains("482913")); // it did travel, to the back office only
+        QVERIFY2(!texto.contains(LojaCentral::kChave) && !texto.contains("482913"), qPrintable(texto));
+    QVERIFY(m_loja->central().pedidos.first().corpo.contains("482913")); // it did travel, to the back office only
 }
 
 QTEST_GUILESS_MAIN(TstEnvioSync)

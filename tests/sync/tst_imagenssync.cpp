@@ -1,4 +1,4 @@
-#include "CentralFalsa.h"
+#include "LojaCentral.h"
 #include "TestSupport.h"
 
 #include "app/Pastas.h"
@@ -15,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-const QString kChave = QStringLiteral("chave-da-loja-91");
 
 QByteArray png()
 {
@@ -65,9 +63,7 @@ private slots:
 private:
     QString pasta() const { return db_pastaImagens(); }
     QTemporaryDir m_raiz;
-    std::unique_ptr<BdTeste> m_t;
-    std::unique_ptr<CentralFalsa> m_central;
-    std::unique_ptr<WebSyncClient> m_cliente;
+    std::unique_ptr<LojaCentral> m_loja;
 };
 
 void TstImagensSync::initTestCase()
@@ -81,46 +77,40 @@ void TstImagensSync::initTestCase()
 void TstImagensSync::init()
 {
     QDir(pasta()).removeRecursively();
-    m_t = std::make_unique<BdTeste>();
-    QVERIFY(m_t->valido());
-    m_central = std::make_unique<CentralFalsa>();
-    QVERIFY(m_central->iniciar());
-    m_cliente = std::make_unique<WebSyncClient>(&m_t->db());
-    m_cliente->configurar(m_central->url(), kChave, 7);
-    m_cliente->definirLimites({400, 400});
+    m_loja = std::make_unique<LojaCentral>();
+    QVERIFY(m_loja->valida());
+    m_loja->cliente().definirLimites({400, 400});
 }
 
 void TstImagensSync::cleanup()
 {
-    m_cliente.reset();
-    m_central.reset();
-    m_t.reset();
+    m_loja.reset();
 }
 
 void TstImagensSync::descarga()
 {
-    QVERIFY(m_t->exec("INSERT INTO artigos (codigo, designacao, img) VALUES "
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigos (codigo, designacao, img) VALUES "
                       "('1', 'a', 'valida.png'), ('2', 'b', 'curta.png'), ('3', 'c', 'html.png'), "
                       "('4', 'd', 'lenta.png'), ('5', 'e', 'local_0123.png'), ('6', 'f', 'LOCAL_9.png'), "
                       "('7', 'g', 'sub/x.png'), ('8', 'h', ' bolo #2.jpg '), ('9', 'i', '')"));
-    QVERIFY(m_t->exec("INSERT INTO familias (nome, img) VALUES ('Bebidas', 'valida.png'), ('Cafés', 'nova.png')"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO familias (nome, img) VALUES ('Bebidas', 'valida.png'), ('Cafés', 'nova.png')"));
     QVERIFY(QDir().mkpath(pasta()));
     QVERIFY(escrever(pasta() + "/valida.png", png()));
     QVERIFY(escrever(pasta() + "/curta.png", QByteArray("\x89PNG\r\n\x1a", 7)));
-    m_central->responder = [](const PedidoCentral &) { return RespostaCentral::bytes(png(), "image/png"); };
-    m_central->rota("/images/html.png", RespostaCentral::html("<html>404</html>"));
+    m_loja->central().responder = [](const PedidoCentral &) { return RespostaCentral::bytes(png(), "image/png"); };
+    m_loja->central().rota("/images/html.png", RespostaCentral::html("<html>404</html>"));
     RespostaCentral lenta;
     lenta.silencio = true;
-    m_central->rota("/images/lenta.png", lenta);
+    m_loja->central().rota("/images/lenta.png", lenta);
 
     QString erro;
     int total = -1;
-    QVERIFY(m_cliente->descarregarImagens(erro, &total));
+    QVERIFY(m_loja->cliente().descarregarImagens(erro, &total));
     QCOMPARE(total, 4); // curta, LOCAL_9, bolo #2, nova
     QStringList pedidos;
-    for (const PedidoCentral &p : m_central->pedidos) {
+    for (const PedidoCentral &p : m_loja->central().pedidos) {
         pedidos << QString::fromUtf8(p.caminho);
-        QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + kChave.toUtf8());
+        QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + LojaCentral::kChave.toUtf8());
     }
     pedidos.sort();
     QCOMPARE(pedidos, (QStringList{"/images/LOCAL_9.png", "/images/bolo%20%232.jpg", "/images/curta.png",
@@ -131,17 +121,17 @@ void TstImagensSync::descarga()
     QVERIFY(!QFile::exists(pasta() + "/lenta.png"));
     QVERIFY(!QFile::exists(pasta() + "/local_0123.png"));
 
-    const QVariantMap r = m_cliente->ultimaDescargaImagens();
+    const QVariantMap r = m_loja->cliente().ultimaDescargaImagens();
     QCOMPARE(r, (QVariantMap{{"referenciadas", 9}, {"existentes", 1}, {"total", 4}, {"falhas", 3}, {"pendentes", 1}}));
     const QString timeout =
-        I18n::t("sync.erro_timeout_servidor", {{"url", m_central->url() + "/images/lenta.png"}});
+        I18n::t("sync.erro_timeout_servidor", {{"url", m_loja->central().url() + "/images/lenta.png"}});
     QStringList falhas{"html.png (" + I18n::t("sync.imagem_conteudo_invalido") + ")", "lenta.png (" + timeout + ")",
                        "sub/x.png"};
     for (const QString &f : falhas)
         QVERIFY2(erro.contains(f), qPrintable(erro));
     QVERIFY(erro.startsWith(I18n::t("sync.erro_imagens_nao_descarregadas", {{"n", 3}, {"lista", ""}})));
 
-    const QVariantMap qml = m_cliente->descarregarImagensQml();
+    const QVariantMap qml = m_loja->cliente().descarregarImagensQml();
     QCOMPARE(qml.value("ok").toBool(), true);
     QCOMPARE(qml.value("total").toInt(), 0); // the second run finds them present
     QVERIFY(qml.value("resumo").toString().contains(I18n::t("gestao.sync_imagens_pendentes", {{"n", 1}})));
@@ -149,23 +139,23 @@ void TstImagensSync::descarga()
 
 void TstImagensSync::descargaRecusada()
 {
-    QVERIFY(m_t->exec("INSERT INTO artigos (codigo, designacao, img) VALUES ('1', 'a', 'x.png')"));
-    m_central->responder = [](const PedidoCentral &) { return RespostaCentral::bytes(png(), "image/png"); };
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigos (codigo, designacao, img) VALUES ('1', 'a', 'x.png')"));
+    m_loja->central().responder = [](const PedidoCentral &) { return RespostaCentral::bytes(png(), "image/png"); };
     QString erro;
-    QVERIFY(m_cliente->descarregarImagens(erro));
-    const QVariantMap antes = m_cliente->ultimaDescargaImagens();
-    QVERIFY(m_t->db().configSet("sync_bloqueado", "1"));
-    const QVariantMap r = m_cliente->descarregarImagensQml();
+    QVERIFY(m_loja->cliente().descarregarImagens(erro));
+    const QVariantMap antes = m_loja->cliente().ultimaDescargaImagens();
+    QVERIFY(m_loja->bd().db().configSet("sync_bloqueado", "1"));
+    const QVariantMap r = m_loja->cliente().descarregarImagensQml();
     QCOMPARE(r.value("ok").toBool(), false);
     QCOMPARE(r.value("total").toInt(), 0);
     QCOMPARE(r.value("erro").toString(), I18n::t("gestao.sync_bloqueado_erro"));
     QCOMPARE(r.value("resumo").toString(), QString());
     QCOMPARE(r.value("referenciadas"), antes.value("referenciadas"));
-    QCOMPARE(m_cliente->ultimaDescargaImagens(), antes);
-    QCOMPARE(m_central->pedidos.size(), 1);
+    QCOMPARE(m_loja->cliente().ultimaDescargaImagens(), antes);
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
 
     WebSyncClient semBd(nullptr);
-    semBd.configurar(m_central->url(), kChave, 7);
+    semBd.configurar(m_loja->central().url(), LojaCentral::kChave, 7);
     QVERIFY(!semBd.descarregarImagens(erro));
     QCOMPARE(erro, I18n::t("sync.erro_sem_bd_local"));
 }
@@ -177,17 +167,17 @@ void TstImagensSync::envio()
     QTemporaryDir d;
     const QString ficheiro = d.path() + "/Bolo \"Rei\".png";
     QVERIFY(escrever(ficheiro, png()));
-    m_cliente->definirFonteInterfaces([] { return QList<InterfaceRede>{{"aa:bb:cc:00:11:22", true, false}}; });
-    m_central->rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":true,"ficheiro":"art_77.png"})"));
+    m_loja->cliente().definirFonteInterfaces([] { return QList<InterfaceRede>{{"aa:bb:cc:00:11:22", true, false}}; });
+    m_loja->central().rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":true,"ficheiro":"art_77.png"})"));
     QString nome;
     QString erro;
-    QVERIFY2(m_cliente->enviarImagem(ficheiro, nome, erro), qPrintable(erro));
+    QVERIFY2(m_loja->cliente().enviarImagem(ficheiro, nome, erro), qPrintable(erro));
     QCOMPARE(nome, QStringLiteral("art_77.png"));
     QCOMPARE(ler(pasta() + "/art_77.png"), png());
-    QCOMPARE(m_central->pedidos.size(), 1);
-    const PedidoCentral &p = m_central->pedidos.at(0);
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
+    const PedidoCentral &p = m_loja->central().pedidos.at(0);
     QCOMPARE(p.linha, QByteArray("POST /api/sync/upload_imagem.php HTTP/1.1"));
-    QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + kChave.toUtf8());
+    QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + LojaCentral::kChave.toUtf8());
     QCOMPARE(p.cabecalhos.value("x-device-mac"), QByteArray("AA:BB:CC:00:11:22"));
     QVERIFY(p.cabecalhos.value("content-type").startsWith("multipart/form-data"));
     QCOMPARE(p.partes.size(), 1);
@@ -228,10 +218,10 @@ void TstImagensSync::envioRespostas()
     QVERIFY(escrever(d.path() + "/x.png", png()));
     RespostaCentral r = RespostaCentral::json(corpo, estado);
     r.silencio = silencio;
-    m_central->rota("/api/sync/upload_imagem.php", r);
+    m_loja->central().rota("/api/sync/upload_imagem.php", r);
     QString nome;
     QString erro;
-    QTEST(m_cliente->enviarImagem(d.path() + "/x.png", nome, erro), "ok");
+    QTEST(m_loja->cliente().enviarImagem(d.path() + "/x.png", nome, erro), "ok");
     QTEST(erro, "erro");
     QVERIFY(!QFile::exists(QFileInfo(pasta()).absolutePath() + "/fora.png"));
 }
@@ -265,22 +255,22 @@ void TstImagensSync::enviarOuGuardar()
 {
     QTemporaryDir d;
     QVERIFY(escrever(d.path() + "/x.png", png()));
-    m_central->rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":false,"erro":"Em manutenção"})"));
+    m_loja->central().rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":false,"erro":"Em manutenção"})"));
     QString nome;
     QString aviso;
     bool enviado = true;
-    QVERIFY(m_cliente->enviarImagemArtigo(d.path() + "/x.png", nome, enviado, aviso));
+    QVERIFY(m_loja->cliente().enviarImagemArtigo(d.path() + "/x.png", nome, enviado, aviso));
     QVERIFY(!enviado);
     QVERIFY(nome.startsWith("local_"));
     QCOMPARE(aviso, QStringLiteral("Em manutenção"));
 
-    m_central->rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":true,"ficheiro":"fam_3.png"})"));
-    QVERIFY(m_cliente->enviarImagemFamilia(d.path() + "/x.png", nome, enviado, aviso));
+    m_loja->central().rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":true,"ficheiro":"fam_3.png"})"));
+    QVERIFY(m_loja->cliente().enviarImagemFamilia(d.path() + "/x.png", nome, enviado, aviso));
     QVERIFY(enviado);
     QCOMPARE(nome, QStringLiteral("fam_3.png"));
     QCOMPARE(aviso, QString());
 
-    QVERIFY(!m_cliente->enviarImagemOuGuardarLocal(d.path() + "/falta.png", nome, enviado, aviso));
+    QVERIFY(!m_loja->cliente().enviarImagemOuGuardarLocal(d.path() + "/falta.png", nome, enviado, aviso));
     QCOMPARE(aviso, I18n::t("sync.erro_ficheiro_abrir"));
 }
 
@@ -291,27 +281,27 @@ void TstImagensSync::pendentes()
     QVERIFY(QDir().mkpath(pasta()));
     for (const char *f : {"local_a.png", "local_b.png", "local_f.png", "local_falha.png"})
         QVERIFY(escrever(pasta() + "/" + f, png()));
-    QVERIFY(m_t->exec("INSERT INTO artigos (id, codigo, designacao, img, sync_pendente) VALUES "
+    QVERIFY(m_loja->bd().exec("INSERT INTO artigos (id, codigo, designacao, img, sync_pendente) VALUES "
                       "(1, '1', 'a', 'local_a.png', 0), (2, '2', 'b', 'local_b.png', 1), "
                       "(3, '3', 'c', 'local_sumiu.png', 0), (4, '4', 'd', 'local_falha.png', 0), "
                       "(5, '5', 'e', 'localx.png', 0), (6, '6', 'f', 'local_../../x.png', 0)"));
-    QVERIFY(m_t->exec("INSERT INTO familias (id, nome, img, sync_pendente) VALUES (1, 'F', 'local_f.png', 1)"));
+    QVERIFY(m_loja->bd().exec("INSERT INTO familias (id, nome, img, sync_pendente) VALUES (1, 'F', 'local_f.png', 1)"));
     int n = 0;
-    m_central->rota("/api/sync/upload_imagem.php", [&n](const PedidoCentral &p) {
+    m_loja->central().rota("/api/sync/upload_imagem.php", [&n](const PedidoCentral &p) {
         const QByteArray nome = p.partes.value(0).ficheiro;
         if (nome == "local_falha.png")
             return RespostaCentral::json(R"({"ok":false,"erro":"não"})");
         return RespostaCentral::json(R"({"ok":true,"ficheiro":"srv_)" + QByteArray::number(++n) + R"(.png"})");
     });
     QString erro;
-    QVERIFY(m_cliente->enviarImagensLocaisPendentes(erro));
-    QCOMPARE(m_t->valor("SELECT group_concat(id || '=' || img || '/' || sync_pendente, ' ') FROM "
+    QVERIFY(m_loja->cliente().enviarImagensLocaisPendentes(erro));
+    QCOMPARE(m_loja->bd().valor("SELECT group_concat(id || '=' || img || '/' || sync_pendente, ' ') FROM "
                         "(SELECT * FROM artigos WHERE id <= 6 ORDER BY id)").toString(),
              QStringLiteral("1=srv_1.png/0 2=srv_2.png/1 3=local_sumiu.png/0 4=local_falha.png/0 5=localx.png/0 "
                             "6=local_../../x.png/0"));
-    QCOMPARE(m_t->valor("SELECT img || '/' || sync_pendente FROM familias WHERE id = 1").toString(),
+    QCOMPARE(m_loja->bd().valor("SELECT img || '/' || sync_pendente FROM familias WHERE id = 1").toString(),
              QStringLiteral("srv_3.png/1"));
-    QCOMPARE(m_central->pedidos.size(), 4); // the missing file and the unsafe name are never sent
+    QCOMPARE(m_loja->central().pedidos.size(), 4); // the missing file and the unsafe name are never sent
     QCOMPARE(erro, I18n::t("sync.erro_imagens_locais_pendentes", {{"n", 2}, {"lista", "local_falha.png, local_../../x.png"}}));
 }
 

@@ -1,4 +1,4 @@
-#include "CentralFalsa.h"
+#include "LojaCentral.h"
 #include "RedeTeste.h"
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
@@ -13,8 +13,6 @@
 #include <memory>
 
 namespace {
-
-const QString kChave = QStringLiteral("chave-da-loja-91");
 
 // "AA:..|up" or "|lo": a card for the device header.
 QList<InterfaceRede> placas(const QStringList &descricoes)
@@ -57,28 +55,20 @@ private slots:
     void assincronoNaoBloqueia();
 
 private:
-    WebSyncClient &cliente() { return *m_cliente; }
-    std::unique_ptr<BdTeste> m_t;
-    std::unique_ptr<CentralFalsa> m_central;
-    std::unique_ptr<WebSyncClient> m_cliente;
+    WebSyncClient &cliente() { return m_loja->cliente(); }
+    std::unique_ptr<LojaCentral> m_loja;
 };
 
 void TstWebSync::init()
 {
-    m_t = std::make_unique<BdTeste>();
-    QVERIFY(m_t->valido());
-    m_central = std::make_unique<CentralFalsa>();
-    QVERIFY(m_central->iniciar());
-    m_cliente = std::make_unique<WebSyncClient>(&m_t->db());
-    m_cliente->configurar(m_central->url(), kChave, 7);
-    m_cliente->definirFonteInterfaces([] { return placas({"aa:bb:cc:dd:ee:01|up"}); });
+    m_loja = std::make_unique<LojaCentral>();
+    QVERIFY(m_loja->valida());
+    m_loja->cliente().definirFonteInterfaces([] { return placas({"aa:bb:cc:dd:ee:01|up"}); });
 }
 
 void TstWebSync::cleanup()
 {
-    m_cliente.reset();
-    m_central.reset();
-    m_t.reset();
+    m_loja.reset();
 }
 
 void TstWebSync::chamada_data()
@@ -118,10 +108,10 @@ void TstWebSync::chamada()
     QFETCH(bool, ok);
     QFETCH(QString, erro);
     QFETCH(QString, erroPing);
-    const QString base = m_central->url();
-    cliente().configurar(preencher(url, base), kChave, 7);
+    const QString base = m_loja->central().url();
+    cliente().configurar(preencher(url, base), LojaCentral::kChave, 7);
     QCOMPARE(cliente().servidorUrl(), preencher(url.trimmed(), base).remove(QRegularExpression("/+$")));
-    m_central->responder = [&](const PedidoCentral &) {
+    m_loja->central().responder = [&](const PedidoCentral &) {
         RespostaCentral r = RespostaCentral::bytes(corpo, estado == 200 && corpo.startsWith('<') ? "text/html"
                                                                                                  : "application/json");
         r.estado = estado;
@@ -137,16 +127,16 @@ void TstWebSync::chamada()
     QCOMPARE(okChamada, ok);
     QCOMPARE(erroChamada, preencher(erro, base));
     QCOMPARE(lido, silencio ? QByteArray() : corpo);
-    QCOMPARE(m_central->pedidos.size(), 1);
-    const PedidoCentral &p = m_central->pedidos.at(0);
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
+    const PedidoCentral &p = m_loja->central().pedidos.at(0);
     QCOMPARE(p.linha, QByteArray("GET /api/sync/ping.php HTTP/1.1"));
-    QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + kChave.toUtf8());
+    QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + LojaCentral::kChave.toUtf8());
     QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("application/json"));
     QCOMPARE(p.cabecalhos.value("x-device-mac"), QByteArray("AA:BB:CC:DD:EE:01"));
     if (silencio) {
         // The time limit ended the request: the connection is gone, not left open.
         QVERIFY(relogio.elapsed() < 3000);
-        QVERIFY(m_central->ligacoesFechadas >= 1 || QTest::qWaitFor([&] { return m_central->ligacoesFechadas >= 1; }));
+        QVERIFY(m_loja->central().ligacoesFechadas >= 1 || QTest::qWaitFor([&] { return m_loja->central().ligacoesFechadas >= 1; }));
         QVERIFY(!erroChamada.contains("segredo"));
         return;
     }
@@ -178,8 +168,8 @@ void TstWebSync::macs()
     cliente().definirFonteInterfaces([cartas] { return placas(cartas); });
     QString erro;
     QVERIFY2(cliente().ping(erro), qPrintable(erro));
-    QCOMPARE(m_central->pedidos.size(), 1);
-    const auto &c = m_central->pedidos.at(0).cabecalhos;
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
+    const auto &c = m_loja->central().pedidos.at(0).cabecalhos;
     if (cabecalho == "-")
         QVERIFY(!c.contains("x-device-mac"));
     else
@@ -208,7 +198,7 @@ void TstWebSync::configuracao()
     QFETCH(QString, chave);
     QFETCH(QString, loja);
     QFETCH(bool, configurado);
-    DatabaseManager &db = m_t->db();
+    DatabaseManager &db = m_loja->bd().db();
     QVERIFY(db.configSet("sync_servidor_url", url));
     QVERIFY(db.configSet("sync_api_key", chave));
     QVERIFY(db.configSet("sync_loja_id", loja));
@@ -219,7 +209,7 @@ void TstWebSync::configuracao()
     if (configurado)
         return;
     // Not configured: every operation refuses before sending.
-    c.configurar(url.contains("c.pt") ? m_central->url() : url, chave, lojaIdDeTexto(loja));
+    c.configurar(url.contains("c.pt") ? m_loja->central().url() : url, chave, lojaIdDeTexto(loja));
     QString erro;
     QVERIFY(!c.ping(erro));
     QCOMPARE(erro, I18n::t("sync.erro_nao_configurado"));
@@ -228,17 +218,18 @@ void TstWebSync::configuracao()
     QCOMPARE(erro, I18n::t("sync.erro_nao_configurado"));
     QVERIFY(!c.descarregarImagens(erro));
     QCOMPARE(erro, I18n::t("sync.erro_nao_configurado"));
-    QCOMPARE(m_central->pedidos.size(), 0);
+    QCOMPARE(m_loja->central().pedidos.size(), 0);
 }
 
 void TstWebSync::terminalNaoEnvia()
 {
-    m_cliente.reset();
-    m_t.reset(); // the terminal's database takes the connection name
+    m_loja.reset(); // the terminal's database takes the connection name
+    CentralFalsa central;
+    QVERIFY(central.iniciar());
     ParRede par;
     QVERIFY(par.valido());
     WebSyncClient c(&par.terminal.db());
-    c.configurar(m_central->url(), kChave, 7);
+    c.configurar(central.url(), LojaCentral::kChave, 7);
     QVERIFY(!c.configurado());
     QVERIFY(!par.terminal.db().syncConfigurado());
     bool vazia = true;
@@ -248,7 +239,7 @@ void TstWebSync::terminalNaoEnvia()
     QVERIFY(!vazia);
     QCOMPARE(nome, QStringLiteral("antes"));
     QCOMPARE(erro, I18n::t("sync.erro_nao_configurado"));
-    QCOMPARE(m_central->pedidos.size(), 0);
+    QCOMPARE(central.pedidos.size(), 0);
 }
 
 void TstWebSync::respostasPing_data()
@@ -282,7 +273,7 @@ void TstWebSync::respostasPing_data()
 void TstWebSync::respostasPing()
 {
     QFETCH(QByteArray, corpo);
-    m_central->rota("/api/sync/ping.php", RespostaCentral::json(corpo));
+    m_loja->central().rota("/api/sync/ping.php", RespostaCentral::json(corpo));
     bool vazia = true;
     QString nome;
     QString erro = "antes";
@@ -300,7 +291,7 @@ void TstWebSync::respostasPing()
     QTEST(m.value("vazia").toBool(), "vazia");
     QTEST(m.value("nomeLoja").toString(), "nome");
     QTEST(m.value("erro").toString(), "erro");
-    QCOMPARE(m_central->pedidos.size(), 3);
+    QCOMPARE(m_loja->central().pedidos.size(), 3);
 }
 
 void TstWebSync::enderecoInseguro_data()
@@ -316,7 +307,7 @@ void TstWebSync::enderecoInseguro_data()
 void TstWebSync::enderecoInseguro()
 {
     QFETCH(QString, url);
-    cliente().configurar(url, kChave, 7);
+    cliente().configurar(url, LojaCentral::kChave, 7);
     CapturaLog log;
     QElapsedTimer relogio;
     relogio.start();
@@ -329,7 +320,7 @@ void TstWebSync::enderecoInseguro()
     QCOMPARE(erro, I18n::t("sync.erro_endereco_inseguro"));
     QVERIFY(relogio.elapsed() < 1000);
     for (const QString &m : log.mensagens())
-        QVERIFY2(!m.contains(kChave) && !m.contains("segredo"), qPrintable(m));
+        QVERIFY2(!m.contains(LojaCentral::kChave) && !m.contains("segredo"), qPrintable(m));
 }
 
 void TstWebSync::redireccaoParaOutraOrigem()
@@ -338,11 +329,11 @@ void TstWebSync::redireccaoParaOutraOrigem()
     QVERIFY(outra.iniciar());
     RespostaCentral r;
     r.redirecionar = outra.url().toUtf8() + "/api/sync/ping.php";
-    m_central->rota("/api/sync/ping.php", r);
+    m_loja->central().rota("/api/sync/ping.php", r);
     QString erro;
     QVERIFY(!cliente().ping(erro));
     QVERIFY(!erro.isEmpty());
-    QCOMPARE(m_central->pedidos.size(), 1);
+    QCOMPARE(m_loja->central().pedidos.size(), 1);
     QTest::qWait(100);
     QVERIFY(outra.pedidos.isEmpty());
 }
@@ -353,7 +344,7 @@ void TstWebSync::https()
     QVERIFY2(material.criar(), qPrintable(material.erro));
     CentralFalsa segura;
     QVERIFY(segura.iniciarTls(CentralFalsa::configuracaoTls(material.f("servidor.crt"), material.f("servidor.key"))));
-    cliente().configurar(segura.url("https"), kChave, 7);
+    cliente().configurar(segura.url("https"), LojaCentral::kChave, 7);
 
     // Not trusted: the certificate check refuses the server before the key goes out.
     QString erro;
@@ -367,7 +358,7 @@ void TstWebSync::https()
     QSslConfiguration::setDefaultConfiguration(antes);
     QVERIFY2(ok, qPrintable(erro));
     QCOMPARE(segura.pedidos.size(), 1);
-    QCOMPARE(segura.pedidos.at(0).cabecalhos.value("authorization"), "Bearer " + kChave.toUtf8());
+    QCOMPARE(segura.pedidos.at(0).cabecalhos.value("authorization"), "Bearer " + LojaCentral::kChave.toUtf8());
 }
 
 // The GUI thread keeps running while a reply is awaited: a timer fires and a
@@ -376,7 +367,7 @@ void TstWebSync::assincronoNaoBloqueia()
 {
     RespostaCentral lenta;
     lenta.atrasoMs = 600;
-    m_central->rota("/lenta", lenta);
+    m_loja->central().rota("/lenta", lenta);
     bool lentaAcabou = false;
     bool rapidaAcabou = false;
     cliente().pedir("GET", "/lenta", {}, 5000, [&](const RespostaWeb &w) {
