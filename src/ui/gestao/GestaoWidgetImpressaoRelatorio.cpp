@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QMessageBox>
-#include <QPrinter>
 #include <QTextDocument>
 
 namespace {
@@ -88,12 +87,12 @@ void GestaoWidget::imprimirRelatorio()
         QMessageBox::information(this, titulo, I18n::t(QStringLiteral("gestao.rel_imprimir_ecra_ok")));
         return;
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, this, QString()))
-        return;
     QTextDocument doc;
     doc.setHtml(relatorioHtml());
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(this, QString(), [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(this, titulo, erro);
 }
 
 QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
