@@ -10,6 +10,7 @@ bool BufferLinhas::acrescentar(const QByteArray &bytes)
 {
     if (m_inicio > 0 && m_inicio >= m_dados.size() / 2) {
         m_dados.remove(0, m_inicio);
+        m_busca -= m_inicio;
         m_inicio = 0;
     }
     m_dados.append(bytes);
@@ -18,14 +19,19 @@ bool BufferLinhas::acrescentar(const QByteArray &bytes)
 
 bool BufferLinhas::proximaLinha(QByteArray &linha)
 {
-    const qsizetype fim = m_dados.indexOf('\n', m_inicio);
-    if (fim < 0)
+    // Bytes already searched hold no line feed: each byte is looked at once.
+    const qsizetype fim = m_dados.indexOf('\n', qMax(m_inicio, m_busca));
+    if (fim < 0) {
+        m_busca = m_dados.size();
         return false;
+    }
     linha = m_dados.mid(m_inicio, fim - m_inicio);
     m_inicio = fim + 1;
+    m_busca = m_inicio;
     if (m_inicio == m_dados.size()) {
         m_dados.clear();
         m_inicio = 0;
+        m_busca = 0;
     }
     return true;
 }
@@ -34,6 +40,7 @@ void BufferLinhas::limpar()
 {
     m_dados.clear();
     m_inicio = 0;
+    m_busca = 0;
 }
 
 bool objetoDeLinha(const QByteArray &linha, QJsonObject &obj)

@@ -23,7 +23,8 @@ public:
 
 private:
     QByteArray m_dados;
-    qsizetype m_inicio = 0;
+    qsizetype m_inicio = 0; // start of the line being received
+    qsizetype m_busca = 0;  // where the search for its line feed resumes
 };
 
 // A line parsed as one JSON object; false for a blank line, invalid JSON or
