@@ -26,9 +26,20 @@ QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &
     r.insert(QStringLiteral("pin_alterar"), ok && pinAlterar);
     return r;
 }
+// A refused login from the network is grouped by its origin, so that a
+// stream of guesses cannot push the older rows out of the trail.
+void auditarFalhaLogin(DatabaseManager &db, const QString &origem, int entidadeId, const QString &detalhe)
+{
+    if (origem.isEmpty())
+        db.auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, entidadeId, QString(),
+                              QString(), detalhe);
+    else
+        db.auditoriaGravarRecusa(origem, QStringLiteral("login_falha"), 0, kEntidadeUtilizador, entidadeId,
+                                 detalhe);
+}
 } // namespace
 
-bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
+bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, const QString &origem)
 {
     if (modoTerminal())
         return m_cliente->autenticar(pin, id, nome);
@@ -47,12 +58,12 @@ bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
         }
     }
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, 0, QString(), QString(),
-                       QStringLiteral("PIN inválido"));
+    auditarFalhaLogin(*this, origem, 0, QStringLiteral("PIN inválido"));
     return false;
 }
 
-bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
+bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
+                                         const QString &origem)
 {
     if (modoTerminal())
         return m_cliente->autenticarOperador(operadorId, pin, id, nome);
@@ -72,8 +83,7 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
         }
     }
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, operadorId, QString(), QString(),
-                       QStringLiteral("PIN inválido (modo operador)"));
+    auditarFalhaLogin(*this, origem, operadorId, QStringLiteral("PIN inválido (modo operador)"));
     return false;
 }
 
@@ -148,6 +158,21 @@ void DatabaseManager::marcarTodosPinAlterar()
         qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << q.lastError().text();
 }
 
+bool DatabaseManager::pinConfere(int operadorId, const QString &pin)
+{
+    const QString dado = pin.trimmed();
+    if (dado.isEmpty())
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT pin_code FROM utilizadores WHERE id = ? AND ativo = 1")))
+        return false;
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    const QString guardado = q.value(0).toString();
+    return !guardado.isEmpty() && guardado == dado;
+}
+
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                         QString &erro)
 {
@@ -156,20 +181,9 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
     const QString atual = pinAtual.trimmed();
     const QString novo = pinNovo.trimmed();
 
-    {
-        QSqlQuery q(m_db);
-        bool certo = false;
-        if (q.prepare(QStringLiteral("SELECT pin_code FROM utilizadores WHERE id = ? AND ativo = 1"))) {
-            q.addBindValue(operadorId);
-            if (q.exec() && q.next()) {
-                const QString guardado = q.value(0).toString();
-                certo = !guardado.isEmpty() && guardado == atual;
-            }
-        }
-        if (!certo) {
-            erro = I18n::t(QStringLiteral("erro.pin_invalido"));
-            return false;
-        }
+    if (!pinConfere(operadorId, atual)) {
+        erro = I18n::t(QStringLiteral("erro.pin_invalido"));
+        return false;
     }
     if (!RegrasPin::formaValida(novo)) {
         erro = I18n::t(QStringLiteral("erro.pin_tamanho"));
