@@ -120,6 +120,8 @@ void TstJsonRede::linhasPorPedacos_data()
         << QList<QByteArray>{"aaaa\nbb", "b\ncc", "c\n"} << QList<QByteArray>{"aaaa", "bbb", "ccc"};
     QTest::newRow("várias num pedaço, vazia no fim")
         << QList<QByteArray>{"a\nb\nc", "\n\n"} << QList<QByteArray>{"a", "b", "c", ""};
+    QTest::newRow("linhas por tirar e resto")
+        << QList<QByteArray>{"a\nb", "c\nd", "", "e\nf"} << QList<QByteArray>{"a", "bc", "de"};
     QTest::newRow("longa, fim no último pedaço")
         << QList<QByteArray>{"x\n" + QByteArray(100000, 'y'), QByteArray(100000, 'z'), "\nw"}
         << QList<QByteArray>{"x", QByteArray(100000, 'y') + QByteArray(100000, 'z')};
@@ -129,15 +131,27 @@ void TstJsonRede::linhasPorPedacos()
 {
     QFETCH(QList<QByteArray>, pedacos);
     QFETCH(QList<QByteArray>, linhas);
-    BufferLinhas b;
-    QList<QByteArray> lidas;
-    for (const QByteArray &p : pedacos) {
-        QVERIFY(b.acrescentar(p));
+    // Lines taken as each chunk arrives, or only after all of them (a
+    // connection that was not read for a while).
+    for (const bool aoChegar : {true, false}) {
+        BufferLinhas b;
+        QList<QByteArray> lidas;
         QByteArray l;
+        for (const QByteArray &p : pedacos) {
+            QVERIFY(b.acrescentar(p));
+            while (aoChegar && b.proximaLinha(l))
+                lidas << l;
+        }
         while (b.proximaLinha(l))
             lidas << l;
+        QCOMPARE(lidas, linhas);
+        qsizetype resto = 0;
+        for (const QByteArray &p : pedacos)
+            resto += p.size();
+        for (const QByteArray &x : linhas)
+            resto -= x.size() + 1;
+        QCOMPARE(b.pendentes(), resto);
     }
-    QCOMPARE(lidas, linhas);
 }
 
 QTEST_MAIN(TstJsonRede)
