@@ -17,9 +17,10 @@
 
 namespace {
 
-// What the socket holds for us before the network must wait: with the
-// connection paused, the peer's bytes stay in its own buffers.
-constexpr qint64 kLeituraMaxBytes = 1024 * 1024;
+// What a paused connection's socket may still take in before the network
+// must wait: the peer's further bytes stay in its own buffers. (Not set
+// while reading: a bounded TLS socket decrypts in small steps.)
+constexpr qint64 kLeituraPausadaBytes = 64 * 1024;
 constexpr qint64 kRecusasLogMs = 60000;
 
 // Hands every accepted descriptor to the server, and never keeps a
@@ -179,7 +180,6 @@ void LocalServer::aceitar(qintptr descritor)
     m_handshakesPorEndereco.insert(endereco, doEndereco + 1);
     m_handshakes.insert(s, endereco);
 
-    s->setReadBufferSize(kLeituraMaxBytes);
     s->setSslConfiguration(CanalRede::configuracao());
     connect(s, &QSslSocket::preSharedKeyAuthenticationRequired, this, [this](QSslPreSharedKeyAuthenticator *auth) {
         // Only the shop's identity gets the key; anything else fails the handshake.
@@ -302,6 +302,7 @@ bool LocalServer::verificarSaida(QTcpSocket *s)
     if (porEnviar(s) <= m_limites.saidaMaxBytes)
         return false;
     it->pausada = true;
+    s->setReadBufferSize(kLeituraPausadaBytes);
     if (!it->drenagem) {
         it->drenagem = new QTimer(s);
         it->drenagem->setSingleShot(true);
@@ -324,6 +325,7 @@ void LocalServer::saidaEscrita(QTcpSocket *s)
     if (it == m_ligacoes.end() || !it->pausada || porEnviar(s) > m_limites.saidaMaxBytes / 2)
         return;
     it->pausada = false;
+    s->setReadBufferSize(0);
     if (it->drenagem)
         it->drenagem->stop();
     // Lines already received, then what the socket holds.

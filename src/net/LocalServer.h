@@ -51,7 +51,8 @@ public:
     // The shop network key in normal form; connections made with another
     // key fail their handshake and never reach an operation.
     void definirChave(const QString &chave);
-    // Applies to sockets accepted from now on.
+    // The handshake limits apply to sockets accepted from now on, the
+    // output limits at once.
     void definirLimites(const Limites &limites) { m_limites = limites; }
     const Limites &limites() const { return m_limites; }
 
