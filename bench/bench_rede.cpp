@@ -17,12 +17,14 @@
 #include "db/DatabaseManager.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/LinhasRede.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "ApoioBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
@@ -34,10 +36,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <time.h>
 
 static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -274,7 +278,41 @@ int main(int argc, char *argv[])
     std::printf("  ECDHE-PSK / PSK-only handshake: %.2fx (+%.0f us per connection)\n", ecdhe / soChave,
                 ecdhe - soChave);
 
-    // One unfinished line: server CPU linear in bytes, another station served meanwhile.
+    // The line buffer alone: an unfinished line fed in 4 KiB chunks, against
+    // the floor of touching as many fresh bytes once (page faults cost a lot
+    // on some virtual machines, and any buffer that keeps the line pays them).
+    double porMiBBuffer8 = 0;
+    QHash<qint64, double> chaoMs;
+    for (const qint64 mib : {8, 16, 31}) {
+        const size_t tamanho = size_t(mib) * 1024 * 1024;
+        void *fresco = mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresco == MAP_FAILED)
+            return 1;
+        QElapsedTimer rc;
+        rc.start();
+        std::memset(fresco, 'a', tamanho);
+        const double chao = rc.nsecsElapsed() / 1e6;
+        munmap(fresco, tamanho);
+        chaoMs.insert(mib, chao);
+        const QByteArray pedaco(4096, 'a');
+        QElapsedTimer r;
+        r.start();
+        BufferLinhas b;
+        QByteArray linha;
+        for (qint64 feito = 0; feito < mib * 1024 * 1024; feito += pedaco.size()) {
+            if (!b.acrescentar(pedaco) || b.proximaLinha(linha))
+                std::printf("line buffer: unexpected line or limit\n");
+        }
+        const double ms = r.nsecsElapsed() / 1e6;
+        if (mib == 8)
+            porMiBBuffer8 = ms / mib;
+        std::printf("line buffer alone, %2lld MiB in 4 KiB chunks: %7.1f ms (%5.2f ms/MiB, %.2fx the 8 MiB rate, "
+                    "%.2fx the floor: first touch of %lld MiB %.1f ms)\n",
+                    (long long)mib, ms, ms / mib, (ms / mib) / porMiBBuffer8, ms / chao, (long long)mib, chao);
+    }
+
+    // One unfinished line over the network: server CPU linear in bytes,
+    // another station served meanwhile.
     pthread_t fioId{};
     QMetaObject::invokeMethod(ctxServidor, [&] { fioId = pthread_self(); }, Qt::BlockingQueuedConnection);
     double cpuPorMiB8 = 0;
@@ -305,12 +343,13 @@ int main(int argc, char *argv[])
         peer.wait();
         if (mib == 8)
             cpuPorMiB8 = cpu / mib;
-        std::printf("unfinished line %2lld MiB: server CPU %7.1f ms (%5.2f ms/MiB, %.2fx the 8 MiB rate), "
-                    "%zu pings meanwhile: p50 %.2f ms  p99 %.2f ms  max %.2f ms (goal p99 <= 20 ms), wall %.0f ms\n",
-                    (long long)mib, cpu, cpu / mib, cpuPorMiB8 > 0 ? (cpu / mib) / cpuPorMiB8 : 0.0, pings.size(),
+        std::printf("unfinished line %2lld MiB: server CPU %7.1f ms (%5.2f ms/MiB, %.2fx the 8 MiB rate, %.2fx the "
+                    "floor); %zu pings meanwhile: p50 %.2f ms  p99 %.2f ms  max %.2f ms (goal p99 <= 20 ms); "
+                    "wall %.0f ms\n",
+                    (long long)mib, cpu, cpu / mib, cpuPorMiB8 > 0 ? (cpu / mib) / cpuPorMiB8 : 0.0,
+                    cpu / chaoMs.value(mib, 1.0), pings.size(),
                     percentil(pings, 50), percentil(pings, 99), percentil(pings, 100), double(parede.elapsed()));
     }
-
     // A terminal's login with and without 100 silent peers.
     QMetaObject::invokeMethod(
         ctxServidor,
