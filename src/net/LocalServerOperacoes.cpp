@@ -286,6 +286,17 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador")
         || op == QLatin1String("alterar_pin"))
         return verificarPin(op, params, ok, erro);
+    if (op == QLatin1String("autenticar_biometria")) {
+        // The finger was matched by the terminal's reader; the operator is checked and audited here.
+        int id = 0;
+        QString nome;
+        if (!m_db->autenticarBiometria(operadorId, id, nome)) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+    }
     if (op == QLatin1String("operadores_login")) {
         QJsonArray a;
         for (const OperadorLogin &o : m_db->operadoresLogin())
