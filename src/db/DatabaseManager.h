@@ -262,7 +262,8 @@ public:
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
 
     // ---- fingerprint login (operadores/DatabaseManagerBiometria.cpp) ----
-    bool autenticarBiometria(int operadorId, int &id, QString &nome);
+    // origem as for autenticar.
+    bool autenticarBiometria(int operadorId, int &id, QString &nome, const QString &origem = QString());
 
     // ---- permissions and super users (operadores/DatabaseManagerPermissoes.cpp) ----
     Q_INVOKABLE bool operadorEhSuperUser(int operadorId);

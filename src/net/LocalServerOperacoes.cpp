@@ -290,7 +290,8 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         // The finger was matched by the terminal's reader; the operator is checked and audited here.
         int id = 0;
         QString nome;
-        if (!m_db->autenticarBiometria(operadorId, id, nome)) {
+        const auto l = m_ligacoes.constFind(m_ligacaoAtual);
+        if (!m_db->autenticarBiometria(operadorId, id, nome, l != m_ligacoes.cend() ? l->endereco : QString())) {
             ok = false;
             erro = m_db->ultimoErro();
             return QJsonValue();

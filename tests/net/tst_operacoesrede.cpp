@@ -426,7 +426,11 @@ void TstOperacoesRede::biometriaNoServidor()
     QVERIFY(!t.autenticarBiometria(20, id, nome));
     QCOMPARE(id, 77);
     QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(auditoria("login_falha"), 2);
+    // Refusals from one address: one row carrying their count.
+    QCOMPARE(auditoria("login_falha"), 1);
+    QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).endsWith(QStringLiteral("127.0.0.1: 2 recusa(s) neste minuto")));
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
 
     // No serving station: refused with the connection's text, not the terminal's own users.
