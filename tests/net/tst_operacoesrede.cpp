@@ -377,12 +377,16 @@ void TstOperacoesRede::loginNoServidorComLimite()
     QCOMPARE(id, 77);
     QCOMPARE(nome, QStringLiteral("antes"));
     QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(falhasServidor(), 5);
-    // From now on every attempt is refused at once, the right PIN too, and each refusal is recorded.
+    // One row for the terminal's address, whatever the number of refusals in that minute.
+    QCOMPARE(falhasServidor(), 1);
+    // From now on every attempt is refused at once, the right PIN too, and each refusal is counted.
     QVERIFY(!t.autenticarOperador(20, QStringLiteral("246813"), id, nome));
     QVERIFY(t.clienteRede()->ultimoErro().contains(QStringLiteral("Aguarda"))
             || t.clienteRede()->ultimoErro() != I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(falhasServidor(), 6);
+    QCOMPARE(falhasServidor(), 1);
+    QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).endsWith(QStringLiteral("127.0.0.1: 6 recusa(s) neste minuto")));
     QCOMPARE(id, 77);
     // The terminal keeps no login trail of its own.
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
@@ -422,7 +426,11 @@ void TstOperacoesRede::biometriaNoServidor()
     QVERIFY(!t.autenticarBiometria(20, id, nome));
     QCOMPARE(id, 77);
     QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(auditoria("login_falha"), 2);
+    // Refusals from one address: one row carrying their count.
+    QCOMPARE(auditoria("login_falha"), 1);
+    QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).endsWith(QStringLiteral("127.0.0.1: 2 recusa(s) neste minuto")));
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
 
     // No serving station: refused with the connection's text, not the terminal's own users.
