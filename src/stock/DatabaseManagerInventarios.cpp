@@ -3,6 +3,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
@@ -104,13 +105,15 @@ QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
                     {QStringLiteral("existente"), true}};
     }
     const int posto = postoAtual();
-    int numero = 1;
+    int numero = 0;
     {
+        // A number that cannot be read is not guessed: no count is opened.
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM inventarios WHERE posto = ?"));
         q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
+        if (!q.exec() || !q.next())
+            return falha(textoErroSql(q));
+        numero = q.value(0).toInt();
     }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO inventarios (uid, posto, numero, armazem_id, estado, num_operador) "
@@ -133,8 +136,9 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
     if (!contagemAberta(m_db, id))
         return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
-    if (qtd < 0.0 || !std::isfinite(qtd))
-        return falha(I18n::t(QStringLiteral("inv.erro_qtd")));
+    QString erroQtd;
+    if (!numeroValido(CamposNumericos::QuantidadeContada, qtd, erroQtd))
+        return falha(erroQtd);
     QSqlQuery q(m_db);
     q.prepare(sqlContagem(somar));
     q.addBindValue(id);
@@ -421,8 +425,9 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     int artigos = 0;
     for (int artigo : qAsConst(ordem)) {
         const double total = totais.value(artigo);
-        if (total < 0.0 || !std::isfinite(total))
-            return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
+        QString erroQtd;
+        if (!numeroValido(CamposNumericos::QuantidadeContada, total, erroQtd))
+            return recusar(artigo, erroQtd);
         q.addBindValue(id);
         q.addBindValue(arredondarQtdStock(total));
         q.addBindValue(artigo);

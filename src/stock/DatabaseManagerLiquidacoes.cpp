@@ -6,6 +6,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -42,6 +43,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     };
     if (modoTerminal())
         return recusar(I18n::t(QStringLiteral("stock.erro_terminal")));
+    if (operador_id > 0) {
+        const QString erro = verificarOperador(operador_id);
+        if (!erro.isEmpty())
+            return recusar(erro);
+    }
 
     const QString fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
     // A missing or empty means is cash; an unknown code is refused rather than
@@ -85,6 +91,9 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     for (const QVariant &v : dados.value(QStringLiteral("linhas")).toList()) {
         const QVariantMap l = v.toMap();
         const qint64 id = l.value(QStringLiteral("compra_id")).toLongLong();
+        QString erroValor;
+        if (!numeroValido(CamposNumericos::ValorLiquidacao, l.value(QStringLiteral("valor")).toDouble(), erroValor))
+            return recusar(erroValor);
         const double valor = db_centimos(l.value(QStringLiteral("valor")).toDouble());
         if (id < 1 || valor <= 0.0)
             continue;
@@ -136,13 +145,15 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 1;
+    int numero = 0;
     {
+        // A number that cannot be read is not guessed: the note is not saved.
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = ?"));
         q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
+        if (!q.exec() || !q.next())
+            return falhar(textoErroSql(q));
+        numero = q.value(0).toInt();
     }
 
     qint64 liqId = 0;

@@ -4,6 +4,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
@@ -52,6 +53,20 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
+    if (operador_id > 0) {
+        const QString erro = verificarOperador(operador_id);
+        if (!erro.isEmpty())
+            return recusar(erro);
+    }
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
+        QString motivo;
+        if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo))
+            return recusar(I18n::t(QStringLiteral("erro.linha_invalida"),
+                                   {{QStringLiteral("n"), i + 1},
+                                    {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
+                                    {QStringLiteral("erro"), motivo}}));
+    }
     const QString motivo = dados.value(QStringLiteral("motivo")).toString().left(30);
     const QString obs = dados.value(QStringLiteral("obs")).toString().left(255);
     const int posto = postoAtual();
@@ -66,14 +81,16 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 1;
+    int numero = 0;
     {
+        // A number that cannot be read is not guessed: the document is not saved.
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = ? AND tipo = ?"));
         q.addBindValue(posto);
         q.addBindValue(tipo);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
+        if (!q.exec() || !q.next())
+            return falhar(textoErroSql(q));
+        numero = q.value(0).toInt();
     }
 
     qint64 docId = 0;
