@@ -1,6 +1,10 @@
 #include "comanda/ItemComanda.h"
 
 #include "fiscal/FiscalManager.h"
+#include "fiscal/TextoSemControlo.h"
+
+#include <cmath>
+#include <cstdint>
 
 double ItemComanda::valorDesconto() const
 {
@@ -16,4 +20,16 @@ double ItemComanda::valorDesconto() const
 double ItemComanda::totalLiquido() const
 {
     return preco_unit * quantidade - valorDesconto();
+}
+
+QList<ItemComanda> itensSemControlo(const QList<ItemComanda> &itens)
+{
+    QList<ItemComanda> r = itens;
+    for (ItemComanda &it : r) {
+        it.codigo = textoSemControlo(it.codigo);
+        it.designacao = textoSemControlo(it.designacao);
+        for (QString &c : it.comentarios)
+            c = textoSemControlo(c);
+    }
+    return r;
 }

@@ -9,6 +9,7 @@
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
@@ -145,16 +146,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 0;
-    {
-        // A number that cannot be read is not guessed: the note is not saved.
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return falhar(textoErroSql(q));
-        numero = q.value(0).toInt();
-    }
+    // A number that cannot be read is not guessed: the note is not saved.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("liquidacoes"), posto, QString(), &erroNumero);
+    if (numero <= 0)
+        return falhar(erroNumero);
 
     qint64 liqId = 0;
     {
