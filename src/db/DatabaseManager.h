@@ -277,6 +277,18 @@ public:
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
 
+    // ---- ids and lines from outside (db/DatabaseManagerValidacao.cpp; bounds in db/ValidacaoNumeros.h) ----
+    // Empty when the id names a row, else the refusal naming the field; a
+    // check that cannot run refuses with the database's text.
+    QString verificarOperador(int operadorId);
+    QString verificarMesa(int mesaId);
+    // A station within 1..kPostoMaximo that this shop knows: station 1 (the
+    // shop's drawer), this station, or one that stored its settings here.
+    QString verificarPosto(int posto);
+    // The lines of a document under this shop's fiscal module (validarLinhas);
+    // zeroPermitido: a line of quantity 0 passes (the writer leaves it out).
+    QString verificarLinhas(const QList<ItemComanda> &itens, bool zeroPermitido = false);
+
     // ---- audit trail (auditoria/DatabaseManagerAuditoria.cpp) ----
     Q_INVOKABLE void auditoriaGravarQml(const QString &tipo, int operadorId, const QString &entidade,
                                         int entidadeId, const QString &valorAnterior,

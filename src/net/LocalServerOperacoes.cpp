@@ -26,6 +26,13 @@ int lerPosto(const QJsonObject &params)
     return p < 1 ? 1 : p;
 }
 
+// The station a write names, as sent (1 when absent): the writer refuses one
+// that is out of range or unknown instead of acting on station 1.
+int lerPostoEscrita(const QJsonObject &params)
+{
+    return jsonInteiro(params, QStringLiteral("posto"), 1);
+}
+
 // Only the sales mode is written from the network, and only with its two values.
 bool valoresPostoAceites(const QJsonObject &valores)
 {
@@ -162,7 +169,7 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
             erro = QStringLiteral("configuração de posto recusada: só \"modo_venda\" (restauracao ou retalho)");
             return QJsonValue();
         }
-        if (!m_db->postoConfigGravar(lerPosto(params), valores, true)) {
+        if (!m_db->postoConfigGravar(lerPostoEscrita(params), valores, true)) {
             ok = false;
             erro = m_db->ultimoErro();
             return QJsonValue();
@@ -249,8 +256,8 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("caixa_sessao_aberta_id"))
         return QJsonObject{{QStringLiteral("sessao_id"), m_db->caixaSessaoAtual(lerPosto(params))}};
     if (op == QLatin1String("caixa_abrir")) {
-        const int posto = lerPosto(params);
-        if (!m_db->caixaAbrir(operadorId, jsonDuplo(params, QStringLiteral("fundo")), erro, posto)) {
+        const int posto = lerPostoEscrita(params);
+        if (!m_db->caixaAbrir(operadorId, jsonNumeroVerificado(params, QStringLiteral("fundo")), erro, posto)) {
             ok = false;
             return QJsonValue();
         }
@@ -258,10 +265,10 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         return vazio;
     }
     if (op == QLatin1String("caixa_fechar")) {
-        const int posto = lerPosto(params);
+        const int posto = lerPostoEscrita(params);
         double esperado = 0.0;
         double diferenca = 0.0;
-        if (!m_db->caixaFechar(operadorId, jsonDuplo(params, QStringLiteral("saldo_contado")),
+        if (!m_db->caixaFechar(operadorId, jsonNumeroVerificado(params, QStringLiteral("saldo_contado")),
                                jsonBooleano(params, QStringLiteral("com_contagem")), esperado, diferenca, erro,
                                posto)) {
             ok = false;
@@ -271,9 +278,9 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         return QJsonObject{{QStringLiteral("saldo_esperado"), esperado}, {QStringLiteral("diferenca"), diferenca}};
     }
     if (op == QLatin1String("caixa_movimento")) {
-        const int posto = lerPosto(params);
+        const int posto = lerPostoEscrita(params);
         if (!m_db->caixaMovimento(operadorId, jsonTexto(params, QStringLiteral("tipo")),
-                                  jsonDuplo(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
+                                  jsonNumeroVerificado(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
                                   erro, posto)) {
             ok = false;
             return QJsonValue();

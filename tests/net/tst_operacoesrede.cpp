@@ -153,6 +153,9 @@ void TstOperacoesRede::contasAbertasEEventos()
     QVERIFY(ouvinte.ligar(par.servidor.porta(), par.servidor.chave()));
     QSignalSpy eventos(&t, &DatabaseManager::alteracoesRemotas);
 
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (20, 'Vera', '')");
+    }));
     const int conta = t.abrirConta(1, 20, QStringLiteral("Janela"));
     QVERIFY(conta > 0);
     ItemComanda a;
@@ -273,11 +276,18 @@ void TstOperacoesRede::configPostoSoAceitaModoVenda()
     QVERIFY(s.valido());
     LigacaoCrua c;
     QVERIFY(c.ligar(s.porta(), s.chave()));
-    c.escrever(R"({"tipo":"pedido","id":1,"op":"posto_config_gravar","params":{"posto":-3,"valores":)" + valores
+    c.escrever(R"({"tipo":"pedido","id":1,"op":"posto_config_gravar","params":{"posto":2,"valores":)" + valores
                + "}}\n");
     QCOMPARE(c.lerObjeto().value(QStringLiteral("ok")).toBool(), aceite);
-    const QJsonObject guardado = s.correr([](BdTeste &b) { return b.db().postoConfigObter(1); });
+    const QJsonObject guardado = s.correr([](BdTeste &b) { return b.db().postoConfigObter(2); });
     QCOMPARE(guardado.isEmpty(), !aceite);
+    // A station out of range is refused, not taken for station 1.
+    for (const char *posto : {"-3", "0", "1000", "2147483647"}) {
+        c.escrever(QByteArray(R"({"tipo":"pedido","id":2,"op":"posto_config_gravar","params":{"posto":)") + posto
+                   + R"(,"valores":{"modo_venda":"retalho"}}})" + "\n");
+        QVERIFY2(!c.lerObjeto().value(QStringLiteral("ok")).toBool(), posto);
+    }
+    QVERIFY(s.correr([](BdTeste &b) { return b.db().postoConfigObter(1); }).isEmpty());
 }
 
 void TstOperacoesRede::imagens_data()
