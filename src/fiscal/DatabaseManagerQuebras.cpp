@@ -48,6 +48,14 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
+    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, pedido_uid, QString());
+}
+
+ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                              const QString &obs, int operador_id, int conta_id,
+                                              const QString &mesa_nome, const QString &pedido_uid,
+                                              const QString &savepoint)
+{
     ResultadoQuebra r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
@@ -72,7 +80,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     const QString hora = e.horaDoc();
 
     // No transaction, no record: it is written whole or not at all.
-    if (!e.iniciar(r.erro))
+    if (!e.iniciar(r.erro, savepoint))
         return r;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Desperdício: registo não gravado —" << erro;
