@@ -718,5 +718,14 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero)"},
+    // Transport documents must not scan their history: a new document reads
+    // the previous signature of its chain (by series, before its number) and
+    // the van's global document in force and its lines are found by the van's
+    // warehouse and by reference on every van sale. The partial index holds
+    // only the few global documents.
+    {85, "índices das guias (cadeia e guia global da autovenda)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_guias_cadeia ON guias (doc_serie, numero, tipo_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_guias_global ON guias (descarga_armazem_id, inicio_transporte) "
+     "WHERE doc_global = 1"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

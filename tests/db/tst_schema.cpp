@@ -297,6 +297,8 @@ const Indice kIndices[] = {
     {"idx_doclinhas_ordem", "doc_linhas", "doc_id,linha_f", false},
     {"idx_consultalinhas_ordem", "consulta_linhas", "consulta_id,linha_f", false},
     {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},
+    {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
+    {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
 };
 
 struct Descricao {
@@ -379,6 +381,7 @@ const Descricao kDescricoes[] = {
     {72, "índice da numeração dos recibos"},
     {73, "pedidos_registo"},
     {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
+    {85, "índices das guias (cadeia e guia global da autovenda)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -470,7 +473,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 92);
+    QCOMPARE(nomes.size(), 94);
     QCOMPARE(nomes, esperados);
 }
 
