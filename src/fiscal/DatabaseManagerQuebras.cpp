@@ -53,6 +53,14 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
+    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, pedido_uid, QString());
+}
+
+ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                              const QString &obs, int operador_id, int conta_id,
+                                              const QString &mesa_nome, const QString &pedido_uid,
+                                              const QString &savepoint)
+{
     ResultadoQuebra r;
     r.erro = verificarOperador(operador_id);
     if (!r.erro.isEmpty())
@@ -84,7 +92,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     const QString hora = e.horaDoc();
 
     // No transaction, no record: it is written whole or not at all.
-    if (!e.iniciar(r.erro))
+    if (!e.iniciar(r.erro, savepoint))
         return r;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Desperdício: registo não gravado —" << erro;
