@@ -29,9 +29,11 @@
 #define COR_TEXTO_TITULO "#e8edf8"      // login titles and names
 
 // neutral greys, lightest first
+#define COR_BRANCO "#ffffff"
 #define COR_TEXTO "#e0e0e0"             // default text
 #define COR_CINZA_50 "#f9fafb"
 #define COR_CINZA_100 "#f3f4f6"
+#define COR_CINZA_200 "#e5e7eb"
 #define COR_CINZA_300 "#d1d5db"
 #define COR_CINZA_400 "#9ca3af"
 #define COR_CINZA_AZULADO "#a0aec0"     // tab captions
@@ -89,6 +91,7 @@
 #define COR_AZUL_NOITE "#172554"        // credit-account button
 #define COR_AZUL_FORTE "#2563eb"        // credit-account border
 #define COR_AZUL_CLARO "#93c5fd"        // credit-account text, chosen document
+#define COR_AZUL_ESCOLHA "#1e3a5f"      // chosen row of the customer lists
 #define COR_VERMELHO_VIVO "#ef4444"     // amount missing, remove buttons
 #define COR_VERMELHO_PALIDO "#fca5a5"   // hovered remove button
 #define COR_ESMERALDA "#10b981"         // change

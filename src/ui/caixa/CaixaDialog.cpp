@@ -131,7 +131,7 @@ void CaixaDialog::construirPaginaFechada()
     layoutConteudo->addWidget(abrir);
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(40);
+    fechar->setMinimumHeight(44);
     fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
                                          " border: none; }"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
@@ -188,7 +188,7 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
 
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(40);
+    fechar->setMinimumHeight(44);
     fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
                                          " border: none; }"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);

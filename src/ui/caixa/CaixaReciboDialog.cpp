@@ -6,6 +6,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QHBoxLayout>
@@ -206,20 +207,23 @@ void CaixaReciboDialog::construir()
     auto *tituloLbl = new QLabel(I18n::t(QLatin1String(chaves[tipo])));
     tituloLbl->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
+    // 44-px buttons: the slip is printed and closed with a finger during service.
     const QString estiloBotao = QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: #374151; color: white; }");
+        "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
+        "; border-radius: 6px; font-size: 13px; padding: 0 14px; min-height: 42px; max-height: 42px; }"
+        " QPushButton:hover { background: " COR_CINZA_700 "; color: " COR_BRANCO "; }");
     auto *imprimirBtn = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")));
     imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
-    imprimirBtn->setFixedHeight(34);
+    imprimirBtn->setFixedHeight(44);
     imprimirBtn->setStyleSheet(estiloBotao);
     auto *fecharBtn = new QPushButton(QStringLiteral("\u2715"));
     fecharBtn->setObjectName(QStringLiteral("btnFechar"));
-    fecharBtn->setFixedSize(34, 34);
+    fecharBtn->setFixedSize(44, 44);
     fecharBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; } "
-        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
+        "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_50
+        "; border-radius: 6px; font-size: 18px; font-weight: bold; padding: 0;"
+        " min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; } "
+        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: " COR_BRANCO "; }"));
     lb->addWidget(icone);
     lb->addSpacing(8);
     lb->addWidget(tituloLbl);

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QDialog>
@@ -38,27 +39,30 @@ bool soDigitos(const QString &texto)
 
 } // namespace
 
+// Fields, rows and buttons are 44 px high: the dialogs are used at the counter.
 QString estiloDialogosClientes()
 {
     return QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QLabel { color: #d1d5db; background: transparent; }"
-        "QLineEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6;"
-        " padding: 8px; font-size: 14px; }"
-        "QLineEdit:focus { border: 1px solid #f59e0b; }"
-        "QLineEdit:disabled { color: #6b7280; }"
-        "QListWidget { background: #0f172a; border: 1px solid #374151; color: #e5e7eb; font-size: 14px; }"
-        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #1f2937; }"
-        "QListWidget::item:selected { background: #1e3a5f; color: white; }"
-        "QCheckBox { color: #e5e7eb; font-size: 14px; spacing: 10px; padding: 6px 0; }"
-        "QPushButton { background: #1f2937; border: 1px solid #374151; border-radius: 8px; padding: 10px 14px;"
-        " font-size: 14px; color: #e5e7eb; }"
-        "QPushButton:hover { background: #374151; border: 1px solid #f59e0b; }"
-        "QPushButton:disabled { color: #4b5563; }"
-        "QPushButton#primario { background: #16a34a; color: white; font-weight: bold; border: none; }"
-        "QPushButton#primario:hover { background: #15803d; }"
-        "QPushButton#primario:disabled { background: #14532d; color: #6b7280; }"
-        "QPushButton#metodo:checked { background: #f59e0b; color: #111827; font-weight: bold; }"
+        "QDialog { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; }"
+        "QLabel { color: " COR_CINZA_300 "; background: transparent; border: none; }"
+        "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; color: "
+        COR_CINZA_100 "; padding: 8px; font-size: 14px; min-height: 26px; }"
+        "QLineEdit:focus { border: 1px solid " COR_AMBAR "; }"
+        "QLineEdit:disabled { color: " COR_CINZA_500 "; }"
+        "QListWidget { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
+        "; font-size: 14px; }"
+        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid " COR_CINZA_800 "; }"
+        "QListWidget::item:selected { background: " COR_AZUL_ESCOLHA "; color: " COR_BRANCO "; }"
+        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; spacing: 10px; padding: 6px 0; min-height: 32px; }"
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 8px;"
+        " padding: 10px 14px; font-size: 14px; color: " COR_CINZA_200 "; min-height: 22px; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; border: 1px solid " COR_AMBAR "; }"
+        "QPushButton:disabled { color: " COR_CINZA_600 "; }"
+        "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE "; color: " COR_BRANCO "; font-weight: bold;"
+        " border: none; min-height: 24px; }"
+        "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }"
+        "QPushButton#primario:disabled { background: " COR_VERDE_BOTAO_FUNDO "; color: " COR_CINZA_500 "; }"
+        "QPushButton#metodo:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO "; font-weight: bold; }"
         "QScrollArea { border: none; background: transparent; }");
 }
 
@@ -238,7 +242,7 @@ bool dialogoEscolherCliente(QWidget *pai, DatabaseManager *db, Cliente *escolhid
     raiz->addWidget(lista, 1);
 
     auto *linha = new QHBoxLayout;
-    auto *novoBtn = new QPushButton(QStringLiteral("\uFF0B ") + t(QStringLiteral("clientes.novo")));
+    auto *novoBtn = new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("clientes.novo")));
     novoBtn->setObjectName(QStringLiteral("btnNovo"));
     auto *editarBtn = new QPushButton(t(QStringLiteral("clientes.editar")));
     editarBtn->setObjectName(QStringLiteral("btnEditar"));

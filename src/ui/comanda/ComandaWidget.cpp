@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
 #include "sala/RegraSdr.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/LabelClicavel.h"
 #include "ui/i18n/I18nPerguntas.h"
 
@@ -38,10 +39,11 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     botaoVoltar = new QPushButton(I18n::t(QStringLiteral("comanda.voltar")), cab);
     botaoVoltar->setObjectName(QStringLiteral("botaoVoltar"));
     botaoVoltar->setFixedWidth(100);
-    botaoVoltar->setMinimumHeight(40);
-    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; "
-                                              "color: #d1d5db; border-radius: 6px; font-size: 13px; }"
-                                              "QPushButton:hover { background: #374151; }"));
+    botaoVoltar->setMinimumHeight(44);
+    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800 "; border: 1px solid "
+                                              COR_CINZA_700 "; color: " COR_CINZA_300 "; border-radius: 6px;"
+                                              " font-size: 13px; }"
+                                              "QPushButton:hover { background: " COR_CINZA_700 "; }"));
     connect(botaoVoltar, &QPushButton::clicked, this, &ComandaWidget::onVoltar);
     hc->addWidget(botaoVoltar);
     hc->addSpacing(16);
@@ -62,9 +64,10 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     campoCodigo->setObjectName(QStringLiteral("campoCodigo"));
     campoCodigo->setPlaceholderText(I18n::t(QStringLiteral("comanda.ler_codigo_barras")));
     campoCodigo->setFixedWidth(220);
-    campoCodigo->setMinimumHeight(36);
-    campoCodigo->setStyleSheet(QStringLiteral("QLineEdit { background: #1f2937; border: 1px solid #374151; "
-                                              "border-radius: 6px; color: #f9fafb; padding: 0 8px; font-size: 14px; }"));
+    campoCodigo->setMinimumHeight(44);
+    campoCodigo->setStyleSheet(QStringLiteral("QLineEdit { background: " COR_CINZA_800 "; border: 1px solid "
+                                              COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_50
+                                              "; padding: 0 8px; font-size: 14px; }"));
     connect(campoCodigo, &QLineEdit::returnPressed, this, &ComandaWidget::processarCodigoLido);
     hc->addWidget(campoCodigo);
     raiz->addWidget(cab);
@@ -93,12 +96,13 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     // bottom bar
     auto *barra = new QFrame(this);
     barra->setObjectName(QStringLiteral("barraComanda"));
-    barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: #0d1117; border-top: 1px solid #374151; }"));
+    barra->setFixedHeight(57); // 44-px buttons between margins of 6, under a 1-px line
+    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: " COR_FUNDO_BARRA "; border-top: 1px solid "
+                                        COR_CINZA_700 "; }"));
     auto *hb = new QHBoxLayout(barra);
     hb->setContentsMargins(8, 6, 8, 6);
     hb->setSpacing(6);
-    const QString cor = QStringLiteral("#1f2937");
+    const QString cor = QStringLiteral(COR_CINZA_800);
     botaoGestao = criarBotaoBarra(I18n::t(QStringLiteral("nav.gestao")), cor);
     botaoMesas = criarBotaoBarra(I18n::t(QStringLiteral("nav.mesas")), cor);
     botaoClientes = criarBotaoBarra(I18n::t(QStringLiteral("comanda.btn_clientes")), cor);
@@ -388,8 +392,12 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
         com->setWordWrap(true);
         lv->addWidget(com);
     }
-    item->setSizeHint(w->sizeHint());
+    // Measured once the row carries the list's style sheet, at the list's width.
     listaComanda->setItemWidget(item, w);
+    w->ensurePolished();
+    const int largura = listaComanda->viewport()->width();
+    const int altura = largura > 0 && w->hasHeightForWidth() ? w->heightForWidth(largura) : w->sizeHint().height();
+    item->setSizeHint(QSize(1, altura));
 }
 
 double ComandaWidget::totalComanda()

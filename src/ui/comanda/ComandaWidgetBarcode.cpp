@@ -4,6 +4,7 @@
 #include "catalogo/BarcodeArtigo.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
@@ -95,9 +96,9 @@ int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda)
     dlg.setWindowTitle(I18n::t(QStringLiteral("comanda.escolher_artigo_titulo")));
     dlg.setMinimumSize(420, 480);
     dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QLineEdit { background: #1f2937; border: 1px solid #374151; border-radius: 8px; color: #f9fafb; "
-        "padding: 8px; font-size: 15px; }"
+        "QDialog { background: " COR_FUNDO_CAMPO "; }"
+        "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 8px; color: "
+        COR_CINZA_50 "; padding: 8px; font-size: 15px; min-height: 26px; }"
         "QListWidget { background: #1f2937; border: 1px solid #374151; border-radius: 8px; color: #e5e7eb; "
         "font-size: 14px; }"
         "QListWidget::item { min-height: 40px; padding: 0 8px; }"

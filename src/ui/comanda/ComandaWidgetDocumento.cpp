@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/EscolherOpcao.h"
 
 #include <QMessageBox>
@@ -62,7 +63,11 @@ void ComandaWidget::atualizarBotaoDocumento()
         QString texto = I18n::t(QStringLiteral("comanda.pagar"));
         QString cor = QStringLiteral("#16a34a"), tam = QStringLiteral("14"), hover = QStringLiteral("#15803d");
         if (tipoDocumento == QLatin1String("QB")) {
+            // Two lines: one line does not fit a third of the narrowest order panel.
             texto = I18n::t(QStringLiteral("comanda.registar_desperdicio"));
+            const qsizetype espaco = texto.lastIndexOf(QLatin1Char(' '));
+            if (espaco > 0)
+                texto[espaco] = QLatin1Char('\n');
             cor = QStringLiteral("#c2410c");
             tam = QStringLiteral("12");
             hover = QStringLiteral("#9a3412");
@@ -83,8 +88,9 @@ void ComandaWidget::atualizarBotaoDocumento()
     if (!botaoDocumento)
         return;
     const QString estilo = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; "
-                                          "border-radius: 6px; font-size: 13px; padding: 0 12px; }"
-                                          "QPushButton:hover { background: #374151; }");
+                                          "border-radius: 6px; font-size: 13px; padding: 0 12px;"
+                                          " min-height: 42px; max-height: 42px; }"
+                                          "QPushButton:hover { background: " COR_CINZA_700 "; }");
     if (tipoDocumento == QLatin1String("QB")) {
         botaoDocumento->setText(I18n::t(QStringLiteral("comanda.btn_documento_qb")));
         botaoDocumento->setToolTip(I18n::t(QStringLiteral("comanda.doc_qb")));
@@ -100,10 +106,10 @@ void ComandaWidget::atualizarBotaoDocumento()
     } else {
         botaoDocumento->setText(I18n::t(QStringLiteral("comanda.btn_documento")));
         botaoDocumento->setToolTip(QString());
-        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral("#1f2937"), QStringLiteral("#374151"),
-                                                 QStringLiteral("#d1d5db")));
+        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral(COR_CINZA_800), QStringLiteral(COR_CINZA_700),
+                                                 QStringLiteral(COR_CINZA_300)));
     }
-    botaoDocumento->setFixedHeight(38);
+    botaoDocumento->setFixedHeight(44);
 }
 
 void ComandaWidget::onPagar()

@@ -4,6 +4,7 @@
 #include "comanda/RegrasComanda.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QCheckBox>
@@ -68,8 +69,8 @@ void ComandaWidget::editarComentarios(int indice)
     dlg.setWindowTitle(I18n::t(QStringLiteral("comanda.comentarios_titulo")));
     dlg.setMinimumWidth(320);
     dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QCheckBox { color: #e5e7eb; font-size: 14px; min-height: 40px; spacing: 10px; }"
+        "QDialog { background: " COR_FUNDO_CAMPO "; }"
+        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; min-height: 44px; spacing: 10px; }"
         "QCheckBox::indicator { width: 24px; height: 24px; }"
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
     auto *lv = new QVBoxLayout(&dlg);

@@ -5,6 +5,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/ImagemCapa.h"
 #include "ui/comanda/PressaoLongaFiltro.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -216,9 +217,10 @@ void ComandaWidget::construirPainelNivel()
     botaoVoltarNivel = new QPushButton(I18n::t(QStringLiteral("familias.voltar")), painelNivel);
     botaoVoltarNivel->setObjectName(QStringLiteral("botaoVoltarNivel"));
     botaoVoltarNivel->setFixedWidth(110);
-    botaoVoltarNivel->setMinimumHeight(40);
-    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; "
-                                                   "color: #d1d5db; border-radius: 6px; font-size: 13px; }"));
+    botaoVoltarNivel->setMinimumHeight(44);
+    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800 "; border: 1px solid "
+                                                   COR_CINZA_700 "; color: " COR_CINZA_300 "; border-radius: 6px;"
+                                                   " font-size: 13px; }"));
     connect(botaoVoltarNivel, &QPushButton::clicked, this, &ComandaWidget::voltarNivel);
     topo->addWidget(botaoVoltarNivel);
     topo->addSpacing(12);
@@ -447,6 +449,9 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     botao->setProperty("tipo", QStringLiteral("artigo"));
     pintarBotaoTile(botao, corValida(artigo.cor_hex, QStringLiteral("#2d4a6e")));
     pilha->addWidget(botao);
+    // The stacked layout raised its first layer, the picture: the texts go
+    // above it and the button above all.
+    sobre->raise();
     botao->raise();
     const Artigo copia = artigo;
     const int id = artigo.id;
