@@ -101,11 +101,7 @@ void guardarCaptura(QWidget *w, const QString &nome)
     QCoreApplication::processEvents();
     const QPixmap pm = w->grab();
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 // Closes a message box, then the dialog behind it (noting it was still open).

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,12 +55,7 @@ void capturar(QWidget *w, const QString &nome)
 {
     QCoreApplication::processEvents();
     const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (!pasta.isEmpty()) {
-        QDir().mkpath(pasta);
-        QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-    }
+    QVERIFY2(!pm.isNull(), qPrintable(nome));
 }
 
 QDialogButtonBox *botoesDe(QDialog *d) { return d->findChild<QDialogButtonBox *>(); }

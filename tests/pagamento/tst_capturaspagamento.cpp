@@ -9,15 +9,14 @@
 #include "ui/pagamento/PagamentoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QtTest>
 
 // Renders the payment screen and its dialogs in the states a cashier meets;
-// the payment content must fit without being scaled away or cut. With
-// TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// the payment content must fit without being scaled away or cut (the pictures
+// of docs/screens come from tst_ecras).
 class TstCapturasPagamento : public QObject {
     Q_OBJECT
 private slots:
@@ -49,11 +48,7 @@ void TstCapturasPagamento::initTestCase()
 void TstCapturasPagamento::guardar(const QPixmap &pm, const QString &nome)
 {
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 void TstCapturasPagamento::pagamento_data()

@@ -9,14 +9,12 @@
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <QtTest>
 
 // Renders each screen at the common touch-screen sizes. The panels must fit
-// without being cut; with TARVELO_CAPTURAS set to a folder the pictures are
-// saved there.
+// without being cut (the pictures of docs/screens come from tst_ecras).
 class TstCapturas : public QObject {
     Q_OBJECT
 private slots:
@@ -31,11 +29,7 @@ private:
 void TstCapturas::guardar(const QPixmap &pm, const QString &nome)
 {
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 void TstCapturas::login_data()

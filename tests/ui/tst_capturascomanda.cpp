@@ -1,12 +1,11 @@
 #include "ComandaTeste.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
 
-// Renders the order screen in the states a cashier meets; with
-// TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// Renders the order screen in the states a cashier meets (the pictures of
+// docs/screens come from tst_ecras).
 class TstCapturasComanda : public QObject {
     Q_OBJECT
 private slots:
@@ -19,12 +18,7 @@ private slots:
 private:
     static void guardar(const QPixmap &pm, const QString &nome)
     {
-        QVERIFY(!pm.isNull());
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (pasta.isEmpty())
-            return;
-        QDir().mkpath(pasta);
-        QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+        QVERIFY2(!pm.isNull(), qPrintable(nome));
     }
 };
 

@@ -29,11 +29,7 @@ void TstEcrasRede::guardar(QWidget *w, const QString &nome)
 {
     const QPixmap pm = w->grab();
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 void TstEcrasRede::alterarServidorAplica_data()

@@ -61,11 +61,7 @@ public:
 
 void guardar(QWidget *w, const QString &nome)
 {
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    w->grab().save(pasta + QLatin1Char('/') + nome);
+    QVERIFY2(!w->grab().isNull(), qPrintable(nome));
 }
 
 // Runs each step on the next modal window that opens, in order. A window

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QDir>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -498,7 +497,7 @@ void TstMainWindow::capturas_data()
 }
 
 // Renders the pages at the common touch-screen sizes: nothing may need a scroll
-// bar. With TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// bar (the pictures of docs/screens come from tst_ecras).
 void TstMainWindow::capturas()
 {
     QFETCH(QSize, tamanho);
@@ -515,7 +514,6 @@ void TstMainWindow::capturas()
     });
     j.w->resize(tamanho);
     QCoreApplication::processEvents();
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     auto guardar = [&](const QString &nome) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -525,15 +523,11 @@ void TstMainWindow::capturas()
         QVERIFY(area);
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
-        }
     };
     guardar(QStringLiteral("main_login"));
     // Sizes the style sheets must not undo.
     QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
-    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 34));
+    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     j.entrar(10, QStringLiteral("Ana"));
     guardar(QStringLiteral("main_mesas"));
     const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();

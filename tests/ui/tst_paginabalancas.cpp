@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,11 +138,7 @@ void TstPaginaBalancas::inserir(BdTeste &b, const QString &nome, int ordem, cons
 void TstPaginaBalancas::guardar(const QPixmap &pm, const QString &nome)
 {
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 void TstPaginaBalancas::tabelaListaBalancas()

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,7 +452,6 @@ void TstPaginasImpressoras::capturas()
     seccao("Grelhados", cozinha, 3, "monitor");
     seccao("Sobremesas", 0, 4);
 
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     const auto verificar = [&](QWidget *w, const QString &ficheiro) {
         const QImage img = w->grab().toImage();
         QVERIFY(!img.isNull());
@@ -463,10 +461,7 @@ void TstPaginasImpressoras::capturas()
         for (QPushButton *b : w->findChildren<QPushButton *>())
             if (b->isVisible())
                 QVERIFY2(b->height() >= 44, qPrintable(b->text()));
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(img.save(pasta + QLatin1Char('/') + ficheiro));
-        }
+        Q_UNUSED(ficheiro)
     };
 
     PaginaSeccoesWidget s(&m_t->db());

@@ -8,7 +8,6 @@
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/producao/DespachoProducao.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
@@ -78,11 +77,7 @@ void TstProducaoEcra::guardar(QWidget *w, const QString &nome)
 {
     const QPixmap pm = w->grab();
     QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
+    Q_UNUSED(nome)
 }
 
 std::unique_ptr<BdTeste> TstProducaoEcra::preparar(ImpressoraFalsa &viva)
