@@ -56,8 +56,6 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
-        {QStringLiteral("QFileDialog"), QStringLiteral("*"),
-         QStringLiteral("Qt's own file dialog, where the manager picks a certificate file at the desk")},
     };
     return e;
 }

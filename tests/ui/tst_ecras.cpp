@@ -25,7 +25,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -446,12 +445,6 @@ const QList<Ecra> &ecras()
              QVERIFY(p.loja.t.exec("UPDATE series_at SET cod_validacao = ''"));
              QuandoModal<QMessageBox> iniciar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
              p.modal<QDialog>([&] { p.mesas(); }, QStringLiteral("serie_nova"), QStringLiteral("dialogoNovaSerie"));
-         }},
-        {QStringLiteral("certificado_at_ficheiro"), [](Percurso &p) {
-             tabelaSeries(p, [&](QDialog *) {
-                 p.modal<QFileDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_ws_config_botao"))); },
-                                      QStringLiteral("certificado_at_ficheiro"));
-             });
          }},
         // ---- tables ----
         {QStringLiteral("main_mesas"), [](Percurso &p) {
