@@ -1,10 +1,9 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
 #include "db/DbDialeto.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -14,8 +13,8 @@
 
 EstadoCaixa DatabaseManager::caixaEstado(int posto)
 {
-    if (modoTerminal())
-        return m_cliente->caixaEstado(posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->caixaEstado(posto);
     EstadoCaixa e;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT s.id, s.data_abertura, s.saldo_inicial, COALESCE(u.nome, '') "
@@ -43,8 +42,8 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
 
 int DatabaseManager::caixaSessaoAtual(int posto)
 {
-    if (modoTerminal())
-        return m_cliente->caixaSessaoAbertaId(posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->caixaSessaoAbertaId(posto);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"))) {
         definirUltimoErro(q.lastError().text());
@@ -74,8 +73,8 @@ int DatabaseManager::postoDocumentosCaixa(int posto)
 
 bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
 {
-    if (modoTerminal())
-        return m_cliente->caixaAbrir(operador_id, fundo, erro, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->caixaAbrir(operador_id, fundo, erro, posto);
     const int aberta = caixaSessaoAtual(posto);
     if (aberta > 0) {
         erro = I18n::t(QStringLiteral("erro.caixa_ja_aberta"));
@@ -108,8 +107,8 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
 bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
                                   double &diferenca, QString &erro, int posto)
 {
-    if (modoTerminal())
-        return m_cliente->caixaFechar(operador_id, saldoContado, comContagem, esperado, diferenca, erro, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->caixaFechar(operador_id, saldoContado, comContagem, esperado, diferenca, erro, posto);
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
@@ -154,8 +153,8 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
 bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                                      QString &erro, int posto)
 {
-    if (modoTerminal())
-        return m_cliente->caixaMovimento(operador_id, tipo, valor, motivo, erro, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->caixaMovimento(operador_id, tipo, valor, motivo, erro, posto);
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));

@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbDialeto.h"
+#include "db/ServidorRemoto.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -45,11 +45,11 @@ bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QStrin
 ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto)
 {
     // terminal: the session and its documents live on the serving station.
-    if (modoTerminal()) {
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
-        ResumoFechoCaixa remoto = m_cliente->resumoFechoCaixa(sessaoId, posto, ok);
+        ResumoFechoCaixa remoto = s->resumoFechoCaixa(sessaoId, posto, ok);
         if (!ok)
-            definirUltimoErro(m_cliente->ultimoErro());
+            definirUltimoErro(s->ultimoErro());
         return remoto;
     }
     ResumoFechoCaixa r;

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "caixa/DbCaixa.h"
+#include "db/ServidorRemoto.h"
 
 #include <QDate>
 #include <QMap>
@@ -150,8 +150,8 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
 QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
 {
     // terminal: forwarded as "relatorio_vendas".
-    if (modoTerminal())
-        return m_cliente->relatorioVendas(de, ate, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->relatorioVendas(de, ate, posto);
     // The same station as the cash close: a serving station's own documents.
     posto = postoDocumentosCaixa(posto);
     const QString inicio = de + QStringLiteral(" 00:00:00");
@@ -177,8 +177,8 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
 {
     // terminal: forwarded as "relatorio_vendas_diario".
-    if (modoTerminal())
-        return m_cliente->relatorioVendasDiario(de, ate, posto);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->relatorioVendasDiario(de, ate, posto);
     QVariantList lista;
     const QString fmt = QStringLiteral("yyyy-MM-dd");
     const QDate d0 = QDate::fromString(de, fmt);

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
-#include "net/RemoteDatabaseClient.h"
+#include "db/ServidorRemoto.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,8 +9,8 @@
 QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
 {
     // terminal: "artigo_grupos_opcoes" {artigo_id}; a failed request gives no groups.
-    if (modoTerminal())
-        return m_cliente->artigoGruposOpcoes(artigoId);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->artigoGruposOpcoes(artigoId);
     QList<GrupoOpcoesArtigo> r;
     if (artigoId <= 0)
         return r;

@@ -1,8 +1,7 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "clientes/Cliente.h"
+#include "db/ServidorRemoto.h"
 #include "i18n/I18n.h"
 
 #include <QSqlError>
@@ -72,8 +71,8 @@ QVariantMap clienteParaMapa(const Cliente &c)
 QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
 {
     // terminal: "clientes_listar" with the untrimmed filter (5000 ms); empty list on failure.
-    if (modoTerminal())
-        return m_cliente->clientesListar(filtro);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clientesListar(filtro);
     const QString f = filtro.trimmed();
     QString sql = QStringLiteral("SELECT c.*, ") + QLatin1String(kSaldoSubSelect)
         + QStringLiteral(" AS saldo FROM clientes c WHERE c.ativo = 1");
@@ -109,8 +108,8 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
 bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out)
 {
     // terminal: "cliente_obter" with the untrimmed tax number (5000 ms); false on failure.
-    if (modoTerminal())
-        return m_cliente->clienteObter(contribuinte, out);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteObter(contribuinte, out);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT * FROM clientes WHERE contribuinte = ? LIMIT 1")))
         return false;
@@ -126,8 +125,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
 {
     // terminal: "cliente_gravar" with the customer object (10000 ms); on failure the
     // station network's error text, or "sem ligação ao servidor".
-    if (modoTerminal())
-        return m_cliente->clienteGravar(c, erro);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteGravar(c, erro);
     const QString nif = c.contribuinte.trimmed();
     const QString nome = c.nome.trimmed();
     const QString morada = c.morada.trimmed();
@@ -182,8 +181,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
 double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
 {
     // terminal: "cliente_saldo" with the untrimmed tax number (5000 ms); 0 on failure.
-    if (modoTerminal())
-        return m_cliente->clienteSaldo(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->clienteSaldo(contribuinte);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(SUM(pendente), 0) FROM docs WHERE contribuinte = ? "
                                   "AND doc_type = 'FT' AND anulado = 0 AND pendente <> 0")))
@@ -196,8 +195,8 @@ double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
 
 QString DatabaseManager::nomeOperadorQml(int operadorId)
 {
-    if (modoTerminal())
-        return m_cliente->nomeOperador(operadorId);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->nomeOperador(operadorId);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?")))
         return QString();

@@ -5,11 +5,12 @@
 #include "clientes/ReciboCliente.h"
 #include "clientes/ReciboClienteJson.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
 #include "i18n/I18n.h"
-#include "net/RemoteDatabaseClient.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
@@ -66,8 +67,8 @@ ResultadoRecibo recusa(const QString &erro)
 QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
 {
     // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
-    if (modoTerminal())
-        return m_cliente->faturasPendentes(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->faturasPendentes(contribuinte);
     QList<FaturaPendente> r;
     QSqlQuery q(m_db);
     // "pendente <> 0" lets the index of open invoices answer.
@@ -120,21 +121,13 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
                                                 const QString &metodo, double recebido, int operador_id,
                                                 const QString &pedido_uid)
 {
-    if (modoTerminal())
-        return m_cliente->registarRecibo(contribuinte, alocacoes, metodo, recebido, operador_id);
-    // A request already answered gets its first answer, whatever changed since.
-    const QString op = QStringLiteral("registar_recibo");
-    if (!pedido_uid.isEmpty()) {
-        QJsonObject anterior;
-        QString erroUid;
-        switch (pedidoRegistoObter(pedido_uid, op, anterior, erroUid)) {
-        case PedidoRegisto::Repetido:
-            return resultadoReciboDeJson(anterior);
-        case PedidoRegisto::Erro:
-            return recusa(erroUid);
-        case PedidoRegisto::Novo:
-            break;
-        }
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->registarRecibo(contribuinte, alocacoes, metodo, recebido, operador_id);
+    PedidoUnico pedido(*this, QStringLiteral("registar_recibo"), pedido_uid);
+    {
+        ResultadoRecibo anterior;
+        if (pedido.respondido(anterior, &resultadoReciboDeJson))
+            return anterior;
     }
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos")))
         return recusa(I18n::t(QStringLiteral("perm.negado_msg")));
@@ -181,7 +174,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (!transacao.aberta())
         return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
     QString erroUid;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erroUid))
+    if (!pedido.reservar(erroUid))
         return recusa(erroUid);
 
     int numero = 0;
@@ -298,7 +291,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     r.troco = troco;
     // Read inside the transaction, which already holds this receipt.
     r.saldo_depois = clienteSaldoQml(nif);
-    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, resultadoReciboParaJson(r), erroUid))
+    if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
     if (!transacao.confirmar())
         return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());

@@ -1,6 +1,6 @@
 #include "comanda/ItemComandaJson.h"
 
-#include "net/LinhasRede.h"
+#include "db/JsonLeitura.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -57,6 +57,7 @@ struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
+class ServidorRemoto;                 // db/ServidorRemoto.h
 class LimitadorTentativas;
 struct CredenciaisAT;
 class LocalServer;
@@ -96,7 +97,11 @@ public:
     [[nodiscard]] bool executarSql(QSqlQuery &q, const QString &sql);
     QSqlDatabase ligacao() const { return m_db; }
     QString caminhoBd() const { return m_caminhoBd; }
-    bool modoTerminal() const { return m_terminal && m_cliente; }
+    // This station is a terminal: a method whose data lives on the serving
+    // station hands its call to servidorRemoto() (db/ServidorRemoto.h).
+    bool modoTerminal() const { return servidorRemoto() != nullptr; }
+    // The serving station while this station is a terminal; null otherwise.
+    ServidorRemoto *servidorRemoto() const { return m_terminal ? m_remoto : nullptr; }
     Q_INVOKABLE int proximoNumeroDoc(const QString &tipo, const QString &serie);
 
     // ---- settings (db/DatabaseManagerConfig.cpp) ----
@@ -672,8 +677,14 @@ public:
     // The serving station's network key (made on first use), formatted for
     // copying to a terminal; empty with erro when it cannot be read or made.
     QString chaveRedeServidor(QString *erro = nullptr);
+    // What a terminal forwards to; installed by ligarComoTerminal, kept with
+    // the client (the role flag decides whether it is used).
+    void instalarServidorRemoto(ServidorRemoto *remoto) { m_remoto = remoto; }
     RemoteDatabaseClient *clienteRede() const { return m_cliente; }
     LocalServer *servidorRede() const { return m_servidor; }
+    // Serving station: tells the connected stations that a production
+    // section's orders changed (nothing while not serving).
+    void difundirProducaoAlterada(int seccaoId);
     // ---- management dashboard and documents of a day (gestao/DatabaseManagerGestaoDocs.cpp) ----
     EstatisticasGestao gestaoEstatisticas();
     Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
@@ -820,5 +831,6 @@ private:
     // wrong PINs at a production monitor
     std::unique_ptr<LimitadorTentativas> m_limitadorPinMonitor;
     RemoteDatabaseClient *m_cliente = nullptr;
+    ServidorRemoto *m_remoto = nullptr;
     LocalServer *m_servidor = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
+#include "db/ServidorRemoto.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -53,12 +53,11 @@ bool DatabaseManager::definirModoVenda(const QString &modo)
         return false;
     QJsonObject valores;
     valores.insert(kModoVenda, modo);
-    if (modoTerminal()) {
-        bool ok = false;
+    // terminal: the serving station keeps this station's mode; when it cannot
+    // be told, the change is marked pending and sent at the next connection.
+    if (ServidorRemoto *s = servidorRemoto()) {
         QString erro;
-        m_cliente->pedidoComErro(QStringLiteral("posto_config_gravar"),
-                                 {{QStringLiteral("posto"), postoAtual()}, {QStringLiteral("valores"), valores}}, ok,
-                                 erro);
+        const bool ok = s->postoConfigGravar(postoAtual(), valores, erro);
         if (!configSet(kPendente, ok ? QStringLiteral("0") : QStringLiteral("1")))
             qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
         if (muda)
@@ -173,24 +172,22 @@ void DatabaseManager::postoConfigAplicarCentral(const QJsonObject &postos)
 
 bool DatabaseManager::postoConfigSincronizarTerminal()
 {
-    if (!modoTerminal())
+    ServidorRemoto *s = servidorRemoto();
+    if (!s)
         return false;
     bool ok = false;
     QString erro;
     if (configStr(kPendente) == QLatin1String("1")) {
         const QJsonObject valores{{kModoVenda, modoVenda()}};
-        m_cliente->pedidoComErro(QStringLiteral("posto_config_gravar"),
-                                 {{QStringLiteral("posto"), postoAtual()}, {QStringLiteral("valores"), valores}}, ok,
-                                 erro);
+        ok = s->postoConfigGravar(postoAtual(), valores, erro);
         if (ok && !configSet(kPendente, QStringLiteral("0")))
             qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
         return false;
     }
-    const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("posto_config_obter"),
-                                                  {{QStringLiteral("posto"), postoAtual()}}, ok, erro);
+    const QJsonObject d = s->postoConfigObter(postoAtual(), ok, erro);
     if (!ok)
         return false;
-    const QJsonValue v = d.toObject().value(kModoVenda);
+    const QJsonValue v = d.value(kModoVenda);
     const QString remoto = v.isString() ? v.toString() : QString();
     if (!modoValido(remoto) || remoto == modoVenda())
         return false;

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "comanda/ItemComandaJson.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
@@ -23,22 +23,13 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
                                                  const QString &mesa_nome, int operador_id, int conta_aberta_id,
                                                  const QString &pedido_uid)
 {
-    // terminal: forwarded whole as "registar_consulta" (RemoteDatabaseClient::registarConsulta).
-    if (modoTerminal())
-        return m_cliente->registarConsulta(itens, mesa_id, mesa_nome, operador_id, conta_aberta_id);
+    // terminal: forwarded whole as "registar_consulta" (ServidorRemoto::registarConsulta).
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->registarConsulta(itens, mesa_id, mesa_nome, operador_id, conta_aberta_id);
     ResultadoVenda r;
-    const QString op = QStringLiteral("registar_consulta");
-    if (!pedido_uid.isEmpty()) {
-        QJsonObject anterior;
-        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
-        case PedidoRegisto::Repetido:
-            return ResultadoVenda::deJson(anterior);
-        case PedidoRegisto::Erro:
-            return r;
-        case PedidoRegisto::Novo:
-            break;
-        }
-    }
+    PedidoUnico pedido(*this, QStringLiteral("registar_consulta"), pedido_uid);
+    if (pedido.respondido(r, &ResultadoVenda::deJson))
+        return r;
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
@@ -73,7 +64,7 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
         return r;
     };
     QString erro;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+    if (!pedido.reservar(erro))
         return falhar(erro);
     if (!e.numerar(total, erro))
         return falhar(erro);
@@ -124,7 +115,7 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
     r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
     r.adq_nif = QStringLiteral("999999990");
     // A repeat of the request gets this answer; stored with the consultation.
-    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+    if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))
         return falhar(erro);

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -101,8 +101,8 @@ QVariantList DatabaseManager::motivosNotaCreditoQml()
 QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
 {
     // terminal: forwarded as "verificar_nota_credito" (5000 ms); its "erro", empty when the request fails.
-    if (modoTerminal())
-        return m_cliente->verificarNotaCredito(doc_id);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->verificarNotaCredito(doc_id);
     if (doc_id < 1)
         return I18n::t(QStringLiteral("erro.documento_invalido"));
 
@@ -157,8 +157,8 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
                                                         int operador_id, const QString &pedido_uid)
 {
     // terminal: forwarded as "emitir_nota_credito" (15000 ms); the serving station announces "caixa_alterada".
-    if (modoTerminal())
-        return m_cliente->emitirNotaCredito(doc_id, motivo, detalhe, operador_id);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->emitirNotaCredito(doc_id, motivo, detalhe, operador_id);
     ResultadoNotaCredito r;
     // A note always has a known operator: id 0 would pass the permission rule unchecked.
     if (operador_id < 1 || !operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {
@@ -166,18 +166,9 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
     }
     // Before the checks: once issued, the document reads as credited.
-    const QString op = QStringLiteral("emitir_nota_credito");
-    if (!pedido_uid.isEmpty()) {
-        QJsonObject anterior;
-        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
-        case PedidoRegisto::Repetido:
-            return ResultadoNotaCredito::deJson(anterior);
-        case PedidoRegisto::Erro:
-            return r;
-        case PedidoRegisto::Novo:
-            break;
-        }
-    }
+    PedidoUnico pedido(*this, QStringLiteral("emitir_nota_credito"), pedido_uid);
+    if (pedido.respondido(r, &ResultadoNotaCredito::deJson))
+        return r;
 
     const QString codigo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
     const QString det = detalhe.simplified().left(200);
@@ -292,7 +283,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
     };
     QString erro;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+    if (!pedido.reservar(erro))
         return falhar(erro);
 
     if (uidOrigem.isEmpty()) {
@@ -480,7 +471,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     r.total = total;
     r.devolvido = devolvido;
     r.abatido = abatido;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+    if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))
         return falhar(erro);

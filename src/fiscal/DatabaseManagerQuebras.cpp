@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "comanda/ItemComandaJson.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
@@ -45,27 +45,18 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
                                                 const QString &obs, int operador_id, int conta_id,
                                                 const QString &mesa_nome, const QString &pedido_uid)
 {
-    // terminal: forwarded as the whole call to RemoteDatabaseClient::registarQuebra; its result as it comes.
-    if (modoTerminal())
-        return m_cliente->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
+    // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
     ResultadoQuebra r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
         r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
         return r;
     }
-    const QString op = QStringLiteral("registar_quebra");
-    if (!pedido_uid.isEmpty()) {
-        QJsonObject anterior;
-        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
-        case PedidoRegisto::Repetido:
-            return ResultadoQuebra::deJson(anterior);
-        case PedidoRegisto::Erro:
-            return r;
-        case PedidoRegisto::Novo:
-            break;
-        }
-    }
+    PedidoUnico pedido(*this, QStringLiteral("registar_quebra"), pedido_uid);
+    if (pedido.respondido(r, &ResultadoQuebra::deJson))
+        return r;
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
@@ -90,7 +81,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
         return f;
     };
     QString erro;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+    if (!pedido.reservar(erro))
         return falhar(erro);
     if (!e.numerar(0.0, erro))
         return falhar(erro);
@@ -160,7 +151,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
     r.motivo = codigo;
     r.valor_total = total;
     r.linhas = linhas;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+    if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))
         return falhar(erro);

@@ -81,7 +81,8 @@ bool DatabaseManager::dataHoraDocumento(const ResultadoVenda &venda, QString &dD
     dDoc = venda.d_doc;
     hDoc = venda.h_doc;
     if (dDoc.isEmpty() && venda.doc_id > 0) {
-        // terminal: the document lives on the serving station; this read goes there.
+        // Read from this station's own tables, on a terminal too (where the
+        // document is not: the date and time then stay empty).
         const QString tabela = venda.doc_type == QLatin1String("CM") ? QStringLiteral("consultas")
                                                                      : QStringLiteral("docs");
         QSqlQuery q(m_db);

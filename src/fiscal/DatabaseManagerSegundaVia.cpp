@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
@@ -37,9 +37,9 @@ QString metodoDoCodigo(int codigo)
 ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome,
                                                     QString &erro, bool primeiraImpressao)
 {
-    // terminal: forwarded whole as "preparar_reimpressao" (RemoteDatabaseClient::prepararReimpressao).
-    if (modoTerminal())
-        return m_cliente->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
+    // terminal: forwarded whole as "preparar_reimpressao" (ServidorRemoto::prepararReimpressao).
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
     ResultadoVenda r;
     itens.clear();
     nome.clear();

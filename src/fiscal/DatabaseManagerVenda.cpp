@@ -1,10 +1,10 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "clientes/Cliente.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
@@ -121,24 +121,14 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QString &cod_postal, const QString &localidade,
                                                   const QString &docTypeForcado, const QString &pedido_uid)
 {
-    // terminal: forwarded whole as "registar_venda" (RemoteDatabaseClient::registarVenda).
-    if (modoTerminal())
-        return m_cliente->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte,
-                                        morada, cod_postal, localidade, docTypeForcado);
+    // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte, morada,
+                                cod_postal, localidade, docTypeForcado);
     ResultadoVenda r;
-    // A request already answered gets its first answer, whatever changed since.
-    const QString op = QStringLiteral("registar_venda");
-    if (!pedido_uid.isEmpty()) {
-        QJsonObject anterior;
-        switch (pedidoRegistoObter(pedido_uid, op, anterior, r.erro)) {
-        case PedidoRegisto::Repetido:
-            return ResultadoVenda::deJson(anterior);
-        case PedidoRegisto::Erro:
-            return r;
-        case PedidoRegisto::Novo:
-            break;
-        }
-    }
+    PedidoUnico pedido(*this, QStringLiteral("registar_venda"), pedido_uid);
+    if (pedido.respondido(r, &ResultadoVenda::deJson))
+        return r;
     const QString forcado = docTypeForcado.trimmed().toUpper();
     const bool ft = forcado == QLatin1String("FT");
     // Tax numbers are kept without surrounding blanks, so that balances and look-ups find them.
@@ -303,7 +293,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         return f;
     };
     QString erro;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoReservar(pedido_uid, op, erro))
+    if (!pedido.reservar(erro))
         return falhar(erro);
 
     // Consultations settled by this sale.
@@ -483,7 +473,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     r.adq_cp = cod_postal.trimmed();
     r.adq_localidade = localidade.trimmed();
     r.gt_global = gtGlobal;
-    if (!pedido_uid.isEmpty() && !pedidoRegistoGuardar(pedido_uid, r.paraJson(), erro))
+    if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))
         return falhar(erro);

@@ -36,6 +36,38 @@ void DatabaseManager::largarConsultasPreparadas()
     m_preparadas.clear();
 }
 
+PedidoUnico::PedidoUnico(DatabaseManager &db, const QString &op, const QString &uid)
+    : m_db(db)
+    , m_op(op)
+    , m_uid(uid)
+{
+}
+
+PedidoUnico::Estado PedidoUnico::consultar(QJsonObject &anterior, QString &erro)
+{
+    if (m_uid.isEmpty())
+        return Estado::Novo;
+    switch (m_db.pedidoRegistoObter(m_uid, m_op, anterior, erro)) {
+    case DatabaseManager::PedidoRegisto::Repetido:
+        return Estado::Repetido;
+    case DatabaseManager::PedidoRegisto::Erro:
+        return Estado::Erro;
+    case DatabaseManager::PedidoRegisto::Novo:
+        break;
+    }
+    return Estado::Novo;
+}
+
+bool PedidoUnico::reservar(QString &erro)
+{
+    return m_uid.isEmpty() || m_db.pedidoRegistoReservar(m_uid, m_op, erro);
+}
+
+bool PedidoUnico::guardarJson(const QJsonObject &resposta, QString &erro)
+{
+    return m_db.pedidoRegistoGuardar(m_uid, resposta, erro);
+}
+
 EmissorDocumento::EmissorDocumento(DatabaseManager &db, const TipoEmissao &tipo)
     : m_db(db)
     , m_tipo(tipo)

@@ -3,6 +3,7 @@
 #include "fiscal/FiscalManager.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QVariantList>
 
@@ -27,14 +28,72 @@ struct TipoEmissao {
 // build setting); 0 while it runs on test keys.
 int numeroCertificadoSoftware();
 
+// A registering request named by its uid ("pedido_uid": a terminal sends one
+// with every sale, consultation, waste record, credit note and receipt; empty
+// for a call made on this station, which then skips every step). A repeat
+// gets the first answer, whatever changed since; a new uid is claimed inside
+// the document's transaction and its answer stored there just before the
+// commit, so that the claim, the answer and the document commit or roll back
+// together:
+//   PedidoUnico p(db, op, uid);
+//   if (p.respondido(r, &Resultado::deJson)) return r;   before the refusals
+//   ... e.iniciar(erro) (or the caller's own transaction) ...
+//   p.reservar(erro)
+//   ... the document ...
+//   p.guardar([&] { return r.paraJson(); }, erro)         before the commit
+class PedidoUnico {
+public:
+    PedidoUnico(DatabaseManager &db, const QString &op, const QString &uid);
+
+    // True when the call ends here: r is the first answer of a repeated
+    // request, or a failure with the text of the uid that could not be read
+    // (or that names another operation).
+    template <class Resultado>
+    bool respondido(Resultado &r, Resultado (*deJson)(const QJsonObject &))
+    {
+        QJsonObject anterior;
+        QString erro;
+        switch (consultar(anterior, erro)) {
+        case Estado::Novo:
+            return false;
+        case Estado::Repetido:
+            r = deJson(anterior);
+            return true;
+        case Estado::Erro:
+            r = Resultado();
+            r.erro = erro;
+            return true;
+        }
+        return false;
+    }
+    // Inside the open transaction: claims the uid (fails when taken).
+    [[nodiscard]] bool reservar(QString &erro);
+    // Just before the commit: the answer a repeat will get (resposta() is
+    // called only for a request with a uid).
+    template <class Resposta>
+    [[nodiscard]] bool guardar(Resposta resposta, QString &erro)
+    {
+        return m_uid.isEmpty() || guardarJson(resposta(), erro);
+    }
+
+private:
+    enum class Estado { Novo, Repetido, Erro };
+    Estado consultar(QJsonObject &anterior, QString &erro);
+    bool guardarJson(const QJsonObject &resposta, QString &erro);
+
+    DatabaseManager &m_db;
+    QString m_op;
+    QString m_uid;
+};
+
 // The steps every issued document shares, in this order:
 //   EmissorDocumento e(db, tipo);  one clock reading: date, time, series year
 //   e.verificar(erro)              refusals; nothing is written
-//   e.iniciar(erro)                the transaction
+//   e.iniciar(erro)                the transaction (then PedidoUnico::reservar)
 //   e.numerar(total, erro)         number, ATCUD, signature over the previous one
 //   e.inserirDocumento(sql, v, erro)  the document row and its id
 //   ... the caller's own rows (e.preparada) ...
-//   e.confirmar(erro)              commit
+//   e.confirmar(erro)              commit (after PedidoUnico::guardar)
 // Leaving before confirmar() succeeds rolls everything back: the number is
 // not used, the chain stays unbroken. Statements are kept prepared between
 // documents. Failures return false with the text for the caller's result.

@@ -1,8 +1,8 @@
 #include "db/DatabaseManager.h"
-#include "net/RemoteDatabaseClient.h"
 
 #include "app/Relogio.h"
 #include "db/DbDialeto.h"
+#include "db/ServidorRemoto.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
 #include "gestao/LinhaDocGestao.h"
@@ -50,8 +50,8 @@ QString DatabaseManager::rotuloMetodoPagamento(int codigo)
 EstatisticasGestao DatabaseManager::gestaoEstatisticas()
 {
     // terminal: forwarded as "gestao_estatisticas".
-    if (modoTerminal())
-        return m_cliente->gestaoEstatisticas();
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoEstatisticas();
     // The days come from the program's clock, the one that dates documents.
     const QDate hoje = Relogio::hoje();
     const QString dia = hoje.toString(QStringLiteral("yyyy-MM-dd"));
@@ -157,8 +157,8 @@ QVariantMap DatabaseManager::gestaoEstatisticasQml()
 QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
 {
     // terminal: forwarded as "gestao_documentos".
-    if (modoTerminal())
-        return m_cliente->gestaoDocumentos(data);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoDocumentos(data);
     QList<DocumentoGestao> lista;
     QList<QString> uids;
     {
@@ -239,8 +239,8 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
 QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId)
 {
     // terminal: forwarded as "gestao_linhas_doc".
-    if (modoTerminal())
-        return m_cliente->gestaoLinhasDoc(docId);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->gestaoLinhasDoc(docId);
     QList<LinhaDocGestao> lista;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "

@@ -55,6 +55,12 @@ bool DatabaseManager::servidorAtivo() const
     return m_servidor && m_servidor->aEscutar();
 }
 
+void DatabaseManager::difundirProducaoAlterada(int seccaoId)
+{
+    if (servidorAtivo())
+        m_servidor->producaoAlterada(seccaoId);
+}
+
 int DatabaseManager::clientesLigados() const
 {
     return m_servidor ? m_servidor->ligacoes() : 0;
@@ -74,6 +80,7 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
     }
     if (!m_cliente) {
         m_cliente = new RemoteDatabaseClient(this);
+        instalarServidorRemoto(m_cliente);
         connect(m_cliente, &RemoteDatabaseClient::alteracoesRemotas, this, &DatabaseManager::alteracoesRemotas);
         connect(m_cliente, &RemoteDatabaseClient::ligacaoPerdida, this, &DatabaseManager::ligacaoServidorPerdida);
         // Cancellations kept here go out after the request that reconnected.

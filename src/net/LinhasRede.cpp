@@ -3,9 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <cmath>
-#include <limits>
-
 bool BufferLinhas::acrescentar(const QByteArray &bytes)
 {
     if (m_inicio > 0 && m_inicio >= m_dados.size() / 2) {
@@ -53,44 +50,4 @@ QByteArray linhaDeObjeto(const QJsonObject &obj)
     QByteArray b = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     b.append('\n');
     return b;
-}
-
-int jsonValorInteiro(const QJsonValue &v, int def)
-{
-    if (!v.isDouble())
-        return def;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
-        return def;
-    return static_cast<int>(d);
-}
-
-int jsonInteiro(const QJsonObject &o, const QString &chave, int def)
-{
-    return jsonValorInteiro(o.value(chave), def);
-}
-
-double jsonDuplo(const QJsonObject &o, const QString &chave, double def)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isDouble() ? v.toDouble() : def;
-}
-
-bool jsonBooleano(const QJsonObject &o, const QString &chave, bool def)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isBool() ? v.toBool() : def;
-}
-
-QString jsonTexto(const QJsonObject &o, const QString &chave)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isString() ? v.toString() : QString();
-}
-
-QJsonObject jsonObjeto(const QJsonObject &o, const QString &chave)
-{
-    const QJsonValue v = o.value(chave);
-    return v.isObject() ? v.toObject() : QJsonObject();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/JsonLeitura.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,12 +33,3 @@ private:
 bool objetoDeLinha(const QByteArray &linha, QJsonObject &obj);
 // Compact JSON followed by one line feed.
 QByteArray linhaDeObjeto(const QJsonObject &obj);
-
-// Lenient readers: a missing key or another JSON type gives the fallback.
-int jsonInteiro(const QJsonObject &o, const QString &chave, int def = 0);
-double jsonDuplo(const QJsonObject &o, const QString &chave, double def = 0.0);
-bool jsonBooleano(const QJsonObject &o, const QString &chave, bool def = false);
-QString jsonTexto(const QJsonObject &o, const QString &chave);
-QJsonObject jsonObjeto(const QJsonObject &o, const QString &chave);
-// A whole number inside the int range; anything else is def.
-int jsonValorInteiro(const QJsonValue &v, int def = 0);

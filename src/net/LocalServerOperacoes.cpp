@@ -251,6 +251,17 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
     if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador"))
         return autenticar(op, params, ok, erro);
+    if (op == QLatin1String("autenticar_biometria")) {
+        // The finger was matched by the terminal's reader; the operator is checked and audited here.
+        int id = 0;
+        QString nome;
+        if (!m_db->autenticarBiometria(operadorId, id, nome)) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+    }
     if (op == QLatin1String("operadores_login")) {
         QJsonArray a;
         for (const OperadorLogin &o : m_db->operadoresLogin())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ServidorRemoto.h"
 #include "net/LinhasRede.h"
 
 #include <QByteArray>
@@ -16,30 +17,12 @@
 
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
-struct Mesa;
-struct Artigo;
-struct ContaAberta;
-struct ItemComanda;
-struct EstadoCaixa;
-struct OperadorLogin;
-struct Parcela;
-struct ResultadoVenda;
-struct ResultadoQuebra;
-struct ResultadoNotaCredito;
-struct ResultadoRecibo;
-struct AlocacaoRecibo;
-struct Cliente;
-struct FaturaPendente;
-struct EstatisticasGestao;
-struct DocumentoGestao;
-struct LinhaDocGestao;
-struct ResumoFechoCaixa;
-struct GrupoOpcoesArtigo;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
-// inside a request that finds the connection down.
-class RemoteDatabaseClient : public QObject {
+// inside a request that finds the connection down. It is the terminal's
+// ServidorRemoto: each operation is one request of the same name.
+class RemoteDatabaseClient : public QObject, public ServidorRemoto {
     Q_OBJECT
 public:
     // Late answers kept at most (the oldest goes first).
@@ -53,50 +36,51 @@ public:
 
     void desligar();
     [[nodiscard]] bool ligar(const QString &host, quint16 porta, QString &erro, int timeoutMs);
-    bool ligado() const;
+    bool ligado() const override;
     [[nodiscard]] bool garantirLigacao(QString &erro, int timeoutMs);
     void processarDados();
     QJsonValue pedido(const QString &op, const QJsonObject &params, bool &ok, int timeoutMs = 5000);
     QJsonValue pedidoComErro(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                              int timeoutMs = 5000);
-    QString ultimoErro() const { return m_ultimoErro; }
+    QString ultimoErro() const override { return m_ultimoErro; }
     QString host() const { return m_host; }
     quint16 porta() const { return m_porta; }
-
-    // ---- sales floor and accounts ----
-    QList<Mesa> mesas();
-    QList<Artigo> artigos(bool so_ativos);
-    QVariantList familias();
-    [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados);
-    // ok (when given) tells a failed request from a table without accounts.
-    QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr);
-    int abrirConta(int mesa_id, int operador_id, const QString &label);
-    // versao < 0: no version check.
-    // With versao >= 0 the serving station writes only while the account still
-    // has that version; *conflito tells that refusal from other failures.
-    [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao = -1,
-                                      bool *conflito = nullptr);
-    // removida: whether the serving station deleted a row.
-    [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
-
-    // ---- cash, login, operators and shop profile ----
-    int caixaSessaoAbertaId(int posto);
-    [[nodiscard]] bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
-    [[nodiscard]] bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &saldoEsperado,
-                                   double &diferenca, QString &erro, int posto);
-    [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
-                                      QString &erro, int posto);
-    EstadoCaixa caixaEstado(int posto);
-    [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome);
-    QList<OperadorLogin> operadoresLogin();
-    [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
-    bool pinAlterarPendente(int operadorId, bool *ok = nullptr);
-    [[nodiscard]] bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
+    // The 14 shop-profile values; empty when the request fails.
     QMap<QString, QString> configLoja();
-    QString nomeOperador(int operadorId);
-    bool podePermissao(int operadorId, const QString &chave);
-    // ok false when the exchange failed (not "every zone").
-    QList<int> zonasOperador(int operadorId, bool *ok = nullptr);
+
+    // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
+    QList<Mesa> mesas() override;
+    QList<Artigo> artigos(bool so_ativos) override;
+    QVariantList familias() override;
+    [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
+    QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) override;
+    int abrirConta(int mesa_id, int operador_id, const QString &label) override;
+    [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao = -1,
+                                      bool *conflito = nullptr) override;
+    [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr) override;
+    QVariantMap contaDadosFiscais(int conta_id) override;
+    [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados, QString &erro) override;
+    [[nodiscard]] bool postoConfigGravar(int posto, const QJsonObject &valores, QString &erro) override;
+    QJsonObject postoConfigObter(int posto, bool &ok, QString &erro) override;
+
+    // ---- cash, login, operators and shop profile (RemoteDatabaseClientOperacoes.cpp) ----
+    int caixaSessaoAbertaId(int posto) override;
+    [[nodiscard]] bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto) override;
+    [[nodiscard]] bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &saldoEsperado,
+                                   double &diferenca, QString &erro, int posto) override;
+    [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
+                                      QString &erro, int posto) override;
+    EstadoCaixa caixaEstado(int posto) override;
+    [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
+    QList<OperadorLogin> operadoresLogin() override;
+    [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
+    [[nodiscard]] bool autenticarBiometria(int operadorId, int &id, QString &nome) override;
+    bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
+    [[nodiscard]] bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
+                                  QString &erro) override;
+    QString nomeOperador(int operadorId) override;
+    bool podePermissao(int operadorId, const QString &chave) override;
+    QList<int> zonasOperador(int operadorId, bool *ok = nullptr) override;
 
     // ---- documents (RemoteDatabaseClientDocumentos.cpp) ----
     // Each registration carries a "pedido_uid". When its outcome is unknown
@@ -107,35 +91,45 @@ public:
     ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens, const QList<Parcela> &parcelas,
                                  int operador_id, const QList<int> &consulta_ids, const QString &nome_cf,
                                  const QString &contribuinte, const QString &morada, const QString &cod_postal,
-                                 const QString &localidade, const QString &docTypeForcado);
+                                 const QString &localidade, const QString &docTypeForcado) override;
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
-                                    int operador_id, int conta_aberta_id);
+                                    int operador_id, int conta_aberta_id) override;
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                   int operador_id, int conta_id, const QString &mesa_nome);
+                                   int operador_id, int conta_id, const QString &mesa_nome) override;
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
-                                           int operador_id);
-    QString verificarNotaCredito(int doc_id);
+                                           int operador_id) override;
+    QString verificarNotaCredito(int doc_id) override;
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
-                                   const QString &metodo, double recebido, int operador_id);
+                                   const QString &metodo, double recebido, int operador_id) override;
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome, QString &erro,
-                                       bool primeira);
-    QList<Cliente> clientesListar(const QString &filtro);
-    // False for no customer and for a failed exchange; cliente then untouched.
-    bool clienteObter(const QString &contribuinte, Cliente &cliente);
-    bool clienteGravar(const Cliente &cliente, QString &erro);
-    double clienteSaldo(const QString &contribuinte);
-    QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
-    EstatisticasGestao gestaoEstatisticas();
-    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
-    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id);
-    QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto);
-    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto);
-    // The serving station's summary of a cash session; ok false when the exchange failed.
-    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok);
-    // Option groups of an article; empty when the request fails.
-    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id);
+                                       bool primeira) override;
+    QList<Cliente> clientesListar(const QString &filtro) override;
+    bool clienteObter(const QString &contribuinte, Cliente &cliente) override;
+    bool clienteGravar(const Cliente &cliente, QString &erro) override;
+    double clienteSaldo(const QString &contribuinte) override;
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte) override;
+    EstatisticasGestao gestaoEstatisticas() override;
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data) override;
+    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id) override;
+    QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) override;
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto) override;
+    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) override;
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) override;
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
+
+    // ---- kitchen production (RemoteDatabaseClientProducao.cpp) ----
+    QMap<int, RotaProducao> rotasProducao(bool &ok, QString &erro) override;
+    QMap<int, double> comandaEnviadaObter(int mesa_id, bool &ok, QString &erro) override;
+    [[nodiscard]] bool comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado, QString &erro) override;
+    void comandaEnviadaLimpar(int mesa_id) override;
+    [[nodiscard]] bool registarAnulacao(int mesa_id, const QString &mesa_nome, int operador_id,
+                                        const QList<LinhaAnulacao> &linhas, QString &erro) override;
+    QStringList producaoEnviar(const QJsonArray &pedidos, bool &ok, QString &erro) override;
+    QJsonArray producaoSeccoes(bool &ok, QString &erro) override;
+    QJsonArray producaoAbertos(int seccao_id, bool &ok, QString &erro) override;
+    [[nodiscard]] bool producaoEstado(int id, const QString &estado, QString &erro) override;
+    int producaoRecuperar(int seccao_id, bool &ok, QString &erro) override;
 
 signals:
     void alteracoesRemotas(const QString &evento);

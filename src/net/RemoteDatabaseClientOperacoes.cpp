@@ -126,6 +126,37 @@ bool RemoteDatabaseClient::fecharConta(int conta_id, bool *removida)
     return ok;
 }
 
+QVariantMap RemoteDatabaseClient::contaDadosFiscais(int conta_id)
+{
+    bool ok = false;
+    QString erro;
+    const QJsonValue d =
+        pedidoComErro(QStringLiteral("conta_fiscal_obter"), {{QStringLiteral("conta_id"), conta_id}}, ok, erro);
+    return ok ? d.toObject().toVariantMap() : QVariantMap();
+}
+
+bool RemoteDatabaseClient::contaGravarDadosFiscais(int conta_id, const QJsonObject &dados, QString &erro)
+{
+    bool ok = false;
+    pedidoComErro(QStringLiteral("conta_fiscal_gravar"),
+                  {{QStringLiteral("conta_id"), conta_id}, {QStringLiteral("dados"), dados}}, ok, erro);
+    return ok;
+}
+
+bool RemoteDatabaseClient::postoConfigGravar(int posto, const QJsonObject &valores, QString &erro)
+{
+    bool ok = false;
+    pedidoComErro(QStringLiteral("posto_config_gravar"),
+                  {{QStringLiteral("posto"), posto}, {QStringLiteral("valores"), valores}}, ok, erro);
+    return ok;
+}
+
+QJsonObject RemoteDatabaseClient::postoConfigObter(int posto, bool &ok, QString &erro)
+{
+    return pedidoComErro(QStringLiteral("posto_config_obter"), {{QStringLiteral("posto"), posto}}, ok, erro)
+        .toObject();
+}
+
 int RemoteDatabaseClient::caixaSessaoAbertaId(int posto)
 {
     bool ok = false;
@@ -222,6 +253,18 @@ bool RemoteDatabaseClient::autenticarOperador(int operadorId, const QString &pin
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("autenticar_operador"),
                                 {{QStringLiteral("operador_id"), operadorId}, {QStringLiteral("pin"), pin}}, ok);
+    if (!ok)
+        return false;
+    id = jsonInteiro(d.toObject(), QStringLiteral("id"));
+    nome = jsonTexto(d.toObject(), QStringLiteral("nome"));
+    return true;
+}
+
+bool RemoteDatabaseClient::autenticarBiometria(int operadorId, int &id, QString &nome)
+{
+    bool ok = false;
+    const QJsonValue d =
+        pedido(QStringLiteral("autenticar_biometria"), {{QStringLiteral("operador_id"), operadorId}}, ok);
     if (!ok)
         return false;
     id = jsonInteiro(d.toObject(), QStringLiteral("id"));

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ServidorRemoto.h"
 #include "i18n/I18n.h"
 
 #include <QSqlQuery>
@@ -10,7 +11,14 @@
 // like a PIN login.
 bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome)
 {
-    // terminal: forward as "autenticar_biometria" and return the serving station's answer.
+    // terminal: the serving station checks its own users and audits the
+    // attempt; its refusal (or the failed exchange) is the text left here.
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->autenticarBiometria(operadorId, id, nome))
+            return true;
+        definirUltimoErro(s->ultimoErro());
+        return false;
+    }
     const QString entidade = QStringLiteral("utilizador");
     if (operadorId > 0) {
         QSqlQuery q(m_db);

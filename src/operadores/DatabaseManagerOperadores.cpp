@@ -1,9 +1,8 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "BuildConfig.h"
 #include "i18n/I18n.h"
+#include "db/ServidorRemoto.h"
 #include "operadores/OperadorLogin.h"
 #include "operadores/RegrasPin.h"
 
@@ -30,8 +29,8 @@ QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &
 
 bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
 {
-    if (modoTerminal())
-        return m_cliente->autenticar(pin, id, nome);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->autenticar(pin, id, nome);
     if (!pin.isEmpty()) {
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
@@ -54,8 +53,8 @@ bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
 
 bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
 {
-    if (modoTerminal())
-        return m_cliente->autenticarOperador(operadorId, pin, id, nome);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->autenticarOperador(operadorId, pin, id, nome);
     if (!pin.isEmpty()) {
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE id = :id AND pin_code = :pin "
@@ -79,8 +78,8 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
 
 QList<OperadorLogin> DatabaseManager::operadoresLogin()
 {
-    if (modoTerminal())
-        return m_cliente->operadoresLogin();
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->operadoresLogin();
     QList<OperadorLogin> lista;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT id, nome FROM utilizadores WHERE usa_pos = 1 AND ativo = 1 "
@@ -112,9 +111,9 @@ bool DatabaseManager::segurancaReforcada()
 bool DatabaseManager::pinAlterarPendente(int operadorId)
 {
     // On a terminal a failed exchange means a pending change.
-    if (modoTerminal()) {
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
-        const bool pendente = m_cliente->pinAlterarPendente(operadorId, &ok);
+        const bool pendente = s->pinAlterarPendente(operadorId, &ok);
         return !ok || pendente;
     }
     // A check that cannot be made keeps the change required; an unknown user has none.
@@ -151,8 +150,8 @@ void DatabaseManager::marcarTodosPinAlterar()
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                         QString &erro)
 {
-    if (modoTerminal())
-        return m_cliente->alterarPin(operadorId, pinAtual, pinNovo, erro);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->alterarPin(operadorId, pinAtual, pinNovo, erro);
     const QString atual = pinAtual.trimmed();
     const QString novo = pinNovo.trimmed();
 

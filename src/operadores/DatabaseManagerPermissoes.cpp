@@ -1,6 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
+#include "db/ServidorRemoto.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -39,8 +39,8 @@ bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave
     if (operadorId <= 0)
         return true;
     // A failed exchange refuses.
-    if (modoTerminal())
-        return m_cliente->podePermissao(operadorId, chave);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->podePermissao(operadorId, chave);
 
     QString papel;
     {

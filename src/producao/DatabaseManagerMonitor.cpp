@@ -3,10 +3,9 @@
 #include "app/Relogio.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
-#include "net/LocalServer.h"
-#include "net/RemoteDatabaseClient.h"
 #include "producao/PedidoProducao.h"
 #include "sync/DbUid.h"
 
@@ -79,24 +78,19 @@ QList<PedidoProducao> DatabaseManager::producaoEntregarMonitores(const QList<Ped
     bool entregue = false;
     QString erro;
     QHash<QString, QString> recusados;
-    // terminal: "producao_enviar" {"pedidos"} to the serving station (8000 ms);
-    // success ends the delivery.
     if (m_servidor) {
-        // serving station: store here, then LocalServer::producaoAlterada(id)
-        // once for each section id in seccoes.
+        // serving station: store here, then tell the stations once for each
+        // section id in seccoes.
         QSet<int> seccoes;
         entregue = producaoGuardarPedidos(pedidos, erro, &seccoes, &recusados);
-        if (entregue && servidorAtivo())
+        if (entregue)
             for (int id : seccoes)
-                m_servidor->producaoAlterada(id);
-    } else if (modoTerminal()) {
-        const QJsonObject d =
-            m_cliente->pedidoComErro(QStringLiteral("producao_enviar"), {{QStringLiteral("pedidos"), pedidos}}, entregue,
-                                     erro, 8000)
-                .toObject();
+                difundirProducaoAlterada(id);
+    } else if (ServidorRemoto *s = servidorRemoto()) {
+        // terminal: the serving station stores them; success ends the delivery.
+        const QStringList naoEntregues = s->producaoEnviar(pedidos, entregue, erro);
         // Orders whose section the serving station does not know count as failed deliveries.
-        for (const QJsonValue &v : d.value(QStringLiteral("nao_entregues")).toArray()) {
-            const QString uid = v.toString();
+        for (const QString &uid : naoEntregues) {
             QString seccao;
             for (const QJsonValue &p : pedidos)
                 if (p.toObject().value(QStringLiteral("uid")).toString() == uid)
@@ -353,16 +347,14 @@ void DatabaseManager::producaoLimpar(int dias)
 
 namespace {
 
-// A monitor request to the serving station; a disconnected client sends nothing.
-QJsonValue pedidoMonitor(RemoteDatabaseClient *c, const QString &op, const QJsonObject &params, bool &ok,
-                         QString &erro)
+// A monitor asks the serving station only while connected: no request is
+// sent (and no reconnection tried) from a disconnected one.
+bool semLigacaoMonitor(ServidorRemoto *s, QString &erro)
 {
-    ok = false;
-    if (!c->ligado()) {
-        erro = I18n::t(QStringLiteral("monitor.sem_ligacao"));
-        return QJsonValue();
-    }
-    return c->pedidoComErro(op, params, ok, erro, 5000);
+    if (s->ligado())
+        return false;
+    erro = I18n::t(QStringLiteral("monitor.sem_ligacao"));
+    return true;
 }
 
 } // namespace
@@ -379,14 +371,16 @@ QVariantMap DatabaseManager::producaoSeccoesQml()
                 {QStringLiteral("seccoes"), o.value(QStringLiteral("seccoes")).toArray().toVariantList()},
                 {QStringLiteral("aceita_pedidos"), o.value(QStringLiteral("aceita_pedidos")).toBool()}};
     }
-    // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_seccoes" {} (5000 ms).
-    if (modoTerminal()) {
+    // terminal: the serving station's sections; the "monitor.sem_ligacao" refusal while disconnected.
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
         QString erro;
-        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_seccoes"), {}, ok, erro);
+        if (semLigacaoMonitor(s, erro))
+            return falha(erro);
+        const QJsonArray d = s->producaoSeccoes(ok, erro);
         if (!ok)
             return falha(erro);
-        return {{QStringLiteral("ok"), true}, {QStringLiteral("seccoes"), d.toArray().toVariantList()}};
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("seccoes"), d.toVariantList()}};
     }
     return {{QStringLiteral("ok"), true}, {QStringLiteral("seccoes"), producaoSeccoes().toVariantList()}};
 }
@@ -405,15 +399,16 @@ QVariantMap DatabaseManager::producaoAbertosQml(int seccao_id)
                 {QStringLiteral("pendentes"), o.value(QStringLiteral("pendentes")).toArray().toVariantList()},
                 {QStringLiteral("aceita_pedidos"), o.value(QStringLiteral("aceita_pedidos")).toBool()}};
     }
-    // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_abertos" {"seccao_id"} (5000 ms).
-    if (modoTerminal()) {
+    // terminal: the serving station's open orders; the "monitor.sem_ligacao" refusal while disconnected.
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
         QString erro;
-        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_abertos"),
-                                           {{QStringLiteral("seccao_id"), seccao_id}}, ok, erro);
+        if (semLigacaoMonitor(s, erro))
+            return falha(erro);
+        const QJsonArray d = s->producaoAbertos(seccao_id, ok, erro);
         if (!ok)
             return falha(erro);
-        return {{QStringLiteral("ok"), true}, {QStringLiteral("pedidos"), d.toArray().toVariantList()}};
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("pedidos"), d.toVariantList()}};
     }
     return {{QStringLiteral("ok"), true}, {QStringLiteral("pedidos"), producaoAbertos(seccao_id).toVariantList()}};
 }
@@ -426,15 +421,14 @@ QVariantMap DatabaseManager::producaoEstadoQml(int id, const QString &estado)
         monitorCentralPedido(QStringLiteral("POST"), QStringLiteral("estado"),
                              {{QStringLiteral("id"), id}, {QStringLiteral("estado"), estado}}, ok, erro, 5000);
     } else {
-        // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_estado" {"id", "estado"} (5000 ms).
-        if (modoTerminal()) {
-            pedidoMonitor(m_cliente, QStringLiteral("producao_estado"),
-                          {{QStringLiteral("id"), id}, {QStringLiteral("estado"), estado}}, ok, erro);
+        // terminal: changed on the serving station; the "monitor.sem_ligacao" refusal while disconnected.
+        if (ServidorRemoto *s = servidorRemoto()) {
+            ok = !semLigacaoMonitor(s, erro) && s->producaoEstado(id, estado, erro);
         } else {
             int seccaoId = 0;
             ok = producaoEstado(id, estado, seccaoId, erro);
-            if (ok && servidorAtivo())
-                m_servidor->producaoAlterada(seccaoId);
+            if (ok)
+                difundirProducaoAlterada(seccaoId);
         }
     }
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
@@ -451,19 +445,20 @@ QVariantMap DatabaseManager::producaoRecuperarQml(int seccao_id)
             return falha(erro);
         return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), o.value(QStringLiteral("id")).toInt()}};
     }
-    // terminal: when not connected the "monitor.sem_ligacao" refusal; else "producao_recuperar" {"seccao_id"} (5000 ms).
-    if (modoTerminal()) {
+    // terminal: recovered on the serving station; the "monitor.sem_ligacao" refusal while disconnected.
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
         QString erro;
-        const QJsonValue d = pedidoMonitor(m_cliente, QStringLiteral("producao_recuperar"),
-                                           {{QStringLiteral("seccao_id"), seccao_id}}, ok, erro);
+        if (semLigacaoMonitor(s, erro))
+            return falha(erro);
+        const int id = s->producaoRecuperar(seccao_id, ok, erro);
         if (!ok)
             return falha(erro);
-        return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), d.toObject().value(QStringLiteral("id")).toInt()}};
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), id}};
     }
     const int id = producaoRecuperar(seccao_id);
-    if (id > 0 && servidorAtivo())
-        m_servidor->producaoAlterada(seccao_id);
+    if (id > 0)
+        difundirProducaoAlterada(seccao_id);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), id}};
 }
 
@@ -475,8 +470,7 @@ QVariantMap DatabaseManager::monitorReligarQml()
         monitorCentralPedido(QStringLiteral("GET"), QStringLiteral("info"), {}, ok, erro, 5000);
         return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
     }
-    // terminal: a connected client answers {"ok": true}; with "rede_terminal_host"
-    // set, ligarComoTerminal(host, "rede_terminal_porta" (8790), erro, 2000 ms).
+    // terminal: not reconnected from here either; the same refusal.
     return falha(I18n::t(QStringLiteral("monitor.sem_servidor")));
 }
 
@@ -484,6 +478,7 @@ bool DatabaseManager::monitorLigadoQml()
 {
     if (monitorCentralQml())
         return centralLigada();
-    // terminal: the client's connection state.
-    return modoTerminal() && m_cliente->ligado();
+    // terminal: the connection's state; never connected otherwise.
+    const ServidorRemoto *s = servidorRemoto();
+    return s && s->ligado();
 }

@@ -241,9 +241,9 @@ QVariantMap DatabaseManager::autenticarMonitorQml(const QString &pin)
             recusa(I18n::t(QStringLiteral("monitor.pin_invalido")));
         }
     } else {
-        // terminal: with a connected client, autenticarQml on the serving
-        // station plus "pode"; a refusal there is final. Without connection
-        // (or not a terminal) the check runs on this station's own users.
+        // terminal: the PIN and the permission are checked by the serving
+        // station (autenticar and operadorPodePermissao forward); a failed
+        // exchange refuses. Otherwise this station's own users.
         if (!local()) {
             recusa(ultimoErro());
             r.insert(QStringLiteral("local"), true);

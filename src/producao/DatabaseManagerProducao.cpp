@@ -3,16 +3,15 @@
 
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
-#include "net/RemoteDatabaseClient.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 #include "sync/DbUid.h"
 
 #include <QDebug>
 #include <QHash>
-#include <QJsonArray>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -54,15 +53,14 @@ QMap<int, RotaProducao> DatabaseManager::mapaProducao()
         r.modo = modo.isEmpty() ? QStringLiteral("impressora") : modo;
         mapa.insert(q.value(0).toInt(), r);
     }
-    // terminal: ask the serving station for "artigos_seccao" (4000 ms) and
-    // build the map from its answer with this station's printers by section
-    // name; on failure warn "Produção: artigo→secção do Servidor indisponível,
-    // uso o mapa local —" and keep the local map.
-    if (!modoTerminal())
+    // terminal: the serving station's routes with this station's printers by
+    // section name; when it cannot be asked, a warning and the local map.
+    ServidorRemoto *remoto = servidorRemoto();
+    if (!remoto)
         return mapa;
     bool ok = false;
     QString erro;
-    const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("artigos_seccao"), {}, ok, erro, 4000);
+    QMap<int, RotaProducao> doServidor = remoto->rotasProducao(ok, erro);
     if (!ok) {
         qWarning().noquote() << QStringLiteral("Produção: artigo→secção do Servidor indisponível, uso o mapa local —")
                              << erro;
@@ -82,15 +80,7 @@ QMap<int, RotaProducao> DatabaseManager::mapaProducao()
             impressoras.insert(s.value(0).toString(), r);
         }
     }
-    mapa.clear();
-    for (const QJsonValue &v : d.toArray()) {
-        const QJsonObject o = v.toObject();
-        RotaProducao r;
-        r.seccao = o.value(QStringLiteral("seccao")).toString();
-        const QString modo = o.value(QStringLiteral("modo")).toString();
-        r.modo = modo.isEmpty() ? QStringLiteral("impressora") : modo;
-        r.codigo = o.value(QStringLiteral("codigo")).toString();
-        r.designacao = o.value(QStringLiteral("designacao")).toString();
+    for (RotaProducao &r : doServidor) {
         const auto it = impressoras.constFind(r.seccao);
         if (it != impressoras.cend()) {
             r.impressora = it->impressora;
@@ -100,32 +90,25 @@ QMap<int, RotaProducao> DatabaseManager::mapaProducao()
             r.impressora = I18n::t(QStringLiteral("gestao.tipo_ecra_curto"));
             r.tipo = QStringLiteral("ecra");
         }
-        mapa.insert(o.value(QStringLiteral("id")).toInt(), r);
     }
-    return mapa;
+    return doServidor;
 }
 
 QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesa_id, bool *ok)
 {
-    // terminal: "comanda_enviada_obter" first; on failure warn "Produção:
-    // Servidor indisponível, 'já enviado' da mesa <id> lido localmente".
-    QMap<int, double> r;
-    // A terminal keeps no sent quantities of its own: a failed read stops the dispatch.
-    if (modoTerminal()) {
+    // terminal: the serving station's quantities only. A terminal keeps none
+    // of its own: a failed read (*ok false, ultimoErro) stops the dispatch.
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool lido = false;
         QString erro;
-        const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_obter"),
-                                                      {{QStringLiteral("mesa_id"), mesa_id}}, lido, erro, 5000);
+        const QMap<int, double> r = s->comandaEnviadaObter(mesa_id, lido, erro);
         if (!lido)
             definirUltimoErro(erro);
-        for (const QJsonValue &v : d.toArray()) {
-            const QJsonObject o = v.toObject();
-            r.insert(o.value(QStringLiteral("artigo_id")).toInt(), o.value(QStringLiteral("qtd")).toDouble());
-        }
         if (ok)
             *ok = lido;
         return r;
     }
+    QMap<int, double> r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     const bool lido = q.prepare(QStringLiteral("SELECT artigo_id, qtd FROM mesa_comandas_enviadas WHERE mesa_id = ?"))
@@ -145,19 +128,13 @@ QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesa_id, bool *ok)
 
 bool DatabaseManager::comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado)
 {
-    // terminal: "comanda_enviada_gravar" only; a failure is the caller's to report.
-    if (modoTerminal()) {
-        QJsonArray itens;
-        for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
-            itens.append(QJsonObject{{QStringLiteral("artigo_id"), it.key()}, {QStringLiteral("qtd"), it.value()}});
-        bool gravado = false;
+    // terminal: written on the serving station only; a failure is the caller's to report.
+    if (ServidorRemoto *s = servidorRemoto()) {
         QString erro;
-        m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_gravar"),
-                                 {{QStringLiteral("mesa_id"), mesa_id}, {QStringLiteral("itens"), itens}}, gravado, erro,
-                                 5000);
-        if (!gravado)
-            definirUltimoErro(erro);
-        return gravado;
+        if (s->comandaEnviadaGravar(mesa_id, enviado, erro))
+            return true;
+        definirUltimoErro(erro);
+        return false;
     }
     TransacaoBd t(m_db);
     if (!t.aberta()) {
@@ -198,12 +175,9 @@ bool DatabaseManager::comandaEnviadaGravar(int mesa_id, const QMap<int, double> 
 
 void DatabaseManager::comandaEnviadaLimpar(int mesa_id)
 {
-    // terminal: ask the serving station ("comanda_enviada_limpar"), outcome ignored.
-    if (modoTerminal()) {
-        bool ok = false;
-        QString erro;
-        m_cliente->pedidoComErro(QStringLiteral("comanda_enviada_limpar"), {{QStringLiteral("mesa_id"), mesa_id}}, ok,
-                                 erro, 5000);
+    // terminal: cleared on the serving station, outcome ignored.
+    if (ServidorRemoto *s = servidorRemoto()) {
+        s->comandaEnviadaLimpar(mesa_id);
         return;
     }
     QSqlQuery q(m_db);
@@ -214,44 +188,25 @@ void DatabaseManager::comandaEnviadaLimpar(int mesa_id)
     }
 }
 
-namespace {
-QJsonObject anulacaoParaJson(const LinhaAnulacao &l)
-{
-    return {{QStringLiteral("artigo_id"), l.artigo_id}, {QStringLiteral("codigo"), l.codigo},
-            {QStringLiteral("designacao"), l.designacao}, {QStringLiteral("seccao"), l.seccao},
-            {QStringLiteral("qtd"), l.qtd}, {QStringLiteral("uid"), l.uid},
-            {QStringLiteral("criado_em"), l.criado_em}};
-}
-} // namespace
-
 bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, const QList<LinhaAnulacao> &itens,
                                        int operador_id, QString &erro)
 {
     if (itens.isEmpty())
         return true;
     QList<LinhaAnulacao> linhas = itens;
-    // terminal: "registar_anulacao" first; on failure warn "Produção: anulação
-    // gravada localmente, Servidor indisponível — <erro>" and keep the lines
-    // here, with the uid and time they were sent with, for the next connection.
-    if (modoTerminal()) {
+    // terminal: sent to the serving station first; when it cannot take them,
+    // a warning, and the lines are kept here with the uid and time they were
+    // sent with, for the next connection (enviarAnulacoesPendentes).
+    if (ServidorRemoto *s = servidorRemoto()) {
         const QString agora = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QJsonArray json;
         for (LinhaAnulacao &l : linhas) {
             if (l.uid.isEmpty())
                 l.uid = db_novoUid();
             if (l.criado_em.isEmpty())
                 l.criado_em = agora;
-            json.append(anulacaoParaJson(l));
         }
-        bool ok = false;
         QString falha;
-        m_cliente->pedidoComErro(QStringLiteral("registar_anulacao"),
-                                 {{QStringLiteral("mesa_id"), mesa_id},
-                                  {QStringLiteral("mesa_nome"), mesa_nome},
-                                  {QStringLiteral("operador_id"), operador_id},
-                                  {QStringLiteral("itens"), json}},
-                                 ok, falha, 5000);
-        if (ok)
+        if (s->registarAnulacao(mesa_id, mesa_nome, operador_id, linhas, falha))
             return true;
         qWarning().noquote() << QStringLiteral("Produção: anulação gravada localmente, Servidor indisponível —")
                              << falha;
@@ -299,7 +254,8 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
 
 int DatabaseManager::enviarAnulacoesPendentes()
 {
-    if (!modoTerminal() || !m_cliente)
+    ServidorRemoto *remoto = servidorRemoto();
+    if (!remoto)
         return 0;
     // Older rows may have no uid: give them one before anything is sent, so
     // that a send whose answer is lost is skipped when it is sent again.
@@ -355,18 +311,8 @@ int DatabaseManager::enviarAnulacoesPendentes()
     }
     int enviados = 0;
     for (const Grupo &g : std::as_const(grupos)) {
-        QJsonArray json;
-        for (const LinhaAnulacao &l : g.linhas)
-            json.append(anulacaoParaJson(l));
-        bool ok = false;
         QString falha;
-        m_cliente->pedidoComErro(QStringLiteral("registar_anulacao"),
-                                 {{QStringLiteral("mesa_id"), g.mesa_id},
-                                  {QStringLiteral("mesa_nome"), g.mesa_nome},
-                                  {QStringLiteral("operador_id"), g.operador},
-                                  {QStringLiteral("itens"), json}},
-                                 ok, falha, 5000);
-        if (!ok) {
+        if (!remoto->registarAnulacao(g.mesa_id, g.mesa_nome, g.operador, g.linhas, falha)) {
             qWarning().noquote() << QStringLiteral("Produção: anulações pendentes por enviar —") << falha;
             return -1;
         }

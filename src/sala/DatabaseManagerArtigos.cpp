@@ -1,7 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
+#include "db/ServidorRemoto.h"
 #include "sala/Artigo.h"
 
 #include <QSqlError>
@@ -32,8 +31,8 @@ QVariantMap artigoParaMapa(const Artigo &a)
 
 QList<Artigo> DatabaseManager::artigos(bool so_ativos)
 {
-    if (modoTerminal())
-        return m_cliente->artigos(so_ativos);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->artigos(so_ativos);
     QList<Artigo> r;
     QString sql = QStringLiteral(
         "SELECT a.id, a.codigo, a.designacao, a.preco1 AS preco, a.iva, a.familia AS familia_id, a.img, "
@@ -92,8 +91,8 @@ QVariantList DatabaseManager::artigosQml(bool so_ativos)
 
 QVariantList DatabaseManager::familias()
 {
-    if (modoTerminal())
-        return m_cliente->familias();
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->familias();
     QVariantList r;
     QSqlQuery q(m_db);
     if (!executarSql(q, QStringLiteral(

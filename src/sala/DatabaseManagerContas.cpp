@@ -1,9 +1,8 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
+#include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
@@ -14,8 +13,8 @@
 
 QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id, bool *ok)
 {
-    if (modoTerminal())
-        return m_cliente->contasAbertas(mesa_id, ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->contasAbertas(mesa_id, ok);
     if (ok)
         *ok = false;
     QList<ContaAberta> r;
@@ -52,8 +51,8 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id, bool *ok)
 
 int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &label)
 {
-    if (modoTerminal())
-        return m_cliente->abrirConta(mesa_id, operador_id, label);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->abrirConta(mesa_id, operador_id, label);
     const QString agora = db_sqlAgora(m_db);
     TransacaoBd t(m_db, QStringLiteral("abrir_conta"));
     if (!t.aberta()) {
@@ -101,10 +100,10 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
 
 bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total)
 {
-    if (modoTerminal()) {
-        if (m_cliente->atualizarConta(conta_id, itens, total))
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->atualizarConta(conta_id, itens, total))
             return true;
-        definirUltimoErro(m_cliente->ultimoErro());
+        definirUltimoErro(s->ultimoErro());
         return false;
     }
     QSqlQuery q(m_db);
@@ -134,14 +133,14 @@ DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int 
                                                              const QList<ItemComanda> &itens, double total,
                                                              int *versaoNova)
 {
-    if (modoTerminal()) {
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool conflito = false;
-        if (m_cliente->atualizarConta(conta_id, itens, total, versao, &conflito)) {
+        if (s->atualizarConta(conta_id, itens, total, versao, &conflito)) {
             if (versaoNova)
                 *versaoNova = versao + 1;
             return EscritaConta::Ok;
         }
-        definirUltimoErro(m_cliente->ultimoErro());
+        definirUltimoErro(s->ultimoErro());
         return conflito ? EscritaConta::Conflito : EscritaConta::Erro;
     }
     QSqlQuery q(m_db);
@@ -172,10 +171,10 @@ bool DatabaseManager::fecharConta(int conta_id, bool *removida)
 {
     if (removida)
         *removida = false;
-    if (modoTerminal()) {
-        if (m_cliente->fecharConta(conta_id, removida))
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->fecharConta(conta_id, removida))
             return true;
-        definirUltimoErro(m_cliente->ultimoErro());
+        definirUltimoErro(s->ultimoErro());
         return false;
     }
     QSqlQuery q(m_db);
@@ -273,13 +272,8 @@ QVariantMap DatabaseManager::contaDadosFiscaisQml(int conta_id)
 {
     if (conta_id <= 0)
         return {};
-    if (modoTerminal()) {
-        bool ok = false;
-        QString erro;
-        const QJsonValue d = m_cliente->pedidoComErro(QStringLiteral("conta_fiscal_obter"),
-                                                      {{QStringLiteral("conta_id"), conta_id}}, ok, erro);
-        return ok ? d.toObject().toVariantMap() : QVariantMap();
-    }
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->contaDadosFiscais(conta_id);
     return contaDadosFiscais(conta_id).toVariantMap();
 }
 
@@ -288,14 +282,12 @@ bool DatabaseManager::contaGravarDadosFiscaisQml(int conta_id, const QVariantMap
     if (conta_id <= 0)
         return false;
     const QJsonObject obj = QJsonObject::fromVariantMap(dados);
-    if (modoTerminal()) {
-        bool ok = false;
+    if (ServidorRemoto *s = servidorRemoto()) {
         QString erro;
-        m_cliente->pedidoComErro(QStringLiteral("conta_fiscal_gravar"),
-                                 {{QStringLiteral("conta_id"), conta_id}, {QStringLiteral("dados"), obj}}, ok, erro);
-        if (!ok)
-            definirUltimoErro(erro);
-        return ok;
+        if (s->contaGravarDadosFiscais(conta_id, obj, erro))
+            return true;
+        definirUltimoErro(erro);
+        return false;
     }
     return contaGravarDadosFiscais(conta_id, obj);
 }

@@ -1,7 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
+#include "db/ServidorRemoto.h"
 #include "sala/Artigo.h"
 #include "sala/DbSala.h"
 
@@ -20,7 +19,8 @@ QString DatabaseManager::caminhoImagemQml(const QString &nome)
 
 QVariantMap DatabaseManager::descarregarImagensTerminalQml()
 {
-    if (!modoTerminal()) {
+    ServidorRemoto *remoto = servidorRemoto();
+    if (!remoto) {
         QVariantMap r;
         r.insert(QStringLiteral("ok"), false);
         r.insert(QStringLiteral("total"), 0);
@@ -36,7 +36,7 @@ QVariantMap DatabaseManager::descarregarImagensTerminalQml()
     for (const Artigo &a : arts)
         nomes << a.img;
 
-    return db_descarregarImagens(db_pastaImagens(), nomes, [this](const QString &nome, QByteArray *dados) {
-        return m_cliente->imagem(nome, *dados);
+    return db_descarregarImagens(db_pastaImagens(), nomes, [remoto](const QString &nome, QByteArray *dados) {
+        return remoto->imagem(nome, *dados);
     });
 }

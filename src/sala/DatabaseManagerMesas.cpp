@@ -1,7 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
+#include "db/ServidorRemoto.h"
 #include "sala/DbSala.h"
 #include "sala/Mesa.h"
 
@@ -32,8 +31,8 @@ QVariantMap mesaParaMapa(const Mesa &m)
 
 QList<Mesa> DatabaseManager::mesas()
 {
-    if (modoTerminal())
-        return m_cliente->mesas();
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->mesas();
     QList<Mesa> r;
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
@@ -90,8 +89,8 @@ QList<int> DatabaseManager::zonasOperador(int operadorId, bool *ok)
         *ok = true;
     if (operadorId <= 0)
         return {};
-    if (modoTerminal())
-        return m_cliente->zonasOperador(operadorId, ok);
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->zonasOperador(operadorId, ok);
     const auto falha = [&](const QString &erro) {
         definirUltimoErro(erro);
         if (ok)

@@ -39,8 +39,7 @@ qint64 DatabaseManager::artigoDepositoSdr()
     m_sdrArtigoDesignacao = QStringLiteral("Depósito SDR (embalagem)");
     m_sdrPrecoUnit = 0.10;
     {
-        // terminal: read on the serving station, where the catalogue lives, so
-        // that a terminal charges the same deposit as the serving station.
+        // Read from this station's own catalogue, on a terminal too.
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id, designacao, preco1 FROM artigos "
                                      "WHERE codigo = ? AND COALESCE(apagado,0) = 0 ORDER BY id LIMIT 1"))) {

@@ -1,9 +1,8 @@
 #include "db/DatabaseManager.h"
 
-#include "net/RemoteDatabaseClient.h"
-
 #include "app/Relogio.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/ServidorRemoto.h"
 #include "sala/ContaAberta.h"
 
 #include <QDebug>
@@ -57,10 +56,10 @@ int DatabaseManager::suspenderVenda(const QList<ItemComanda> &itens, double tota
 
 bool DatabaseManager::eliminarVendaSuspensa(int conta_id)
 {
-    if (modoTerminal()) {
+    if (ServidorRemoto *s = servidorRemoto()) {
         bool removida = false;
-        if (!m_cliente->fecharConta(conta_id, &removida)) {
-            definirUltimoErro(m_cliente->ultimoErro());
+        if (!s->fecharConta(conta_id, &removida)) {
+            definirUltimoErro(s->ultimoErro());
             return false;
         }
         if (!removida) {

@@ -18,6 +18,7 @@
 #include "net/RemoteDatabaseClient.h"
 #include "pagamento/Parcela.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -29,6 +30,16 @@
 
 // One terminal operation giving back (ok, text).
 using ChamadaRede = std::function<QPair<bool, QString>(DatabaseManager &)>;
+
+// One registration from a terminal: its outcome and the number (or id) of the document.
+struct Registo {
+    bool ok = false;
+    qint64 numero = 0;
+    QString erro;
+};
+using RegistoRede = std::function<Registo(DatabaseManager &)>;
+// A write made on a terminal, giving back its result map.
+using EscritaRede = std::function<QVariantMap(DatabaseManager &)>;
 
 namespace {
 
@@ -140,6 +151,8 @@ QStringList eventosAtePing(LigacaoCrua &c)
 } // namespace
 
 Q_DECLARE_METATYPE(ChamadaRede)
+Q_DECLARE_METATYPE(RegistoRede)
+Q_DECLARE_METATYPE(EscritaRede)
 
 class TstDocumentosRede : public QObject {
     Q_OBJECT
@@ -152,6 +165,10 @@ private slots:
     void relatoriosSemPosto();
     void falhasSemServidor_data();
     void falhasSemServidor();
+    void respostaPerdidaPorTipo_data();
+    void respostaPerdidaPorTipo();
+    void stockRecusadoNoTerminal_data();
+    void stockRecusadoNoTerminal();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -474,6 +491,138 @@ void TstDocumentosRede::falhasSemServidor()
                                 "+ (SELECT COUNT(*) FROM quebras)")
                  .toInt(),
              0);
+}
+
+void TstDocumentosRede::respostaPerdidaPorTipo_data()
+{
+    QTest::addColumn<RegistoRede>("registar");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("contagem");
+    QTest::addColumn<QString>("ultimo");
+    QTest::newRow("venda") << RegistoRede([](DatabaseManager &d) {
+        const ResultadoVenda r = venda(d);
+        return Registo{r.ok, r.numero, r.erro};
+    }) << "registar_venda" << "SELECT COUNT(*) FROM docs WHERE doc_type = 'FS'"
+                           << "SELECT MAX(numero) FROM docs WHERE doc_type = 'FS'";
+    QTest::newRow("consulta") << RegistoRede([](DatabaseManager &d) {
+        const ResultadoVenda r = d.registarConsulta(linhas(), 1, "Mesa 1", 1, 0);
+        return Registo{r.ok, r.numero, r.erro};
+    }) << "registar_consulta" << "SELECT COUNT(*) FROM consultas" << "SELECT MAX(numero) FROM consultas";
+    QTest::newRow("quebra") << RegistoRede([](DatabaseManager &d) {
+        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", "obs", 1, 0, "Mesa 1");
+        return Registo{r.ok, r.numero, r.erro};
+    }) << "registar_quebra" << "SELECT COUNT(*) FROM quebras" << "SELECT MAX(numero) FROM quebras";
+    // The sale made first on the serving station (id 1) is credited.
+    QTest::newRow("nota de crédito") << RegistoRede([](DatabaseManager &d) {
+        const ResultadoNotaCredito r = d.emitirNotaCredito(1, "erro_preco", QString(), 1);
+        return Registo{r.ok, r.nc_id, r.erro};
+    }) << "emitir_nota_credito" << "SELECT COUNT(*) FROM docs WHERE doc_type = 'NC'"
+                                << "SELECT MAX(id) FROM docs WHERE doc_type = 'NC'";
+    QTest::newRow("recibo") << RegistoRede([](DatabaseManager &d) {
+        const ResultadoRecibo r = recibo(d);
+        return Registo{r.ok, r.numero, r.erro};
+    }) << "registar_recibo" << "SELECT COUNT(*) FROM recibos" << "SELECT MAX(numero) FROM recibos";
+}
+
+// Each kind of document: the answer is cut after the serving station
+// committed; the same request again gets that document, not a second one.
+void TstDocumentosRede::respostaPerdidaPorTipo()
+{
+    QFETCH(RegistoRede, registar);
+    QFETCH(QString, op);
+    QFETCH(QString, contagem);
+    QFETCH(QString, ultimo);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr([](BdTeste &b) { return prepararLoja(b, true) && venda(b.db()).ok && faturaGrande(b); }));
+    QCOMPARE(s.correr([](BdTeste &b) { return b.valor("SELECT MIN(id) FROM docs WHERE doc_type = 'FS'").toInt(); }),
+             1);
+    const auto valor = [&s](const QString &sql) {
+        return s.correr([&](BdTeste &b) { return b.valor(sql).toLongLong(); });
+    };
+    const qint64 antes = valor(contagem);
+    ProxyCorte *proxy = nullptr;
+    const quint16 portaProxy = s.correr([&](BdTeste &) {
+        proxy = new ProxyCorte;
+        return proxy->iniciar(s.porta());
+    });
+    QVERIFY(portaProxy != 0);
+    BdTeste terminal;
+    QString erro;
+    QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", portaProxy, erro, 3000, s.chave()), qPrintable(erro));
+    RemoteDatabaseClient *cliente = terminal.db().clienteRede();
+
+    proxy->armado = true;
+    const Registo perdido = registar(terminal.db());
+    QCOMPARE(proxy->cortes.load(), 1);
+    QVERIFY(!perdido.ok);
+    QCOMPARE(perdido.erro, I18n::t("rede.resultado_incerto"));
+    QVERIFY(!cliente->pedidoUidPendente(op).isEmpty());
+    QCOMPARE(valor(contagem), antes + 1);
+
+    const Registo repetido = registar(terminal.db());
+    QVERIFY2(repetido.ok, qPrintable(repetido.erro));
+    QCOMPARE(repetido.numero, valor(ultimo));
+    QCOMPARE(valor(contagem), antes + 1);
+    QVERIFY(cliente->pedidoUidPendente(op).isEmpty());
+    QCOMPARE(terminal.valor("SELECT (SELECT COUNT(*) FROM docs) + (SELECT COUNT(*) FROM consultas) "
+                            "+ (SELECT COUNT(*) FROM quebras) + (SELECT COUNT(*) FROM recibos)")
+                 .toInt(),
+             0);
+    terminal.db().desligarTerminalQml();
+    s.correr([&](BdTeste &) { delete proxy; });
+}
+
+void TstDocumentosRede::stockRecusadoNoTerminal_data()
+{
+    QTest::addColumn<EscritaRede>("escrita");
+    const QVariantList linhas{QVariantMap{{"artigo_id", 501}, {"qtd", 2}, {"custo", 1.5}}};
+    QTest::newRow("compra") << EscritaRede([linhas](DatabaseManager &d) {
+        return d.compraGravarQml({{"fornecedor_uid", "F1"}, {"linhas", linhas}, {"pagamento", "cc"}}, 1);
+    });
+    QTest::newRow("documento de armazém") << EscritaRede([linhas](DatabaseManager &d) {
+        return d.movArmazemGravarQml({{"tipo", "EN"}, {"linhas", linhas}}, 1);
+    });
+    QTest::newRow("liquidação") << EscritaRede([](DatabaseManager &d) {
+        return d.liquidacaoGravarQml(
+            {{"fornecedor_uid", "F1"}, {"linhas", QVariantList{QVariantMap{{"compra_id", 1}, {"valor", 5}}}}}, 1);
+    });
+    QTest::newRow("fornecedor") << EscritaRede([](DatabaseManager &d) {
+        return d.fornecedorGravarQml({{"nome", "Frutas do Vale"}});
+    });
+    QTest::newRow("nova contagem") << EscritaRede([](DatabaseManager &d) { return d.inventarioNovoQml(0, 1); });
+    QTest::newRow("contar") << EscritaRede([](DatabaseManager &d) { return d.inventarioContarQml(1, 501, 2, false); });
+    QTest::newRow("fechar contagem") << EscritaRede([](DatabaseManager &d) { return d.inventarioFecharQml(1, 1); });
+    QTest::newRow("anular contagem") << EscritaRede([](DatabaseManager &d) { return d.inventarioAnularQml(1, 1); });
+    QTest::newRow("importar contagem") << EscritaRede([](DatabaseManager &d) {
+        return d.inventarioImportarQml(1, QDir::temp().filePath("contagem_inexistente.csv"), false);
+    });
+}
+
+// Stock and purchasing documents are written on the serving station's own
+// screens only: a terminal refuses them, writing nothing anywhere.
+void TstDocumentosRede::stockRecusadoNoTerminal()
+{
+    QFETCH(EscritaRede, escrita);
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return prepararLoja(b, true); }));
+    // What the write needs, on the terminal's own file too.
+    QVERIFY(par.terminal.exec("INSERT INTO artigos (id, codigo, designacao, preco1) VALUES (501, 'P1', 'Pão', 2)"));
+    QVERIFY(par.terminal.exec("INSERT INTO fornecedores (nome, uid) VALUES ('Alfa', 'F1')"));
+    const QString contar = "SELECT (SELECT COUNT(*) FROM compras) + (SELECT COUNT(*) FROM compra_linhas) "
+                           "+ (SELECT COUNT(*) FROM mov_armazem) + (SELECT COUNT(*) FROM mov_armazem_linhas) "
+                           "+ (SELECT COUNT(*) FROM liquidacoes) + (SELECT COUNT(*) FROM fornecedores) "
+                           "+ (SELECT COUNT(*) FROM inventarios) + (SELECT COUNT(*) FROM inventario_linhas) "
+                           "|| '/' || (SELECT COALESCE(SUM(stock), 0) FROM artigos)";
+    const QString terminalAntes = par.terminal.valor(contar).toString();
+    const QString servidorAntes = par.servidor.correr([&](BdTeste &b) { return b.valor(contar).toString(); });
+
+    const QVariantMap r = escrita(par.terminal.db());
+    QVERIFY(!r.value("ok").toBool());
+    QCOMPARE(r.value("erro").toString(), I18n::t("stock.erro_terminal"));
+    QCOMPARE(par.terminal.valor(contar).toString(), terminalAntes);
+    QCOMPARE(par.servidor.correr([&](BdTeste &b) { return b.valor(contar).toString(); }), servidorAntes);
 }
 
 QTEST_MAIN(TstDocumentosRede)

@@ -93,6 +93,7 @@ private slots:
     void imagens();
     void descarregaImagensDoServidor();
     void loginNoServidorComLimite();
+    void biometriaNoServidor();
     void alteracaoDePinRecusadaTraduzida();
     void caixaAbrirMovimentarFechar();
     void perfilDaLoja();
@@ -385,6 +386,53 @@ void TstOperacoesRede::loginNoServidorComLimite()
     QCOMPARE(id, 77);
     // The terminal keeps no login trail of its own.
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
+}
+
+// A finger matched by a terminal's reader logs in the serving station's
+// operator: its own users decide, and the attempt is audited there.
+void TstOperacoesRede::biometriaNoServidor()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    criarOperador(par.servidor);
+    DatabaseManager &t = par.terminal.db();
+    // The terminal's own file holds a stale copy: operator 20 active, and one the serving station never had.
+    QVERIFY(par.terminal.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
+                              "VALUES (20, 'Zé Antigo', '246813', 1, 1), (21, 'Só Aqui', '135790', 1, 1)"));
+    const auto auditoria = [&par](const QString &tipo) {
+        return par.servidor.correr([&](BdTeste &b) {
+            return b.valor(QStringLiteral("SELECT COUNT(*) FROM log_auditoria WHERE tipo = '%1' "
+                                          "AND detalhe LIKE 'Impressão digital%'")
+                               .arg(tipo))
+                .toInt();
+        });
+    };
+
+    int id = 0;
+    QString nome;
+    QVERIFY(t.autenticarBiometria(20, id, nome));
+    QCOMPARE(id, 20);
+    QCOMPARE(nome, QStringLiteral("Zé Remoto"));
+    QCOMPARE(auditoria("login_sucesso"), 1);
+
+    QVERIFY(!t.autenticarBiometria(21, id, nome));
+    QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return b.exec("UPDATE utilizadores SET ativo = 0 WHERE id = 20"); }));
+    id = 77;
+    QVERIFY(!t.autenticarBiometria(20, id, nome));
+    QCOMPARE(id, 77);
+    QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
+    QCOMPARE(auditoria("login_falha"), 2);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
+
+    // No serving station: refused with the connection's text, not the terminal's own users.
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return b.exec("UPDATE utilizadores SET ativo = 1 WHERE id = 20"); }));
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    t.clienteRede()->desligar();
+    QVERIFY(!t.autenticarBiometria(21, id, nome));
+    QVERIFY(!t.ultimoErro().isEmpty());
+    QCOMPARE(t.ultimoErro(), t.clienteRede()->ultimoErro());
+    QCOMPARE(id, 77);
 }
 
 void TstOperacoesRede::alteracaoDePinRecusadaTraduzida()

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// Records named only in signatures; each .cpp includes the ones it uses.
+struct Mesa;
+struct Artigo;
+struct ContaAberta;
+struct ItemComanda;
+struct EstadoCaixa;
+struct OperadorLogin;
+struct Parcela;
+struct ResultadoVenda;
+struct ResultadoQuebra;
+struct ResultadoNotaCredito;
+struct ResultadoRecibo;
+struct AlocacaoRecibo;
+struct Cliente;
+struct FaturaPendente;
+struct EstatisticasGestao;
+struct DocumentoGestao;
+struct LinhaDocGestao;
+struct ResumoFechoCaixa;
+struct GrupoOpcoesArtigo;
+struct RotaProducao;
+struct LinhaAnulacao;
+
+// The serving station as a terminal reaches it: one blocking call per
+// operation, answered by the serving station's own DatabaseManager method of
+// the same meaning. A terminal installs it on DatabaseManager
+// (instalarServidorRemoto); while this station is a terminal every method
+// whose data lives on the serving station starts with
+//     if (ServidorRemoto *s = servidorRemoto())
+//         return s->...;
+// and touches no local table. The station network implements it
+// (net/RemoteDatabaseClient). A failed exchange gives the failure value
+// named here and leaves its text in ultimoErro().
+class ServidorRemoto {
+public:
+    virtual ~ServidorRemoto() = default;
+
+    // The text of the last failure (the serving station's refusal or the
+    // connection's own).
+    virtual QString ultimoErro() const = 0;
+    // Whether the connection is up now (no attempt to open it).
+    virtual bool ligado() const = 0;
+
+    // ---- sales floor, accounts and station settings ----
+    virtual QList<Mesa> mesas() = 0;
+    virtual QList<Artigo> artigos(bool so_ativos) = 0;
+    virtual QVariantList familias() = 0;
+    [[nodiscard]] virtual bool imagem(const QString &nome, QByteArray &dados) = 0;
+    // ok (when given) tells a failed request from a table without accounts.
+    virtual QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) = 0;
+    // -1 on failure.
+    virtual int abrirConta(int mesa_id, int operador_id, const QString &label) = 0;
+    // versao < 0: no version check. With versao >= 0 the serving station
+    // writes only while the account still has that version; *conflito tells
+    // that refusal from other failures.
+    [[nodiscard]] virtual bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total,
+                                              int versao = -1, bool *conflito = nullptr) = 0;
+    // removida: whether the serving station deleted a row.
+    [[nodiscard]] virtual bool fecharConta(int conta_id, bool *removida = nullptr) = 0;
+    // The account's customer data; empty when the exchange fails.
+    virtual QVariantMap contaDadosFiscais(int conta_id) = 0;
+    [[nodiscard]] virtual bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados, QString &erro) = 0;
+    // This station's settings kept on the serving station.
+    [[nodiscard]] virtual bool postoConfigGravar(int posto, const QJsonObject &valores, QString &erro) = 0;
+    virtual QJsonObject postoConfigObter(int posto, bool &ok, QString &erro) = 0;
+
+    // ---- cash, login, operators and shop profile ----
+    virtual int caixaSessaoAbertaId(int posto) = 0;
+    [[nodiscard]] virtual bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto) = 0;
+    [[nodiscard]] virtual bool caixaFechar(int operador_id, double saldoContado, bool comContagem,
+                                           double &saldoEsperado, double &diferenca, QString &erro, int posto) = 0;
+    [[nodiscard]] virtual bool caixaMovimento(int operador_id, const QString &tipo, double valor,
+                                              const QString &motivo, QString &erro, int posto) = 0;
+    virtual EstadoCaixa caixaEstado(int posto) = 0;
+    [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
+    virtual QList<OperadorLogin> operadoresLogin() = 0;
+    [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;
+    // A finger this station's reader matched: the serving station checks the
+    // operator against its own users and audits the attempt.
+    [[nodiscard]] virtual bool autenticarBiometria(int operadorId, int &id, QString &nome) = 0;
+    // ok (when given) false when the exchange failed.
+    virtual bool pinAlterarPendente(int operadorId, bool *ok = nullptr) = 0;
+    [[nodiscard]] virtual bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
+                                          QString &erro) = 0;
+    virtual QString nomeOperador(int operadorId) = 0;
+    // False also when the exchange failed.
+    virtual bool podePermissao(int operadorId, const QString &chave) = 0;
+    // ok false when the exchange failed (not "every zone").
+    virtual QList<int> zonasOperador(int operadorId, bool *ok = nullptr) = 0;
+
+    // ---- documents, customers, receipts and reports ----
+    // Each registration carries a request uid, so that a retry after an
+    // unknown outcome never issues a second document.
+    virtual ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens,
+                                         const QList<Parcela> &parcelas, int operador_id,
+                                         const QList<int> &consulta_ids, const QString &nome_cf,
+                                         const QString &contribuinte, const QString &morada,
+                                         const QString &cod_postal, const QString &localidade,
+                                         const QString &docTypeForcado) = 0;
+    virtual ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
+                                            int operador_id, int conta_aberta_id) = 0;
+    virtual ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                           const QString &obs, int operador_id, int conta_id,
+                                           const QString &mesa_nome) = 0;
+    virtual ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
+                                                   int operador_id) = 0;
+    // The serving station's refusal text; empty when allowed or when the exchange failed.
+    virtual QString verificarNotaCredito(int doc_id) = 0;
+    virtual ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
+                                           const QString &metodo, double recebido, int operador_id) = 0;
+    virtual ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
+                                               QString &erro, bool primeira) = 0;
+    virtual QList<Cliente> clientesListar(const QString &filtro) = 0;
+    // False for no customer and for a failed exchange; cliente then untouched.
+    virtual bool clienteObter(const QString &contribuinte, Cliente &cliente) = 0;
+    virtual bool clienteGravar(const Cliente &cliente, QString &erro) = 0;
+    virtual double clienteSaldo(const QString &contribuinte) = 0;
+    virtual QList<FaturaPendente> faturasPendentes(const QString &contribuinte) = 0;
+    virtual EstatisticasGestao gestaoEstatisticas() = 0;
+    virtual QList<DocumentoGestao> gestaoDocumentos(const QString &data) = 0;
+    virtual QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id) = 0;
+    virtual QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) = 0;
+    virtual QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto) = 0;
+    // ok false when the exchange failed.
+    virtual ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) = 0;
+    // Empty when the request fails.
+    virtual QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) = 0;
+
+    // ---- kitchen production ----
+    // The serving station's route of each article (section, send mode, code,
+    // designation; no printer), by article id.
+    virtual QMap<int, RotaProducao> rotasProducao(bool &ok, QString &erro) = 0;
+    virtual QMap<int, double> comandaEnviadaObter(int mesa_id, bool &ok, QString &erro) = 0;
+    [[nodiscard]] virtual bool comandaEnviadaGravar(int mesa_id, const QMap<int, double> &enviado, QString &erro) = 0;
+    // The outcome is not reported.
+    virtual void comandaEnviadaLimpar(int mesa_id) = 0;
+    // Lines go with their uid and time; a uid the serving station holds is skipped there.
+    [[nodiscard]] virtual bool registarAnulacao(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                const QList<LinhaAnulacao> &linhas, QString &erro) = 0;
+    // Stores monitor orders; gives the uids of the orders whose section the
+    // serving station does not know.
+    virtual QStringList producaoEnviar(const QJsonArray &pedidos, bool &ok, QString &erro) = 0;
+    virtual QJsonArray producaoSeccoes(bool &ok, QString &erro) = 0;
+    virtual QJsonArray producaoAbertos(int seccao_id, bool &ok, QString &erro) = 0;
+    [[nodiscard]] virtual bool producaoEstado(int id, const QString &estado, QString &erro) = 0;
+    virtual int producaoRecuperar(int seccao_id, bool &ok, QString &erro) = 0;
+};
