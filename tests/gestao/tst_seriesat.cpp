@@ -1,3 +1,4 @@
+#include "../ui/UiTeste.h"
 #include "TestSupport.h"
 
 #include "fiscal/SerieAt.h"
@@ -23,68 +24,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-
-// Drives the modal windows that open while alive: each new one is recorded
-// and handed to the next queued action (none left: it is closed).
-class Modais : public QObject {
-public:
-    struct Visto {
-        QString classe, titulo, texto;
-    };
-    QList<Visto> vistos;
-    QList<std::function<void(QWidget *)>> acoes;
-
-    Modais()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &Modais::olhar);
-        m_timer.start(10);
-    }
-
-private:
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_tratados;
-
-    void olhar()
-    {
-        QWidget *w = nullptr;
-        for (QWidget *c : QApplication::topLevelWidgets()) {
-            if (!c->isVisible() || !qobject_cast<QDialog *>(c))
-                continue;
-            bool tratado = false;
-            for (const auto &p : m_tratados)
-                tratado = tratado || p == c;
-            if (!tratado)
-                w = c;
-        }
-        if (!w)
-            return;
-        m_tratados << w;
-        auto *caixa = qobject_cast<QMessageBox *>(w);
-        vistos << Visto{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
-                        caixa ? caixa->text() : QString()};
-        // Acting outside this timer slot lets a box that the action opens be
-        // seen in turn.
-        std::function<void(QWidget *)> acao = acoes.isEmpty() ? std::function<void(QWidget *)>() : acoes.takeFirst();
-        QTimer::singleShot(0, w, [w, acao] {
-            if (acao)
-                acao(w);
-            else if (auto *d = qobject_cast<QDialog *>(w))
-                d->reject();
-            else
-                w->close();
-        });
-    }
-};
 
 void clicarTexto(QWidget *w, const QString &texto)
 {
@@ -96,14 +43,6 @@ void clicarTexto(QWidget *w, const QString &texto)
     QFAIL(qPrintable("sem botão " + texto));
 }
 
-void guardarCaptura(QWidget *w, const QString &nome)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    Q_UNUSED(nome)
-}
-
 // Closes a message box, then the dialog behind it (noting it was still open).
 void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
 {
@@ -112,7 +51,7 @@ void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
         *dialogoAberto = dlg && dlg->isVisible();
     static_cast<QDialog *>(caixa)->accept();
     if (dlg)
-        QTimer::singleShot(0, dlg, [dlg] { dlg->reject(); });
+        dlg->reject();
 }
 
 // Types the file's full path into the dialog and accepts it.
@@ -209,7 +148,7 @@ private slots:
 
         GestaoWidget g(&t.db());
         g.definirOperador(operador);
-        Modais m;
+        ModaisPorOrdem m;
         for (const QString &b : botoes)
             m.acoes << [b](QWidget *w) { clicarTexto(w, b); };
         g.verificarSeriesAposLogin();
@@ -234,7 +173,7 @@ private slots:
         I18n::carregarIdioma(&t.db());
         MainWindow w(&t.db());
         w.show();
-        Modais m;
+        ModaisPorOrdem m;
         emit w.findChild<LoginWidget *>()->loginSucesso(20, QStringLiteral("Caixa"));
         bool viu = false;
         for (const auto &v : m.vistos)
@@ -268,7 +207,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QString visto;
         bool okAtivo = !permitida;
         QString resultado;
@@ -314,7 +253,7 @@ private slots:
         fonte.proposta = propostaC();
         fonte.resposta = {{"ok", respostaOk}, {"erro", "Letra recusada pelo servidor"}, {"serie", "26LJ1C"}};
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) { static_cast<QDialog *>(w)->accept(); };
         m.acoes << [confirma](QWidget *w) {
             if (confirma)
@@ -336,7 +275,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QVERIFY(!g.dialogoNovaSerie(false));
         QCOMPARE(m.vistos.size(), 1);
         QCOMPARE(m.vistos.first().texto, I18n::t("gestao.config_util_super_admin_aviso"));
@@ -380,7 +319,7 @@ private slots:
             QVERIFY(ficheiro.open(QIODevice::WriteOnly));
         }
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [&](QWidget *w) {
             auto *d = qobject_cast<QFileDialog *>(w);
             escolherNoDialogo(d, pfx);
@@ -425,7 +364,7 @@ private slots:
         QStringList textos;
         {
             // wrong format: the error is shown and the dialog stays open
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText("12345678/1");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -442,7 +381,7 @@ private slots:
                 textos << v.texto;
         }
         {
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText(" 123456789/12 ");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -459,7 +398,7 @@ private slots:
         }
         {
             // an empty password keeps the stored one
-            Modais m;
+            ModaisPorOrdem m;
             QString marcador;
             m.acoes << [&](QWidget *w) {
                 marcador = w->findChild<QLineEdit *>("passwordAt")->placeholderText();
@@ -471,7 +410,7 @@ private slots:
         }
         {
             // back to the back office's credentials; the environment stays
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) { w->findChild<QPushButton *>("usarCentralAt")->click(); };
             g.dialogoCredenciaisAt();
             QCOMPARE(m.vistos.size(), 1);
@@ -480,7 +419,7 @@ private slots:
         }
         {
             // no station credentials: no "use central" button, no placeholder
-            Modais m;
+            ModaisPorOrdem m;
             bool temCentral = true;
             QString marcador = "-";
             m.acoes << [&](QWidget *w) {
@@ -515,7 +454,7 @@ private slots:
             QCOMPARE(t.db().atGravarCredenciaisLocais("123456789/1", "pw", ambiente), QString());
         QVERIFY(t.db().configSet("at_ws_ambiente", ambiente));
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         CredenciaisAT c;
         QCOMPARE(g.prepararCredenciaisAt(c), aviso.isEmpty());
         QCOMPARE(m.vistos.isEmpty() ? QString() : m.vistos.first().texto, aviso);
@@ -532,7 +471,7 @@ private slots:
         AppFiscal::carregar(&t.db());
         t.db().seriesEmFalta();
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) {
             auto *tabela = w->findChild<QTableWidget *>("tabelaSeriesAt");
             QVERIFY(tabela->rowCount() > 0);
@@ -571,38 +510,31 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g->definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "serie_nova.png");
             d->findChild<QLineEdit *>("letrasNovaSerie")->setText("B");
-            guardarCaptura(d, "serie_nova_recusada.png");
             static_cast<QDialog *>(d)->reject();
         };
         g->dialogoNovaSerie(true);
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "series_at.png");
             static_cast<QDialog *>(d)->reject();
         };
         g->dialogoSeriesAt();
         m.acoes << [](QWidget *d) {
             d->findChild<QLineEdit *>("utilizadorAt")->setText("12345678/1");
-            guardarCaptura(d, "credenciais_at.png");
             clicarTexto(d, I18n::t("comum.guardar"));
         };
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "credenciais_at_erro.png");
             fecharCaixaEDialogo(d, nullptr);
         };
         g->dialogoCredenciaisAt();
         m.acoes << [](QWidget *d) {
             auto *f = qobject_cast<QFileDialog *>(d);
             f->selectFile(QDir::tempPath());
-            guardarCaptura(d, "certificado_at_ficheiro.png");
             f->reject();
         };
         g->dialogoCertificadoAt();
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "serie_verificacao.png");
             clicarTexto(d, I18n::t("serie.btn_mais_tarde"));
         };
         g->verificarSeriesAposLogin();

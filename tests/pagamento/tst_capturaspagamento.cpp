@@ -28,7 +28,6 @@ private slots:
     void recibos();
 
 private:
-    void guardar(const QPixmap &pm, const QString &nome);
     std::unique_ptr<BdTeste> m_t;
 };
 
@@ -43,12 +42,6 @@ void TstCapturasPagamento::initTestCase()
     QVERIFY(m_t->db().configSet("loja_localidade", "Lisboa"));
     QVERIFY(m_t->db().configSet("loja_slogan", "Volte sempre!"));
     AppFiscal::carregar(&m_t->db());
-}
-
-void TstCapturasPagamento::guardar(const QPixmap &pm, const QString &nome)
-{
-    QVERIFY(!pm.isNull());
-    Q_UNUSED(nome)
 }
 
 void TstCapturasPagamento::pagamento_data()
@@ -99,7 +92,6 @@ void TstCapturasPagamento::pagamento()
     QVERIFY2(vista->transform().m11() > 0.8, qPrintable(QString::number(vista->transform().m11())));
     QVERIFY(cena.width() * vista->transform().m11() <= vista->viewport()->width() + 1);
     QVERIFY(cena.height() * vista->transform().m11() <= vista->viewport()->height() + 1);
-    guardar(w.grab(), ficheiro);
 }
 
 void TstCapturasPagamento::dadosFiscais()
@@ -119,8 +111,6 @@ void TstCapturasPagamento::dadosFiscais()
     });
     QString a, b, c, d, e;
     QVERIFY(!dialogoDadosFiscais(&fundo, a, b, c, d, e));
-    guardar(fechado, "dados_fiscais.png");
-    guardar(aberto, "dados_fiscais_morada.png");
 }
 
 void TstCapturasPagamento::recibos_data()
@@ -176,7 +166,6 @@ void TstCapturasPagamento::recibos()
     dlg.resize(580, 680);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    guardar(dlg.grab(), ficheiro);
 }
 
 QTEST_MAIN(TstCapturasPagamento)

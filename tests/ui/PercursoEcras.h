@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capturas.h"
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
@@ -15,7 +16,6 @@
 #include "ui/mesas/MesasWidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -222,13 +222,7 @@ public:
         const QStringList p = verificarEcra(m_base, excecoesToque(), m_familias);
         for (const QString &linha : p)
             problemas << nome + QStringLiteral(": ") + linha;
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (pasta.isEmpty())
-            return;
-        QDir().mkpath(pasta);
-        const QString ficheiro = pasta + QLatin1Char('/') + nome + sufixo() + QStringLiteral(".png");
-        if (!fotografiaEcra(m_base).save(ficheiro))
-            problemas << QStringLiteral("%1: could not save %2").arg(nome, ficheiro);
+        guardarCaptura(fotografiaEcra(m_base), nome + sufixo() + QStringLiteral(".png"));
     }
 
     // ---- the cashier's moves ----

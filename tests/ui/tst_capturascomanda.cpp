@@ -1,6 +1,5 @@
 #include "ComandaTeste.h"
 
-#include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
 
@@ -14,12 +13,6 @@ private slots:
     void dialogos();
     void acoes_data();
     void acoes();
-
-private:
-    static void guardar(const QPixmap &pm, const QString &nome)
-    {
-        QVERIFY2(!pm.isNull(), qPrintable(nome));
-    }
 };
 
 namespace {
@@ -92,7 +85,6 @@ void TstCapturasComanda::ecra()
         e.c->mostrarNivel(2, QStringLiteral("Comida"), true);
     }
     QCoreApplication::processEvents();
-    guardar(e.c->grab(), estado + QStringLiteral(".png"));
 }
 
 void TstCapturasComanda::dialogos()
@@ -103,7 +95,6 @@ void TstCapturasComanda::dialogos()
     const auto captar = [](const QString &nome) {
         return [nome](QDialog *d) {
             QCoreApplication::processEvents();
-            guardar(d->grab(), nome);
             d->reject();
         };
     };
@@ -133,7 +124,6 @@ void TstCapturasComanda::dialogos()
         Dialogos d({captar(QStringLiteral("comanda_escolher_artigo.png"))});
         d.botoes = {[](QMessageBox *m) -> QAbstractButton * {
             QCoreApplication::processEvents();
-            guardar(m->grab(), QStringLiteral("comanda_codigo_nao_encontrado.png"));
             return botaoComTexto(I18n::t("comanda.atribuir_artigo_existente"))(m);
         }};
         e.c->campoCodigo->setText(QStringLiteral("5601234567890"));
@@ -145,17 +135,15 @@ void TstCapturasComanda::dialogos()
 void TstCapturasComanda::acoes_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << QString();
-    QTest::newRow("1920") << QSize(1920, 1080) << QStringLiteral("_1920");
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
-// The waste ticket's preview and the parked-sales list, each centred on a
-// dark screen of the row's size, which it must fit.
+// The waste ticket's preview and the parked-sales list each fit a screen of
+// the row's size.
 void TstCapturasComanda::acoes()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     Ecra e([](BdTeste &t) {
         lojaCheia(t);
         QVERIFY(t.exec("DELETE FROM impressoras"));
@@ -175,12 +163,6 @@ void TstCapturasComanda::acoes()
             QCoreApplication::processEvents();
             const QPixmap dlg = d->grab();
             QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
-            QPixmap ecra(tamanho);
-            ecra.fill(QColor(QStringLiteral("#0b1220")));
-            QPainter p(&ecra);
-            p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
-            p.end();
-            guardar(ecra, nome + sufixo + QStringLiteral(".png"));
             d->reject();
         };
     };

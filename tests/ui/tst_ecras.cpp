@@ -14,6 +14,8 @@
 #include "comanda/ItemComanda.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
+#include "sync/DbSync.h"
+#include "ui/CoresTema.h"
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
@@ -31,6 +33,8 @@
 #include <QTableWidget>
 #include <QListWidget>
 #include <QTemporaryDir>
+
+#include <limits>
 
 namespace {
 
@@ -54,6 +58,31 @@ ItemComanda linha(int artigo, const QString &nome, double qtd, double preco, con
     it.quantidade = qtd;
     it.comentarios = comentarios;
     return it;
+}
+
+// A station that uploads to a back office (never reached by these pictures),
+// with everything it holds already sent.
+void lojaComCentral(LojaEcras &l)
+{
+    QVERIFY(l.db().configSet("sync_servidor_url", "https://central.example"));
+    QVERIFY(l.db().configSet("sync_api_key", "chave"));
+    QVERIFY(l.db().configSet("sync_loja_id", "4"));
+    for (const QString &t : db_tabelasPacoteSync()) {
+        const QString cursor = db_chaveCursorSync(t);
+        if (cursor.isEmpty())
+            QVERIFY2(l.t.exec(QStringLiteral("UPDATE %1 SET sync_pendente = 0").arg(t)), qPrintable(t));
+        else
+            QVERIFY(l.db().configSet(cursor, QStringLiteral("%1").arg(std::numeric_limits<int>::max())));
+    }
+    QVERIFY(!l.db().syncHaPendentes());
+    // The shop's number names its series: those of shop 4, registered.
+    l.db().seriesEmFalta();
+    QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+}
+
+bool syncVerde(Percurso &p)
+{
+    return p.botao(QStringLiteral("syncBotao"))->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO));
 }
 
 // Salão 3 with a long line with comments, a sent line and a discounted one.
@@ -263,13 +292,6 @@ void avancarAssistente(QDialog *d, int alvo)
     QCoreApplication::processEvents();
 }
 
-// A dialog the code opens where no page of the window leads yet: over the
-// main window, as its management page will open it.
-void sobreJanela(Percurso &p, QDialog *d, const QString &foto)
-{
-    p.modal<QDialog>([&] { d->exec(); }, foto, d->objectName());
-}
-
 const QList<Ecra> &ecras()
 {
     static const QList<Ecra> lista{
@@ -456,6 +478,20 @@ const QList<Ecra> &ecras()
              p.tocar(QStringLiteral("gestaoBotao"));
              p.fotografar(QStringLiteral("main_indisponivel"));
          }},
+        // The header's sync button of a station with a back office: green
+        // with nothing waiting for upload, grey once a row waits.
+        {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
+             p.mesas();
+             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 2500);
+             p.fotografar(QStringLiteral("main_sync_enviado"));
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("main_sync_pendente"), [](Percurso &p) {
+             p.mesas();
+             QVERIFY(p.loja.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) "
+                                   "VALUES ('N1', 'Novo', 'n1', 1)"));
+             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
+             p.fotografar(QStringLiteral("main_sync_pendente"));
+         }, Ecra::ComJanela, lojaComCentral},
 
         // ---- order ----
         {QStringLiteral("comanda_mesa"), [](Percurso &p) {
@@ -745,7 +781,7 @@ const QList<Ecra> &ecras()
         {QStringLiteral("talao_fecho"), [](Percurso &p) {
              vendasDoDia(p.loja);
              p.mesas();
-             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *c) {
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *) {
                  QuandoModal<QMessageBox> sim([](QMessageBox *m) { botaoComPapel(QMessageBox::YesRole)(m)->click(); });
                  p.modal<CaixaReciboDialog>([&] { p.tocar(QStringLiteral("btnFecharCaixa")); },
                                             QStringLiteral("talao_fecho"));

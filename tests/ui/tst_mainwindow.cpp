@@ -4,6 +4,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/Artigo.h"
+#include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/caixa/CaixaDialog.h"
@@ -94,6 +95,7 @@ private slots:
     void intervaloSync_data();
     void intervaloSync();
     void temporizadoresSync();
+    void botaoSyncSegueOsPendentes();
     void relogio();
     void capturas_data();
     void capturas();
@@ -475,6 +477,34 @@ void TstMainWindow::temporizadoresSync()
     });
     QVERIFY(!k.filho<QTimer>("syncTimer"));
     QVERIFY(!k.botao("syncBotao")->isEnabled());
+}
+
+// Green while configured and nothing waits for upload; one pending row turns
+// it grey within a clock tick.
+void TstMainWindow::botaoSyncSegueOsPendentes()
+{
+    {
+        Janela j([](BdTeste &t) {
+            QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
+            QVERIFY(t.db().configSet("sync_api_key", "chave"));
+            QVERIFY(t.db().configSet("sync_loja_id", "4"));
+            // The shop's number names its series: those of shop 4, registered.
+            t.db().seriesEmFalta();
+            QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+        });
+        QPushButton *botao = j.botao("syncBotao");
+        const auto verde = [botao] { return botao->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)); };
+        QVERIFY(verde());
+        QVERIFY(botao->isEnabled());
+        j.entrar(10, QStringLiteral("Ana"));
+        QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
+        QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
+        QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
+    }
+    // Not configured: grey whatever is pending.
+    Janela k;
+    QVERIFY(!k.botao("syncBotao")->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)));
 }
 
 void TstMainWindow::relogio()

@@ -38,7 +38,8 @@ public:
     QStringList impressorasInstaladas() const override { return {QStringLiteral("POS-80")}; }
     QList<PortaSerieInfo> portasSerie() const override
     {
-        return {{QStringLiteral("com3"), QStringLiteral("USB-Serial CH340")}, {QStringLiteral("ttyUSB0"), QString()}};
+        return {{QStringLiteral("com3"), QStringLiteral("USB-Serial CH340"), QString()},
+                {QStringLiteral("ttyUSB0"), QString(), QString()}};
     }
 };
 

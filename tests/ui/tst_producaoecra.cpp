@@ -59,7 +59,6 @@ private slots:
     void balcaoSemAnulacoes();
 
 private:
-    void guardar(QWidget *w, const QString &nome);
     std::unique_ptr<BdTeste> preparar(ImpressoraFalsa &viva);
 };
 
@@ -71,13 +70,6 @@ void TstProducaoEcra::initTestCase()
 void TstProducaoEcra::cleanupTestCase()
 {
     Relogio::definir(nullptr);
-}
-
-void TstProducaoEcra::guardar(QWidget *w, const QString &nome)
-{
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    Q_UNUSED(nome)
 }
 
 std::unique_ptr<BdTeste> TstProducaoEcra::preparar(ImpressoraFalsa &viva)
@@ -123,7 +115,6 @@ void TstProducaoEcra::cartoes()
     QVERIFY(texto.contains("14/03/2026 20:15"));
     QCOMPARE(texto.count("💬"), 1);
     QVERIFY(texto.indexOf("Pedido enviado à produção") < texto.indexOf("Anulações enviadas à produção"));
-    guardar(&d, "producao_cartoes.png");
 
     auto *fechar = d.findChild<QPushButton *>("fecharProducao");
     QVERIFY(fechar);
@@ -157,12 +148,10 @@ void TstProducaoEcra::despachoMesaEcraEAvisos()
     QString cartoes;
     QuandoModal<ComandaProducaoDialog> dialogo([&](ComandaProducaoDialog *d) {
         cartoes = textoCartoes(d);
-        guardar(d, "producao_dialogo_despacho.png");
         d->accept();
     });
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardar(m, "producao_aviso_impressora.png");
         responderCaixa(&vistas)(m);
     });
     const bool enviado = enviarComandaMesa(
@@ -193,7 +182,6 @@ void TstProducaoEcra::despachoParado()
     QWidget ecra;
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardar(m, "producao_aviso_nao_enviado.png");
         responderCaixa(&vistas)(m);
     });
     QuandoModal<ComandaProducaoDialog> dialogo([](ComandaProducaoDialog *d) { d->accept(); });

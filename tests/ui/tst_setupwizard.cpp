@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -477,19 +476,11 @@ void TstSetupWizard::escape()
     QFETCH(bool, sair);
     Assistente a;
     a.irAte(2);
-    bool perguntou = false;
-    QTimer vigia;
-    connect(&vigia, &QTimer::timeout, this, [&] {
-        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!m || m->objectName() != QLatin1String("perguntaSair"))
-            return;
-        perguntou = true;
+    QuandoModal<QMessageBox> pergunta(QStringLiteral("perguntaSair"), [&](QMessageBox *m) {
         m->button(sair ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    vigia.start(10);
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    vigia.stop();
-    QVERIFY(perguntou);
+    QCOMPARE(pergunta.vistos, 1);
     QCOMPARE(a.d->isVisible(), !sair);
     if (sair)
         QCOMPARE(a.d->result(), int(QDialog::Rejected));
@@ -557,9 +548,8 @@ void TstSetupWizard::arranqueCancelado()
 void TstSetupWizard::capturas_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << "";
-    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
 // Each step at the common touch-screen sizes; the content never runs wider
@@ -567,7 +557,6 @@ void TstSetupWizard::capturas_data()
 void TstSetupWizard::capturas()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     Assistente a;
     a.d->setGeometry(QRect(QPoint(0, 0), tamanho));
     QVERIFY(QTest::qWaitForWindowExposed(a.d.get()));
@@ -593,17 +582,12 @@ void TstSetupWizard::capturas()
     QCoreApplication::processEvents();
     const QPixmap nif = a.d->grab();
     QPixmap pergunta;
-    QTimer vigia;
-    connect(&vigia, &QTimer::timeout, this, [&] {
-        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!m || m->objectName() != QLatin1String("perguntaSair"))
-            return;
+    QuandoModal<QMessageBox> responder(QStringLiteral("perguntaSair"), [&](QMessageBox *m) {
         pergunta = m->grab();
         m->button(QMessageBox::No)->click();
     });
-    vigia.start(10);
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    vigia.stop();
+    QCOMPARE(responder.vistos, 1);
     QVERIFY(!pergunta.isNull());
     QVERIFY(!nif.isNull());
 }

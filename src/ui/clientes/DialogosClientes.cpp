@@ -52,7 +52,7 @@ QString estiloDialogosClientes()
         "QListWidget { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
         "; font-size: 14px; }"
         "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid " COR_CINZA_800 "; }"
-        "QListWidget::item:selected { background: " COR_AZUL_ESCOLHA "; color: " COR_BRANCO "; }"
+        "QListWidget::item:selected { background: " COR_AZUL_SELECAO "; color: " COR_BRANCO "; }"
         "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; spacing: 10px; padding: 6px 0; min-height: 32px; }"
         "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 8px;"
         " padding: 10px 14px; font-size: 14px; color: " COR_CINZA_200 "; min-height: 22px; }"
@@ -124,7 +124,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     raiz->setSpacing(10);
 
     auto *obrig = new QLabel(t(QStringLiteral("clientes.obrigatorios")));
-    obrig->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+    obrig->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px;"));
     raiz->addWidget(obrig);
 
     auto *form = new QFormLayout;
@@ -161,13 +161,13 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     eLimite->setEnabled(podeLimite);
 
     auto *notaZero = new QLabel(t(QStringLiteral("clientes.limite_zero")));
-    notaZero->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px;"));
+    notaZero->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 11px;"));
     raiz->addWidget(notaZero);
     if (!podeLimite) {
         auto *nota = new QLabel(t(QStringLiteral("clientes.limite_sem_permissao")));
         nota->setObjectName(QStringLiteral("notaSemPermissao"));
         nota->setWordWrap(true);
-        nota->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px;"));
+        nota->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 11px;"));
         raiz->addWidget(nota);
     }
 

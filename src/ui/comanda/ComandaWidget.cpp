@@ -33,7 +33,8 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     auto *cab = new QFrame(this);
     cab->setObjectName(QStringLiteral("cabecalhoComanda"));
     cab->setFixedHeight(56);
-    cab->setStyleSheet(QStringLiteral("QFrame#cabecalhoComanda { background: #111827; border-bottom: 1px solid #374151; }"));
+    cab->setStyleSheet(QStringLiteral("QFrame#cabecalhoComanda { background: " COR_FUNDO_CAMPO
+                                      "; border-bottom: 1px solid " COR_CINZA_700 "; }"));
     auto *hc = new QHBoxLayout(cab);
     hc->setContentsMargins(12, 0, 12, 0);
     botaoVoltar = new QPushButton(I18n::t(QStringLiteral("comanda.voltar")), cab);
@@ -50,12 +51,13 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     tituloMesa = new QLabel(I18n::t(QStringLiteral("comanda.mesa_default")), cab);
     tituloMesa->setObjectName(QStringLiteral("tituloMesa"));
     tituloMesa->setTextFormat(Qt::PlainText);
-    tituloMesa->setStyleSheet(QStringLiteral("color: #e94560; font-weight: bold; font-size: 18px;"));
+    tituloMesa->setStyleSheet(QStringLiteral("color: " COR_CARMIM "; font-weight: bold; font-size: 18px;"));
     hc->addWidget(tituloMesa);
     hc->addSpacing(12);
     marcaNaoGuardado = new QLabel(I18n::t(QStringLiteral("comanda.nao_guardado")), cab);
     marcaNaoGuardado->setObjectName(QStringLiteral("marcaNaoGuardado"));
-    marcaNaoGuardado->setStyleSheet(QStringLiteral("color: #fca5a5; background: #7f1d1d; border-radius: 6px; "
+    marcaNaoGuardado->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_PALIDO "; background: " COR_VERMELHO_VINHO
+                                                   "; border-radius: 6px; "
                                                    "padding: 4px 10px; font-weight: bold; font-size: 13px;"));
     marcaNaoGuardado->hide();
     hc->addWidget(marcaNaoGuardado);
@@ -86,7 +88,7 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     meio->addWidget(pilhaPaineis, 3);
     auto *linha = new QFrame(this);
     linha->setFixedWidth(1);
-    linha->setStyleSheet(QStringLiteral("background: #374151;"));
+    linha->setStyleSheet(QStringLiteral("background: " COR_CINZA_700 ";"));
     meio->addWidget(linha);
     auto *painel = new QWidget(this);
     construirPainelComanda(painel);

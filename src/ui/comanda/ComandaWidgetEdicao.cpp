@@ -98,11 +98,13 @@ void ComandaWidget::editarComentarios(int indice)
     auto *lb = new QHBoxLayout;
     auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
     cancelar->setObjectName(QStringLiteral("cancelar"));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #374151; color: #e5e7eb; border: none; "
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_700 "; color: " COR_CINZA_200
+                                           "; border: none; "
                                            "border-radius: 8px; font-size: 14px; }"));
     auto *guardar = new QPushButton(I18n::t(QStringLiteral("comum.guardar")), &dlg);
     guardar->setObjectName(QStringLiteral("guardar"));
-    guardar->setStyleSheet(QStringLiteral("QPushButton { background: #16a34a; color: white; border: none; "
+    guardar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERDE_BOTAO_REALCE
+                                          "; color: white; border: none; "
                                           "border-radius: 8px; font-weight: bold; font-size: 14px; }"));
     for (QPushButton *b : {cancelar, guardar}) {
         b->setMinimumHeight(44);
@@ -133,10 +135,11 @@ void ComandaWidget::menuLinha(const QPoint &pos)
     const int indice = indicesLinhas.at(row);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menuLinha"));
-    menu.setStyleSheet(QStringLiteral("QMenu { background: #1f2937; color: #e5e7eb; font-size: 14px; "
-                                      "border: 1px solid #374151; }"
+    menu.setStyleSheet(QStringLiteral("QMenu { background: " COR_CINZA_800 "; color: " COR_CINZA_200
+                                      "; font-size: 14px; "
+                                      "border: 1px solid " COR_CINZA_700 "; }"
                                       "QMenu::item { padding: 12px 24px; }"
-                                      "QMenu::item:selected { background: #374151; }"));
+                                      "QMenu::item:selected { background: " COR_CINZA_700 "; }"));
     QAction *acao = menu.addAction(QStringLiteral("💬  ") + I18n::t(QStringLiteral("comanda.btn_comentario")));
     if (menu.exec(listaComanda->viewport()->mapToGlobal(pos)) == acao)
         editarComentarios(indice);
