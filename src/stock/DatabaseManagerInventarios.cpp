@@ -377,7 +377,9 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     int artigos = 0;
     for (int artigo : qAsConst(ordem)) {
         const double total = totais.value(artigo);
-        if (total < 0.0 || !quantidadeContagemValida(total))
+        // A total too large for a count file is the import's own refusal;
+        // every other bad value (negative, not a number) names the field.
+        if (total >= 0.0 && !quantidadeContagemValida(total))
             return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
         QString erroQtd;
         if (!numeroValido(CamposNumericos::QuantidadeContada, total, erroQtd))

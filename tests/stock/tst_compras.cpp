@@ -616,8 +616,11 @@ void TstCompras::numeroIlegivelNaoGrava()
             return db().movArmazemGravarQml({{"tipo", "EN"}, {"linhas", QVariantList{linha(a, 1)}}}, 0);
         const QVariantMap novo = db().inventarioNovoQml(0, 0);
         // A count already open would be taken up instead of numbered.
-        if (novo.value("ok").toBool())
-            db().inventarioAnularQml(novo.value("id").toLongLong(), 0);
+        if (novo.value("ok").toBool()) {
+            const QVariantMap anulado = db().inventarioAnularQml(novo.value("id").toLongLong(), 0);
+            if (!anulado.value("ok").toBool())
+                return anulado;
+        }
         return novo;
     };
     const QVariantMap primeiro = gravar();
