@@ -718,5 +718,10 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero)"},
+    // The annual inventory sums the journal after the reference instant (the
+    // stock at a year-end) and between a count and that instant; without an
+    // index on criado_em each of these reads the whole journal.
+    {86, "índice do inventário anual (movimentos por instante)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_criado ON stock_movimentos (criado_em)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

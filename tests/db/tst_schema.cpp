@@ -379,6 +379,7 @@ const Descricao kDescricoes[] = {
     {72, "índice da numeração dos recibos"},
     {73, "pedidos_registo"},
     {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
+    {86, "índice do inventário anual (movimentos por instante)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
