@@ -94,3 +94,8 @@
 #define COR_ESMERALDA "#10b981"         // change
 #define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
 #define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed
+// annual stock inventory page
+#define COR_CINZA_200 "#e5e7eb"         // radio and check captions
+#define COR_AMBAR_PALIDO "#fde68a"      // warnings text
+#define COR_AMBAR_NOITE "#3b2f0b"       // warnings background
+#define COR_AMBAR_BORDA "#a16207"       // warnings border
