@@ -1,11 +1,10 @@
 #include "export/InventarioAnual.h"
 
+#include "app/FicheiroUtilizador.h"
 #include "export/SaftFormatos.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QIODevice>
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -174,25 +173,17 @@ QString unidadeInventario(const QString &texto)
 
 bool gravarFicheiroUtilizador(const QString &caminho, const QByteArray &dados, QString &erro)
 {
-    const QFileInfo info(caminho);
-    if (info.isSymLink()) {
-        erro = QStringLiteral("%1 é uma ligação simbólica.").arg(QDir::toNativeSeparators(caminho));
+    FicheiroUtilizador f(caminho);
+    if (!f.abrir()) {
+        erro = f.erro();
         return false;
     }
-    QSaveFile f(caminho);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
-        erro = f.errorString();
+    if (f.dispositivo()->write(dados) != dados.size()) {
+        erro = f.dispositivo()->errorString();
         return false;
     }
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write(dados) != dados.size()) {
-        erro = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        erro = f.errorString();
+    if (!f.confirmar()) {
+        erro = f.erro();
         return false;
     }
     return true;

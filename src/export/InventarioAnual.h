@@ -54,7 +54,7 @@ QString textoDescricao(const QString &texto);
 // "UN" for empty, "un" or "uni"; else upper case, at most 20 characters.
 QString unidadeInventario(const QString &texto);
 
-// Writes the bytes whole to caminho through a temporary file in its folder,
-// owner-only; refuses a link at the final name. False with erro on failure,
-// and then nothing changed at caminho.
+// Writes the bytes whole to caminho (FicheiroUtilizador: a temporary file in
+// its folder renamed into place, owner-only, never through a link). False
+// with erro on failure, and then nothing changed at caminho.
 [[nodiscard]] bool gravarFicheiroUtilizador(const QString &caminho, const QByteArray &dados, QString &erro);

@@ -39,11 +39,13 @@ QByteArray lerFicheiro(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs python3 with a script and arguments; exit code and output.
+// Runs python3 (the system's, which holds python3-xmlschema) with a script
+// and arguments; exit code and output.
 int python(const QString &script, const QStringList &args, QString *saida = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
+    p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
     if (!p.waitForFinished(30000))
         return -1;
     if (saida)

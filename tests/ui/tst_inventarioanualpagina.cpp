@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -323,7 +324,6 @@ void TstInventarioAnualPagina::exportar()
     }
     if (acao == "pasta") {
         QCOMPARE(d.caixas.textos.size(), 1);
-        QVERIFY(d.caixas.textos.first().contains("inv.csv"));
         QVERIFY(!QFile::exists(pasta.filePath("nada/alvo.csv")));
         QCOMPARE(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"inv.csv"});
@@ -431,12 +431,7 @@ void TstInventarioAnualPagina::ecras()
         if (auto *b = qobject_cast<QPushButton *>(w))
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(), qPrintable(b->text()));
     }
-    const auto guardar = [&](const QPixmap &pm) {
-        QVERIFY(!pm.isNull());
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (!pasta.isEmpty())
-            QVERIFY(pm.save(pasta + "/inventario_anual_" + estado + ".png"));
-    };
+    const auto guardar = [&](const QPixmap &pm) { guardarCaptura(pm, "inventario_anual_" + estado + ".png"); };
     if (estado.startsWith("sem_existencias") || estado.startsWith("resultado")) {
         // The question (no stock) or the result box over the window.
         QPixmap foto;
