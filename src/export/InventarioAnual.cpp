@@ -3,7 +3,9 @@
 #include "app/FicheiroUtilizador.h"
 #include "export/SaftFormatos.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QLocale>
 #include <QIODevice>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -117,17 +120,31 @@ void ordenarInventariosEscolhidos(QList<InventarioEscolhido> &lista)
 
 void ordenarLinhasInventario(QVariantList &linhas)
 {
-    std::stable_sort(linhas.begin(), linhas.end(), [](const QVariant &va, const QVariant &vb) {
-        const QVariantMap a = va.toMap();
-        const QVariantMap b = vb.toMap();
-        const QString ca = a.value(QStringLiteral("categoria")).toString();
-        const QString cb = b.value(QStringLiteral("categoria")).toString();
-        if (ca != cb)
-            return ca.compare(cb) < 0;
-        return QString::localeAwareCompare(a.value(QStringLiteral("descricao")).toString(),
-                                           b.value(QStringLiteral("descricao")).toString())
-               < 0;
+    // One collator and one sort key per line: comparing descriptions one pair
+    // at a time costs far more on 20,000 lines.
+    QCollator colador(QLocale::system());
+    struct Chave {
+        QString categoria;
+        QCollatorSortKey descricao;
+        qsizetype indice;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(size_t(linhas.size()));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
+        chaves.push_back({l.value(QStringLiteral("categoria")).toString(),
+                          colador.sortKey(l.value(QStringLiteral("descricao")).toString()), i});
+    }
+    std::stable_sort(chaves.begin(), chaves.end(), [](const Chave &a, const Chave &b) {
+        if (a.categoria != b.categoria)
+            return a.categoria.compare(b.categoria) < 0;
+        return a.descricao.compare(b.descricao) < 0;
     });
+    QVariantList ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (const Chave &c : chaves)
+        ordenadas.append(linhas.at(c.indice));
+    linhas = ordenadas;
 }
 
 QString textoQuantidade(double quantidade, QChar separador)
