@@ -769,6 +769,21 @@ public:
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
     Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
 
+    // ---- annual stock inventory (export/DatabaseManagerInventarioAnual.cpp) ----
+    // The six categories {"c", "d"} in the order M, P, A, S, T, B.
+    Q_INVOKABLE QVariantList inventarioAnualCategoriasQml();
+    // Closed counts, newest first, at most 60; "sugerido" marks per warehouse
+    // the newest within 45 days of the end of dataRef ("yyyy-MM-dd").
+    Q_INVOKABLE QVariantList inventarioAnualInventariosQml(const QString &dataRef);
+    // The stock at the end of the reference date as inventory lines, with
+    // warnings and a summary; reads only. {"ok" false, "erro"} on a refusal.
+    QVariantMap inventarioAnualCalcular(const QVariantMap &opcoes);
+    Q_INVOKABLE QVariantMap inventarioAnualQml(const QVariantMap &opcoes);
+    // The calculation plus the file: "dados" (Windows-1252 bytes) and "nome".
+    [[nodiscard]] QVariantMap inventarioAnualGerarFicheiro(const QVariantMap &opcoes);
+    // The file saved in the downloads folder (else the app data folder); "caminho".
+    Q_INVOKABLE QVariantMap inventarioAnualExportarQml(const QVariantMap &opcoes);
+
     // ---- station network roles (net/DatabaseManagerRede.cpp) ----
     [[nodiscard]] bool iniciarServidor(quint16 porta, QString &erro);
     void pararServidor();

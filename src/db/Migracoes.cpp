@@ -750,5 +750,10 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_guias_cadeia ON guias (doc_serie, numero, tipo_doc);"
      "CREATE INDEX IF NOT EXISTS idx_guias_global ON guias (descarga_armazem_id, inicio_transporte) "
      "WHERE doc_global = 1"},
+    // The annual inventory sums the journal after the reference instant (the
+    // stock at a year-end) and between a count and that instant; without an
+    // index on criado_em each of these reads the whole journal.
+    {86, "índice do inventário anual (movimentos por instante)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_stockmov_criado ON stock_movimentos (criado_em)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

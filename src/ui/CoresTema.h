@@ -136,3 +136,7 @@
 #define COR_TINTA_MEDIA "#555"          // small print
 #define COR_TINTA_CLARA "#777"          // "no sales" note
 #define COR_TINTA_TENUE "#999"          // dashed rules, notes
+// annual stock inventory page
+#define COR_AMBAR_PALIDO "#fde68a"      // warnings text
+#define COR_AMBAR_NOITE "#3b2f0b"       // warnings background
+#define COR_AMBAR_BORDA "#a16207"       // warnings border

@@ -313,6 +313,7 @@ const Indice kIndices[] = {
     {"idx_guias_sync_pendente", "guias", "id", false},
     {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
     {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
+    {"idx_stockmov_criado", "stock_movimentos", "criado_em", false},
 };
 
 struct Descricao {
@@ -398,6 +399,7 @@ const Descricao kDescricoes[] = {
     {78, "índices parciais das linhas por enviar (sync_pendente = 1)"},
     {80, "índice das notas de crédito pela origem"},
     {85, "índices das guias (cadeia e guia global da autovenda)"},
+    {86, "índice do inventário anual (movimentos por instante)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -489,7 +491,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 108);
+    QCOMPARE(nomes.size(), 109);
     QCOMPARE(nomes, esperados);
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QVariantMap>
+#include <QWidget>
+
+class DatabaseManager;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+// The annual stock inventory page of the stock and purchasing screen: the
+// year and reference date, the source of the quantities (catalogue or closed
+// counts), the file options, a preview and the export of the file.
+// The screen shows it from its tile (refusing on a terminal) and then calls
+// carregarInventariosFechados(); voltar() asks for the home tiles.
+class InventarioAnualWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit InventarioAnualWidget(DatabaseManager *db, QWidget *parent = nullptr);
+
+    // The options handed to the calculation and the file writer.
+    QVariantMap opcoesInventarioAnual() const;
+
+signals:
+    void voltar();
+
+public slots:
+    void carregarInventariosFechados();
+    void alterarAnoInventario(int ano);
+    void alterarVersaoInventario(int indice);
+    void preVisualizarInventarioAnual();
+    void exportarInventarioAnual(bool semExistencias);
+
+private:
+    // Summary, warnings and lines of a calculation (or of the file writer's
+    // result, which carries the calculation).
+    void mostrarResultado(const QVariantMap &r);
+
+    DatabaseManager *m_db = nullptr;
+    QSpinBox *anoInventario = nullptr;
+    QDateEdit *dataReferencia = nullptr;
+    QRadioButton *fonteCatalogo = nullptr;
+    QRadioButton *fonteInventario = nullptr;
+    QWidget *painelInventarios = nullptr;
+    QTableWidget *tabelaInventarios = nullptr;
+    QCheckBox *completarCatalogo = nullptr;
+    QCheckBox *recuarContagem = nullptr;
+    QCheckBox *semControlo = nullptr;
+    QComboBox *comboVersao = nullptr;
+    QComboBox *comboCusto = nullptr;
+    QComboBox *comboFormato = nullptr;
+    QLabel *avisoVersao = nullptr;
+    QLabel *resumoInventario = nullptr;
+    QLabel *avisosInventario = nullptr;
+    QTableWidget *tabelaPreVisualizacao = nullptr;
+};
