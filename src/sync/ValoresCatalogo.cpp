@@ -1,6 +1,7 @@
 #include "sync/ValoresCatalogo.h"
 
 #include "db/ErroSql.h"
+#include "db/ValidacaoNumeros.h"
 #include "i18n/I18n.h"
 
 #include <QSqlQuery>
@@ -58,9 +59,9 @@ bool db_valorCatalogo(const QJsonValue &v, TipoColunaCatalogo tipo, QVariant &va
     case TipoColunaCatalogo::Id: dentro = inteiro(d) && d >= 1.0 && d <= kMaxId; break;
     case TipoColunaCatalogo::Ref: dentro = inteiro(d) && d >= 0.0 && d <= kMaxId; break;
     case TipoColunaCatalogo::Inteiro: dentro = inteiro(d) && std::fabs(d) <= 2147483647.0; break;
-    case TipoColunaCatalogo::Valor: dentro = d >= 0.0 && d <= 1000000.0; break;
-    case TipoColunaCatalogo::Quantidade: dentro = d >= 0.0 && d <= 100000.0; break;
-    case TipoColunaCatalogo::Taxa: dentro = d >= 0.0 && d <= 100.0; break;
+    case TipoColunaCatalogo::Valor: dentro = d >= 0.0 && d <= LimitesValores::kValorMaximo; break;
+    case TipoColunaCatalogo::Quantidade: dentro = d >= 0.0 && d <= LimitesValores::kQuantidadeMaxima; break;
+    case TipoColunaCatalogo::Taxa: dentro = d >= 0.0 && d <= LimitesValores::kPercentagemMaxima; break;
     case TipoColunaCatalogo::Medida: dentro = d >= 0.0 && d <= 10000.0; break;
     case TipoColunaCatalogo::Texto: break;
     }
