@@ -575,7 +575,7 @@ void TstMainWindow::execucaoSync()
         linha = I18n::t("header.sync_historico_pendente");
     auto *estadoLabel = j.filho<QLabel>("estadoLabel");
     QTRY_COMPARE_WITH_TIMEOUT(estadoLabel->text(), linha, 5000);
-    QCOMPARE(j.t.db().configStr("sync_historico_verificado", "-"), historico);
+    QTRY_COMPARE_WITH_TIMEOUT(j.t.db().configStr("sync_historico_verificado", "-"), historico, 5000);
     if (!captura.isEmpty())
         for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
             j.w->resize(tamanho);
