@@ -188,6 +188,31 @@ const QList<ColunaCatalogo> &colunasEtiquetas()
 
 QString textoDe(const QJsonValue &v) { return v.isString() ? v.toString() : QString(); }
 
+// Whether the values about to be written equal the stored ones (numbers by value).
+bool iguais(const QVariantList &guardados, const QVariantList &novos)
+{
+    if (guardados.size() != novos.size())
+        return false;
+    for (int i = 0; i < novos.size(); ++i) {
+        const QVariant &a = guardados.at(i);
+        const QVariant &b = novos.at(i);
+        if (a.isNull() || b.isNull()) {
+            if (a.isNull() != b.isNull())
+                return false;
+            continue;
+        }
+        const bool numA = a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int;
+        const bool numB = b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int;
+        if (numA && numB) {
+            if (a.toDouble() != b.toDouble())
+                return false;
+        } else if (numA != numB || a.toString() != b.toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Inside the open transaction of syncAplicarCatalogo. Every failure sets erro
 // and returns false; the caller rolls back.
 class AplicacaoCatalogo {
@@ -724,17 +749,39 @@ private:
                                                 {"cod_postal", T::Texto}, {"localidade", T::Texto},
                                                 {"telefone", T::Texto}, {"email", T::Texto},
                                                 {"limite_credito", T::Valor}, {"ativo", T::Inteiro}};
-        QSqlQuery procura(m_db);
         QSqlQuery atualiza(m_db);
         QSqlQuery insere(m_db);
-        if (!preparar(procura, QStringLiteral("SELECT id, sync_pendente FROM clientes WHERE contribuinte = ?"))
-            || !preparar(atualiza, QStringLiteral("UPDATE clientes SET nome=?, morada=?, cod_postal=?, localidade=?, "
+        if (!preparar(atualiza, QStringLiteral("UPDATE clientes SET nome=?, morada=?, cod_postal=?, localidade=?, "
                                                   "telefone=?, email=?, limite_credito=?, ativo=?, sincronizado=1 "
                                                   "WHERE id=?"))
             || !preparar(insere, QStringLiteral("INSERT INTO clientes (nome, morada, cod_postal, localidade, telefone, "
                                                 "email, limite_credito, ativo, contribuinte, sincronizado, sync_pendente) "
                                                 "VALUES (?,?,?,?,?,?,?,?,?,1,0)")))
             return false;
+        // The stored customers by tax number, read once: a customer sent as
+        // it is stored is not written again.
+        struct ClienteLocal {
+            qint64 id = 0;
+            bool pendente = false;
+            bool sincronizado = false;
+            QVariantList valores;
+        };
+        QHash<QString, ClienteLocal> locais;
+        {
+            QSqlQuery q(m_db);
+            if (q.exec(QStringLiteral("SELECT id, contribuinte, COALESCE(sync_pendente,0), COALESCE(sincronizado,0), "
+                                      "nome, morada, cod_postal, localidade, telefone, email, limite_credito, ativo "
+                                      "FROM clientes")))
+                while (q.next()) {
+                    ClienteLocal l;
+                    l.id = q.value(0).toLongLong();
+                    l.pendente = q.value(2).toInt() != 0;
+                    l.sincronizado = q.value(3).toInt() == 1;
+                    for (int i = 4; i < 12; ++i)
+                        l.valores << q.value(i);
+                    locais.insert(q.value(1).toString(), l);
+                }
+        }
         const QJsonArray linhas = array(QStringLiteral("clientes"));
         for (int i = 0; i < linhas.size(); ++i) {
             const QJsonObject o = linhas.at(i).toObject();
@@ -748,16 +795,12 @@ private:
             for (int k : {6, 7}) // numbers: an absent one reads 0
                 if (valores.at(k).isNull())
                     valores[k] = 0;
-            qint64 id = 0;
-            bool pend = false;
-            procura.addBindValue(nif);
-            if (procura.exec() && procura.next()) {
-                id = procura.value(0).toLongLong();
-                pend = procura.value(1).toInt() != 0;
-            }
-            procura.finish();
-            if (pend)
+            const auto local = locais.constFind(nif);
+            const qint64 id = local != locais.constEnd() ? local->id : 0;
+            if (id >= 1 && local->pendente)
                 continue; // local changes win
+            if (id >= 1 && local->sincronizado && iguais(local->valores, valores))
+                continue;
             QSqlQuery &q = id >= 1 ? atualiza : insere;
             for (const QVariant &v : valores)
                 q.addBindValue(v);
