@@ -58,6 +58,9 @@ struct LinhaAnulacao;                 // producao/LinhaAnulacao.h
 struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
 struct DocumentoGestao;               // gestao/DocumentoGestao.h
 struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
+struct ZonaInfo;                      // sala/ZonasMesas.h
+struct MesaInfo;                      // sala/ZonasMesas.h
+struct ZonaInicial;                   // sala/ZonasMesas.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 struct SyncPendentesInfo;             // sync/SyncPendentesInfo.h
 struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
@@ -146,6 +149,17 @@ public:
     QList<int> zonasOperador(int operadorId, bool *ok);
     QList<Mesa> mesasOperador(int operadorId);
     Q_INVOKABLE QVariantList mesasOperadorQml(int operadorId);
+
+    // ---- zones and tables of the configuration (sala/DatabaseManagerZonasMesas.cpp) ----
+    // The station's own database, whatever its role; empty when unreadable.
+    QList<ZonaInfo> listarZonasInfo();
+    QList<MesaInfo> listarMesasInfo();
+    Q_INVOKABLE QVariantList listarZonasInfoQml();
+    Q_INVOKABLE QVariantList listarMesasInfoQml();
+    // Replaces the seeded zones and tables by the first-run layout, all or
+    // nothing; refused once "setup_concluido" is "1".
+    [[nodiscard]] bool configurarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
     QList<Artigo> artigos(bool so_ativos);
@@ -695,8 +709,12 @@ public:
                                                         int posto = 1);
 
     // ---- sales reports (caixa/DatabaseManagerRelatorios.cpp) ----
+    // "ok" tells a report from a failed read ("erro"); a failed exchange on a
+    // terminal gives an empty map.
     Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
     Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
+    // *ok false (ultimoErro) when the days could not be read.
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *ok);
 
     // ---- sections and printers (devices/DatabaseManagerImpressoras.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
@@ -781,16 +799,17 @@ public:
     // section's orders changed (nothing while not serving).
     void difundirProducaoAlterada(int seccaoId);
     // ---- management dashboard and documents of a day (gestao/DatabaseManagerGestaoDocs.cpp) ----
-    EstatisticasGestao gestaoEstatisticas();
+    // Each read sets *ok false (ultimoErro) when it failed, on a terminal also
+    // when the exchange failed: an unreadable day is not an empty one.
+    EstatisticasGestao gestaoEstatisticas(bool *ok = nullptr);
     Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
     // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
     static QString rotuloMetodoPagamento(int codigo);
-    // The day's documents ("yyyy-MM-dd"), newest first, at most 200; empty and
-    // ultimoErro set when unreadable.
-    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    // Every document of the day ("yyyy-MM-dd"), newest first.
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
     // Sale lines (opr 1) of a document in line order.
-    QList<LinhaDocGestao> gestaoLinhasDoc(int docId);
+    QList<LinhaDocGestao> gestaoLinhasDoc(int docId, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoLinhasDocQml(int doc_id);
 
     // ---- idempotent registration (sync/DatabaseManagerPedidosRegisto.cpp) ----
@@ -980,6 +999,11 @@ private:
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
+
+    // ---- zones and tables (sala/DatabaseManagerZonasMesas.cpp) ----
+    // Writes the first-run layout inside the caller's transaction: every table
+    // without an open account and every zone go, the new ones come in order.
+    [[nodiscard]] bool gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
 
     // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
     // registarQuebra on this station; with a savepoint name the record nests

@@ -170,17 +170,35 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
             a.append(faturaPendenteParaJson(f));
         return a;
     }
-    if (op == QLatin1String("gestao_estatisticas"))
-        return m_db->gestaoEstatisticas().paraJson();
+    // A read the serving station could not make answers as a failure, never
+    // as an empty list.
+    const auto falhou = [&] {
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    };
+    if (op == QLatin1String("gestao_estatisticas")) {
+        bool lido = false;
+        const EstatisticasGestao e = m_db->gestaoEstatisticas(&lido);
+        return lido ? QJsonValue(e.paraJson()) : falhou();
+    }
     if (op == QLatin1String("gestao_documentos")) {
+        bool lido = false;
+        const QList<DocumentoGestao> docs = m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data")), &lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const DocumentoGestao &d : m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data"))))
+        for (const DocumentoGestao &d : docs)
             a.append(d.paraJson());
         return a;
     }
     if (op == QLatin1String("gestao_linhas_doc")) {
+        bool lido = false;
+        const QList<LinhaDocGestao> linhas = m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id")), &lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const LinhaDocGestao &l : m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id"))))
+        for (const LinhaDocGestao &l : linhas)
             a.append(l.paraJson());
         return a;
     }
@@ -189,13 +207,14 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     if (op == QLatin1String("relatorio_vendas"))
         return QJsonObject::fromVariantMap(m_db->relatorioVendasQml(jsonTexto(params, QStringLiteral("de")),
                                                                     jsonTexto(params, QStringLiteral("ate")), posto));
-    if (op == QLatin1String("relatorio_vendas_diario"))
-        return QJsonArray::fromVariantList(m_db->relatorioVendasDiarioQml(
-            jsonTexto(params, QStringLiteral("de")), jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("relatorio_vendas_diario")) {
+        bool lido = false;
+        const QVariantList dias = m_db->relatorioVendasDiario(jsonTexto(params, QStringLiteral("de")),
+                                                              jsonTexto(params, QStringLiteral("ate")), posto, &lido);
+        return lido ? QJsonValue(QJsonArray::fromVariantList(dias)) : falhou();
+    }
     if (op == QLatin1String("resumo_fecho_caixa"))
         return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
     handled = false;
-    (void)ok;
-    (void)erro;
     return QJsonValue();
 }
