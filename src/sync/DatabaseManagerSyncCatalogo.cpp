@@ -26,6 +26,7 @@ struct LinhaLocal {
     QString uid;
     bool pendente = false;
     bool apagado = false; // barcodes: deleted here, the deletion not yet uploaded
+    QVariantList valores; // the block's columns as stored (a row sent as stored is not written)
 };
 
 // One block of rows matched by uid first.
@@ -324,8 +325,8 @@ private:
     {
         QSqlQuery q(m_db);
         const QString apagado = b.temApagado ? QStringLiteral("COALESCE(apagado,0)") : QStringLiteral("0");
-        if (!q.exec(QStringLiteral("SELECT id, COALESCE(uid,''), COALESCE(sync_pendente,0), %1 FROM %2")
-                        .arg(apagado, b.tabela))) {
+        if (!q.exec(QStringLiteral("SELECT id, COALESCE(uid,''), COALESCE(sync_pendente,0), %1, %2 FROM %3")
+                        .arg(apagado, db_nomesColunas(b.colunas).join(QLatin1Char(',')), b.tabela))) {
             // A failed look-up counts as "not found" for every row.
             qWarning().noquote() << "DB: pull de" << b.tabela << "— linhas locais ilegíveis:" << textoErroSql(q);
             return true;
@@ -336,6 +337,8 @@ private:
             l.uid = q.value(1).toString();
             l.pendente = q.value(2).toInt() != 0;
             l.apagado = q.value(3).toInt() == 1;
+            for (int i = 0; i < b.colunas.size(); ++i)
+                l.valores << q.value(4 + i);
             if (!l.uid.isEmpty())
                 porUid.insert(l.uid, l.id);
             porId.insert(l.id, l);
@@ -432,15 +435,19 @@ private:
             }
 
             valores[0] = destino;
-            for (const QVariant &v : valores)
-                escreve.addBindValue(v);
-            if (!executar(escreve))
-                return false;
+            const auto guardada = porId.constFind(destino);
+            if (guardada == porId.constEnd() || !iguais(guardada->valores, valores)) {
+                for (const QVariant &v : valores)
+                    escreve.addBindValue(v);
+                if (!executar(escreve))
+                    return false;
+            }
             if (!manter(destino))
                 return false;
             ++mantidos;
             LinhaLocal &l = porId[destino];
             l.id = destino;
+            l.valores = valores;
             if (!u.isEmpty()) {
                 l.uid = u;
                 porUid.insert(u, destino);
