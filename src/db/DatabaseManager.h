@@ -869,6 +869,29 @@ public:
     // The whole acknowledged package, table by table in db_ordemConfirmacaoSync() order.
     void syncConfirmarEnvio(const QMap<QString, TabelaSync> &enviado);
 
+    // ---- central catalogue (sync/DatabaseManagerSyncCatalogo.cpp) ----
+    // Applies the back office's pull reply in one transaction, all or nothing:
+    // rows matched by uid first, then by id; rows equal to the stored ones are
+    // not written; a row pending upload here is neither overwritten (users:
+    // their PIN only) nor cleaned up; numbers and ids checked before any
+    // statement. Settings and suppliers inside the same transaction, the
+    // configuration pairs last. After the commit the deposit caches are
+    // emptied and AppFiscal reloaded. False with erro (a refused value or the
+    // driver's text) leaves the database as it was.
+    [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, QString &erro);
+
+    // ---- station configuration file (sync/DatabaseManagerConfigPosto.cpp) ----
+    // Reads the back office's station or monitor file (a local file name,
+    // never fetched) and writes its settings in one transaction; "ok" false
+    // with "erro" leaves every setting as it was. Another store stops with
+    // "precisaTrocarLoja" unless forcarTroca; a confirmed switch makes a
+    // safety copy and empties the local data unless manterDadosLocais.
+    // "novoApiKey" is for a repeat of the call: never shown or logged.
+    [[nodiscard]] Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,
+                                                                bool manterDadosLocais = false);
+    // Upserts the settings in one transaction: all written, or none (erro).
+    [[nodiscard]] bool gravarConfigs(const QList<QPair<QString, QString>> &pares, QString &erro);
+
     // ---- upload state and read-outs (sync/DatabaseManagerSyncEstado.cpp) ----
     // The back office may be called: not a terminal, and the settings form a
     // complete ConfigSync (the rule WebSyncClient::configurado applies too).

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -205,6 +206,36 @@ public:
     void enviarImagensLocaisPendentes(std::function<void(const QString &erro)> fim);
     bool enviarImagensLocaisPendentes(QString &erro);
 
+    // ---- the synchronisation run ----
+    // Ping, numbering check, local pictures, upload, catalogue download, then
+    // the station settings; one sync log row and one sincronizacaoConcluida
+    // per run. While "sync_bloqueado" is set only ping and download happen.
+    // Refused at once (fim false, no log, no signal) while a history restore
+    // or another run is in progress. fim is called from the event loop.
+    void sincronizar(std::function<void(bool ok, const QString &erro)> fim);
+    bool sincronizarAgora(QString &erro);
+    Q_INVOKABLE QVariantMap sincronizarAgoraQml();
+    bool sincronizacaoEmCurso() const { return m_sincronizando; }
+    bool restauroEmCurso() const { return m_restauroEmCurso; }
+    // mismatch: the back office holds numbers of this station's series above
+    // the local ones; aviso: the check was not possible.
+    void verificarNumeracao(std::function<void(bool mismatch, const QString &aviso)> fim);
+    void verificarNumeracao(bool &mismatch, QString &aviso);
+
+    // ---- catalogue download ----
+    // GET "/api/sync/pull.php" (with the van's plate when van sales are on),
+    // the reply read on a worker, applied by DatabaseManager::syncAplicarCatalogo.
+    void receberAlteracoes(std::function<void(bool ok, const QString &erro)> fim);
+    bool receberAlteracoes(QString &erro);
+
+    // ---- shop profile and per-station settings ----
+    bool enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro);
+    Q_INVOKABLE QVariantMap enviarPerfilLojaQml(const QVariantMap &campos);
+    // Pending station settings up (stopping at the first refusal, then no
+    // download), then every station's settings down. Reports nothing.
+    void sincronizarConfigPostos(std::function<void()> fim);
+    void sincronizarConfigPostos();
+
 signals:
     // Emitted by the synchronisation run, once per run.
     void sincronizacaoConcluida(bool ok, QString mensagem);
@@ -223,6 +254,10 @@ private:
                           std::function<void(bool, const QString &, int)> fim);
     struct Pendentes;
     void pendentesPasso(std::shared_ptr<Pendentes> p);
+    struct Corrida;
+    void correrNormal(std::shared_ptr<Corrida> c);
+    void terminarCorrida(std::shared_ptr<Corrida> c, bool ok, const QString &mensagem, int registos);
+    void enviarConfigPosto(QList<QPair<int, QJsonObject>> pendentes, std::function<void()> fim);
 
     DatabaseManager *m_db = nullptr;
     ConfigSync m_config;
@@ -230,4 +265,6 @@ private:
     std::function<QList<InterfaceRede>()> m_fonteInterfaces;
     QString m_resumoFalhasEnvio;
     QVariantMap m_ultimaDescargaImagens;
+    bool m_sincronizando = false;
+    bool m_restauroEmCurso = false;
 };

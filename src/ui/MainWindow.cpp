@@ -656,17 +656,19 @@ void MainWindow::executarSyncPeriodico()
 {
     if (!webSync || !webSync->configurado())
         return;
-    // pending: WebSyncClient::sincronizarAgora (its outcome arrives through
-    // sincronizacaoConcluida), then verificarHistoricoPendenteSilencioso.
+    // The outcome reaches the header through sincronizacaoConcluida.
+    webSync->sincronizar([this](bool, const QString &) { verificarHistoricoPendenteSilencioso(); });
 }
 
 void MainWindow::sincronizarManualmente()
 {
-    if (!webSync || !webSync->configurado())
+    if (!webSync || !webSync->configurado() || webSync->sincronizacaoEmCurso())
         return;
     syncBotao->setEnabled(false);
-    executarSyncPeriodico();
-    syncBotao->setEnabled(true);
+    webSync->sincronizar([this](bool, const QString &) {
+        syncBotao->setEnabled(true);
+        verificarHistoricoPendenteSilencioso();
+    });
 }
 
 void MainWindow::sincronizacaoConcluida(bool ok, QString mensagem)

@@ -1,3 +1,5 @@
+#include "Capturas.h"
+#include "CentralFalsa.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -37,7 +39,12 @@ void criarOperadores(BdTeste &t)
                    "(10, 'Ana', '246810', 1, 1, 0, 'caixa', NULL), (11, 'Bea', '975311', 1, 1, 1, NULL, 'en'), "
                    "(12, '   ', '135799', 1, 1, 0, NULL, NULL)"));
     QVERIFY(t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'gestao', 0)"));
-    // A shop whose current series is registered: the login shows no series box.
+}
+
+// A shop whose current series is registered: the login shows no series box.
+// After the settings, which may change the current series.
+void registarSeries(BdTeste &t)
+{
     t.db().seriesEmFalta();
     QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
 }
@@ -51,6 +58,7 @@ struct Janela {
         criarOperadores(t);
         if (preparar)
             preparar(t);
+        registarSeries(t);
         AppFiscal::carregar(&t.db());
         I18n::carregarIdioma(&t.db());
         w = std::make_unique<MainWindow>(&t.db());
@@ -103,6 +111,8 @@ private slots:
     void intervaloSync();
     void temporizadoresSync();
     void botaoSyncSegueOsPendentes();
+    void execucaoSync_data();
+    void execucaoSync();
     void relogio();
     void capturas_data();
     void capturas();
@@ -471,9 +481,10 @@ void TstMainWindow::temporizadoresSync()
     QVERIFY(timer);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 600000);
-    // A manual run gives the button back.
+    // A manual run holds the button until it ends, then gives it back.
     j.botao("syncBotao")->click();
-    QVERIFY(j.botao("syncBotao")->isEnabled());
+    QVERIFY(!j.botao("syncBotao")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(j.botao("syncBotao")->isEnabled(), 20000);
 
     // A store id that is not a number leaves the back office unconfigured.
     Janela k([](BdTeste &t) {
@@ -511,6 +522,59 @@ void TstMainWindow::botaoSyncSegueOsPendentes()
     // Not configured: grey whatever is pending.
     Janela k;
     QVERIFY(!k.botao("syncBotao")->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)));
+}
+
+// The header's button against the fake back office: held while the run
+// lasts; the status line tells a good run from a failed one; a store without
+// documents marks its history as checked.
+void TstMainWindow::execucaoSync_data()
+{
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QByteArray>("ping");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<QString>("historico");
+    QTest::addColumn<QString>("captura");
+    // linha: "ok" for the run's success text, "historico" for the history warning, else the text itself.
+    QTest::newRow("boa, loja sem documentos")
+        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":0})") << "ok" << "1" << "main_sync_ok";
+    QTest::newRow("boa, com histórico por restaurar")
+        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":8})") << "historico" << "-" << "";
+    QTest::newRow("falhada") << 500 << QByteArray(R"({"ok":false,"erro":"Servidor em manutenção"})")
+                             << QStringLiteral("⚠ Servidor em manutenção") << "-" << "main_sync_falhou";
+}
+
+void TstMainWindow::execucaoSync()
+{
+    QFETCH(int, estado);
+    QFETCH(QByteArray, ping);
+    QFETCH(QString, linha);
+    QFETCH(QString, historico);
+    QFETCH(QString, captura);
+    CentralFalsa central;
+    QVERIFY(central.iniciar());
+    central.rota("/api/sync/ping.php", RespostaCentral::json(ping, estado));
+    Janela j([&](BdTeste &t) {
+        QVERIFY(t.db().configSet("sync_servidor_url", central.url()));
+        QVERIFY(t.db().configSet("sync_api_key", "chave"));
+        QVERIFY(t.db().configSet("sync_loja_id", "4"));
+    });
+    j.entrar(10, QStringLiteral("Ana"));
+    QPushButton *botao = j.botao("syncBotao");
+    botao->click();
+    QVERIFY(!botao->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(botao->isEnabled(), 10000);
+    if (linha == QLatin1String("ok"))
+        linha = QStringLiteral("⇅ ") + I18n::t("gestao.sync_enviado_ok", {{"n", 0}});
+    else if (linha == QLatin1String("historico"))
+        linha = I18n::t("header.sync_historico_pendente");
+    auto *estadoLabel = j.filho<QLabel>("estadoLabel");
+    QTRY_COMPARE_WITH_TIMEOUT(estadoLabel->text(), linha, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(j.t.db().configStr("sync_historico_verificado", "-"), historico, 5000);
+    if (!captura.isEmpty())
+        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
+            j.w->resize(tamanho);
+            guardarCaptura(j.w.get(), captura + (tamanho.width() == 1920 ? "_1920" : "") + ".png");
+        }
 }
 
 void TstMainWindow::relogio()

@@ -1,0 +1,137 @@
+// Applying the back office's catalogue, GUI-thread side: the first whole
+// catalogue (400 families, 20,000 articles, 20,000 barcodes, 5,000
+// customers) onto a shop with 500,000 documents, and the same package again,
+// which must write no row. Each figure is set against a floor measured in the
+// same run: the same rows inserted by bare prepared statements in one
+// transaction into an empty shop.
+#include "ApoioBench.h"
+#include "db/DatabaseManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kDocs = 500000, kFamilias = 400, kArtigos = 20000, kClientes = 5000;
+
+QJsonObject pacote()
+{
+    QJsonArray familias, artigos, codigos, clientes;
+    for (int i = 1; i <= kFamilias; ++i)
+        familias.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("fam-%1").arg(i)},
+                                    {"nome", QStringLiteral("Família %1").arg(i)}, {"ativo", 1}});
+    for (int i = 1; i <= kArtigos; ++i) {
+        artigos.append(QJsonObject{{"id", i},
+                                   {"uid", QStringLiteral("art-%1").arg(i)},
+                                   {"codigo", QStringLiteral("C%1").arg(i)},
+                                   {"designacao", QStringLiteral("Artigo %1").arg(i)},
+                                   {"preco1", (i % 50) + 0.5},
+                                   {"iva", 23},
+                                   {"familia", (i % kFamilias) + 1},
+                                   {"desactivo", 0},
+                                   {"baixa_stock", 0},
+                                   {"ficha_rendimento", 1},
+                                   {"unidades", "un"},
+                                   {"flg_venda", 1},
+                                   {"flg_compra", 0},
+                                   {"iva_compra", 23},
+                                   {"stock_minimo", 0},
+                                   {"iva_codigo", "normal"}});
+        codigos.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("cb-%1").arg(i)},
+                                   {"artigo_uid", QStringLiteral("art-%1").arg(i)},
+                                   {"codigo", QStringLiteral("560%1").arg(i, 10, 10, QLatin1Char('0'))},
+                                   {"quantidade", 1}});
+    }
+    for (int i = 1; i <= kClientes; ++i)
+        clientes.append(QJsonObject{{"contribuinte", QString::number(200000000 + i)},
+                                    {"nome", QStringLiteral("Cliente %1").arg(i)},
+                                    {"limite_credito", 100},
+                                    {"ativo", 1}});
+    return {{"ok", true}, {"familias", familias}, {"artigos", artigos}, {"artigo_barcodes", codigos},
+            {"clientes", clientes}};
+}
+
+// The floor: every row of the package inserted once, statements prepared once.
+double chao(const QJsonObject &p)
+{
+    LojaBench loja(QStringLiteral("chao"));
+    if (!loja.ok)
+        return -1;
+    QSqlDatabase c = loja.db.ligacao();
+    QElapsedTimer t;
+    t.start();
+    c.transaction();
+    QSqlQuery f(c), a(c), b(c), k(c);
+    f.prepare(QStringLiteral("INSERT INTO familias (id, uid, nome, ativo) VALUES (?,?,?,?)"));
+    a.prepare(QStringLiteral("INSERT INTO artigos (id, uid, codigo, designacao, preco1, iva, familia) VALUES (?,?,?,?,?,?,?)"));
+    b.prepare(QStringLiteral("INSERT INTO artigo_barcodes (id, uid, artigo_uid, codigo, quantidade) VALUES (?,?,?,?,?)"));
+    k.prepare(QStringLiteral("INSERT INTO clientes (contribuinte, nome, limite_credito, ativo) VALUES (?,?,?,?)"));
+    const auto correr = [](QSqlQuery &q, const QJsonArray &linhas, const QStringList &campos) {
+        for (const QJsonValue &v : linhas) {
+            const QJsonObject o = v.toObject();
+            for (const QString &campo : campos)
+                q.addBindValue(o.value(campo).toVariant());
+            q.exec();
+        }
+    };
+    correr(f, p.value("familias").toArray(), {"id", "uid", "nome", "ativo"});
+    correr(a, p.value("artigos").toArray(), {"id", "uid", "codigo", "designacao", "preco1", "iva", "familia"});
+    correr(b, p.value("artigo_barcodes").toArray(), {"id", "uid", "artigo_uid", "codigo", "quantidade"});
+    correr(k, p.value("clientes").toArray(), {"contribuinte", "nome", "limite_credito", "ativo"});
+    c.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
+        return 1;
+    QElapsedTimer prep;
+    prep.start();
+    const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) ");
+    if (!execBench(loja.db, (n + "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, tot_valor, doc_serie, "
+                                 "doc_type, key_chrs, uid) SELECT i, 1, 1, i, '2024-01-01', '12:00:00', 10, 'A', 'FS', "
+                                 "'abcd', 'doc-' || i FROM n")
+                                .arg(kDocs)))
+        return 1;
+    const QJsonObject p = pacote();
+    std::printf("preparacao: %.0f ms (%d documentos; pacote de %d familias, %d artigos, %d codigos, %d clientes)\n",
+                prep.nsecsElapsed() / 1e6, kDocs, kFamilias, kArtigos, kArtigos, kClientes);
+
+    const double tChao = chao(p);
+    QString erro;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = loja.db.syncAplicarCatalogo(p, erro);
+    const double tPrimeira = t.nsecsElapsed() / 1e6;
+    if (!ok) {
+        std::printf("falhou: %s\n", qPrintable(erro));
+        return 1;
+    }
+    std::vector<double> repeticoes;
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        if (!loja.db.syncAplicarCatalogo(p, erro))
+            return 1;
+        repeticoes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(repeticoes.begin(), repeticoes.end());
+    const double tRepetida = repeticoes[1];
+    std::printf("primeira aplicacao:  %8.0f ms  chão %6.0f ms  razão %.1f  (objetivo <= 2000 ms)\n", tPrimeira, tChao,
+                tPrimeira / tChao);
+    std::printf("mesmo pacote outra vez: %5.0f ms  razão %.1f  (objetivo <= 500 ms, nenhuma linha escrita)\n", tRepetida,
+                tRepetida / tChao);
+    return 0;
+}

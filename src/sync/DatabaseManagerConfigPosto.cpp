@@ -1,0 +1,166 @@
+#include "db/DatabaseManager.h"
+
+#include "db/JsonLeitura.h"
+#include "db/TransacaoBd.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "sync/ValoresCatalogo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+
+namespace {
+
+// A station file is a few hundred bytes; anything far bigger is not one.
+constexpr qint64 kTamanhoMaximo = 1024 * 1024;
+
+QString textoAparado(const QJsonObject &o, const char *chave) { return jsonTexto(o, QLatin1String(chave)).trimmed(); }
+
+} // namespace
+
+QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca,
+                                                   bool manterDadosLocais)
+{
+    QVariantMap r{{QStringLiteral("ok"), false}, {QStringLiteral("precisaTrocarLoja"), false}};
+    const auto falha = [&r](const QString &chave, const QVariantMap &vars = {}) {
+        r.insert(QStringLiteral("erro"), I18n::t(chave, vars));
+        return r;
+    };
+
+    // A plain local file only: no scheme, no device or pipe.
+    const QFileInfo info(caminhoOuUrl);
+    QFile f(caminhoOuUrl);
+    if (!info.isFile() || info.size() > kTamanhoMaximo || !f.open(QIODevice::ReadOnly))
+        return falha(QStringLiteral("erro.ficheiro_ler"));
+    const QByteArray texto = f.read(kTamanhoMaximo + 1);
+    f.close();
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(texto, &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+        return falha(QStringLiteral("erro.ficheiro_json_invalido"));
+    const QJsonObject o = doc.object();
+
+    QList<QPair<QString, QString>> escrever;
+    if (o.value(QStringLiteral("tipo")).toString() == QLatin1String("monitor_central")) {
+        const QString url = textoAparado(o, "sync_servidor_url");
+        const QString chave = textoAparado(o, "monitor_chave");
+        if (url.isEmpty() || chave.isEmpty())
+            return falha(QStringLiteral("erro.ficheiro_config_incompleto"));
+        escrever = {{QStringLiteral("monitor_central_url"), url},
+                    {QStringLiteral("monitor_central_chave"), chave},
+                    {QStringLiteral("monitor_central_loja_id"), QString::number(jsonInteiro(o, QStringLiteral("sync_loja_id")))},
+                    {QStringLiteral("monitor_central_loja_nome"), jsonTexto(o, QStringLiteral("loja_nome"))},
+                    {QStringLiteral("monitor_central_nome"), jsonTexto(o, QStringLiteral("monitor_nome"))},
+                    {QStringLiteral("monitor_origem"), QStringLiteral("central")}};
+        QString erro;
+        if (!gravarConfigs(escrever, erro)) {
+            r.insert(QStringLiteral("erro"), erro);
+            return r;
+        }
+        if (modoTerminalQml())
+            desligarTerminalQml();
+        bool ligado = false;
+        QString erroLigacao;
+        (void)monitorCentralPedido(QStringLiteral("GET"), QStringLiteral("info"), QJsonObject(), ligado, erroLigacao,
+                                   5000);
+        r.insert(QStringLiteral("ok"), true);
+        r.insert(QStringLiteral("monitorCentral"), true);
+        r.insert(QStringLiteral("ligado"), ligado);
+        r.insert(QStringLiteral("erroLigacao"), ligado ? QString() : erroLigacao);
+        r.insert(QStringLiteral("loja"), jsonTexto(o, QStringLiteral("loja_nome")));
+        r.insert(QStringLiteral("monitor"), jsonTexto(o, QStringLiteral("monitor_nome")));
+        return r;
+    }
+
+    const QString url = textoAparado(o, "sync_servidor_url");
+    const QString chave = textoAparado(o, "sync_api_key");
+    const int lojaId = jsonInteiro(o, QStringLiteral("sync_loja_id"));
+    const QString loja = QString::number(lojaId);
+    const QString lojaNome = jsonTexto(o, QStringLiteral("loja_nome"));
+    if (url.isEmpty() || chave.isEmpty() || lojaId == 0)
+        return falha(QStringLiteral("erro.ficheiro_config_incompleto"));
+
+    const QString atual = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    if (!atual.isEmpty() && atual != QLatin1String("0") && atual != loja) {
+        if (!forcarTroca) {
+            r.insert(QStringLiteral("precisaTrocarLoja"), true);
+            r.insert(QStringLiteral("lojaAnterior"), configStr(QStringLiteral("loja_nome"), atual));
+            r.insert(QStringLiteral("lojaNova"), lojaNome.isEmpty() ? loja : lojaNome);
+            r.insert(QStringLiteral("novoUrl"), url);
+            r.insert(QStringLiteral("novoApiKey"), chave);
+            r.insert(QStringLiteral("novoLojaId"), lojaId);
+            return falha(QStringLiteral("erro.posto_configurado_outra_loja"));
+        }
+        if (!manterDadosLocais) {
+            QString copia;
+            QString erro;
+            if (!backupSeguranca(copia, erro))
+                return falha(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}});
+            if (!resetDadosLocais(erro))
+                return falha(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
+                             {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), QFileInfo(copia).fileName()}});
+            r.insert(QStringLiteral("caminhoBackup"), QFileInfo(copia).fileName());
+        }
+    }
+
+    escrever = {{QStringLiteral("sync_servidor_url"), url},
+                {QStringLiteral("sync_api_key"), chave},
+                {QStringLiteral("sync_loja_id"), loja}};
+    if (o.contains(QStringLiteral("sync_posto"))) {
+        const int posto = jsonInteiro(o, QStringLiteral("sync_posto"));
+        escrever.append({QStringLiteral("sync_posto"), QString::number(posto < 2 ? 1 : posto)});
+    } else if (configStr(QStringLiteral("sync_posto")).isEmpty()) {
+        escrever.append({QStringLiteral("sync_posto"), QStringLiteral("1")});
+    }
+    escrever.append({QStringLiteral("sync_historico_verificado"), QStringLiteral("0")});
+    if (!lojaNome.isEmpty())
+        escrever.append({QStringLiteral("loja_nome"), lojaNome});
+    if (!manterDadosLocais) {
+        const QString modulo = textoAparado(o, "fiscal_modulo");
+        if (!modulo.isEmpty())
+            escrever.append({QStringLiteral("fiscal_modulo"), modulo});
+        static const char *const chavesLoja[] = {"loja_nome_fiscal", "loja_slogan",     "loja_nif", "loja_telefone",
+                                                 "loja_email",       "loja_site",       "loja_morada",
+                                                 "loja_localidade",  "loja_cp",         "loja_pais"};
+        for (const char *k : chavesLoja) {
+            const QString v = textoAparado(o, k);
+            if (!v.isEmpty())
+                escrever.append({QLatin1String(k), v});
+        }
+    }
+    QString erro;
+    if (!gravarConfigs(escrever, erro)) {
+        r.remove(QStringLiteral("caminhoBackup"));
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
+    AppFiscal::carregar(this);
+    r.insert(QStringLiteral("ok"), true);
+    r.insert(QStringLiteral("loja"), lojaNome);
+    r.insert(QStringLiteral("lojaId"), loja);
+    r.insert(QStringLiteral("url"), url);
+    return r;
+}
+
+bool DatabaseManager::gravarConfigs(const QList<QPair<QString, QString>> &pares, QString &erro)
+{
+    TransacaoBd t(m_db);
+    if (!t.aberta()) {
+        erro = t.erro();
+        return false;
+    }
+    QList<QPair<QString, QVariant>> valores;
+    for (const auto &p : pares)
+        valores.append({p.first, p.second});
+    if (!db_escreverConfigs(m_db, valores, erro))
+        return false;
+    if (!t.confirmar()) {
+        erro = t.erro();
+        return false;
+    }
+    return true;
+}

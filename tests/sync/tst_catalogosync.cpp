@@ -1,0 +1,438 @@
+#include "TestSupport.h"
+
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject pacote(const QByteArray &json)
+{
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(json, &e);
+    if (e.error != QJsonParseError::NoError)
+        qWarning() << "fixture JSON:" << e.errorString() << json;
+    return d.object();
+}
+
+// Every table the apply may touch, as one text: the "before" and "after" of a
+// failed apply must be equal.
+const QStringList kTabelas{"familias",       "comentarios",      "artigo_barcodes", "artigos",
+                           "zonas",          "mesas",            "seccoes",         "impressoras",
+                           "balancas",       "ficha_versoes",    "artigo_componentes", "grupos_opcoes",
+                           "opcoes_grupo_itens", "artigo_grupos_opcoes", "utilizadores", "papel_permissoes",
+                           "fiscal_isencoes", "etiqueta_modelos", "clientes",       "config"};
+
+// A central article row with every column the table declares NOT NULL.
+QByteArray art(int id, const char *uid, const char *nome, double preco = 1.0, int familia = 0)
+{
+    return QStringLiteral(R"({"id": %1, "uid": "%2", "designacao": "%3", "preco1": %4, "iva": 23, "familia": %5,
+        "desactivo": 0, "baixa_stock": 0, "ficha_rendimento": 1, "flg_venda": 1, "flg_compra": 0, "iva_compra": 23,
+        "stock_minimo": 0})")
+        .arg(id)
+        .arg(QString::fromUtf8(uid), QString::fromUtf8(nome))
+        .arg(preco)
+        .arg(familia)
+        .toUtf8();
+}
+
+} // namespace
+
+// Applying the back office's catalogue package.
+class TstCatalogoSync : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void blocos_data();
+    void blocos();
+    void uidPrimeiro_data();
+    void uidPrimeiro();
+    void avisoDeLinhaIgnorada();
+    void gruposOpcoes_data();
+    void gruposOpcoes();
+    void utilizadores_data();
+    void utilizadores();
+    void restantes();
+    void tudoOuNada_data();
+    void tudoOuNada();
+    void mesmoPacoteNaoEscreve();
+
+private:
+    QString consulta(const QString &sql) { return m_bd->valor(sql).toString(); }
+    QString fotografia();
+    bool aplicar(const QByteArray &json, QString *erro = nullptr);
+    std::unique_ptr<BdTeste> m_bd;
+};
+
+void TstCatalogoSync::init()
+{
+    m_bd = std::make_unique<BdTeste>();
+    QVERIFY(m_bd->valido());
+    // Seed: zone 1, tables 1..6, sections 1..3, printer 1, the manager (user 1).
+    QVERIFY(m_bd->exec("INSERT INTO zonas (id, nome) VALUES (2, 'Esplanada')"));
+    QVERIFY(m_bd->exec("INSERT INTO contas_abertas (mesa_id, itens) VALUES (2, '[]')"));
+    QVERIFY(m_bd->exec("INSERT INTO familias (id, nome, ativo, uid) VALUES (1, 'Bebidas', 1, 'FU1'), "
+                       "(7, 'Cafés', 1, 'U'), (12, 'Doces', 1, 'OUTRO')"));
+    QVERIFY(m_bd->exec("INSERT INTO artigos (id, designacao, uid, sync_pendente) VALUES (1, 'Água', 'AU1', 0), "
+                       "(2, 'Bolo feito cá', 'AU2', 1)"));
+    QVERIFY(m_bd->exec("INSERT INTO comentarios (id, descricao, uid) VALUES (1, 'Sem gelo', 'CU1')"));
+    QVERIFY(m_bd->exec("INSERT INTO artigo_barcodes (id, artigo_uid, codigo, uid, apagado, sync_pendente) "
+                       "VALUES (1, 'AU1', '560001', 'BU1', 1, 1)"));
+}
+
+void TstCatalogoSync::cleanup() { m_bd.reset(); }
+
+QString TstCatalogoSync::fotografia()
+{
+    QString r;
+    for (const QString &t : kTabelas) {
+        QSqlQuery q(m_bd->db().ligacao());
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t)))
+            return QStringLiteral("?") + t;
+        r += t + QLatin1Char(':');
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                r += q.value(i).toString() + QLatin1Char('|');
+            r += QLatin1Char('\n');
+        }
+    }
+    return r;
+}
+
+bool TstCatalogoSync::aplicar(const QByteArray &json, QString *erro)
+{
+    QString e;
+    const bool ok = m_bd->db().syncAplicarCatalogo(pacote(json), e);
+    if (erro)
+        *erro = e;
+    else if (!ok)
+        qWarning().noquote() << "apply:" << e;
+    return ok;
+}
+
+// Absent key against empty array, block by block.
+void TstCatalogoSync::blocos_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("esperado");
+    const QString zonas = "SELECT group_concat(id) FROM (SELECT id FROM zonas ORDER BY id)";
+    const QString mesas = "SELECT COALESCE(group_concat(id), '') FROM (SELECT id FROM mesas ORDER BY id)";
+    const QString familias = "SELECT group_concat(id || ':' || ativo) FROM (SELECT * FROM familias ORDER BY id)";
+    const QString artigos = "SELECT group_concat(id || ':' || desactivo) FROM (SELECT * FROM artigos ORDER BY id)";
+    const QString seccoes = "SELECT COUNT(*) FROM seccoes";
+    QTest::newRow("zonas ausentes") << QByteArray("{}") << zonas << "1,2";
+    QTest::newRow("zonas vazias") << QByteArray(R"({"zonas": []})") << "SELECT COUNT(*) FROM zonas" << "0";
+    QTest::newRow("zonas null conta como vazio") << QByteArray(R"({"zonas": null})") << "SELECT COUNT(*) FROM zonas" << "0";
+    QTest::newRow("zonas: a enviada fica")
+        << QByteArray(R"({"zonas": [{"id": 2, "nome": "Terraço", "ordem": 1, "ativo": 1}]})")
+        << "SELECT group_concat(id || nome) FROM zonas" << "2Terraço";
+    QTest::newRow("mesas ausentes") << QByteArray("{}") << mesas << "1,2,3,4,5,6";
+    QTest::newRow("mesas vazias: a da conta aberta fica") << QByteArray(R"({"mesas": []})") << mesas << "2";
+    QTest::newRow("mesas: enviada e a da conta")
+        << QByteArray(R"({"mesas": [{"id": 9, "nome": "T9", "lugares": 2, "zona_id": 2, "ordem": 0, "ativo": 1, "multi_conta": 0}]})")
+        << mesas << "2,9";
+    QTest::newRow("familias vazias não desativam") << QByteArray(R"({"familias": []})") << familias << "1:1,7:1,12:1";
+    QTest::newRow("artigos vazios não desativam") << QByteArray(R"({"artigos": []})") << artigos << "1:0,2:0";
+    QTest::newRow("artigos: o ausente desativa-se, o pendente não")
+        << QByteArray(R"({"artigos": [)" + art(30, "AU30", "Chá") + "]}")
+        << artigos << "1:1,2:0,30:0";
+    QTest::newRow("secções vazias: todas fora") << QByteArray(R"({"seccoes": []})") << seccoes << "0";
+    QTest::newRow("comentários vazios: fora") << QByteArray(R"({"comentarios": []})")
+                                               << "SELECT COUNT(*) FROM comentarios" << "0";
+    QTest::newRow("códigos vazios: o apagado cá fica (pendente)")
+        << QByteArray(R"({"artigo_barcodes": []})") << "SELECT COUNT(*) FROM artigo_barcodes" << "1";
+}
+
+void TstCatalogoSync::blocos()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sql);
+    QFETCH(QString, esperado);
+    QVERIFY(aplicar(json));
+    QCOMPARE(consulta(sql), esperado);
+}
+
+void TstCatalogoSync::uidPrimeiro_data()
+{
+    QTest::addColumn<QByteArray>("antes");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("esperado");
+    const QString fam = "SELECT group_concat(id || ':' || nome || ':' || ativo || ':' || COALESCE(uid, '-')) FROM "
+                        "(SELECT * FROM familias ORDER BY id)";
+    QTest::newRow("central 12 sobre o local 7 (mesmo uid)")
+        << QByteArray() << QByteArray(R"({"familias": [{"id": 12, "uid": "U", "nome": "Cafés novos", "ativo": 1}]})")
+        << fam << "1:Bebidas:0:FU1,7:Cafés novos:1:U,12:Doces:0:OUTRO";
+    QTest::newRow("sem uid, id 5 sem uid local: adotado")
+        << QByteArray("INSERT INTO familias (id, nome, ativo) VALUES (5, 'Velha', 1)")
+        << QByteArray(R"({"familias": [{"id": 5, "nome": "Nova", "ativo": 1}]})")
+        << "SELECT nome FROM familias WHERE id = 5" << "Nova";
+    QTest::newRow("sem uid, id 5 com outro uid: ignorado")
+        << QByteArray("INSERT INTO familias (id, nome, ativo, uid) VALUES (5, 'Velha', 1, 'X')")
+        << QByteArray(R"({"familias": [{"id": 5, "nome": "Nova", "ativo": 1}]})")
+        << "SELECT nome || ativo FROM familias WHERE id = 5" << "Velha1";
+    QTest::newRow("uid novo, id 12 pendente cá: ignorado e sobrevive")
+        << QByteArray("UPDATE familias SET sync_pendente = 1 WHERE id = 12")
+        << QByteArray(R"({"familias": [{"id": 12, "uid": "NOVO", "nome": "Central", "ativo": 1}]})")
+        << "SELECT nome || ativo || sync_pendente FROM familias WHERE id = 12" << "Doces11";
+    QTest::newRow("uid novo, id 12 com outro uid: ignorado e desativado")
+        << QByteArray()
+        << QByteArray(R"({"familias": [{"id": 12, "uid": "NOVO", "nome": "Central", "ativo": 1},
+                                        {"id": 1, "uid": "FU1", "nome": "Bebidas", "ativo": 1}]})")
+        << "SELECT nome || ativo FROM familias WHERE id = 12" << "Doces0";
+    QTest::newRow("secção com outro uid: apagada")
+        << QByteArray("UPDATE seccoes SET uid = 'S-' || id")
+        << QByteArray(R"({"seccoes": [{"id": 2, "uid": "SX", "nome": "Bar central", "ordem": 0, "ativo": 1}]})")
+        << "SELECT COUNT(*) FROM seccoes" << "0";
+    QTest::newRow("artigo pendente por uid: não escrito, fica pendente")
+        << QByteArray()
+        << QByteArray(R"({"artigos": [)" + art(2, "AU2", "Bolo central") + "]}")
+        << "SELECT designacao || sync_pendente || desactivo FROM artigos WHERE id = 2" << "Bolo feito cá10";
+    QTest::newRow("código apagado cá: intocado")
+        << QByteArray()
+        << QByteArray(R"({"artigo_barcodes": [{"id": 40, "uid": "BU1", "artigo_uid": "AU1", "codigo": "999", "quantidade": 1}]})")
+        << "SELECT group_concat(id || codigo || apagado) FROM artigo_barcodes" << "15600011";
+    QTest::newRow("Monitor vira impressora")
+        << QByteArray()
+        << QByteArray(R"({"seccoes": [{"id": 1, "nome": "Cozinha", "ordem": 0, "ativo": 1, "modo_envio": "Monitor"},
+                                       {"id": 2, "nome": "Bar", "ordem": 1, "ativo": 1, "modo_envio": "ambos"}]})")
+        << "SELECT group_concat(modo_envio) FROM (SELECT modo_envio FROM seccoes ORDER BY id)" << "impressora,ambos";
+    QTest::newRow("texto de número num id é aceite")
+        << QByteArray() << QByteArray(R"({"zonas": [{"id": "3", "nome": "Sala", "ordem": 0, "ativo": 1}]})")
+        << "SELECT group_concat(id) FROM zonas" << "3";
+}
+
+void TstCatalogoSync::uidPrimeiro()
+{
+    QFETCH(QByteArray, antes);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sql);
+    QFETCH(QString, esperado);
+    if (!antes.isEmpty())
+        QVERIFY(m_bd->exec(QString::fromUtf8(antes)));
+    QVERIFY(aplicar(json));
+    QCOMPARE(consulta(sql), esperado);
+}
+
+void TstCatalogoSync::avisoDeLinhaIgnorada()
+{
+    QVERIFY(m_bd->exec("INSERT INTO familias (id, nome, ativo, uid) VALUES (5, 'Velha', 1, 'X')"));
+    CapturaLog log;
+    QVERIFY(aplicar(R"({"familias": [{"id": 5, "nome": "Nova", "ativo": 1}]})"));
+    QVERIFY(log.contem("DB: pull de familias — id 5 já usado localmente por outra família (uid diferente/pendente) "
+                       "— linha central ignorada nesta sincronização."));
+}
+
+void TstCatalogoSync::gruposOpcoes_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("esperado");
+    // Local: group 1 "Molho" (uid G1, pending) with option "Picante"; group 2
+    // "Pão" (uid G2) with option "Centeio"; group 3 without uid; links of
+    // article 1 (Água, AU1) to groups 1 and 2.
+    QTest::newRow("uid: vazio apaga os não pendentes")
+        << QByteArray(R"({"grupos_opcoes": []})") << "grupos 1Molho | opcoes Picante | ligacoes 1-1";
+    QTest::newRow("uid: pendente fica com o seu; novo grupo e opções")
+        << QByteArray(R"({"grupos_opcoes": [{"uid": "G1", "nome": "Molho central", "selecao_min": 0, "selecao_max": 2},
+                                              {"uid": "G2", "nome": "Pão central", "selecao_min": 1, "selecao_max": 1},
+                                              {"uid": "G9", "nome": "Extra", "selecao_min": 0, "selecao_max": 3}],
+                          "opcoes_grupo_itens": [{"grupo_uid": "G1", "nome": "Doce"},
+                                                 {"grupo_uid": "G9", "nome": "Queijo", "preco_extra": 0.5}],
+                          "artigo_grupos_opcoes": [{"artigo_uid": "AU1", "grupo_uid": "G9", "ordem": 1},
+                                                   {"artigo_uid": "AU2", "grupo_uid": "G9", "ordem": 1}]})")
+        << "grupos 1Molho,2Pão central,4Extra | opcoes Picante,Queijo | ligacoes 1-4";
+    QTest::newRow("modo id: replicado, o pendente sem id vai-se")
+        << QByteArray(R"({"grupos_opcoes": [{"id": 2, "nome": "Pão", "selecao_min": 0, "selecao_max": 1}],
+                          "opcoes_grupo_itens": [{"id": 5, "grupo_id": 2, "nome": "Branco", "preco_extra": 0, "padrao": 1, "ordem": 0}],
+                          "artigo_grupos_opcoes": []})")
+        << "grupos 2Pão | opcoes Branco | ligacoes ";
+}
+
+void TstCatalogoSync::gruposOpcoes()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, esperado);
+    QVERIFY(m_bd->exec("INSERT INTO grupos_opcoes (id, nome, uid, sync_pendente) VALUES (1, 'Molho', 'G1', 1), "
+                       "(2, 'Pão', 'G2', 0), (3, 'Sem uid', NULL, 0)"));
+    QVERIFY(m_bd->exec("INSERT INTO opcoes_grupo_itens (id, grupo_id, nome) VALUES (1, 1, 'Picante'), (2, 2, 'Centeio')"));
+    QVERIFY(m_bd->exec("INSERT INTO artigo_grupos_opcoes (id, artigo_id, grupo_id) VALUES (1, 1, 1), (2, 1, 2)"));
+    QVERIFY(aplicar(json));
+    QCOMPARE(consulta("SELECT 'grupos ' || (SELECT group_concat(id || nome) FROM (SELECT * FROM grupos_opcoes ORDER BY id))"
+                      " || ' | opcoes ' || (SELECT COALESCE(group_concat(nome), '') FROM (SELECT nome FROM opcoes_grupo_itens ORDER BY nome))"
+                      " || ' | ligacoes ' || (SELECT COALESCE(group_concat(artigo_id || '-' || grupo_id), '') FROM "
+                      "(SELECT * FROM artigo_grupos_opcoes ORDER BY artigo_id, grupo_id))"),
+             esperado);
+}
+
+void TstCatalogoSync::utilizadores_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("esperado");
+    // Local: 20 Ana (uid UA, pending, PIN 1111 to change 0), 21 Rui (uid UR,
+    // PIN 2222, to change 1), 22 Eva (uid UE, opened the open session), 23 Zé
+    // (uid UZ), 24 Lia (pending, no uid).
+    QTest::newRow("vazio não escreve nem desativa")
+        << QByteArray(R"({"utilizadores": []})")
+        << "20Ana1111/0a1,21Rui2222/1a1,22Eva3333/0a1,23Zé4444/0a1,24Lia5555/0a1";
+    QTest::newRow("pendente guarda o PIN; ausentes desativados salvo caixa aberta e pendente")
+        << QByteArray(R"({"utilizadores": [
+             {"id": 20, "uid": "UA", "nome": "Ana C", "pin_code": "9999", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0, "pin_alterar": 1},
+             {"id": 21, "uid": "UR", "nome": "Rui C", "pin_code": "8888", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+             {"id": 24, "uid": "UL", "nome": "Lia C", "pin_code": "7777", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+             {"id": 30, "uid": "UN", "nome": "Novo", "pin_code": "6666", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0, "pin_alterar": null}]})")
+        << "20Ana C1111/0a1,21Rui C8888/1a1,22Eva3333/0a1,23Zé4444/0a0,24Lia5555/0a1,30Novo6666/0a1";
+}
+
+void TstCatalogoSync::utilizadores()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, esperado);
+    QVERIFY(m_bd->exec("DELETE FROM utilizadores"));
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, uid, sync_pendente, pin_alterar) VALUES "
+                       "(20, 'Ana', '1111', 'UA', 1, 0), (21, 'Rui', '2222', 'UR', 0, 1), (22, 'Eva', '3333', 'UE', 0, 0), "
+                       "(23, 'Zé', '4444', 'UZ', 0, 0), (24, 'Lia', '5555', NULL, 1, 0)"));
+    QVERIFY(m_bd->exec("INSERT INTO caixa_sessao (posto, estado, operador_abertura, data_abertura) "
+                       "VALUES (1, 'aberta', 22, '2026-03-01 08:00:00')"));
+    QVERIFY(aplicar(json));
+    QCOMPARE(consulta("SELECT group_concat(id || nome || pin_code || '/' || pin_alterar || 'a' || ativo) FROM "
+                      "(SELECT * FROM utilizadores ORDER BY id)"),
+             esperado);
+}
+
+// Permissions, exemptions, label templates, customers, van and network settings, config pairs.
+void TstCatalogoSync::restantes()
+{
+    QVERIFY(m_bd->exec("INSERT INTO clientes (contribuinte, nome, sync_pendente) VALUES ('500100200', 'Local pendente', 1), "
+                       "('500100300', 'Antigo', 0), ('500100400', 'Fica', 0)"));
+    QVERIFY(m_bd->exec("INSERT INTO fiscal_isencoes (codigo, mencao, mencao_saft) VALUES ('M07', 'a', 'b')"));
+    QVERIFY(aplicar(R"({
+        "papel_permissoes": [{"papel": "caixa", "grupo": "vendas", "permitido": 1}],
+        "fiscal_isencoes": [],
+        "etiqueta_modelos": [{"id": 3, "nome": "Prateleira", "tipo": "a4", "desenho": "prateleira", "largura": 70,
+                              "altura": 37, "colunas": 3, "linhas": 8, "margem_sup": 0, "margem_esq": 0, "espaco_h": 0,
+                              "espaco_v": 0, "cortes": 0, "barcode": 1, "ativo": 1, "ordem": 0}],
+        "clientes": [{"contribuinte": " 500100200 ", "nome": "Central"},
+                     {"contribuinte": "500100300", "nome": "Novo nome", "limite_credito": 250, "ativo": 1},
+                     {"contribuinte": "   ", "nome": "Vazio"},
+                     {"contribuinte": "500100500", "nome": "Inserido", "ativo": 1},
+                     {"contribuinte": "500100600", "ativo": 1}],
+        "autovenda_gt_global": null,
+        "armazens_rede": {"x": 1},
+        "config": [{"chave": "loja_nome", "valor": "Loja Central"}, {"chave": "num", "valor": 5}]
+    })"));
+    QCOMPARE(consulta("SELECT group_concat(papel || grupo || permitido) FROM papel_permissoes"), "caixavendas1");
+    QCOMPARE(consulta("SELECT group_concat(codigo) FROM fiscal_isencoes"), "M07");
+    QCOMPARE(consulta("SELECT nome || colunas || linhas FROM etiqueta_modelos"), "Prateleira38");
+    QCOMPARE(consulta("SELECT group_concat(contribuinte || ':' || nome || ':' || limite_credito || ':' || sincronizado) FROM "
+                      "(SELECT * FROM clientes ORDER BY contribuinte)"),
+             "500100200:Local pendente:0:0,500100300:Novo nome:250:1,500100400:Fica:0:0,500100500:Inserido:0:1");
+    QCOMPARE(consulta("SELECT COALESCE(valor, '<null>') FROM config WHERE chave = 'autovenda_gt_global_json'"), "<null>");
+    QCOMPARE(consulta("SELECT valor FROM config WHERE chave = 'armazens_rede_json'"), "[]");
+    QCOMPARE(consulta("SELECT COALESCE(valor, '<null>') FROM config WHERE chave = 'num'"), "<null>");
+    QCOMPARE(AppFiscal::dadoLoja("nome"), QStringLiteral("Loja Central"));
+}
+
+// A failure anywhere leaves every table as it was, the fiscal state included.
+void TstCatalogoSync::tudoOuNada_data()
+{
+    QTest::addColumn<QByteArray>("preparar");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("erro");
+    const QByteArray antes = R"("familias": [{"id": 50, "uid": "F50", "nome": "Nova", "ativo": 1}],
+        "artigos": [)" + art(51, "A51", "Novo") + R"(],
+        "config": [{"chave": "loja_nome", "valor": "Nunca"}])";
+    QTest::newRow("família sem ativo")
+        << QByteArray() << QByteArray(R"({"familias": [{"id": 60, "uid": "F60", "nome": "Sem ativo"}],
+                                          "config": [{"chave": "loja_nome", "valor": "Nunca"}]})")
+        << "NOT NULL constraint failed: familias.ativo";
+    QTest::newRow("comentário sem descrição")
+        << QByteArray() << "{" + antes + R"(, "comentarios": [{"id": 3, "uid": "C3"}]})"
+        << "NOT NULL constraint failed: comentarios.descricao";
+    QTest::newRow("limpeza das zonas falha")
+        << QByteArray("CREATE TRIGGER zona_presa BEFORE DELETE ON zonas BEGIN SELECT RAISE(ABORT, 'zona presa'); END")
+        << "{" + antes + R"(, "zonas": []})" << "zona presa";
+    QTest::newRow("limpeza das mesas falha")
+        << QByteArray("CREATE TRIGGER mesa_presa BEFORE DELETE ON mesas BEGIN SELECT RAISE(ABORT, 'mesa presa'); END")
+        << "{" + antes + R"(, "zonas": [], "mesas": []})" << "mesa presa";
+    const QString recusa = "sync.erro_valor_recusado";
+    QTest::newRow("id com SQL") << QByteArray()
+                                << "{" + antes + R"(, "mesas": [{"id": "5) OR (1=1", "nome": "X", "ativo": 1}]})"
+                                << recusa + "|mesas|id|1";
+    QTest::newRow("id 1e20") << QByteArray()
+                             << "{" + antes + R"(, "zonas": [{"id": 1e20, "nome": "X", "ativo": 1}]})"
+                             << recusa + "|zonas|id|1";
+    QTest::newRow("referência não inteira")
+        << QByteArray() << "{" + antes + R"(, "mesas": [{"id": 4, "nome": "X", "zona_id": 1.5}]})"
+        << recusa + "|mesas|zona_id|1";
+    QTest::newRow("preço fora dos limites")
+        << QByteArray() << QByteArray(R"({"familias": [{"id": 50, "uid": "F50", "nome": "Nova", "ativo": 1}], "artigos": [)")
+               + art(9, "A9", "Caro", 2e6) + "]}"
+        << recusa + "|artigos|preco1|1";
+    QTest::newRow("IVA em texto") << QByteArray()
+                                  << QByteArray(R"({"artigos": [{"id": 9, "uid": "A9", "designacao": "X", "iva": "vinte"}]})")
+                                  << recusa + "|artigos|iva|1";
+    QTest::newRow("opção com preço negativo")
+        << QByteArray()
+        << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
+             "opcoes_grupo_itens": [{"grupo_uid": "G", "nome": "x", "preco_extra": -3}]})"
+        << recusa + "|opcoes_grupo_itens|preco_extra|1";
+}
+
+void TstCatalogoSync::tudoOuNada()
+{
+    QFETCH(QByteArray, preparar);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, erro);
+    if (!preparar.isEmpty())
+        QVERIFY(m_bd->exec(QString::fromUtf8(preparar)));
+    AppFiscal::carregar(&m_bd->db());
+    const QString nome = AppFiscal::dadoLoja("nome");
+    const QString antes = fotografia();
+    QString e;
+    QVERIFY(!aplicar(json, &e));
+    if (erro.startsWith("sync.")) {
+        const QStringList p = erro.split('|');
+        QCOMPARE(e, I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));
+    } else {
+        QVERIFY2(e.startsWith(erro), qPrintable(e)); // the driver's own text
+    }
+    QCOMPARE(fotografia(), antes);
+    QCOMPARE(AppFiscal::dadoLoja("nome"), nome);
+    QCOMPARE(consulta("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%OR (1=1%'"), "0");
+}
+
+// A package equal to what is stored writes no row.
+void TstCatalogoSync::mesmoPacoteNaoEscreve()
+{
+    const QByteArray json = QByteArray(R"({
+        "familias": [{"id": 1, "uid": "FU1", "nome": "Bebidas", "ativo": 1, "cor_hex": "#123456"}],
+        "artigos": [)" + art(1, "AU1", "Água", 0.8, 1) + "," + art(3, "AU3", "Sumo", 1.5, 1) + R"(],
+        "zonas": [{"id": 1, "nome": "Salão", "ordem": 0, "ativo": 1}],
+        "mesas": [{"id": 1, "nome": "Salão 1", "lugares": 4, "zona_id": 1, "ordem": 0, "ativo": 1, "multi_conta": 0}],
+        "seccoes": [{"id": 1, "uid": "S1", "nome": "Cozinha", "ordem": 0, "ativo": 1, "modo_envio": "impressora"}],
+        "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234", "usa_pos": 1, "ativo": 1,
+                          "gestor_pos": 1, "super_user": 1, "pin_alterar": 0}],
+        "ficha_versoes": [{"id": 1, "artigo_id": 3, "data_inicio": "2026-01-01", "rendimento": 1, "criado_em": "2026-01-01"}]
+    })");
+    QVERIFY(aplicar(json));
+    QVERIFY(m_bd->exec("CREATE TABLE escritas (t TEXT)"));
+    for (const QString &t : QStringList{"familias", "artigos", "zonas", "mesas", "seccoes", "utilizadores", "ficha_versoes"}) {
+        QVERIFY(m_bd->exec(QStringLiteral("CREATE TRIGGER e_%1_u AFTER UPDATE ON %1 BEGIN INSERT INTO escritas VALUES ('%1'); END").arg(t)));
+        QVERIFY(m_bd->exec(QStringLiteral("CREATE TRIGGER e_%1_i AFTER INSERT ON %1 BEGIN INSERT INTO escritas VALUES ('%1'); END").arg(t)));
+        QVERIFY(m_bd->exec(QStringLiteral("CREATE TRIGGER e_%1_d AFTER DELETE ON %1 BEGIN INSERT INTO escritas VALUES ('%1'); END").arg(t)));
+    }
+    QVERIFY(aplicar(json));
+    QCOMPARE(consulta("SELECT COALESCE(group_concat(t), '') FROM escritas"), QString());
+}
+
+QTEST_MAIN(TstCatalogoSync)
+#include "tst_catalogosync.moc"
