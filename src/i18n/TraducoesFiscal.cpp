@@ -298,6 +298,8 @@ const LinhaTraducao linhas[] = {
      "Could not get the proposal for a new series:\n:erro", "Kan het voorstel voor een nieuwe reeks niet ophalen:\n:erro"},
 
     // ---- compras, docarm, forn, stock, inv: single messages of stock and purchasing ----
+    {"compras.erro_custo", "O custo da linha :n não é um número válido.", "The cost of line :n is not a valid number.",
+     "De kostprijs van regel :n is geen geldig getal."},
     {"compras.erro_fornecedor", "Escolha o fornecedor.", "Choose the supplier.", "Kies de leverancier."},
     {"docarm.erro_destino", "Escolha um armazém de destino diferente da origem.",
      "Choose a destination warehouse other than the origin.", "Kies een bestemmingsmagazijn dat verschilt van de herkomst."},
@@ -391,6 +393,12 @@ const LinhaTraducao linhas[] = {
     {"cs.docarm_desc", "Entradas, saídas e transferências de stock entre armazéns.",
      "Stock in, stock out and transfers between warehouses.",
      "Inboekingen, uitboekingen en overboekingen tussen magazijnen."},
+    {"cs.erro_definicao", "Não foi possível guardar esta opção; vale só para este documento.",
+     "This option could not be saved; it applies to this document only.",
+     "Deze optie kon niet worden bewaard; ze geldt alleen voor dit document."},
+    {"cs.erro_leitura", "Não foi possível ler a lista. Tente novamente; se persistir, veja o registo.",
+     "The list could not be read. Try again; if it persists, see the log.",
+     "De lijst kon niet worden gelezen. Probeer opnieuw; blijft het, bekijk het logboek."},
     {"cs.escolher_destino", "— escolhe o armazém de destino —", "— choose the destination warehouse —",
      "— kies het bestemmingsmagazijn —"},
     {"cs.escolher_fornecedor", "— escolhe o fornecedor —", "— choose the supplier —", "— kies de leverancier —"},

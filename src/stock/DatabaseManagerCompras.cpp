@@ -13,6 +13,7 @@
 #include "sync/DbUid.h"
 
 #include <QDate>
+#include <cmath>
 #include <QDebug>
 #include <QTime>
 
@@ -140,6 +141,16 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(QStringLiteral("stock.erro_sem_linhas"));
+    // A cost that is not a finite number would store NaN or infinity: refuse the purchase.
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
+        bool numero = true;
+        const double c = l.value(QStringLiteral("custo_unit"), 0.0).toDouble(&numero);
+        if (!numero || !std::isfinite(c)) {
+            r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("compras.erro_custo"), {{QStringLiteral("n"), i + 1}}));
+            return r;
+        }
+    }
 
     const QString fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
     QString fornNome;
@@ -344,6 +355,13 @@ QVariantList DatabaseManager::comprasListarQml()
 
 QVariantList DatabaseManager::comprasListarQml(int dias)
 {
+    return comprasListar(dias, nullptr);
+}
+
+QVariantList DatabaseManager::comprasListar(int dias, bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -366,6 +384,8 @@ QVariantList DatabaseManager::comprasListarQml(int dias)
             {QStringLiteral("total"), q.value(6).toDouble()},
             {QStringLiteral("linhas"), q.value(7).toInt()}});
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 
