@@ -129,3 +129,7 @@
 #define COR_TINTA_MEDIA "#555"          // small print
 #define COR_TINTA_CLARA "#777"          // "no sales" note
 #define COR_TINTA_TENUE "#999"          // dashed rules, notes
+
+// stock and purchasing screen, back-office navigation cards
+#define COR_CARTAO_NAV_REALCE "#243042"  // hovered navigation card
+#define COR_CARTAO_NAV_PREMIDO "#2b384d" // pressed navigation card
