@@ -13,11 +13,11 @@ CartaoNav criarCartaoNav(const QString &icone, const QString &titulo, const QStr
     c.botao = new QPushButton;
     c.botao->setCursor(Qt::PointingHandCursor);
     c.botao->setFocusPolicy(Qt::NoFocus);
-    c.botao->setMinimumHeight(110);
+    c.botao->setMinimumHeight(110); // also in its style: a host's "min-height: 0" must not shrink it
     c.botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     c.botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px;"
-        " text-align: left; }"
+        " text-align: left; min-height: 110px; }"
         "QPushButton:hover { border-color: " COR_AMBAR "; background: " COR_CARTAO_NAV_REALCE "; }"
         "QPushButton:pressed { background: " COR_CARTAO_NAV_PREMIDO "; }"));
 
@@ -70,11 +70,11 @@ CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &ti
     h->setSpacing(12);
 
     c.botaoVoltar = new QPushButton(textoVoltar);
-    c.botaoVoltar->setFixedHeight(36);
+    c.botaoVoltar->setFixedHeight(36); // the style holds it too (34 px inside a 1 px border)
     c.botaoVoltar->setCursor(Qt::PointingHandCursor);
     c.botaoVoltar->setStyleSheet(QStringLiteral(
         "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300 ";"
-        " border-radius: 6px; font-size: 13px; padding: 0 16px; min-height: 0; }"
+        " border-radius: 6px; font-size: 13px; padding: 0 16px; min-height: 34px; max-height: 34px; }"
         "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }"));
     h->addWidget(c.botaoVoltar);
 

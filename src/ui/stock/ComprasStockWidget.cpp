@@ -5,6 +5,7 @@
 #include "ui/CoresTema.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
+#include "ui/gestao/EstiloGestao.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,7 +77,9 @@ QString ComprasStockWidget::estilo()
         "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE "; border: none; color: white; font-weight: bold; }"
         "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }"
         "QPushButton#linhaX { padding: 0; min-width: 34px; max-width: 34px; max-height: 28px; font-size: 13px;"
-        " color: " COR_VERMELHO_PALIDO "; }");
+        " color: " COR_VERMELHO_PALIDO "; }")
+        // tick boxes a finger can find on the dark background
+        + estiloCaixasSelecaoGestao();
 }
 
 ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bool apenasFornecedores_)
