@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
 #include <QSqlError>
@@ -128,11 +129,13 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     // station network's error text, or "sem ligação ao servidor".
     if (ServidorRemoto *s = servidorRemoto())
         return s->clienteGravar(c, erro);
-    const QString nif = c.contribuinte.trimmed();
-    const QString nome = c.nome.trimmed();
-    const QString morada = c.morada.trimmed();
-    const QString codPostal = c.cod_postal.trimmed();
-    const QString localidade = c.localidade.trimmed();
+    // The customer's texts enter invoices and slips: no control or
+    // bidirectional-override characters.
+    const QString nif = textoSemControlo(c.contribuinte).trimmed();
+    const QString nome = textoSemControlo(c.nome).trimmed();
+    const QString morada = textoSemControlo(c.morada).trimmed();
+    const QString codPostal = textoSemControlo(c.cod_postal).trimmed();
+    const QString localidade = textoSemControlo(c.localidade).trimmed();
     if (nif.isEmpty() || nome.isEmpty() || morada.isEmpty() || codPostal.isEmpty() || localidade.isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
         return false;
@@ -167,8 +170,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     q.addBindValue(morada.left(150));
     q.addBindValue(codPostal.left(20));
     q.addBindValue(localidade.left(80));
-    q.addBindValue(c.telefone.trimmed().left(30));
-    q.addBindValue(c.email.trimmed().left(120));
+    q.addBindValue(textoSemControlo(c.telefone).trimmed().left(30));
+    q.addBindValue(textoSemControlo(c.email).trimmed().left(120));
     q.addBindValue(limite);
     if (encontrado)
         q.addBindValue(existente.id);

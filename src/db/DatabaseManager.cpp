@@ -72,7 +72,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
             return recusar(QStringLiteral("o ficheiro tem dados de outro programa (tabelas sem a tabela config); "
                                             "não foi alterado"));
         case EstadoFicheiroBd::Ilegivel:
-            return recusar(textoBdIlegivel(motivo));
+            return recusar(textoBdIlegivel(caminho, motivo));
         }
     }
 
@@ -80,8 +80,10 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     m_db.setDatabaseName(caminho);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {
-        m_ultimoErro = textoErroSql(m_db);
-        qWarning() << "DB: Erro ao ligar (SQLite):" << m_ultimoErro;
+        const QString motivo = textoErroSql(m_db);
+        const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), motivo);
+        m_ultimoErro = disco.isEmpty() ? motivo : disco;
+        qWarning() << "DB: Erro ao ligar (SQLite):" << motivo;
         return false;
     }
     db_permissoesEmUso(caminho);
@@ -94,7 +96,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
             const QString motivo = textoErroSql(q);
             q.finish();
             fecharLigacao();
-            return recusarBd(textoBdIlegivel(motivo));
+            return recusarBd(textoBdIlegivel(caminho, motivo));
         }
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -118,7 +120,8 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     if (!ok) {
         // The file is open but its layout is incomplete: report it rather than
         // let the program run on a half-built database.
-        m_ultimoErro = erro;
+        const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), erro);
+        m_ultimoErro = disco.isEmpty() ? erro : disco;
         qWarning() << "DB: base de dados incompleta:" << erro;
         return false;
     }
@@ -133,12 +136,17 @@ bool DatabaseManager::recusarBd(const QString &motivo)
     return false;
 }
 
-QString DatabaseManager::textoBdIlegivel(const QString &motivo)
+QString DatabaseManager::textoBdIlegivel(const QString &caminho, const QString &motivo)
 {
     const QString m = motivo.toLower();
     if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("busy")))
         return QStringLiteral("a base de dados está a ser usada por outro programa (outra cópia do Tarvelo POS?); "
                               "fecha-o e tenta de novo");
+    // A write that failed because of the disk or the folder is said so: the
+    // file itself is not to blame.
+    const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), motivo);
+    if (!disco.isEmpty())
+        return disco;
     if (m.contains(QLatin1String("readonly")) || m.contains(QLatin1String("read-only")))
         return QStringLiteral("a base de dados é só de leitura; o Tarvelo POS precisa de a poder escrever");
     return QStringLiteral("o ficheiro não é uma base de dados legível (%1)").arg(motivo);

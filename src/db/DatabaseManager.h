@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -55,6 +57,11 @@ struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
 struct DocumentoGestao;               // gestao/DocumentoGestao.h
 struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
 enum class PassoAssistente;           // app/DadosAssistente.h
+struct SyncPendentesInfo;             // sync/SyncPendentesInfo.h
+struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
+struct SyncTabelaInfo;                // sync/SyncTabelaInfo.h
+struct SyncLogInfo;                   // sync/SyncLogInfo.h
+struct TabelaSync;                    // sync/DbSync.h
 
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
@@ -293,7 +300,6 @@ public:
 
     // ---- demo store and Tax Authority credentials (fiscal/DatabaseManagerDemo.cpp) ----
     bool modoDemo();
-    bool syncConfigurado();
     Q_INVOKABLE QVariantMap modoDemoInfoQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap definirModoDemoLocalQml(int operadorId, bool ativo);
     Q_INVOKABLE bool atCredenciaisLocais();
@@ -729,6 +735,64 @@ public:
     // starts serving. Rows removed, -1 on failure.
     [[nodiscard]] int pedidosRegistoLimpar();
 
+    // ---- upload to the back office (sync/DatabaseManagerSyncEnvio.cpp) ----
+    // Local database only, never forwarded; the back-office client is the caller.
+    // The upload package: the 24 keys of db_tabelasPacoteSync(), each an array
+    // of at most limite pending rows in id order (empty when nothing is
+    // pending or its query fails). Reads only.
+    QJsonObject syncRecolherPendentes(int limite);
+    // One key of the package, read in one short step (the client reads the
+    // package a table at a time, the event loop running between tables); the
+    // rows as read, their JSON made later (off this thread by the client).
+    TabelaSync syncRecolherTabela(const QString &tabela, int limite);
+    // Records that the back office applied these rows of one table, in one
+    // transaction: a cursor table's cursor moves to the largest id; a flag
+    // table clears the flag only on rows that its reader still reads exactly
+    // as sent (a row changed meanwhile stays pending and goes again); option
+    // groups sent eliminated leave with their options and links; deleted
+    // barcodes no longer pending are purged; customers become "sincronizado".
+    // A failed statement skips its row; a failed transaction or commit
+    // acknowledges nothing of the table (false with erro).
+    [[nodiscard]] bool syncConfirmarTabela(const QString &tabela, const TabelaSync &linhas, QString *erro = nullptr);
+    // The whole acknowledged package, table by table in db_ordemConfirmacaoSync() order.
+    void syncConfirmarEnvio(const QMap<QString, TabelaSync> &enviado);
+
+    // ---- upload state and read-outs (sync/DatabaseManagerSyncEstado.cpp) ----
+    // The back office may be called: not a terminal, and the settings form a
+    // complete ConfigSync (the rule WebSyncClient::configurado applies too).
+    bool syncConfigurado();
+    // Rows waiting for upload per table; a failing count reads 0.
+    SyncPendentesInfo syncContarPendentes();
+    // The counts under their keys, plus "total" (transport documents included).
+    Q_INVOKABLE QVariantMap syncContarPendentesQml();
+    // Whether any of those counts is above 0, by one EXISTS query (the
+    // header's per-second check); true when the query fails.
+    bool syncHaPendentes();
+    // The newest documents, newest first, each marked sent or not by the cursor.
+    QList<SyncDocumentoInfo> syncUltimosDocumentos(int limite);
+    // Row counts of the 15 synchronised tables shown on the sync page.
+    QList<SyncTabelaInfo> syncResumoTabelas();
+    Q_INVOKABLE QVariantList syncResumoTabelasQml();
+
+    // ---- sync log, local movement reset, pictures (sync/DatabaseManagerSyncLog.cpp) ----
+    // Appends a row (registos below 0 stored as NULL) and keeps the newest 500;
+    // a failure is logged, not reported.
+    void syncLogGravar(const QString &operacao, bool ok, const QString &mensagem, int registos);
+    // The newest limite rows, newest first (a negative limite: all).
+    QList<SyncLogInfo> syncLogListar(int limite);
+    // Empties the 21 movement tables and removes the 11 upload cursors in one
+    // transaction; on failure nothing changes and erro names the table.
+    [[nodiscard]] bool limparMovimentosLocais(QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap limparMovimentosLocaisQml();
+    // Distinct picture names of articles and families, trimmed, none empty.
+    QStringList imagensReferenciadas();
+    // (id, img) of the rows whose picture is still only on this station ("local_...").
+    QList<QPair<int, QString>> artigosImagemLocal();
+    QList<QPair<int, QString>> familiasImagemLocal();
+    // Sets the picture name and nothing else (sync_pendente untouched).
+    [[nodiscard]] bool artigoDefinirImagem(int id, const QString &img);
+    [[nodiscard]] bool familiaDefinirImagem(int id, const QString &img);
+
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
     QMap<int, RotaProducao> mapaProducao();
@@ -823,7 +887,7 @@ private:
     QString m_ultimoErro;
     // ---- opening checks (db/DatabaseManager.cpp) ----
     bool recusarBd(const QString &motivo);
-    static QString textoBdIlegivel(const QString &motivo);
+    static QString textoBdIlegivel(const QString &caminho, const QString &motivo);
 
     QString m_caminhoBd;
     QString m_nomeLigacao;

@@ -93,7 +93,7 @@ bool lerRede(const QString &host, quint16 porta, int timeoutMs, QByteArray *dado
     s.connectToHost(host, porta, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (!s.waitForConnected(kEsperaLigarMs)) {
         *erro = erroT("balanca.erro_ligar_rede",
-                      {{QStringLiteral("endereco"), QStringLiteral("%1:%2").arg(host).arg(porta)},
+                      {{QStringLiteral("endereco"), QStringLiteral("%1:%2").arg(host, QString::number(porta))},
                        {QStringLiteral("detalhe"), s.errorString()}});
         s.abort();
         return false;

@@ -144,7 +144,7 @@ bool enviarRede(const DestinoImpressora &d, const QByteArray &dados, QString *er
         s.waitForDisconnected(DESLIGAR_MS);
     s.abort();
 
-    g_ultimoEnvio = QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par).arg(escritos).arg(local);
+    g_ultimoEnvio = QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par, QString::number(escritos), local);
     qInfo().noquote() << "PrinterManager: enviado" << g_ultimoEnvio;
     return true;
 }

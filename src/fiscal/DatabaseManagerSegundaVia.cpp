@@ -129,8 +129,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                 r.motivo_nc = q.value(0).toString();
                 if (!q.value(1).isNull())
                     r.ref_origem = QStringLiteral("%1 %2/%3")
-                                       .arg(q.value(1).toString(), q.value(2).toString())
-                                       .arg(q.value(3).toInt());
+                                       .arg(q.value(1).toString(), q.value(2).toString(),
+                                            QString::number(q.value(3).toInt()));
             }
         }
         if (r.ref_origem.isEmpty() && obs.startsWith(QLatin1String("Ref: ")))

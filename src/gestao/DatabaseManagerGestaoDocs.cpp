@@ -225,7 +225,7 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
     for (const DocumentoGestao &d : gestaoDocumentos(data))
         lista << QVariantMap{{QStringLiteral("id"), d.id},
                              {QStringLiteral("numDoc"),
-                              QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie).arg(d.numero)},
+                              QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie, QString::number(d.numero))},
                              {QStringLiteral("h_doc"), d.h_doc},
                              {QStringLiteral("nome_cf"), d.nome_cf},
                              {QStringLiteral("contribuinte"), d.contribuinte},

@@ -178,7 +178,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
                     continue;
                 const QString e = mover(c.ingrediente_id, -qtd, nota);
                 if (!e.isEmpty())
-                    erros << QStringLiteral("ingrediente %1: %2").arg(c.ingrediente_id).arg(e);
+                    erros << QStringLiteral("ingrediente %1: %2").arg(QString::number(c.ingrediente_id), e);
             }
             continue;
         }
@@ -193,7 +193,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
         }
         const QString e = mover(artigoId, -it.quantidade, obs);
         if (!e.isEmpty()) {
-            erros << QStringLiteral("artigo %1: %2").arg(artigoId).arg(e);
+            erros << QStringLiteral("artigo %1: %2").arg(QString::number(artigoId), e);
             qWarning() << "Stock: falha ao descontar artigo (id" << artigoId << ")" << it.designacao << "—" << e;
         } else {
             qDebug() << "Stock: OK — artigo (id" << artigoId << ")" << it.designacao << "descontado" << it.quantidade;

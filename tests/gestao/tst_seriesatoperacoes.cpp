@@ -35,12 +35,14 @@ const QString kPasswordAt = QStringLiteral("pw-AT-secreta-31");
 // dialogs are left alone.
 struct Janelas {
     CaixasVistas caixas;
+    QList<Qt::TextFormat> formatos; // of the message boxes, in order
     QStringList dialogos; // titles of the dialogs seen
     QList<std::function<void(QDialog *)>> acoes;
     QuandoModal<QDialog> q{[this](QDialog *d) {
                                if (qobject_cast<QProgressDialog *>(d))
                                    return;
                                if (auto *m = qobject_cast<QMessageBox *>(d)) {
+                                   formatos << m->textFormat();
                                    responderCaixa(&caixas)(m);
                                    return;
                                }
@@ -160,6 +162,12 @@ class TstSeriesAtOperacoes : public QObject {
                 QVERIFY(!texto.contains(segredo));
         }
     }
+    // The boxes show the Tax Authority's texts as plain text, never as markup.
+    static void textoSimples(const Janelas &j)
+    {
+        for (Qt::TextFormat f : j.formatos)
+            QCOMPARE(f, Qt::PlainText);
+    }
     static QString titulo() { return I18n::t("gestao.config_util_series_at"); }
 
 private slots:
@@ -211,6 +219,7 @@ private slots:
         QTest::newRow("numero inicial vazio") << 1 << "teste" << "sem numero" << true << false
                                               << I18n::t("fis.at_ws_val_num_inicial");
         QTest::newRow("recusada pela AT") << 1 << "teste" << "recusa" << true << true << "recusa";
+        QTest::newRow("recusa com marcação") << 1 << "teste" << "marcacao" << true << true << "marcacao";
         QTest::newRow("gravacao local falha") << 1 << "teste" << "falha gravar" << true << true << "falha";
     }
     void registar()
@@ -226,6 +235,13 @@ private slots:
         configurar(t, ambiente);
         if (caso == "recusa")
             falsa->responder = [](const PedidoAT &) { return resposta(4002); };
+        if (caso == "marcacao")
+            falsa->responder = [](const PedidoAT &) {
+                return RespostaAT{200,
+                                  envelopeAT("<r><codResultOper>4003</codResultOper><msgResultOper>"
+                                             "&lt;b&gt;S%1rie&lt;/b&gt;&lt;img src=x&gt;</msgResultOper></r>"),
+                                  false};
+            };
         if (caso == "falha gravar")
             QVERIFY(t.exec("CREATE TRIGGER bloqueio BEFORE UPDATE ON series_at BEGIN "
                            "SELECT RAISE(ABORT, 'disco cheio'); END"));
@@ -277,6 +293,9 @@ private slots:
         } else if (caixa == "recusa") {
             QCOMPARE(j.caixas.textos.size(), 1);
             QVERIFY2(j.caixas.textos[0].contains("Recusado pela AT"), qPrintable(j.caixas.textos[0]));
+        } else if (caixa == "marcacao") {
+            QCOMPARE(j.caixas.textos.size(), 1);
+            QVERIFY2(j.caixas.textos[0].contains("<b>S%1rie</b><img src=x>"), qPrintable(j.caixas.textos[0]));
         } else if (caixa == "falha") {
             // the cells keep the AT's answer; the row keeps its old values
             QCOMPARE(j.caixas.titulos, QStringList{I18n::t("comum.erro")});
@@ -294,6 +313,7 @@ private slots:
         if (caixa != "sucesso" && caixa != "falha")
             QCOMPARE(tab.codigos[0]->text(), s.cod_validacao);
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // The number field takes 1 to 18 digits without a leading zero; the date
@@ -405,6 +425,7 @@ private slots:
         QCOMPARE(depois.ativa, guardada ? ativaDepois : ativaAntes);
         QCOMPARE(tab.ativas[0]->isChecked(), guardada ? ativaDepois : ativaAntes);
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // ---- close and cancel ----
@@ -606,6 +627,7 @@ private slots:
             QCOMPARE(serie(t, s.id).cod_validacao, guardada ? codigoPara(s.doc_serie) : QStringLiteral("FA12FA1"));
         }
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // Nothing ticked (or only disabled boxes): no credentials asked for.

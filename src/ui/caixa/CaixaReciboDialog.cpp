@@ -4,15 +4,17 @@
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -29,9 +31,11 @@ using TextoTalao::centrarLinha;
 using TextoTalao::dobrada;
 using TextoTalao::linhaValor;
 
+// Data text as it enters the page: no control or bidirectional-override
+// characters, markup escaped.
 QString h(const QString &texto)
 {
-    return texto.toHtmlEscaped();
+    return textoSemControlo(texto).toHtmlEscaped();
 }
 
 QString nomeLoja()
@@ -269,7 +273,7 @@ QString CaixaReciboDialog::htmlAbertura() const
 
 QString CaixaReciboDialog::htmlMovimento() const
 {
-    QString s = titulo(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) + kRegra;
+    QString s = titulo(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper(), QString::number(sessaoId))) + kRegra;
     if (!rotuloPosto.isEmpty())
         s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
     s += linha(QStringLiteral("Operador: ") + h(operadorNome));
@@ -303,9 +307,7 @@ QString CaixaReciboDialog::htmlFecho() const
          + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
         s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
-                 .arg(h(m.metodo))
-                 .arg(m.n)
-                 .arg(h(moeda(m.total)));
+                 .arg(h(m.metodo), QString::number(m.n), h(moeda(m.total)));
     s += QStringLiteral("</table>") + kRegra;
 
     if (resumo.mostrarArtigos) {
@@ -330,7 +332,7 @@ QString CaixaReciboDialog::htmlFecho() const
              + th(QStringLiteral("Valor"), "right") + th(QStringLiteral("Operador"), "left") + QStringLiteral("</tr>");
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
             s += QStringLiteral("<tr><td class=\"bold\">%1</td><td>%2</td><td class=\"right bold\">%3</td><td>%4</td></tr>")
-                     .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie).arg(a.numero)), h(horaDoc(a.hDoc)),
+                     .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie, QString::number(a.numero))), h(horaDoc(a.hDoc)),
                           h(moeda(a.totValor)), h(ouTravessao(a.operador)));
             for (const FechoCaixaLinhaAnulada &l : a.linhas)
                 s += QStringLiteral(
@@ -392,7 +394,7 @@ QStringList CaixaReciboDialog::textoAbertura() const
 QStringList CaixaReciboDialog::textoMovimento() const
 {
     QStringList l;
-    l << centrarLinha(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) << regraTexto();
+    l << centrarLinha(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper(), QString::number(sessaoId))) << regraTexto();
     if (!rotuloPosto.isEmpty())
         l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
     l << dobrada(QStringLiteral("Operador: ") + operadorNome) << dobrada(QStringLiteral("Data/Hora: ") + dataHora);
@@ -422,7 +424,7 @@ QStringList CaixaReciboDialog::textoFecho() const
     l << linhaValor(QString(), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) << regraTexto();
     l << dobrada(QStringLiteral("Metodo / Nº / Total"));
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
-        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo).arg(m.n), moeda(m.total));
+        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo, QString::number(m.n)), moeda(m.total));
     l << regraTexto();
     if (resumo.mostrarArtigos) {
         l << QStringLiteral("Vendas por Artigo");
@@ -436,7 +438,7 @@ QStringList CaixaReciboDialog::textoFecho() const
     if (!resumo.anulacoes.isEmpty()) {
         l << QStringLiteral("Anulacoes de Documentos");
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
-            l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie).arg(a.numero).arg(horaDoc(a.hDoc)),
+            l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie, QString::number(a.numero), horaDoc(a.hDoc)),
                             moeda(a.totValor));
             if (!a.operador.isEmpty())
                 l << dobrada(QStringLiteral("  Op: ") + a.operador);
@@ -493,10 +495,10 @@ void CaixaReciboDialog::imprimir()
             }
         }
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, this, tituloCaixa))
-        return;
     QTextDocument doc;
     doc.setHtml(html());
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(this, tituloCaixa, [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(this, tituloCaixa, erro);
 }

@@ -284,7 +284,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
             return;
         }
         QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
-                             {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie).arg(r.numero)},
+                             {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
                               {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
         if (r.troco > 0.004)
             mensagem += QLatin1Char('\n')

@@ -185,7 +185,7 @@ void PaginaBalancas::lerPesoBalanca(int linha)
     const bool ok = BalancaManager::lerPeso(b.destino, b.protocolo, &peso, &erro, kTempoLeituraMs);
     QApplication::restoreOverrideCursor();
     if (ok) {
-        QMessageBox::information(this, t("gestao.config_tab_balancas"),
+        I18n::informar(this, t("gestao.config_tab_balancas"),
                                  t("gestao.bal_peso_lido", {{QStringLiteral("nome"), b.nome},
                                                             {QStringLiteral("peso"), QString::number(peso, 'f', 3)}}));
     } else {

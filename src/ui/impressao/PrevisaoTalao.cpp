@@ -2,6 +2,7 @@
 
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QDialog>
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QUrl>
@@ -26,9 +27,6 @@ QFont fonteTalao()
 
 void imprimir(QWidget *pai, const PrevisaoTalao &p)
 {
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, pai, p.titulo))
-        return;
     QTextDocument doc;
     doc.setDefaultFont(fonteTalao());
     if (p.qr.isNull()) {
@@ -38,7 +36,10 @@ void imprimir(QWidget *pai, const PrevisaoTalao &p)
         doc.setHtml(
             QStringLiteral("<pre>%1</pre><p align=\"center\"><img src=\"qr\"></p>").arg(p.texto.toHtmlEscaped()));
     }
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(pai, p.titulo, [&doc](QPagedPaintDevice *d) { doc.print(d); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(pai, p.titulo, erro);
 }
 
 } // namespace
