@@ -570,6 +570,8 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
     (*reconstruir)();
     codigo->setFocus();
     dlg.exec();
+    // The rebuild holds the row builder, which holds the rebuild: let go of both.
+    *reconstruir = nullptr;
     comboFornecedores = nullptr;
     carregarLista(compra ? 1 : 2);
 }
