@@ -6,6 +6,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -142,6 +143,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(QStringLiteral("stock.erro_sem_linhas"));
+<<<<<<< HEAD
     // A cost that is not a finite number would store NaN or infinity: refuse the purchase.
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QVariantMap l = linhas.at(i).toMap();
@@ -149,6 +151,25 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         const double c = l.value(QStringLiteral("custo_unit"), 0.0).toDouble(&numero);
         if (!numero || !std::isfinite(c)) {
             r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("compras.erro_custo"), {{QStringLiteral("n"), i + 1}}));
+=======
+    {
+        // Every number of every line before anything is written.
+        QString erro = operador_id > 0 ? verificarOperador(operador_id) : QString();
+        const QString modulo = moduloFiscal();
+        for (int i = 0; erro.isEmpty() && i < linhas.size(); ++i) {
+            const QVariantMap l = linhas.at(i).toMap();
+            QString motivo;
+            if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
+                || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
+                || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
+                erro = I18n::t(QStringLiteral("erro.linha_invalida"),
+                               {{QStringLiteral("n"), i + 1},
+                                {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
+                                {QStringLiteral("erro"), motivo}});
+        }
+        if (!erro.isEmpty()) {
+            r.insert(QStringLiteral("erro"), erro);
+>>>>>>> main
             return r;
         }
     }
@@ -204,7 +225,11 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         return r;
     };
 
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto);
+    // A number that cannot be read is not guessed: the purchase is not saved.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto, QString(), &erroNumero);
+    if (numero <= 0)
+        return falhar(erroNumero);
 
     qint64 compraId = 0;
     {
@@ -270,8 +295,8 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         const QString uid = art.value(2).toString();
         art.finish();
 
-        const double custo = qMax(0.0, l.value(QStringLiteral("custo_unit")).toDouble());
-        const double iva = qMax(0.0, l.value(QStringLiteral("iva")).toDouble());
+        const double custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
+        const double iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
         const double total = db_centimos(qtd * custo);
         if (!inserirLinha(artigoId, uid, codigo, designacao, qtd, custo, iva, total))
             return falhar(textoErroSql(ins));

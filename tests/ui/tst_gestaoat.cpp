@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
@@ -57,7 +56,11 @@ public:
     using GestaoWidget::GestaoWidget;
     QList<int> vias;
     int atualizacoes = 0;
-    void reimprimirDocumento(int id) override { vias << id; }
+    bool reimprimirDocumento(int id) override
+    {
+        vias << id;
+        return true;
+    }
     void atualizarDocumentos() override { ++atualizacoes; }
 };
 
@@ -78,16 +81,11 @@ void TstGestaoAt::pagina()
     BdTeste t;
     QVERIFY(t.valido());
     GestaoTeste g(&t.db());
-    QWidget *pagina = g.construirAt();
-    pagina->setObjectName("paginaAt");
-    pagina->setAttribute(Qt::WA_StyledBackground);
-    pagina->setStyleSheet(pagina->styleSheet() + "QWidget#paginaAt { background: #111827; }");
-    auto *v = new QVBoxLayout(&g);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(pagina);
     g.resize(1024, 600);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.mostrarAt();
+    QCoreApplication::processEvents();
     auto *saft = g.findChild<QPushButton *>("cartaoSaft");
     auto *aud = g.findChild<QPushButton *>("cartaoAuditoria");
     QVERIFY(saft && aud);
@@ -101,7 +99,6 @@ void TstGestaoAt::pagina()
     QCOMPARE(desc->text(), I18n::t("gestao.at_saft_desc"));
     QVERIFY(desc->geometry().right() <= saft->width());
     QVERIFY(desc->heightForWidth(desc->width()) <= desc->height());
-    guardarCaptura(&g, "gestao_at.png");
 }
 
 void TstGestaoAt::periodoPorOmissao_data()
@@ -135,8 +132,6 @@ void TstGestaoAt::periodoPorOmissao()
         vistos << periodo();
         d->findChild<QPushButton *>("saftMesAnterior")->click();
         vistos << periodo();
-        if (QTest::currentDataTag() == QLatin1String("janeiro"))
-            guardarCaptura(d, "gestao_at_saft_periodo.png");
         static_cast<QDialog *>(d)->reject();
     };
     g.dialogoSaft();
@@ -238,7 +233,6 @@ void TstGestaoAt::gravarIgualAExportacao()
         QVERIFY(caixa);
         texto = caixa->text();
         icone = caixa->icon();
-        guardarCaptura(caixa, comDocumento ? "gestao_at_saft_ok.png" : "gestao_at_saft_avisos.png");
         caixa->accept();
     };
     g.dialogoSaft();
@@ -297,8 +291,6 @@ void TstGestaoAt::auditoria()
     guiao.acoes << [&](QWidget *d) {
         imprimirAtivo = botaoOk(d)->isEnabled();
         relatorio = d->findChild<QLabel *>("audTexto")->text();
-        if (documentos == 3)
-            guardarCaptura(d, "gestao_at_auditoria.png");
         if (imprimirAtivo)
             botaoOk(d)->click();
         else

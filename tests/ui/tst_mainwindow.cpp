@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/caixa/CaixaDialog.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QDir>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,7 +69,13 @@ struct Janela {
     {
         emit w->findChild<LoginWidget *>()->loginSucesso(id, nome);
     }
-    QPushButton *voltarDe(const char *pagina) { return filho<QWidget>(pagina)->findChild<QPushButton *>("voltarBotao"); }
+    QPushButton *voltarDe(const char *pagina)
+    {
+        QWidget *p = filho<QWidget>(pagina);
+        if (auto *b = p->findChild<QPushButton *>("btnVoltar"))
+            return b;
+        return p->findChild<QPushButton *>("voltarBotao");
+    }
 };
 
 } // namespace
@@ -135,12 +141,11 @@ void TstMainWindow::pilhaDePaginas()
     QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
     QVERIFY(qobject_cast<ComandaWidget *>(p->widget(2)));
     QVERIFY(qobject_cast<PagamentoWidget *>(p->widget(3)));
-    const QList<QPair<int, QString>> resto{{4, "gestaoPagina"}, {5, "tabelasPagina"}};
-    for (const auto &[i, nome] : resto) {
-        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(i));
-        QVERIFY(pg);
-        QCOMPARE(pg->objectName(), nome);
-    }
+    QCOMPARE(p->widget(4)->objectName(), QStringLiteral("gestaoPagina"));
+    QVERIFY(qobject_cast<GestaoWidget *>(p->widget(4)));
+    auto *tabelas = qobject_cast<PaginaIndisponivel *>(p->widget(5));
+    QVERIFY(tabelas);
+    QCOMPARE(tabelas->objectName(), QStringLiteral("tabelasPagina"));
     QCOMPARE(j.pagina(), 0);
     // Only the current page counts for the size of the stack.
     QCOMPARE(p->widget(0)->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
@@ -360,7 +365,7 @@ void TstMainWindow::idiomaDoOperador()
     QCOMPARE(j.botao("syncBotao")->toolTip(), QStringLiteral("Sync now"));
     auto *mesas = j.w->findChild<MesasWidget *>();
     QCOMPARE(mesas->findChild<QTabWidget *>()->tabText(0), QStringLiteral("All"));
-    QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QLabel *>("tituloLabel")->text(),
+    QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QPushButton *>("btnTitulo")->text(),
              QStringLiteral("⚙  Management"));
     QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🛒  Counter"));
 }
@@ -489,28 +494,17 @@ void TstMainWindow::botaoSyncSegueOsPendentes()
             QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
             QVERIFY(t.db().configSet("sync_api_key", "chave"));
             QVERIFY(t.db().configSet("sync_loja_id", "4"));
+            // The shop's number names its series: those of shop 4, registered.
+            t.db().seriesEmFalta();
+            QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
         });
         QPushButton *botao = j.botao("syncBotao");
         const auto verde = [botao] { return botao->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)); };
-        // With TARVELO_CAPTURAS set to a folder the header's two looks are saved there.
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        const auto guardar = [&](const QString &nome) {
-            if (pasta.isEmpty())
-                return;
-            QDir().mkpath(pasta);
-            for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
-                j.w->resize(tamanho);
-                QCoreApplication::processEvents();
-                QVERIFY(j.w->grab().save(pasta + "/" + nome + (tamanho.width() == 1920 ? "_1920" : "") + ".png"));
-            }
-        };
         QVERIFY(verde());
         QVERIFY(botao->isEnabled());
         j.entrar(10, QStringLiteral("Ana"));
-        guardar(QStringLiteral("main_sync_enviado"));
         QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
         QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
-        guardar(QStringLiteral("main_sync_pendente"));
         QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
         QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
     }
@@ -539,7 +533,7 @@ void TstMainWindow::capturas_data()
 }
 
 // Renders the pages at the common touch-screen sizes: nothing may need a scroll
-// bar. With TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// bar (the pictures of docs/screens come from tst_ecras).
 void TstMainWindow::capturas()
 {
     QFETCH(QSize, tamanho);
@@ -565,12 +559,11 @@ void TstMainWindow::capturas()
         QVERIFY(area);
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
-        guardarCaptura(pm, nome + sufixo + QStringLiteral(".png"));
     };
     guardar(QStringLiteral("main_login"));
     // Sizes the style sheets must not undo.
     QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
-    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 34));
+    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     j.entrar(10, QStringLiteral("Ana"));
     guardar(QStringLiteral("main_mesas"));
     const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();

@@ -1,6 +1,7 @@
 #include "ui/caixa/CaixaReciboDialog.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/DestinoImpressao.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
@@ -212,22 +213,23 @@ void CaixaReciboDialog::construir()
     auto *tituloLbl = new QLabel(I18n::t(QLatin1String(chaves[tipo])));
     tituloLbl->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: bold; color: " COR_CINZA_50 "; background: transparent;"));
+    // 44-px buttons: the slip is printed and closed with a finger during service.
     const QString estiloBotao = QStringLiteral(
         "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-        "; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: " COR_CINZA_700 "; color: white; }");
+        "; border-radius: 6px; font-size: 13px; padding: 0 14px; min-height: 42px; max-height: 42px; }"
+        " QPushButton:hover { background: " COR_CINZA_700 "; color: " COR_BRANCO "; }");
     auto *imprimirBtn = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")));
     imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
-    imprimirBtn->setFixedHeight(34);
+    imprimirBtn->setFixedHeight(44);
     imprimirBtn->setStyleSheet(estiloBotao);
     auto *fecharBtn = new QPushButton(QStringLiteral("\u2715"));
     fecharBtn->setObjectName(QStringLiteral("btnFechar"));
-    fecharBtn->setFixedSize(34, 34);
+    fecharBtn->setFixedSize(44, 44);
     fecharBtn->setStyleSheet(QStringLiteral(
         "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_50
-        "; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; } "
-        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: white; }"));
+        "; border-radius: 6px; font-size: 18px; font-weight: bold; padding: 0;"
+        " min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; } "
+        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: " COR_BRANCO "; }"));
     lb->addWidget(icone);
     lb->addSpacing(8);
     lb->addWidget(tituloLbl);
@@ -473,27 +475,21 @@ QStringList CaixaReciboDialog::textoFecho() const
 void CaixaReciboDialog::imprimir()
 {
     const QString tituloCaixa = I18n::t(QStringLiteral("gestao.rel_imprimir"));
-    if (db) {
-        const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
-        for (const ImpressoraInfo &i : impressoras) {
-            if (!i.ativo || !i.por_defeito)
-                continue;
-            if (i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
-                QString erro;
-                if (PrinterManager::imprimirTalao(i.destino, textoTalao(), &erro)) {
-                    QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_imprimir_ok")));
-                } else {
-                    QMessageBox box(QMessageBox::Warning, tituloCaixa, erro, QMessageBox::Ok, this);
-                    box.setTextFormat(Qt::PlainText);
-                    box.exec();
-                }
-                return;
-            }
-            if (i.tipo == QLatin1String("ecra")) {
-                QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_ecra_ok")));
-                return;
-            }
+    const DestinoImpressao destino = db ? destinoImpressao(db->listarImpressorasInfo()) : DestinoImpressao{};
+    if (destino.tipo == DestinoImpressao::Talao) {
+        QString erro;
+        if (PrinterManager::imprimirTalao(destino.destino, textoTalao(), &erro)) {
+            QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_imprimir_ok")));
+        } else {
+            QMessageBox box(QMessageBox::Warning, tituloCaixa, erro, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         }
+        return;
+    }
+    if (destino.tipo == DestinoImpressao::Ecra) {
+        QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_ecra_ok")));
+        return;
     }
     QTextDocument doc;
     doc.setHtml(html());
