@@ -298,8 +298,6 @@ const LinhaTraducao linhas[] = {
      "Could not get the proposal for a new series:\n:erro", "Kan het voorstel voor een nieuwe reeks niet ophalen:\n:erro"},
 
     // ---- compras, docarm, forn, stock, inv: single messages of stock and purchasing ----
-    {"compras.erro_custo", "O custo da linha :n não é um número válido.", "The cost of line :n is not a valid number.",
-     "De kostprijs van regel :n is geen geldig getal."},
     {"compras.erro_fornecedor", "Escolha o fornecedor.", "Choose the supplier.", "Kies de leverancier."},
     {"docarm.erro_destino", "Escolha um armazém de destino diferente da origem.",
      "Choose a destination warehouse other than the origin.", "Kies een bestemmingsmagazijn dat verschilt van de herkomst."},

@@ -15,7 +15,6 @@
 #include "sync/DbUid.h"
 
 #include <QDate>
-#include <cmath>
 #include <QDebug>
 #include <QTime>
 
@@ -143,15 +142,6 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(QStringLiteral("stock.erro_sem_linhas"));
-<<<<<<< HEAD
-    // A cost that is not a finite number would store NaN or infinity: refuse the purchase.
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QVariantMap l = linhas.at(i).toMap();
-        bool numero = true;
-        const double c = l.value(QStringLiteral("custo_unit"), 0.0).toDouble(&numero);
-        if (!numero || !std::isfinite(c)) {
-            r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("compras.erro_custo"), {{QStringLiteral("n"), i + 1}}));
-=======
     {
         // Every number of every line before anything is written.
         QString erro = operador_id > 0 ? verificarOperador(operador_id) : QString();
@@ -169,7 +159,6 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         }
         if (!erro.isEmpty()) {
             r.insert(QStringLiteral("erro"), erro);
->>>>>>> main
             return r;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/stock/ComprasStockAjudas.h"
 #include "ui/stock/ComprasStockWidget.h"
 #include "ui/teclados/NumericKeypadDialog.h"
@@ -45,6 +46,7 @@ private slots:
     void totais_data();
     void totais();
 
+    void gestaoAbreComprasStock();
     void inicioCincoTiles();
     void tilesEnchemEVoltarNaoRecarrega();
     void soFornecedores();
@@ -310,6 +312,34 @@ void TstComprasStock::totais()
 }
 
 // ---- frame and lists ----
+
+// Management → stock: the home tiles with the management screen's operator;
+// a purchase saved from there carries that operator.
+void TstComprasStock::gestaoAbreComprasStock()
+{
+    artigo("A1", 10, 0, "Um");
+    QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
+    const int op = m_bd->valor("SELECT MIN(id) FROM utilizadores").toInt();
+    GestaoWidget g(&m_bd->db());
+    g.definirOperador(op);
+    g.findChild<QPushButton *>("btnComprasStock")->click();
+    auto *cs = g.findChild<ComprasStockWidget *>("paginaComprasStock");
+    QVERIFY(cs);
+    QCOMPARE(cs->operadorId, op);
+    QCOMPARE(cs->pilha->currentIndex(), 0);
+    cs->findChild<QPushButton *>("tile1")->click();
+    QCOMPARE(cs->pilha->currentIndex(), 1);
+    QuandoModal<QDialog> q(QStringLiteral("editorDocumento"), [&](QDialog *d) {
+        auto *forn = d->findChild<QComboBox *>("fornecedor");
+        forn->setCurrentIndex(forn->findData(m_forn));
+        lerCodigo(d, "A1", {"1", "esc"});
+        QuandoModal<QMessageBox> ok([](QMessageBox *m) { m->accept(); });
+        primario(d)->click();
+    });
+    primario(cs->pilha->widget(1))->click();
+    QCOMPARE(m_bd->valor("SELECT num_operador FROM compras").toInt(), op);
+    QCOMPARE(cs->tabelas[1]->rowCount(), 1);
+}
 
 void TstComprasStock::inicioCincoTiles()
 {
