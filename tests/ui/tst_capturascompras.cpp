@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "ComandaTeste.h"
 #include "UiTeste.h"
 

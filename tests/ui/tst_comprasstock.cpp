@@ -870,6 +870,7 @@ void TstComprasStock::depositoMostradoIgualGravado()
 void TstComprasStock::gravarOperador()
 {
     artigo("A1", 1, 23, "Um");
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (7, 'Sete', '975311', 1, 1)"));
     m_ecra->operadorId = 7;
     comEditor("SA", [&](QDialog *d) {
         auto *motivo = d->findChild<QComboBox *>("motivo");

@@ -79,7 +79,7 @@ QString ComprasStockWidget::estilo()
         "QPushButton#linhaX { padding: 0; min-width: 34px; max-width: 34px; max-height: 28px; font-size: 13px;"
         " color: " COR_VERMELHO_PALIDO "; }")
         // tick boxes a finger can find on the dark background
-        + estiloCaixasSelecaoGestao();
+        + estiloCaixasSelecaoGestao;
 }
 
 ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bool apenasFornecedores_)
