@@ -527,6 +527,14 @@ public:
     // Writers answer {"ok", "erro"}; on a terminal they refuse and write nothing.
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo, bool incluirInativos);
+    // The list readers of the purchasing screen; ok tells a failed read from an empty list.
+    QVariantList fornecedoresListar(const QString &termo, bool incluirInativos, bool *ok);
+    QVariantList comprasListar(int dias, bool *ok);
+    QVariantList fornecedoresContaCorrente(const QString &termo, bool *ok);
+    QVariantList movArmazemListar(int dias, bool *ok);
+    QVariantList inventariosListar(bool *ok);
+    // One supplier as fornecedoresQml lists it; empty when not found or unreadable.
+    QVariantMap fornecedorFicha(int id);
     [[nodiscard]] Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
     // Applies the pulled suppliers inside the caller's transaction.
     void syncAplicarFornecedores(const QJsonArray &fornecedores, bool completo);

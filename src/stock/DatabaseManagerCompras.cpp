@@ -370,6 +370,13 @@ QVariantList DatabaseManager::comprasListarQml()
 
 QVariantList DatabaseManager::comprasListarQml(int dias)
 {
+    return comprasListar(dias, nullptr);
+}
+
+QVariantList DatabaseManager::comprasListar(int dias, bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -392,6 +399,8 @@ QVariantList DatabaseManager::comprasListarQml(int dias)
             {QStringLiteral("total"), q.value(6).toDouble()},
             {QStringLiteral("linhas"), q.value(7).toInt()}});
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 

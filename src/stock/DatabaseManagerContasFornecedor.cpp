@@ -15,6 +15,13 @@ QVariantList DatabaseManager::fornecedoresContaCorrenteQml()
 
 QVariantList DatabaseManager::fornecedoresContaCorrenteQml(const QString &termo)
 {
+    return fornecedoresContaCorrente(termo, nullptr);
+}
+
+QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
     const QString t = termo.trimmed();
     QString sql = QStringLiteral(
@@ -53,6 +60,8 @@ QVariantList DatabaseManager::fornecedoresContaCorrenteQml(const QString &termo)
                              {QStringLiteral("compras"), q.value(6).toInt()},
                              {QStringLiteral("vencimentoMaisAntigo"), q.value(7).toString()}});
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 

@@ -13,6 +13,12 @@
 
 namespace {
 
+// The columns fichaFornecedor reads, in its order.
+const char colunasFicha[] =
+    "SELECT id, COALESCE(uid,''), COALESCE(numero,0), nome, COALESCE(contribuinte,''), COALESCE(telefone,''), "
+    "COALESCE(telemovel,''), COALESCE(email,''), COALESCE(morada,''), COALESCE(cp,''), COALESCE(localidade,''), "
+    "COALESCE(pais,''), COALESCE(obs,''), desactivo, sync_pendente, COALESCE(prazo,0) ";
+
 QVariantMap fichaFornecedor(const QSqlQuery &q)
 {
     QVariantMap m;
@@ -51,12 +57,15 @@ QVariantList DatabaseManager::fornecedoresQml(const QString &termo)
 
 QVariantList DatabaseManager::fornecedoresQml(const QString &termo, bool incluirInativos)
 {
+    return fornecedoresListar(termo, incluirInativos, nullptr);
+}
+
+QVariantList DatabaseManager::fornecedoresListar(const QString &termo, bool incluirInativos, bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
-    QString sql = QStringLiteral(
-        "SELECT id, COALESCE(uid,''), COALESCE(numero,0), nome, COALESCE(contribuinte,''), COALESCE(telefone,''), "
-        "COALESCE(telemovel,''), COALESCE(email,''), COALESCE(morada,''), COALESCE(cp,''), COALESCE(localidade,''), "
-        "COALESCE(pais,''), COALESCE(obs,''), desactivo, sync_pendente, COALESCE(prazo,0) "
-        "FROM fornecedores WHERE COALESCE(fora_loja,0) = 0 ");
+    QString sql = QLatin1String(colunasFicha) + QStringLiteral("FROM fornecedores WHERE COALESCE(fora_loja,0) = 0 ");
     if (!incluirInativos)
         sql += QStringLiteral("AND desactivo = 0 ");
     const QString t = termo.trimmed();
@@ -77,7 +86,21 @@ QVariantList DatabaseManager::fornecedoresQml(const QString &termo, bool incluir
     }
     while (q.next())
         r.append(fichaFornecedor(q));
+    if (ok)
+        *ok = true;
     return r;
+}
+
+QVariantMap DatabaseManager::fornecedorFicha(int id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QLatin1String(colunasFicha) + QStringLiteral("FROM fornecedores WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        qWarning() << "Fornecedores: falha na leitura —" << textoErroSql(q);
+        return {};
+    }
+    return q.next() ? fichaFornecedor(q) : QVariantMap();
 }
 
 QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)

@@ -233,6 +233,13 @@ QVariantMap DatabaseManager::inventarioAnularQml(qlonglong id, int operador_id)
 
 QVariantList DatabaseManager::inventariosListarQml()
 {
+    return inventariosListar(nullptr);
+}
+
+QVariantList DatabaseManager::inventariosListar(bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
     const QList<ArmazemRede> armazens = armazensRede();
     QSqlQuery q(m_db);
@@ -256,6 +263,8 @@ QVariantList DatabaseManager::inventariosListarQml()
             {QStringLiteral("fim"), q.value(6).toString().left(16)},
             {QStringLiteral("linhas"), q.value(7).toInt()}});
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 

@@ -172,6 +172,13 @@ QVariantList DatabaseManager::movArmazemListarQml()
 
 QVariantList DatabaseManager::movArmazemListarQml(int dias)
 {
+    return movArmazemListar(dias, nullptr);
+}
+
+QVariantList DatabaseManager::movArmazemListar(int dias, bool *ok)
+{
+    if (ok)
+        *ok = false;
     QVariantList r;
     const QHash<int, QString> nomes = nomesArmazens(armazensRede());
     QSqlQuery q(m_db);
@@ -196,6 +203,8 @@ QVariantList DatabaseManager::movArmazemListarQml(int dias)
                              {QStringLiteral("motivo"), q.value(7).toString()},
                              {QStringLiteral("linhas"), q.value(8).toInt()}});
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 

@@ -294,7 +294,7 @@ void TstGestao::paginasPorConstruir()
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     auto *pag = g.findChild<QStackedWidget *>("paginasGestao");
-    // Configuration and stock: stand-in pages, reached by their buttons.
+    // Configuration: a stand-in page; stock: its screen. Both reached by their buttons.
     g.findChild<QPushButton *>("btnConfiguracoes")->click();
     QCOMPARE(pag->currentWidget()->objectName(), QStringLiteral("paginaConfiguracoes"));
     QVERIFY(qobject_cast<PaginaIndisponivel *>(pag->currentWidget()));

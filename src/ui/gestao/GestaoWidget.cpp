@@ -1,4 +1,5 @@
 #include "ui/gestao/GestaoWidget.h"
+#include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
@@ -106,7 +107,7 @@ void GestaoWidget::construirUi()
     paginas->addWidget(paginaConfiguracoes);
     paginas->addWidget(construirRelatorios());
     paginas->addWidget(construirAt());
-    paginaComprasStock = paginaIndisponivel(QStringLiteral("cs.titulo"));
+    paginaComprasStock = new ComprasStockWidget(m_db);
     paginaComprasStock->setObjectName(QStringLiteral("paginaComprasStock"));
     paginas->addWidget(paginaComprasStock);
     vc->addWidget(paginas, 1);
@@ -263,7 +264,8 @@ void GestaoWidget::mostrarComprasStock()
         marcarBotaoAtivo(m_marca); // the click toggled the button; the view stays
         return;
     }
-    // The stock and purchasing screen is not in this build yet: its stand-in.
+    paginaComprasStock->operadorId = m_operadorId;
+    paginaComprasStock->mostrarInicio();
     mostrarPagina(PagComprasStock, 6);
 }
 
@@ -281,6 +283,8 @@ bool GestaoWidget::verificarPermissao(const QString &grupo)
 void GestaoWidget::definirOperador(int operadorId)
 {
     m_operadorId = operadorId;
+    if (paginaComprasStock)
+        paginaComprasStock->operadorId = operadorId;
     const bool super = m_db && m_db->operadorEhSuperUser(operadorId);
     const QString aviso = I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso"));
     const QString dica = super ? QString() : aviso;

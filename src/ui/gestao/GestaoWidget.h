@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ComprasStockWidget;
 class DatabaseManager;
 class FonteNovaSerie;
 class PaginaIndisponivel;
@@ -213,7 +214,7 @@ private:
     // Stand-ins for the configuration hub (page 2) and the stock and
     // purchasing screen (page 5) until they are built.
     PaginaIndisponivel *paginaConfiguracoes = nullptr;
-    PaginaIndisponivel *paginaComprasStock = nullptr;
+    ComprasStockWidget *paginaComprasStock = nullptr;
 
     // Controls of the configuration pages that the rights and the handlers
     // above touch; the pages create them.

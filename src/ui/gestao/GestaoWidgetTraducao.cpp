@@ -89,9 +89,8 @@ void GestaoWidget::retraduzir()
         b->setText(I18n::t(b->property("i18nKey").toString()));
 
     // Stand-ins of the pages this build does not have yet.
-    for (PaginaIndisponivel *p : {paginaConfiguracoes, paginaComprasStock})
-        if (p)
-            p->retraduzir();
+    if (paginaConfiguracoes)
+        paginaConfiguracoes->retraduzir();
 
     // Rights and the texts set with them, in the new language.
     definirOperador(m_operadorId);

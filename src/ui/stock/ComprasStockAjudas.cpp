@@ -1,0 +1,140 @@
+#include "ui/stock/ComprasStockAjudas.h"
+
+#include "db/DatabaseManager.h"
+#include "ui/clientes/DialogosClientes.h"
+#include "ui/teclados/Teclados.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <cmath>
+
+QTableWidget *criarTabelaLista(const QStringList &cabecalhos)
+{
+    auto *t = new QTableWidget(0, int(cabecalhos.size()));
+    t->setHorizontalHeaderLabels(cabecalhos);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(38);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return t;
+}
+
+QTableWidgetItem *criarItemTabela(const QString &texto, bool alinharDireita)
+{
+    auto *it = new QTableWidgetItem(texto);
+    if (alinharDireita)
+        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return it;
+}
+
+QString textoMoeda(DatabaseManager *db, double valor)
+{
+    const QString moeda = db ? db->moedaQml() : QString();
+    return moeda + QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString textoData(const QString &texto)
+{
+    const QDate d = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : texto;
+}
+
+QString textoQuantidade(double quantidade)
+{
+    QString s = QString::number(quantidade, 'f', 3);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+double lerNumero(const QString &texto)
+{
+    return valorDeTexto(texto);
+}
+
+double pedirQuantidade(QWidget *pai, const QString &titulo, bool permiteZero)
+{
+    QLineEdit campo;
+    if (!abrirTecladoNumerico(&campo, titulo, pai, false, true, 2, false, permiteZero))
+        return -1.0;
+    const double v = lerNumero(campo.text());
+    if (v > 0.0)
+        return v;
+    if (v == 0.0 && permiteZero)
+        return 0.0;
+    return -1.0;
+}
+
+double arredondarCasas(double valor, int casas)
+{
+    if (!std::isfinite(valor))
+        return 0.0;
+    const double f = std::pow(10.0, casas);
+    return std::round(valor * f) / f;
+}
+
+QString textoCusto(double valor)
+{
+    return QString::number(valor, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString textoTaxa(double valor)
+{
+    return QString::number(valor, 'g', 4).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+double custoLinhaGravado(const LinhaDocumentoStock &l)
+{
+    return std::isfinite(l.custo) && l.custo > 0.0 ? l.custo : 0.0;
+}
+
+double ivaLinhaGravado(const LinhaDocumentoStock &l)
+{
+    return std::isfinite(l.iva) && l.iva > 0.0 ? l.iva : 0.0;
+}
+
+double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva)
+{
+    const double c = custoLinhaGravado(l);
+    return arredondarCasas(custosComIva ? c / (ivaLinhaGravado(l) / 100.0 + 1.0) : c, 4);
+}
+
+TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
+                                             const QVariantMap &sdr)
+{
+    TotaisDocumentoStock t;
+    double ivaCent = 0.0;
+    for (const LinhaDocumentoStock &l : linhas) {
+        const double custo = custoLinhaGravado(l);
+        const double iva = ivaLinhaGravado(l);
+        const double qtd = std::isfinite(l.quantidade) ? l.quantidade : 0.0;
+        const double c = custosComIva ? custo / (iva / 100.0 + 1.0) : custo;
+        const double n = arredondarCasas(qtd * c, 2);
+        ivaCent += std::round(iva * n);
+        t.semIva += n;
+        t.totalLinha.append(custosComIva ? qtd * custo : n);
+    }
+    t.iva = ivaCent / 100.0;
+    if (!sdr.isEmpty()) {
+        const double qtd = sdr.value(QStringLiteral("qtd")).toDouble();
+        if (qtd > 0.0 && sdr.value(QStringLiteral("artigo_id")).toInt() >= 1
+            && !sdr.value(QStringLiteral("manual")).toBool()) {
+            t.linhaSdr = true;
+            t.sdrQtd = qtd;
+            t.sdrValor = sdr.value(QStringLiteral("valor")).toDouble();
+            t.sdrTotal = arredondarCasas(qtd * t.sdrValor, 2);
+            t.sdrDesignacao = sdr.value(QStringLiteral("designacao")).toString();
+            t.semIva += t.sdrTotal;
+        }
+    }
+    t.semIva = arredondarCasas(t.semIva, 2);
+    t.total = arredondarCasas(t.semIva + t.iva, 2);
+    return t;
+}
