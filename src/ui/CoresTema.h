@@ -94,3 +94,10 @@
 #define COR_ESMERALDA "#10b981"         // change
 #define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
 #define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed
+
+// transport-document screens
+#define COR_CINZA_200 "#e5e7eb"         // table and check-box text
+#define COR_AZUL_SELECAO "#1e3a5f"      // selected rows and list items
+#define COR_AVISO_FUNDO "#3b2a06"       // warning label background
+#define COR_AVISO_BORDA "#92400e"       // warning label border
+#define COR_BRANCO "#ffffff"
