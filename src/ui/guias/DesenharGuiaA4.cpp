@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPrinter>
 
 #include <qrcodegen/qrcodegen.hpp>
@@ -86,11 +88,18 @@ QString quantidadeGuiaA4(double qtd)
     return QLocale(QLocale::Portuguese).toString(qtd, 'f', casas);
 }
 
-bool desenharGuiaA4(QPrinter &printer, DatabaseManager *db, const Guia &g, const QStringList &vias)
+void prepararPaginaA4(QPagedPaintDevice &paginas)
+{
+    if (auto *printer = dynamic_cast<QPrinter *>(&paginas))
+        printer->setFullPage(true);
+    paginas.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+}
+
+bool desenharGuiaA4(QPagedPaintDevice &printer, DatabaseManager *db, const Guia &g, const QStringList &vias)
 {
     if (vias.isEmpty())
         return true;
-    const double k = printer.resolution() / 25.4;
+    const double k = printer.logicalDpiX() / 25.4;
     const bool ga = g.doc_type == QLatin1String("GA");
     const bool pt = AppFiscal::modulo() == QLatin1String("PT");
     const QString nomeFiscal = AppFiscal::dadoLoja(QStringLiteral("nome_fiscal"));

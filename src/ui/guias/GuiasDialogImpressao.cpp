@@ -1,26 +1,23 @@
 #include "ui/guias/GuiasDialog.h"
 
+#include "app/FicheiroUtilizador.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/DesenharGuiaA4.h"
 #include "ui/guias/FormGuia.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaImpressora.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
-
-#include <cstdio>
 
 using I18n::t;
 
@@ -86,48 +83,54 @@ void GuiasDialog::imprimirGuiaA4(QWidget *pai, DatabaseManager *db, const Guia &
     const QStringList vias{t(QStringLiteral("guia.via_original")), t(QStringLiteral("guia.via_duplicado")),
                            t(QStringLiteral("guia.via_triplicado"))};
     const QString ref = referenciaGuia(guia);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setDocName(ref);
     if (!paraPdf) {
-        QPrintDialog dlg(&printer, pai);
-        dlg.setWindowTitle(ref);
-        if (dlg.exec() == QDialog::Accepted && !desenharGuiaA4(printer, db, guia, vias))
+        bool desenhou = true;
+        QString erro;
+        const bool impresso = EscolhaImpressora::imprimir(
+            pai, ref,
+            [&](QPagedPaintDevice *paginas) {
+                if (auto *printer = dynamic_cast<QPrinter *>(paginas))
+                    printer->setDocName(ref);
+                prepararPaginaA4(*paginas);
+                desenhou = desenharGuiaA4(*paginas, db, guia, vias);
+            },
+            &erro);
+        if (!impresso && !erro.isEmpty())
+            I18n::avisar(pai, ref, erro);
+        else if (impresso && !desenhou)
             I18n::avisar(pai, ref, t(QStringLiteral("guia.erro_impressao_a4")));
         return;
     }
     QString nome = ref;
     nome.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+    nome += QStringLiteral(".pdf");
     const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog escolha(pai, t(QStringLiteral("guia.guardar_pdf")), QDir(pasta).filePath(nome + QStringLiteral(".pdf")),
+    QFileDialog escolha(pai, t(QStringLiteral("guia.guardar_pdf")), QDir(pasta).filePath(nome),
                         QStringLiteral("PDF (*.pdf)"));
     escolha.setObjectName(QStringLiteral("guiaPdf"));
     escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.selectFile(nome + QStringLiteral(".pdf"));
+    escolha.selectFile(nome);
     if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
         return;
     const QString caminho = escolha.selectedFiles().value(0);
 
-    // Drawn whole into a file beside the target, then renamed over it: a
-    // failure leaves any older file as it was.
-    const QFileInfo destino(caminho);
-    QTemporaryFile temp(destino.absoluteDir().filePath(QStringLiteral(".guia-XXXXXX.pdf")));
-    bool ok = !destino.isSymLink() && temp.open();
+    // Drawn whole into a temporary file beside the target and renamed over
+    // it only when complete: a failure keeps any older file.
+    FicheiroUtilizador ficheiro(caminho);
+    bool ok = ficheiro.abrir();
     if (ok) {
-        temp.close();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temp.fileName());
-        ok = desenharGuiaA4(printer, db, guia, vias) && QFileInfo(temp.fileName()).size() > 0;
+        QPdfWriter pdf(ficheiro.dispositivo());
+        pdf.setResolution(1200);
+        pdf.setTitle(ref);
+        prepararPaginaA4(pdf);
+        ok = desenharGuiaA4(pdf, db, guia, vias);
     }
-    if (ok) {
-        ok = std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(caminho).constData()) == 0;
-        if (ok)
-            temp.setAutoRemove(false);
-    }
+    ok = ok && ficheiro.confirmar();
     if (!ok) {
-        I18n::avisar(pai, ref, t(QStringLiteral("guia.erro_pdf"), {{QStringLiteral("caminho"), QDir::toNativeSeparators(caminho)}}));
+        QString texto = t(QStringLiteral("guia.erro_pdf"), {{QStringLiteral("caminho"), QDir::toNativeSeparators(caminho)}});
+        if (!ficheiro.erro().isEmpty())
+            texto += QStringLiteral("\n") + ficheiro.erro();
+        I18n::avisar(pai, ref, texto);
         return;
     }
     if (abrirFicheiro)
