@@ -195,12 +195,20 @@ void TstCapturasGuias::ecras()
         l.codigo = QStringLiteral("CX");
         l.descricao = QStringLiteral("Caixa de pão de centeio com sementes de girassol e linhaça, 12 un.");
         l.baixa_stock = true;
-        QVERIFY(!GuiasDialog::novaGuia(m_janela.get(), &db(), 1, QStringLiteral("GT"), {l, linha(3, 1.5)}, nullptr, {}));
+        GuiaLinha s = linha(3, 1.5);
+        s.codigo = QStringLiteral("SV");
+        s.descricao = QStringLiteral("Serviço de entrega");
+        QVERIFY(!GuiasDialog::novaGuia(m_janela.get(), &db(), 1, QStringLiteral("GT"), {l, s}, nullptr, {}));
     }
     {
         ModaisPorOrdem m;
         m.acoes << captarE(QStringLiteral("form_ga"));
-        QVERIFY(!GuiasDialog::novaGuia(m_janela.get(), &db(), 1, QStringLiteral("GA"), {linha(3, 1)}, nullptr,
+        GuiaLinha tv = linha(3, 1);
+        tv.codigo = QStringLiteral("EQ-TV");
+        tv.descricao = QStringLiteral("Televisor da sala (empréstimo para evento)");
+        tv.num_inventario = QStringLiteral("INV-0042");
+        tv.num_serie = QStringLiteral("SN-8842-XK");
+        QVERIFY(!GuiasDialog::novaGuia(m_janela.get(), &db(), 1, QStringLiteral("GA"), {tv}, nullptr,
                                        {{"nome", "Restaurante Marisqueira Oceano Atlântico, Unipessoal Lda"},
                                         {"nif", "123456789"}}));
     }

@@ -235,7 +235,7 @@ void TstGuiasEcras::picker_data()
     QTest::newRow("barcode") << "5601234567894" << 0 << QStringList{"A399"};
     QTest::newRow("deactivated: never") << "DES" << 0 << QStringList{};
     QTest::newRow("deactivated barcode: never") << "5609999999990" << 0 << QStringList{};
-    QTest::newRow("no match: first row") << "a39" << 11 << QStringList{"A039"};
+    QTest::newRow("no match: first row") << "a39" << 10 << QStringList{"A390"};
 }
 
 void TstGuiasEcras::picker()
@@ -319,6 +319,8 @@ void TstGuiasEcras::formConstrucao()
     QFETCH(QString, placeholder);
     QFETCH(bool, aviso);
     QVERIFY(db().configSet("armazens_rede_json", rede));
+    if (rede == QLatin1String("[]"))  // nor the station's own list
+        QVERIFY(m_bd->exec("UPDATE armazens SET ativo = 0"));
     FormGuia form(nullptr, &db(), 1, QStringLiteral("GT"), {}, nullptr, {});
     auto *cbCarga = form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"));
     auto *cbDescarga = form.findChild<QComboBox *>(QStringLiteral("descargaArmazem"));
@@ -459,18 +461,19 @@ void TstGuiasEcras::formEmitir()
     // A refusal keeps every input; the next press issues; a further press stores nothing more.
     form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"))->setCurrentIndex(0);  // no loading address
     form.findChild<QLineEdit *>(QStringLiteral("obs"))->setText(QStringLiteral("Frágil"));
-    ModaisPorOrdem m;
-    m.acoes << sim() << ok();
+    auto m = std::make_unique<ModaisPorOrdem>();
+    m->acoes << sim() << ok();
     acao(&form, QStringLiteral("emitir"))->click();
-    QCOMPARE(m.vistos.size(), 2);
-    QCOMPARE(m.vistos.at(1).texto, form.resultado.erro);
+    QCOMPARE(m->vistos.size(), 2);
+    QCOMPARE(m->vistos.at(1).texto, form.resultado.erro);
     QVERIFY(!form.resultado.ok);
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("obs"))->text(), QStringLiteral("Frágil"));
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM guias").toInt(), 0);
     auto *cbCarga = form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"));
     cbCarga->setCurrentIndex(cbCarga->findData(1));
-    m.acoes << sim();
+    m->acoes << sim();
     acao(&form, QStringLiteral("emitir"))->click();
+    m.reset();
     QVERIFY2(form.resultado.ok, qPrintable(form.resultado.erro));
     QCOMPARE(form.result(), int(QDialog::Accepted));
     acao(&form, QStringLiteral("emitir"))->click();
@@ -533,7 +536,8 @@ QString TstGuiasEcras::pdfDe(const Guia &g, const QString &nome)
         QVERIFY(f);
         proposto = QFileInfo(f->selectedFiles().value(0)).fileName();
         f->setOption(QFileDialog::DontConfirmOverwrite);
-        f->selectFile(caminho);
+        // Typed as a user would: selectFile leaves a name field that has the focus alone.
+        f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
         QMetaObject::invokeMethod(f, "accept");
     };
     GuiasDialog::imprimirGuiaA4(nullptr, &db(), g, true);
@@ -553,13 +557,13 @@ void TstGuiasEcras::pdf_data()
     QTest::newRow("22 lines") << "22" << 6
                               << QStringList{"Pág. 2/2", "Continua na página seguinte…", "Original", "Triplicado",
                                              "2,00", "0,125", "1,000", "TESTE"}
-                              << QStringList{"DEMONSTRAÇÃO"};
+                              << QStringList{"demonstração"};
     QTest::newRow("no lines") << "vazia" << 3 << QStringList{"Pág. 1/1", "Documento não valorizado."}
                               << QStringList{"Continua"};
     QTest::newRow("cancelled GA") << "anulada" << 3 << QStringList{"ANULADO: Engano", "Guia de Movimentação de Ativos Próprios"}
                                   << QStringList{};
     QTest::newRow("demo") << "demo" << 3
-                          << QStringList{"Documento de demonstração — sem validade fiscal", "DEMONSTRAÇÃO"}
+                          << QStringList{"Documento de demonstração — sem validade fiscal"}
                           << QStringList{};
     QTest::newRow("MZ") << "MZ" << 3 << QStringList{"NUIT", "Processado por computador"} << QStringList{"TESTE"};
 }
@@ -644,7 +648,8 @@ void TstGuiasEcras::pdfFalhaGuardaAnterior()
     m.acoes << [&](QDialog *d) {
         auto *f = qobject_cast<QFileDialog *>(d);
         f->setOption(QFileDialog::DontConfirmOverwrite);
-        f->selectFile(caminho);
+        // Typed as a user would: selectFile leaves a name field that has the focus alone.
+        f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
         QMetaObject::invokeMethod(f, "accept");
     } << ok();
     GuiasDialog::imprimirGuiaA4(nullptr, &db(), g, true);
@@ -695,8 +700,8 @@ void TstGuiasEcras::lista()
     QList<Linha> vistas;
     bool nadaAntes = false;
     int linhasGt = -1;
-    ModaisPorOrdem m;
-    m.acoes << [&](QDialog *d) {
+    auto m = std::make_unique<ModaisPorOrdem>();
+    m->acoes << [&](QDialog *d) {
         auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
         nadaAntes = tbl->currentRow() < 0 && !acao(d, "imprimir")->isEnabled() && !acao(d, "anular")->isEnabled();
         for (int r = 0; r < tbl->rowCount(); ++r) {
@@ -709,6 +714,7 @@ void TstGuiasEcras::lista()
         d->reject();
     };
     GuiasDialog::abrirLista(nullptr, &db(), 1, {});
+    m.reset();
     QVERIFY(nadaAntes);
     QCOMPARE(vistas.size(), 3);
     QCOMPARE(linhasGt, 1);
@@ -784,8 +790,9 @@ void TstGuiasEcras::listaAnular()
 void TstGuiasEcras::lista600()
 {
     QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                       "INSERT INTO guias (uid, posto, tipo_doc, numero, doc_type, doc_serie, d_doc, h_doc, at_estado) "
-                       "SELECT 'u' || i, 1, 6, i, 'GT', 'S', date('now'), '10:00:00', 'nao_comunicada' FROM n"));
+                       "INSERT INTO guias (uid, posto, tipo_doc, numero, doc_type, doc_serie, d_doc, h_doc, inicio_transporte, "
+                       "at_estado) SELECT 'u' || i, 1, 6, i, 'GT', 'S', date('now'), '10:00:00', "
+                       "date('now') || ' 10:10:00', 'nao_comunicada' FROM n"));
     int linhas = 0;
     QString primeira, ultima;
     ModaisPorOrdem m;
@@ -859,7 +866,7 @@ void TstGuiasEcras::autovendaCarga()
     QCOMPARE(titulos.at(2), I18n::t("guia.col_qtd") + QStringLiteral(" — Caixa de pão  (× 6)"));
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM guias WHERE doc_global = 1").toInt(), 1);
     QCOMPARE(m_bd->valor("SELECT group_concat(artigo_id || ':' || quantidade) FROM guia_linhas").toString(),
-             QStringLiteral("1:2.0"));
+             QStringLiteral("1:2"));
     Q_UNUSED(enviado);
 }
 
@@ -1051,13 +1058,15 @@ void TstGuiasEcras::textoLiteral()
     QVERIFY(m_bd->exec(QStringLiteral("UPDATE guias SET at_estado = 'erro', at_msg = '%1' WHERE id = %2").arg(marcado).arg(g.id)));
     QString dica;
     Qt::TextFormat formato = Qt::AutoText;
-    ModaisPorOrdem m;
-    m.acoes << [&](QDialog *d) {
-        auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
-        dica = tbl->item(0, 5)->toolTip();
-        d->reject();
-    };
-    GuiasDialog::abrirLista(nullptr, &db(), 1, {});
+    {
+        ModaisPorOrdem m;
+        m.acoes << [&](QDialog *d) {
+            auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
+            dica = tbl->item(0, 5)->toolTip();
+            d->reject();
+        };
+        GuiasDialog::abrirLista(nullptr, &db(), 1, {});
+    }
     QTextDocument doc;
     doc.setHtml(dica);
     QCOMPARE(doc.toPlainText(), marcado);

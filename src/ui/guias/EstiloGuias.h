@@ -37,8 +37,9 @@
     " border-radius: 8px; padding: 9px 14px; font-size: 13px; min-height: 0; }" \
     "QPushButton:hover { background: " COR_CINZA_700 "; border-color: " COR_AMBAR "; }" \
     "QPushButton:disabled { color: " COR_CINZA_600 "; border-color: " COR_CINZA_800 "; }" \
-    "QPushButton#compacto { padding: 4px 12px; max-height: 34px; }" \
-    "QPushButton#linhaX { padding: 0; min-width: 34px; max-width: 34px; max-height: 28px; font-size: 13px;" \
+    "QPushButton#compacto { padding: 4px 12px; min-height: 20px; max-height: 34px; }" \
+    "QPushButton#linhaX { padding: 0; min-width: 34px; max-width: 34px; min-height: 28px; max-height: 28px;" \
+    " font-size: 13px;" \
     " color: " COR_VERMELHO_PALIDO "; }" \
     "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE "; border: none; color: " COR_BRANCO "; font-weight: bold; }" \
     "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }" \

@@ -2,6 +2,7 @@
 
 #include "catalogo/ArtigoGestao.h"
 #include "clientes/Cliente.h"
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -136,7 +137,7 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
 
     auto *transp = new QHBoxLayout;
     transp->addWidget(new QLabel(t(QStringLiteral("guia.inicio")), painel));
-    dtInicio = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(600), painel);
+    dtInicio = new QDateTimeEdit(Relogio::agora().addSecs(600), painel);
     dtInicio->setObjectName(QStringLiteral("inicio"));
     dtInicio->setCalendarPopup(true);
     dtInicio->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));

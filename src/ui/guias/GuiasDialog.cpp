@@ -1,5 +1,6 @@
 #include "ui/guias/GuiasDialog.h"
 
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/clientes/DialogosClientes.h"
@@ -50,11 +51,11 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
 
     auto *topo = new QHBoxLayout;
     topo->addWidget(new QLabel(t(QStringLiteral("guia.de")), &dlg));
-    auto *dtDe = new QDateEdit(QDate::currentDate().addDays(-30), &dlg);
+    auto *dtDe = new QDateEdit(Relogio::hoje().addDays(-30), &dlg);
     dtDe->setObjectName(QStringLiteral("dtDe"));
     topo->addWidget(dtDe);
     topo->addWidget(new QLabel(t(QStringLiteral("guia.ate")), &dlg));
-    auto *dtAte = new QDateEdit(QDate::currentDate(), &dlg);
+    auto *dtAte = new QDateEdit(Relogio::hoje(), &dlg);
     dtAte->setObjectName(QStringLiteral("dtAte"));
     topo->addWidget(dtAte);
     for (QDateEdit *d : {dtDe, dtAte}) {
@@ -151,7 +152,8 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
             tbl->setItem(i, 6, g.anulado ? celula(t(QStringLiteral("guia.anulada")), COR_ANULACAO)
                                          : celula(t(QStringLiteral("guia.normal")), COR_CINZA_300));
         }
-        tbl->resizeColumnToContents(0);
+        for (int c : {0, 1, 2, 4, 5, 6})
+            tbl->resizeColumnToContents(c);
     };
     auto atualizarBotoes = [&]() {
         const Guia *g = selecionada();
@@ -171,7 +173,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
     auto nova = [&](const QString &tipo) {
         if (!novaGuia(&dlg, db, operadorId, tipo, {}, nullptr, {}))
             return;
-        dtAte->setDate(QDate::currentDate());
+        dtAte->setDate(Relogio::hoje());
         recarregar();
     };
 

@@ -366,6 +366,7 @@ QTableWidget *tabela(QWidget *pai, const QStringList &cabecalhos, int altura)
     tbl->verticalHeader()->hide();
     if (altura > 0)
         tbl->verticalHeader()->setDefaultSectionSize(altura);
+    tbl->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tbl->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tbl->setSelectionMode(QAbstractItemView::NoSelection);
     tbl->setEditTriggers(QAbstractItemView::NoEditTriggers);

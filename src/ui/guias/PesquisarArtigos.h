@@ -1,10 +1,11 @@
 #pragma once
 
+#include "catalogo/ArtigoGestao.h"
+
 #include <QList>
 
 class DatabaseManager;
 class QWidget;
-struct ArtigoGestao;
 
 // Most rows the article picker shows; exact codes and barcodes reach beyond.
 constexpr int MAX_LINHAS_PESQUISA = 400;
