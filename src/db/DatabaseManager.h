@@ -433,7 +433,7 @@ public:
     Q_INVOKABLE QVariantList autovendaArmazensCargaQml();
     // Issues the day's global GT into the van (linhas: [{"artigo_id", "quantidade"}]);
     // emitirGuia's outcome as a map, with "textos" and "qr" on success.
-    Q_INVOKABLE QVariantMap autovendaEmitirGuiaGlobalQml(const QVariantList &linhas, int cargaArmazemId,
+    [[nodiscard]] Q_INVOKABLE QVariantMap autovendaEmitirGuiaGlobalQml(const QVariantList &linhas, int cargaArmazemId,
                                                          int operador_id);
     // Closes the van's day (linhas: [{"artigo_id", "quantidade", "destino"}],
     // "desperdicio" for waste): the waste record, the returns to the load
@@ -939,7 +939,7 @@ private:
     // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
     // registarQuebra on this station; with a savepoint name the record nests
     // inside the caller's open transaction (the van's day close).
-    ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
+    [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
                                  int operador_id, int conta_id, const QString &mesa_nome,
                                  const QString &pedido_uid, const QString &savepoint);
 

@@ -297,8 +297,6 @@ const Indice kIndices[] = {
     {"idx_doclinhas_ordem", "doc_linhas", "doc_id,linha_f", false},
     {"idx_consultalinhas_ordem", "consulta_linhas", "consulta_id,linha_f", false},
     {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},
-    {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
-    {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
     {"idx_artigos_sync_pendente", "artigos", "id", false},
     {"idx_familias_sync_pendente", "familias", "id", false},
     {"idx_comentarios_sync_pendente", "comentarios", "id", false},
@@ -312,6 +310,8 @@ const Indice kIndices[] = {
     {"idx_fornecedores_sync_pendente", "fornecedores", "id", false},
     {"idx_inventarios_sync_pendente", "inventarios", "id", false},
     {"idx_guias_sync_pendente", "guias", "id", false},
+    {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
+    {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
 };
 
 struct Descricao {
