@@ -68,6 +68,7 @@ struct TabelaSync;                    // sync/DbSync.h
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
 class LimitadorTentativas;
+class AuditoriaRecusas; // auditoria/DatabaseManagerAuditoria.cpp
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
@@ -247,8 +248,14 @@ public:
     Q_INVOKABLE QString marcaQml();
 
     // ---- operator login and PIN rules (operadores/DatabaseManagerOperadores.cpp) ----
-    bool autenticar(const QString &pin, int &id, QString &nome);
-    bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
+    // origem: the address of a station asking over the network; its refusals
+    // go to the audit trail grouped by minute (auditoriaGravarRecusa).
+    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString());
+    bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
+                            const QString &origem = QString());
+    // Whether the active user holds pin in this database (blanks around it
+    // ignored); writes nothing.
+    bool pinConfere(int operadorId, const QString &pin);
     QList<OperadorLogin> operadoresLogin();
     [[nodiscard]] bool pinAlterarPendente(int operadorId);
     [[nodiscard]]
@@ -264,17 +271,35 @@ public:
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
 
     // ---- fingerprint login (operadores/DatabaseManagerBiometria.cpp) ----
-    bool autenticarBiometria(int operadorId, int &id, QString &nome);
+    // origem as for autenticar.
+    bool autenticarBiometria(int operadorId, int &id, QString &nome, const QString &origem = QString());
 
     // ---- permissions and super users (operadores/DatabaseManagerPermissoes.cpp) ----
     Q_INVOKABLE bool operadorEhSuperUser(int operadorId);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
 
+    // ---- ids and lines from outside (db/DatabaseManagerValidacao.cpp; bounds in db/ValidacaoNumeros.h) ----
+    // Empty when the id names a row, else the refusal naming the field; a
+    // check that cannot run refuses with the database's text.
+    QString verificarOperador(int operadorId);
+    QString verificarMesa(int mesaId);
+    // A station within 1..kPostoMaximo that this shop knows: station 1 (the
+    // shop's drawer), this station, or one that stored its settings here.
+    QString verificarPosto(int posto);
+    // The lines of a document under this shop's fiscal module (validarLinhas);
+    // zeroPermitido: a line of quantity 0 passes (the writer leaves it out).
+    QString verificarLinhas(const QList<ItemComanda> &itens, bool zeroPermitido = false);
+
     // ---- audit trail (auditoria/DatabaseManagerAuditoria.cpp) ----
     Q_INVOKABLE void auditoriaGravarQml(const QString &tipo, int operadorId, const QString &entidade,
                                         int entidadeId, const QString &valorAnterior,
                                         const QString &valorNovo, const QString &detalhe = QString());
+    // A refusal from outside (a wrong PIN from a station address): the first
+    // one from origem in a minute writes a row, the others of that minute only
+    // raise the count that row carries, so refusals cannot flush the trail.
+    void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
+                               const QString &entidade, int entidadeId, const QString &detalhe);
 
     // ---- document series and ATCUD (fiscal/DatabaseManagerSeries.cpp) ----
     int revisaoSerie();
@@ -973,4 +998,6 @@ private:
     RemoteDatabaseClient *m_cliente = nullptr;
     ServidorRemoto *m_remoto = nullptr;
     LocalServer *m_servidor = nullptr;
+    // refusals being counted per origin (a Qt child)
+    AuditoriaRecusas *m_recusas = nullptr;
 };

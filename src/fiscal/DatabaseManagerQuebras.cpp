@@ -62,6 +62,9 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
                                               const QString &savepoint)
 {
     ResultadoQuebra r;
+    r.erro = verificarOperador(operador_id);
+    if (!r.erro.isEmpty())
+        return r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
         r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
@@ -74,6 +77,10 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
     }
+    // A line of 0 is left out below; a negative one is refused.
+    r.erro = verificarLinhas(itens, true);
+    if (!r.erro.isEmpty())
+        return r;
 
     const QString codigo = motivosQuebra().contains(motivo) ? motivo : QStringLiteral("outro");
     const QString nota = obs.trimmed().left(255);

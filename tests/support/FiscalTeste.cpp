@@ -131,8 +131,18 @@ bool empresaTeste(BdTeste &t)
     return t.db().configSet(QStringLiteral("loja_nif"), QString::fromLatin1(kNifEmpresaTeste));
 }
 
+bool operadorTeste(BdTeste &t, int id)
+{
+    // No PIN: a login never picks it.
+    return t.exec(QStringLiteral("INSERT OR IGNORE INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
+                                 "VALUES (%1, 'Operador %1', '', 1, 1)")
+                      .arg(id));
+}
+
 bool abrirCaixaTeste(BdTeste &t, int operador, double fundo)
 {
+    if (!operadorTeste(t, operador))
+        return false;
     QString erro;
     if (t.db().caixaAbrir(operador, fundo, erro, 1))
         return true;
