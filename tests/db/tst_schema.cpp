@@ -487,7 +487,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 94);
+    QCOMPARE(nomes.size(), 107);
     QCOMPARE(nomes, esperados);
 }
 

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1876);
-    QCOMPARE(esperadasNl.size(), 1871);
+    QCOMPARE(esperadasPt.size(), 1879);
+    QCOMPARE(esperadasNl.size(), 1874);
 }
 
 void TstTraducoes::linhasRepetidas()
