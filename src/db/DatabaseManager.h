@@ -405,7 +405,10 @@ public:
 
     // ---- transport-document store and network warehouses (guias/DatabaseManagerGuias.cpp) ----
     bool carregarGuia(qint64 id, Guia &guia);
-    QList<Guia> listarGuias(const QDate &de, const QDate &ate);
+    // Newest first, at most 500; erro receives the failure of the read.
+    QList<Guia> listarGuias(const QDate &de, const QDate &ate, QString *erro = nullptr);
+    // Number of lines of each listed document, from one grouped query.
+    QHash<qint64, int> contarLinhasGuias(const QList<Guia> &guias);
     QList<ArmazemRede> armazensRede();
 
     // ---- van-sales state and sale rules (guias/DatabaseManagerAutovenda.cpp) ----

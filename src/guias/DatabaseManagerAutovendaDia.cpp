@@ -59,6 +59,13 @@ QVariantMap DatabaseManager::autovendaStockQml()
     QSqlQuery *q = consultaPreparada(QStringLiteral("SELECT id, codigo, designacao, unidades FROM artigos "
                                                     "WHERE uid = ? LIMIT 1"),
                                      erro);
+    if (!q) {
+        // A failed read is no "nothing in force": the screen shows why.
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"), erro);
+        r.insert(QStringLiteral("linhas"), linhas);
+        return r;
+    }
     for (const QString &uid : std::as_const(uids)) {
         QVariantMap l{{QStringLiteral("uid"), uid},
                       {QStringLiteral("artigo_id"), 0},

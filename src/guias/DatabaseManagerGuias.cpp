@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "db/ErroSql.h"
 
 #include "guias/Guia.h"
 
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 QString referenciaGuia(const Guia &g)
@@ -119,20 +121,47 @@ bool DatabaseManager::carregarGuia(qint64 id, Guia &guia)
     return true;
 }
 
-QList<Guia> DatabaseManager::listarGuias(const QDate &de, const QDate &ate)
+QList<Guia> DatabaseManager::listarGuias(const QDate &de, const QDate &ate, QString *erro)
 {
     QList<Guia> r;
+    if (erro)
+        erro->clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral(
-            "SELECT * FROM guias WHERE d_doc >= ? AND d_doc <= ? ORDER BY id DESC LIMIT 500")))
+            "SELECT * FROM guias WHERE d_doc >= ? AND d_doc <= ? ORDER BY id DESC LIMIT 500"))) {
+        if (erro)
+            *erro = textoErroSql(q);
         return r;
+    }
     q.addBindValue(de.toString(QStringLiteral("yyyy-MM-dd")));
     q.addBindValue(ate.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!q.exec())
+    if (!q.exec()) {
+        if (erro)
+            *erro = textoErroSql(q);
         return r;
+    }
     while (q.next())
         r << db_lerGuia(q);
+    return r;
+}
+
+QHash<qint64, int> DatabaseManager::contarLinhasGuias(const QList<Guia> &guias)
+{
+    QHash<qint64, int> r;
+    QStringList ids;
+    for (const Guia &g : guias)
+        ids << QString::number(g.id);
+    if (ids.isEmpty())
+        return r;
+    // The ids are numbers of our own rows, written by QString::number.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT guia_id, COUNT(*) FROM guia_linhas WHERE guia_id IN (%1) GROUP BY guia_id")
+                    .arg(ids.join(QLatin1Char(',')))))
+        return r;
+    while (q.next())
+        r.insert(q.value(0).toLongLong(), q.value(1).toInt());
     return r;
 }
 

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 const QString kNifGenerico = QStringLiteral("999999990");
@@ -73,15 +75,6 @@ QStringList talaoRotuloValor(const QString &rotulo, const QString &valor)
         prefixo = QString(rotulo.size(), QLatin1Char(' '));
     }
     return r;
-}
-
-// Three decimals at most, trailing zeros dropped, decimal comma ("2,5", "3").
-QString talaoQuantidade(double qtd)
-{
-    QString t = QString::number(qtd, 'f', 3);
-    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-        t.chop(1);
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString dataDoc(const Guia &g)
@@ -224,7 +217,7 @@ QString DatabaseManager::textosGuiaTalao(const Guia &g, const QString &via)
             l << cortada(QStringLiteral("  Inv.: %1").arg(talaoSemAcentos(ln.num_inventario)));
         if (!ln.num_serie.isEmpty())
             l << cortada(QStringLiteral("  N/S: %1").arg(talaoSemAcentos(ln.num_serie)));
-        l << aDireita(QStringLiteral("%1 %2").arg(talaoQuantidade(ln.quantidade), talaoSemAcentos(ln.unidade)));
+        l << aDireita(QStringLiteral("%1 %2").arg(formatarQuantidade(ln.quantidade), talaoSemAcentos(ln.unidade)));
     }
     l << regra();
 
@@ -280,7 +273,7 @@ QVariantMap DatabaseManager::guiaReciboQml(qlonglong id)
     for (const GuiaLinha &l : g.linhas) {
         linhas << QVariantMap{{QStringLiteral("codigo"), l.codigo},
                               {QStringLiteral("descricao"), l.descricao},
-                              {QStringLiteral("quantidade"), talaoQuantidade(l.quantidade)},
+                              {QStringLiteral("quantidade"), formatarQuantidade(l.quantidade)},
                               {QStringLiteral("unidade"), l.unidade},
                               {QStringLiteral("inventario"), l.num_inventario},
                               {QStringLiteral("serie"), l.num_serie}};
@@ -326,4 +319,22 @@ QVariantMap DatabaseManager::guiaReciboQml(qlonglong id)
         {QStringLiteral("qrImagem"), qr.isEmpty() ? QString() : qrPngDataUrl(qr, 4, 4)},
         {QStringLiteral("texto"), copias.join(QStringLiteral("\n\n\n"))},
     };
+}
+
+QString formatarQuantidade(double qtd)
+{
+    QString t = QString::number(qtd, 'f', 3);
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+double lerQuantidade(const QString &texto)
+{
+    QString s = texto.trimmed();
+    s.remove(QLatin1Char(' '));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
 }

@@ -149,5 +149,11 @@ bool nifValido(const QString &nif);
 // own address); desta tells whether the place belongs to this shop.
 void resolverLocalGuia(const QList<ArmazemRede> &armazens, const LocalGuia &pedido, LocalGuia &resolvido,
                        bool &desta);
+// A quantity with three decimals at most, trailing zeros dropped and a
+// decimal comma ("2,5", "3", "0,125"); receipts and screens alike.
+QString formatarQuantidade(double qtd);
+// A quantity typed by a user: blanks dropped, a comma read as a point; 0
+// when the text is no number.
+double lerQuantidade(const QString &texto);
 // The named column of the current row; invalid when the query has no such column.
 QVariant valorColuna(const QSqlQuery &q, const char *coluna);

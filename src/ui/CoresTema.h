@@ -102,6 +102,10 @@
 #define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
 #define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed
 
+// transport-document screens
+#define COR_AVISO_FUNDO "#3b2a06"       // warning label background
+#define COR_AVISO_BORDA "#92400e"       // warning label border
+
 // order screen and dialogs over it
 #define COR_CINZA_200 "#e5e7eb"         // text on grey panels and menus
 #define COR_ARDOSIA_CLARO "#cbd5e1"     // cash-drawer status line

@@ -13,6 +13,7 @@
 #include "ui/PaginaIndisponivel.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/gestao/GestaoWidget.h"
+#include "ui/guias/GuiasDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/EtiquetaElidida.h"
 #include "ui/layout/SemAlturaPorLargura.h"
@@ -212,6 +213,10 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     loginWidget = new LoginWidget(db, this);
     mesasWidget = new MesasWidget(db, this);
     comandaWidget = new ComandaWidget(db, this);
+    comandaWidget->emissaoGuia = [](QWidget *pai, DatabaseManager *d, int operador, const QString &tipo,
+                                    const QList<GuiaLinha> &linhas, const QVariantMap &dados) {
+        return GuiasDialog::novaGuia(pai, d, operador, tipo, linhas, nullptr, dados);
+    };
     pagamentoWidget = new PagamentoWidget(db, this);
     gestaoWidget = new GestaoWidget(db, this);
     tabelasWidget = new PaginaIndisponivel(QStringLiteral("tabelas.titulo"), {}, QStringLiteral("gestao.voltar"), this);

@@ -1,0 +1,247 @@
+#include "ui/guias/GuiasDialog.h"
+
+#include "app/Relogio.h"
+#include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
+#include "ui/clientes/DialogosClientes.h"
+#include "ui/guias/EstiloGuias.h"
+#include "ui/i18n/I18nPerguntas.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using I18n::t;
+
+namespace {
+
+QTableWidgetItem *celula(const QString &texto, const char *cor = nullptr)
+{
+    auto *it = new QTableWidgetItem(texto);
+    if (cor)
+        it->setForeground(QColor(QString::fromLatin1(cor)));
+    return it;
+}
+
+// A tool tip shows rich text when it looks like HTML: data goes escaped.
+QString dicaSimples(const QString &texto)
+{
+    return texto.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(texto.toHtmlEscaped());
+}
+
+} // namespace
+
+void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, const QString &)
+{
+    QDialog dlg(pai);
+    dlg.setObjectName(QStringLiteral("listaGuias"));
+    dlg.setWindowTitle(t(QStringLiteral("guia.titulo")));
+    dlg.resize(1080, 640);
+    dlg.setStyleSheet(QStringLiteral(CSS_GUIAS));
+    auto *lay = new QVBoxLayout(&dlg);
+
+    auto *topo = new QHBoxLayout;
+    topo->addWidget(new QLabel(t(QStringLiteral("guia.de")), &dlg));
+    auto *dtDe = new QDateEdit(Relogio::hoje().addDays(-30), &dlg);
+    dtDe->setObjectName(QStringLiteral("dtDe"));
+    topo->addWidget(dtDe);
+    topo->addWidget(new QLabel(t(QStringLiteral("guia.ate")), &dlg));
+    auto *dtAte = new QDateEdit(Relogio::hoje(), &dlg);
+    dtAte->setObjectName(QStringLiteral("dtAte"));
+    topo->addWidget(dtAte);
+    for (QDateEdit *d : {dtDe, dtAte}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+    }
+    topo->addStretch();
+    auto *btnNovaGT = new QPushButton(t(QStringLiteral("guia.nova_GT")), &dlg);
+    btnNovaGT->setObjectName(QStringLiteral("primario"));
+    btnNovaGT->setProperty("acao", QStringLiteral("novaGT"));
+    auto *btnNovaGA = new QPushButton(t(QStringLiteral("guia.nova_GA")), &dlg);
+    btnNovaGA->setProperty("acao", QStringLiteral("novaGA"));
+    topo->addWidget(btnNovaGT);
+    topo->addWidget(btnNovaGA);
+    lay->addLayout(topo);
+
+    auto *erroLista = new QLabel(&dlg);
+    erroLista->setObjectName(QStringLiteral("aviso"));
+    erroLista->setTextFormat(Qt::PlainText);
+    erroLista->setWordWrap(true);
+    erroLista->hide();
+    lay->addWidget(erroLista);
+
+    auto *tbl = new QTableWidget(&dlg);
+    tbl->setObjectName(QStringLiteral("tblGuias"));
+    tbl->setColumnCount(7);
+    tbl->setHorizontalHeaderLabels({t(QStringLiteral("guia.col_documento")), t(QStringLiteral("guia.col_data")),
+                                    t(QStringLiteral("guia.col_inicio")), t(QStringLiteral("guia.col_percurso")),
+                                    t(QStringLiteral("guia.col_linhas")), t(QStringLiteral("guia.col_at")),
+                                    t(QStringLiteral("guia.col_estado"))});
+    tbl->verticalHeader()->hide();
+    tbl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbl->setSelectionMode(QAbstractItemView::SingleSelection);
+    tbl->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    lay->addWidget(tbl, 1);
+
+    auto *fundo = new QHBoxLayout;
+    auto *btnImprimir = new QPushButton(t(QStringLiteral("guia.imprimir")), &dlg);
+    auto *btnComunicar = new QPushButton(t(QStringLiteral("guia.comunicar")), &dlg);
+    auto *btnRegresso = new QPushButton(t(QStringLiteral("guia.regresso")), &dlg);
+    auto *btnAnular = new QPushButton(t(QStringLiteral("guia.anular")), &dlg);
+    btnAnular->setObjectName(QStringLiteral("perigo"));
+    btnImprimir->setProperty("acao", QStringLiteral("imprimir"));
+    btnComunicar->setProperty("acao", QStringLiteral("comunicar"));
+    btnRegresso->setProperty("acao", QStringLiteral("regresso"));
+    btnAnular->setProperty("acao", QStringLiteral("anular"));
+    for (QPushButton *b : {btnImprimir, btnComunicar, btnRegresso, btnAnular})
+        fundo->addWidget(b);
+    fundo->addStretch();
+    auto *btnFechar = new QPushButton(t(QStringLiteral("comum.fechar")), &dlg);
+    fundo->addWidget(btnFechar);
+    lay->addLayout(fundo);
+    for (QPushButton *b : dlg.findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+
+    QList<Guia> guias;
+    auto selecionada = [&]() -> const Guia * {
+        const int row = tbl->currentRow();
+        return row >= 0 && row < guias.size() ? &guias.at(row) : nullptr;
+    };
+    auto carregarLista = [&]() {
+        QString erro;
+        guias = db->listarGuias(dtDe->date(), dtAte->date(), &erro);
+        erroLista->setText(erro);
+        erroLista->setVisible(!erro.isEmpty());
+        const QHash<qint64, int> contagens = db->contarLinhasGuias(guias);
+        tbl->clearContents();
+        tbl->setRowCount(int(guias.size()));
+        for (int i = 0; i < guias.size(); ++i) {
+            const Guia &g = guias.at(i);
+            tbl->setItem(i, 0, celula(referenciaGuia(g)));
+            tbl->setItem(i, 1, celula(QDate::fromString(g.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"))));
+            tbl->setItem(i, 2, celula(QDateTime::fromString(g.inicio_transporte, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                          .toString(QStringLiteral("dd/MM HH:mm"))));
+            tbl->setItem(i, 3, celula(g.carga_localidade + QStringLiteral(" → ") + g.descarga_localidade));
+            tbl->setItem(i, 4, celula(QString::number(contagens.value(g.id))));
+            QString at;
+            const char *cor = COR_CINZA_400;
+            if (g.at_estado == QLatin1String("comunicada")) {
+                at = t(QStringLiteral("guia.at_comunicada"));
+                cor = COR_VERDE;
+            } else if (g.at_estado == QLatin1String("erro")) {
+                at = t(QStringLiteral("guia.at_erro"));
+                cor = COR_LARANJA;
+            } else {
+                at = t(QStringLiteral("guia.at_nao_comunicada"));
+            }
+            if (!g.at_codigo.isEmpty())
+                at += QStringLiteral(" · ") + g.at_codigo;
+            QTableWidgetItem *itAt = celula(at, cor);
+            itAt->setToolTip(dicaSimples(g.at_msg));
+            tbl->setItem(i, 5, itAt);
+            tbl->setItem(i, 6, g.anulado ? celula(t(QStringLiteral("guia.anulada")), COR_ANULACAO)
+                                         : celula(t(QStringLiteral("guia.normal")), COR_CINZA_300));
+        }
+        for (int c : {0, 1, 2, 4, 5, 6})
+            tbl->resizeColumnToContents(c);
+    };
+    auto atualizarBotoes = [&]() {
+        const Guia *g = selecionada();
+        btnImprimir->setEnabled(g);
+        btnComunicar->setEnabled(g && !g->anulado && g->at_estado != QLatin1String("comunicada"));
+        btnRegresso->setEnabled(g && !g->anulado && g->doc_type == QLatin1String("GA"));
+        btnAnular->setEnabled(g && !g->anulado);
+    };
+    auto recarregar = [&]() {
+        carregarLista();
+        atualizarBotoes();
+    };
+    auto imprimir = [&]() {
+        if (const Guia *g = selecionada())
+            imprimirGuia(&dlg, db, g->id);
+    };
+    auto nova = [&](const QString &tipo) {
+        if (!novaGuia(&dlg, db, operadorId, tipo, {}, nullptr, {}))
+            return;
+        dtAte->setDate(Relogio::hoje());
+        recarregar();
+    };
+
+    QObject::connect(dtDe, &QDateEdit::dateChanged, &dlg, recarregar);
+    QObject::connect(dtAte, &QDateEdit::dateChanged, &dlg, recarregar);
+    QObject::connect(tbl, &QTableWidget::itemSelectionChanged, &dlg, atualizarBotoes);
+    QObject::connect(tbl, &QTableWidget::itemDoubleClicked, &dlg, imprimir);
+    QObject::connect(btnNovaGT, &QPushButton::clicked, &dlg, [&]() { nova(QStringLiteral("GT")); });
+    QObject::connect(btnNovaGA, &QPushButton::clicked, &dlg, [&]() { nova(QStringLiteral("GA")); });
+    QObject::connect(btnImprimir, &QPushButton::clicked, &dlg, imprimir);
+    QObject::connect(btnRegresso, &QPushButton::clicked, &dlg, [&]() {
+        const Guia *g = selecionada();
+        if (!g)
+            return;
+        Guia origem;
+        if (!db->carregarGuia(g->id, origem))
+            return;
+        if (novaGuia(&dlg, db, operadorId, QStringLiteral("GA"), {}, &origem, {}))
+            recarregar();
+    });
+    QObject::connect(btnComunicar, &QPushButton::clicked, &dlg, [&]() {
+        const Guia *g = selecionada();
+        if (!g)
+            return;
+        const qint64 id = g->id;
+        QString erro;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = db->comunicarGuiaAt(id, QStringLiteral("N"), erro);
+        QApplication::restoreOverrideCursor();
+        Guia atual;
+        if (!db->carregarGuia(id, atual))
+            atual = *g;
+        if (ok)
+            caixaMensagemSimples(&dlg, QMessageBox::Information, referenciaGuia(atual),
+                                 t(QStringLiteral("guia.comunicada_ok"), {{QStringLiteral("cod"), atual.at_codigo}}));
+        else
+            caixaMensagemSimples(&dlg, QMessageBox::Warning, referenciaGuia(atual),
+                                 t(QStringLiteral("guia.at_falhou"), {{QStringLiteral("msg"), erro}}));
+        recarregar();
+    });
+    QObject::connect(btnAnular, &QPushButton::clicked, &dlg, [&]() {
+        const Guia *g = selecionada();
+        if (!g)
+            return;
+        const qint64 id = g->id;
+        const QString titulo = referenciaGuia(*g);
+        QInputDialog pedir(&dlg);
+        pedir.setObjectName(QStringLiteral("motivoAnulacao"));
+        pedir.setWindowTitle(titulo);
+        pedir.setLabelText(t(QStringLiteral("guia.motivo_anulacao")));
+        pedir.setTextEchoMode(QLineEdit::Normal);
+        if (pedir.exec() != QDialog::Accepted || pedir.textValue().trimmed().isEmpty())
+            return;
+        const QString motivo = pedir.textValue();
+        if (!I18n::perguntarSimNao(&dlg, titulo, t(QStringLiteral("guia.confirmar_anular")), false))
+            return;
+        QString erro;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = db->anularGuia(id, motivo, operadorId, erro);
+        QApplication::restoreOverrideCursor();
+        if (ok)
+            caixaMensagemSimples(&dlg, QMessageBox::Information, titulo, t(QStringLiteral("guia.anulada_ok")));
+        else
+            caixaMensagemSimples(&dlg, QMessageBox::Critical, titulo, erro);
+        recarregar();
+    });
+    QObject::connect(btnFechar, &QPushButton::clicked, &dlg, &QDialog::reject);
+
+    recarregar();
+    dlg.exec();
+}
