@@ -54,6 +54,9 @@ struct LinhaAnulacao;                 // producao/LinhaAnulacao.h
 struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
 struct DocumentoGestao;               // gestao/DocumentoGestao.h
 struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
+struct ModeloEtiqueta;                // etiquetas/ModeloEtiqueta.h
+struct DadosEtiqueta;                 // etiquetas/DadosEtiqueta.h
+struct OpcoesEtiqueta;                // etiquetas/DadosEtiqueta.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 
 class RemoteDatabaseClient;
@@ -655,6 +658,33 @@ public:
     Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
     Q_INVOKABLE QVariantMap auditoriaAtQml(int operadorId);
+
+    // ---- shelf labels (etiquetas/DatabaseManagerEtiquetas.cpp) ----
+    // Templates, label data and printed prices live in this station's own
+    // database; nothing goes to the serving station.
+    QList<ModeloEtiqueta> modelosEtiqueta();
+    ModeloEtiqueta modeloEtiqueta(int id);
+    Q_INVOKABLE QVariantList etiquetasModelosQml();
+    // One record per {"id", "copias"} whose article exists, in list order.
+    QList<DadosEtiqueta> dadosEtiquetas(const QVariantList &lista);
+    Q_INVOKABLE QVariantList etiquetasDadosQml(const QVariantList &lista);
+    OpcoesEtiqueta opcoesEtiqueta(bool barcode, bool mostrarLoja);
+    Q_INVOKABLE QVariantList etiquetasProcurarQml(const QString &termo);
+    Q_INVOKABLE int etiquetasIdPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList etiquetasFamiliasQml();
+    Q_INVOKABLE QVariantList etiquetasIdsFamiliasQml(const QVariantList &familias);
+    Q_INVOKABLE QVariantList etiquetasIdsPrecoAlteradoQml(bool incluirNunca);
+    // Records each listed article's current price as printed; failed rows are
+    // logged and skipped.
+    Q_INVOKABLE void etiquetasMarcarImpressasQml(const QVariantList &lista);
+    void atualizarPrecosRefEtiquetas();
+    Q_INVOKABLE QVariantMap etiquetasPdfQml(const QVariantList &lista, int modeloId, bool barcode, bool mostrarLoja,
+                                            int inicio, bool marcar);
+    Q_INVOKABLE QVariantMap etiquetasPreVisualizarQml(const QVariantList &lista, int modeloId, bool barcode,
+                                                      bool mostrarLoja, int inicio);
+    Q_INVOKABLE QVariantMap etiquetasTermicaQml(const QVariantList &lista, int modeloId, bool barcode,
+                                                bool mostrarLoja, const QString &lingua, int dpi,
+                                                const QString &destino, bool marcar);
 
     // ---- station network roles (net/DatabaseManagerRede.cpp) ----
     [[nodiscard]] bool iniciarServidor(quint16 porta, QString &erro);

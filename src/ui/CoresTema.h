@@ -94,3 +94,8 @@
 #define COR_ESMERALDA "#10b981"         // change
 #define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
 #define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed
+
+// shelf-label screen
+#define COR_AZUL_SELECAO "#1e3a5f"      // selected rows and hovered results
+#define COR_CINZA_200 "#e5e7eb"         // table, list and check-box text
+#define COR_BRANCO "#ffffff"            // selected text, main button text

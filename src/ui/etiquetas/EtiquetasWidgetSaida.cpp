@@ -1,0 +1,164 @@
+#include "ui/etiquetas/EtiquetasWidget.h"
+
+#include "db/DatabaseManager.h"
+#include "etiquetas/PintorEtiqueta.h"
+#include "i18n/I18n.h"
+#include "ui/etiquetas/EtiquetasComum.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaImpressora.h"
+#include "ui/impressao/FicheiroUtilizador.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPaintEngine>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+namespace {
+
+// The wait cursor for the length of a blocking output.
+class CursorEspera {
+public:
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+    CursorEspera(const CursorEspera &) = delete;
+    CursorEspera &operator=(const CursorEspera &) = delete;
+};
+
+QVariantMap resultado(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
+
+} // namespace
+
+void EtiquetasWidget::imprimir()
+{
+    if (lista.isEmpty()) {
+        informarEtiquetas(this, I18n::t(QStringLiteral("etq.lista_vazia")));
+        return;
+    }
+    if (!db)
+        return;
+    const QVariantList copia = lista;
+    const int modeloId = comboModelo->currentData(Qt::UserRole).toInt();
+    const QString saida = comboSaida->currentData().toString();
+    const bool marcar = chkMarcar->isChecked();
+    const bool barcode = chkBarcode->isChecked();
+    const bool loja = chkLoja->isChecked();
+    const int inicio = spinInicio->value() - 1;
+
+    if (saida == QLatin1String("zpl") || saida == QLatin1String("tspl")) {
+        QVariantMap r;
+        {
+            CursorEspera espera;
+            r = db->etiquetasTermicaQml(copia, modeloId, barcode, loja, saida, comboDpi->currentData().toInt(),
+                                        editDestino->text(), marcar);
+        }
+        relatar(r, true);
+        return;
+    }
+    bool cancelado = false;
+    if (saida == QLatin1String("pdf")) {
+        const QVariantMap r = imprimirPdf(modeloId, barcode, loja, inicio, marcar, &cancelado);
+        if (!cancelado)
+            relatar(r, false);
+    } else if (saida == QLatin1String("ecra")) {
+        imprimirPreVisualizacao(modeloId, barcode, loja, inicio, marcar);
+    } else {
+        const QVariantMap r = imprimirImpressora(modeloId, barcode, loja, inicio, marcar, &cancelado);
+        if (!cancelado)
+            relatar(r, false);
+    }
+}
+
+QVariantMap EtiquetasWidget::imprimirPdf(int modeloId, bool barcode, bool loja, int inicio, bool marcar,
+                                         bool *cancelado)
+{
+    const QString proposto =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Etiquetas.pdf"));
+    const QString caminho = FicheiroUtilizador::escolherGravar(this, I18n::t(QStringLiteral("etq.gravar_pdf")), proposto,
+                                                               QStringLiteral("PDF (*.pdf)"));
+    if (caminho.isEmpty()) {
+        *cancelado = true;
+        return {};
+    }
+    const QVariantList copia = lista;
+    QString erro;
+    const bool ok = gravarPdfEtiquetas(caminho, db->dadosEtiquetas(copia), db->modeloEtiqueta(modeloId),
+                                       db->opcoesEtiqueta(barcode, loja), inicio, &erro);
+    if (ok) {
+        if (marcar)
+            db->etiquetasMarcarImpressasQml(copia);
+        FicheiroUtilizador::abrir(caminho);
+    }
+    return resultado(ok, erro);
+}
+
+void EtiquetasWidget::imprimirPreVisualizacao(int modeloId, bool barcode, bool loja, int inicio, bool marcar)
+{
+    const QVariantList copia = lista;
+    const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
+    const QList<DadosEtiqueta> dados = db->dadosEtiquetas(copia);
+    const OpcoesEtiqueta opcoes = db->opcoesEtiqueta(barcode, loja);
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setFullPage(true);
+    impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
+    QPrintPreviewDialog dlg(&impressora, this);
+    dlg.setWindowTitle(I18n::t(QStringLiteral("etq.saida_ecra")) + QStringLiteral(" — ") + modelo.nome);
+    dlg.resize(1100, 820);
+    // Marked only when the print made from the preview was painted, not
+    // when the operator merely looked.
+    bool impresso = false;
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
+        p->setFullPage(true);
+        QString erro;
+        const bool ok = pintarEtiquetas(p, dados, modelo, opcoes, inicio, &erro);
+        const bool ecra = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
+        if (!ecra)
+            impresso = ok;
+    });
+    if (dlg.exec() == QDialog::Accepted && impresso && marcar)
+        db->etiquetasMarcarImpressasQml(copia);
+}
+
+QVariantMap EtiquetasWidget::imprimirImpressora(int modeloId, bool barcode, bool loja, int inicio, bool marcar,
+                                                bool *cancelado)
+{
+    const QVariantList copia = lista;
+    const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setFullPage(true);
+    impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
+    if (!EscolhaImpressora::escolher(impressora, this, I18n::t(QStringLiteral("etq.imprimir")))) {
+        *cancelado = true;
+        return {};
+    }
+    impressora.setFullPage(true);
+    impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
+    QString erro;
+    bool ok;
+    {
+        CursorEspera espera;
+        ok = pintarEtiquetas(&impressora, db->dadosEtiquetas(copia), modelo, db->opcoesEtiqueta(barcode, loja), inicio,
+                             &erro);
+    }
+    if (ok && marcar)
+        db->etiquetasMarcarImpressasQml(copia);
+    return resultado(ok, erro);
+}
+
+void EtiquetasWidget::relatar(const QVariantMap &r, bool termica)
+{
+    if (r.value(QStringLiteral("ok")).toBool()) {
+        if (termica)
+            informarEtiquetas(this, I18n::t(QStringLiteral("etq.enviadas"), {{QStringLiteral("n"), r.value(QStringLiteral("n"))}}));
+        return;
+    }
+    I18n::avisar(this, I18n::t(QStringLiteral("nav.etiquetas")), r.value(QStringLiteral("erro")).toString());
+}
