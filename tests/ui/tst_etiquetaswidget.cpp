@@ -2,6 +2,7 @@
 #include "../etiquetas/LojaEtiquetas.h"
 #include "UiTeste.h"
 
+#include "etiquetas/PintorEtiqueta.h"
 #include "ui/MainWindow.h"
 #include "ui/etiquetas/EtiquetasWidget.h"
 #include "ui/impressao/EscolhaImpressora.h"
@@ -231,13 +232,14 @@ void TstEtiquetasWidget::pesquisa()
     m_ecra->pesquisar("Leite");
     QVERIFY(r->isVisible());
     QCOMPARE(r->count(), 1); // one hit: no "add all"
-    QCOMPARE(r->item(0)->text(), QString("L1 — Leite meio gordo    0,79 ＋"));
+    const auto semLargo = [](QString t) { return t.replace(QChar(0xFF0B), QLatin1Char('+')); };
+    QCOMPARE(semLargo(r->item(0)->text()), QString("L1 — Leite meio gordo    0,79 +"));
     m_ecra->pesquisar("zzz");
     QCOMPARE(r->count(), 1);
     QCOMPARE(r->item(0)->flags(), Qt::NoItemFlags);
     m_ecra->pesquisar("or");
     QCOMPARE(r->count(), 3);
-    QCOMPARE(r->item(2)->text(), QString("＋ Adicionar todos os resultados"));
+    QCOMPARE(semLargo(r->item(2)->text()), QString("+ Adicionar todos os resultados"));
     m_ecra->adicionarResultado(r->item(2));
     QCOMPARE(linhas(), 2);
     QVERIFY(!r->isVisible());
@@ -461,6 +463,70 @@ void TstEtiquetasWidget::capturas()
     saida->setCurrentIndex(saida->findData("zpl"));
     ecra->findChild<QListWidget *>("listaResultados")->hide();
     guardar("rolo");
+
+    // Dialogs and boxes over the window, as the operator sees them.
+    const auto sobre = [&](QWidget *d, const QString &nome) {
+        QApplication::processEvents();
+        const QPixmap dlg = d->grab();
+        QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
+        if (pasta.isEmpty())
+            return;
+        QPixmap ecraTodo = janela.grab();
+        QPainter p(&ecraTodo);
+        p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
+        p.end();
+        QVERIFY(ecraTodo.save(pasta + "/etiquetas_" + nome + sufixo + ".png"));
+    };
+    {
+        QuandoModal<QDialog> dlg("dialogoFamilias", [&](QDialog *d) {
+            sobre(d, "familias");
+            d->reject();
+        });
+        ecra->adicionarPorFamilia();
+        QCOMPARE(dlg.vistos, 1);
+    }
+    ecra->findChild<QLineEdit *>("editDestino")->setText("  ");
+    {
+        QuandoModal<QMessageBox> recusa([&](QMessageBox *m) {
+            sobre(m, "recusa");
+            m->accept();
+        });
+        ecra->imprimir();
+        QCOMPARE(recusa.vistos, 1);
+    }
+    ImpressoraFalsa impressora;
+    QVERIFY(impressora.iniciar());
+    ecra->findChild<QLineEdit *>("editDestino")->setText(impressora.destino());
+    {
+        QuandoModal<QMessageBox> resultado([&](QMessageBox *m) {
+            sobre(m, "resultado");
+            m->accept();
+        });
+        ecra->imprimir();
+        QCOMPARE(resultado.vistos, 1);
+    }
+    modelo->setCurrentIndex(modelo->findData(1));
+    saida->setCurrentIndex(saida->findData("ecra"));
+    {
+        QuandoModal<QPrintPreviewDialog> previa([&](QPrintPreviewDialog *d) {
+            QTest::qWait(200);
+            sobre(d, "previsualizacao");
+            d->reject();
+        });
+        ecra->imprimir();
+        QCOMPARE(previa.vistos, 1);
+    }
+    // One page of each design, and a 58 × 40 roll label.
+    if (!pasta.isEmpty() && sufixo.isEmpty()) {
+        QList<DadosEtiqueta> dados = m_bd->db().dadosEtiquetas(listaEtiquetas({{m_vinho, 2}, {m_leite, 1}, {m_pao, 1}}));
+        const OpcoesEtiqueta opcoes = m_bd->db().opcoesEtiqueta(true, false);
+        for (int id : {1, 2, 3, 4, 5}) {
+            const ModeloEtiqueta m = modelosEtiquetaEmbutidos().at(id - 1);
+            const QList<QImage> pags = imagensEtiquetas(dados, m, opcoes, 0, m.rolo() ? 300 : 110, 1);
+            QCOMPARE(pags.size(), 1);
+            QVERIFY(pags.first().save(pasta + QStringLiteral("/etiquetas_modelo%1.png").arg(id)));
+        }
+    }
 }
 
 QTEST_MAIN(TstEtiquetasWidget)

@@ -162,6 +162,8 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     adicionar.v->addLayout(linhaBotoes);
     connect(botaoFamilia, &QPushButton::clicked, this, &EtiquetasWidget::adicionarPorFamilia);
     connect(botaoPreco, &QPushButton::clicked, this, &EtiquetasWidget::adicionarPrecoAlterado);
+    // Only as high as its contents, whether the results are shown or not.
+    adicionar.w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     esquerda->addWidget(adicionar.w, 0);
 
     // the print list

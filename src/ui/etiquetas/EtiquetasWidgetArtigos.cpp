@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,19 @@ void EtiquetasWidget::adicionarPorCodigo()
     mostrarAviso();
 }
 
+namespace {
+
+// The full-width plus of the result texts, or a plain one where the list's
+// font has no glyph for it.
+QString comMais(const QListWidget *lista, QString texto)
+{
+    if (!QFontMetrics(lista->font()).inFontUcs4(0xFF0B))
+        texto.replace(QChar(0xFF0B), QLatin1Char('+'));
+    return texto;
+}
+
+} // namespace
+
 void EtiquetasWidget::pesquisar(const QString &texto)
 {
     listaResultados->clear();
@@ -77,10 +91,10 @@ void EtiquetasWidget::pesquisar(const QString &texto)
     QVariantList ids;
     for (const QVariant &v : resultados) {
         const QVariantMap r = v.toMap();
-        auto *item = new QListWidgetItem(QStringLiteral("%1 — %2    %3 ＋")
-                                             .arg(r.value(QStringLiteral("codigo")).toString(),
-                                                  r.value(QStringLiteral("designacao")).toString(),
-                                                  formatarValor(r.value(QStringLiteral("preco")).toDouble())));
+        auto *item = new QListWidgetItem(comMais(listaResultados, QStringLiteral("%1 — %2    %3 ＋")
+                                                                      .arg(r.value(QStringLiteral("codigo")).toString(),
+                                                                           r.value(QStringLiteral("designacao")).toString(),
+                                                                           formatarValor(r.value(QStringLiteral("preco")).toDouble()))));
         item->setData(Qt::UserRole, r.value(QStringLiteral("id")).toInt());
         listaResultados->addItem(item);
         ids.append(r.value(QStringLiteral("id")).toInt());
@@ -90,7 +104,7 @@ void EtiquetasWidget::pesquisar(const QString &texto)
         nada->setFlags(Qt::NoItemFlags);
         listaResultados->addItem(nada);
     } else if (resultados.size() > 1) {
-        auto *todos = new QListWidgetItem(I18n::t(QStringLiteral("etq.adicionar_todos")));
+        auto *todos = new QListWidgetItem(comMais(listaResultados, I18n::t(QStringLiteral("etq.adicionar_todos"))));
         QFont f = todos->font();
         f.setWeight(QFont::Bold);
         todos->setFont(f);

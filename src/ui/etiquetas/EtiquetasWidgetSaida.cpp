@@ -111,7 +111,9 @@ void EtiquetasWidget::imprimirPreVisualizacao(int modeloId, bool barcode, bool l
     impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
     QPrintPreviewDialog dlg(&impressora, this);
     dlg.setWindowTitle(I18n::t(QStringLiteral("etq.saida_ecra")) + QStringLiteral(" — ") + modelo.nome);
-    dlg.resize(1100, 820);
+    // 1100 × 820, within the main window (a 1366 × 768 till is lower than that).
+    const QSize tela = window()->isVisible() ? window()->size() : QSize(1100, 820);
+    dlg.resize(qMin(1100, tela.width()), qMin(820, tela.height()));
     // Marked only when the print made from the preview was painted, not
     // when the operator merely looked.
     bool impresso = false;
