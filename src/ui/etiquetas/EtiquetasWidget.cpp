@@ -46,6 +46,9 @@ const char *const ESTILO =
     "; border-radius: 6px; color: " COR_CINZA_200 "; font-size: 13px; }"
     "QListWidget::item { padding: 7px 8px; border-bottom: 1px solid " COR_CINZA_800 "; }"
     "QListWidget::item:selected, QListWidget::item:hover { background: " COR_AZUL_SELECAO "; color: " COR_BRANCO "; }"
+    "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid " COR_CINZA_400
+    "; border-radius: 3px; background: " COR_FUNDO_CAMPO "; }"
+    "QListWidget::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"
     "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
     "; border-radius: 8px; padding: 8px 14px; font-size: 13px; }"
     "QPushButton:hover { background: " COR_CINZA_700 "; border-color: " COR_AMBAR "; }"
