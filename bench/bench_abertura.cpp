@@ -1,4 +1,5 @@
 // Time to open a fully migrated shop database and to read settings.
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -8,12 +9,10 @@
 
 #include <cstdio>
 
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     QTemporaryDir dir;
     const QString caminho = dir.path() + QStringLiteral("/loja.sqlite");
 

@@ -17,12 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     QTemporaryDir dir;
     const QString caminho = dir.path() + "/k.pem";
     EVP_PKEY *k = chaveBench(caminho);

@@ -9,26 +9,9 @@
 #include "guias/Guia.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-
-static double medir(int n, const std::function<void()> &f)
-{
-    f();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
 
 static const int kPorDia = 300;
 
@@ -72,11 +55,11 @@ static bool guiaDoDia(DatabaseManager &db, int dia)
 static void medirTudo(DatabaseManager &db, const QList<ItemComanda> &venda, const char *rotulo)
 {
     QString r;
-    const double verificar = medir(50, [&] { r = db.autovendaVerificarVenda(venda); });
+    const double verificar = mediaMsBench(50, [&] { r = db.autovendaVerificarVenda(venda); });
     AutovendaGtGlobal gt;
-    const double emVigor = medir(50, [&] { db.autovendaGtGlobal(gt); });
-    const double vendidas = medir(50, [&] { db.autovendaQuantidadesVendidas(gt.ref); });
-    const double armazem = medir(200, [&] { db.armazemStockVenda(); });
+    const double emVigor = mediaMsBench(50, [&] { db.autovendaGtGlobal(gt); });
+    const double vendidas = mediaMsBench(50, [&] { db.autovendaQuantidadesVendidas(gt.ref); });
+    const double armazem = mediaMsBench(200, [&] { db.armazemStockVenda(); });
     std::printf("%-16s verificar venda %7.3f ms (%s) | GT em vigor %6.3f ms (%s) | vendidas %7.3f ms | "
                 "armazem %6.3f ms\n",
                 rotulo, verificar, r.isEmpty() ? "passa" : "recusa", emVigor, qPrintable(gt.ref), vendidas,
@@ -86,12 +69,12 @@ static void medirTudo(DatabaseManager &db, const QList<ItemComanda> &venda, cons
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const bool comIndice = argc > 1 && std::strcmp(argv[1], "--indice") == 0;
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
     if (!db.configSet(QStringLiteral("armazens_rede_json"),
                       QStringLiteral(R"([{"id":1,"nome":"Loja","principal":1},)"
                                      R"({"id":9,"nome":"Carrinha","matricula":"AA-00-BB"}])"))

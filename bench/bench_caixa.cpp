@@ -10,24 +10,8 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-
-// Mean time of n calls, in ms.
-static double medir(int n, const std::function<void()> &f)
-{
-    f(); // warm-up
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
 
 // Documents number [de, ate) of nTotal, spread over the two years up to today,
 // oldest first; every 10th a receipt, every 20th a restored cash row and a
@@ -115,14 +99,13 @@ static bool gerar(DatabaseManager &db, int de, int ate, int nTotal)
 static void figuras(DatabaseManager &db, int nDocs)
 {
     const EstadoCaixa e = db.caixaEstado(1);
-    const double tEstado = medir(200, [&] { db.caixaEstado(1); });
-    const double tSessao = medir(200, [&] { db.caixaSessaoAtual(1); });
-    const double tEsperado = medir(200, [&] {
-        db_caixaSaldoEsperado(db.ligacao(), e.sessao_id, 1, e.data_abertura, e.saldo_inicial);
-    });
+    const double tEstado = mediaMsBench(200, [&] { db.caixaEstado(1); });
+    const double tSessao = mediaMsBench(200, [&] { db.caixaSessaoAtual(1); });
+    const double tEsperado = mediaMsBench(
+        200, [&] { db_caixaSaldoEsperado(db.ligacao(), e.sessao_id, 1, e.data_abertura, e.saldo_inicial); });
     // The same documents part without the day bound: what a query on the joined
     // date-time alone costs (a scan of every document).
-    const double tSemLimite = medir(5, [&] {
+    const double tSemLimite = mediaMsBench(5, [&] {
         QSqlQuery q(db.ligacao());
         q.prepare("SELECT COALESCE(SUM(CASE WHEN EXISTS (SELECT 1 FROM doc_pagamentos p WHERE p.doc_id = d.id) "
                   "THEN (SELECT COALESCE(SUM(p.valor), 0) FROM doc_pagamentos p WHERE p.doc_id = d.id AND "
@@ -135,14 +118,15 @@ static void figuras(DatabaseManager &db, int nDocs)
     });
     QString erro;
     bool movOk = true;
-    const double tMov = medir(20, [&] { movOk = db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1) && movOk; });
+    const double tMov =
+        mediaMsBench(20, [&] { movOk = db.caixaMovimento(1, "Sangria", 0.01, "bench", erro, 1) && movOk; });
     if (!movOk)
         std::fprintf(stderr, "movimento falhou: %s\n", qPrintable(erro));
     const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
     const QString mes = QDate::currentDate().addDays(-30).toString("yyyy-MM-dd");
-    const double tRel = medir(5, [&] { db.relatorioVendasQml(hoje, hoje, 1); });
-    const double tDiario = medir(2, [&] { db.relatorioVendasDiarioQml(mes, hoje, 1); });
-    const double tResumo = medir(5, [&] { db.resumoFechoCaixa(e.sessao_id, 1); });
+    const double tRel = mediaMsBench(5, [&] { db.relatorioVendasQml(hoje, hoje, 1); });
+    const double tDiario = mediaMsBench(2, [&] { db.relatorioVendasDiarioQml(mes, hoje, 1); });
+    const double tResumo = mediaMsBench(5, [&] { db.resumoFechoCaixa(e.sessao_id, 1); });
     std::printf("%7d docs | caixaEstado %.3f ms | caixaSessaoAtual %.3f ms | saldo esperado %.3f ms "
                 "(sem limite de dia: %.2f ms) | caixaMovimento %.3f ms | relatorio do dia %.2f ms | "
                 "diario 31 dias %.1f ms | resumo fecho %.2f ms | saldo %.2f\n",
@@ -153,11 +137,11 @@ static void figuras(DatabaseManager &db, int nDocs)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
 
     const int nDocs = 200000;
     // The session opened this morning at 08:00.

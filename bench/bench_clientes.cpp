@@ -8,26 +8,9 @@
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-
-static double medir(int n, const std::function<void()> &f)
-{
-    f();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
 
 // Documents ate..ate+n: most are simplified invoices to the generic number;
 // one in five is an invoice to a customer (a quarter of those still open),
@@ -51,7 +34,7 @@ static void medirTudo(DatabaseManager &db, const char *rotulo)
 {
     int n = 0;
     double saldoTotal = 0;
-    const double lista = medir(3, [&] {
+    const double lista = mediaMsBench(3, [&] {
         const QList<Cliente> l = db.clientesListar(QString());
         n = l.size();
         saldoTotal = 0;
@@ -59,8 +42,8 @@ static void medirTudo(DatabaseManager &db, const char *rotulo)
             saldoTotal += c.saldo;
     });
     int nf = 0;
-    const double filtro = medir(3, [&] { nf = db.clientesListar(QStringLiteral("2000")).size(); });
-    const double saldo = medir(200, [&] { db.clienteSaldoQml(QStringLiteral("200000035")); });
+    const double filtro = mediaMsBench(3, [&] { nf = db.clientesListar(QStringLiteral("2000")).size(); });
+    const double saldo = mediaMsBench(200, [&] { db.clienteSaldoQml(QStringLiteral("200000035")); });
     std::printf("%-28s lista %7.2f ms (%d, saldo %.2f) | filtro \"2000\" %7.2f ms (%d) | saldo %6.3f ms\n",
                 rotulo, lista, n, saldoTotal, filtro, nf, saldo);
 }
@@ -68,13 +51,13 @@ static void medirTudo(DatabaseManager &db, const char *rotulo)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const bool comIndice = argc > 1 && std::strcmp(argv[1], "--indice") == 0;
     const bool indiceCompleto = argc > 1 && std::strcmp(argv[1], "--indice-completo") == 0;
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
 
     const int nClientes = 5000;
     bool ok = execBench(db, QStringLiteral("BEGIN"))

@@ -12,24 +12,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // Mean time of n calls, in ms (after one warm-up call).
-static double medir(int n, const std::function<void()> &f)
-{
-    f();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
-
 static bool preparar(DatabaseManager &db, int nDocs)
 {
     const int nArtigos = 20000, nTopo = 40, nFamilias = 400;
@@ -78,12 +64,12 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const int nDocs = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500000;
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
     QElapsedTimer prep;
     prep.start();
     if (!preparar(db, nDocs))
@@ -96,7 +82,7 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
 
     int n = 0;
-    const double tEntrar = medir(10, [&] {
+    const double tEntrar = mediaMsBench(10, [&] {
         n += c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op")) ? 1 : 0;
         QCoreApplication::processEvents();
     });
@@ -108,13 +94,13 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 40; ++i)
         c.adicionarArtigo(artigos.at(i * 37));
     const Artigo toque = artigos.at(5 * 37);
-    const double tToque = medir(50, [&] {
+    const double tToque = mediaMsBench(50, [&] {
         c.adicionarArtigo(toque);
         QCoreApplication::processEvents();
     });
     std::printf("um toque numa comanda de %d linhas: %.2f ms (objetivo <= 20)\n", int(c.itens.size()), tToque);
     std::printf("  (partes) artigos(true): %.1f ms, pagina de familias: %.1f ms, redesenho e gravacao: %.2f ms\n",
-                medir(5, [&] { n += db.artigos(true).size(); }), medir(5, [&] { c.construirPainelFamilias(); }),
-                medir(20, [&] { c.atualizarComanda(); }));
+                mediaMsBench(5, [&] { n += db.artigos(true).size(); }),
+                mediaMsBench(5, [&] { c.construirPainelFamilias(); }), mediaMsBench(20, [&] { c.atualizarComanda(); }));
     return n > 0 && !c.naoGuardado() ? 0 : 1;
 }

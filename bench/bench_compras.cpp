@@ -4,66 +4,26 @@
 // accounts, the save of a 10-line purchase (against the same save on an empty
 // shop), and a count of every article: the import of its 20,000-line file, the
 // open count's detail and its closing.
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-static bool exec(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s\n", qPrintable(sql.left(160)));
-        return false;
-    }
-    return true;
-}
-
-static void plano(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-        return;
-    std::printf("  %s\n", qPrintable(sql.left(100)));
-    while (q.next())
-        std::printf("      -> %s\n", qPrintable(q.value(3).toString()));
-}
-
-// Median in ms of n runs.
-static double mediana(int n, const std::function<void()> &f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer c;
-        c.start();
-        f();
-        t.push_back(c.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 static bool artigos(DatabaseManager &db, int n)
 {
-    return exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < %1) "
-                                   "INSERT INTO artigos (codigo, designacao, stock, custo_medio, uid) "
-                                   "SELECT 'A' || i, 'Artigo ' || i, 50, 1.5, 'art-' || i FROM s")
-                        .arg(n))
-        && exec(db, QStringLiteral("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) "
-                                   "SELECT id, (SELECT MIN(id) FROM armazens), 50 FROM artigos"))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 300) "
-                                   "INSERT INTO fornecedores (nome, contribuinte, uid, prazo) "
-                                   "SELECT 'Fornecedor ' || i, 500000000 + i, 'forn-' || i, 30 FROM s"));
+    return execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < %1) "
+                                        "INSERT INTO artigos (codigo, designacao, stock, custo_medio, uid) "
+                                        "SELECT 'A' || i, 'Artigo ' || i, 50, 1.5, 'art-' || i FROM s")
+                             .arg(n))
+        && execBench(db, QStringLiteral("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) "
+                                        "SELECT id, (SELECT MIN(id) FROM armazens), 50 FROM artigos"))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 300) "
+                                        "INSERT INTO fornecedores (nome, contribuinte, uid, prazo) "
+                                        "SELECT 'Fornecedor ' || i, 500000000 + i, 'forn-' || i, 30 FROM s"));
 }
 
 static bool historico(DatabaseManager &db)
@@ -71,7 +31,7 @@ static bool historico(DatabaseManager &db)
     const int nCompras = 50000, dias = 1826;
     return db.ligacao().transaction()
         // purchases in date order; the last 2,500 are still open on account
-        && exec(db, QStringLiteral(
+        && execBench(db, QStringLiteral(
                         "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < %1) "
                         "INSERT INTO compras (uid, posto, numero, data, hora, fornecedor_uid, fornecedor_nome, "
                         "armazem_id, referencia, total_sem_iva, total_iva, total, pagamento, vencimento, pago) "
@@ -82,36 +42,36 @@ static bool historico(DatabaseManager &db)
                         "CASE WHEN i > %1 - 2500 AND i % 3 <> 0 THEN 0 ELSE 123 END FROM s")
                         .arg(nCompras)
                         .arg(dias))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 499999) "
-                                   "INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
-                                   "quantidade, custo_unit, iva, total) "
-                                   "SELECT 1 + i / 10, 1 + i % 20000, 'art-' || (1 + i % 20000), 'A' || (1 + i % 20000), "
-                                   "'Artigo', 2, 5, 23, 10 FROM s"))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 5000) "
-                                   "INSERT INTO liquidacoes (uid, posto, numero, data, hora, fornecedor_uid, "
-                                   "fornecedor_nome, total, meio) SELECT 'l-' || i, 1, i, "
-                                   "date('now','localtime', '-' || (%1 - i * %1 / 5000) || ' days'), '11:00:00', "
-                                   "'forn-' || (1 + i % 300), 'Fornecedor', 246, 'transferencia' FROM s")
-                        .arg(dias))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 10000) "
-                                   "INSERT INTO liquidacao_linhas (liquidacao_id, compra_id, compra_ref, valor) "
-                                   "SELECT 1 + i / 2, i * 3, 'CP 1/' || (i * 3), 123 FROM s"))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 20000) "
-                                   "INSERT INTO mov_armazem (uid, posto, numero, tipo, data, hora, armazem_id) "
-                                   "SELECT 'm-' || i, 1, 1 + i / 3, CASE i % 3 WHEN 0 THEN 'EN' WHEN 1 THEN 'SA' "
-                                   "ELSE 'TR' END, date('now','localtime', '-' || (%1 - i * %1 / 20000) || ' days'), "
-                                   "'12:00:00', 1 FROM s")
-                        .arg(dias))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 39999) "
-                                   "INSERT INTO mov_armazem_linhas (mov_id, artigo_id, codigo, designacao, quantidade) "
-                                   "SELECT 1 + i / 2, 1 + i % 20000, 'A', 'Artigo', 1 FROM s"))
-        && exec(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 1000000) "
-                                   "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
-                                   "stock_antes, stock_depois, doc_id, doc_type, numero, uid) "
-                                   "SELECT 1 + i % 20000, 1, 'A', 'Artigo', 'venda', -1, 10, 9, i, 'FS', i, "
-                                   "'sm-' || i FROM s"))
-        && db.ligacao().commit() && exec(db, QStringLiteral("ANALYZE"))
-        && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 499999) "
+                                        "INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
+                                        "quantidade, custo_unit, iva, total) "
+                                        "SELECT 1 + i / 10, 1 + i % 20000, 'art-' || (1 + i % 20000), 'A' || (1 + i % 20000), "
+                                        "'Artigo', 2, 5, 23, 10 FROM s"))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 5000) "
+                                        "INSERT INTO liquidacoes (uid, posto, numero, data, hora, fornecedor_uid, "
+                                        "fornecedor_nome, total, meio) SELECT 'l-' || i, 1, i, "
+                                        "date('now','localtime', '-' || (%1 - i * %1 / 5000) || ' days'), '11:00:00', "
+                                        "'forn-' || (1 + i % 300), 'Fornecedor', 246, 'transferencia' FROM s")
+                             .arg(dias))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 10000) "
+                                        "INSERT INTO liquidacao_linhas (liquidacao_id, compra_id, compra_ref, valor) "
+                                        "SELECT 1 + i / 2, i * 3, 'CP 1/' || (i * 3), 123 FROM s"))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 20000) "
+                                        "INSERT INTO mov_armazem (uid, posto, numero, tipo, data, hora, armazem_id) "
+                                        "SELECT 'm-' || i, 1, 1 + i / 3, CASE i % 3 WHEN 0 THEN 'EN' WHEN 1 THEN 'SA' "
+                                        "ELSE 'TR' END, date('now','localtime', '-' || (%1 - i * %1 / 20000) || ' days'), "
+                                        "'12:00:00', 1 FROM s")
+                             .arg(dias))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM s WHERE i < 39999) "
+                                        "INSERT INTO mov_armazem_linhas (mov_id, artigo_id, codigo, designacao, quantidade) "
+                                        "SELECT 1 + i / 2, 1 + i % 20000, 'A', 'Artigo', 1 FROM s"))
+        && execBench(db, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < 1000000) "
+                                        "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, "
+                                        "stock_antes, stock_depois, doc_id, doc_type, numero, uid) "
+                                        "SELECT 1 + i % 20000, 1, 'A', 'Artigo', 'venda', -1, 10, 9, i, 'FS', i, "
+                                        "'sm-' || i FROM s"))
+        && db.ligacao().commit() && execBench(db, QStringLiteral("ANALYZE"))
+        && execBench(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 static QVariantMap compra10(int k)
@@ -126,31 +86,32 @@ static QVariantMap compra10(int k)
 static double medirCompras(DatabaseManager &db, int n)
 {
     int k = 0;
-    return mediana(n, [&] {
-        const QVariantMap r = db.compraGravarQml(compra10(++k), 1);
-        if (!r.value("ok").toBool())
-            std::fprintf(stderr, "compra: %s\n", qPrintable(r.value("erro").toString()));
-    });
+    return temposBench(n, [&] {
+               const QVariantMap r = db.compraGravarQml(compra10(++k), 1);
+               if (!r.value("ok").toBool())
+                   std::fprintf(stderr, "compra: %s\n", qPrintable(r.value("erro").toString()));
+           })
+        .mediana;
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
+    silenciarBench();
 
     // the same save on an empty shop
     double vazia = 0;
     {
-        DatabaseManager db;
-        if (!db.ligarSqlite(dir.path() + QStringLiteral("/vazia.sqlite")) || !artigos(db, 20000))
+        LojaBench loja;
+        if (!loja.ok || !artigos(loja.db, 20000))
             return 1;
-        vazia = medirCompras(db, 60);
+        vazia = medirCompras(loja.db, 60);
     }
 
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")) || !artigos(db, 20000))
+    LojaBench loja;
+    if (!loja.ok || !artigos(loja.db, 20000))
         return 1;
+    DatabaseManager &db = loja.db;
     QElapsedTimer geracao;
     geracao.start();
     if (!historico(db))
@@ -158,19 +119,19 @@ int main(int argc, char *argv[])
     std::printf("histórico gerado em %.1f s\n", geracao.elapsed() / 1000.0);
 
     std::printf("planos:\n");
-    plano(db, "SELECT COALESCE(MAX(numero),0)+1 FROM compras WHERE posto = 1");
-    plano(db, "SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = 1 AND tipo = 'EN'");
-    plano(db, "SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = 1");
-    plano(db, "SELECT c.id FROM compras c WHERE c.data >= date('now','localtime','-90 days') ORDER BY c.id DESC LIMIT 200");
-    plano(db, "SELECT c.fornecedor_uid, SUM(c.total - c.pago) FROM compras c LEFT JOIN fornecedores f ON f.uid = "
+    planoBench(db, "SELECT COALESCE(MAX(numero),0)+1 FROM compras WHERE posto = 1");
+    planoBench(db, "SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = 1 AND tipo = 'EN'");
+    planoBench(db, "SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = 1");
+    planoBench(db, "SELECT c.id FROM compras c WHERE c.data >= date('now','localtime','-90 days') ORDER BY c.id DESC LIMIT 200");
+    planoBench(db, "SELECT c.fornecedor_uid, SUM(c.total - c.pago) FROM compras c LEFT JOIN fornecedores f ON f.uid = "
               "c.fornecedor_uid WHERE c.pagamento = 'cc' AND c.total - c.pago > 0.005 GROUP BY c.fornecedor_uid");
-    plano(db, "SELECT c.id FROM compras c WHERE c.fornecedor_uid = 'forn-7' AND c.pagamento = 'cc' AND "
+    planoBench(db, "SELECT c.id FROM compras c WHERE c.fornecedor_uid = 'forn-7' AND c.pagamento = 'cc' AND "
               "c.total - c.pago > 0.005 ORDER BY COALESCE(c.vencimento, c.data), c.id");
-    plano(db, "SELECT id FROM inventarios WHERE estado = 'aberto' AND armazem_id = 1 LIMIT 1");
+    planoBench(db, "SELECT id FROM inventarios WHERE estado = 'aberto' AND armazem_id = 1 LIMIT 1");
 
-    const double lista = mediana(30, [&] { db.comprasListarQml(90); });
-    const double contas = mediana(30, [&] { db.fornecedoresContaCorrenteQml(); });
-    const double abertas = mediana(30, [&] { db.fornecedorComprasAbertoQml(QStringLiteral("forn-7")); });
+    const double lista = temposBench(30, [&] { db.comprasListarQml(90); }).mediana;
+    const double contas = temposBench(30, [&] { db.fornecedoresContaCorrenteQml(); }).mediana;
+    const double abertas = temposBench(30, [&] { db.fornecedorComprasAbertoQml(QStringLiteral("forn-7")); }).mediana;
     std::printf("lista de compras de 90 dias (%d): %.2f ms (objetivo < 20)\n", int(db.comprasListarQml(90).size()),
                 lista);
     std::printf("contas de fornecedores (%d): %.2f ms (objetivo < 20)\n", int(db.fornecedoresContaCorrenteQml().size()),
@@ -183,7 +144,7 @@ int main(int argc, char *argv[])
     QByteArray conteudo("codigo;quantidade\n");
     for (int i = 1; i <= 20000; ++i)
         conteudo += "A" + QByteArray::number(i) + ";" + QByteArray::number(i % 7) + ",5\n";
-    const QString ficheiro = dir.path() + QStringLiteral("/contagem.csv");
+    const QString ficheiro = loja.dir.path() + QStringLiteral("/contagem.csv");
     {
         QFile f(ficheiro);
         if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())

@@ -2,6 +2,7 @@
 // 127.0.0.1, on its own thread), and how long a printer that is off or does
 // not answer holds the caller.
 #include "../tests/devices/ImpressoraFalsa.h"
+#include "ApoioBench.h"
 
 #include "devices/PrinterManager.h"
 
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 static QString talao40Linhas()
 {
@@ -30,7 +29,7 @@ static double ms(const QElapsedTimer &t)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
 
     ImpressoraFalsa imp;
     if (!imp.iniciar()) {

@@ -11,13 +11,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 static double mediana(std::vector<double> v)
 {
@@ -63,13 +60,11 @@ static double despachar(DatabaseManager &db, int n, int esperados, const QList<I
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!dir.isValid() || !db.ligarSqlite(dir.filePath("loja.sqlite"))) {
-        std::fprintf(stderr, "base de dados não abriu\n");
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
-    }
+    DatabaseManager &db = loja.db;
     ImpressoraFalsa a, b, c;
     if (!a.iniciar() || !b.iniciar() || !c.iniciar())
         return 1;

@@ -21,34 +21,11 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
 const int kHistorico = 500000;
-
-void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-struct Mediana {
-    double mediana = 0;
-    double p95 = 0;
-};
-
-Mediana medir(int n, const std::function<void()> &f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer c;
-        c.start();
-        f();
-        t.push_back(c.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t[t.size() * 95 / 100]};
-}
 
 QList<ItemComanda> linhas30()
 {
@@ -104,21 +81,21 @@ void medirRecibo(DatabaseManager &db, const char *titulo, ImpressoraFalsa &imp)
     }
     qsizetype tamanho = 0;
     QByteArray talao;
-    const Mediana recibo = medir(300, [&] {
+    const TemposBench recibo = temposBench(300, [&] {
         DadosRecibo d = prepararDadosRecibo(&db, QStringLiteral("Salão 1"), QStringLiteral("Ana"), itens, venda);
         const QImage qr = qrImagem(d.textoQr, 4, 4);
         d.temImagemQr = !qr.isNull();
         tamanho = paginaReciboHtml(d).size();
         talao = talaoReciboEscPos(d);
     });
-    const Mediana partes[] = {
-        medir(300, [&] { prepararDadosRecibo(&db, "Salão 1", "Ana", itens, venda); }),
-        medir(300, [&] { qrImagem(prepararDadosRecibo(nullptr, "Salão 1", "Ana", itens, venda).textoQr, 4, 4); }),
+    const TemposBench partes[] = {
+        temposBench(300, [&] { prepararDadosRecibo(&db, "Salão 1", "Ana", itens, venda); }),
+        temposBench(300, [&] { qrImagem(prepararDadosRecibo(nullptr, "Salão 1", "Ana", itens, venda).textoQr, 4, 4); }),
     };
     // One ticket at a time, as a printer takes them.
     int recebidos = int(imp.recebidos().size());
     QString erro;
-    const Mediana envio = medir(200, [&] {
+    const TemposBench envio = temposBench(200, [&] {
         if (PrinterManager::enviar(imp.destino(), talao, &erro))
             imp.esperar(++recebidos);
         else
@@ -138,7 +115,7 @@ void medirRecibo(DatabaseManager &db, const char *titulo, ImpressoraFalsa &imp)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     QTemporaryDir dir;
     EVP_PKEY *chave = chaveBench(dir.path() + QStringLiteral("/chave.pem"));
     if (!chave)
@@ -149,14 +126,15 @@ int main(int argc, char *argv[])
         return 1;
     const QList<QPair<int, QString>> tipos{{2, QStringLiteral("FR")}};
     {
-        DatabaseManager db;
-        if (!db.ligarSqlite(dir.path() + QStringLiteral("/vazia.sqlite")) || !lojaBench(db, tipos))
+        LojaBench vazia;
+        if (!vazia.ok || !lojaBench(vazia.db, tipos))
             return 1;
-        medirRecibo(db, "loja vazia", imp);
+        medirRecibo(vazia.db, "loja vazia", imp);
     }
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/historico.sqlite")) || !lojaBench(db, tipos))
+    LojaBench loja;
+    if (!loja.ok || !lojaBench(loja.db, tipos))
         return 1;
+    DatabaseManager &db = loja.db;
     QElapsedTimer t;
     t.start();
     if (!historico(db))

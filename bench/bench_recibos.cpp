@@ -13,14 +13,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 static const char *kNif = "500100200";
 
@@ -64,11 +61,11 @@ static void medirRecibos(DatabaseManager &db, const char *rotulo)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
     const QList<QPair<int, QString>> tipos = {{3, QStringLiteral("FT")}, {11, QStringLiteral("RG")}};
     if (!lojaBench(db, tipos))
         return 1;

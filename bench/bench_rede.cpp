@@ -7,6 +7,7 @@
 // operation) runs on one worker thread with its own event loop, as it runs on
 // the GUI thread of a real serving station; the echo server runs on another;
 // the terminal blocks the main thread in each request, as a terminal does.
+#include "ApoioBench.h"
 #include "caixa/EstadoCaixa.h"
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
@@ -19,15 +20,12 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // Mean and median of n calls, in microseconds.
 static void medir(const char *nome, int n, const std::function<void()> &f)
@@ -75,33 +73,13 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dirServidor, dirTerminal, dirLocal;
+    silenciarBench();
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 3000;
 
-    // Serving station on its own thread.
-    QThread fioServidor;
-    auto *ctxServidor = new QObject;
-    ctxServidor->moveToThread(&fioServidor);
-    QObject::connect(&fioServidor, &QThread::finished, ctxServidor, &QObject::deleteLater);
-    fioServidor.start();
-    DatabaseManager *servidor = nullptr;
-    quint16 porta = 0;
-    QString chave;
-    QMetaObject::invokeMethod(
-        ctxServidor,
-        [&] {
-            servidor = new DatabaseManager(nullptr, QStringLiteral("servidor"));
-            QString erro;
-            if (servidor->ligarSqlite(dirServidor.path() + QStringLiteral("/loja.sqlite"))
-                && servidor->iniciarServidor(0, erro)) {
-                porta = servidor->portaServidor();
-                chave = servidor->chaveRedeServidor();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (!porta)
+    ServidorBench servidor;
+    if (!servidor.porta)
         return 1;
+    const QString chave = servidor.chave;
 
     QThread fioEco;
     auto *eco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
@@ -111,10 +89,10 @@ int main(int argc, char *argv[])
     quint16 portaEco = 0;
     QMetaObject::invokeMethod(eco, [&] { portaEco = eco->iniciar(); }, Qt::BlockingQueuedConnection);
 
-    DatabaseManager terminal;
+    LojaBench loja;
+    DatabaseManager &terminal = loja.db;
     QString erro;
-    if (!terminal.ligarSqlite(dirTerminal.path() + QStringLiteral("/loja.sqlite"))
-        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave)) {
+    if (!loja.ok || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, chave)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }
@@ -147,31 +125,18 @@ int main(int argc, char *argv[])
     medir("\"caixa_estado\" (DatabaseManager)", n, [&] { terminal.caixaEstado(); });
 
     // "atualizar_conta" with 20 lines: network vs local.
-    QList<ItemComanda> linhas;
-    for (int i = 0; i < 20; ++i) {
-        ItemComanda it;
-        it.artigo_id = i + 1;
-        it.codigo = QStringLiteral("A%1").arg(i);
-        it.designacao = QStringLiteral("Artigo de teste número %1").arg(i);
-        it.preco_unit = 1.25 + i;
-        it.quantidade = 1 + i % 3;
-        if (i % 4 == 0)
-            it.comentarios = QStringList{QStringLiteral("sem gelo"), QStringLiteral("Tamanho: Grande")};
-        linhas << it;
-    }
+    const QList<ItemComanda> linhas = linhasContaBench(20);
     const int contaRede = terminal.abrirConta(1, 1, QString());
     const int m = std::max(200, n / 5);
     medir("\"atualizar_conta\" 20 lines, network", m, [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
-    DatabaseManager local(nullptr, QStringLiteral("local"));
-    if (!local.ligarSqlite(dirLocal.path() + QStringLiteral("/loja.sqlite")))
+    LojaBench lojaLocal(QStringLiteral("local"));
+    if (!lojaLocal.ok)
         return 1;
+    DatabaseManager &local = lojaLocal.db;
     const int contaLocal = local.abrirConta(1, 1, QString());
     medir("\"atualizar_conta\" 20 lines, local", m, [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
 
     terminal.desligarTerminalQml();
-    QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
-    fioServidor.quit();
-    fioServidor.wait();
     fioEco.quit();
     fioEco.wait();
     return 0;

@@ -7,24 +7,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTime>
 
 #include <cstdio>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// Mean time of n calls, in ms.
-static double medir(int n, const std::function<void()> &f)
-{
-    f(); // warm-up
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
 
 // n documents over the 365 days up to hoje, two stations, three rates, split
 // payments, 2 lines from 500 articles, 4 operators, every 50th cancelled.
@@ -73,11 +58,11 @@ static bool gerar(DatabaseManager &db, int n, const QDate &hoje)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
     const int nDocs = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500000;
     const QDate hoje = QDate::currentDate();
     QElapsedTimer t;
@@ -90,11 +75,11 @@ int main(int argc, char *argv[])
     const QString de = hoje.addDays(-364).toString("yyyy-MM-dd");
     const QString ate = hoje.toString("yyyy-MM-dd");
     int dias = 0;
-    const double tPeriodo = medir(3, [&] { db.relatorioVendasQml(de, ate, 1); });
-    const double tDiario = medir(3, [&] { dias = db.relatorioVendasDiarioQml(de, ate, 1).size(); });
-    const double tDia = medir(20, [&] { db.relatorioVendasQml(ate, ate, 1); });
+    const double tPeriodo = mediaMsBench(3, [&] { db.relatorioVendasQml(de, ate, 1); });
+    const double tDiario = mediaMsBench(3, [&] { dias = db.relatorioVendasDiarioQml(de, ate, 1).size(); });
+    const double tDia = mediaMsBench(20, [&] { db.relatorioVendasQml(ate, ate, 1); });
     // The same list made the plain way: the period report of every day.
-    const double tDiaADia = medir(1, [&] {
+    const double tDiaADia = mediaMsBench(1, [&] {
         for (QDate d = hoje.addDays(-364); d <= hoje; d = d.addDays(1))
             db.relatorioVendasQml(d.toString("yyyy-MM-dd"), d.toString("yyyy-MM-dd"), 1);
     });

@@ -9,50 +9,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-
-// Mean time of n calls, in ms.
-static double medir(int n, const std::function<void()> &f)
-{
-    f(); // warm-up
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / n;
-}
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
 
     const int nArtigos = 20000, nFamilias = 40, nZonas = 10, nMesas = 300, nContas = 2000, nUtil = 30;
     const int nDocs = 500000;
 
-    QList<ItemComanda> linhas;
-    for (int i = 0; i < 12; ++i) {
-        ItemComanda it;
-        it.artigo_id = i + 1;
-        it.codigo = QStringLiteral("A%1").arg(i);
-        it.designacao = QStringLiteral("Artigo de teste %1").arg(i);
-        it.preco_unit = 1.25 + i;
-        it.quantidade = 1 + i % 3;
-        if (i % 4 == 0)
-            it.comentarios = QStringList{QStringLiteral("sem gelo"), QStringLiteral("Tamanho: Grande")};
-        linhas << it;
-    }
+    const QList<ItemComanda> linhas = linhasContaBench(12);
     const QString itens = itensContaParaTexto(linhas).replace(QLatin1Char('\''), QStringLiteral("''"));
 
     QElapsedTimer prep;
@@ -97,24 +69,24 @@ int main(int argc, char *argv[])
                 prep.nsecsElapsed() / 1e6, nArtigos, nMesas, nContas, nDocs);
 
     int n = 0;
-    const double tMesas = medir(20, [&] { n += db.mesas().size(); });
-    const double tMesasOp = medir(20, [&] { n += db.mesasOperadorQml(3).size(); });
-    const double tArtigos = medir(10, [&] { n += db.artigos(true).size(); });
-    const double tArtigosQml = medir(10, [&] { n += db.artigosQml(true).size(); });
+    const double tMesas = mediaMsBench(20, [&] { n += db.mesas().size(); });
+    const double tMesasOp = mediaMsBench(20, [&] { n += db.mesasOperadorQml(3).size(); });
+    const double tArtigos = mediaMsBench(10, [&] { n += db.artigos(true).size(); });
+    const double tArtigosQml = mediaMsBench(10, [&] { n += db.artigosQml(true).size(); });
     int mesa = 0;
-    const double tAbrir = medir(200, [&] {
+    const double tAbrir = mediaMsBench(200, [&] {
         mesa = mesa % (nMesas - 50) + 1;
         n += db.contaAbrirOuCarregarQml(mesa, 1).value(QStringLiteral("itens")).toList().size();
     });
-    const double tAbrirNova = medir(100, [&] {
+    const double tAbrirNova = mediaMsBench(100, [&] {
         // Tables 251.. hold no account: the first call opens one.
         mesa = mesa % 49 + (nMesas - 49);
         n += db.contaAbrirOuCarregarQml(mesa, 1).value(QStringLiteral("conta_id")).toInt();
     });
-    const double tGravar = medir(200, [&] { n += db.atualizarConta(5, linhas, 42.5); });
-    const double tAssin = medir(200, [&] { n += db.assinaturaMesasAbertas().size(); });
-    const double tFeed = medir(5, [&] { n += db.mesasAbertasJson().size(); });
-    const double tSusp = medir(20, [&] { n += db.vendasSuspensasContagem(); });
+    const double tGravar = mediaMsBench(200, [&] { n += db.atualizarConta(5, linhas, 42.5); });
+    const double tAssin = mediaMsBench(200, [&] { n += db.assinaturaMesasAbertas().size(); });
+    const double tFeed = mediaMsBench(5, [&] { n += db.mesasAbertasJson().size(); });
+    const double tSusp = mediaMsBench(20, [&] { n += db.vendasSuspensasContagem(); });
 
     std::printf("mesas(): %.2f ms (%d mesas)\n", tMesas, int(db.mesas().size()));
     std::printf("mesasOperadorQml(): %.2f ms\n", tMesasOp);

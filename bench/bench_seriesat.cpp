@@ -2,6 +2,7 @@
 // holding 500,000 documents spread over three series revisions. Prints the
 // median and worst time of the series state read (all the check reads when
 // nothing has to be shown).
+#include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "sync/DbUid.h"
@@ -9,13 +10,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 namespace {
 
@@ -65,11 +63,11 @@ void medir(DatabaseManager &db, const char *nome)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + "/loja.sqlite"))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
     AppFiscal::carregar(&db);
     medir(db, "loja vazia");
     QElapsedTimer t;

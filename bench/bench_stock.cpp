@@ -9,24 +9,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-
-static void plano(DatabaseManager &db, const QString &sql)
-{
-    QSqlQuery q(db.ligacao());
-    if (!q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-        return;
-    std::printf("  %s\n", qPrintable(sql.left(90)));
-    while (q.next())
-        std::printf("      -> %s\n", qPrintable(q.value(3).toString()));
-}
 
 struct Medida {
     double media = 0, mediana = 0, p95 = 0, comCommit = 0;
@@ -42,7 +28,8 @@ static Medida medir(DatabaseManager &db, const QList<ItemComanda> &linhas, int v
         db.ligacao().transaction();
         QElapsedTimer c;
         c.start();
-        const QStringList erros = db.baixarStockVenda(linhas, ++docId, QStringLiteral("FS"), QStringLiteral("A"),
+        ++docId; // the document's id and its number are the same here
+        const QStringList erros = db.baixarStockVenda(linhas, docId, QStringLiteral("FS"), QStringLiteral("A"),
                                                       int(docId), 1, QStringLiteral("venda"), QString());
         t.push_back(c.nsecsElapsed() / 1e6);
         db.ligacao().commit();
@@ -64,11 +51,11 @@ static Medida medir(DatabaseManager &db, const QList<ItemComanda> &linhas, int v
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
-    QTemporaryDir dir;
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
         return 1;
+    DatabaseManager &db = loja.db;
 
     const int nArtigos = 20000, nFichas = 2000, nMov = 1000000, vendas = 300;
 
@@ -119,17 +106,17 @@ int main(int argc, char *argv[])
     linhas[1].artigo_id = 5007;
 
     std::printf("planos das consultas da baixa:\n");
-    plano(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE id = 5"));
-    plano(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE codigo = 'C5' "
-                             "LIMIT 1"));
-    plano(db, QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = 5 AND data_inicio <= "
-                             "date('now','localtime') ORDER BY data_inicio DESC, id DESC LIMIT 1"));
-    plano(db, QStringLiteral("SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, "
-                             "COALESCE(a.baixa_stock,0) FROM artigo_componentes ac JOIN artigos a "
-                             "ON a.id = ac.ingrediente_id WHERE ac.versao_id = 5"));
-    plano(db, QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = 5"));
-    plano(db, QStringLiteral("UPDATE artigos SET stock = stock + 1 WHERE id = 5"));
-    plano(db, QStringLiteral("SELECT COALESCE(custo_medio,0) FROM artigos WHERE id = 5"));
+    planoBench(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE id = 5"));
+    planoBench(db, QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE codigo = 'C5' "
+                                  "LIMIT 1"));
+    planoBench(db, QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = 5 AND data_inicio <= "
+                                  "date('now','localtime') ORDER BY data_inicio DESC, id DESC LIMIT 1"));
+    planoBench(db, QStringLiteral("SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, "
+                                  "COALESCE(a.baixa_stock,0) FROM artigo_componentes ac JOIN artigos a "
+                                  "ON a.id = ac.ingrediente_id WHERE ac.versao_id = 5"));
+    planoBench(db, QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = 5"));
+    planoBench(db, QStringLiteral("UPDATE artigos SET stock = stock + 1 WHERE id = 5"));
+    planoBench(db, QStringLiteral("SELECT COALESCE(custo_medio,0) FROM artigos WHERE id = 5"));
 
     qint64 docId = 10000000;
     const Medida grande = medir(db, linhas, vendas, docId);

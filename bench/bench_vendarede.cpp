@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -21,8 +20,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 static double mediana(int n, const std::function<bool()> &f)
 {
@@ -65,45 +62,27 @@ static bool vender(DatabaseManager &db)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 300;
-    QTemporaryDir dirServidor, dirTerminal, dirLocal, dirChave;
+    QTemporaryDir dirChave;
     EVP_PKEY *chave = chaveBench(dirChave.path() + QStringLiteral("/chave.pem"));
     if (!chave)
         return 1;
 
-    QThread fio;
-    auto *ctx = new QObject;
-    ctx->moveToThread(&fio);
-    QObject::connect(&fio, &QThread::finished, ctx, &QObject::deleteLater);
-    fio.start();
-    DatabaseManager *servidor = nullptr;
-    quint16 porta = 0;
-    QString chaveRede;
-    QMetaObject::invokeMethod(
-        ctx,
-        [&] {
-            servidor = new DatabaseManager(nullptr, QStringLiteral("servidor"));
-            QString erro;
-            if (servidor->ligarSqlite(dirServidor.path() + QStringLiteral("/loja.sqlite")) && preparar(*servidor)
-                && servidor->iniciarServidor(0, erro)) {
-                porta = servidor->portaServidor();
-                chaveRede = servidor->chaveRedeServidor();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (!porta)
+    ServidorBench servidor(preparar);
+    if (!servidor.porta)
         return 1;
-
-    DatabaseManager terminal(nullptr, QStringLiteral("terminal"));
+    LojaBench lojaTerminal(QStringLiteral("terminal"));
+    DatabaseManager &terminal = lojaTerminal.db;
     QString erro;
-    if (!terminal.ligarSqlite(dirTerminal.path() + QStringLiteral("/loja.sqlite"))
-        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chaveRede)) {
+    if (!lojaTerminal.ok
+        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }
-    DatabaseManager local(nullptr, QStringLiteral("local"));
-    if (!local.ligarSqlite(dirLocal.path() + QStringLiteral("/loja.sqlite")) || !preparar(local))
+    LojaBench lojaLocal(QStringLiteral("local"));
+    DatabaseManager &local = lojaLocal.db;
+    if (!lojaLocal.ok || !preparar(local))
         return 1;
 
     const double mLocal = mediana(n, [&] { return vender(local); });
@@ -118,9 +97,6 @@ int main(int argc, char *argv[])
                 rRede);
 
     terminal.desligarTerminalQml();
-    QMetaObject::invokeMethod(ctx, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
-    fio.quit();
-    fio.wait();
     EVP_PKEY_free(chave);
     return 0;
 }

@@ -28,8 +28,6 @@
 #include <cstdio>
 #include <vector>
 
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 namespace {
 
 const int kArtigos = 20000;
@@ -435,7 +433,7 @@ const char *const kIndicesPropostos[] = {
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     QTemporaryDir dir;
     EVP_PKEY *chave = chaveBench(dir.path() + "/chave.pem");
     if (!chave)
@@ -446,17 +444,19 @@ int main(int argc, char *argv[])
     const int vendasSemIndices = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300;
 
     {
-        DatabaseManager db;
-        if (!db.ligarSqlite(dir.path() + "/vazia.sqlite") || !prepararLoja(db))
+        LojaBench vazia;
+        if (!vazia.ok || !prepararLoja(vazia.db))
             return 1;
+        DatabaseManager &db = vazia.db;
         const Figuras venda = medirVendas(db, vendas, 1);
         imprimir("base vazia", venda);
         imprimirRazoes(venda, medirChao(db, 2000), medirAssinatura(300), medirBaixaStock(db, 500));
     }
 
-    DatabaseManager db;
-    if (!db.ligarSqlite(dir.path() + "/historico.sqlite") || !prepararLoja(db))
+    LojaBench loja;
+    if (!loja.ok || !prepararLoja(loja.db))
         return 1;
+    DatabaseManager &db = loja.db;
     QElapsedTimer t;
     t.start();
     if (!gerarHistorico(db))

@@ -928,3 +928,18 @@ CREATE TABLE IF NOT EXISTS etiquetas_preco_ref (
     preco DECIMAL(10,2) NOT NULL,
     alterado_em TEXT
 );
+
+-- Rows waiting for the back office, read by the upload and the header (migration 78).
+CREATE INDEX IF NOT EXISTS idx_artigos_sync_pendente ON artigos (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_familias_sync_pendente ON familias (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_comentarios_sync_pendente ON comentarios (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_artigo_barcodes_sync_pendente ON artigo_barcodes (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_grupos_opcoes_sync_pendente ON grupos_opcoes (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_utilizadores_sync_pendente ON utilizadores (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_seccoes_sync_pendente ON seccoes (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_impressoras_sync_pendente ON impressoras (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_balancas_sync_pendente ON balancas (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_clientes_sync_pendente ON clientes (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_fornecedores_sync_pendente ON fornecedores (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_inventarios_sync_pendente ON inventarios (id) WHERE sync_pendente = 1;
+CREATE INDEX IF NOT EXISTS idx_guias_sync_pendente ON guias (id) WHERE sync_pendente = 1;

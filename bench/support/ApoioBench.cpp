@@ -1,24 +1,28 @@
 #include "ApoioBench.h"
 
 #include "app/Relogio.h"
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "db/ErroSql.h"
 #include "fiscal/FiscalManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 bool execBench(DatabaseManager &db, const QString &sql)
 {
     QSqlQuery q(db.ligacao());
     if (!q.exec(sql)) {
-        std::fprintf(stderr, "falhou: %s — %s\n", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
+        std::fprintf(stderr, "falhou: %s — %s\n", qPrintable(sql.left(120)), qPrintable(textoErroSql(q)));
         return false;
     }
     return true;
@@ -70,4 +74,97 @@ bool lojaBench(DatabaseManager &db, const QList<QPair<int, QString>> &tipos)
     QString erro;
     return db.configSet(QStringLiteral("loja_nif"), QStringLiteral("509999999")) && db.caixaAbrir(1, 100, erro, 1)
         && execBench(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void silenciarBench()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+}
+
+LojaBench::LojaBench(const QString &ligacao) : db(nullptr, ligacao)
+{
+    ok = dir.isValid() && db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite"));
+    if (!ok)
+        std::fprintf(stderr, "loja: %s\n", qPrintable(db.ultimoErro()));
+}
+
+ServidorBench::ServidorBench(const std::function<bool(DatabaseManager &)> &preparar)
+{
+    m_contexto = new QObject;
+    m_contexto->moveToThread(&m_fio);
+    QObject::connect(&m_fio, &QThread::finished, m_contexto, &QObject::deleteLater);
+    m_fio.start();
+    QMetaObject::invokeMethod(
+        m_contexto,
+        [&] {
+            m_db = new DatabaseManager(nullptr, QStringLiteral("servidor"));
+            QString erro;
+            if (m_db->ligarSqlite(m_dir.path() + QStringLiteral("/loja.sqlite")) && (!preparar || preparar(*m_db))
+                && m_db->iniciarServidor(0, erro)) {
+                porta = m_db->portaServidor();
+                chave = m_db->chaveRedeServidor();
+            } else {
+                std::fprintf(stderr, "servidor: %s\n", qPrintable(erro.isEmpty() ? m_db->ultimoErro() : erro));
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ServidorBench::~ServidorBench()
+{
+    QMetaObject::invokeMethod(
+        m_contexto, [this] { delete m_db; }, Qt::BlockingQueuedConnection);
+    m_fio.quit();
+    m_fio.wait();
+}
+
+double mediaMsBench(int n, const std::function<void()> &f)
+{
+    f();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / n;
+}
+
+TemposBench temposBench(int n, const std::function<void()> &f)
+{
+    std::vector<double> t;
+    t.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer c;
+        c.start();
+        f();
+        t.push_back(c.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t[t.size() * 95 / 100]};
+}
+
+void planoBench(DatabaseManager &db, const QString &sql)
+{
+    QSqlQuery q(db.ligacao());
+    if (!q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        return;
+    std::printf("  %s\n", qPrintable(sql.left(90)));
+    while (q.next())
+        std::printf("      -> %s\n", qPrintable(q.value(3).toString()));
+}
+
+QList<ItemComanda> linhasContaBench(int n)
+{
+    QList<ItemComanda> linhas;
+    for (int i = 0; i < n; ++i) {
+        ItemComanda it;
+        it.artigo_id = i + 1;
+        it.codigo = QStringLiteral("A%1").arg(i);
+        it.designacao = QStringLiteral("Artigo de teste %1").arg(i);
+        it.preco_unit = 1.25 + i;
+        it.quantidade = 1 + i % 3;
+        if (i % 4 == 0)
+            it.comentarios = QStringList{QStringLiteral("sem gelo"), QStringLiteral("Tamanho: Grande")};
+        linhas << it;
+    }
+    return linhas;
 }

@@ -1,11 +1,63 @@
 #pragma once
 
+#include "db/DatabaseManager.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTemporaryDir>
+#include <QThread>
 
-class DatabaseManager;
+#include <functional>
+
+struct ItemComanda;
 typedef struct evp_pkey_st EVP_PKEY;
+
+// Drops the program's log messages, so that they do not mix with the figures.
+void silenciarBench();
+
+// A new shop database, "loja.sqlite" in a temporary folder of its own.
+// ligacao: the SQL connection name (a second shop in the same process).
+struct LojaBench {
+    explicit LojaBench(const QString &ligacao = QStringLiteral("pos_connection"));
+    QTemporaryDir dir;
+    DatabaseManager db;
+    bool ok = false;
+};
+
+// A serving station on a thread of its own (as on the GUI thread of a real
+// one), on a new shop: preparar, when given, runs there first. porta is 0 when
+// it did not start; the station stops with the object.
+class ServidorBench {
+public:
+    explicit ServidorBench(const std::function<bool(DatabaseManager &)> &preparar = {});
+    ~ServidorBench();
+    ServidorBench(const ServidorBench &) = delete;
+    ServidorBench &operator=(const ServidorBench &) = delete;
+    quint16 porta = 0;
+    QString chave; // the shop network key a terminal needs
+
+private:
+    QTemporaryDir m_dir;
+    QThread m_fio;
+    QObject *m_contexto = nullptr;
+    DatabaseManager *m_db = nullptr;
+};
+
+// Mean time of n calls after one warm-up call, in ms.
+double mediaMsBench(int n, const std::function<void()> &f);
+
+// Median and 95th percentile of n calls, in ms.
+struct TemposBench {
+    double mediana = 0, p95 = 0;
+};
+TemposBench temposBench(int n, const std::function<void()> &f);
+
+// Prints the start of sql and SQLite's plan for it.
+void planoBench(DatabaseManager &db, const QString &sql);
+
+// n lines of an open bill (articles 1..n, every fourth with two comments).
+QList<ItemComanda> linhasContaBench(int n);
 
 // Runs one statement on the shop connection; prints the failure.
 bool execBench(DatabaseManager &db, const QString &sql);

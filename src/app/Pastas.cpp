@@ -4,6 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 QString raizInstalacao()
 {
@@ -12,12 +18,33 @@ QString raizInstalacao()
 
 bool criarPastaPrivada(const QString &pasta)
 {
-    if (pasta.isEmpty() || !QDir().mkpath(pasta))
+    if (pasta.isEmpty())
         return false;
 #ifdef Q_OS_WIN
-    return true;
+    return QDir().mkpath(pasta);
 #else
-    return QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Every level made here is created 0700 (never more open, whatever the
+    // umask) and then set to exactly that; existing parents stay as they are.
+    const QString alvo = QDir::cleanPath(QFileInfo(pasta).absoluteFilePath());
+    QStringList faltam;
+    for (QString p = alvo; !QFileInfo(p).exists();) {
+        faltam.prepend(p);
+        const QString acima = QFileInfo(p).absolutePath();
+        if (acima == p)
+            break;
+        p = acima;
+    }
+    for (const QString &p : std::as_const(faltam)) {
+        const QByteArray nome = QFile::encodeName(p);
+        if (::mkdir(nome.constData(), S_IRWXU) == 0) {
+            if (::chmod(nome.constData(), S_IRWXU) != 0)
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return QFileInfo(alvo).isDir()
+        && QFile::setPermissions(alvo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #endif
 }
 

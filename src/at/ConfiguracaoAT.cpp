@@ -30,9 +30,7 @@ QString passContentorTeste()
 QString url(int producao, int portaProducao, int portaTeste, const QString &caminho)
 {
     return QStringLiteral("https://%1:%2%3")
-        .arg(host())
-        .arg(porta(producao == 1 ? portaProducao : portaTeste))
-        .arg(caminho);
+        .arg(host(), QString::number(porta(producao == 1 ? portaProducao : portaTeste)), caminho);
 }
 
 } // namespace ConfiguracaoAT

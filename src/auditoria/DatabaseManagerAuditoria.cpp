@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 #include "db/DbTexto.h"
+#include "db/ErroSql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,7 +47,7 @@ void DatabaseManager::auditoriaGravarQml(const QString &tipo, int operadorId, co
         ok = ins.exec();
     }
     if (!ok) {
-        qWarning().noquote() << QStringLiteral("DB: falha a gravar log_auditoria —") << ins.lastError().text();
+        qWarning().noquote() << QStringLiteral("DB: falha a gravar log_auditoria —") << textoErroSql(ins);
         return;
     }
 

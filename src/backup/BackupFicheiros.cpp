@@ -1,12 +1,16 @@
 #include "backup/BackupFicheiros.h"
 
+#include "app/FicheiroUtilizador.h"
 #include "db/DbSchema.h"
 #include "app/Relogio.h"
+#include "db/ErroSql.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
-#include <QDir>
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QPair>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,9 +18,7 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
-#include <windows.h>
 #else
-#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -84,14 +86,14 @@ bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
         if (motivo)
-            *motivo = q.lastError().text();
+            *motivo = textoErroSql(q);
         QFile::remove(destino);
         return false;
     }
     q.addBindValue(destino);
     if (!q.exec()) {
         if (motivo)
-            *motivo = q.lastError().text();
+            *motivo = textoErroSql(q);
         q.finish();
         QFile::remove(destino);
         return false;
@@ -152,68 +154,180 @@ bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QStrin
     return ok;
 }
 
-bool db_verificarBdLoja(const QString &caminho, QString *motivo)
-{
-    static QAtomicInt contador;
-    const QString nome = QStringLiteral("pos_verificar_backup_%1").arg(contador.fetchAndAddRelaxed(1) + 1);
-    QString falha;
+namespace {
+
+// A connection of its own on a file, closed and removed when it leaves.
+class LigacaoPropria {
+public:
+    LigacaoPropria(const QString &caminho, bool soLeitura)
     {
-        QSqlDatabase v = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        v.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        v.setDatabaseName(caminho);
-        if (!v.open()) {
-            falha = v.lastError().text();
-        } else {
-            QSqlQuery q(v);
-            if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-                falha = q.lastError().text();
-            } else {
-                QStringList linhas;
-                while (q.next())
-                    linhas << q.value(0).toString();
-                if (linhas != QStringList{QStringLiteral("ok")})
-                    falha = linhas.isEmpty() ? QStringLiteral("quick_check sem resposta") : linhas.join(QStringLiteral("; "));
-            }
-            if (falha.isEmpty()) {
-                // Every table of the shop layout, and no trigger or view the
-                // layout does not make: those would run inside the shop.
-                const ObjetosEsquema &esquema = db_objetosEsquema();
-                QSet<QString> tabelas;
-                QStringList estranhos;
-                if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
-                    falha = q.lastError().text();
-                } else {
-                    while (q.next()) {
-                        const QString tipo = q.value(0).toString();
-                        const QString nome = q.value(1).toString();
-                        if (tipo == QLatin1String("table"))
-                            tabelas.insert(nome);
-                        else if (tipo != QLatin1String("index") && !esquema.outros.contains(nome))
-                            estranhos << tipo + QLatin1Char(' ') + nome;
-                    }
-                    QStringList faltam;
-                    for (const QString &t : esquema.tabelasBase)
-                        if (!tabelas.contains(t))
-                            faltam << t;
-                    faltam.sort();
-                    if (esquema.tabelas.isEmpty())
-                        falha = QStringLiteral("esquema da loja indisponível");
-                    else if (!tabelas.contains(QStringLiteral("config")))
-                        falha = QStringLiteral("sem tabela config");
-                    else if (!faltam.isEmpty())
-                        falha = QStringLiteral("faltam tabelas: ") + faltam.join(QStringLiteral(", "));
-                    else if (!estranhos.isEmpty())
-                        falha = QStringLiteral("objetos que a loja não tem: ") + estranhos.join(QStringLiteral(", "));
-                }
-            }
-            q.finish();
-        }
-        v.close();
+        static QAtomicInt contador;
+        m_nome = QStringLiteral("pos_reposicao_%1").arg(contador.fetchAndAddRelaxed(1) + 1);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
+        m_db.setConnectOptions(soLeitura ? QStringLiteral("QSQLITE_OPEN_READONLY")
+                                         : QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        m_db.setDatabaseName(caminho);
     }
-    QSqlDatabase::removeDatabase(nome);
+    ~LigacaoPropria()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_nome);
+    }
+    LigacaoPropria(const LigacaoPropria &) = delete;
+    LigacaoPropria &operator=(const LigacaoPropria &) = delete;
+
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    QString m_nome;
+    QSqlDatabase m_db;
+};
+
+// Integrity, the tables and objects of the shop layout, and the columns at
+// the file's own migration level.
+ReposicaoPreparada verificarEstrutura(const QSqlDatabase &v, QString &falha)
+{
+    QSqlQuery q(v);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        falha = textoErroSql(q);
+        return ReposicaoPreparada::Invalida;
+    }
+    QStringList linhas;
+    while (q.next())
+        linhas << q.value(0).toString();
+    if (linhas != QStringList{QStringLiteral("ok")}) {
+        falha = linhas.isEmpty() ? QStringLiteral("quick_check sem resposta") : linhas.join(QStringLiteral("; "));
+        return ReposicaoPreparada::Invalida;
+    }
+    // Every table of the shop layout, and no trigger or view the layout
+    // does not make: those would run inside the shop.
+    const ObjetosEsquema &esquema = db_objetosEsquema();
+    QSet<QString> tabelas;
+    QStringList estranhos;
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
+        falha = textoErroSql(q);
+        return ReposicaoPreparada::Invalida;
+    }
+    while (q.next()) {
+        const QString tipo = q.value(0).toString();
+        const QString nome = q.value(1).toString();
+        if (tipo == QLatin1String("table"))
+            tabelas.insert(nome);
+        else if (tipo != QLatin1String("index") && !esquema.outros.contains(nome))
+            estranhos << tipo + QLatin1Char(' ') + nome;
+    }
+    q.finish();
+    QStringList faltam;
+    for (const QString &t : esquema.tabelasBase)
+        if (!tabelas.contains(t))
+            faltam << t;
+    faltam.sort();
+    if (esquema.tabelas.isEmpty())
+        falha = QStringLiteral("esquema da loja indisponível");
+    else if (!tabelas.contains(QStringLiteral("config")))
+        falha = QStringLiteral("sem tabela config");
+    else if (!faltam.isEmpty())
+        falha = QStringLiteral("faltam tabelas: ") + faltam.join(QStringLiteral(", "));
+    else if (!estranhos.isEmpty())
+        falha = QStringLiteral("objetos que a loja não tem: ") + estranhos.join(QStringLiteral(", "));
+    if (!falha.isEmpty())
+        return ReposicaoPreparada::Invalida;
+    switch (db_compararColunas(v, &falha)) {
+    case ColunasBd::Iguais:
+        return ReposicaoPreparada::Pronta;
+    case ColunasBd::MaisRecente:
+        return ReposicaoPreparada::MaisRecente;
+    case ColunasBd::Diferentes:
+        break;
+    }
+    return ReposicaoPreparada::Invalida;
+}
+
+// Brings the copy to this program's level and writes the restored shop's
+// states, all in the copy's own rollback journal (no companions left).
+bool migrarEBloquear(QSqlDatabase &v, QString &falha)
+{
+    {
+        QSqlQuery q(v);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) || !q.next()
+            || q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+            falha = QStringLiteral("modo de registo não mudou: ") + textoErroSql(q);
+            return false;
+        }
+    }
+    if (!db_autoMigrarSqlite(v, &falha)) {
+        if (falha.isEmpty())
+            falha = QStringLiteral("migração falhou");
+        return false;
+    }
+    if (db_compararColunas(v, &falha) != ColunasBd::Iguais)
+        return false;
+    if (!v.transaction()) {
+        falha = textoErroSql(v);
+        return false;
+    }
+    // The restored history must not reach the back office until a super
+    // user unblocks it: written before the copy takes the live name.
+    const QList<QPair<QString, QString>> estados = {
+        {QStringLiteral("sync_bloqueado"), QStringLiteral("1")},
+        {QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")},
+    };
+    for (const auto &e : estados) {
+        QSqlQuery q(v);
+        q.prepare(QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
+                                 "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"));
+        q.addBindValue(e.first);
+        q.addBindValue(e.second);
+        if (!q.exec()) {
+            falha = textoErroSql(q);
+            q.finish();
+            v.rollback();
+            return false;
+        }
+    }
+    if (!v.commit()) {
+        falha = textoErroSql(v);
+        v.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ReposicaoPreparada db_prepararReposicao(const QString &copia, QString *motivo)
+{
+    QString falha;
+    ReposicaoPreparada r = ReposicaoPreparada::Invalida;
+    {
+        LigacaoPropria l(copia, true);
+        if (!l.db().open())
+            falha = textoErroSql(l.db());
+        else
+            r = verificarEstrutura(l.db(), falha);
+    }
+    db_removerCompanheiros(copia);
+    if (r == ReposicaoPreparada::Pronta) {
+        {
+            LigacaoPropria l(copia, false);
+            if (!l.db().open()) {
+                falha = textoErroSql(l.db());
+                r = ReposicaoPreparada::Invalida;
+            } else if (!migrarEBloquear(l.db(), falha)) {
+                r = ReposicaoPreparada::Invalida;
+            }
+        }
+        db_removerCompanheiros(copia);
+        QFile f(copia);
+        if (r == ReposicaoPreparada::Pronta && (!f.open(QIODevice::ReadWrite) || !sincronizarDisco(f))) {
+            falha = f.errorString();
+            r = ReposicaoPreparada::Invalida;
+        }
+    }
     if (motivo)
         *motivo = falha;
-    return falha.isEmpty();
+    return r;
 }
 
 void db_removerCompanheiros(const QString &caminho)
@@ -224,12 +338,9 @@ void db_removerCompanheiros(const QString &caminho)
 
 bool db_substituirFicheiro(const QString &de, const QString &para)
 {
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(de).utf16()),
-                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(para).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        != 0;
-#else
-    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
-#endif
+    if (!ficheiro_renomearPorCima(de, para))
+        return false;
+    if (!ficheiro_sincronizarPasta(QFileInfo(para).absolutePath()))
+        qWarning().noquote() << "DB: a pasta de" << para << "não foi sincronizada com o disco";
+    return true;
 }

@@ -23,13 +23,26 @@ QString db_carimboBackup();
 // flushed to disk. An existing destination is never overwritten.
 [[nodiscard]] bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QString *motivo);
 
-// Whether the file is a sound shop database: opened read-only under its own
-// connection, "PRAGMA quick_check" answers "ok", it has every table of the
-// shop layout (`config` among them) and no trigger or view the layout lacks.
-bool db_verificarBdLoja(const QString &caminho, QString *motivo);
+// Makes a copy of a backup, beside the live database, ready to be renamed
+// over it. The copy is checked under its own connection: "PRAGMA
+// quick_check" answers "ok", it has every table of the shop layout
+// (`config` among them), no trigger or view the layout lacks, and each
+// table's columns (name and declared type) are those the program ships for
+// the migrations the file records. Then the missing migrations run on the
+// copy, the columns are checked again at this program's level, and the
+// states a restored shop must have are written into it (the back-office
+// synchronisation blocked, reason "backup"). The copy is left closed,
+// without companions and synced to disk. motivo says why it was refused.
+enum class ReposicaoPreparada {
+    Pronta,
+    Invalida,
+    MaisRecente, // made by a newer program: it records migrations this one lacks
+};
+ReposicaoPreparada db_prepararReposicao(const QString &copia, QString *motivo);
 
-// Renames de to para in one atomic step, replacing para when it exists.
-bool db_substituirFicheiro(const QString &de, const QString &para);
+// Renames de to para in one atomic step, replacing para when it exists, and
+// syncs the folder so that the rename survives a power cut.
+[[nodiscard]] bool db_substituirFicheiro(const QString &de, const QString &para);
 
 // Removes the "-wal" and "-shm" companions of a database file.
 void db_removerCompanheiros(const QString &caminho);

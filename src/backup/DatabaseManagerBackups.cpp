@@ -222,9 +222,9 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     const QString bd = m_caminhoBd;
     const QString carimbo = db_carimboBackup();
 
-    // The backup is copied beside the live file and checked there while the
-    // live database stays open and untouched (checkpointed first, in case the
-    // chosen file is the live one).
+    // The backup is copied beside the live file and made ready there (checked,
+    // migrated, blocked) while the live database stays open and untouched
+    // (checkpointed first, in case the chosen file is the live one).
     checkpoint(m_db);
     const QString novo = nomeLivre(bd + QStringLiteral(".reposicao_") + carimbo);
     QString motivo;
@@ -233,11 +233,15 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         qWarning() << "DB: reposição: cópia falhou:" << novo << motivo;
         return false;
     }
-    const bool valido = db_verificarBdLoja(novo, &motivo);
-    db_removerCompanheiros(novo);
-    if (!valido) {
+    const ReposicaoPreparada preparada = db_prepararReposicao(novo, &motivo);
+    if (preparada != ReposicaoPreparada::Pronta) {
         QFile::remove(novo);
-        erro = QStringLiteral("O ficheiro %1 não é uma base de dados da loja válida (%2).").arg(caminho, motivo);
+        db_removerCompanheiros(novo);
+        erro = preparada == ReposicaoPreparada::MaisRecente
+            ? QStringLiteral("O ficheiro %1 foi feito por uma versão mais recente do Tarvelo POS (%2). "
+                             "Atualiza o programa antes de o repor.")
+                  .arg(caminho, motivo)
+            : QStringLiteral("O ficheiro %1 não é uma base de dados da loja válida (%2).").arg(caminho, motivo);
         qWarning() << "DB: reposição recusada:" << caminho << motivo;
         return false;
     }
@@ -252,8 +256,23 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         return false;
     }
 
-    // Then one atomic rename puts the checked copy over the live file: at
-    // every instant the folder holds a whole shop database under its name.
+    // The live file takes in its write-ahead log before it is closed: its
+    // companions are removed next, and a stale log must never meet the
+    // restored file.
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0) {
+            q.finish();
+            QFile::remove(novo);
+            erro = kFalhaCopia.arg(caminho, bd);
+            qWarning() << "DB: reposição: a base atual não passou o registo para o ficheiro";
+            return false;
+        }
+    }
+
+    // Then one atomic rename puts the ready copy over the live file: at every
+    // instant the folder holds under its name either the old shop or the
+    // restored one, already blocked.
     fecharLigacao();
     db_removerCompanheiros(bd);
 
@@ -285,18 +304,6 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         qWarning() << "DB: reposição: falhou religar à base reposta:" << m_ultimoErro;
         reporAnterior();
         erro = I18n::t(QStringLiteral("erro.backup_religar_falhou"));
-        return false;
-    }
-    // The restored history must not reach the back office until a super
-    // user unblocks it.
-    QString erroBloqueio;
-    if (!gravarDefinicoes(*this,
-                          {{QStringLiteral("sync_bloqueado"), QStringLiteral("1")},
-                           {QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")}},
-                          erroBloqueio)) {
-        qWarning() << "DB: reposição: falhou bloquear o sincronismo:" << erroBloqueio;
-        reporAnterior();
-        erro = QStringLiteral("Falha ao bloquear o sincronismo na base reposta (%1).").arg(erroBloqueio);
         return false;
     }
     qInfo() << "DB: backup reposto de" << caminho << "- base anterior guardada em" << seguranca;

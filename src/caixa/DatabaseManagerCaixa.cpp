@@ -3,6 +3,7 @@
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -20,12 +21,12 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
     if (!q.prepare(QStringLiteral("SELECT s.id, s.data_abertura, s.saldo_inicial, COALESCE(u.nome, '') "
                                   "FROM caixa_sessao s LEFT JOIN utilizadores u ON u.id = s.operador_abertura "
                                   "WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return e;
     }
     q.addBindValue(posto);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return e;
     }
     if (!q.next())
@@ -46,12 +47,12 @@ int DatabaseManager::caixaSessaoAtual(int posto)
         return s->caixaSessaoAbertaId(posto);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return -1;
     }
     q.addBindValue(posto);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return -1;
     }
     return q.next() ? q.value(0).toInt() : 0;
@@ -90,7 +91,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
     if (!q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
                                   "saldo_inicial, uid) VALUES (?, 'aberta', %1, ?, ?, ?)")
                        .arg(db_sqlAgora(m_db)))) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(posto);
@@ -98,7 +99,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
     q.addBindValue(saldo);
     q.addBindValue(db_novoUid());
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     return true;
@@ -130,7 +131,7 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
                                   "saldo_esperado = ?, saldo_contado = ?, diferenca = ? "
                                   "WHERE id = ? AND estado = 'aberta'")
                        .arg(db_sqlAgora(m_db)))) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(operador_id);
@@ -139,7 +140,7 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     q.addBindValue(dif);
     q.addBindValue(e.sessao_id);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     if (q.numRowsAffected() != 1) {
@@ -196,7 +197,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
                                   "numero, operador, sessao_id, descricao, valor, des_info, uid) "
                                   "VALUES (?, ?, ?, %1, ?, 1, %2, 'S', ?, 'M', 0, 0, ?, ?, ?, ?, '', ?)")
                        .arg(db_sqlHoje(m_db), db_sqlHoraAtual(m_db)))) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(e.sessao_id);
@@ -210,7 +211,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     q.addBindValue(-montante);
     q.addBindValue(db_novoUid());
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     return true;

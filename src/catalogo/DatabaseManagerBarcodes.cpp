@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/BarcodeArtigo.h"
+#include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -70,13 +71,13 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
 
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(uid, '') FROM artigos WHERE id = ?"))) {
-        definirUltimoErro(q.lastError().text());
-        return falhar(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
+        return falhar(textoErroSql(q));
     }
     q.addBindValue(artigoIdLocal);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
-        return falhar(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
+        return falhar(textoErroSql(q));
     }
     const QString artigoUid = q.next() ? q.value(0).toString() : QString();
     if (artigoUid.isEmpty())
@@ -91,8 +92,8 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
     QSqlQuery ins(m_db);
     if (!ins.prepare(QStringLiteral("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, preco_override, "
                                     "uid, sync_pendente) VALUES (?, ?, ?, ?, ?, 1)"))) {
-        definirUltimoErro(ins.lastError().text());
-        return falhar(ins.lastError().text());
+        definirUltimoErro(textoErroSql(ins));
+        return falhar(textoErroSql(ins));
     }
     ins.addBindValue(artigoUid);
     ins.addBindValue(c);
@@ -100,8 +101,8 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
     ins.addBindValue(temPrecoOverride ? QVariant(precoOverride) : QVariant(QMetaType(QMetaType::Double)));
     ins.addBindValue(db_novoUid());
     if (!ins.exec()) {
-        definirUltimoErro(ins.lastError().text());
-        return falhar(ins.lastError().text());
+        definirUltimoErro(textoErroSql(ins));
+        return falhar(textoErroSql(ins));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
 #include <QSqlError>
@@ -20,12 +21,12 @@ QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
             "SELECT g.id, g.nome, g.selecao_min, g.selecao_max FROM artigo_grupos_opcoes ago "
             "JOIN grupos_opcoes g ON g.id = ago.grupo_id "
             "WHERE ago.artigo_id = ? AND COALESCE(g.eliminado, 0) = 0 ORDER BY ago.ordem, ago.id"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     q.addBindValue(artigoId);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     while (q.next()) {

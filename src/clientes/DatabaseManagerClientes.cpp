@@ -1,7 +1,9 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
 #include <QSqlError>
@@ -84,7 +86,7 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     if (!f.isEmpty()) {
@@ -93,7 +95,7 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
         q.addBindValue(padrao);
     }
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     const int colSaldo = q.record().indexOf(QStringLiteral("saldo"));
@@ -127,11 +129,13 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     // station network's error text, or "sem ligação ao servidor".
     if (ServidorRemoto *s = servidorRemoto())
         return s->clienteGravar(c, erro);
-    const QString nif = c.contribuinte.trimmed();
-    const QString nome = c.nome.trimmed();
-    const QString morada = c.morada.trimmed();
-    const QString codPostal = c.cod_postal.trimmed();
-    const QString localidade = c.localidade.trimmed();
+    // The customer's texts enter invoices and slips: no control or
+    // bidirectional-override characters.
+    const QString nif = textoSemControlo(c.contribuinte).trimmed();
+    const QString nome = textoSemControlo(c.nome).trimmed();
+    const QString morada = textoSemControlo(c.morada).trimmed();
+    const QString codPostal = textoSemControlo(c.cod_postal).trimmed();
+    const QString localidade = textoSemControlo(c.localidade).trimmed();
     if (nif.isEmpty() || nome.isEmpty() || morada.isEmpty() || codPostal.isEmpty() || localidade.isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
         return false;
@@ -159,20 +163,20 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
             q.addBindValue(nif.left(20));
     }
     if (!ok) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(nome.left(120));
     q.addBindValue(morada.left(150));
     q.addBindValue(codPostal.left(20));
     q.addBindValue(localidade.left(80));
-    q.addBindValue(c.telefone.trimmed().left(30));
-    q.addBindValue(c.email.trimmed().left(120));
+    q.addBindValue(textoSemControlo(c.telefone).trimmed().left(30));
+    q.addBindValue(textoSemControlo(c.email).trimmed().left(120));
     q.addBindValue(limite);
     if (encontrado)
         q.addBindValue(existente.id);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -208,7 +209,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         q.addBindValue(dDoc);
         q.addBindValue(hDoc);
         q.addBindValue(nif);
-        q.addBindValue(cliente.nome);
+        q.addBindValue(textoSemControlo(cliente.nome));
         q.addBindValue(valor);
         q.addBindValue(recebidoGuardado);
         q.addBindValue(m->codigo);
@@ -298,7 +299,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
 
     auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
                        ponto2(valor),
-                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie).arg(numero).arg(cliente.nome, nif));
+                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie, QString::number(numero), cliente.nome, nif));
 
     return r;
 }
@@ -328,7 +329,7 @@ QVariantMap DatabaseManager::registarReciboQml(const QString &contribuinte, cons
     if (!r.ok)
         return out;
     const QString qr = textoQrRecibo(r);
-    out.insert(QStringLiteral("numero_txt"), QStringLiteral("%1/%2").arg(r.doc_serie).arg(r.numero));
+    out.insert(QStringLiteral("numero_txt"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero)));
     out.insert(QStringLiteral("valor"), r.valor);
     out.insert(QStringLiteral("troco"), r.troco);
     out.insert(QStringLiteral("saldo_depois"), r.saldo_depois);

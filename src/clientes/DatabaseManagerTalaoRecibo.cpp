@@ -59,7 +59,7 @@ QString DatabaseManager::textoTalaoRecibo(const ResultadoRecibo &r, const QStrin
     if (!cpLocal.isEmpty())
         l << centrarLinha(cpLocal);
     l << regra();
-    l << centrarLinha(QStringLiteral("RECIBO %1 %2/%3").arg(r.doc_type, r.doc_serie).arg(r.numero));
+    l << centrarLinha(QStringLiteral("RECIBO %1 %2/%3").arg(r.doc_type, r.doc_serie, QString::number(r.numero)));
     l << dobrada(QStringLiteral("Data: %1  %2").arg(dataPt(r.d_doc), r.h_doc));
     l << regra();
     l << cortada(dobrada(QStringLiteral("Cliente: ") + r.nome_cf));
@@ -108,7 +108,7 @@ QString DatabaseManager::textoQrRecibo(const ResultadoRecibo &r) const
         QStringLiteral("D:") + (r.doc_type.isEmpty() ? QStringLiteral("RG") : r.doc_type),
         QStringLiteral("E:N"),
         QStringLiteral("F:") + QString(r.d_doc).remove(QLatin1Char('-')),
-        QStringLiteral("G:%1 %2/%3").arg(r.doc_type, r.doc_serie).arg(r.numero),
+        QStringLiteral("G:%1 %2/%3").arg(r.doc_type, r.doc_serie, QString::number(r.numero)),
         QStringLiteral("H:") + r.atcud,
         QStringLiteral("I1:0"),
         QStringLiteral("N:0.00"),

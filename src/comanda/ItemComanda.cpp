@@ -1,5 +1,7 @@
 #include "comanda/ItemComanda.h"
 
+#include "fiscal/TextoSemControlo.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -19,4 +21,16 @@ double ItemComanda::valorDesconto() const
 double ItemComanda::totalLiquido() const
 {
     return preco_unit * quantidade - valorDesconto();
+}
+
+QList<ItemComanda> itensSemControlo(const QList<ItemComanda> &itens)
+{
+    QList<ItemComanda> r = itens;
+    for (ItemComanda &it : r) {
+        it.codigo = textoSemControlo(it.codigo);
+        it.designacao = textoSemControlo(it.designacao);
+        for (QString &c : it.comentarios)
+            c = textoSemControlo(c);
+    }
+    return r;
 }

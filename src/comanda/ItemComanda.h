@@ -27,6 +27,11 @@ struct ItemComanda {
     double totalLiquido() const;
 };
 
+// The lines with control and bidirectional-override characters dropped from
+// their code, designation and comments (textoSemControlo), as every writer of
+// a stored document takes them.
+QList<ItemComanda> itensSemControlo(const QList<ItemComanda> &itens);
+
 Q_DECLARE_TYPEINFO(ItemComanda, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(ItemComanda)
 Q_DECLARE_METATYPE(QList<ItemComanda>)

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "operadores/LimitadorTentativas.h"
 
 #include "db/DbSchema.h"
@@ -71,7 +72,7 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
             return recusar(QStringLiteral("o ficheiro tem dados de outro programa (tabelas sem a tabela config); "
                                             "não foi alterado"));
         case EstadoFicheiroBd::Ilegivel:
-            return recusar(textoBdIlegivel(motivo));
+            return recusar(textoBdIlegivel(caminho, motivo));
         }
     }
 
@@ -79,8 +80,10 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     m_db.setDatabaseName(caminho);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!m_db.open()) {
-        m_ultimoErro = m_db.lastError().text();
-        qWarning() << "DB: Erro ao ligar (SQLite):" << m_ultimoErro;
+        const QString motivo = textoErroSql(m_db);
+        const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), motivo);
+        m_ultimoErro = disco.isEmpty() ? motivo : disco;
+        qWarning() << "DB: Erro ao ligar (SQLite):" << motivo;
         return false;
     }
     db_permissoesEmUso(caminho);
@@ -90,10 +93,10 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         // process or that cannot be written is reported now, not waited on.
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")) || !q.exec(QStringLiteral("ROLLBACK"))) {
-            const QString motivo = q.lastError().text();
+            const QString motivo = textoErroSql(q);
             q.finish();
             fecharLigacao();
-            return recusarBd(textoBdIlegivel(motivo));
+            return recusarBd(textoBdIlegivel(caminho, motivo));
         }
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -117,7 +120,8 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     if (!ok) {
         // The file is open but its layout is incomplete: report it rather than
         // let the program run on a half-built database.
-        m_ultimoErro = erro;
+        const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), erro);
+        m_ultimoErro = disco.isEmpty() ? erro : disco;
         qWarning() << "DB: base de dados incompleta:" << erro;
         return false;
     }
@@ -132,12 +136,17 @@ bool DatabaseManager::recusarBd(const QString &motivo)
     return false;
 }
 
-QString DatabaseManager::textoBdIlegivel(const QString &motivo)
+QString DatabaseManager::textoBdIlegivel(const QString &caminho, const QString &motivo)
 {
     const QString m = motivo.toLower();
     if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("busy")))
         return QStringLiteral("a base de dados está a ser usada por outro programa (outra cópia do Tarvelo POS?); "
                               "fecha-o e tenta de novo");
+    // A write that failed because of the disk or the folder is said so: the
+    // file itself is not to blame.
+    const QString disco = db_textoDiscoSemEscrita(QFileInfo(caminho).absolutePath(), motivo);
+    if (!disco.isEmpty())
+        return disco;
     if (m.contains(QLatin1String("readonly")) || m.contains(QLatin1String("read-only")))
         return QStringLiteral("a base de dados é só de leitura; o Tarvelo POS precisa de a poder escrever");
     return QStringLiteral("o ficheiro não é uma base de dados legível (%1)").arg(motivo);
@@ -166,9 +175,7 @@ bool DatabaseManager::executarSql(QSqlQuery &q, const QString &sql)
 {
     if (q.exec(sql))
         return true;
-    m_ultimoErro = q.lastError().text();
-    if (m_ultimoErro.trimmed().isEmpty() && !m_db.isOpen())
-        m_ultimoErro = QStringLiteral("ligação à base de dados fechada");
+    m_ultimoErro = m_db.isOpen() ? textoErroSql(q) : QStringLiteral("ligação à base de dados fechada");
     qWarning() << "DB Query erro:" << m_ultimoErro << "\nSQL:" << sql;
     return false;
 }

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -58,6 +60,11 @@ struct ModeloEtiqueta;                // etiquetas/ModeloEtiqueta.h
 struct DadosEtiqueta;                 // etiquetas/DadosEtiqueta.h
 struct OpcoesEtiqueta;                // etiquetas/DadosEtiqueta.h
 enum class PassoAssistente;           // app/DadosAssistente.h
+struct SyncPendentesInfo;             // sync/SyncPendentesInfo.h
+struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
+struct SyncTabelaInfo;                // sync/SyncTabelaInfo.h
+struct SyncLogInfo;                   // sync/SyncLogInfo.h
+struct TabelaSync;                    // sync/DbSync.h
 
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
@@ -170,7 +177,7 @@ public:
 
     // ---- article pictures (sala/DatabaseManagerImagens.cpp) ----
     Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
-    Q_INVOKABLE QVariantMap descarregarImagensTerminalQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap descarregarImagensTerminalQml();
 
     // ---- open accounts and their customer data (sala/DatabaseManagerContas.cpp) ----
     // The accounts of a table in id order; a failed read gives no accounts and
@@ -189,7 +196,7 @@ public:
                                               double total, int *versaoNova = nullptr);
     // removida: whether a row was deleted (false for an account already gone).
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
-    Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     [[nodiscard]] Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
     QJsonObject contaDadosFiscais(int conta_id);
     [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados);
@@ -244,7 +251,7 @@ public:
     bool autenticar(const QString &pin, int &id, QString &nome);
     bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
     QList<OperadorLogin> operadoresLogin();
-    bool pinAlterarPendente(int operadorId);
+    [[nodiscard]] bool pinAlterarPendente(int operadorId);
     [[nodiscard]]
     bool alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
     bool segurancaReforcada();
@@ -296,7 +303,6 @@ public:
 
     // ---- demo store and Tax Authority credentials (fiscal/DatabaseManagerDemo.cpp) ----
     bool modoDemo();
-    bool syncConfigurado();
     Q_INVOKABLE QVariantMap modoDemoInfoQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap definirModoDemoLocalQml(int operadorId, bool ativo);
     Q_INVOKABLE bool atCredenciaisLocais();
@@ -320,6 +326,7 @@ public:
     QString atCertPfxPassEfetiva();
     // Stores container path, its password (enciphered) and public-key path in
     // one transaction; false with erro when nothing was stored.
+    [[nodiscard]]
     bool atGravarCertificado(const QString &pfxPath, const QString &pfxPass, const QString &pubKeyPath,
                              QString &erro);
     // Fills container, its password, public key and environment, then the
@@ -346,9 +353,11 @@ public:
     QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
     Q_INVOKABLE QVariantList faturasPendentesQml(const QString &contribuinte);
     // A receipt (RG) over the allocations, whole or nothing.
+    [[nodiscard]]
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
                                    const QString &metodo, double recebido, int operador_id,
                                    const QString &pedido_uid = QString());
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,
                                               const QString &metodo, double recebido, int operador_id,
                                               const QString &operador_nome);
@@ -421,11 +430,11 @@ public:
     // Writers answer {"ok", "erro"}; on a terminal they refuse and write nothing.
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedoresQml(const QString &termo, bool incluirInativos);
-    Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
+    [[nodiscard]] Q_INVOKABLE QVariantMap fornecedorGravarQml(const QVariantMap &dados);
     // Applies the pulled suppliers inside the caller's transaction.
     void syncAplicarFornecedores(const QJsonArray &fornecedores, bool completo);
     // A purchase, its lines, stock entries, costs and cash exit: all or nothing.
-    Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantMap compraSdrQml(const QVariantList &linhas);
     Q_INVOKABLE QVariantMap compraPagamentoInfoQml(const QString &fornecedorUid);
     bool comprasPagCaixaPermitido();
@@ -435,11 +444,11 @@ public:
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml();
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedorComprasAbertoQml(const QString &fornecedorUid);
-    Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantList liquidacoesListarQml();
     Q_INVOKABLE QVariantList liquidacoesListarQml(int dias);
     Q_INVOKABLE QString liquidacaoTextoQml(qlonglong id);
-    Q_INVOKABLE QVariantMap movArmazemGravarQml(const QVariantMap &dados, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap movArmazemGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantList movArmazemListarQml();
     Q_INVOKABLE QVariantList movArmazemListarQml(int dias);
     Q_INVOKABLE QVariantMap movArmazemDetalheQml(qlonglong id);
@@ -447,12 +456,12 @@ public:
     Q_INVOKABLE QVariantMap inventarioNovoQml(int armazem_id, int operador_id);
     Q_INVOKABLE QVariantMap inventarioDetalheQml(qlonglong id, int operador_id);
     Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
-    Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
-    Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
-    Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
     // Counts of a file (one code and quantity a line) into an open count, in
     // one transaction: a refused line or article records nothing.
-    Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
+    [[nodiscard]] Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
 
     // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
     Q_INVOKABLE double limiteFaturaSimplificadaQml();
@@ -651,9 +660,9 @@ public:
     // Refusal text for a period (terminal, closed database, bad period), empty when allowed.
     QString saftRecusa(const QDate &de, const QDate &ate);
     // The SAF-T (PT) file of a period, whole in xml.
-    SaftResultado saftGerar(const QDate &de, const QDate &ate);
+    [[nodiscard]] SaftResultado saftGerar(const QDate &de, const QDate &ate);
     // The same file streamed into saida (nullptr: only counts and warnings); xml stays empty.
-    SaftResultado saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate);
+    [[nodiscard]] SaftResultado saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate);
     // Builds the file and saves it in the downloads folder (else the app data folder).
     Q_INVOKABLE QVariantMap saftExportarQml(const QString &de, const QString &ate);
     // Today's audit-request report (40-column text) and its figures; one audit-trail row.
@@ -698,9 +707,9 @@ public:
     // stored here. A key given is stored (owner-only) only after it connected.
     [[nodiscard]] bool ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
                                          const QString &chave = QString());
-    bool puxarConfigServidor();
-    bool ressincronizarTerminal();
-    Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
+    [[nodiscard]] bool puxarConfigServidor();
+    [[nodiscard]] bool ressincronizarTerminal();
+    [[nodiscard]] Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
     Q_INVOKABLE void desligarTerminalQml();
     // Folder of the shop file, where the network key is kept.
     QString pastaDadosBd() const;
@@ -746,7 +755,65 @@ public:
     [[nodiscard]] bool pedidoRegistoGuardar(const QString &pedidoUid, const QJsonObject &resultado, QString &erro);
     // Removes answers older than a week; the serving station calls it when it
     // starts serving. Rows removed, -1 on failure.
-    int pedidosRegistoLimpar();
+    [[nodiscard]] int pedidosRegistoLimpar();
+
+    // ---- upload to the back office (sync/DatabaseManagerSyncEnvio.cpp) ----
+    // Local database only, never forwarded; the back-office client is the caller.
+    // The upload package: the 24 keys of db_tabelasPacoteSync(), each an array
+    // of at most limite pending rows in id order (empty when nothing is
+    // pending or its query fails). Reads only.
+    QJsonObject syncRecolherPendentes(int limite);
+    // One key of the package, read in one short step (the client reads the
+    // package a table at a time, the event loop running between tables); the
+    // rows as read, their JSON made later (off this thread by the client).
+    TabelaSync syncRecolherTabela(const QString &tabela, int limite);
+    // Records that the back office applied these rows of one table, in one
+    // transaction: a cursor table's cursor moves to the largest id; a flag
+    // table clears the flag only on rows that its reader still reads exactly
+    // as sent (a row changed meanwhile stays pending and goes again); option
+    // groups sent eliminated leave with their options and links; deleted
+    // barcodes no longer pending are purged; customers become "sincronizado".
+    // A failed statement skips its row; a failed transaction or commit
+    // acknowledges nothing of the table (false with erro).
+    [[nodiscard]] bool syncConfirmarTabela(const QString &tabela, const TabelaSync &linhas, QString *erro = nullptr);
+    // The whole acknowledged package, table by table in db_ordemConfirmacaoSync() order.
+    void syncConfirmarEnvio(const QMap<QString, TabelaSync> &enviado);
+
+    // ---- upload state and read-outs (sync/DatabaseManagerSyncEstado.cpp) ----
+    // The back office may be called: not a terminal, and the settings form a
+    // complete ConfigSync (the rule WebSyncClient::configurado applies too).
+    bool syncConfigurado();
+    // Rows waiting for upload per table; a failing count reads 0.
+    SyncPendentesInfo syncContarPendentes();
+    // The counts under their keys, plus "total" (transport documents included).
+    Q_INVOKABLE QVariantMap syncContarPendentesQml();
+    // Whether any of those counts is above 0, by one EXISTS query (the
+    // header's per-second check); true when the query fails.
+    bool syncHaPendentes();
+    // The newest documents, newest first, each marked sent or not by the cursor.
+    QList<SyncDocumentoInfo> syncUltimosDocumentos(int limite);
+    // Row counts of the 15 synchronised tables shown on the sync page.
+    QList<SyncTabelaInfo> syncResumoTabelas();
+    Q_INVOKABLE QVariantList syncResumoTabelasQml();
+
+    // ---- sync log, local movement reset, pictures (sync/DatabaseManagerSyncLog.cpp) ----
+    // Appends a row (registos below 0 stored as NULL) and keeps the newest 500;
+    // a failure is logged, not reported.
+    void syncLogGravar(const QString &operacao, bool ok, const QString &mensagem, int registos);
+    // The newest limite rows, newest first (a negative limite: all).
+    QList<SyncLogInfo> syncLogListar(int limite);
+    // Empties the 21 movement tables and removes the 11 upload cursors in one
+    // transaction; on failure nothing changes and erro names the table.
+    [[nodiscard]] bool limparMovimentosLocais(QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap limparMovimentosLocaisQml();
+    // Distinct picture names of articles and families, trimmed, none empty.
+    QStringList imagensReferenciadas();
+    // (id, img) of the rows whose picture is still only on this station ("local_...").
+    QList<QPair<int, QString>> artigosImagemLocal();
+    QList<QPair<int, QString>> familiasImagemLocal();
+    // Sets the picture name and nothing else (sync_pendente untouched).
+    [[nodiscard]] bool artigoDefinirImagem(int id, const QString &img);
+    [[nodiscard]] bool familiaDefinirImagem(int id, const QString &img);
 
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
@@ -766,11 +833,13 @@ public:
     // Terminal: forwards the cancellations kept here while the serving station
     // could not take them, removing each group it took. Groups sent, -1 when
     // one failed (the rest stays for the next connection).
-    int enviarAnulacoesPendentes();
+    [[nodiscard]] int enviarAnulacoesPendentes();
 
     // ---- production dispatch by name (producao/DatabaseManagerEnvioProducao.cpp) ----
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                    const QString &operador_nome, const QVariantList &itens);
+    [[nodiscard]]
     Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
                                                    const QVariantList &itens);
 
@@ -840,7 +909,7 @@ private:
     QString m_ultimoErro;
     // ---- opening checks (db/DatabaseManager.cpp) ----
     bool recusarBd(const QString &motivo);
-    static QString textoBdIlegivel(const QString &motivo);
+    static QString textoBdIlegivel(const QString &caminho, const QString &motivo);
 
     QString m_caminhoBd;
     QString m_nomeLigacao;

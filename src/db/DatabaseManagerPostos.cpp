@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
 #include <QDebug>
@@ -78,7 +79,7 @@ bool DatabaseManager::postoConfigGravar(int posto, const QJsonObject &valores, b
     if (!q.prepare(QStringLiteral(
             "INSERT INTO postos_config (posto, chave, valor, pendente) VALUES (?, ?, ?, ?) "
             "ON CONFLICT(posto, chave) DO UPDATE SET valor = excluded.valor, pendente = excluded.pendente"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     bool ok = true;
@@ -88,7 +89,7 @@ bool DatabaseManager::postoConfigGravar(int posto, const QJsonObject &valores, b
         q.bindValue(2, valorTexto(it.value()));
         q.bindValue(3, pendente ? 1 : 0);
         if (!q.exec()) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             ok = false;
         }
     }

@@ -1,5 +1,6 @@
 #include "db/DbSchema.h"
 
+#include "db/ErroSql.h"
 #include "db/Migracoes.h"
 
 #include <QAtomicInt>
@@ -35,7 +36,7 @@ bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &e
             continue;
         QSqlQuery q(db);
         if (!q.exec(sql)) {
-            erro = q.lastError().text() + QStringLiteral(" — SQL: ") + sql.left(120);
+            erro = textoErroSql(q) + QStringLiteral(" — SQL: ") + sql.left(120);
             return false;
         }
     }
@@ -52,7 +53,7 @@ bool largarIncompleto(const QSqlDatabase &db, QString &erro)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                    "AND name NOT LIKE 'sqlite_%'"))) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             return false;
         }
         while (q.next())
@@ -61,7 +62,7 @@ bool largarIncompleto(const QSqlDatabase &db, QString &erro)
     for (const QString &t : tabelas) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("DROP TABLE \"%1\"").arg(t))) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             return false;
         }
     }
@@ -89,7 +90,7 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
     QSqlDatabase ligacao = db;
     QString erro;
     if (!ligacao.transaction()) {
-        erro = ligacao.lastError().text();
+        erro = textoErroSql(ligacao);
         qWarning().noquote() << "DB: falha a abrir a transação do schema inicial —" << erro;
         if (erroOut)
             *erroOut = erro;
@@ -109,7 +110,7 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
         ok = false;
     }
     if (ok && !ligacao.commit()) {
-        erro = ligacao.lastError().text();
+        erro = textoErroSql(ligacao);
         ok = false;
     }
     if (!ok) {
@@ -120,6 +121,21 @@ bool db_provisionarSchemaSeVazio(const QSqlDatabase &db, const QString &caminho,
     }
     qInfo().noquote() << "DB: schema + seed inicial criados com sucesso.";
     return true;
+}
+
+namespace {
+int colunaExiste(const QSqlDatabase &db, const char *tabela, const char *coluna);
+} // namespace
+
+QHash<QString, QString> db_colunasTabela(const QSqlDatabase &db, const QString &tabela)
+{
+    QHash<QString, QString> r;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(tabela).remove(QLatin1Char('"')))))
+        return r;
+    while (q.next())
+        r.insert(q.value(1).toString(), q.value(2).toString().trimmed().toUpper());
+    return r;
 }
 
 const ObjetosEsquema &db_objetosEsquema()
@@ -144,6 +160,24 @@ const ObjetosEsquema &db_objetosEsquema()
                     else
                         o.outros.insert(n);
                 }
+                q.finish();
+                // The layout a new shop ends with: the script, then every
+                // migration the way the runner applies it (quietly here).
+                for (std::size_t i = 0; i < MIGRACOES_N; ++i) {
+                    const Migracao &mg = MIGRACOES[i];
+                    if (mg.tabela && mg.coluna && colunaExiste(m, mg.tabela, mg.coluna) != 0)
+                        continue;
+                    QString e;
+                    if (!db_executarScript(m, QString::fromUtf8(mg.sql), e))
+                        qWarning().noquote() << "DB: esquema de referência: migração" << mg.versao << e;
+                }
+                QStringList todas;
+                if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                          "AND name NOT LIKE 'sqlite_%'")))
+                    while (q.next())
+                        todas << q.value(0).toString();
+                for (const QString &t : std::as_const(todas))
+                    o.colunas.insert(t, db_colunasTabela(m, t));
             }
             m.close();
         }
@@ -151,14 +185,107 @@ const ObjetosEsquema &db_objetosEsquema()
         o.tabelasBase = o.tabelas;
         static const QRegularExpression criada(QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+)"),
                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression acrescentada(QStringLiteral("ALTER TABLE (\\w+) ADD COLUMN (\\w+)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
         for (std::size_t i = 0; i < MIGRACOES_N; ++i) {
-            auto it = criada.globalMatch(QString::fromUtf8(MIGRACOES[i].sql));
-            while (it.hasNext())
-                o.tabelasBase.remove(it.next().captured(1));
+            const Migracao &mg = MIGRACOES[i];
+            o.versoes.insert(mg.versao);
+            const QString sql = QString::fromUtf8(mg.sql);
+            auto it = criada.globalMatch(sql);
+            while (it.hasNext()) {
+                const QString t = it.next().captured(1);
+                o.tabelasBase.remove(t);
+                o.tabelasMigracao[mg.versao] << t;
+            }
+            auto ac = acrescentada.globalMatch(sql);
+            while (ac.hasNext()) {
+                const QRegularExpressionMatch c = ac.next();
+                o.colunasMigracao[mg.versao].append({c.captured(1), c.captured(2)});
+            }
         }
         return o;
     }();
     return objetos;
+}
+
+ColunasBd db_compararColunas(const QSqlDatabase &db, QString *motivo)
+{
+    const ObjetosEsquema &esquema = db_objetosEsquema();
+    const auto resultado = [motivo](ColunasBd r, const QString &texto) {
+        if (motivo)
+            *motivo = texto;
+        return r;
+    };
+    if (esquema.colunas.isEmpty())
+        return resultado(ColunasBd::Diferentes, QStringLiteral("esquema da loja indisponível"));
+
+    QSet<int> aplicadas;
+    if (!db_colunasTabela(db, QStringLiteral("schema_migrations")).isEmpty()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT versao FROM schema_migrations")))
+            return resultado(ColunasBd::Diferentes, textoErroSql(q));
+        while (q.next())
+            aplicadas.insert(q.value(0).toInt());
+    }
+    int maisAlta = 0;
+    for (int v : std::as_const(aplicadas))
+        if (!esquema.versoes.contains(v))
+            maisAlta = qMax(maisAlta, v);
+    if (maisAlta > 0) {
+        int nossa = 0;
+        for (int v : esquema.versoes)
+            nossa = qMax(nossa, v);
+        return resultado(ColunasBd::MaisRecente,
+                         QStringLiteral("regista a migração %1; este programa vai até à %2")
+                             .arg(QString::number(maisAlta), QString::number(nossa)));
+    }
+
+    // What the migrations the file lacks would still add.
+    QHash<QString, QSet<QString>> porAcrescentar;
+    QSet<QString> porCriar;
+    for (auto it = esquema.colunasMigracao.cbegin(); it != esquema.colunasMigracao.cend(); ++it)
+        if (!aplicadas.contains(it.key()))
+            for (const auto &c : it.value())
+                porAcrescentar[c.first].insert(c.second);
+    QHash<QString, bool> criadaPorAplicada;
+    for (auto it = esquema.tabelasMigracao.cbegin(); it != esquema.tabelasMigracao.cend(); ++it)
+        for (const QString &t : it.value())
+            criadaPorAplicada[t] = criadaPorAplicada.value(t) || aplicadas.contains(it.key());
+    for (auto it = criadaPorAplicada.cbegin(); it != criadaPorAplicada.cend(); ++it)
+        if (!it.value())
+            porCriar.insert(it.key());
+
+    QStringList tabelas = esquema.colunas.keys();
+    tabelas.sort();
+    for (const QString &t : std::as_const(tabelas)) {
+        QHash<QString, QString> esperadas = esquema.colunas.value(t);
+        for (const QString &c : porAcrescentar.value(t))
+            esperadas.remove(c);
+        const QHash<QString, QString> reais = db_colunasTabela(db, t);
+        if (reais.isEmpty()) {
+            if (porCriar.contains(t))
+                continue;
+            return resultado(ColunasBd::Diferentes, QStringLiteral("falta a tabela %1").arg(t));
+        }
+        QStringList diferencas;
+        QStringList nomes = esperadas.keys();
+        nomes.sort();
+        for (const QString &c : std::as_const(nomes)) {
+            if (!reais.contains(c))
+                diferencas << QStringLiteral("falta a coluna %1").arg(c);
+            else if (reais.value(c) != esperadas.value(c))
+                diferencas << QStringLiteral("a coluna %1 é %2 em vez de %3").arg(c, reais.value(c), esperadas.value(c));
+        }
+        nomes = reais.keys();
+        nomes.sort();
+        for (const QString &c : std::as_const(nomes))
+            if (!esperadas.contains(c))
+                diferencas << QStringLiteral("a coluna %1 não pertence à tabela").arg(c);
+        if (!diferencas.isEmpty())
+            return resultado(ColunasBd::Diferentes,
+                             QStringLiteral("tabela %1: %2").arg(t, diferencas.mid(0, 4).join(QStringLiteral("; "))));
+    }
+    return resultado(ColunasBd::Iguais, QString());
 }
 
 EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo)
@@ -176,12 +303,12 @@ EstadoFicheiroBd db_classificarFicheiro(const QString &caminho, QString *motivo)
         v.setDatabaseName(caminho);
         if (!v.open()) {
             estado = EstadoFicheiroBd::Ilegivel;
-            falha = v.lastError().text();
+            falha = textoErroSql(v);
         } else {
             QSqlQuery q(v);
             if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
                 estado = EstadoFicheiroBd::Ilegivel;
-                falha = q.lastError().text();
+                falha = textoErroSql(q);
             } else {
                 bool temConfig = false;
                 bool soDoEsquema = true;
@@ -303,14 +430,14 @@ bool db_autoMigrarSqlite(const QSqlDatabase &db, QString *erroOut)
         }
         if (!gravou) {
             qWarning().noquote() << "DB: migration" << m.versao
-                                 << "aplicada mas falhou a registar em schema_migrations:" << ins.lastError().text();
+                                 << "aplicada mas falhou a registar em schema_migrations:" << textoErroSql(ins);
             if (erroOut)
-                *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + ins.lastError().text();
+                *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + textoErroSql(ins);
             ligacao.rollback();
             return false;
         }
         if (!ligacao.commit()) {
-            const QString erroCommit = ligacao.lastError().text();
+            const QString erroCommit = textoErroSql(ligacao);
             qWarning().noquote() << "DB: migration" << m.versao << "não confirmada:" << erroCommit;
             if (erroOut)
                 *erroOut = QStringLiteral("migração %1: ").arg(m.versao) + erroCommit;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 QString db_lerRecursoTexto(const QString &recurso);
 [[nodiscard]] bool db_executarScript(const QSqlDatabase &db, const QString &script, QString &erro);
@@ -18,8 +22,28 @@ struct ObjetosEsquema {
     QSet<QString> tabelasBase; // those no migration creates: every shop file has them
     QSet<QString> indices;
     QSet<QString> outros; // triggers and views
+    // The layout a new shop ends with (script and every migration): table ->
+    // column -> declared type (upper case).
+    QHash<QString, QHash<QString, QString>> colunas;
+    QSet<int> versoes;                                        // every migration this program knows
+    QHash<int, QStringList> tabelasMigracao;                  // tables each migration creates
+    QHash<int, QList<QPair<QString, QString>>> colunasMigracao; // (table, column) each one adds
 };
 const ObjetosEsquema &db_objetosEsquema();
+
+// Column name -> declared type (trimmed, upper case) of a table; empty when
+// the table does not exist.
+QHash<QString, QString> db_colunasTabela(const QSqlDatabase &db, const QString &tabela);
+
+// A shop file's tables against the layout this program ships, taken at the
+// migrations the file records: every table it must have, with exactly the
+// columns (name and declared type) it must have at that level.
+enum class ColunasBd {
+    Iguais,
+    Diferentes,  // motivo names the table and the column
+    MaisRecente, // it records a migration this program does not know
+};
+ColunasBd db_compararColunas(const QSqlDatabase &db, QString *motivo);
 
 // What an existing file holds, read through its own connection that never
 // waits for a lock and writes nothing (beyond SQLite's own crash recovery).

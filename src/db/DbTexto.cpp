@@ -8,5 +8,5 @@ QVariant textoOuNulo(const QString &texto)
 
 QString referenciaDocStock(const QString &tipo, int posto, int numero)
 {
-    return QStringLiteral("%1 %2/%3").arg(tipo).arg(posto).arg(numero);
+    return QStringLiteral("%1 %2/%3").arg(tipo, QString::number(posto), QString::number(numero));
 }

@@ -718,5 +718,22 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_doclinhas_ordem ON doc_linhas (doc_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_consultalinhas_ordem ON consulta_linhas (consulta_id, linha_f);"
      "CREATE INDEX IF NOT EXISTS idx_doccons_ordem ON doc_consultas (doc_id, cm_numero)"},
+    // Rows waiting for the back office: the header asks every second whether
+    // any is left and the upload reads them in id order; without these a
+    // flag query scans the whole table (20,000 articles, every customer).
+    {78, "índices parciais das linhas por enviar (sync_pendente = 1)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_artigos_sync_pendente ON artigos (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_familias_sync_pendente ON familias (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_comentarios_sync_pendente ON comentarios (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_artigo_barcodes_sync_pendente ON artigo_barcodes (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_grupos_opcoes_sync_pendente ON grupos_opcoes (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_utilizadores_sync_pendente ON utilizadores (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_seccoes_sync_pendente ON seccoes (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_impressoras_sync_pendente ON impressoras (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_balancas_sync_pendente ON balancas (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_clientes_sync_pendente ON clientes (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_fornecedores_sync_pendente ON fornecedores (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_inventarios_sync_pendente ON inventarios (id) WHERE sync_pendente = 1;"
+     "CREATE INDEX IF NOT EXISTS idx_guias_sync_pendente ON guias (id) WHERE sync_pendente = 1"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

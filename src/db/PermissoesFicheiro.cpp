@@ -1,7 +1,9 @@
 #include "db/PermissoesFicheiro.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -50,4 +52,36 @@ bool db_ficheiroDoUtilizador(const QString &caminho, QString *motivo)
     if (motivo)
         *motivo = falha;
     return falha.isEmpty();
+}
+
+QString db_textoDiscoSemEscrita(const QString &pasta, const QString &motivo)
+{
+    const QString m = motivo.toLower();
+    static const char *const deEscrita[] = {"i/o", "full", "readonly", "read-only", "unable to open", "cannot open"};
+    bool escrita = false;
+    for (const char *e : deEscrita)
+        escrita = escrita || m.contains(QLatin1String(e));
+    if (!escrita)
+        return QString();
+    const QString nome = QDir::toNativeSeparators(pasta);
+    const QStorageInfo disco(pasta);
+    if (disco.isValid() && disco.isReady() && disco.isReadOnly())
+        return QStringLiteral("o disco da pasta de dados (%1) só permite leitura; o Tarvelo POS precisa de escrever "
+                              "nela. A base de dados não foi alterada.")
+            .arg(nome);
+#ifndef Q_OS_WIN
+    if (::access(QFile::encodeName(pasta).constData(), W_OK | X_OK) != 0)
+#else
+    if (!QFileInfo(pasta).isWritable())
+#endif
+        return QStringLiteral("a pasta de dados (%1) não pode ser escrita; o Tarvelo POS precisa de escrever nela. "
+                              "A base de dados não foi alterada.")
+            .arg(nome);
+    // Below this the database cannot take a write-ahead log and a checkpoint.
+    constexpr qint64 kMinimoLivre = 16 * 1024 * 1024;
+    if (disco.isValid() && disco.isReady() && disco.bytesAvailable() < kMinimoLivre)
+        return QStringLiteral("o disco da pasta de dados (%1) está cheio (%2 MB livres); liberta espaço e volta a "
+                              "abrir o programa. A base de dados não foi alterada.")
+            .arg(nome, QString::number(disco.bytesAvailable() / (1024 * 1024)));
+    return QString();
 }

@@ -30,15 +30,6 @@ const QRegularExpression &padraoRede()
     return re;
 }
 
-const QRegularExpression &padraoSerie()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(COM\\d{1,3}|(?:/dev/)?tty(?:USB|ACM|S)\\d{1,3})(?::(\\d{3,7}))?(?::([NEOneo]))?"
-                       "(?::(1\\.5|1|2))?(?::([5678]))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 // No digit right before: "10023.5" is not read as 0023.5.
 const QRegularExpression &padraoPeso()
 {
@@ -102,7 +93,7 @@ bool lerRede(const QString &host, quint16 porta, int timeoutMs, QByteArray *dado
     s.connectToHost(host, porta, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (!s.waitForConnected(kEsperaLigarMs)) {
         *erro = erroT("balanca.erro_ligar_rede",
-                      {{QStringLiteral("endereco"), QStringLiteral("%1:%2").arg(host).arg(porta)},
+                      {{QStringLiteral("endereco"), QStringLiteral("%1:%2").arg(host, QString::number(porta))},
                        {QStringLiteral("detalhe"), s.errorString()}});
         s.abort();
         return false;
@@ -116,29 +107,15 @@ bool lerRede(const QString &host, quint16 porta, int timeoutMs, QByteArray *dado
 
 bool lerSerie(const QString &destino, int timeoutMs, QByteArray *dados, bool *cortado, QString *erro)
 {
-    QString nome;
-    int baud = 9600;
-    QChar paridade;
-    QString stopBits;
-    int dataBits = 8;
-    if (!BalancaManager::interpretarPortaSerie(destino, nome, baud, paridade, stopBits, dataBits)) {
+    ParametrosSerie linha;
+    if (!interpretarDestinoSerie(destino, linha)) {
         *erro = erroT("balanca.erro_destino_invalido");
         return false;
     }
+    const QString nome = linha.porta;
     QSerialPort p;
     p.setPortName(caminhoPortaSerie(nome));
-    p.setBaudRate(baud, QSerialPort::AllDirections);
-    p.setParity(paridade == QLatin1Char('E')   ? QSerialPort::EvenParity
-                : paridade == QLatin1Char('O') ? QSerialPort::OddParity
-                                               : QSerialPort::NoParity);
-    p.setStopBits(stopBits == QLatin1String("2")     ? QSerialPort::TwoStop
-                  : stopBits == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
-                                                     : QSerialPort::OneStop);
-    p.setDataBits(dataBits == 5   ? QSerialPort::Data5
-                  : dataBits == 6 ? QSerialPort::Data6
-                  : dataBits == 7 ? QSerialPort::Data7
-                                  : QSerialPort::Data8);
-    p.setFlowControl(QSerialPort::NoFlowControl);
+    configurarLinhaSerie(p, linha);
     if (!p.open(QIODevice::ReadOnly)) {
         *erro = erroT("balanca.erro_abrir_com",
                       {{QStringLiteral("porta"), nome}, {QStringLiteral("detalhe"), p.errorString()}});
@@ -156,19 +133,14 @@ namespace BalancaManager {
 bool interpretarPortaSerie(const QString &destino, QString &porta, int &baud, QChar &paridade, QString &stopBits,
                            int &dataBits)
 {
-    const QRegularExpressionMatch m = padraoSerie().match(destino);
-    if (!m.hasMatch())
+    ParametrosSerie p;
+    if (!interpretarDestinoSerie(destino, p))
         return false;
-    QString nome = m.captured(1);
-    if (nome.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        nome = nome.toUpper();
-    else if (nome.startsWith(QLatin1String("/dev/")))
-        nome = nome.mid(5);
-    porta = nome;
-    baud = m.captured(2).isEmpty() ? 9600 : m.captured(2).toInt();
-    paridade = m.captured(3).isEmpty() ? QLatin1Char('N') : m.captured(3).at(0).toUpper();
-    stopBits = m.captured(4).isEmpty() ? QStringLiteral("1") : m.captured(4);
-    dataBits = m.captured(5).isEmpty() ? 8 : m.captured(5).toInt();
+    porta = p.porta;
+    baud = int(p.baud);
+    paridade = p.paridade;
+    stopBits = p.stopBits;
+    dataBits = p.dataBits;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // one-off weight reading. Always the station's own database.
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "devices/BalancaInfo.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
@@ -50,7 +51,7 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
                 : q.prepare(QStringLiteral("UPDATE balancas SET nome=?, tipo=?, destino=?, protocolo=?, modelo=?, "
                                            "ordem=?, ativo=?, sync_pendente=1 WHERE id=?"));
     if (!preparada) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         definirUltimoErro(erro);
         return false;
     }
@@ -63,7 +64,7 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
     q.addBindValue(ativo ? 1 : 0);
     q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         definirUltimoErro(erro);
         return false;
     }
@@ -74,12 +75,12 @@ bool DatabaseManager::gestaoEliminarBalanca(int id)
 {
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM balancas WHERE id = ?"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.addBindValue(id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     return true;

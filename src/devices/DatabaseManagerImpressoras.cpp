@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/ErroSql.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
@@ -80,7 +81,7 @@ bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impres
     q.addBindValue(modo);
     q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
     if (!preparada || !q.exec()) {
-        const QString texto = q.lastError().text();
+        const QString texto = textoErroSql(q);
         definirUltimoErro(texto);
         qWarning() << "DB: gravar secção falhou:" << texto;
         if (erro)
@@ -96,8 +97,8 @@ bool DatabaseManager::gestaoEliminarSeccao(int id)
     const bool preparada = q.prepare(QStringLiteral("DELETE FROM seccoes WHERE id = ?"));
     q.addBindValue(id);
     if (!preparada || !q.exec()) {
-        definirUltimoErro(q.lastError().text());
-        qWarning() << "DB: eliminar secção falhou:" << q.lastError().text();
+        definirUltimoErro(textoErroSql(q));
+        qWarning() << "DB: eliminar secção falhou:" << textoErroSql(q);
         return false;
     }
     return true;
@@ -138,7 +139,7 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
         // and not flagged for upload.
         QSqlQuery limpar(m_db);
         if (!limpar.exec(QStringLiteral("UPDATE impressoras SET por_defeito=0 WHERE por_defeito=1")))
-            qWarning() << "DB: limpar impressora por defeito falhou:" << limpar.lastError().text();
+            qWarning() << "DB: limpar impressora por defeito falhou:" << textoErroSql(limpar);
     }
     QSqlQuery q(m_db);
     bool preparada = false;
@@ -157,7 +158,7 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
     q.addBindValue(porDefeito ? 1 : 0);
     q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
     if (!preparada || !q.exec()) {
-        const QString texto = q.lastError().text();
+        const QString texto = textoErroSql(q);
         definirUltimoErro(texto);
         qWarning() << "DB: gravar impressora falhou:" << texto;
         if (erro)
@@ -173,8 +174,8 @@ bool DatabaseManager::gestaoEliminarImpressora(int id)
     const bool preparada = q.prepare(QStringLiteral("DELETE FROM impressoras WHERE id = ?"));
     q.addBindValue(id);
     if (!preparada || !q.exec()) {
-        definirUltimoErro(q.lastError().text());
-        qWarning() << "DB: eliminar impressora falhou:" << q.lastError().text();
+        definirUltimoErro(textoErroSql(q));
+        qWarning() << "DB: eliminar impressora falhou:" << textoErroSql(q);
         return false;
     }
     return true;

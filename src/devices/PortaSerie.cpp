@@ -1,5 +1,7 @@
 #include "devices/PortaSerie.h"
 
+#include <QRegularExpression>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QStringList>
@@ -16,6 +18,42 @@ QString normalizarPortaCom(const QString &nome)
     if (nome.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         return nome.toUpper();
     return nome;
+}
+
+bool interpretarDestinoSerie(const QString &destino, ParametrosSerie &p)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(COM\\d{1,3}|(?:/dev/)?tty(?:USB|ACM|S)\\d{1,3})(?::(\\d{3,7}))?(?::([NEOneo]))?"
+                       "(?::(1\\.5|1|2))?(?::([5678]))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(destino);
+    if (!m.hasMatch())
+        return false;
+    QString nome = m.captured(1);
+    if (nome.startsWith(QLatin1String("/dev/")))
+        nome = nome.mid(5);
+    p.porta = normalizarPortaCom(nome);
+    p.baud = m.captured(2).isEmpty() ? 9600 : m.captured(2).toLongLong();
+    p.paridade = m.captured(3).isEmpty() ? QLatin1Char('N') : m.captured(3).at(0).toUpper();
+    p.stopBits = m.captured(4).isEmpty() ? QStringLiteral("1") : m.captured(4);
+    p.dataBits = m.captured(5).isEmpty() ? 8 : m.captured(5).toInt();
+    return true;
+}
+
+void configurarLinhaSerie(QSerialPort &porta, const ParametrosSerie &p)
+{
+    porta.setBaudRate(qint32(p.baud), QSerialPort::AllDirections);
+    porta.setParity(p.paridade == QLatin1Char('E')   ? QSerialPort::EvenParity
+                    : p.paridade == QLatin1Char('O') ? QSerialPort::OddParity
+                                                     : QSerialPort::NoParity);
+    porta.setStopBits(p.stopBits == QLatin1String("2")     ? QSerialPort::TwoStop
+                      : p.stopBits == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
+                                                           : QSerialPort::OneStop);
+    porta.setDataBits(p.dataBits == 5   ? QSerialPort::Data5
+                      : p.dataBits == 6 ? QSerialPort::Data6
+                      : p.dataBits == 7 ? QSerialPort::Data7
+                                        : QSerialPort::Data8);
+    porta.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 QList<PortaSerieInfo> portasSerieDisponiveis()

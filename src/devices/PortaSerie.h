@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QChar>
 #include <QList>
 #include <QString>
+
+class QSerialPort;
 
 // Serial ports shared by the printer and scale code.
 
@@ -18,6 +21,23 @@ struct PortaSerieInfo {
 
 // The serial ports present, in the order the system reports them.
 QList<PortaSerieInfo> portasSerieDisponiveis();
+
+// ---- serial destinations (printers and scales) ----
+
+// "COM3:9600:N:1:8", "/dev/ttyUSB0:4800", "ttyACM1": the port, then speed,
+// parity, stop bits and data bits, each optional but in that order.
+struct ParametrosSerie {
+    QString porta; // COM upper-cased, a leading "/dev/" taken off
+    qint64 baud = 9600;
+    QChar paridade = QLatin1Char('N');      // 'N', 'E' or 'O'
+    QString stopBits = QStringLiteral("1"); // "1", "1.5" or "2"
+    int dataBits = 8;                       // 5 to 8
+};
+// False, and p untouched, when destino is not of that form.
+bool interpretarDestinoSerie(const QString &destino, ParametrosSerie &p);
+// Sets speed, parity, stop and data bits of porta, without flow control;
+// the device to open is set by the caller.
+void configurarLinhaSerie(QSerialPort &porta, const ParametrosSerie &p);
 
 // ---- per-port parameters and the port source (scales, peripherals page) ----
 

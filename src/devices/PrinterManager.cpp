@@ -39,15 +39,6 @@ const QRegularExpression &padraoBluetooth()
     return re;
 }
 
-const QRegularExpression &padraoSerie()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(COM\\d{1,3}|(?:/dev/)?tty(?:USB|ACM|S)\\d{1,3})(?::(\\d{3,7}))?(?::([NEOneo]))?"
-                       "(?::(1\\.5|1|2))?(?::([5678]))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 void definirErro(QString *erro, const char *chave, const QVariantMap &vars = QVariantMap())
 {
     if (erro)
@@ -153,7 +144,7 @@ bool enviarRede(const DestinoImpressora &d, const QByteArray &dados, QString *er
         s.waitForDisconnected(DESLIGAR_MS);
     s.abort();
 
-    g_ultimoEnvio = QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par).arg(escritos).arg(local);
+    g_ultimoEnvio = QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par, QString::number(escritos), local);
     qInfo().noquote() << "PrinterManager: enviado" << g_ultimoEnvio;
     return true;
 }
@@ -162,15 +153,7 @@ bool enviarSerie(const DestinoImpressora &d, const QByteArray &dados, QString *e
 {
     QSerialPort p;
     p.setPortName(d.portaSerie);
-    p.setBaudRate(qint32(d.baud));
-    p.setParity(d.paridade == QLatin1Char('E')   ? QSerialPort::EvenParity
-                : d.paridade == QLatin1Char('O') ? QSerialPort::OddParity
-                                                 : QSerialPort::NoParity);
-    p.setStopBits(d.stopBits == QLatin1String("2")     ? QSerialPort::TwoStop
-                  : d.stopBits == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
-                                                       : QSerialPort::OneStop);
-    p.setDataBits(QSerialPort::DataBits(d.dataBits));
-    p.setFlowControl(QSerialPort::NoFlowControl);
+    configurarLinhaSerie(p, {d.portaSerie, d.baud, d.paridade, d.stopBits, d.dataBits});
     if (!p.open(QIODevice::WriteOnly)) {
         definirErro(erro, "printer.erro_abrir_com",
                     {{QStringLiteral("porta"), d.portaSerie}, {QStringLiteral("detalhe"), p.errorString()}});
@@ -298,24 +281,13 @@ DestinoImpressora analisarDestino(const QString &destino)
         d.tipo = DestinoImpressora::Usb;
         return d;
     }
-    if (const QRegularExpressionMatch m = padraoSerie().match(destino); m.hasMatch()) {
+    if (ParametrosSerie linha; interpretarDestinoSerie(destino, linha)) {
         d.tipo = DestinoImpressora::Serie;
-        QString porta = m.captured(1);
-        if (porta.startsWith(QLatin1String("/dev/")))
-            porta = porta.mid(5);
-        d.portaSerie = normalizarPortaCom(porta);
-        if (m.hasCaptured(2))
-            d.baud = m.captured(2).toLongLong();
-        if (m.hasCaptured(3)) {
-            const QChar p = m.captured(3).at(0).toUpper();
-            d.paridade = (p == QLatin1Char('E') || p == QLatin1Char('O')) ? p : QLatin1Char('N');
-        }
-        if (m.hasCaptured(4))
-            d.stopBits = m.captured(4); // "1", "1.5" or "2" by the pattern
-        if (m.hasCaptured(5)) {
-            const int bits = m.captured(5).toInt();
-            d.dataBits = (bits >= 5 && bits <= 7) ? bits : 8;
-        }
+        d.portaSerie = linha.porta;
+        d.baud = linha.baud;
+        d.paridade = linha.paridade;
+        d.stopBits = linha.stopBits;
+        d.dataBits = linha.dataBits;
         return d;
     }
     d.tipo = DestinoImpressora::Sistema;

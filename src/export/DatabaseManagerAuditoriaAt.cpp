@@ -234,8 +234,7 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
 
     auditoriaGravarQml(QStringLiteral("auditoria_at"), operadorId, QStringLiteral("docs"), 0, QString(),
                        QStringLiteral("%1 docs, %2 a %3")
-                           .arg(nDocs)
-                           .arg(primeiro.value(QStringLiteral("ref")).toString(),
+                           .arg(QString::number(nDocs), primeiro.value(QStringLiteral("ref")).toString(),
                                 ultimo.value(QStringLiteral("ref")).toString()),
                        QStringLiteral("Pedido de auditoria AT"));
 

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "export/SaftDocumento.h"
 #include "export/SaftFormatos.h"
@@ -1291,12 +1292,12 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     // registries, counts, totals and warnings are gathered.
     SecaoSaft sFaturas(saida), sCm(saida), sRecibos(saida);
     if (!executar(qDocs)) {
-        r.erro = qDocs.lastError().text();
+        r.erro = textoErroSql(qDocs);
         return r;
     }
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
         if (!executar(c->q)) {
-            r.erro = c->q.lastError().text();
+            r.erro = textoErroSql(c->q);
             return r;
         }
         c->avancar();

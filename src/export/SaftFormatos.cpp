@@ -28,18 +28,19 @@ bool ehEspaco(char16_t u)
     return c == QChar::Separator_Space || c == QChar::Separator_Line || c == QChar::Separator_Paragraph;
 }
 
-// Unicode characters of bytes 0x80-0x9F.
-const QHash<char16_t, char> &tabelaAlta()
-{
-    static const QHash<char16_t, char> t = [] {
-        const char16_t cp[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+// Unicode characters of bytes 0x80-0x9F (0: the byte has none).
+const char16_t kAltos1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+const QHash<char16_t, char> &tabelaAlta()
+{
+    static const QHash<char16_t, char> t = [] {
         QHash<char16_t, char> h;
         for (int i = 0; i < 32; ++i)
-            if (cp[i])
-                h.insert(cp[i], char(0x80 + i));
+            if (kAltos1252[i])
+                h.insert(kAltos1252[i], char(0x80 + i));
         return h;
     }();
     return t;
@@ -292,5 +293,27 @@ QByteArray codificarWindows1252(const QString &texto)
         const char16_t c = u[i];
         saida[i] = (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) ? char(c) : byteWindows1252(c);
     }
+    return r;
+}
+
+QString decodificarWindows1252(const QByteArray &bytes, bool *ok)
+{
+    QString r(bytes.size(), Qt::Uninitialized);
+    char16_t *saida = reinterpret_cast<char16_t *>(r.data());
+    bool valido = true;
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        char16_t u = b;
+        if (b >= 0x80 && b <= 0x9F) {
+            u = kAltos1252[b - 0x80];
+            if (!u) {
+                valido = false;
+                u = 0xFFFD;
+            }
+        }
+        saida[i] = u;
+    }
+    if (ok)
+        *ok = valido;
     return r;
 }

@@ -46,5 +46,8 @@ QString substituirDeclaracaoWindows1252(const QString &texto);
 // One byte per UTF-16 unit; units outside Windows-1252 fall back to their
 // base letter or "?".
 QByteArray codificarWindows1252(const QString &texto);
+// The text of Windows-1252 bytes; ok is false when a byte has no character
+// there (0x81, 0x8D, 0x8F, 0x90, 0x9D), which becomes U+FFFD.
+QString decodificarWindows1252(const QByteArray &bytes, bool *ok = nullptr);
 // The byte of one UTF-16 unit.
 char byteWindows1252(char16_t u);

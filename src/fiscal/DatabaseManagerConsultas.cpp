@@ -1,10 +1,12 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -19,10 +21,13 @@ QVariant ouNulo(bool nulo, const QVariant &v, QMetaType::Type tipo)
 
 } // namespace
 
-ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, int mesa_id,
-                                                 const QString &mesa_nome, int operador_id, int conta_aberta_id,
+ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itensRecebidos, int mesa_id,
+                                                 const QString &mesaRecebida, int operador_id, int conta_aberta_id,
                                                  const QString &pedido_uid)
 {
+    // Texts enter the document without control or bidirectional-override characters.
+    const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
+    const QString mesa_nome = textoSemControlo(mesaRecebida);
     // terminal: forwarded whole as "registar_consulta" (ServidorRemoto::registarConsulta).
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarConsulta(itens, mesa_id, mesa_nome, operador_id, conta_aberta_id);

@@ -97,17 +97,6 @@ bool DatabaseManager::modoDemo()
     return configStr(QStringLiteral("modo_demo"), QStringLiteral("0")) == QLatin1String("1");
 }
 
-bool DatabaseManager::syncConfigurado()
-{
-    if (m_terminal)
-        return false;
-    if (configStr(QStringLiteral("sync_servidor_url")).isEmpty() || configStr(QStringLiteral("sync_api_key")).isEmpty())
-        return false;
-    bool ok = false;
-    const int loja = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt(&ok, 10);
-    return ok && loja > 0;
-}
-
 QVariantMap DatabaseManager::modoDemoInfoQml()
 {
     return {{QStringLiteral("demo"), modoDemo()},

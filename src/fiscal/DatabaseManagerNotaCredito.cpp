@@ -5,6 +5,7 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -115,7 +116,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         q.addBindValue(doc_id);
         if (!q.exec()) {
             // A check that cannot run does not let the note through.
-            qWarning() << "NC: falha ao ler o documento" << doc_id << "—" << q.lastError().text();
+            qWarning() << "NC: falha ao ler o documento" << doc_id << "—" << textoErroSql(q);
             return textoErroSql(q);
         }
         if (!q.next())
@@ -130,7 +131,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
     if (docType != QLatin1String("FS") && docType != QLatin1String("FR") && docType != QLatin1String("FT"))
         return I18n::t(QStringLiteral("nc.erro_tipo"), {{QStringLiteral("tipo"), docType}});
 
-    const QString obsRef = QStringLiteral("Ref: %1 %2/%3").arg(docType, serie).arg(numero);
+    const QString obsRef = QStringLiteral("Ref: %1 %2/%3").arg(docType, serie, QString::number(numero));
     QSqlQuery q(m_db);
     // Same rows as "(? <> '' AND doc_origem_uid = ?) OR obs = ?", in a form each index can serve.
     if (uid.isEmpty()) {
@@ -143,11 +144,11 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
     }
     q.addBindValue(obsRef);
     if (!q.exec()) {
-        qWarning() << "NC: falha ao procurar notas de crédito de" << obsRef << "—" << q.lastError().text();
+        qWarning() << "NC: falha ao procurar notas de crédito de" << obsRef << "—" << textoErroSql(q);
         return textoErroSql(q);
     }
     if (q.next()) {
-        const QString nc = QStringLiteral("NC %1/%2").arg(q.value(0).toString()).arg(q.value(1).toInt());
+        const QString nc = QStringLiteral("NC %1/%2").arg(q.value(0).toString(), QString::number(q.value(1).toInt()));
         return I18n::t(QStringLiteral("nc.erro_ja_existe"), {{QStringLiteral("nc"), nc}});
     }
     return QString();
@@ -171,7 +172,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
 
     const QString codigo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
-    const QString det = detalhe.simplified().left(200);
+    const QString det = textoSemControlo(detalhe.simplified()).left(200);
     if (codigo == QLatin1String("outro") && det.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("nc.erro_motivo_detalhe"));
         return r;
@@ -205,7 +206,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     const QString serieOrigem = origem.value(QStringLiteral("doc_serie")).toString();
     const int numeroOrigem = origem.value(QStringLiteral("numero")).toInt();
     QString uidOrigem = origem.value(QStringLiteral("uid")).toString().trimmed();
-    r.ref_origem = QStringLiteral("%1 %2/%3").arg(docTypeOrigem, serieOrigem).arg(numeroOrigem);
+    r.ref_origem = QStringLiteral("%1 %2/%3").arg(docTypeOrigem, serieOrigem, QString::number(numeroOrigem));
 
     const double total = cent(std::fabs(origem.value(QStringLiteral("tot_valor")).toDouble()));
     const double totLiquido = cent(std::fabs(origem.value(QStringLiteral("tot_liquido")).toDouble()));
@@ -242,7 +243,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
                     soma += q.value(1).toDouble();
                 }
             } else {
-                qWarning() << "NC: falha ao ler os pagamentos de" << r.ref_origem << "—" << q.lastError().text();
+                qWarning() << "NC: falha ao ler os pagamentos de" << r.ref_origem << "—" << textoErroSql(q);
                 pagos.clear();
             }
             if (!pagos.isEmpty() && soma > 0.0) {
@@ -440,7 +441,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
                                         .arg(r.ref_origem);
         }
         const QString nota =
-            QStringLiteral("NC %1/%2 \u2014 devolução de %3").arg(serie).arg(numero).arg(r.ref_origem);
+            QStringLiteral("NC %1/%2 \u2014 devolução de %3").arg(serie, QString::number(numero), r.ref_origem);
         QSqlQuery existe(m_db);
         existe.prepare(QStringLiteral("SELECT 1 FROM artigos WHERE id = ?"));
         for (const Movimento &m : movimentos) {
@@ -467,7 +468,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
 
     r.ok = true;
     r.erro.clear();
-    r.ref = QStringLiteral("NC %1/%2").arg(serie).arg(numero);
+    r.ref = QStringLiteral("NC %1/%2").arg(serie, QString::number(numero));
     r.total = total;
     r.devolvido = devolvido;
     r.abatido = abatido;

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
@@ -41,10 +42,14 @@ QVariantList DatabaseManager::motivosQuebraQml()
     return r;
 }
 
-ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
-                                                const QString &obs, int operador_id, int conta_id,
-                                                const QString &mesa_nome, const QString &pedido_uid)
+ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensRecebidos, const QString &motivo,
+                                                const QString &obsRecebida, int operador_id, int conta_id,
+                                                const QString &mesaRecebida, const QString &pedido_uid)
 {
+    // Texts enter the record without control or bidirectional-override characters.
+    const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
+    const QString obs = textoSemControlo(obsRecebida);
+    const QString mesa_nome = textoSemControlo(mesaRecebida);
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
@@ -157,10 +162,8 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itens,
         return falhar(erro);
 
     QString detalhe = QStringLiteral("QB %1/%2 \u2014 %3 \u2014 %4 linha(s)")
-                          .arg(posto)
-                          .arg(numero)
-                          .arg(codigo)
-                          .arg(linhas.size());
+                          .arg(QString::number(posto), QString::number(numero), codigo,
+                               QString::number(linhas.size()));
     if (!mesa_nome.isEmpty())
         detalhe += QStringLiteral(" (mesa %1)").arg(mesa_nome);
     auditoriaGravarQml(QStringLiteral("desperdicio"), operador_id, QStringLiteral("quebra"), int(id), QString(),

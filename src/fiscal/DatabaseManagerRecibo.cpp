@@ -136,7 +136,7 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
     QVariantMap r;
     // 5-7. Document.
     r.insert(QStringLiteral("numDoc"),
-             h(QStringLiteral("%1 %2/%3").arg(rv.doc_type, rv.doc_serie).arg(rv.numero)));
+             h(QStringLiteral("%1 %2/%3").arg(rv.doc_type, rv.doc_serie, QString::number(rv.numero))));
     r.insert(QStringLiteral("descDoc"), descricaoDocumento(rv.doc_type));
     r.insert(QStringLiteral("dataDoc"), h(dataDoc));
     r.insert(QStringLiteral("horaDoc"), h(horaDoc));

@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
@@ -79,7 +80,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
             && (q.addBindValue(doc_id), q.exec()) && q.next();
         if (!ok) {
             if (q.lastError().isValid())
-                qWarning().noquote() << "DB: segunda via, documento ilegível —" << q.lastError().text();
+                qWarning().noquote() << "DB: segunda via, documento ilegível —" << textoErroSql(q);
             erro = I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
             r.erro = erro;
             return r;
@@ -128,8 +129,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                 r.motivo_nc = q.value(0).toString();
                 if (!q.value(1).isNull())
                     r.ref_origem = QStringLiteral("%1 %2/%3")
-                                       .arg(q.value(1).toString(), q.value(2).toString())
-                                       .arg(q.value(3).toInt());
+                                       .arg(q.value(1).toString(), q.value(2).toString(),
+                                            QString::number(q.value(3).toInt()));
             }
         }
         if (r.ref_origem.isEmpty() && obs.startsWith(QLatin1String("Ref: ")))
@@ -214,10 +215,10 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                             "UPDATE docs SET n_reimp = n_reimp + 1, motivo_reimp = ? WHERE id = ?"))
             && (q.addBindValue(motivo), q.addBindValue(doc_id), q.exec()) && q.numRowsAffected() == 1;
         if (!ok) {
-            const QString t = q.lastError().text().trimmed();
-            qWarning().noquote() << "DB: segunda via não contada (doc" << doc_id << ") —" << t;
+            // No driver error: the document was not there to count.
+            erro = q.lastError().isValid() ? textoErroSql(q) : I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
+            qWarning().noquote() << "DB: segunda via não contada (doc" << doc_id << ") —" << erro;
             ResultadoVenda falha;
-            erro = t.isEmpty() ? I18n::t(QStringLiteral("erro.documento_nao_encontrado")) : t;
             falha.erro = erro;
             itens.clear();
             nome.clear();

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/SerieAt.h"
@@ -52,7 +53,7 @@ bool lerRevisoesUsadas(const QSqlDatabase &db, QList<int> &usadas, QString &erro
     for (const char *tabela : {"docs", "consultas"}) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT DISTINCT doc_serie FROM %1").arg(QLatin1String(tabela)))) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             ok = false;
             continue;
         }
@@ -409,14 +410,14 @@ bool DatabaseManager::guardarSerieAt(int id, const QString &codValidacao, bool a
         codigo = kProvisorio;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE series_at SET cod_validacao = ?, ativa = ? WHERE id = ?"))) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     q.addBindValue(codigo);
     q.addBindValue(ativa ? 1 : 0);
     q.addBindValue(id);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = textoErroSql(q);
         return false;
     }
     // The screens rely on the code being kept: a row that is gone is an error.

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
@@ -8,6 +9,7 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
+#include "fiscal/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "pagamento/Parcela.h"
@@ -114,13 +116,20 @@ struct ConsultaVenda {
 
 } // namespace
 
-ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itensRecebidos,
                                                   const QList<Parcela> &pagamentos, int operador_id,
-                                                  const QList<int> &consulta_ids, const QString &nome_cf,
-                                                  const QString &contribuinte, const QString &morada,
-                                                  const QString &cod_postal, const QString &localidade,
+                                                  const QList<int> &consulta_ids, const QString &nomeRecebido,
+                                                  const QString &contribuinteRecebido, const QString &moradaRecebida,
+                                                  const QString &codPostalRecebido, const QString &localidadeRecebida,
                                                   const QString &docTypeForcado, const QString &pedido_uid)
 {
+    // Texts enter the document without control or bidirectional-override characters.
+    const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
+    const QString nome_cf = textoSemControlo(nomeRecebido);
+    const QString contribuinte = textoSemControlo(contribuinteRecebido);
+    const QString morada = textoSemControlo(moradaRecebida);
+    const QString cod_postal = textoSemControlo(codPostalRecebido);
+    const QString localidade = textoSemControlo(localidadeRecebida);
     // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte, morada,
@@ -328,7 +337,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                 c.serie = q->value(2).toString();
                 c.numero = q->value(3).toInt();
                 consultas << c;
-                refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie).arg(c.numero);
+                refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie, QString::number(c.numero));
             }
             q->finish();
         }

@@ -2,6 +2,7 @@
 
 #include "app/Relogio.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
@@ -168,12 +169,12 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
                                       "d.tot_iva, d.tot_liquido, d.anulado, d.uid FROM docs d "
                                       "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE d.d_doc = ? "
                                       "ORDER BY d.id DESC LIMIT 200"))) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return lista;
         }
         q.addBindValue(data);
         if (!q.exec()) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return lista;
         }
         while (q.next()) {
@@ -224,7 +225,7 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
     for (const DocumentoGestao &d : gestaoDocumentos(data))
         lista << QVariantMap{{QStringLiteral("id"), d.id},
                              {QStringLiteral("numDoc"),
-                              QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie).arg(d.numero)},
+                              QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie, QString::number(d.numero))},
                              {QStringLiteral("h_doc"), d.h_doc},
                              {QStringLiteral("nome_cf"), d.nome_cf},
                              {QStringLiteral("contribuinte"), d.contribuinte},
@@ -245,12 +246,12 @@ QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId)
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "
                                   "WHERE doc_id = ? AND opr = 1 ORDER BY linha_f"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return lista;
     }
     q.addBindValue(docId);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return lista;
     }
     while (q.next())

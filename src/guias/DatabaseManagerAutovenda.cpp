@@ -98,7 +98,7 @@ bool DatabaseManager::autovendaGtGlobal(AutovendaGtGlobal &gt)
                 const QString docType = q.value(0).toString();
                 const QString serie = q.value(1).toString();
                 const int numero = q.value(2).toInt();
-                gt.ref = QStringLiteral("%1 %2/%3").arg(docType, serie).arg(numero);
+                gt.ref = QStringLiteral("%1 %2/%3").arg(docType, serie, QString::number(numero));
                 gt.at_codigo = q.value(3).toString();
                 gt.d_doc = q.value(4).toString().left(10);
                 gt.inicio_transporte = q.value(5).toString();

@@ -12,7 +12,7 @@
 
 QString referenciaGuia(const Guia &g)
 {
-    return QStringLiteral("%1 %2/%3").arg(g.doc_type, g.doc_serie).arg(g.numero);
+    return QStringLiteral("%1 %2/%3").arg(g.doc_type, g.doc_serie, QString::number(g.numero));
 }
 
 QString soDigitos(const QString &texto)

@@ -142,6 +142,16 @@ const LinhaTraducao linhas[] = {
      "Ongeldige bovenliggende productgroep."},
     {"err.familia_pai_propria", "Uma família não pode ser pai de si própria.", "A family cannot be its own parent.",
      "Een productgroep kan niet zijn eigen bovenliggende groep zijn."},
+
+    // ficheiro: files written for the user
+    {"ficheiro.erro_destino",
+     "Não foi gravado: :caminho é uma ligação, uma pasta ou um dispositivo, não um ficheiro normal. Escolhe outro nome.",
+     "Not saved: :caminho is a link, a folder or a device, not a regular file. Choose another name.",
+     "Niet opgeslagen: :caminho is een koppeling, een map of een apparaat, geen gewoon bestand. Kies een andere naam."},
+    {"ficheiro.erro_pasta", "Não foi gravado: não foi possível criar a pasta :pasta.",
+     "Not saved: the folder :pasta could not be created.", "Niet opgeslagen: de map :pasta kon niet worden aangemaakt."},
+    {"ficheiro.erro_gravar", "Não foi possível gravar :caminho (:erro).", "Could not save :caminho (:erro).",
+     "Kon :caminho niet opslaan (:erro)."},
 };
 } // namespace
 

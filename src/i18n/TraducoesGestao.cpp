@@ -1295,6 +1295,10 @@ const LinhaTraducao linhas[] = {
     {"grupos.vazio", "Ainda não há grupos de opções.", "No option groups yet.", "Nog geen optiegroepen."},
 
     // ---- sync: central synchronisation messages and synchronised tables ----
+    {"sync.erro_endereco_inseguro",
+     "Endereço do servidor recusado: só é permitido https (ou http para este posto).",
+     "Server address refused: only https is allowed (or http to this machine).",
+     "Serveradres geweigerd: alleen https is toegestaan (of http naar deze computer)."},
     {"sync.erro_ficheiro_abrir", "Não foi possível abrir o ficheiro escolhido.", "Could not open the chosen file.",
      "Kan het gekozen bestand niet openen."},
     {"sync.erro_guardar_imagem_local", "Não foi possível guardar a imagem localmente.",

@@ -101,7 +101,8 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
             qWarning().noquote() << QStringLiteral("Rede: chave de rede não gravada —") << motivo;
     }
     m_terminal = true;
-    puxarConfigServidor();
+    // The shop's profile: whatever is not pulled now is pulled at the next resync.
+    (void)puxarConfigServidor();
     (void)postoConfigSincronizarTerminal();
     (void)enviarAnulacoesPendentes();
     return true;

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "BuildConfig.h"
+#include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "db/ServidorRemoto.h"
 #include "operadores/OperadorLogin.h"
@@ -25,26 +26,38 @@ QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &
     r.insert(QStringLiteral("pin_alterar"), ok && pinAlterar);
     return r;
 }
+
+// A PIN login on this shop: the active point-of-sale user holding pin (only
+// the user *operadorId when given), recorded in the audit log. False when
+// there is none; the caller records the failure.
+bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, int &id, QString &nome)
+{
+    if (pin.isEmpty())
+        return false;
+    QSqlQuery q(dm.ligacao());
+    if (!q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE pin_code = :pin AND usa_pos = 1 "
+                                  "AND ativo = 1%1 LIMIT 1")
+                       .arg(operadorId ? QStringLiteral(" AND id = :id") : QString())))
+        return false;
+    q.bindValue(QStringLiteral(":pin"), pin);
+    if (operadorId)
+        q.bindValue(QStringLiteral(":id"), *operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    id = q.value(0).toInt();
+    nome = q.value(1).toString();
+    dm.auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id, QString(), QString(),
+                          QString());
+    return true;
+}
 } // namespace
 
 bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticar(pin, id, nome);
-    if (!pin.isEmpty()) {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
-                                     "WHERE pin_code = :pin AND usa_pos = 1 AND ativo = 1 LIMIT 1"))) {
-            q.bindValue(QStringLiteral(":pin"), pin);
-            if (q.exec() && q.next()) {
-                id = q.value(0).toInt();
-                nome = q.value(1).toString();
-                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id,
-                                   QString(), QString(), QString());
-                return true;
-            }
-        }
-    }
+    if (entrarComPin(*this, pin, nullptr, id, nome))
+        return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
     auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, 0, QString(), QString(),
                        QStringLiteral("PIN inválido"));
@@ -55,21 +68,8 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticarOperador(operadorId, pin, id, nome);
-    if (!pin.isEmpty()) {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE id = :id AND pin_code = :pin "
-                                     "AND usa_pos = 1 AND ativo = 1 LIMIT 1"))) {
-            q.bindValue(QStringLiteral(":id"), operadorId);
-            q.bindValue(QStringLiteral(":pin"), pin);
-            if (q.exec() && q.next()) {
-                id = q.value(0).toInt();
-                nome = q.value(1).toString();
-                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id,
-                                   QString(), QString(), QString());
-                return true;
-            }
-        }
-    }
+    if (entrarComPin(*this, pin, &operadorId, id, nome))
+        return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
     auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, operadorId, QString(), QString(),
                        QStringLiteral("PIN inválido (modo operador)"));
@@ -121,13 +121,13 @@ bool DatabaseManager::pinAlterarPendente(int operadorId)
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(pin_alterar, 0), "
                                   "CASE WHEN pin_code = ? THEN 1 ELSE 0 END FROM utilizadores WHERE id = ?"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return true;
     }
     q.addBindValue(pinInicial);
     q.addBindValue(operadorId);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return true;
     }
     if (!q.next())
@@ -144,7 +144,7 @@ void DatabaseManager::marcarTodosPinAlterar()
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
                                "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''")))
-        qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << q.lastError().text();
+        qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << textoErroSql(q);
 }
 
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
@@ -203,7 +203,7 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
             ok = q.exec();
         }
         if (!ok) {
-            erro = q.lastError().text();
+            erro = textoErroSql(q);
             definirUltimoErro(erro);
             return false;
         }

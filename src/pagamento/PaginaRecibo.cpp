@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
 
@@ -12,9 +13,11 @@ namespace {
 
 const QString kNifConsumidor = QStringLiteral("999999990");
 
+// Data text as it enters the page: no control or bidirectional-override
+// characters, markup escaped.
 QString h(const QString &texto)
 {
-    return texto.toHtmlEscaped();
+    return textoSemControlo(texto).toHtmlEscaped();
 }
 
 QString moeda(double valor)

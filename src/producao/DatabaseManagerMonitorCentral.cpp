@@ -3,9 +3,9 @@
 #include "app/Relogio.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
+#include "sync/EnderecoServidor.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -33,28 +33,6 @@ QString textoCampo(const QJsonValue &v)
         return QString::number(d, 'g', 17);
     }
     return v.toString();
-}
-
-// The key travels only over https; plain http only to this machine (tests).
-bool enderecoAceite(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString esquema = url.scheme().toLower();
-    if (esquema == QLatin1String("https"))
-        return true;
-    if (esquema != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
-
-QString urlParaLog(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 } // namespace
@@ -125,9 +103,7 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
     prazo.stop();
     const QByteArray dados = resposta->readAll();
     // Qt names the whole URL in its error text: keep the query out of it.
-    QString erroRede = resposta->errorString();
-    erroRede.replace(url.toString(QUrl::FullyEncoded), urlParaLog(url));
-    erroRede.replace(url.toString(), urlParaLog(url));
+    const QString erroRede = textoErroSemUrl(resposta->errorString(), url, urlParaLog(url));
     resposta->deleteLater();
     const QJsonDocument doc = QJsonDocument::fromJson(dados);
     if (!doc.isObject()) {

@@ -79,7 +79,7 @@ ComparacaoProducao comparar(const QList<LinhaEnvioProducao> &linhas, const QMap<
         if (o > m) {
             const QString nome = nomes.value(id).isEmpty() ? rota->designacao : nomes.value(id);
             ticketDe(c.anulacoes, *rota).linhas.append(LinhaProducao{nome, o - m, QString()});
-            c.cancelamentos.append(LinhaAnulacao{id, rota->codigo, nome, rota->seccao, o - m});
+            c.cancelamentos.append(LinhaAnulacao{id, rota->codigo, nome, rota->seccao, o - m, QString(), QString()});
         }
         if (m > 0)
             c.novoEnviado.insert(id, m);

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
@@ -22,12 +23,12 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id, bool *ok)
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT id, mesa_id, label, itens, total, versao FROM contas_abertas "
                                   "WHERE mesa_id = :mid ORDER BY id"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     q.bindValue(QStringLiteral(":mid"), mesa_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return r;
     }
     while (q.next()) {
@@ -41,7 +42,7 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesa_id, bool *ok)
         r.append(std::move(c));
     }
     if (q.lastError().isValid()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return {};
     }
     if (ok)
@@ -65,27 +66,27 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
     if (mesa_id >= 1) {
         if (!q.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = :mesa "
                                       "AND NOT EXISTS (SELECT 1 FROM contas_abertas WHERE mesa_id = :mesa2)"))) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return -1;
         }
         q.bindValue(QStringLiteral(":mesa"), mesa_id);
         q.bindValue(QStringLiteral(":mesa2"), mesa_id);
         if (!q.exec()) {
-            definirUltimoErro(q.lastError().text());
+            definirUltimoErro(textoErroSql(q));
             return -1;
         }
     }
     if (!q.prepare(QStringLiteral(
                        "INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em, aberta_em) "
                        "VALUES (:mesa, :label, :op, '[]', 0, %1, %1)").arg(agora))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return -1;
     }
     q.bindValue(QStringLiteral(":mesa"), mesa_id);
     q.bindValue(QStringLiteral(":label"), label.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(label));
     q.bindValue(QStringLiteral(":op"), operador_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return -1;
     }
     const QVariant id = q.lastInsertId();
@@ -111,14 +112,14 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
                        "UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1, "
                        "versao = versao + 1 WHERE id = :id")
                        .arg(db_sqlAgora(m_db)))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
     q.bindValue(QStringLiteral(":total"), total);
     q.bindValue(QStringLiteral(":id"), conta_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     if (q.numRowsAffected() < 1) {
@@ -147,7 +148,7 @@ DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int 
     if (!q.prepare(QStringLiteral("UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1, "
                                   "versao = versao + 1 WHERE id = :id AND versao = :versao")
                        .arg(db_sqlAgora(m_db)))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return EscritaConta::Erro;
     }
     q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
@@ -155,7 +156,7 @@ DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int 
     q.bindValue(QStringLiteral(":id"), conta_id);
     q.bindValue(QStringLiteral(":versao"), versao);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return EscritaConta::Erro;
     }
     if (q.numRowsAffected() < 1) {
@@ -179,12 +180,12 @@ bool DatabaseManager::fecharConta(int conta_id, bool *removida)
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.bindValue(QStringLiteral(":id"), conta_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     if (removida)
@@ -254,7 +255,7 @@ bool DatabaseManager::contaGravarDadosFiscais(int conta_id, const QJsonObject &d
 
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE contas_abertas SET cliente_fiscal = ? WHERE id = ?"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.addBindValue(limpo.isEmpty()
@@ -262,7 +263,7 @@ bool DatabaseManager::contaGravarDadosFiscais(int conta_id, const QJsonObject &d
                        : QVariant(QString::fromUtf8(QJsonDocument(limpo).toJson(QJsonDocument::Compact))));
     q.addBindValue(conta_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     return true;

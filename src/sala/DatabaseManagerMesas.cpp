@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+
 #include "sala/DbSala.h"
 #include "sala/Mesa.h"
 
@@ -99,10 +101,10 @@ QList<int> DatabaseManager::zonasOperador(int operadorId, bool *ok)
     };
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT zonas_acesso FROM utilizadores WHERE id = :id LIMIT 1")))
-        return falha(q.lastError().text());
+        return falha(textoErroSql(q));
     q.bindValue(QStringLiteral(":id"), operadorId);
     if (!q.exec())
-        return falha(q.lastError().text());
+        return falha(textoErroSql(q));
     if (!q.next())
         return {};
     return db_zonasDeTexto(q.value(0).toString());

@@ -2,6 +2,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "sala/ContaAberta.h"
 
@@ -70,12 +71,12 @@ bool DatabaseManager::eliminarVendaSuspensa(int conta_id)
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = :id AND mesa_id = -1"))) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     q.bindValue(QStringLiteral(":id"), conta_id);
     if (!q.exec()) {
-        definirUltimoErro(q.lastError().text());
+        definirUltimoErro(textoErroSql(q));
         return false;
     }
     if (q.numRowsAffected() != 1) {

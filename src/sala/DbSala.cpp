@@ -1,13 +1,9 @@
 #include "sala/DbSala.h"
 
 #include "app/Pastas.h"
-#include "i18n/I18n.h"
+#include "sala/DescargaImagens.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QSet>
 
 QList<int> db_zonasDeTexto(const QString &texto)
 {
@@ -81,67 +77,18 @@ QString db_caminhoImagemSeguro(const QString &pasta, const QString &nome)
 QVariantMap db_descarregarImagens(const QString &pasta, const QStringList &nomes,
                                   const ObterImagem &obter)
 {
-    criarPastaPrivada(pasta);
-
-    QStringList distintos;
-    QSet<QString> vistos;
-    for (const QString &n : nomes) {
-        const QString nome = n.trimmed();
-        if (nome.isEmpty() || vistos.contains(nome))
-            continue;
-        vistos.insert(nome);
-        distintos << nome;
-    }
-
-    int total = 0;
-    int existentes = 0;
-    QStringList falhas;
-    for (const QString &nome : distintos) {
-        const QString caminho = db_caminhoImagemSeguro(pasta, nome);
-        if (caminho.isEmpty()) {
-            falhas << nome;
-            continue;
-        }
-        if (QFile::exists(caminho)) {
-            QFile f(caminho);
-            if (f.open(QIODevice::ReadOnly) && db_conteudoImagemValido(f.read(256))) {
-                ++existentes;
-                continue;
-            }
-            f.close();
-            QFile::remove(caminho);
-        }
+    DescargaImagens descarga(pasta, nomes, false);
+    for (QString nome = descarga.proximo(); !nome.isEmpty(); nome = descarga.proximo()) {
         QByteArray dados;
-        if (!obter || !obter(nome, &dados) || dados.isEmpty() || !db_conteudoImagemValido(dados)) {
-            falhas << nome;
-            continue;
-        }
-        QSaveFile out(caminho);
-        if (!out.open(QIODevice::WriteOnly) || out.write(dados) != dados.size() || !out.commit()) {
-            falhas << nome;
-            continue;
-        }
-        ++total;
+        if (obter && obter(nome, &dados))
+            descarga.recebido(dados);
+        else
+            descarga.falhou(QString());
     }
-
-    QVariantMap r;
+    QVariantMap r = descarga.resultado();
+    r.remove(QStringLiteral("pendentes"));
     r.insert(QStringLiteral("ok"), true);
-    r.insert(QStringLiteral("total"), total);
-    r.insert(QStringLiteral("referenciadas"), distintos.size());
-    r.insert(QStringLiteral("existentes"), existentes);
-    r.insert(QStringLiteral("falhas"), falhas.size());
-    QString erro;
-    if (!falhas.isEmpty())
-        erro = I18n::t(QStringLiteral("sync.erro_imagens_nao_descarregadas"),
-                       {{QStringLiteral("n"), falhas.size()}, {QStringLiteral("lista"), falhas.join(QStringLiteral(", "))}});
-    QString resumo = distintos.isEmpty()
-        ? I18n::t(QStringLiteral("gestao.sync_imagens_nenhuma"))
-        : I18n::t(QStringLiteral("gestao.sync_imagens_resumo"),
-                  {{QStringLiteral("n"), total}, {QStringLiteral("e"), existentes},
-                   {QStringLiteral("ref"), distintos.size()}});
-    if (!erro.isEmpty())
-        resumo += QLatin1Char('\n') + erro;
-    r.insert(QStringLiteral("erro"), erro);
-    r.insert(QStringLiteral("resumo"), resumo);
+    r.insert(QStringLiteral("erro"), descarga.erro());
+    r.insert(QStringLiteral("resumo"), resumoDescargaImagens(r));
     return r;
 }

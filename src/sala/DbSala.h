@@ -29,8 +29,9 @@ QString db_caminhoImagemSeguro(const QString &pasta, const QString &nome);
 // Fetches one picture by name into the byte array; false on failure.
 using ObterImagem = std::function<bool(const QString &nome, QByteArray *dados)>;
 
-// Copies the named pictures into the folder, fetching those missing or
-// whose first bytes are not a picture. Result keys: "ok", "total",
-// "referenciadas", "existentes", "falhas", "erro", "resumo".
+// Copies the named pictures into the folder at once, fetching those missing
+// or whose first bytes are not a picture (a DescargaImagens run; "local_"
+// names are fetched too). Result keys: "ok", "total", "referenciadas",
+// "existentes", "falhas", "erro", "resumo".
 QVariantMap db_descarregarImagens(const QString &pasta, const QStringList &nomes,
                                   const ObterImagem &obter);

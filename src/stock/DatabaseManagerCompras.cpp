@@ -7,7 +7,9 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "guias/Guia.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -153,7 +155,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
             q.addBindValue(fornUid);
             if (q.exec() && q.next()) {
                 achou = true;
-                fornNome = q.value(0).toString();
+                fornNome = textoSemControlo(q.value(0).toString());
                 fornNif = q.value(1).toString();
                 prazo = q.value(2).toInt();
             }
@@ -174,8 +176,8 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const QDateTime agora = Relogio::agora();
     const QString data = agora.toString(QStringLiteral("yyyy-MM-dd"));
     const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
-    const QString referencia = dados.value(QStringLiteral("referencia")).toString().trimmed().left(50);
-    const QString obs = dados.value(QStringLiteral("obs")).toString().left(255);
+    const QString referencia = textoSemControlo(dados.value(QStringLiteral("referencia")).toString()).trimmed().left(50);
+    const QString obs = textoSemControlo(dados.value(QStringLiteral("obs")).toString()).left(255);
     const bool sdr = dados.contains(QStringLiteral("sdr")) ? dados.value(QStringLiteral("sdr")).toBool() : true;
 
     // No transaction, no purchase.
@@ -191,14 +193,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         return r;
     };
 
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM compras WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto);
 
     qint64 compraId = 0;
     {
@@ -260,7 +255,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         if (!art.next())
             continue;
         const QString codigo = art.value(0).toString();
-        const QVariant designacao = art.value(1);
+        const QVariant designacao = textoSemControlo(art.value(1).toString());
         const QString uid = art.value(2).toString();
         art.finish();
 
@@ -292,8 +287,8 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
             if (art.next()) {
                 const double valor = dep.value(QStringLiteral("valor")).toDouble();
                 const double total = db_centimos(qtd * valor);
-                if (!inserirLinha(depId, art.value(2).toString(), art.value(0).toString(), art.value(1), qtd, valor,
-                                  0.0, total))
+                if (!inserirLinha(depId, art.value(2).toString(), art.value(0).toString(),
+                                  textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
                     return falhar(textoErroSql(ins));
                 somaLiquido += total;
             }
@@ -332,7 +327,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
 
     auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(compraId), QString(),
                        QString::number(total, 'f', 2),
-                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(ref, fornNome).arg(escritas));
+                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(ref, fornNome, QString::number(escritas)));
 
     r.insert(QStringLiteral("ok"), true);
     r.insert(QStringLiteral("id"), compraId);

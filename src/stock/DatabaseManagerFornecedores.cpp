@@ -2,6 +2,7 @@
 
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -30,10 +31,14 @@ QVariantMap fichaFornecedor(const QSqlQuery &q)
 }
 
 // A pulled JSON value as a bind value: missing or null binds NULL.
-QVariant valorJson(const QJsonValue &v)
+// With semControlo, a text loses its control and bidirectional-override
+// characters (the supplier's name and data enter purchases and slips).
+QVariant valorJson(const QJsonValue &v, bool semControlo)
 {
     if (v.isUndefined() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
+    if (semControlo && v.isString())
+        return textoSemControlo(v.toString());
     return v.toVariant();
 }
 
@@ -82,12 +87,14 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
         r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("stock.erro_terminal")));
         return r;
     }
-    const QString nome = dados.value(QStringLiteral("nome")).toString().simplified();
+    // The supplier's texts enter purchases and slips: no control or
+    // bidirectional-override characters.
+    const QString nome = textoSemControlo(dados.value(QStringLiteral("nome")).toString().simplified()).simplified();
     if (nome.isEmpty()) {
         r.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("forn.erro_nome")));
         return r;
     }
-    QString nif = dados.value(QStringLiteral("contribuinte")).toString();
+    QString nif = textoSemControlo(dados.value(QStringLiteral("contribuinte")).toString());
     nif.remove(QRegularExpression(QStringLiteral("\\s")));
     nif = nif.left(20);
     int id = dados.value(QStringLiteral("id")).toInt();
@@ -124,7 +131,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     }
 
     auto texto = [&](const char *chave, int max) {
-        return textoOuNulo(dados.value(QLatin1String(chave)).toString().left(max));
+        return textoOuNulo(textoSemControlo(dados.value(QLatin1String(chave)).toString()).left(max));
     };
     const int prazo = qMax(0, dados.value(QStringLiteral("prazo")).toInt());
     const bool ativo = dados.contains(QStringLiteral("ativo")) ? dados.value(QStringLiteral("ativo")).toBool() : true;
@@ -202,7 +209,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
 
         QSqlQuery &q = idLocal > 0 ? atualiza : insere;
         for (const char *c : campos)
-            q.addBindValue(valorJson(o.value(QLatin1String(c))));
+            q.addBindValue(valorJson(o.value(QLatin1String(c)), qstrcmp(c, "obs") != 0));
         const QJsonValue desactivo = o.value(QStringLiteral("desactivo"));
         q.addBindValue(desactivo.isBool() ? (desactivo.toBool() ? 1 : 0) : desactivo.toInt());
         if (idLocal > 0)

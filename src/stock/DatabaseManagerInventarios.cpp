@@ -6,12 +6,14 @@
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
+#include "stock/NumeroDocumentoStock.h"
+#include "stock/LeituraContagem.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QRegularExpression>
+#include <QEventLoop>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -54,39 +56,6 @@ bool contagemAberta(const QSqlDatabase &db, qlonglong id)
     return q.exec() && q.next() && q.value(0).toString() == QLatin1String("aberto");
 }
 
-// One line of a count file: the code and the quantity, or false when either
-// cannot be read.
-bool lerLinhaContagem(const QString &linha, QString &codigo, double &qtd)
-{
-    static const QRegularExpression sepForte(QStringLiteral("[;\\t]"));
-    static const QRegularExpression sepTodos(QStringLiteral("[;\\t,]|\\s+"));
-    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    QString textoQtd;
-    const int i = linha.indexOf(sepForte);
-    if (i > 0) {
-        codigo = linha.left(i).trimmed();
-        textoQtd = linha.mid(i + 1).trimmed();
-        const int j = textoQtd.indexOf(sepForte);
-        if (j >= 0)
-            textoQtd = textoQtd.left(j).trimmed();
-    } else {
-        const QStringList pecas = linha.split(sepTodos, Qt::SkipEmptyParts);
-        if (pecas.size() < 2)
-            return false;
-        codigo = pecas.first();
-        textoQtd = pecas.last();
-    }
-    codigo.remove(QLatin1Char('"'));
-    textoQtd.remove(QLatin1Char('"'));
-    textoQtd.replace(QLatin1Char(','), QLatin1Char('.'));
-    textoQtd = textoQtd.trimmed();
-    if (codigo.isEmpty() || !numero.match(textoQtd).hasMatch())
-        return false;
-    bool ok = false;
-    qtd = textoQtd.toDouble(&ok);
-    return ok && std::isfinite(qtd);
-}
-
 } // namespace
 
 QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
@@ -104,14 +73,7 @@ QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
                     {QStringLiteral("existente"), true}};
     }
     const int posto = postoAtual();
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM inventarios WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("inventarios"), posto);
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO inventarios (uid, posto, numero, armazem_id, estado, num_operador) "
                              "VALUES (?, ?, ?, ?, 'aberto', ?)"));
@@ -241,9 +203,7 @@ QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
     auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
                        QString(),
                        QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
-                           .arg(ref)
-                           .arg(linhas.size())
-                           .arg(ajustados));
+                           .arg(ref, QString::number(linhas.size()), QString::number(ajustados)));
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("ref"), ref},
             {QStringLiteral("contados"), qint64(linhas.size())},
@@ -352,34 +312,24 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
     const QString caminho =
         caminhoOuUrl.startsWith(QLatin1String("file:")) ? QUrl(caminhoOuUrl).toLocalFile() : caminhoOuUrl;
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return falha(I18n::t(QStringLiteral("inv.erro_ficheiro"), {{QStringLiteral("erro"), f.errorString()}}));
-    QByteArray bytes = f.readAll();
-    f.close();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
 
-    // The lines read, then every distinct code looked up in one pass.
-    QList<QPair<QString, double>> lidas;
-    bool primeira = true;
-    for (int n = 0; n < linhas.size(); ++n) {
-        const QString linha = linhas.at(n).trimmed();
-        if (linha.isEmpty())
-            continue;
-        QString codigo;
-        double qtd = 0.0;
-        const bool lida = lerLinhaContagem(linha, codigo, qtd);
-        const bool cabecalho = primeira;
-        primeira = false;
-        if (!lida) {
-            if (cabecalho)
-                continue;  // a heading line at the top
-            return falha(I18n::t(QStringLiteral("inv.erro_linha"), {{QStringLiteral("linha"), n + 1}}));
-        }
-        lidas.append({codigo, qtd});
+    // Read, decoded and split on a worker: the screen keeps painting (user
+    // input waits) while a large file is read. No transaction is open yet.
+    LeituraContagem leitura;
+    {
+        QThread *trabalho = QThread::create([&leitura, caminho] { leitura = lerFicheiroContagem(caminho); });
+        QEventLoop espera;
+        QObject::connect(trabalho, &QThread::finished, &espera, &QEventLoop::quit);
+        trabalho->start();
+        if (!trabalho->isFinished())
+            espera.exec(QEventLoop::ExcludeUserInputEvents);
+        trabalho->wait();
+        delete trabalho;
     }
+    if (!leitura.ok)
+        return falha(I18n::t(leitura.chaveErro, leitura.varsErro));
+    const QList<QPair<QString, double>> &lidas = leitura.linhas;
+
     QStringList codigosLidos;
     codigosLidos.reserve(lidas.size());
     for (const auto &l : qAsConst(lidas))
@@ -421,7 +371,7 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     int artigos = 0;
     for (int artigo : qAsConst(ordem)) {
         const double total = totais.value(artigo);
-        if (total < 0.0 || !std::isfinite(total))
+        if (total < 0.0 || !quantidadeContagemValida(total))
             return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
         q.addBindValue(id);
         q.addBindValue(arredondarQtdStock(total));
@@ -434,8 +384,13 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     }
     if (!u.confirmar())
         return falha(u.erro());
-    return {{QStringLiteral("ok"), true},
-            {QStringLiteral("lidas"), int(lidas.size())},
-            {QStringLiteral("artigos"), artigos},
-            {QStringLiteral("naoEncontrados"), naoEncontrados}};
+    QVariantMap r{{QStringLiteral("ok"), true},
+                  {QStringLiteral("lidas"), int(lidas.size())},
+                  {QStringLiteral("artigos"), artigos},
+                  {QStringLiteral("naoEncontrados"), naoEncontrados},
+                  {QStringLiteral("codificacao"), leitura.codificacao}};
+    if (leitura.codificacao != QLatin1String("UTF-8"))
+        r.insert(QStringLiteral("aviso"), I18n::t(QStringLiteral("inv.aviso_codificacao"),
+                                                  {{QStringLiteral("codificacao"), leitura.codificacao}}));
+    return r;
 }

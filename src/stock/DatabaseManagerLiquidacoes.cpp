@@ -8,6 +8,7 @@
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
@@ -136,14 +137,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = ?"));
-        q.addBindValue(posto);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("liquidacoes"), posto);
 
     qint64 liqId = 0;
     {

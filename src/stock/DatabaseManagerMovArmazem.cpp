@@ -5,7 +5,9 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "guias/Guia.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
 
@@ -52,8 +54,8 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
-    const QString motivo = dados.value(QStringLiteral("motivo")).toString().left(30);
-    const QString obs = dados.value(QStringLiteral("obs")).toString().left(255);
+    const QString motivo = textoSemControlo(dados.value(QStringLiteral("motivo")).toString()).left(30);
+    const QString obs = textoSemControlo(dados.value(QStringLiteral("obs")).toString()).left(255);
     const int posto = postoAtual();
     const QDateTime agora = Relogio::agora();
 
@@ -66,15 +68,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    int numero = 1;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = ? AND tipo = ?"));
-        q.addBindValue(posto);
-        q.addBindValue(tipo);
-        if (q.exec() && q.next())
-            numero = q.value(0).toInt();
-    }
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("mov_armazem"), posto, tipo);
 
     qint64 docId = 0;
     {
@@ -124,7 +118,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         ins.addBindValue(artigoId);
         ins.addBindValue(art.value(2).toString());
         ins.addBindValue(art.value(0).toString());
-        ins.addBindValue(art.value(1));
+        ins.addBindValue(textoSemControlo(art.value(1).toString()));
         ins.addBindValue(qtd);
         art.finish();
         if (!ins.exec())
@@ -145,7 +139,7 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         return falhar(transacao.erro());
 
     auditoriaGravarQml(QStringLiteral("doc_armazem"), operador_id, QStringLiteral("mov_armazem"), int(docId), QString(),
-                       QString(), QStringLiteral("%1 — %2 linha(s)").arg(ref).arg(escritas));
+                       QString(), QStringLiteral("%1 — %2 linha(s)").arg(ref, QString::number(escritas)));
     r.insert(QStringLiteral("ok"), true);
     r.insert(QStringLiteral("id"), docId);
     r.insert(QStringLiteral("ref"), ref);

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "stock/FichaComponente.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
@@ -72,7 +73,7 @@ double DatabaseManager::fichaTecnicaAtual(int artigoId, QList<FichaComponente> &
 
     QSqlQuery q(m_db);
     if (!lerComponentes(q, versaoId, componentes, nullptr)) {
-        qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << q.lastError().text();
+        qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(q);
         componentes.clear();
     }
     return rendimento > 0.0 ? rendimento : 1.0;
@@ -129,7 +130,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
             q = &porCodigo;
         }
         if (!q->exec()) {
-            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << q->lastError().text();
+            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << textoErroSql(*q);
             continue;
         }
         if (!q->next()) {
@@ -149,8 +150,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
         QList<FichaComponente> ficha;
         QList<double> custosFicha;
         if (temVersao && !lerComponentes(componentes, versaoId, ficha, &custosFicha)) {
-            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —"
-                       << componentes.lastError().text();
+            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(componentes);
             ficha.clear();
         }
         const double r = rendimento > 0.0 ? rendimento : 1.0;
@@ -178,7 +178,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
                     continue;
                 const QString e = mover(c.ingrediente_id, -qtd, nota);
                 if (!e.isEmpty())
-                    erros << QStringLiteral("ingrediente %1: %2").arg(c.ingrediente_id).arg(e);
+                    erros << QStringLiteral("ingrediente %1: %2").arg(QString::number(c.ingrediente_id), e);
             }
             continue;
         }
@@ -193,7 +193,7 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
         }
         const QString e = mover(artigoId, -it.quantidade, obs);
         if (!e.isEmpty()) {
-            erros << QStringLiteral("artigo %1: %2").arg(artigoId).arg(e);
+            erros << QStringLiteral("artigo %1: %2").arg(QString::number(artigoId), e);
             qWarning() << "Stock: falha ao descontar artigo (id" << artigoId << ")" << it.designacao << "—" << e;
         } else {
             qDebug() << "Stock: OK — artigo (id" << artigoId << ")" << it.designacao << "descontado" << it.quantidade;

@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "db/ErroSql.h"
 #include "stock/ArtigosPorCodigo.h"
 
 #include "guias/Guia.h"
@@ -71,7 +72,7 @@ QVariantList DatabaseManager::stockArtigosQml(const QString &termo)
     q.addBindValue(padrao);
     q.addBindValue(padrao);
     if (!q.exec()) {
-        qWarning() << "Stock: falha na pesquisa de artigos —" << q.lastError().text();
+        qWarning() << "Stock: falha na pesquisa de artigos —" << textoErroSql(q);
         return r;
     }
     while (q.next()) {

@@ -42,9 +42,9 @@ bool MovimentoStock::executar(QSqlQuery &q, const QString &sql)
 void MovimentoStock::desfazer()
 {
     if (!executar(m_voltar, QStringLiteral("ROLLBACK TO SAVEPOINT mov_stock")))
-        qWarning() << "Stock: falha ao desfazer movimento —" << m_voltar.lastError().text();
+        qWarning() << "Stock: falha ao desfazer movimento —" << textoErroSql(m_voltar);
     if (!executar(m_libertar, QStringLiteral("RELEASE SAVEPOINT mov_stock")))
-        qWarning() << "Stock: falha ao libertar savepoint —" << m_libertar.lastError().text();
+        qWarning() << "Stock: falha ao libertar savepoint —" << textoErroSql(m_libertar);
 }
 
 QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
@@ -77,7 +77,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     m_ler.bindValue(0, artigoId);
     if (!m_ler.exec() || !m_ler.next()) {
         if (m_ler.lastError().isValid())
-            qWarning() << "Stock: falha ao ler artigo (id" << artigoId << ") —" << m_ler.lastError().text();
+            qWarning() << "Stock: falha ao ler artigo (id" << artigoId << ") —" << textoErroSql(m_ler);
         m_ler.finish();
         desfazer();
         return I18n::t(QStringLiteral("erro.artigo_nao_encontrado"));

@@ -95,7 +95,37 @@
 #define COR_ESMERALDA_CLARO "#34d399"   // discounts in the summary
 #define COR_VERDE_BOTAO_FUNDO "#14532d" // confirm button pressed
 
-// shelf-label screen
-#define COR_AZUL_SELECAO "#1e3a5f"      // selected rows and hovered results
-#define COR_CINZA_200 "#e5e7eb"         // table, list and check-box text
-#define COR_BRANCO "#ffffff"            // selected text, main button text
+// order screen and dialogs over it
+#define COR_CINZA_200 "#e5e7eb"         // text on grey panels and menus
+#define COR_ARDOSIA_CLARO "#cbd5e1"     // cash-drawer status line
+#define COR_LINHA_REALCE "#2d3748"      // hovered row of the order list
+#define COR_AZUL_SELECAO "#1e3a5f"      // chosen list row, document-type button
+#define COR_AZUL_PROFUNDO "#1d4ed8"     // hovered invoice button
+#define COR_AZUL_TILE "#2d4a6e"         // tile border, tile without a colour of its own
+#define COR_VERDE_VIVO "#22c55e"        // chosen option border
+#define COR_VERMELHO_GRENA "#991b1b"    // clear-order button
+#define COR_VERMELHO_VINHO "#7f1d1d"    // "not saved" mark
+#define COR_CASTANHO "#7a4a1f"          // cash withdrawal button
+#define COR_LARANJA_VIVO "#f97316"      // waste document border
+#define COR_LARANJA_CLARO "#fdba74"     // waste document text
+#define COR_LARANJA_ESCURO "#c2410c"    // record-waste button
+#define COR_LARANJA_PREMIDO "#9a3412"   // hovered record-waste button
+#define COR_LARANJA_NOITE "#431407"     // waste document background
+
+// family tiles: the colours handed out in turn
+#define COR_AZUL_MAR "#2980b9"
+#define COR_ROXO "#8e44ad"
+#define COR_VERDE_MAR "#16a085"
+#define COR_ABOBORA "#d35400"
+#define COR_AZUL_ASFALTO "#2c3e50"
+#define COR_LARANJA_SOL "#f39c12"
+#define COR_TURQUESA "#1abc9c"
+#define COR_AZUL_CEU "#3498db"
+
+// paper: previews of printed slips and tickets
+#define COR_BRANCO "#ffffff"
+#define COR_PRETO "#000000"
+#define COR_TINTA_ESCURA "#333"         // signature line
+#define COR_TINTA_MEDIA "#555"          // small print
+#define COR_TINTA_CLARA "#777"          // "no sales" note
+#define COR_TINTA_TENUE "#999"          // dashed rules, notes

@@ -8,6 +8,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
+#include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/comanda/ComandaWidget.h"
@@ -222,11 +223,13 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     perfilTimer->start(60000);
 
     // The back office is looked at only here: configured later, it waits for the next start.
-    // back office: the WebSyncClient is created here, handed to the management and catalogue
-    // pages, and its sincronizacaoConcluida drives the status line.
-    syncConfigurado = db && db->syncConfigurado();
+    webSync = new WebSyncClient(db, this);
+    webSync->setObjectName(QStringLiteral("webSync"));
+    webSync->carregarConfigDaBd();
+    // pending: GestaoWidget::definirWebSync and TabelasWidget::definirWebSync, with those pages.
+    connect(webSync, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::sincronizacaoConcluida);
     atualizarBotaoSync();
-    if (syncConfigurado) {
+    if (webSync->configurado()) {
         syncBotao->setEnabled(true);
         syncTimer = new QTimer(this);
         syncTimer->setObjectName(QStringLiteral("syncTimer"));
@@ -570,9 +573,9 @@ void MainWindow::atualizarBotaoSync()
 {
     if (!syncBotao)
         return;
-    // back office: green when configured and DatabaseManager::syncContarPendentes adds up
-    // to 0; until the upload side exists nothing can be shown as fully sent.
-    const bool verde = false;
+    // Green only when configured and nothing waits for upload (one EXISTS
+    // query a second, answered by the cursors and the pending-row indexes).
+    const bool verde = webSync && webSync->configurado() && db && !db->syncHaPendentes();
     const QString &estilo = verde ? kSyncVerde : kSyncCinzento;
     if (syncBotao->styleSheet() != estilo)
         syncBotao->setStyleSheet(estilo);
@@ -617,27 +620,44 @@ void MainWindow::avisarLigacaoServidorPerdida()
 
 void MainWindow::executarSyncPeriodico()
 {
-    if (!syncConfigurado)
+    if (!webSync || !webSync->configurado())
         return;
-    // back office: WebSyncClient::sincronizarAgora runs here (its outcome arrives through
+    // pending: WebSyncClient::sincronizarAgora (its outcome arrives through
     // sincronizacaoConcluida), then verificarHistoricoPendenteSilencioso.
 }
 
 void MainWindow::sincronizarManualmente()
 {
-    if (!syncConfigurado)
+    if (!webSync || !webSync->configurado())
         return;
     syncBotao->setEnabled(false);
     executarSyncPeriodico();
     syncBotao->setEnabled(true);
 }
 
+void MainWindow::sincronizacaoConcluida(bool ok, QString mensagem)
+{
+    estadoLabel->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
+    estadoLabel->setStyleSheet(kEstadoNormal.arg(ok ? QStringLiteral(COR_CINZA_300) : QStringLiteral(COR_AMBAR_CLARO)));
+    atualizarBotaoSync();
+    qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
+}
+
 void MainWindow::verificarHistoricoPendenteSilencioso()
 {
-    if (!syncConfigurado || db->configBool(QStringLiteral("sync_historico_verificado"), false))
+    if (!webSync || !webSync->configurado() || db->configBool(QStringLiteral("sync_historico_verificado"), false))
         return;
-    // back office: WebSyncClient::lojaVaziaNoServidor; an empty store sets
-    // "sync_historico_verificado", documents there show "header.sync_historico_pendente".
+    webSync->consultarServidor([this](const EstadoServidor &e) {
+        if (!e.ok)
+            return;
+        if (e.docs == 0) {
+            if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+                qWarning().noquote() << "Sync: histórico verificado não gravado —" << db->ultimoErro();
+            return;
+        }
+        estadoLabel->setText(I18n::t(QStringLiteral("header.sync_historico_pendente")));
+        estadoLabel->setStyleSheet(kEstadoAviso);
+    });
 }
 
 // ---- closing ----

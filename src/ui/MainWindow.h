@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class WebSyncClient;
 
 // What the network badge of the header shows.
 struct BadgeRede {
@@ -61,6 +62,8 @@ public slots:
     void executarSyncPeriodico();
     void sincronizarManualmente();
     void verificarHistoricoPendenteSilencioso();
+    // End of a synchronisation run: the status line and the button's look.
+    void sincronizacaoConcluida(bool ok, QString mensagem);
     void atualizarNomeLojaHeader(QString nome);
     void avisarLigacaoServidorPerdida();
 
@@ -99,12 +102,12 @@ private:
     QTimer *relogioTimer = nullptr;
     QPushButton *sairBotao = nullptr;
     QPushButton *operadorBotao = nullptr;
-    // Back-office client: arrives with the central synchronisation.
+    // Back-office client, always created; the timer only when it was configured at start.
+    WebSyncClient *webSync = nullptr;
     QTimer *syncTimer = nullptr;
     EtiquetaElidida *estadoLabel = nullptr;
     QPushButton *syncBotao = nullptr;
     QPushButton *pedidosBotao = nullptr;
-    bool syncConfigurado = false;
     int operadorId = 0;
     QString operadorNome;
     int mesaId = 0;

@@ -58,7 +58,7 @@ private slots:
         CredenciaisAT c;
         QTemporaryFile pfx;
         QVERIFY(pfx.open());
-        bd.db().atGravarCertificado(pfx.fileName(), QString(), "/x/k.cer", erro);
+        QVERIFY(bd.db().atGravarCertificado(pfx.fileName(), QString(), "/x/k.cer", erro));
         QVERIFY(bd.db().atPreencherCredenciaisCertificado(c));
         QCOMPARE(c.pfx, pfx.fileName());
         QCOMPARE(c.pfxPass, QString());

@@ -2,6 +2,7 @@
 
 #include "db/Migracoes.h"
 #include "backup/BackupFicheiros.h"
+#include "db/DbSchema.h"
 #include "i18n/I18n.h"
 
 #include <QDateTime>
@@ -49,6 +50,40 @@ QVariant noFicheiro(const QString &caminho, const QStringList &sqls)
     }
     QSqlDatabase::removeDatabase(nome);
     return ultimo;
+}
+
+// Statements that take a current shop file back to the layout of the
+// first script: no index of its own, no column or table any migration adds,
+// no migration recorded.
+QStringList layoutSemMigracoes(const QString &caminho)
+{
+    QStringList sqls;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "tst_sem_migracoes");
+        c.setDatabaseName(caminho);
+        if (c.open()) {
+            QSqlQuery q(c);
+            q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+            while (q.next())
+                sqls << QStringLiteral("DROP INDEX \"%1\"").arg(q.value(0).toString());
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase("tst_sem_migracoes");
+    const ObjetosEsquema &e = db_objetosEsquema();
+    QSet<QString> criadas;
+    for (const QStringList &ts : e.tabelasMigracao)
+        for (const QString &t : ts)
+            criadas.insert(t);
+    for (const auto &cs : e.colunasMigracao)
+        for (const auto &c : cs)
+            if (!criadas.contains(c.first))
+                sqls << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(c.first, c.second);
+    for (const QString &t : std::as_const(criadas))
+        if (!e.tabelasBase.contains(t))
+            sqls << QStringLiteral("DROP TABLE IF EXISTS %1").arg(t);
+    sqls << "DELETE FROM schema_migrations";
+    return sqls;
 }
 
 QStringList nomesNaPasta(const QString &pasta, const QString &filtro)
@@ -165,7 +200,6 @@ private slots:
     void reposicao();
     void reposicaoRecusada_data();
     void reposicaoRecusada();
-    void reposicaoQueNaoReabreRepoeAnterior();
     void reset();
     void resetFalhadoReverte_data();
     void resetFalhadoReverte();
@@ -323,14 +357,26 @@ void TstBackups::listagem()
 void TstBackups::reposicao_data()
 {
     QTest::addColumn<bool>("copiaDeFicheiro");
-    QTest::newRow("backup manual") << false;
+    // How the backup is older than the program: statements run on it.
+    QTest::addColumn<QStringList>("antigo");
+    const QStringList sem66 = {"DELETE FROM schema_migrations WHERE versao = 66", "DROP TABLE postos_config"};
+    QTest::newRow("backup manual") << false << sem66;
     // A plain copy of the closed database file, still marked for WAL.
-    QTest::newRow("cópia do ficheiro") << true;
+    QTest::newRow("cópia do ficheiro") << true << sem66;
+    // Made before the migrations from 71 on: a column and a table fewer.
+    QTest::newRow("antes da 71") << false
+                                 << QStringList{"DELETE FROM schema_migrations WHERE versao >= 71",
+                                                "ALTER TABLE contas_abertas DROP COLUMN versao",
+                                                "DROP TABLE pedidos_registo"};
+    // With an empty migration record: the layout of the first script, with
+    // no migration's column or table; every migration runs on the copy.
+    QTest::newRow("nenhuma migração") << false << QStringList{"nenhuma"};
 }
 
 void TstBackups::reposicao()
 {
     QFETCH(bool, copiaDeFicheiro);
+    QFETCH(QStringList, antigo);
     BdTeste t;
     QVERIFY(t.valido());
     QVERIFY(t.db().configSet("loja_nome", "Antes"));
@@ -346,9 +392,9 @@ void TstBackups::reposicao()
         QVERIFY(r.value("ok").toBool());
         backup = r.value("caminho").toString();
     }
-    // An older backup: the last migration is not in it yet.
-    QVERIFY(!noFicheiro(backup, {"DELETE FROM schema_migrations WHERE versao = 66", "DROP TABLE postos_config",
-                                 "SELECT 1"}).isNull());
+    if (antigo.first() == "nenhuma")
+        antigo = layoutSemMigracoes(backup);
+    QVERIFY(!noFicheiro(backup, antigo + QStringList{"SELECT 1"}).isNull());
     QVERIFY(t.db().configSet("loja_nome", "Depois"));
 
     QString erro;
@@ -358,6 +404,8 @@ void TstBackups::reposicao()
     QCOMPARE(t.db().configStr("sync_bloqueado_motivo"), QString("backup"));
     QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), int(MIGRACOES_N));
     QVERIFY(t.exec("INSERT INTO postos_config (posto, chave, valor) VALUES (1, 'x', 'y')"));
+    QVERIFY(t.exec("UPDATE contas_abertas SET versao = 1"));
+    QVERIFY(t.exec("DELETE FROM pedidos_registo"));
     QCOMPARE(t.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QString("exclusive"));
     verificarSoDono(t.caminho());
@@ -388,6 +436,12 @@ void TstBackups::reposicaoRecusada_data()
     QTest::newRow("sem tabela") << "sem_tabela";
     QTest::newRow("gatilho") << "gatilho";
     QTest::newRow("vista") << "vista";
+    QTest::newRow("utilizadores com outras colunas") << "outras_colunas";
+    QTest::newRow("coluna a mais") << "coluna_a_mais";
+    QTest::newRow("tipo de coluna") << "tipo_coluna";
+    QTest::newRow("migração registada sem a coluna") << "sem_coluna_migrada";
+    QTest::newRow("versão mais recente") << "mais_recente";
+    QTest::newRow("migração que falha") << "migracao_falha";
 }
 
 void TstBackups::reposicaoRecusada()
@@ -421,17 +475,32 @@ void TstBackups::reposicaoRecusada()
         f.close();
     } else if (tipo == "sem_config") {
         QVERIFY(!noFicheiro(caminho, {"CREATE TABLE outra (x INTEGER)", "SELECT 1"}).isNull());
-    } else if (tipo == "sem_tabela" || tipo == "gatilho" || tipo == "vista") {
+    } else if (tipo != "inexistente") {
         // A shop backup changed by hand.
         const QVariantMap r = t.db().fazerBackupManualQml(tipo);
         QVERIFY(r.value("ok").toBool());
         QVERIFY(QFile::rename(r.value("caminho").toString(), caminho));
-        const QString sql = tipo == "sem_tabela" ? "DROP TABLE mesas"
-            : tipo == "gatilho"
-            ? "CREATE TRIGGER chave AFTER INSERT ON config BEGIN "
-              "INSERT INTO utilizadores (nome, pin_code, super_user) VALUES ('x', '999999', 1); END"
-            : "CREATE VIEW resumo AS SELECT 1 AS x";
-        QVERIFY(!noFicheiro(caminho, {sql, "SELECT 1"}).isNull());
+        const QHash<QString, QStringList> alteracoes = {
+            {"sem_tabela", {"DROP TABLE mesas"}},
+            {"gatilho",
+             {"CREATE TRIGGER chave AFTER INSERT ON config BEGIN "
+              "INSERT INTO utilizadores (nome, pin_code, super_user) VALUES ('x', '999999', 1); END"}},
+            {"vista", {"CREATE VIEW resumo AS SELECT 1 AS x"}},
+            {"outras_colunas",
+             {"DROP TABLE utilizadores", "CREATE TABLE utilizadores (id INTEGER PRIMARY KEY, login TEXT, senha TEXT)"}},
+            {"coluna_a_mais", {"ALTER TABLE artigos ADD COLUMN cor TEXT"}},
+            {"tipo_coluna",
+             {"CREATE TABLE config2 (chave VARCHAR(60) PRIMARY KEY, valor BLOB)",
+              "INSERT INTO config2 SELECT * FROM config", "DROP TABLE config", "ALTER TABLE config2 RENAME TO config"}},
+            {"sem_coluna_migrada", {"ALTER TABLE contas_abertas DROP COLUMN versao"}},
+            {"mais_recente", {"INSERT INTO schema_migrations (versao, descricao) VALUES (9999, 'futura')"}},
+            // Sound at its level, but its pending migration fails: an index
+            // holds the name of the table it creates.
+            {"migracao_falha",
+             {"DELETE FROM schema_migrations WHERE versao = 66", "DROP TABLE postos_config",
+              "CREATE INDEX postos_config ON artigos (id)"}},
+        };
+        QVERIFY(!noFicheiro(caminho, alteracoes.value(tipo) + QStringList{"SELECT 1"}).isNull());
     }
     const QStringList antes = nomesNaPasta(t.pasta(), "*");
 
@@ -442,36 +511,23 @@ void TstBackups::reposicaoRecusada()
         QCOMPARE(erro, I18n::t("erro.backup_nao_encontrado", {{"caminho", caminho}}));
     else
         QVERIFY2(erro.contains(caminho), qPrintable(erro));
+    // The refusal says what is wrong.
+    const QHash<QString, QString> razoes = {
+        {"outras_colunas", "tabela utilizadores: falta a coluna "},
+        {"coluna_a_mais", "tabela artigos: a coluna cor não pertence à tabela"},
+        {"tipo_coluna", "tabela config: a coluna valor é BLOB em vez de TEXT"},
+        {"sem_coluna_migrada", "tabela contas_abertas: falta a coluna versao"},
+        {"mais_recente", "versão mais recente do Tarvelo POS (regista a migração 9999"},
+        {"migracao_falha", "migração 66"},
+    };
+    if (razoes.contains(tipo))
+        QVERIFY2(erro.contains(razoes.value(tipo)), qPrintable(erro));
 
     // The live database is open and untouched, and no file was left behind.
     QCOMPARE(t.db().configStr("loja_nome"), QString("Viva"));
     QCOMPARE(t.db().configStr("sync_bloqueado"), QString("0"));
     QVERIFY(t.db().configSet("depois", "1"));
     QCOMPARE(nomesNaPasta(t.pasta(), "*"), antes);
-}
-
-void TstBackups::reposicaoQueNaoReabreRepoeAnterior()
-{
-    BdTeste t;
-    QVERIFY(t.valido());
-    const QVariantMap r = t.db().fazerBackupManualQml("avariado");
-    QVERIFY(r.value("ok").toBool());
-    const QString backup = r.value("caminho").toString();
-    // Sound as a file, but its pending migration fails when it is opened:
-    // an index holds the name of the table it creates.
-    QVERIFY(!noFicheiro(backup, {"DELETE FROM schema_migrations WHERE versao = 66", "DROP TABLE postos_config",
-                                 "CREATE INDEX postos_config ON artigos (id)", "SELECT 1"})
-                 .isNull());
-    QVERIFY(t.db().configSet("loja_nome", "Viva"));
-
-    QString erro;
-    QVERIFY(!t.db().reporBackup(backup, erro));
-    QCOMPARE(erro, I18n::t("erro.backup_religar_falhou"));
-    QCOMPARE(t.db().configStr("loja_nome"), QString("Viva"));
-    QVERIFY(t.db().configSet("depois", "1"));
-    QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QString("exclusive"));
-    QVERIFY(nomesNaPasta(t.pasta(), "loja.sqlite.*").isEmpty());
-    QVERIFY(nomesNaPasta(t.pasta(), "*reposicao*").isEmpty());
 }
 
 void TstBackups::reset()

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -10,13 +11,14 @@
 
 #include <cstdio>
 
-// A restore killed at any instant never leaves the folder without a whole
-// shop database under its name.
+// A restore killed at any instant leaves under the shop's name either the
+// old shop or the restored one with its synchronisation already blocked.
 class TstReposicaoInterrompida : public QObject {
     Q_OBJECT
 private slots:
     void mortaEmQualquerInstante();
-    void mortaEmCadaRenomeacao();
+    void mortaEmCadaPasso_data();
+    void mortaEmCadaPasso();
 };
 
 namespace {
@@ -40,14 +42,48 @@ int filhoRepor(const QString &bd, const QString &a, const QString &b)
     }
 }
 
-QString nomeLoja(const QString &bd, QString *erro)
+// Child mode: one restore, then a normal end.
+int filhoReporUma(const QString &bd, const QString &a)
 {
     DatabaseManager db;
-    if (!db.ligarSqlite(bd)) {
-        *erro = db.ultimoErro();
-        return QString();
+    if (!db.ligarSqlite(bd))
+        return 2;
+    std::fputs("pronto\n", stdout);
+    std::fflush(stdout);
+    QString erro;
+    if (!db.reporBackup(a, erro)) {
+        std::fprintf(stderr, "falhou: %s\n", erro.toUtf8().constData());
+        return 3;
     }
-    return db.configStr(QStringLiteral("loja_nome"));
+    std::fputs("reposto\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The shop's name and block, or why it did not open.
+QString estadoLoja(const QString &bd)
+{
+    DatabaseManager db;
+    if (!db.ligarSqlite(bd))
+        return QStringLiteral("não abriu: ") + db.ultimoErro();
+    return db.configStr(QStringLiteral("loja_nome")) + QLatin1Char('/')
+        + db.configStr(QStringLiteral("sync_bloqueado"), QStringLiteral("0"))
+        + db.configStr(QStringLiteral("sync_bloqueado_motivo"));
+}
+
+// The old shop as it was, or a restored one that is blocked.
+const QStringList kEstadosValidos = {"Original/0", "A/1backup", "B/1backup"};
+
+void criarLoja(const QString &bd, QString &a, QString &b)
+{
+    DatabaseManager db;
+    QVERIFY(db.ligarSqlite(bd));
+    QString erro;
+    QVERIFY(db.configSet("loja_nome", "A"));
+    QVERIFY(db.fazerBackupManual("a", a, erro));
+    QVERIFY(db.configSet("loja_nome", "B"));
+    QVERIFY(db.fazerBackupManual("b", b, erro));
+    QVERIFY(db.configSet("loja_nome", "Original"));
 }
 
 } // namespace
@@ -57,17 +93,9 @@ void TstReposicaoInterrompida::mortaEmQualquerInstante()
     QTemporaryDir dir;
     const QString bd = dir.path() + "/loja.sqlite";
     QString a, b;
-    {
-        DatabaseManager db;
-        QVERIFY(db.ligarSqlite(bd));
-        QString erro;
-        QVERIFY(db.configSet("loja_nome", "A"));
-        QVERIFY(db.fazerBackupManual("a", a, erro));
-        QVERIFY(db.configSet("loja_nome", "B"));
-        QVERIFY(db.fazerBackupManual("b", b, erro));
-        QVERIFY(db.configSet("loja_nome", "Original"));
-    }
-    const QStringList validos = {"A", "B", "Original"};
+    criarLoja(bd, a, b);
+    if (QTest::currentTestFailed())
+        return;
 
     int repostas = 0;
     for (int atraso = 0; atraso <= 500; atraso += 20) {
@@ -86,62 +114,84 @@ void TstReposicaoInterrompida::mortaEmQualquerInstante()
         repostas += p.readAllStandardOutput().count("reposto");
 
         QVERIFY2(QFile::exists(bd), qPrintable(QString::number(atraso)));
-        QString erro;
-        const QString nome = nomeLoja(bd, &erro);
-        QVERIFY2(validos.contains(nome), qPrintable(QString::number(atraso) + " ms: '" + nome + "' " + erro));
+        const QString estado = estadoLoja(bd);
+        QVERIFY2(kEstadosValidos.contains(estado), qPrintable(QString::number(atraso) + " ms: " + estado));
     }
     // The kills fell before, during and after whole restores.
     QVERIFY(repostas > 0);
 }
 
-// Killed exactly at each file rename the restores make (strace injects the
-// signal into the system call).
-void TstReposicaoInterrompida::mortaEmCadaRenomeacao()
+// Killed exactly at each call of a kind that the restore makes (strace
+// injects the signal into the system call; it counts each call apart): the
+// n-th rename, sync, unlink or truncation, for every n until the restore ends
+// on its own.
+void TstReposicaoInterrompida::mortaEmCadaPasso_data()
 {
+    QTest::addColumn<QString>("chamadas");
+    for (const char *c : {"rename", "renameat2", "fsync", "fdatasync", "unlink", "ftruncate"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+void TstReposicaoInterrompida::mortaEmCadaPasso()
+{
+    QFETCH(QString, chamadas);
     const QString strace = QStandardPaths::findExecutable("strace");
     if (strace.isEmpty())
         QSKIP("strace not installed");
-    for (int n = 1; n <= 4; ++n) {
+    // One shop made once; each run starts from a copy of its folder.
+    QTemporaryDir modelo;
+    QString modeloA, modeloB;
+    criarLoja(modelo.path() + "/loja.sqlite", modeloA, modeloB);
+    if (QTest::currentTestFailed())
+        return;
+    int mortas = 0;
+    for (int n = 1;; ++n) {
+        QVERIFY2(n <= 300, "the restore never ended on its own");
         QTemporaryDir dir;
         const QString bd = dir.path() + "/loja.sqlite";
-        QString a, b;
-        {
-            DatabaseManager db;
-            QVERIFY(db.ligarSqlite(bd));
-            QString erro;
-            QVERIFY(db.configSet("loja_nome", "A"));
-            QVERIFY(db.fazerBackupManual("a", a, erro));
-            QVERIFY(db.configSet("loja_nome", "B"));
-            QVERIFY(db.fazerBackupManual("b", b, erro));
-            QVERIFY(db.configSet("loja_nome", "Original"));
-        }
-        const QString chamadas = "rename,renameat,renameat2";
+        QVERIFY(QDir().mkpath(dir.path() + "/backups"));
+        const QString a = QString(modeloA).replace(modelo.path(), dir.path());
+        for (const QString &f : {modelo.path() + "/loja.sqlite", modeloA})
+            QVERIFY(QFile::copy(f, QString(f).replace(modelo.path(), dir.path())));
         QProcess p;
         p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + chamadas, "-e",
-                         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(chamadas).arg(n),
-                         QCoreApplication::applicationFilePath(), "--repor", bd, a, b});
+                         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(chamadas, QString::number(n)),
+                         QCoreApplication::applicationFilePath(), "--repor-uma", bd, a});
         QVERIFY(p.waitForStarted(10000));
         if (!p.waitForFinished(20000)) {
             p.kill();
             p.waitForFinished(5000);
-            QFAIL("the restoring child did not stop at the rename");
+            QFAIL("the restoring child did not stop");
         }
-        if (p.readAllStandardError().contains("ptrace"))
+        const QByteArray erros = p.readAllStandardError();
+        if (erros.contains("ptrace"))
             QSKIP("ptrace not permitted here");
         const QByteArray saida = p.readAllStandardOutput();
-        QVERIFY2(saida.startsWith("pronto"), saida.constData());
+        const bool acabou = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        QVERIFY2(acabou || p.exitCode() != 3, erros.constData());
 
-        QVERIFY2(QFile::exists(bd), qPrintable(QStringLiteral("rename %1").arg(n)));
-        QString erro;
-        const QString nome = nomeLoja(bd, &erro);
-        QVERIFY2((QStringList{"A", "B", "Original"}).contains(nome),
-                 qPrintable(QStringLiteral("rename %1: '%2' %3").arg(n).arg(nome, erro)));
+        QVERIFY2(QFile::exists(bd), qPrintable(QStringLiteral("%1 %2").arg(chamadas, QString::number(n))));
+        const QString estado = estadoLoja(bd);
+        QVERIFY2(kEstadosValidos.contains(estado),
+                 qPrintable(QStringLiteral("%1 n.º %2: %3").arg(chamadas, QString::number(n), estado)));
+        if (acabou) {
+            QVERIFY2(saida.contains("reposto"), saida.constData());
+            QCOMPARE(estado, QStringLiteral("A/1backup"));
+            break;
+        }
+        if (saida.contains("pronto"))
+            ++mortas;
     }
+    // Some kills fell inside the restore itself.
+    QVERIFY(mortas > 0);
+    qInfo("%s: %d kills during the restore", qPrintable(chamadas), mortas);
 }
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--repor-uma") == 0)
+        return filhoReporUma(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 5 && qstrcmp(argv[1], "--repor") == 0)
         return filhoRepor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           QString::fromLocal8Bit(argv[4]));

@@ -66,12 +66,6 @@ AlocacaoRecibo aloc(qint64 id, double valor)
     return a;
 }
 
-QDateTime g_agora;
-QDateTime agoraFixo()
-{
-    return g_agora;
-}
-
 } // namespace
 
 void TstRecibosClientes::initTestCase()

@@ -296,7 +296,19 @@ const Indice kIndices[] = {
     {"idx_consultas_saft", "consultas", "doc_type,doc_serie,numero,id,d_doc", false},
     {"idx_doclinhas_ordem", "doc_linhas", "doc_id,linha_f", false},
     {"idx_consultalinhas_ordem", "consulta_linhas", "consulta_id,linha_f", false},
-    {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},
+    {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},    {"idx_artigos_sync_pendente", "artigos", "id", false},
+    {"idx_familias_sync_pendente", "familias", "id", false},
+    {"idx_comentarios_sync_pendente", "comentarios", "id", false},
+    {"idx_artigo_barcodes_sync_pendente", "artigo_barcodes", "id", false},
+    {"idx_grupos_opcoes_sync_pendente", "grupos_opcoes", "id", false},
+    {"idx_utilizadores_sync_pendente", "utilizadores", "id", false},
+    {"idx_seccoes_sync_pendente", "seccoes", "id", false},
+    {"idx_impressoras_sync_pendente", "impressoras", "id", false},
+    {"idx_balancas_sync_pendente", "balancas", "id", false},
+    {"idx_clientes_sync_pendente", "clientes", "id", false},
+    {"idx_fornecedores_sync_pendente", "fornecedores", "id", false},
+    {"idx_inventarios_sync_pendente", "inventarios", "id", false},
+    {"idx_guias_sync_pendente", "guias", "id", false},
 };
 
 struct Descricao {
@@ -379,6 +391,7 @@ const Descricao kDescricoes[] = {
     {72, "índice da numeração dos recibos"},
     {73, "pedidos_registo"},
     {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
+    {78, "índices parciais das linhas por enviar (sync_pendente = 1)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.

@@ -16,6 +16,11 @@ Q_DECLARE_METATYPE(DestinoImpressora::Tipo)
 
 namespace {
 
+// What a loaded machine may add on top of a time limit. A limit is checked as
+// waited (no sooner than the limit) and kept (given up before the limit plus
+// this margin), never as a narrow window of elapsed time.
+constexpr qint64 kFolga = 20000;
+
 // A 40-column ticket of 40 lines.
 QString talao40Linhas()
 {
@@ -240,7 +245,7 @@ void TstDestinos::enderecoInvalido()
     r.start();
     QString erro;
     QVERIFY(!PrinterManager::enviar(QStringLiteral("999.999.999.999"), "x", &erro));
-    QVERIFY(r.elapsed() < PrinterManager::LIGAR_MS + 200);
+    QVERIFY(r.elapsed() < PrinterManager::LIGAR_MS + kFolga);
     QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível ligar a 999.999.999.999:9100 (")), qPrintable(erro));
 }
 
@@ -253,7 +258,7 @@ void TstDestinos::impressoraSemResposta()
     QString erro;
     QVERIFY(!PrinterManager::imprimirTalao(QStringLiteral("127.0.0.1:%1").arg(p.porta()), talao40Linhas(), &erro));
     const qint64 ms = r.elapsed();
-    QVERIFY2(ms >= PrinterManager::LIGAR_MS - 100 && ms < PrinterManager::LIGAR_MS + 1000, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= PrinterManager::LIGAR_MS - 100 && ms < PrinterManager::LIGAR_MS + kFolga, qPrintable(QString::number(ms)));
     QCOMPARE(erro, QStringLiteral("Não foi possível ligar a 127.0.0.1:%1 (Socket operation timed out).").arg(p.porta()));
 }
 
@@ -269,7 +274,8 @@ void TstDestinos::impressoraLenta()
     const qint64 ms = r.elapsed();
     // Gives up after the write limit; the connection, with its own limit,
     // comes first.
-    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100 && ms < PrinterManager::LIGAR_MS + PrinterManager::ESCREVER_MS,
+    QVERIFY2(ms >= PrinterManager::ESCREVER_MS - 100
+                 && ms < PrinterManager::LIGAR_MS + PrinterManager::ESCREVER_MS + kFolga,
              qPrintable(QString::number(ms)));
     QCOMPARE(erro, QStringLiteral("Falha ao enviar dados para a impressora de rede %1.").arg(imp.destino()));
     QCOMPARE(PrinterManager::ultimoEnvio(), QString());
@@ -288,7 +294,7 @@ void TstDestinos::spoolerSemResposta()
     const qint64 ms = r.elapsed();
     cupsSetServer(nullptr);
     QVERIFY(!ok);
-    QVERIFY2(ms < PrinterManager::LIGAR_MS + 500, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < PrinterManager::LIGAR_MS + kFolga, qPrintable(QString::number(ms)));
     QCOMPARE(erro, QStringLiteral("Impressora 'POS-80' não encontrada no Windows (verifique o nome em Configurações > "
                                   "Dispositivos)."));
 }

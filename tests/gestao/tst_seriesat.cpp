@@ -1,3 +1,5 @@
+#include "../ui/UiTeste.h"
+#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "fiscal/SerieAt.h"
@@ -23,68 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-
-// Drives the modal windows that open while alive: each new one is recorded
-// and handed to the next queued action (none left: it is closed).
-class Modais : public QObject {
-public:
-    struct Visto {
-        QString classe, titulo, texto;
-    };
-    QList<Visto> vistos;
-    QList<std::function<void(QWidget *)>> acoes;
-
-    Modais()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &Modais::olhar);
-        m_timer.start(10);
-    }
-
-private:
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_tratados;
-
-    void olhar()
-    {
-        QWidget *w = nullptr;
-        for (QWidget *c : QApplication::topLevelWidgets()) {
-            if (!c->isVisible() || !qobject_cast<QDialog *>(c))
-                continue;
-            bool tratado = false;
-            for (const auto &p : m_tratados)
-                tratado = tratado || p == c;
-            if (!tratado)
-                w = c;
-        }
-        if (!w)
-            return;
-        m_tratados << w;
-        auto *caixa = qobject_cast<QMessageBox *>(w);
-        vistos << Visto{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
-                        caixa ? caixa->text() : QString()};
-        // Acting outside this timer slot lets a box that the action opens be
-        // seen in turn.
-        std::function<void(QWidget *)> acao = acoes.isEmpty() ? std::function<void(QWidget *)>() : acoes.takeFirst();
-        QTimer::singleShot(0, w, [w, acao] {
-            if (acao)
-                acao(w);
-            else if (auto *d = qobject_cast<QDialog *>(w))
-                d->reject();
-            else
-                w->close();
-        });
-    }
-};
 
 void clicarTexto(QWidget *w, const QString &texto)
 {
@@ -96,18 +44,6 @@ void clicarTexto(QWidget *w, const QString &texto)
     QFAIL(qPrintable("sem botão " + texto));
 }
 
-void guardarCaptura(QWidget *w, const QString &nome)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-}
-
 // Closes a message box, then the dialog behind it (noting it was still open).
 void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
 {
@@ -116,7 +52,7 @@ void fecharCaixaEDialogo(QWidget *caixa, bool *dialogoAberto)
         *dialogoAberto = dlg && dlg->isVisible();
     static_cast<QDialog *>(caixa)->accept();
     if (dlg)
-        QTimer::singleShot(0, dlg, [dlg] { dlg->reject(); });
+        dlg->reject();
 }
 
 // Types the file's full path into the dialog and accepts it.
@@ -213,7 +149,7 @@ private slots:
 
         GestaoWidget g(&t.db());
         g.definirOperador(operador);
-        Modais m;
+        ModaisPorOrdem m;
         for (const QString &b : botoes)
             m.acoes << [b](QWidget *w) { clicarTexto(w, b); };
         g.verificarSeriesAposLogin();
@@ -238,7 +174,7 @@ private slots:
         I18n::carregarIdioma(&t.db());
         MainWindow w(&t.db());
         w.show();
-        Modais m;
+        ModaisPorOrdem m;
         emit w.findChild<LoginWidget *>()->loginSucesso(20, QStringLiteral("Caixa"));
         bool viu = false;
         for (const auto &v : m.vistos)
@@ -272,7 +208,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QString visto;
         bool okAtivo = !permitida;
         QString resultado;
@@ -318,7 +254,7 @@ private slots:
         fonte.proposta = propostaC();
         fonte.resposta = {{"ok", respostaOk}, {"erro", "Letra recusada pelo servidor"}, {"serie", "26LJ1C"}};
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) { static_cast<QDialog *>(w)->accept(); };
         m.acoes << [confirma](QWidget *w) {
             if (confirma)
@@ -340,7 +276,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g.definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         QVERIFY(!g.dialogoNovaSerie(false));
         QCOMPARE(m.vistos.size(), 1);
         QCOMPARE(m.vistos.first().texto, I18n::t("gestao.config_util_super_admin_aviso"));
@@ -384,7 +320,7 @@ private slots:
             QVERIFY(ficheiro.open(QIODevice::WriteOnly));
         }
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [&](QWidget *w) {
             auto *d = qobject_cast<QFileDialog *>(w);
             escolherNoDialogo(d, pfx);
@@ -429,7 +365,7 @@ private slots:
         QStringList textos;
         {
             // wrong format: the error is shown and the dialog stays open
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText("12345678/1");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -446,7 +382,7 @@ private slots:
                 textos << v.texto;
         }
         {
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) {
                 w->findChild<QLineEdit *>("utilizadorAt")->setText(" 123456789/12 ");
                 w->findChild<QLineEdit *>("passwordAt")->setText("pw-AT-secreta");
@@ -463,7 +399,7 @@ private slots:
         }
         {
             // an empty password keeps the stored one
-            Modais m;
+            ModaisPorOrdem m;
             QString marcador;
             m.acoes << [&](QWidget *w) {
                 marcador = w->findChild<QLineEdit *>("passwordAt")->placeholderText();
@@ -475,7 +411,7 @@ private slots:
         }
         {
             // back to the back office's credentials; the environment stays
-            Modais m;
+            ModaisPorOrdem m;
             m.acoes << [](QWidget *w) { w->findChild<QPushButton *>("usarCentralAt")->click(); };
             g.dialogoCredenciaisAt();
             QCOMPARE(m.vistos.size(), 1);
@@ -484,7 +420,7 @@ private slots:
         }
         {
             // no station credentials: no "use central" button, no placeholder
-            Modais m;
+            ModaisPorOrdem m;
             bool temCentral = true;
             QString marcador = "-";
             m.acoes << [&](QWidget *w) {
@@ -519,7 +455,7 @@ private slots:
             QCOMPARE(t.db().atGravarCredenciaisLocais("123456789/1", "pw", ambiente), QString());
         QVERIFY(t.db().configSet("at_ws_ambiente", ambiente));
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         CredenciaisAT c;
         QCOMPARE(g.prepararCredenciaisAt(c), aviso.isEmpty());
         QCOMPARE(m.vistos.isEmpty() ? QString() : m.vistos.first().texto, aviso);
@@ -536,7 +472,7 @@ private slots:
         AppFiscal::carregar(&t.db());
         t.db().seriesEmFalta();
         GestaoWidget g(&t.db());
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *w) {
             auto *tabela = w->findChild<QTableWidget *>("tabelaSeriesAt");
             QVERIFY(tabela->rowCount() > 0);
@@ -575,7 +511,7 @@ private slots:
         FonteFalsa fonte;
         fonte.proposta = propostaC();
         g->definirFonteNovaSerie(&fonte);
-        Modais m;
+        ModaisPorOrdem m;
         m.acoes << [](QWidget *d) {
             guardarCaptura(d, "serie_nova.png");
             d->findChild<QLineEdit *>("letrasNovaSerie")->setText("B");

@@ -1,5 +1,6 @@
 #include "../at/FalsaAT.h"
 #include "../ui/UiTeste.h"
+#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "at/ATSeriesWebService.h"
@@ -34,12 +35,14 @@ const QString kPasswordAt = QStringLiteral("pw-AT-secreta-31");
 // dialogs are left alone.
 struct Janelas {
     CaixasVistas caixas;
+    QList<Qt::TextFormat> formatos; // of the message boxes, in order
     QStringList dialogos; // titles of the dialogs seen
     QList<std::function<void(QDialog *)>> acoes;
     QuandoModal<QDialog> q{[this](QDialog *d) {
                                if (qobject_cast<QProgressDialog *>(d))
                                    return;
                                if (auto *m = qobject_cast<QMessageBox *>(d)) {
+                                   formatos << m->textFormat();
                                    responderCaixa(&caixas)(m);
                                    return;
                                }
@@ -51,18 +54,6 @@ struct Janelas {
                            },
                            QuandoModal<QDialog>::Sempre};
 };
-
-void capturar(QWidget *w, const QString &nome)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (!pasta.isEmpty()) {
-        QDir().mkpath(pasta);
-        QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-    }
-}
 
 QDialogButtonBox *botoesDe(QDialog *d) { return d->findChild<QDialogButtonBox *>(); }
 void aceitar(QDialog *d) { botoesDe(d)->button(QDialogButtonBox::Ok)->click(); }
@@ -171,6 +162,12 @@ class TstSeriesAtOperacoes : public QObject {
                 QVERIFY(!texto.contains(segredo));
         }
     }
+    // The boxes show the Tax Authority's texts as plain text, never as markup.
+    static void textoSimples(const Janelas &j)
+    {
+        for (Qt::TextFormat f : j.formatos)
+            QCOMPARE(f, Qt::PlainText);
+    }
     static QString titulo() { return I18n::t("gestao.config_util_series_at"); }
 
 private slots:
@@ -222,6 +219,7 @@ private slots:
         QTest::newRow("numero inicial vazio") << 1 << "teste" << "sem numero" << true << false
                                               << I18n::t("fis.at_ws_val_num_inicial");
         QTest::newRow("recusada pela AT") << 1 << "teste" << "recusa" << true << true << "recusa";
+        QTest::newRow("recusa com marcação") << 1 << "teste" << "marcacao" << true << true << "marcacao";
         QTest::newRow("gravacao local falha") << 1 << "teste" << "falha gravar" << true << true << "falha";
     }
     void registar()
@@ -237,6 +235,13 @@ private slots:
         configurar(t, ambiente);
         if (caso == "recusa")
             falsa->responder = [](const PedidoAT &) { return resposta(4002); };
+        if (caso == "marcacao")
+            falsa->responder = [](const PedidoAT &) {
+                return RespostaAT{200,
+                                  envelopeAT("<r><codResultOper>4003</codResultOper><msgResultOper>"
+                                             "&lt;b&gt;S%1rie&lt;/b&gt;&lt;img src=x&gt;</msgResultOper></r>"),
+                                  false};
+            };
         if (caso == "falha gravar")
             QVERIFY(t.exec("CREATE TRIGGER bloqueio BEFORE UPDATE ON series_at BEGIN "
                            "SELECT RAISE(ABORT, 'disco cheio'); END"));
@@ -288,6 +293,9 @@ private slots:
         } else if (caixa == "recusa") {
             QCOMPARE(j.caixas.textos.size(), 1);
             QVERIFY2(j.caixas.textos[0].contains("Recusado pela AT"), qPrintable(j.caixas.textos[0]));
+        } else if (caixa == "marcacao") {
+            QCOMPARE(j.caixas.textos.size(), 1);
+            QVERIFY2(j.caixas.textos[0].contains("<b>S%1rie</b><img src=x>"), qPrintable(j.caixas.textos[0]));
         } else if (caixa == "falha") {
             // the cells keep the AT's answer; the row keeps its old values
             QCOMPARE(j.caixas.titulos, QStringList{I18n::t("comum.erro")});
@@ -305,6 +313,7 @@ private slots:
         if (caixa != "sucesso" && caixa != "falha")
             QCOMPARE(tab.codigos[0]->text(), s.cod_validacao);
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // The number field takes 1 to 18 digits without a leading zero; the date
@@ -416,6 +425,7 @@ private slots:
         QCOMPARE(depois.ativa, guardada ? ativaDepois : ativaAntes);
         QCOMPARE(tab.ativas[0]->isChecked(), guardada ? ativaDepois : ativaAntes);
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // ---- close and cancel ----
@@ -617,6 +627,7 @@ private slots:
             QCOMPARE(serie(t, s.id).cod_validacao, guardada ? codigoPara(s.doc_serie) : QStringLiteral("FA12FA1"));
         }
         semSegredos(log, j.caixas);
+        textoSimples(j);
     }
 
     // Nothing ticked (or only disabled boxes): no credentials asked for.
@@ -687,31 +698,31 @@ private slots:
         QVERIFY(g);
         Janelas j;
         j.acoes << [](QDialog *d) {
-            capturar(d, "series_at_acoes.png");
+            guardarCaptura(d, "series_at_acoes.png");
             d->reject();
         };
         g->dialogoSeriesAt();
         Tabela tab({serie(t, 1), serie(t, 3), serie(t, 5)});
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_registar.png");
+            guardarCaptura(d, "serie_at_registar.png");
             d->reject();
         };
         g->dialogoRegistarSerieAt(tab.series[1], tab.codigos[1], tab.ativas[1]);
         j.acoes << [](QDialog *d) {
             d->findChild<QPlainTextEdit *>("justificacaoAt")->setPlainText("Mudança de programa de faturação");
-            capturar(d, "serie_at_finalizar.png");
+            guardarCaptura(d, "serie_at_finalizar.png");
             d->reject();
         };
         g->dialogoFinalizarSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_anular.png");
+            guardarCaptura(d, "serie_at_anular.png");
             d->reject();
         };
         g->dialogoAnularSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         tab.selecoes[0]->setChecked(true);
         tab.selecoes[1]->setChecked(true);
         j.acoes << [](QDialog *d) {
-            capturar(d, "serie_at_registar_lote.png");
+            guardarCaptura(d, "serie_at_registar_lote.png");
             d->reject();
         };
         g->dialogoRegistarSeriesSelecionadas(tab.series, tab.codigos, tab.ativas, tab.selecoes);

@@ -29,7 +29,6 @@ private slots:
     void recibos();
 
 private:
-    void guardar(const QPixmap &pm, const QString &nome);
     std::unique_ptr<BdTeste> m_t;
 };
 
@@ -44,16 +43,6 @@ void TstCapturasPagamento::initTestCase()
     QVERIFY(m_t->db().configSet("loja_localidade", "Lisboa"));
     QVERIFY(m_t->db().configSet("loja_slogan", "Volte sempre!"));
     AppFiscal::carregar(&m_t->db());
-}
-
-void TstCapturasPagamento::guardar(const QPixmap &pm, const QString &nome)
-{
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
 }
 
 void TstCapturasPagamento::pagamento_data()
@@ -104,7 +93,7 @@ void TstCapturasPagamento::pagamento()
     QVERIFY2(vista->transform().m11() > 0.8, qPrintable(QString::number(vista->transform().m11())));
     QVERIFY(cena.width() * vista->transform().m11() <= vista->viewport()->width() + 1);
     QVERIFY(cena.height() * vista->transform().m11() <= vista->viewport()->height() + 1);
-    guardar(w.grab(), ficheiro);
+    guardarCaptura(w.grab(), ficheiro);
 }
 
 void TstCapturasPagamento::dadosFiscais()
@@ -124,8 +113,8 @@ void TstCapturasPagamento::dadosFiscais()
     });
     QString a, b, c, d, e;
     QVERIFY(!dialogoDadosFiscais(&fundo, a, b, c, d, e));
-    guardar(fechado, "dados_fiscais.png");
-    guardar(aberto, "dados_fiscais_morada.png");
+    guardarCaptura(fechado, "dados_fiscais.png");
+    guardarCaptura(aberto, "dados_fiscais_morada.png");
 }
 
 void TstCapturasPagamento::recibos_data()
@@ -181,7 +170,7 @@ void TstCapturasPagamento::recibos()
     dlg.resize(580, 680);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    guardar(dlg.grab(), ficheiro);
+    guardarCaptura(dlg.grab(), ficheiro);
 }
 
 QTEST_MAIN(TstCapturasPagamento)

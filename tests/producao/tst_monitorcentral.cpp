@@ -1,13 +1,9 @@
+#include "CentralFalsa.h"
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslServer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -15,84 +11,6 @@
 namespace {
 
 const QString kChave = QStringLiteral("chave-secreta-77");
-
-struct PedidoHttp {
-    QByteArray linha;
-    QMap<QByteArray, QByteArray> cabecalhos; // lower-case names
-    QByteArray corpo;
-};
-
-struct RespostaHttp {
-    int estado = 200;
-    QByteArray corpo = "{\"ok\":true}";
-    QByteArray tipo = "application/json";
-    QByteArray extra; // further header lines, each ending in \r\n
-    bool silencio = false;
-};
-
-// The central back office on 127.0.0.1: plain HTTP, or HTTPS with a test
-// certificate. Records each request and answers from responder.
-class CentralFalsa : public QObject {
-public:
-    std::function<RespostaHttp(const PedidoHttp &)> responder = [](const PedidoHttp &) { return RespostaHttp(); };
-    QList<PedidoHttp> pedidos;
-
-    bool iniciar(const QSslConfiguration *tls = nullptr)
-    {
-        if (tls) {
-            auto *s = new QSslServer(this);
-            s->setSslConfiguration(*tls);
-            m_srv.reset(s);
-        } else {
-            m_srv.reset(new QTcpServer(this));
-        }
-        connect(m_srv.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *s = m_srv->nextPendingConnection())
-                servir(s);
-        });
-        return m_srv->listen(QHostAddress::LocalHost, 0);
-    }
-    QString url(const QString &esquema = "http") const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(esquema).arg(m_srv->serverPort());
-    }
-
-private:
-    void servir(QTcpSocket *s)
-    {
-        auto buf = std::make_shared<QByteArray>();
-        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QTcpSocket::readyRead, this, [this, s, buf] {
-            buf->append(s->readAll());
-            const int fim = buf->indexOf("\r\n\r\n");
-            if (fim < 0)
-                return;
-            PedidoHttp p;
-            const QList<QByteArray> linhas = buf->left(fim).split('\n');
-            p.linha = linhas.value(0).trimmed();
-            for (int i = 1; i < linhas.size(); ++i) {
-                const int dp = linhas.at(i).indexOf(':');
-                if (dp > 0)
-                    p.cabecalhos.insert(linhas.at(i).left(dp).trimmed().toLower(), linhas.at(i).mid(dp + 1).trimmed());
-            }
-            const int tamanho = p.cabecalhos.value("content-length").toInt();
-            if (buf->size() < fim + 4 + tamanho)
-                return;
-            p.corpo = buf->mid(fim + 4, tamanho);
-            buf->clear();
-            pedidos.append(p);
-            const RespostaHttp r = responder(p);
-            if (r.silencio)
-                return;
-            s->write("HTTP/1.1 " + QByteArray::number(r.estado) + " X\r\nContent-Type: " + r.tipo
-                     + "\r\nContent-Length: " + QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n"
-                     + r.extra + "\r\n" + r.corpo);
-            s->disconnectFromHost();
-        });
-    }
-
-    std::unique_ptr<QTcpServer> m_srv;
-};
 
 int s_beeps = 0;
 void contarBeep()
@@ -184,14 +102,14 @@ void TstMonitorCentral::modoCentral()
 void TstMonitorCentral::pedidoGet()
 {
     configurarCentral("  " + m_central->url() + "  ");
-    m_central->responder = [](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [](const PedidoCentral &) {
+        RespostaCentral r;
         r.corpo = R"({"ok":true,"pedidos":[{"id":5,"mesa":"3"}],"pendentes":[{"codigo":"W1"}],"aceita_pedidos":true})";
         return r;
     };
     const QVariantMap r = m_t->db().producaoAbertosQml(4);
     QCOMPARE(m_central->pedidos.size(), 1);
-    const PedidoHttp &p = m_central->pedidos.at(0);
+    const PedidoCentral &p = m_central->pedidos.at(0);
     QCOMPARE(p.linha, QByteArray("GET /api/sync/ementa_monitor.php?acao=abertos&seccao_id=4 HTTP/1.1"));
     QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + kChave.toUtf8());
     QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("application/json"));
@@ -205,8 +123,8 @@ void TstMonitorCentral::pedidoGet()
 void TstMonitorCentral::pedidoPost()
 {
     QCOMPARE(m_t->db().producaoEstadoQml(7, "pronto"), (QVariantMap{{"ok", true}, {"erro", QString()}}));
-    m_central->responder = [](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [](const PedidoCentral &) {
+        RespostaCentral r;
         r.corpo = R"({"ok":true,"id":12})";
         return r;
     };
@@ -244,8 +162,8 @@ void TstMonitorCentral::respostas()
     QFETCH(QByteArray, tipo);
     QFETCH(QString, erro);
     QFETCH(bool, ligada);
-    m_central->responder = [&](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [&](const PedidoCentral &) {
+        RespostaCentral r;
         r.estado = estado;
         r.corpo = corpo;
         r.tipo = tipo;
@@ -267,8 +185,8 @@ void TstMonitorCentral::respostas()
 void TstMonitorCentral::respostaTardia()
 {
     bool calar = false;
-    m_central->responder = [&calar](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [&calar](const PedidoCentral &) {
+        RespostaCentral r;
         r.silencio = std::exchange(calar, false);
         r.corpo = R"({"ok":true,"seccoes":[{"id":1}],"aceita_pedidos":false})";
         return r;
@@ -326,8 +244,8 @@ void TstMonitorCentral::redireccaoParaOutraOrigem()
 {
     CentralFalsa outra;
     QVERIFY(outra.iniciar());
-    m_central->responder = [&outra](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [&outra](const PedidoCentral &) {
+        RespostaCentral r;
         r.estado = 307;
         r.corpo.clear();
         r.extra = "Location: " + outra.url().toUtf8() + "/api/sync/ementa_monitor.php\r\n";
@@ -345,14 +263,9 @@ void TstMonitorCentral::https()
 {
     MaterialAT material;
     QVERIFY2(material.criar(), qPrintable(material.erro));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(material.f("servidor.crt")).value(0));
-    QFile k(material.f("servidor.key"));
-    QVERIFY(k.open(QIODevice::ReadOnly));
-    tls.setPrivateKey(QSslKey(k.readAll(), QSsl::Rsa));
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     CentralFalsa segura;
-    QVERIFY(segura.iniciar(&tls));
+    QVERIFY(segura.iniciarTls(
+        CentralFalsa::configuracaoTls(material.f("servidor.crt"), material.f("servidor.key"))));
     configurarCentral(segura.url("https"));
 
     // Not yet trusted: the certificate check refuses the server.
@@ -401,8 +314,8 @@ void TstMonitorCentral::pin()
     QFETCH(QByteArray, resposta);
     QFETCH(QString, pin);
     QVERIFY(m_t->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (77, 'Chefe', '4321', 1, 1)"));
-    m_central->responder = [resposta](const PedidoHttp &) {
-        RespostaHttp r;
+    m_central->responder = [resposta](const PedidoCentral &) {
+        RespostaCentral r;
         if (resposta.isEmpty()) {
             r.estado = 502;
             r.tipo = "text/html";

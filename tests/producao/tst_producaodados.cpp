@@ -164,9 +164,10 @@ void TstProducaoDados::anulacoes()
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
 
     QVERIFY(db.registarAnulacao(4, "Mesa 4",
-                                {{9101, "C9101", "Bitoque", "Cozinha", 2.0}, {9108, "C9108", "Imperial", "Bar", 0.0}},
+                                {{9101, "C9101", "Bitoque", "Cozinha", 2.0, {}, {}},
+                                 {9108, "C9108", "Imperial", "Bar", 0.0, {}, {}}},
                                 3, erro));
-    QVERIFY(db.registarAnulacao(0, "Balcão", {{9108, "C9108", "Imperial", "Bar", 0.5}}, 3, erro));
+    QVERIFY(db.registarAnulacao(0, "Balcão", {{9108, "C9108", "Imperial", "Bar", 0.5, {}, {}}}, 3, erro));
     QSqlQuery q(db.ligacao());
     QVERIFY(q.exec("SELECT mesa_id, mesa_nome, artigo_id, codigo, designacao, seccao, qtd, num_operador, "
                    "length(uid), criado_em IS NOT NULL FROM pedido_anulacoes ORDER BY id"));
@@ -190,7 +191,9 @@ void TstProducaoDados::anulacoesTudoOuNada()
                       "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
     QString erro;
     QVERIFY(!m_t->db().registarAnulacao(
-        4, "Mesa 4", {{9101, "C9101", "Bitoque", "Cozinha", 1.0}, {9108, "C9108", "Imperial", "Bar", 1.0}}, 3, erro));
+        4, "Mesa 4",
+        {{9101, "C9101", "Bitoque", "Cozinha", 1.0, {}, {}}, {9108, "C9108", "Imperial", "Bar", 1.0, {}, {}}}, 3,
+        erro));
     QVERIFY(erro.contains("recusada"));
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
 }

@@ -4,6 +4,9 @@
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QtTest>
 #include <QTextDocument>
 
@@ -25,6 +28,17 @@ private:
 };
 
 namespace {
+// A real picture file as the encoder writes it.
+QByteArray codificada(const char *formato)
+{
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    return img.save(&buf, formato) ? b : QByteArray();
+}
+
 QByteArray png(int n = 16)
 {
     QByteArray b("\x89PNG\r\n\x1a\n", 8);
@@ -57,6 +71,15 @@ void TstImagens::conteudo_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("imagem");
+    for (const char *formato : {"png", "jpg", "bmp", "webp"})
+        if (QImageWriter::supportedImageFormats().contains(formato))
+            QTest::addRow("%s codificado", formato) << codificada(formato) << true;
+    QTest::newRow("gif 1x1") << QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,"
+                                           "\0\0\0\0\x01\0\x01\0\0\x02\x02" "D\x01\0;", 43)
+                             << true;
+    QTest::newRow("svg documento") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>")
+                                   << true;
     QTest::newRow("png 8 bytes") << png(8) << true;
     QTest::newRow("png 7 bytes") << QByteArray("\x89PNG\r\n\x1a", 7) << false;
     QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JF", 8) << true;
@@ -171,7 +194,8 @@ void TstImagens::descarga()
     QVERIFY(!QFile::exists(pasta + "/ausente.png"));
 
     const QString erro = r.value("erro").toString();
-    QVERIFY(erro.contains("falso.png, ausente.png"));
+    QVERIFY2(erro.contains("falso.png (" + I18n::t("sync.imagem_conteudo_invalido") + "), ausente.png"),
+             qPrintable(erro));
     QCOMPARE(r.value("resumo").toString().split('\n').size(), 2);
     QCOMPARE(r.value("resumo").toString().split('\n').at(1), erro);
 

@@ -27,6 +27,7 @@ private slots:
     void compraCustoMedio_data();
     void compraCustoMedio();
     void compraLinhasTotaisEIva();
+    void nomeComPercentagem();
     void compraDeposito_data();
     void compraDeposito();
     void compraNumeracaoPorPosto();
@@ -701,6 +702,16 @@ void TstCompras::comprasAbertasDeUmFornecedor()
                                   QStringLiteral("CP 1/1 %1 20 0 0").arg(dia(7))}));
     QVERIFY(db().fornecedorComprasAbertoQml(a + " ").isEmpty());
     QVERIFY(db().fornecedorComprasAbertoQml("outro").isEmpty());
+}
+
+void TstCompras::nomeComPercentagem()
+{
+    // A supplier named "A%1" stays so in the audit text: it is built in one pass.
+    const int a = artigo(*m_bd, "A1", 0, 0);
+    const QVariantMap r = comprar(fornecedor(*m_bd, "A%1"), {linha(a, 1)});
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(m_bd->valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'compra'").toString(),
+             QStringLiteral("CP 1/1 — A%1 — 1 linha(s)"));
 }
 
 QTEST_MAIN(TstCompras)

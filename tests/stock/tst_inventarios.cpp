@@ -2,9 +2,16 @@
 
 #include "i18n/I18n.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace fixture;
 
@@ -28,6 +35,11 @@ private slots:
     void importarRecusaNadaRegista();
     void importarSomarOuSubstituir();
     void importarCaminhoEUrl();
+    void importarCodificacao_data();
+    void importarCodificacao();
+    void importarSoFicheirosNormais_data();
+    void importarSoFicheirosNormais();
+    void importarGrandeNaoPara();
 
 private:
     DatabaseManager &db() { return m_bd->db(); }
@@ -332,6 +344,13 @@ void TstInventarios::importarRecusaNadaRegista_data()
                                          << I18n::t("inv.erro_linha", {{"linha", 2}});
     QTest::newRow("quantidade ilegível") << QByteArray("codigo;qtd\n\nABC;1\nX1;1e3") << false
                                          << I18n::t("inv.erro_linha", {{"linha", 4}});
+    QTest::newRow("quantidade acima do limite") << QByteArray("ABC;1\nX1;100000.5") << false
+                                                << I18n::t("inv.erro_linha_qtd", {{"linha", 2}, {"maximo", "100000"}});
+    QTest::newRow("quantidade de 27 algarismos")
+        << QByteArray("X1;100000000000000000000000000") << false
+        << I18n::t("inv.erro_linha_qtd", {{"linha", 1}, {"maximo", "100000"}});
+    QTest::newRow("total acima do limite") << QByteArray("X1;60000\nX1;60000") << false
+                                           << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", I18n::t("inv.erro_qtd")}});
     QTest::newRow("total negativo") << QByteArray("ABC;2\nX1;1\nX1;-3") << false
                                     << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", I18n::t("inv.erro_qtd")}});
     QTest::newRow("inventário fechado") << QByteArray("5601;2\nX1;1") << true
@@ -375,6 +394,118 @@ void TstInventarios::importarCaminhoEUrl()
     const QVariantMap r = db().inventarioImportarQml(id, m_dir.filePath("nao-existe.csv"), true);
     QVERIFY(!r.value("ok").toBool());
     QVERIFY(r.value("erro").toString().startsWith(I18n::t("inv.erro_ficheiro", {{"erro", ""}})));
+}
+
+void TstInventarios::importarCodificacao_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<QString>("codificacao"); // empty: refused
+    QTest::addColumn<QString>("resultado");   // the code not found, or the refusal's detail
+    QTest::newRow("UTF-8") << QByteArray("ABC;1\nCAF\xC3\x89;2") << "UTF-8" << QString::fromUtf8("CAFÉ");
+    QTest::newRow("UTF-8 com BOM") << QByteArray("\xEF\xBB\xBF" "CAF\xC3\x89;2") << "UTF-8" << QString::fromUtf8("CAFÉ");
+    QTest::newRow("Windows-1252") << QByteArray("ABC;1\nCAF\xC9;2") << "Windows-1252" << QString::fromUtf8("CAFÉ");
+    QTest::newRow("Windows-1252 com euro") << QByteArray("\x80X;1") << "Windows-1252" << QString::fromUtf8("€X");
+    QTest::newRow("byte sem carácter em Windows-1252") << QByteArray("CAF\x81;1") << "" << "Windows-1252";
+    QTest::newRow("BOM com UTF-8 errado") << QByteArray("\xEF\xBB\xBF" "CAF\xC9;1") << "" << "UTF-8";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "A\0B\0;\0" "1\0", 10) << "" << "UTF-16";
+    QTest::newRow("binário") << QByteArray("ABC;1\n\0\0\0", 9) << "" << "NUL";
+}
+
+void TstInventarios::importarCodificacao()
+{
+    QFETCH(QByteArray, conteudo);
+    QFETCH(QString, codificacao);
+    QFETCH(QString, resultado);
+    const qint64 id = abrir();
+    const QVariantMap r = db().inventarioImportarQml(id, ficheiro(conteudo), false);
+    if (codificacao.isEmpty()) {
+        QCOMPARE(r, (QVariantMap{{"ok", false}, {"erro", I18n::t("inv.erro_codificacao", {{"detalhe", resultado}})}}));
+        QCOMPARE(contagens(id), QString());
+        return;
+    }
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("codificacao").toString(), codificacao);
+    QCOMPARE(r.value("naoEncontrados").toStringList(), QStringList{resultado});
+    // The summary says when the file was not UTF-8.
+    QCOMPARE(r.value("aviso").toString(), codificacao == "UTF-8" ? QString()
+                                                                 : I18n::t("inv.aviso_codificacao", {{"codificacao", codificacao}}));
+}
+
+void TstInventarios::importarSoFicheirosNormais_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("pasta") << "pasta";
+    QTest::newRow("dispositivo") << "dispositivo";
+    QTest::newRow("maior do que 20 MB") << "grande";
+    QTest::newRow("ligação para um ficheiro") << "ligacao";
+}
+
+void TstInventarios::importarSoFicheirosNormais()
+{
+    QFETCH(QString, tipo);
+    const qint64 id = abrir();
+    QString caminho = m_dir.filePath("especial_" + tipo);
+    QString erro;
+    if (tipo == "fifo") {
+#ifdef Q_OS_WIN
+        QSKIP("no FIFO here");
+#else
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+        erro = I18n::t("inv.erro_nao_ficheiro", {{"caminho", caminho}});
+#endif
+    } else if (tipo == "pasta") {
+        QVERIFY(QDir().mkpath(caminho));
+        erro = I18n::t("inv.erro_nao_ficheiro", {{"caminho", caminho}});
+    } else if (tipo == "dispositivo") {
+        caminho = "/dev/zero";
+        if (!QFile::exists(caminho))
+            QSKIP("no /dev/zero");
+        erro = I18n::t("inv.erro_nao_ficheiro", {{"caminho", caminho}});
+    } else if (tipo == "grande") {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("X1;1\n") == 5);
+        QVERIFY(f.resize(20 * 1024 * 1024 + 1));
+        erro = I18n::t("inv.erro_ficheiro_grande", {{"tamanho", "20.0"}, {"maximo", "20"}});
+    } else {
+        QVERIFY(QFile::link(ficheiro("X1;3\n"), caminho));
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    const QVariantMap r = db().inventarioImportarQml(id, caminho, false);
+    QVERIFY2(relogio.elapsed() < 5000, "the import waited on the file");
+    if (erro.isEmpty()) {
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+        QCOMPARE(contagens(id), QStringLiteral("X1=3"));
+    } else {
+        QCOMPARE(r, (QVariantMap{{"ok", false}, {"erro", erro}}));
+        QCOMPARE(contagens(id), QString());
+    }
+}
+
+void TstInventarios::importarGrandeNaoPara()
+{
+    // A file near the cap is read off the GUI thread: its timers keep running.
+    QByteArray conteudo;
+    conteudo.reserve(19 * 1024 * 1024);
+    int n = 0;
+    while (conteudo.size() < 19 * 1024 * 1024)
+        conteudo += "Z" + QByteArray::number(n++ % 5000) + ";1\n";
+    const QString f = ficheiro(conteudo);
+    const qint64 id = abrir();
+    int batidas = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&batidas] { ++batidas; });
+    relogio.start(5);
+    QElapsedTimer tempo;
+    tempo.start();
+    const QVariantMap r = db().inventarioImportarQml(id, f, false);
+    const qint64 ms = tempo.elapsed();
+    relogio.stop();
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("lidas").toInt(), n);
+    QVERIFY2(batidas > 0, qPrintable(QStringLiteral("no timer ran during %1 ms").arg(ms)));
 }
 
 QTEST_MAIN(TstInventarios)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Capturas.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -203,6 +205,48 @@ struct Dialogos {
                                 QuandoModal<QDialog>::Sempre};
     explicit Dialogos(QList<std::function<void(QDialog *)>> a = {}) : acoes(std::move(a)) {}
 };
+
+// Every modal dialog that opens while it lives, in turn (a message box and a
+// file dialog count): recorded, then given the next action; one with no
+// action left is rejected and its class added to inesperados.
+struct ModaisPorOrdem {
+    struct Visto {
+        QString classe, titulo, texto; // texto: a message box's text
+    };
+    QList<Visto> vistos;
+    QList<std::function<void(QDialog *)>> acoes;
+    QStringList inesperados;
+    QuandoModal<QDialog> quando{[this](QDialog *d) {
+                                    auto *caixa = qobject_cast<QMessageBox *>(d);
+                                    vistos << Visto{QString::fromLatin1(d->metaObject()->className()), d->windowTitle(),
+                                                    caixa ? caixa->text() : QString()};
+                                    if (acoes.isEmpty()) {
+                                        inesperados << vistos.last().classe;
+                                        d->reject();
+                                        return;
+                                    }
+                                    acoes.takeFirst()(d);
+                                },
+                                QuandoModal<QDialog>::Sempre};
+};
+
+// True when no window is waiting: the events already posted are handled
+// first (a window opened through the event loop shows by then), then no
+// modal window is active and no dialog is visible. A deterministic "nothing
+// opened", in place of a wait.
+inline bool nenhumaJanelaAberta()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (QApplication::activeModalWidget())
+        return false;
+    const auto janelas = QApplication::topLevelWidgets();
+    for (QWidget *w : janelas) {
+        if (w->isVisible() && qobject_cast<QDialog *>(w))
+            return false;
+    }
+    return true;
+}
 
 inline void clicarEm(QDialog *d, const QString &nomeOuTexto)
 {

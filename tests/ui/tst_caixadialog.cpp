@@ -41,6 +41,7 @@ private slots:
     void linhasDeTexto();
     void seccoesDoFecho();
     void htmlEscapado();
+    void textosComPercentagem();
     void larguraDobrada();
     void impressaoTalao_data();
     void impressaoTalao();
@@ -355,6 +356,19 @@ void TstCaixaDialog::htmlEscapado()
     CaixaReciboDialog f(7, "A<", "a", "R&", "f", r, 100, false, 0, 0);
     QVERIFY(!f.html().contains("<script>"));
     QVERIFY(f.html().contains("A&lt;"));
+}
+
+void TstCaixaDialog::textosComPercentagem()
+{
+    // Data holding "%1" stays as it is: the slip texts are built in one pass.
+    CaixaReciboDialog m(3, "Saída %1", "Ana", "01/01/2025 10:00:00", 5, "", 45);
+    QVERIFY2(m.html().contains(QString::fromUtf8("SAÍDA %1 DE CAIXA #3")), qPrintable(m.html()));
+    QVERIFY2(m.textoTalao().contains("SAIDA %1 DE CAIXA #3"), qPrintable(m.textoTalao()));
+    ResumoFechoCaixa r = resumoCheio();
+    r.porMetodo = {{"MB %1", 2, 10}};
+    CaixaReciboDialog f(7, "A", "a", "R", "f", r, 100, false, 0, 0);
+    QVERIFY2(f.html().contains("<td>MB %1</td><td class=\"center\">2</td>"), qPrintable(f.html()));
+    QVERIFY2(f.textoTalao().contains("MB %1 (2)"), qPrintable(f.textoTalao()));
 }
 
 void TstCaixaDialog::larguraDobrada()

@@ -23,20 +23,7 @@ private slots:
     void login_data();
     void login();
     void dialogos();
-
-private:
-    void guardar(const QPixmap &pm, const QString &nome);
 };
-
-void TstCapturas::guardar(const QPixmap &pm, const QString &nome)
-{
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-}
 
 void TstCapturas::login_data()
 {
@@ -74,7 +61,7 @@ void TstCapturas::login()
     const QRectF cena = vista->sceneRect();
     QVERIFY(cena.width() <= vista->viewport()->width());
     QVERIFY(cena.height() <= vista->viewport()->height());
-    guardar(w.grab(), ficheiro);
+    guardarCaptura(w.grab(), ficheiro);
 }
 
 void TstCapturas::dialogos()
@@ -91,31 +78,31 @@ void TstCapturas::dialogos()
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardar(d.grab(), "teclado_numerico.png");
+        guardarCaptura(d.grab(), "teclado_numerico.png");
     }
     {
         TextoNumericoDialog d(QStringLiteral("NIF"), QStringLiteral("PT 123 456 789"), &janela, 9);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardar(d.grab(), "teclado_texto_numerico.png");
+        guardarCaptura(d.grab(), "teclado_texto_numerico.png");
     }
     {
         AlfanumericoKeypadDialog d(QStringLiteral("Nome do cliente"), QStringLiteral("Café Central"), &janela, 60);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardar(d.grab(), "teclado_alfanumerico.png");
+        guardarCaptura(d.grab(), "teclado_alfanumerico.png");
         auto *simbolos = achar<QPushButton>(&d, "simbolos");
         QVERIFY(simbolos);
         simbolos->click();
-        guardar(d.grab(), "teclado_alfanumerico_simbolos.png");
+        guardarCaptura(d.grab(), "teclado_alfanumerico_simbolos.png");
     }
     QuandoModal<QDialog> dialogo([&](QDialog *d) {
         QTest::keyClicks(d, "482916");
         QCoreApplication::processEvents();
         QVERIFY(d->height() <= 768 && d->width() <= 1366);
-        guardar(d->grab(), "pin_alterar.png");
+        guardarCaptura(d->grab(), "pin_alterar.png");
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QVERIFY(!dialogoAlterarPinObrigatorio(&janela, &t.db(), 1, QStringLiteral("Gestor"), QStringLiteral("0000")));

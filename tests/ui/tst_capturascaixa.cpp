@@ -75,16 +75,12 @@ void TstCapturasCaixa::guardar(QWidget *w, const QString &nome)
     QVERIFY(!dlg.isNull());
     QVERIFY2(dlg.width() <= m_tamanho.width() && dlg.height() <= m_tamanho.height(),
              qPrintable(QStringLiteral("%1: %2x%3").arg(nome).arg(dlg.width()).arg(dlg.height())));
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
     QPixmap ecra(m_tamanho);
     ecra.fill(QColor(QStringLiteral("#0b1220")));
     QPainter p(&ecra);
     p.drawPixmap((m_tamanho.width() - dlg.width()) / 2, (m_tamanho.height() - dlg.height()) / 2, dlg);
     p.end();
-    QDir().mkpath(pasta);
-    QVERIFY(ecra.save(pasta + QLatin1Char('/') + nome + m_sufixo + QStringLiteral(".png")));
+    guardarCaptura(ecra, nome + m_sufixo + QStringLiteral(".png"));
 }
 
 void TstCapturasCaixa::ecras_data()

@@ -15,17 +15,6 @@ private slots:
     void dialogos();
     void acoes_data();
     void acoes();
-
-private:
-    static void guardar(const QPixmap &pm, const QString &nome)
-    {
-        QVERIFY(!pm.isNull());
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (pasta.isEmpty())
-            return;
-        QDir().mkpath(pasta);
-        QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-    }
 };
 
 namespace {
@@ -98,7 +87,7 @@ void TstCapturasComanda::ecra()
         e.c->mostrarNivel(2, QStringLiteral("Comida"), true);
     }
     QCoreApplication::processEvents();
-    guardar(e.c->grab(), estado + QStringLiteral(".png"));
+    guardarCaptura(e.c->grab(), estado + QStringLiteral(".png"));
 }
 
 void TstCapturasComanda::dialogos()
@@ -109,7 +98,7 @@ void TstCapturasComanda::dialogos()
     const auto captar = [](const QString &nome) {
         return [nome](QDialog *d) {
             QCoreApplication::processEvents();
-            guardar(d->grab(), nome);
+            guardarCaptura(d->grab(), nome);
             d->reject();
         };
     };
@@ -139,7 +128,7 @@ void TstCapturasComanda::dialogos()
         Dialogos d({captar(QStringLiteral("comanda_escolher_artigo.png"))});
         d.botoes = {[](QMessageBox *m) -> QAbstractButton * {
             QCoreApplication::processEvents();
-            guardar(m->grab(), QStringLiteral("comanda_codigo_nao_encontrado.png"));
+            guardarCaptura(m->grab(), QStringLiteral("comanda_codigo_nao_encontrado.png"));
             return botaoComTexto(I18n::t("comanda.atribuir_artigo_existente"))(m);
         }};
         e.c->campoCodigo->setText(QStringLiteral("5601234567890"));
@@ -186,7 +175,7 @@ void TstCapturasComanda::acoes()
             QPainter p(&ecra);
             p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
             p.end();
-            guardar(ecra, nome + sufixo + QStringLiteral(".png"));
+            guardarCaptura(ecra, nome + sufixo + QStringLiteral(".png"));
             d->reject();
         };
     };

@@ -20,21 +20,7 @@ private slots:
     void caixaServidorIndisponivel_data();
     void caixaServidorIndisponivel();
     void dialogoChaveRede();
-
-private:
-    void guardar(QWidget *w, const QString &nome);
 };
-
-void TstEcrasRede::guardar(QWidget *w, const QString &nome)
-{
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-}
 
 void TstEcrasRede::alterarServidorAplica_data()
 {
@@ -75,7 +61,7 @@ void TstEcrasRede::alterarServidorAplica()
         DialogoAlterarServidor ecra(QStringLiteral("servidor-da-cozinha-principal.loja.local"), 8790);
         ecra.findChild<QLineEdit *>(QStringLiteral("chave"))->setText(QStringLiteral("ABCD-EFGH-JKMN-PQRS-TUVW-XYZ2-3456"));
         ecra.show();
-        guardar(&ecra, QStringLiteral("rede_alterar_servidor.png"));
+        guardarCaptura(&ecra, QStringLiteral("rede_alterar_servidor.png"));
         // Touch targets and nothing clipped.
         for (QLineEdit *e : ecra.findChildren<QLineEdit *>())
             QVERIFY(e->height() >= 40);
@@ -101,7 +87,7 @@ void TstEcrasRede::caixaServidorIndisponivel()
         texto = m->text();
         predefinido = m->defaultButton() ? m->defaultButton()->text() : QString();
         if (QTest::currentDataTag() == QLatin1String("tentar"))
-            guardar(m, QStringLiteral("rede_servidor_indisponivel.png"));
+            guardarCaptura(m, QStringLiteral("rede_servidor_indisponivel.png"));
         for (QAbstractButton *b : m->buttons())
             if (b->text() == botao)
                 b->click();
@@ -124,7 +110,7 @@ void TstEcrasRede::dialogoChaveRede()
     QCOMPARE(ChaveRede::normalizar(mostrada), ChaveRede::ler(t.pasta()));
     QCOMPARE(mostrada, ChaveRede::formatar(ChaveRede::ler(t.pasta())));
     d.show();
-    guardar(&d, QStringLiteral("rede_chave.png"));
+    guardarCaptura(&d, QStringLiteral("rede_chave.png"));
 
     // A key file that cannot be read is reported, never replaced.
     QFile::remove(ChaveRede::caminho(t.pasta()));
@@ -133,7 +119,7 @@ void TstEcrasRede::dialogoChaveRede()
     QVERIFY(ChaveRede::normalizar(erro.findChild<QLabel *>(QStringLiteral("chave"))->text()).isEmpty());
     QVERIFY(QFileInfo(ChaveRede::caminho(t.pasta())).isDir());
     erro.show();
-    guardar(&erro, QStringLiteral("rede_chave_erro.png"));
+    guardarCaptura(&erro, QStringLiteral("rede_chave_erro.png"));
 }
 
 QTEST_MAIN(TstEcrasRede)

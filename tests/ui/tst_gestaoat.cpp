@@ -1,4 +1,6 @@
+#include "Capturas.h"
 #include "TestSupport.h"
+#include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
 
 #include "app/Relogio.h"
@@ -14,9 +16,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -59,47 +61,6 @@ public:
     void atualizarDocumentos() override { ++atualizacoes; }
 };
 
-void guardar(QWidget *w, const QString &nome)
-{
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    w->grab().save(pasta + QLatin1Char('/') + nome);
-}
-
-// Runs each step on the next modal window that opens, in order. A window
-// left without a step is rejected and recorded as unexpected.
-class Guiao : public QObject {
-public:
-    using Passo = std::function<void(QWidget *)>;
-    QList<Passo> passos;
-    QStringList inesperados;
-    Guiao()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *m = QApplication::activeModalWidget();
-            if (!m || m == m_ultimo || !m->isVisible())
-                return;
-            m_ultimo = m;
-            if (passos.isEmpty()) {
-                inesperados << QString::fromLatin1(m->metaObject()->className());
-                if (auto *d = qobject_cast<QDialog *>(m))
-                    d->reject();
-                return;
-            }
-            const Passo p = passos.takeFirst();
-            p(m);
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-    QWidget *m_ultimo = nullptr;
-};
-
 QPushButton *botaoOk(QWidget *d)
 {
     return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
@@ -140,7 +101,7 @@ void TstGestaoAt::pagina()
     QCOMPARE(desc->text(), I18n::t("gestao.at_saft_desc"));
     QVERIFY(desc->geometry().right() <= saft->width());
     QVERIFY(desc->heightForWidth(desc->width()) <= desc->height());
-    guardar(&g, "gestao_at.png");
+    guardarCaptura(&g, "gestao_at.png");
 }
 
 void TstGestaoAt::periodoPorOmissao_data()
@@ -164,8 +125,8 @@ void TstGestaoAt::periodoPorOmissao()
     Relogio::definir(&relogio);
     GestaoTeste g(&t.db());
     QStringList vistos;
-    Guiao guiao;
-    guiao.passos << [&](QWidget *d) {
+    ModaisPorOrdem guiao;
+    guiao.acoes << [&](QWidget *d) {
         auto *de = d->findChild<QDateEdit *>("saftDe");
         auto *ate = d->findChild<QDateEdit *>("saftAte");
         const auto periodo = [&] { return de->date().toString(Qt::ISODate) + ' ' + ate->date().toString(Qt::ISODate); };
@@ -175,7 +136,7 @@ void TstGestaoAt::periodoPorOmissao()
         d->findChild<QPushButton *>("saftMesAnterior")->click();
         vistos << periodo();
         if (QTest::currentDataTag() == QLatin1String("janeiro"))
-            guardar(d, "gestao_at_saft_periodo.png");
+            guardarCaptura(d, "gestao_at_saft_periodo.png");
         static_cast<QDialog *>(d)->reject();
     };
     g.dialogoSaft();
@@ -191,8 +152,8 @@ void TstGestaoAt::recusaSemGravar()
     GestaoTeste g(&t.db());
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
-    Guiao guiao;
-    guiao.passos << [&](QWidget *d) {
+    ModaisPorOrdem guiao;
+    guiao.acoes << [&](QWidget *d) {
         d->findChild<QDateEdit *>("saftDe")->setDate(QDate(2025, 12, 31));
         d->findChild<QDateEdit *>("saftAte")->setDate(QDate(2026, 1, 1));
         botaoOk(d)->click();
@@ -216,8 +177,8 @@ void TstGestaoAt::gravarCanceladoNadaEscreve()
     GestaoTeste g(&t.db());
     QTemporaryDir pasta;
     bool viuGravar = false;
-    Guiao guiao;
-    guiao.passos << [&](QWidget *d) { botaoOk(d)->click(); } << [&](QWidget *m) {
+    ModaisPorOrdem guiao;
+    guiao.acoes << [&](QWidget *d) { botaoOk(d)->click(); } << [&](QWidget *m) {
         auto *f = qobject_cast<QFileDialog *>(m);
         QVERIFY(f);
         viuGravar = true;
@@ -261,22 +222,23 @@ void TstGestaoAt::gravarIgualAExportacao()
     const QString destino = pasta.path() + "/escolhido.xml";
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
-    Guiao guiao;
-    guiao.passos << [&](QWidget *d) {
+    ModaisPorOrdem guiao;
+    guiao.acoes << [&](QWidget *d) {
         d->findChild<QDateEdit *>("saftDe")->setDate(de);
         d->findChild<QDateEdit *>("saftAte")->setDate(hoje);
         botaoOk(d)->click();
     } << [&](QWidget *m) {
         auto *f = qobject_cast<QFileDialog *>(m);
         QVERIFY(f);
-        f->selectFile(destino);
+        // Typed as a user would: selectFile leaves a name field that has the focus alone.
+        f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(destino);
         QMetaObject::invokeMethod(f, "accept");
     } << [&](QWidget *m) {
         auto *caixa = qobject_cast<QMessageBox *>(m);
         QVERIFY(caixa);
         texto = caixa->text();
         icone = caixa->icon();
-        guardar(caixa, comDocumento ? "gestao_at_saft_ok.png" : "gestao_at_saft_avisos.png");
+        guardarCaptura(caixa, comDocumento ? "gestao_at_saft_ok.png" : "gestao_at_saft_avisos.png");
         caixa->accept();
     };
     g.dialogoSaft();
@@ -331,12 +293,12 @@ void TstGestaoAt::auditoria()
     g.definirOperador(5);
     bool imprimirAtivo = true;
     QString relatorio;
-    Guiao guiao;
-    guiao.passos << [&](QWidget *d) {
+    ModaisPorOrdem guiao;
+    guiao.acoes << [&](QWidget *d) {
         imprimirAtivo = botaoOk(d)->isEnabled();
         relatorio = d->findChild<QLabel *>("audTexto")->text();
         if (documentos == 3)
-            guardar(d, "gestao_at_auditoria.png");
+            guardarCaptura(d, "gestao_at_auditoria.png");
         if (imprimirAtivo)
             botaoOk(d)->click();
         else

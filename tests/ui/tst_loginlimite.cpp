@@ -40,14 +40,7 @@ struct Ecra {
     }
     QString erro() { return achar<QLabel>(w.get(), QStringLiteral("erroLabel"))->text(); }
     // Saved where TARVELO_CAPTURAS points, to be looked at.
-    void capturar(const QString &nome)
-    {
-        const QPixmap pm = w->grab();
-        QVERIFY(!pm.isNull());
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (!pasta.isEmpty())
-            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
-    }
+    void capturar(const QString &nome) { guardarCaptura(w->grab(), nome); }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/Artigo.h"
+#include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/caixa/CaixaDialog.h"
@@ -95,6 +96,7 @@ private slots:
     void intervaloSync_data();
     void intervaloSync();
     void temporizadoresSync();
+    void botaoSyncSegueOsPendentes();
     void relogio();
     void capturas_data();
     void capturas();
@@ -478,6 +480,45 @@ void TstMainWindow::temporizadoresSync()
     QVERIFY(!k.botao("syncBotao")->isEnabled());
 }
 
+// Green while configured and nothing waits for upload; one pending row turns
+// it grey within a clock tick.
+void TstMainWindow::botaoSyncSegueOsPendentes()
+{
+    {
+        Janela j([](BdTeste &t) {
+            QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
+            QVERIFY(t.db().configSet("sync_api_key", "chave"));
+            QVERIFY(t.db().configSet("sync_loja_id", "4"));
+        });
+        QPushButton *botao = j.botao("syncBotao");
+        const auto verde = [botao] { return botao->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)); };
+        // With TARVELO_CAPTURAS set to a folder the header's two looks are saved there.
+        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
+        const auto guardar = [&](const QString &nome) {
+            if (pasta.isEmpty())
+                return;
+            QDir().mkpath(pasta);
+            for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
+                j.w->resize(tamanho);
+                QCoreApplication::processEvents();
+                QVERIFY(j.w->grab().save(pasta + "/" + nome + (tamanho.width() == 1920 ? "_1920" : "") + ".png"));
+            }
+        };
+        QVERIFY(verde());
+        QVERIFY(botao->isEnabled());
+        j.entrar(10, QStringLiteral("Ana"));
+        guardar(QStringLiteral("main_sync_enviado"));
+        QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
+        QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
+        guardar(QStringLiteral("main_sync_pendente"));
+        QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
+    }
+    // Not configured: grey whatever is pending.
+    Janela k;
+    QVERIFY(!k.botao("syncBotao")->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)));
+}
+
 void TstMainWindow::relogio()
 {
     Janela j;
@@ -515,7 +556,6 @@ void TstMainWindow::capturas()
     });
     j.w->resize(tamanho);
     QCoreApplication::processEvents();
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     auto guardar = [&](const QString &nome) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -525,10 +565,7 @@ void TstMainWindow::capturas()
         QVERIFY(area);
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
-        }
+        guardarCaptura(pm, nome + sufixo + QStringLiteral(".png"));
     };
     guardar(QStringLiteral("main_login"));
     // Sizes the style sheets must not undo.

@@ -111,7 +111,6 @@ private:
     QTemporaryDir pastaDefinicoes;
     void inserir(BdTeste &b, const QString &nome, int ordem, const QString &tipo = QStringLiteral("rede"),
                  const QString &destino = QString(), bool ativo = true);
-    void guardar(const QPixmap &pm, const QString &nome);
 };
 
 void TstPaginaBalancas::initTestCase()
@@ -134,16 +133,6 @@ void TstPaginaBalancas::inserir(BdTeste &b, const QString &nome, int ordem, cons
     QVERIFY2(b.db().gestaoSalvarBalanca(0, nome, tipo, destino, QStringLiteral("generico"), QString(), ordem, ativo,
                                         erro),
              qPrintable(erro));
-}
-
-void TstPaginaBalancas::guardar(const QPixmap &pm, const QString &nome)
-{
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
 }
 
 void TstPaginaBalancas::tabelaListaBalancas()
@@ -444,7 +433,7 @@ void TstPaginaBalancas::editar()
         QuandoModal<QWidget> m([](QWidget *w) { w->close(); });
         tab->setCurrentCell(1, 0);
         p.editarBalanca();
-        QTest::qWait(60);
+        QVERIFY(nenhumaJanelaAberta());
         QCOMPARE(m.vistos, 0);
     }
 }
@@ -542,7 +531,7 @@ void TstPaginaBalancas::lerPeso()
         QuandoModal<QWidget> m([](QWidget *w) { w->close(); });
         p.lerPesoBalanca(2);
         p.lerPesoBalanca(-1);
-        QTest::qWait(30);
+        QVERIFY(nenhumaJanelaAberta());
         QCOMPARE(m.vistos, 0);
     }
 }
@@ -617,7 +606,7 @@ void TstPaginaBalancas::perifericosSemPortas()
     QuandoModal<QWidget> m([](QWidget *w) { w->close(); });
     p.configurarPortaCom(0);
     p.configurarPortaCom(3);
-    QTest::qWait(30);
+    QVERIFY(nenhumaJanelaAberta());
     QCOMPARE(m.vistos, 0);
 }
 
@@ -748,7 +737,7 @@ void TstPaginaBalancas::capturas()
     pb.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pb));
     QVERIFY(!pb.tabela()->horizontalScrollBar()->isVisible());
-    guardar(pb.grab(), QStringLiteral("balancas.png"));
+    guardarCaptura(pb.grab(), QStringLiteral("balancas.png"));
 
     PaginaPerifericos pp(nullptr, []() {
         return QList<ImpressoraInstalada>{{QStringLiteral("EPSON TM-T20III"), true},
@@ -761,19 +750,19 @@ void TstPaginaBalancas::capturas()
     pp.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pp));
     QVERIFY(!pp.tabelaPortas()->horizontalScrollBar()->isVisible());
-    guardar(pp.grab(), QStringLiteral("perifericos.png"));
+    guardarCaptura(pp.grab(), QStringLiteral("perifericos.png"));
 
     const BalancaInfo talho = db.listarBalancasInfo().at(1);
     DialogoBalanca d(talho, &pb);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY(d.width() <= 1366 && d.height() <= 768);
-    guardar(d.grab(), QStringLiteral("balanca_dialogo.png"));
+    guardarCaptura(d.grab(), QStringLiteral("balanca_dialogo.png"));
 
     DialogoPortaCom dc(QStringLiteral("COM4"), lerParametrosPorta(QStringLiteral("COM4")), &pp);
     dc.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dc));
-    guardar(dc.grab(), QStringLiteral("porta_com.png"));
+    guardarCaptura(dc.grab(), QStringLiteral("porta_com.png"));
 }
 
 QTEST_MAIN(TstPaginaBalancas)

@@ -39,7 +39,8 @@ public:
     QStringList impressorasInstaladas() const override { return {QStringLiteral("POS-80")}; }
     QList<PortaSerieInfo> portasSerie() const override
     {
-        return {{QStringLiteral("com3"), QStringLiteral("USB-Serial CH340")}, {QStringLiteral("ttyUSB0"), QString()}};
+        return {{QStringLiteral("com3"), QStringLiteral("USB-Serial CH340"), QString()},
+                {QStringLiteral("ttyUSB0"), QString(), QString()}};
     }
 };
 
@@ -453,7 +454,6 @@ void TstPaginasImpressoras::capturas()
     seccao("Grelhados", cozinha, 3, "monitor");
     seccao("Sobremesas", 0, 4);
 
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     const auto verificar = [&](QWidget *w, const QString &ficheiro) {
         const QImage img = w->grab().toImage();
         QVERIFY(!img.isNull());
@@ -463,10 +463,7 @@ void TstPaginasImpressoras::capturas()
         for (QPushButton *b : w->findChildren<QPushButton *>())
             if (b->isVisible())
                 QVERIFY2(b->height() >= 44, qPrintable(b->text()));
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(img.save(pasta + QLatin1Char('/') + ficheiro));
-        }
+        guardarCaptura(img, ficheiro);
     };
 
     PaginaSeccoesWidget s(&m_t->db());

@@ -60,7 +60,6 @@ private slots:
     void balcaoSemAnulacoes();
 
 private:
-    void guardar(QWidget *w, const QString &nome);
     std::unique_ptr<BdTeste> preparar(ImpressoraFalsa &viva);
 };
 
@@ -72,17 +71,6 @@ void TstProducaoEcra::initTestCase()
 void TstProducaoEcra::cleanupTestCase()
 {
     Relogio::definir(nullptr);
-}
-
-void TstProducaoEcra::guardar(QWidget *w, const QString &nome)
-{
-    const QPixmap pm = w->grab();
-    QVERIFY(!pm.isNull());
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QDir().mkpath(pasta);
-    QVERIFY(pm.save(pasta + QLatin1Char('/') + nome));
 }
 
 std::unique_ptr<BdTeste> TstProducaoEcra::preparar(ImpressoraFalsa &viva)
@@ -128,7 +116,7 @@ void TstProducaoEcra::cartoes()
     QVERIFY(texto.contains("14/03/2026 20:15"));
     QCOMPARE(texto.count("💬"), 1);
     QVERIFY(texto.indexOf("Pedido enviado à produção") < texto.indexOf("Anulações enviadas à produção"));
-    guardar(&d, "producao_cartoes.png");
+    guardarCaptura(&d, "producao_cartoes.png");
 
     auto *fechar = d.findChild<QPushButton *>("fecharProducao");
     QVERIFY(fechar);
@@ -162,12 +150,12 @@ void TstProducaoEcra::despachoMesaEcraEAvisos()
     QString cartoes;
     QuandoModal<ComandaProducaoDialog> dialogo([&](ComandaProducaoDialog *d) {
         cartoes = textoCartoes(d);
-        guardar(d, "producao_dialogo_despacho.png");
+        guardarCaptura(d, "producao_dialogo_despacho.png");
         d->accept();
     });
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardar(m, "producao_aviso_impressora.png");
+        guardarCaptura(m, "producao_aviso_impressora.png");
         responderCaixa(&vistas)(m);
     });
     const bool enviado = enviarComandaMesa(
@@ -198,7 +186,7 @@ void TstProducaoEcra::despachoParado()
     QWidget ecra;
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardar(m, "producao_aviso_nao_enviado.png");
+        guardarCaptura(m, "producao_aviso_nao_enviado.png");
         responderCaixa(&vistas)(m);
     });
     QuandoModal<ComandaProducaoDialog> dialogo([](ComandaProducaoDialog *d) { d->accept(); });

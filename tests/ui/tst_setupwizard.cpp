@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -9,7 +10,6 @@
 #include "ui/setup/SetupWizardDialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -462,19 +461,11 @@ void TstSetupWizard::escape()
     QFETCH(bool, sair);
     Assistente a;
     a.irAte(2);
-    bool perguntou = false;
-    QTimer vigia;
-    connect(&vigia, &QTimer::timeout, this, [&] {
-        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!m || m->objectName() != QLatin1String("perguntaSair"))
-            return;
-        perguntou = true;
+    QuandoModal<QMessageBox> pergunta(QStringLiteral("perguntaSair"), [&](QMessageBox *m) {
         m->button(sair ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    vigia.start(10);
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    vigia.stop();
-    QVERIFY(perguntou);
+    QCOMPARE(pergunta.vistos, 1);
     QCOMPARE(a.d->isVisible(), !sair);
     if (sair)
         QCOMPARE(a.d->result(), int(QDialog::Rejected));
@@ -539,7 +530,6 @@ void TstSetupWizard::capturas()
     Assistente a;
     a.d->setGeometry(QRect(QPoint(0, 0), tamanho));
     QVERIFY(QTest::qWaitForWindowExposed(a.d.get()));
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
     for (int passo = 0; passo < 4; ++passo) {
         a.irAte(passo);
         QCOMPARE(a.indice(), passo);
@@ -548,13 +538,8 @@ void TstSetupWizard::capturas()
         QCoreApplication::processEvents();
         auto *pagina = a.d->findChild<QStackedWidget *>("paginas")->currentWidget();
         QVERIFY(pagina->width() <= tamanho.width());
-        const QPixmap pm = a.d->grab();
-        QVERIFY(!pm.isNull());
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            const QString nome = passo == 0 ? QStringLiteral("setup_wizard") : QStringLiteral("setup_wizard_%1").arg(passo + 1);
-            QVERIFY(pm.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
-        }
+        const QString nome = passo == 0 ? QStringLiteral("setup_wizard") : QStringLiteral("setup_wizard_%1").arg(passo + 1);
+        guardarCaptura(a.d.get(), nome + sufixo + QStringLiteral(".png"));
     }
 
     // The company page refusing a tax number, and the question Escape asks.
@@ -567,22 +552,13 @@ void TstSetupWizard::capturas()
     QCoreApplication::processEvents();
     const QPixmap nif = a.d->grab();
     QPixmap pergunta;
-    QTimer vigia;
-    connect(&vigia, &QTimer::timeout, this, [&] {
-        auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!m || m->objectName() != QLatin1String("perguntaSair"))
-            return;
+    QuandoModal<QMessageBox> responder(QStringLiteral("perguntaSair"), [&](QMessageBox *m) {
         pergunta = m->grab();
         m->button(QMessageBox::No)->click();
     });
-    vigia.start(10);
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    vigia.stop();
-    QVERIFY(!pergunta.isNull());
-    if (!pasta.isEmpty()) {
-        QVERIFY(nif.save(pasta + QStringLiteral("/setup_wizard_2_nif") + sufixo + QStringLiteral(".png")));
-        QVERIFY(pergunta.save(pasta + QStringLiteral("/setup_wizard_sair") + sufixo + QStringLiteral(".png")));
-    }
+    guardarCaptura(nif, QStringLiteral("setup_wizard_2_nif") + sufixo + QStringLiteral(".png"));
+    guardarCaptura(pergunta, QStringLiteral("setup_wizard_sair") + sufixo + QStringLiteral(".png"));
 }
 
 QTEST_MAIN(TstSetupWizard)

@@ -4,6 +4,7 @@
 #include "app/Pastas.h"
 #include "app/TrincoFicheiro.h"
 #include "db/DatabaseManager.h"
+#include "db/PermissoesFicheiro.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
@@ -151,8 +152,12 @@ int executarArranque(const CaixasArranque &caixas)
         return erro(QStringLiteral("A pasta de dados %1 já está a ser usada por outra cópia do Tarvelo POS.\n\n"
                                    "Fecha essa cópia antes de abrir esta.")
                         .arg(pasta));
-    case TrincoFicheiro::Resultado::Erro:
-        return erro(QStringLiteral("Não foi possível usar o ficheiro de bloqueio da pasta de dados.\n\n") + motivo);
+    case TrincoFicheiro::Resultado::Erro: {
+        // A read-only or full disk is named as such.
+        const QString disco = db_textoDiscoSemEscrita(pasta, motivo);
+        return erro(QStringLiteral("Não foi possível usar o ficheiro de bloqueio da pasta de dados.\n\n")
+                    + (disco.isEmpty() ? motivo : disco));
+    }
     }
 
     instalarLogFicheiro(pasta + QStringLiteral("/logs"));

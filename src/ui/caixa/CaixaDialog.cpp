@@ -6,6 +6,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -102,10 +103,10 @@ void CaixaDialog::ajustarTamanho()
         conteudo->setAttribute(Qt::WA_TranslucentBackground);
         conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
         cena = new QGraphicsScene(this);
-        cena->setBackgroundBrush(QColor(QStringLiteral("#1f2937")));
+        cena->setBackgroundBrush(QColor(QStringLiteral(COR_CINZA_800)));
         cena->addWidget(conteudo);
         auto *vista = new PainelEscalavelView(cena, this, true);
-        vista->setStyleSheet(QStringLiteral("background:#1f2937;border:none;"));
+        vista->setStyleSheet(QStringLiteral("background:" COR_CINZA_800 ";border:none;"));
         layoutRaiz->addWidget(vista);
     }
     cena->setSceneRect(0, 0, conteudo->width(), conteudo->height());
@@ -118,21 +119,23 @@ void CaixaDialog::construirPaginaFechada()
 {
     layoutConteudo->addWidget(rotulo(QStringLiteral("\U0001F512"), QStringLiteral("font-size: 46px;")));
     layoutConteudo->addWidget(rotulo(t(QStringLiteral("caixa.fechada_titulo")),
-                                     QStringLiteral("font-size: 20px; font-weight: bold; color: #e0e0e0;")));
+                                     QStringLiteral("font-size: 20px; font-weight: bold; color: " COR_TEXTO ";")));
     layoutConteudo->addWidget(
-        rotulo(t(QStringLiteral("caixa.fechada_sub")), QStringLiteral("font-size: 13px; color: #9ca3af;")));
+        rotulo(t(QStringLiteral("caixa.fechada_sub")), QStringLiteral("font-size: 13px; color: " COR_CINZA_400 ";")));
     auto *abrir = new QPushButton(t(QStringLiteral("caixa.abrir_caixa")));
     abrir->setObjectName(QStringLiteral("btnAbrir"));
     abrir->setMinimumHeight(54);
-    abrir->setStyleSheet(QStringLiteral("QPushButton { background: #1e6b3a; color: white; font-weight: bold;"
+    abrir->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERDE_ESCURO
+                                        "; color: white; font-weight: bold;"
                                         " font-size: 16px; border: none; border-radius: 8px; }"
-                                        " QPushButton:pressed { background: #27ae60; }"));
+                                        " QPushButton:pressed { background: " COR_VERDE "; }"));
     connect(abrir, &QPushButton::clicked, this, &CaixaDialog::abrirCaixa);
     layoutConteudo->addWidget(abrir);
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
     fechar->setMinimumHeight(40);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
+    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
+                                         "; font-size: 13px;"
                                          " border: none; }"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     layoutConteudo->addWidget(fechar);
@@ -140,18 +143,21 @@ void CaixaDialog::construirPaginaFechada()
 
 void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
 {
-    layoutConteudo->addWidget(rotulo(t(QStringLiteral("caixa.saldo_titulo")),
-                                     QStringLiteral("font-size: 11px; letter-spacing: 1px; color: #9ca3af;")));
+    layoutConteudo->addWidget(
+        rotulo(t(QStringLiteral("caixa.saldo_titulo")),
+               QStringLiteral("font-size: 11px; letter-spacing: 1px; color: " COR_CINZA_400 ";")));
     QLabel *saldo = rotulo(AppFiscal::fmtMoeda(e.saldo), QStringLiteral("font-size: 40px; font-weight: bold; color: white;"));
     saldo->setObjectName(QStringLiteral("saldo"));
     layoutConteudo->addWidget(saldo);
     layoutConteudo->addWidget(
-        rotulo(t(QStringLiteral("caixa.aberta_badge")), QStringLiteral("color: #2ecc71; font-size: 12px; font-weight: bold;")));
+        rotulo(t(QStringLiteral("caixa.aberta_badge")),
+               QStringLiteral("color: " COR_VERDE_CLARO "; font-size: 12px; font-weight: bold;")));
     QLabel *info = rotulo(t(QStringLiteral("caixa.aberta_por"),
                             {{QStringLiteral("operador"), e.operador.isEmpty() ? QStringLiteral("\u2014") : e.operador},
                              {QStringLiteral("data"), e.data_abertura},
                              {QStringLiteral("fundo"), AppFiscal::fmtMoeda(e.saldo_inicial)}}),
-                          QStringLiteral("font-size: 13px; color: #cbd5e1; background: #16213e; border: 1px solid #0f3460;"
+                          QStringLiteral("font-size: 13px; color: " COR_ARDOSIA_CLARO "; background: " COR_FUNDO_PAINEL
+                                         "; border: 1px solid " COR_AZUL_BORDA ";"
                                          " border-radius: 8px; padding: 12px;"));
     info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layoutConteudo->addWidget(info);
@@ -167,8 +173,8 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
         linha->addWidget(b);
         return b;
     };
-    QPushButton *sangria = botaoMov(QStringLiteral("caixa.sangria"), "btnSangria", QStringLiteral("#8e6b1f"));
-    QPushButton *saida = botaoMov(QStringLiteral("caixa.saida"), "btnSaida", QStringLiteral("#7a4a1f"));
+    QPushButton *sangria = botaoMov(QStringLiteral("caixa.sangria"), "btnSangria", QStringLiteral(COR_AMBAR_TORRADO));
+    QPushButton *saida = botaoMov(QStringLiteral("caixa.saida"), "btnSaida", QStringLiteral(COR_CASTANHO));
     connect(sangria, &QPushButton::clicked, this, [this]() { registarMovimento(QStringLiteral("Sangria"), false); });
     connect(saida, &QPushButton::clicked, this, [this]() { registarMovimento(QStringLiteral("Saída"), true); });
     layoutConteudo->addLayout(linha);
@@ -176,9 +182,10 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
     auto *fecharCx = new QPushButton(t(QStringLiteral("caixa.fechar_caixa")));
     fecharCx->setObjectName(QStringLiteral("btnFecharCaixa"));
     fecharCx->setMinimumHeight(54);
-    fecharCx->setStyleSheet(QStringLiteral("QPushButton { background: #922b21; color: white; font-weight: bold;"
+    fecharCx->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERMELHO_ESCURO
+                                           "; color: white; font-weight: bold;"
                                            " font-size: 16px; border: none; border-radius: 8px; }"
-                                           " QPushButton:pressed { background: #e74c3c; }"));
+                                           " QPushButton:pressed { background: " COR_VERMELHO "; }"));
     const int sessao = e.sessao_id;
     const QString abertaPor = e.operador;
     const double saldoPagina = e.saldo;
@@ -189,7 +196,8 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
     fechar->setMinimumHeight(40);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #9ca3af; font-size: 13px;"
+    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
+                                         "; font-size: 13px;"
                                          " border: none; }"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     layoutConteudo->addWidget(fechar);

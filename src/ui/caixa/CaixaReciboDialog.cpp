@@ -4,14 +4,17 @@
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -28,9 +31,11 @@ using TextoTalao::centrarLinha;
 using TextoTalao::dobrada;
 using TextoTalao::linhaValor;
 
+// Data text as it enters the page: no control or bidirectional-override
+// characters, markup escaped.
 QString h(const QString &texto)
 {
-    return texto.toHtmlEscaped();
+    return textoSemControlo(texto).toHtmlEscaped();
 }
 
 QString nomeLoja()
@@ -79,18 +84,18 @@ QString ouTravessao(const QString &s)
 
 const char *kEstilo =
     "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
-    "margin: 0; padding: 20px 30px; color: #111; background: white; }"
+    "margin: 0; padding: 20px 30px; color: " COR_PRETO_SUAVE "; background: white; }"
     ".center { text-align: center; }"
     ".right { text-align: right; }"
     ".bold { font-weight: bold; }"
-    ".small { font-size: 11px; color: #555; }"
+    ".small { font-size: 11px; color: " COR_TINTA_MEDIA "; }"
     ".logo { font-size: 20px; font-weight: bold; letter-spacing: 4px; margin-bottom: 6px; }"
-    "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }"
+    "hr.dash { border: none; border-top: 1px dashed " COR_TINTA_TENUE "; margin: 10px 0; }"
     "table { width: 100%; border-collapse: collapse; }"
-    "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }"
+    "th { font-weight: bold; border-bottom: 1px solid " COR_CARTAO_BORDA "; padding: 4px 2px; }"
     "td { padding: 3px 2px; }"
     ".total-row { font-weight: bold; font-size: 15px; }"
-    ".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }";
+    ".assinatura-linha { border-top: 1px solid " COR_TINTA_ESCURA "; margin-top: 55px; padding-top: 4px; }";
 
 const QString kRegra = QStringLiteral("<hr class=\"dash\">");
 
@@ -189,14 +194,15 @@ void CaixaReciboDialog::construir()
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setMinimumSize(480, 680);
-    setStyleSheet(QStringLiteral("background: #1f2937;"));
+    setStyleSheet(QStringLiteral("background: " COR_CINZA_800 ";"));
     auto *raiz = new QVBoxLayout(this);
     raiz->setSpacing(0);
     raiz->setContentsMargins(0, 0, 0, 0);
 
     auto *barra = new QWidget;
     barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("background: #111827; border-bottom: 1px solid #374151;"));
+    barra->setStyleSheet(
+        QStringLiteral("background: " COR_FUNDO_CAMPO "; border-bottom: 1px solid " COR_CINZA_700 ";"));
     auto *lb = new QHBoxLayout(barra);
     lb->setContentsMargins(16, 0, 16, 0);
     auto *icone = new QLabel(QStringLiteral("\U0001F9FE"));
@@ -205,10 +211,11 @@ void CaixaReciboDialog::construir()
                                    "caixa.recibo_titulo_movimento"};
     auto *tituloLbl = new QLabel(I18n::t(QLatin1String(chaves[tipo])));
     tituloLbl->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
+        QStringLiteral("font-size: 17px; font-weight: bold; color: " COR_CINZA_50 "; background: transparent;"));
     const QString estiloBotao = QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: #374151; color: white; }");
+        "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
+        "; border-radius: 6px; "
+        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: " COR_CINZA_700 "; color: white; }");
     auto *imprimirBtn = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")));
     imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
     imprimirBtn->setFixedHeight(34);
@@ -217,9 +224,10 @@ void CaixaReciboDialog::construir()
     fecharBtn->setObjectName(QStringLiteral("btnFechar"));
     fecharBtn->setFixedSize(34, 34);
     fecharBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
+        "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_50
+        "; border-radius: 6px; "
         "font-size: 18px; font-weight: bold; } "
-        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
+        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: white; }"));
     lb->addWidget(icone);
     lb->addSpacing(8);
     lb->addWidget(tituloLbl);
@@ -265,7 +273,7 @@ QString CaixaReciboDialog::htmlAbertura() const
 
 QString CaixaReciboDialog::htmlMovimento() const
 {
-    QString s = titulo(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) + kRegra;
+    QString s = titulo(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper(), QString::number(sessaoId))) + kRegra;
     if (!rotuloPosto.isEmpty())
         s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
     s += linha(QStringLiteral("Operador: ") + h(operadorNome));
@@ -299,9 +307,7 @@ QString CaixaReciboDialog::htmlFecho() const
          + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
         s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
-                 .arg(h(m.metodo))
-                 .arg(m.n)
-                 .arg(h(moeda(m.total)));
+                 .arg(h(m.metodo), QString::number(m.n), h(moeda(m.total)));
     s += QStringLiteral("</table>") + kRegra;
 
     if (resumo.mostrarArtigos) {
@@ -314,7 +320,8 @@ QString CaixaReciboDialog::htmlFecho() const
                          .arg(h(nomeArtigo(a.designacao, a.codigo)), h(quantidade(a.qtd)), h(moeda(a.total)));
             s += QStringLiteral("</table>");
         } else {
-            s += QStringLiteral("<div class=\"center small\" style=\"color:#777;\">Sem vendas no período.</div>");
+            s += QStringLiteral("<div class=\"center small\" style=\"color:" COR_TINTA_CLARA
+                                ";\">Sem vendas no período.</div>");
         }
         s += kRegra;
     }
@@ -325,15 +332,17 @@ QString CaixaReciboDialog::htmlFecho() const
              + th(QStringLiteral("Valor"), "right") + th(QStringLiteral("Operador"), "left") + QStringLiteral("</tr>");
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
             s += QStringLiteral("<tr><td class=\"bold\">%1</td><td>%2</td><td class=\"right bold\">%3</td><td>%4</td></tr>")
-                     .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie).arg(a.numero)), h(horaDoc(a.hDoc)),
+                     .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie, QString::number(a.numero))), h(horaDoc(a.hDoc)),
                           h(moeda(a.totValor)), h(ouTravessao(a.operador)));
             for (const FechoCaixaLinhaAnulada &l : a.linhas)
-                s += QStringLiteral("<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">\u2013 %1</td>"
-                                    "<td class=\"small center\" style=\"color:#555;\">%2</td>"
-                                    "<td class=\"right small\" style=\"color:#555;\">%3</td><td></td></tr>")
+                s += QStringLiteral(
+                         "<tr><td class=\"small\" style=\"color:" COR_TINTA_MEDIA ";padding-left:14px;\">\u2013 %1</td>"
+                         "<td class=\"small center\" style=\"color:" COR_TINTA_MEDIA ";\">%2</td>"
+                         "<td class=\"right small\" style=\"color:" COR_TINTA_MEDIA ";\">%3</td><td></td></tr>")
                          .arg(h(nomeArtigo(l.designacao, l.codigo)), h(quantidade(l.quantidade)), h(moeda(l.valor)));
             if (a.linhas.isEmpty())
-                s += QStringLiteral("<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
+                s += QStringLiteral("<tr><td colspan=\"4\" class=\"small\" style=\"color:" COR_TINTA_TENUE
+                                    ";padding-left:14px;\">"
                                     "Sem linhas registadas.</td></tr>");
         }
         s += QStringLiteral("</table>") + kRegra;
@@ -385,7 +394,7 @@ QStringList CaixaReciboDialog::textoAbertura() const
 QStringList CaixaReciboDialog::textoMovimento() const
 {
     QStringList l;
-    l << centrarLinha(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper()).arg(sessaoId)) << regraTexto();
+    l << centrarLinha(QStringLiteral("%1 DE CAIXA #%2").arg(tipoMov.toUpper(), QString::number(sessaoId))) << regraTexto();
     if (!rotuloPosto.isEmpty())
         l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
     l << dobrada(QStringLiteral("Operador: ") + operadorNome) << dobrada(QStringLiteral("Data/Hora: ") + dataHora);
@@ -415,7 +424,7 @@ QStringList CaixaReciboDialog::textoFecho() const
     l << linhaValor(QString(), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) << regraTexto();
     l << dobrada(QStringLiteral("Metodo / Nº / Total"));
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
-        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo).arg(m.n), moeda(m.total));
+        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo, QString::number(m.n)), moeda(m.total));
     l << regraTexto();
     if (resumo.mostrarArtigos) {
         l << QStringLiteral("Vendas por Artigo");
@@ -429,7 +438,7 @@ QStringList CaixaReciboDialog::textoFecho() const
     if (!resumo.anulacoes.isEmpty()) {
         l << QStringLiteral("Anulacoes de Documentos");
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
-            l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie).arg(a.numero).arg(horaDoc(a.hDoc)),
+            l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie, QString::number(a.numero), horaDoc(a.hDoc)),
                             moeda(a.totValor));
             if (!a.operador.isEmpty())
                 l << dobrada(QStringLiteral("  Op: ") + a.operador);
@@ -486,10 +495,10 @@ void CaixaReciboDialog::imprimir()
             }
         }
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, this, tituloCaixa))
-        return;
     QTextDocument doc;
     doc.setHtml(html());
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(this, tituloCaixa, [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(this, tituloCaixa, erro);
 }

@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/teclados/Teclados.h"
 
@@ -25,10 +26,10 @@ constexpr qint64 kMaxDigito = 9999998;
 constexpr qint64 kMaxDuploZero = 99998;
 constexpr int kPressaoLongaMs = 450;
 
-const char *kEstiloTecla =
-    "QPushButton { background: #16213e; border: 1px solid #0f3460; border-radius: 8px; font-size: 20px;"
-    " font-weight: bold; color: #e0e0e0; }"
-    "QPushButton:pressed { background: #e94560; color: white; }";
+const char *kEstiloTecla = "QPushButton { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA
+                           "; border-radius: 8px; font-size: 20px;"
+                           " font-weight: bold; color: " COR_TEXTO "; }"
+                           "QPushButton:pressed { background: " COR_CARMIM "; color: white; }";
 
 QPushButton *tecla(const QString &texto)
 {
@@ -60,29 +61,31 @@ CaixaValorDialog::CaixaValorDialog(const QString &titulo, const QString &subtitu
 
     auto *tituloLbl = new QLabel(titulo);
     tituloLbl->setTextFormat(Qt::PlainText);
-    tituloLbl->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #e0e0e0;"));
+    tituloLbl->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: " COR_TEXTO ";"));
     l->addWidget(tituloLbl);
     if (!subtitulo.isEmpty()) {
         auto *sub = new QLabel(subtitulo);
         sub->setTextFormat(Qt::PlainText);
         sub->setWordWrap(true);
-        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: #9ca3af;"));
+        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: " COR_CINZA_400 ";"));
         l->addWidget(sub);
     }
     visor = new QLabel;
     visor->setObjectName(QStringLiteral("visor"));
     visor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    visor->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold; color: white; background: #0d1117;"
-                                        " border: 1px solid #374151; border-radius: 8px; padding: 12px 16px;"));
+    visor->setStyleSheet(
+        QStringLiteral("font-size: 30px; font-weight: bold; color: white; background: " COR_FUNDO_BARRA ";"
+                       " border: 1px solid " COR_CINZA_700 "; border-radius: 8px; padding: 12px 16px;"));
     l->addWidget(visor);
     if (pedirMotivo) {
         campoMotivo = new QLineEdit;
         campoMotivo->setObjectName(QStringLiteral("campoMotivo"));
         campoMotivo->setMaxLength(255);
         campoMotivo->setPlaceholderText(I18n::t(QStringLiteral("caixa.motivo_placeholder")));
-        campoMotivo->setStyleSheet(QStringLiteral("QLineEdit { background: #0d1117; color: #e0e0e0;"
-                                                  " border: 1px solid #374151; border-radius: 8px; padding: 10px;"
-                                                  " font-size: 15px; } QLineEdit:focus { border-color: #e94560; }"));
+        campoMotivo->setStyleSheet(
+            QStringLiteral("QLineEdit { background: " COR_FUNDO_BARRA "; color: " COR_TEXTO ";"
+                           " border: 1px solid " COR_CINZA_700 "; border-radius: 8px; padding: 10px;"
+                           " font-size: 15px; } QLineEdit:focus { border-color: " COR_CARMIM "; }"));
         instalarTecladoAlfanumerico(campoMotivo, I18n::t(QStringLiteral("caixa.motivo_placeholder")), this, 60);
         l->addWidget(campoMotivo);
     }
@@ -138,10 +141,12 @@ CaixaValorDialog::CaixaValorDialog(const QString &titulo, const QString &subtitu
         b->setMinimumHeight(46);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    confirmar->setStyleSheet(QStringLiteral("QPushButton { background: #1e6b3a; color: white; font-weight: bold;"
+    confirmar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERDE_ESCURO
+                                            "; color: white; font-weight: bold;"
                                             " font-size: 15px; border: none; border-radius: 8px; }"));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #16213e; border: 1px solid #0f3460;"
-                                           " color: #9ca3af; font-size: 14px; border-radius: 8px; padding: 0 14px; }"));
+    cancelar->setStyleSheet(
+        QStringLiteral("QPushButton { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA ";"
+                       " color: " COR_CINZA_400 "; font-size: 14px; border-radius: 8px; padding: 0 14px; }"));
     fundo->addWidget(cancelar);
     fundo->addWidget(confirmar, 1);
     l->addLayout(fundo);
@@ -151,9 +156,9 @@ CaixaValorDialog::CaixaValorDialog(const QString &titulo, const QString &subtitu
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     auto *cena = new QGraphicsScene(this);
-    cena->setBackgroundBrush(QColor(QStringLiteral("#16213e")));
+    cena->setBackgroundBrush(QColor(QStringLiteral(COR_FUNDO_PAINEL)));
     auto *vista = new PainelEscalavelView(cena, this, true);
-    vista->setStyleSheet(QStringLiteral("background:#16213e;border:none;"));
+    vista->setStyleSheet(QStringLiteral("background:" COR_FUNDO_PAINEL ";border:none;"));
     raiz->addWidget(vista);
 
     // Sized once, for the widest amount.

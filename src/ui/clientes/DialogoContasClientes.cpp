@@ -6,6 +6,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
@@ -88,11 +89,11 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
     cabecalho->setObjectName(QStringLiteral("cabecalho"));
     cabecalho->setTextFormat(Qt::PlainText);
     cabecalho->setWordWrap(true);
-    cabecalho->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 16px; font-weight: bold;"));
+    cabecalho->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 16px; font-weight: bold;"));
     auto *divida = new QLabel;
     divida->setObjectName(QStringLiteral("divida"));
     divida->setTextFormat(Qt::PlainText);
-    divida->setStyleSheet(QStringLiteral("color: #fbbf24; font-size: 13px;"));
+    divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -194,7 +195,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
                                              vencida ? QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"))
                                                      : QString()));
             if (vencida)
-                c->setStyleSheet(QStringLiteral("color: #f87171;"));
+                c->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO ";"));
             c->setChecked(true);
             QObject::connect(c, &QCheckBox::toggled, &dlg, recalcular);
             caixasLayout->insertWidget(caixasLayout->count() - 1, c);
@@ -283,7 +284,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
             return;
         }
         QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
-                             {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie).arg(r.numero)},
+                             {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
                               {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
         if (r.troco > 0.004)
             mensagem += QLatin1Char('\n')

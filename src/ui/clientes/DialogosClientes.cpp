@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QDialog>
@@ -41,24 +42,28 @@ bool soDigitos(const QString &texto)
 QString estiloDialogosClientes()
 {
     return QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QLabel { color: #d1d5db; background: transparent; }"
-        "QLineEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6;"
+        "QDialog { background: " COR_FUNDO_CAMPO "; }"
+        "QLabel { color: " COR_CINZA_300 "; background: transparent; }"
+        "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+        "; border-radius: 6px; color: " COR_CINZA_100 ";"
         " padding: 8px; font-size: 14px; }"
-        "QLineEdit:focus { border: 1px solid #f59e0b; }"
-        "QLineEdit:disabled { color: #6b7280; }"
-        "QListWidget { background: #0f172a; border: 1px solid #374151; color: #e5e7eb; font-size: 14px; }"
-        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #1f2937; }"
-        "QListWidget::item:selected { background: #1e3a5f; color: white; }"
-        "QCheckBox { color: #e5e7eb; font-size: 14px; spacing: 10px; padding: 6px 0; }"
-        "QPushButton { background: #1f2937; border: 1px solid #374151; border-radius: 8px; padding: 10px 14px;"
-        " font-size: 14px; color: #e5e7eb; }"
-        "QPushButton:hover { background: #374151; border: 1px solid #f59e0b; }"
-        "QPushButton:disabled { color: #4b5563; }"
-        "QPushButton#primario { background: #16a34a; color: white; font-weight: bold; border: none; }"
-        "QPushButton#primario:hover { background: #15803d; }"
-        "QPushButton#primario:disabled { background: #14532d; color: #6b7280; }"
-        "QPushButton#metodo:checked { background: #f59e0b; color: #111827; font-weight: bold; }"
+        "QLineEdit:focus { border: 1px solid " COR_AMBAR "; }"
+        "QLineEdit:disabled { color: " COR_CINZA_500 "; }"
+        "QListWidget { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
+        "; font-size: 14px; }"
+        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid " COR_CINZA_800 "; }"
+        "QListWidget::item:selected { background: " COR_AZUL_SELECAO "; color: white; }"
+        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; spacing: 10px; padding: 6px 0; }"
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+        "; border-radius: 8px; padding: 10px 14px;"
+        " font-size: 14px; color: " COR_CINZA_200 "; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; border: 1px solid " COR_AMBAR "; }"
+        "QPushButton:disabled { color: " COR_CINZA_600 "; }"
+        "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE
+        "; color: white; font-weight: bold; border: none; }"
+        "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }"
+        "QPushButton#primario:disabled { background: " COR_VERDE_BOTAO_FUNDO "; color: " COR_CINZA_500 "; }"
+        "QPushButton#metodo:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO "; font-weight: bold; }"
         "QScrollArea { border: none; background: transparent; }");
 }
 
@@ -120,7 +125,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     raiz->setSpacing(10);
 
     auto *obrig = new QLabel(t(QStringLiteral("clientes.obrigatorios")));
-    obrig->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+    obrig->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px;"));
     raiz->addWidget(obrig);
 
     auto *form = new QFormLayout;
@@ -157,13 +162,13 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     eLimite->setEnabled(podeLimite);
 
     auto *notaZero = new QLabel(t(QStringLiteral("clientes.limite_zero")));
-    notaZero->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px;"));
+    notaZero->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 11px;"));
     raiz->addWidget(notaZero);
     if (!podeLimite) {
         auto *nota = new QLabel(t(QStringLiteral("clientes.limite_sem_permissao")));
         nota->setObjectName(QStringLiteral("notaSemPermissao"));
         nota->setWordWrap(true);
-        nota->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px;"));
+        nota->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 11px;"));
         raiz->addWidget(nota);
     }
 

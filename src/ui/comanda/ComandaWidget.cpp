@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
 #include "sala/RegraSdr.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/LabelClicavel.h"
 #include "ui/i18n/I18nPerguntas.h"
 
@@ -32,28 +33,31 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     auto *cab = new QFrame(this);
     cab->setObjectName(QStringLiteral("cabecalhoComanda"));
     cab->setFixedHeight(56);
-    cab->setStyleSheet(QStringLiteral("QFrame#cabecalhoComanda { background: #111827; border-bottom: 1px solid #374151; }"));
+    cab->setStyleSheet(QStringLiteral("QFrame#cabecalhoComanda { background: " COR_FUNDO_CAMPO
+                                      "; border-bottom: 1px solid " COR_CINZA_700 "; }"));
     auto *hc = new QHBoxLayout(cab);
     hc->setContentsMargins(12, 0, 12, 0);
     botaoVoltar = new QPushButton(I18n::t(QStringLiteral("comanda.voltar")), cab);
     botaoVoltar->setObjectName(QStringLiteral("botaoVoltar"));
     botaoVoltar->setFixedWidth(100);
     botaoVoltar->setMinimumHeight(40);
-    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; "
-                                              "color: #d1d5db; border-radius: 6px; font-size: 13px; }"
-                                              "QPushButton:hover { background: #374151; }"));
+    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800
+                                              "; border: 1px solid " COR_CINZA_700 "; "
+                                              "color: " COR_CINZA_300 "; border-radius: 6px; font-size: 13px; }"
+                                              "QPushButton:hover { background: " COR_CINZA_700 "; }"));
     connect(botaoVoltar, &QPushButton::clicked, this, &ComandaWidget::onVoltar);
     hc->addWidget(botaoVoltar);
     hc->addSpacing(16);
     tituloMesa = new QLabel(I18n::t(QStringLiteral("comanda.mesa_default")), cab);
     tituloMesa->setObjectName(QStringLiteral("tituloMesa"));
     tituloMesa->setTextFormat(Qt::PlainText);
-    tituloMesa->setStyleSheet(QStringLiteral("color: #e94560; font-weight: bold; font-size: 18px;"));
+    tituloMesa->setStyleSheet(QStringLiteral("color: " COR_CARMIM "; font-weight: bold; font-size: 18px;"));
     hc->addWidget(tituloMesa);
     hc->addSpacing(12);
     marcaNaoGuardado = new QLabel(I18n::t(QStringLiteral("comanda.nao_guardado")), cab);
     marcaNaoGuardado->setObjectName(QStringLiteral("marcaNaoGuardado"));
-    marcaNaoGuardado->setStyleSheet(QStringLiteral("color: #fca5a5; background: #7f1d1d; border-radius: 6px; "
+    marcaNaoGuardado->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_PALIDO "; background: " COR_VERMELHO_VINHO
+                                                   "; border-radius: 6px; "
                                                    "padding: 4px 10px; font-weight: bold; font-size: 13px;"));
     marcaNaoGuardado->hide();
     hc->addWidget(marcaNaoGuardado);
@@ -63,8 +67,9 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     campoCodigo->setPlaceholderText(I18n::t(QStringLiteral("comanda.ler_codigo_barras")));
     campoCodigo->setFixedWidth(220);
     campoCodigo->setMinimumHeight(36);
-    campoCodigo->setStyleSheet(QStringLiteral("QLineEdit { background: #1f2937; border: 1px solid #374151; "
-                                              "border-radius: 6px; color: #f9fafb; padding: 0 8px; font-size: 14px; }"));
+    campoCodigo->setStyleSheet(
+        QStringLiteral("QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; "
+                       "border-radius: 6px; color: " COR_CINZA_50 "; padding: 0 8px; font-size: 14px; }"));
     connect(campoCodigo, &QLineEdit::returnPressed, this, &ComandaWidget::processarCodigoLido);
     hc->addWidget(campoCodigo);
     raiz->addWidget(cab);
@@ -83,7 +88,7 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     meio->addWidget(pilhaPaineis, 3);
     auto *linha = new QFrame(this);
     linha->setFixedWidth(1);
-    linha->setStyleSheet(QStringLiteral("background: #374151;"));
+    linha->setStyleSheet(QStringLiteral("background: " COR_CINZA_700 ";"));
     meio->addWidget(linha);
     auto *painel = new QWidget(this);
     construirPainelComanda(painel);
@@ -94,11 +99,12 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     auto *barra = new QFrame(this);
     barra->setObjectName(QStringLiteral("barraComanda"));
     barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: #0d1117; border-top: 1px solid #374151; }"));
+    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: " COR_FUNDO_BARRA
+                                        "; border-top: 1px solid " COR_CINZA_700 "; }"));
     auto *hb = new QHBoxLayout(barra);
     hb->setContentsMargins(8, 6, 8, 6);
     hb->setSpacing(6);
-    const QString cor = QStringLiteral("#1f2937");
+    const QString cor = QStringLiteral(COR_CINZA_800);
     botaoGestao = criarBotaoBarra(I18n::t(QStringLiteral("nav.gestao")), cor);
     botaoMesas = criarBotaoBarra(I18n::t(QStringLiteral("nav.mesas")), cor);
     botaoClientes = criarBotaoBarra(I18n::t(QStringLiteral("comanda.btn_clientes")), cor);

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 
 #include <QDialog>
@@ -96,13 +97,15 @@ bool ComandaWidget::escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStri
         dlg.setObjectName(QStringLiteral("dialogoOpcoes"));
         dlg.setWindowTitle(g.nome);
         dlg.setMinimumWidth(340);
-        dlg.setStyleSheet(QStringLiteral(
-            "QDialog { background: #111827; }"
-            "QPushButton#opcao { background: #1f2937; border: 1px solid #4b5563; color: #e5e7eb; border-radius: 8px; "
-            "font-size: 14px; padding: 0 12px; text-align: left; }"
-            "QPushButton#opcao:checked { background: #14532d; border: 1px solid #22c55e; color: white; "
-            "font-weight: bold; }"
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+        dlg.setStyleSheet(
+            QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"
+                           "QPushButton#opcao { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_600
+                           "; color: " COR_CINZA_200 "; border-radius: 8px; "
+                           "font-size: 14px; padding: 0 12px; text-align: left; }"
+                           "QPushButton#opcao:checked { background: " COR_VERDE_BOTAO_FUNDO
+                           "; border: 1px solid " COR_VERDE_VIVO "; color: white; "
+                           "font-weight: bold; }"
+                           "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
         auto *lv = new QVBoxLayout(&dlg);
         lv->setContentsMargins(20, 20, 20, 16);
         lv->setSpacing(10);
@@ -114,7 +117,7 @@ bool ComandaWidget::escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStri
         auto *ld = new QLabel(dica, &dlg);
         ld->setObjectName(QStringLiteral("dicaOpcoes"));
         ld->setWordWrap(true);
-        ld->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+        ld->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px;"));
         lv->addWidget(ld);
         auto *area = new QScrollArea(&dlg);
         area->setWidgetResizable(true);
@@ -140,11 +143,13 @@ bool ComandaWidget::escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStri
         auto *lb = new QHBoxLayout;
         auto *guardar = new QPushButton(I18n::t(QStringLiteral("comum.guardar")), &dlg);
         guardar->setObjectName(QStringLiteral("guardar"));
-        guardar->setStyleSheet(QStringLiteral("QPushButton { background: #16a34a; color: white; border: none; "
+        guardar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERDE_BOTAO_REALCE
+                                              "; color: white; border: none; "
                                               "border-radius: 8px; font-weight: bold; font-size: 14px; }"));
         auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
         cancelar->setObjectName(QStringLiteral("cancelar"));
-        cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #374151; color: #e5e7eb; border: none; "
+        cancelar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_700 "; color: " COR_CINZA_200
+                                               "; border: none; "
                                                "border-radius: 8px; font-size: 14px; }"));
         for (QPushButton *b : {cancelar, guardar}) {
             b->setMinimumHeight(44);

@@ -4,6 +4,7 @@
 #include "catalogo/BarcodeArtigo.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
@@ -94,16 +95,18 @@ int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda)
     dlg.setObjectName(QStringLiteral("dialogoEscolherArtigo"));
     dlg.setWindowTitle(I18n::t(QStringLiteral("comanda.escolher_artigo_titulo")));
     dlg.setMinimumSize(420, 480);
-    dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QLineEdit { background: #1f2937; border: 1px solid #374151; border-radius: 8px; color: #f9fafb; "
-        "padding: 8px; font-size: 15px; }"
-        "QListWidget { background: #1f2937; border: 1px solid #374151; border-radius: 8px; color: #e5e7eb; "
-        "font-size: 14px; }"
-        "QListWidget::item { min-height: 40px; padding: 0 8px; }"
-        "QListWidget::item:selected { background: #374151; color: white; }"
-        "QPushButton { background: #374151; color: #e5e7eb; border: none; border-radius: 8px; min-height: 44px; "
-        "min-width: 110px; font-size: 14px; }"));
+    dlg.setStyleSheet(QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"
+                                     "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+                                     "; border-radius: 8px; color: " COR_CINZA_50 "; "
+                                     "padding: 8px; font-size: 15px; }"
+                                     "QListWidget { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+                                     "; border-radius: 8px; color: " COR_CINZA_200 "; "
+                                     "font-size: 14px; }"
+                                     "QListWidget::item { min-height: 40px; padding: 0 8px; }"
+                                     "QListWidget::item:selected { background: " COR_CINZA_700 "; color: white; }"
+                                     "QPushButton { background: " COR_CINZA_700 "; color: " COR_CINZA_200
+                                     "; border: none; border-radius: 8px; min-height: 44px; "
+                                     "min-width: 110px; font-size: 14px; }"));
     auto *lv = new QVBoxLayout(&dlg);
     auto *pesquisa = new QLineEdit(&dlg);
     pesquisa->setObjectName(QStringLiteral("pesquisaArtigo"));

@@ -4,32 +4,19 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/EscolherOpcao.h"
 #include "ui/i18n/I18nPerguntas.h"
-#include "ui/impressao/EscolhaImpressora.h"
+#include "ui/impressao/PrevisaoTalao.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
+#include <QImage>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPrinter>
-#include <QPushButton>
-#include <QTextDocument>
-#include <QVBoxLayout>
 
 namespace {
 
 QString titulo()
 {
     return I18n::t(QStringLiteral("comanda.desperdicio_titulo"));
-}
-
-QFont fonteTalao()
-{
-    QFont f(QStringLiteral("Consolas"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
 }
 
 void caixa(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
@@ -100,42 +87,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
               I18n::t(QStringLiteral("comanda.desperdicio_erro_impressao"), {{QStringLiteral("erro"), erro}}));
     }
 
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("previsaoDesperdicio"));
-    dlg.setWindowTitle(titulo());
-    dlg.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"));
-    auto *raiz = new QVBoxLayout(&dlg);
-    auto *msg = new QLabel(mensagem);
-    msg->setObjectName(QStringLiteral("mensagem"));
-    msg->setTextFormat(Qt::PlainText);
-    msg->setWordWrap(true);
-    msg->setStyleSheet(QStringLiteral("color: #34d399; font-size: 14px; font-weight: bold;"));
-    raiz->addWidget(msg);
-    auto *vista = new QPlainTextEdit(texto);
-    vista->setObjectName(QStringLiteral("talao"));
-    vista->setReadOnly(true);
-    QFont f = fonteTalao();
-    f.setPointSize(10);
-    vista->setFont(f);
-    vista->setMinimumSize(380, 360);
-    vista->setStyleSheet(QStringLiteral("background: #f9fafb; color: #111827;"));
-    raiz->addWidget(vista);
-    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close);
-    botoes->button(QDialogButtonBox::Close)->setText(I18n::t(QStringLiteral("comum.fechar")));
-    QPushButton *imprimir = botoes->addButton(I18n::t(QStringLiteral("receipt.imprimir")), QDialogButtonBox::ActionRole);
-    imprimir->setObjectName(QStringLiteral("btnImprimir"));
-    for (QAbstractButton *b : botoes->buttons())
-        b->setMinimumSize(120, 44);
-    raiz->addWidget(botoes);
-    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    connect(imprimir, &QPushButton::clicked, &dlg, [&dlg, texto]() {
-        QPrinter impressora(QPrinter::HighResolution);
-        if (!EscolhaImpressora::escolher(impressora, &dlg, titulo()))
-            return;
-        QTextDocument doc;
-        doc.setDefaultFont(fonteTalao());
-        doc.setPlainText(texto);
-        doc.print(&impressora);
-    });
-    dlg.exec();
+    mostrarPrevisaoTalao(this,
+                         {QStringLiteral("previsaoDesperdicio"), titulo(),
+                          QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"), mensagem, texto, QImage()});
 }

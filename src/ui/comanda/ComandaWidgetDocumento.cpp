@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/EscolherOpcao.h"
 
 #include <QMessageBox>
@@ -60,48 +61,49 @@ void ComandaWidget::atualizarBotaoDocumento()
 {
     if (botaoPagar) {
         QString texto = I18n::t(QStringLiteral("comanda.pagar"));
-        QString cor = QStringLiteral("#16a34a"), tam = QStringLiteral("14"), hover = QStringLiteral("#15803d");
+        QString cor = QStringLiteral(COR_VERDE_BOTAO_REALCE), tam = QStringLiteral("14"),
+                hover = QStringLiteral(COR_VERDE_BOTAO);
         if (tipoDocumento == QLatin1String("QB")) {
             texto = I18n::t(QStringLiteral("comanda.registar_desperdicio"));
-            cor = QStringLiteral("#c2410c");
+            cor = QStringLiteral(COR_LARANJA_ESCURO);
             tam = QStringLiteral("12");
-            hover = QStringLiteral("#9a3412");
+            hover = QStringLiteral(COR_LARANJA_PREMIDO);
         } else if (tipoDocumento == QLatin1String("FT")) {
             texto = I18n::t(QStringLiteral("comanda.emitir_fatura"));
-            cor = QStringLiteral("#2563eb");
+            cor = QStringLiteral(COR_AZUL_FORTE);
             tam = QStringLiteral("12");
-            hover = QStringLiteral("#1d4ed8");
+            hover = QStringLiteral(COR_AZUL_PROFUNDO);
         }
         botaoPagar->setText(texto);
         botaoPagar->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; color: white; "
                                                  "border-radius: 8px; font-size: %2px; font-weight: bold; "
                                                  "min-height: 0; max-height: 44px; }"
                                                  "QPushButton:hover { background: %3; }"
-                                                 "QPushButton:pressed { background: #14532d; }")
+                                                 "QPushButton:pressed { background: " COR_VERDE_BOTAO_FUNDO "; }")
                                       .arg(cor, tam, hover));
     }
     if (!botaoDocumento)
         return;
     const QString estilo = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; "
                                           "border-radius: 6px; font-size: 13px; padding: 0 12px; }"
-                                          "QPushButton:hover { background: #374151; }");
+                                          "QPushButton:hover { background: " COR_CINZA_700 "; }");
     if (tipoDocumento == QLatin1String("QB")) {
         botaoDocumento->setText(I18n::t(QStringLiteral("comanda.btn_documento_qb")));
         botaoDocumento->setToolTip(I18n::t(QStringLiteral("comanda.doc_qb")));
-        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral("#431407"), QStringLiteral("#f97316"),
-                                                 QStringLiteral("#fdba74")));
+        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral(COR_LARANJA_NOITE), QStringLiteral(COR_LARANJA_VIVO),
+                                                 QStringLiteral(COR_LARANJA_CLARO)));
     } else if (!tipoDocumento.isEmpty()) {
         botaoDocumento->setText(QStringLiteral("📄 ") + tipoDocumento);
         botaoDocumento->setToolTip(I18n::t(tipoDocumento == QLatin1String("FR")   ? QStringLiteral("comanda.doc_fr")
                                            : tipoDocumento == QLatin1String("FT") ? QStringLiteral("comanda.doc_ft")
                                                                                   : QStringLiteral("comanda.doc_fs")));
-        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral("#1e3a5f"), QStringLiteral("#3b82f6"),
-                                                 QStringLiteral("#93c5fd")));
+        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral(COR_AZUL_SELECAO), QStringLiteral(COR_AZUL_INFO),
+                                                 QStringLiteral(COR_AZUL_CLARO)));
     } else {
         botaoDocumento->setText(I18n::t(QStringLiteral("comanda.btn_documento")));
         botaoDocumento->setToolTip(QString());
-        botaoDocumento->setStyleSheet(estilo.arg(QStringLiteral("#1f2937"), QStringLiteral("#374151"),
-                                                 QStringLiteral("#d1d5db")));
+        botaoDocumento->setStyleSheet(
+            estilo.arg(QStringLiteral(COR_CINZA_800), QStringLiteral(COR_CINZA_700), QStringLiteral(COR_CINZA_300)));
     }
     botaoDocumento->setFixedHeight(38);
 }

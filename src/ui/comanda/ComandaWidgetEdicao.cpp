@@ -4,6 +4,7 @@
 #include "comanda/RegrasComanda.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QCheckBox>
@@ -67,11 +68,11 @@ void ComandaWidget::editarComentarios(int indice)
     dlg.setObjectName(QStringLiteral("dialogoComentarios"));
     dlg.setWindowTitle(I18n::t(QStringLiteral("comanda.comentarios_titulo")));
     dlg.setMinimumWidth(320);
-    dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QCheckBox { color: #e5e7eb; font-size: 14px; min-height: 40px; spacing: 10px; }"
-        "QCheckBox::indicator { width: 24px; height: 24px; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+    dlg.setStyleSheet(
+        QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"
+                       "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; min-height: 40px; spacing: 10px; }"
+                       "QCheckBox::indicator { width: 24px; height: 24px; }"
+                       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
     auto *lv = new QVBoxLayout(&dlg);
     lv->setContentsMargins(20, 20, 20, 16);
     lv->setSpacing(10);
@@ -97,11 +98,13 @@ void ComandaWidget::editarComentarios(int indice)
     auto *lb = new QHBoxLayout;
     auto *cancelar = new QPushButton(I18n::t(QStringLiteral("comum.cancelar")), &dlg);
     cancelar->setObjectName(QStringLiteral("cancelar"));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #374151; color: #e5e7eb; border: none; "
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_700 "; color: " COR_CINZA_200
+                                           "; border: none; "
                                            "border-radius: 8px; font-size: 14px; }"));
     auto *guardar = new QPushButton(I18n::t(QStringLiteral("comum.guardar")), &dlg);
     guardar->setObjectName(QStringLiteral("guardar"));
-    guardar->setStyleSheet(QStringLiteral("QPushButton { background: #16a34a; color: white; border: none; "
+    guardar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERDE_BOTAO_REALCE
+                                          "; color: white; border: none; "
                                           "border-radius: 8px; font-weight: bold; font-size: 14px; }"));
     for (QPushButton *b : {cancelar, guardar}) {
         b->setMinimumHeight(44);
@@ -132,10 +135,11 @@ void ComandaWidget::menuLinha(const QPoint &pos)
     const int indice = indicesLinhas.at(row);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menuLinha"));
-    menu.setStyleSheet(QStringLiteral("QMenu { background: #1f2937; color: #e5e7eb; font-size: 14px; "
-                                      "border: 1px solid #374151; }"
+    menu.setStyleSheet(QStringLiteral("QMenu { background: " COR_CINZA_800 "; color: " COR_CINZA_200
+                                      "; font-size: 14px; "
+                                      "border: 1px solid " COR_CINZA_700 "; }"
                                       "QMenu::item { padding: 12px 24px; }"
-                                      "QMenu::item:selected { background: #374151; }"));
+                                      "QMenu::item:selected { background: " COR_CINZA_700 "; }"));
     QAction *acao = menu.addAction(QStringLiteral("💬  ") + I18n::t(QStringLiteral("comanda.btn_comentario")));
     if (menu.exec(listaComanda->viewport()->mapToGlobal(pos)) == acao)
         editarComentarios(indice);

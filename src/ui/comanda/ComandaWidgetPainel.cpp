@@ -2,6 +2,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/clientes/DialogosClientes.h"
 
 #include <QFrame>
@@ -18,9 +19,10 @@ QPushButton *criarBotaoBarra(const QString &texto, const QString &cor)
     auto *b = new QPushButton(texto);
     b->setFixedHeight(38);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; "
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid " COR_CINZA_700
+                                    "; color: " COR_CINZA_300 "; "
                                     "border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 0; }"
-                                    "QPushButton:hover { background: #374151; }")
+                                    "QPushButton:hover { background: " COR_CINZA_700 "; }")
                          .arg(cor));
     return b;
 }
@@ -29,7 +31,7 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
 {
     painel->setObjectName(QStringLiteral("painelComanda"));
     painel->setAttribute(Qt::WA_StyledBackground);
-    painel->setStyleSheet(QStringLiteral("QWidget#painelComanda { background: #1f2937; }"));
+    painel->setStyleSheet(QStringLiteral("QWidget#painelComanda { background: " COR_CINZA_800 "; }"));
     painel->setMinimumWidth(300);
     painel->setMaximumWidth(380);
     auto *lp = new QVBoxLayout(painel);
@@ -50,8 +52,8 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
 
     auto *cartao = new QFrame(conteudo);
     cartao->setObjectName(QStringLiteral("cartaoMesa"));
-    cartao->setStyleSheet(QStringLiteral("QFrame#cartaoMesa { background: #111827; border-radius: 6px; "
-                                         "border: 1px solid #374151; }"));
+    cartao->setStyleSheet(QStringLiteral("QFrame#cartaoMesa { background: " COR_FUNDO_CAMPO "; border-radius: 6px; "
+                                         "border: 1px solid " COR_CINZA_700 "; }"));
     auto *lc = new QVBoxLayout(cartao);
     lc->setContentsMargins(10, 8, 10, 6);
     lc->setSpacing(2);
@@ -60,7 +62,7 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     legendaOperador = new QLabel(I18n::t(QStringLiteral("comanda.operador_label")), cartao);
     legendaOperador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *l : {legendaMesa, legendaOperador})
-        l->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-weight: bold; border: none;"));
+        l->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 10px; font-weight: bold; border: none;"));
     r1->addWidget(legendaMesa);
     r1->addStretch(1);
     r1->addWidget(legendaOperador);
@@ -76,15 +78,17 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     botaoTakeaway->setCheckable(true);
     botaoTakeaway->setFixedHeight(26);
     botaoTakeaway->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: 1px solid #6b7280; color: #d1d5db; border-radius: 6px; "
+        "QPushButton { background: transparent; border: 1px solid " COR_CINZA_500 "; color: " COR_CINZA_300
+        "; border-radius: 6px; "
         "padding: 0 8px; font-size: 11px; }"
-        "QPushButton:checked { background: #f59e0b; color: #111827; font-weight: bold; border: none; }"
-        "QPushButton:checked:disabled { background: #b45309; color: #111827; }"));
+        "QPushButton:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO
+        "; font-weight: bold; border: none; }"
+        "QPushButton:checked:disabled { background: " COR_AMBAR_AVISO "; color: " COR_FUNDO_CAMPO "; }"));
     labelOperador = new QLabel(QStringLiteral("—"), cartao);
     labelOperador->setObjectName(QStringLiteral("labelOperador"));
     labelOperador->setTextFormat(Qt::PlainText);
     labelOperador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labelOperador->setStyleSheet(QStringLiteral("color: #d1d5db; font-size: 12px; border: none;"));
+    labelOperador->setStyleSheet(QStringLiteral("color: " COR_CINZA_300 "; font-size: 12px; border: none;"));
     r2->addWidget(labelMesa);
     r2->addWidget(botaoTakeaway);
     r2->addStretch(1);
@@ -97,31 +101,33 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     listaComanda->setMinimumHeight(140);
     listaComanda->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listaComanda->setStyleSheet(QStringLiteral(
-        "QListWidget { background: #111827; border: 1px solid #374151; border-radius: 6px; color: white; }"
-        "QListWidget::item { padding: 0; border-bottom: 1px solid #1f2937; }"
-        "QListWidget::item:selected { background: #374151; color: white; }"
-        "QListWidget::item:hover { background: #2d3748; }"
+        "QListWidget { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700
+        "; border-radius: 6px; color: white; }"
+        "QListWidget::item { padding: 0; border-bottom: 1px solid " COR_CINZA_800 "; }"
+        "QListWidget::item:selected { background: " COR_CINZA_700 "; color: white; }"
+        "QListWidget::item:hover { background: " COR_LINHA_REALCE "; }"
         "QWidget#linhaComanda { background: transparent; }"
-        "QWidget#linhaComanda[destacada=\"true\"] { background: #1e293b; border: 1px solid #2563eb; border-radius: 6px; }"
+        "QWidget#linhaComanda[destacada=\"true\"] { background: " COR_FUNDO_ARDOSIA
+        "; border: 1px solid " COR_AZUL_FORTE "; border-radius: 6px; }"
         "QLabel { background: transparent; border: none; }"
         "QLabel#nomeLinha { color: white; font-size: 12px; }"
-        "QLabel#nomeLinha[destacada=\"true\"] { color: #93c5fd; font-weight: 600; }"
-        "QLabel#precoUnitLinha { color: #9ca3af; font-size: 10px; }"
-        "QLabel#quantidadeLinha { color: white; font-weight: bold; font-size: 14px; background: #111827; "
+        "QLabel#nomeLinha[destacada=\"true\"] { color: " COR_AZUL_CLARO "; font-weight: 600; }"
+        "QLabel#precoUnitLinha { color: " COR_CINZA_400 "; font-size: 10px; }"
+        "QLabel#quantidadeLinha { color: white; font-weight: bold; font-size: 14px; background: " COR_FUNDO_CAMPO "; "
         "border-radius: 4px; padding: 0 4px; }"
-        "QLabel#descontoLinha { color: #34d399; font-weight: bold; font-size: 10px; }"
-        "QLabel#valorLinha { color: #f59e0b; font-weight: bold; font-size: 12px; }"
-        "QLabel#comentariosLinha { color: #9ca3af; font-style: italic; font-size: 10px; }"));
+        "QLabel#descontoLinha { color: " COR_ESMERALDA_CLARO "; font-weight: bold; font-size: 10px; }"
+        "QLabel#valorLinha { color: " COR_AMBAR "; font-weight: bold; font-size: 12px; }"
+        "QLabel#comentariosLinha { color: " COR_CINZA_400 "; font-style: italic; font-size: 10px; }"));
     lv->addWidget(listaComanda, 1);
 
     auto *sep = new QFrame(conteudo);
     sep->setFixedHeight(1);
-    sep->setStyleSheet(QStringLiteral("background: #374151;"));
+    sep->setStyleSheet(QStringLiteral("background: " COR_CINZA_700 ";"));
     lv->addWidget(sep);
     labelSdr = new QLabel(conteudo);
     labelSdr->setObjectName(QStringLiteral("labelSdr"));
     labelSdr->setAlignment(Qt::AlignRight);
-    labelSdr->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px;"));
+    labelSdr->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 11px;"));
     labelSdr->hide();
     lv->addWidget(labelSdr);
     auto *rt = new QHBoxLayout;
@@ -130,7 +136,7 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     labelTotal = new QLabel(AppFiscal::moeda() + QStringLiteral("0,00"), conteudo);
     labelTotal->setObjectName(QStringLiteral("labelTotal"));
     labelTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labelTotal->setStyleSheet(QStringLiteral("color: #f59e0b; font-weight: bold; font-size: 24px;"));
+    labelTotal->setStyleSheet(QStringLiteral("color: " COR_AMBAR "; font-weight: bold; font-size: 24px;"));
     rt->addWidget(legendaTotal);
     rt->addStretch(1);
     rt->addWidget(labelTotal);
@@ -140,16 +146,18 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     ra->setSpacing(8);
     botaoImprimirConta = new QPushButton(QStringLiteral("🖨  ") + I18n::t(QStringLiteral("comanda.imp_conta_curto")), conteudo);
     botaoImprimirConta->setObjectName(QStringLiteral("botaoImprimirConta"));
-    botaoImprimirConta->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #111827; border: 1px solid #f59e0b; color: #f59e0b; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; }"
-        "QPushButton:hover { color: #fbbf24; border-color: #fbbf24; }"
-        "QPushButton:pressed { background: #f59e0b; color: #111827; }"));
+    botaoImprimirConta->setStyleSheet(
+        QStringLiteral("QPushButton { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_AMBAR
+                       "; color: " COR_AMBAR "; border-radius: 8px; "
+                       "font-size: 12px; font-weight: bold; }"
+                       "QPushButton:hover { color: " COR_AMBAR_CLARO "; border-color: " COR_AMBAR_CLARO "; }"
+                       "QPushButton:pressed { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO "; }"));
     botaoLimpar = new QPushButton(I18n::t(QStringLiteral("comanda.limpar")), conteudo);
     botaoLimpar->setObjectName(QStringLiteral("botaoLimpar"));
-    botaoLimpar->setStyleSheet(QStringLiteral("QPushButton { background: #991b1b; border: none; color: white; "
+    botaoLimpar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_VERMELHO_GRENA
+                                              "; border: none; color: white; "
                                               "border-radius: 8px; font-size: 12px; font-weight: bold; }"
-                                              "QPushButton:hover { background: #b91c1c; }"));
+                                              "QPushButton:hover { background: " COR_VERMELHO_RECUSA "; }"));
     botaoPagar = new QPushButton(I18n::t(QStringLiteral("comanda.pagar")), conteudo);
     botaoPagar->setObjectName(QStringLiteral("botaoPagar"));
     for (QPushButton *b : {botaoImprimirConta, botaoLimpar, botaoPagar}) {

@@ -5,6 +5,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
+#include "ui/CoresTema.h"
 #include "ui/comanda/ImagemCapa.h"
 #include "ui/comanda/PressaoLongaFiltro.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -25,10 +26,11 @@ namespace {
 
 const QStringList &paletaFamilias()
 {
-    static const QStringList p{QStringLiteral("#e67e22"), QStringLiteral("#27ae60"), QStringLiteral("#2980b9"),
-                               QStringLiteral("#8e44ad"), QStringLiteral("#c0392b"), QStringLiteral("#16a085"),
-                               QStringLiteral("#d35400"), QStringLiteral("#2c3e50"), QStringLiteral("#f39c12"),
-                               QStringLiteral("#1abc9c"), QStringLiteral("#e74c3c"), QStringLiteral("#3498db")};
+    static const QStringList p{
+        QStringLiteral(COR_LARANJA),  QStringLiteral(COR_VERDE),        QStringLiteral(COR_AZUL_MAR),
+        QStringLiteral(COR_ROXO),     QStringLiteral(COR_ANULACAO),     QStringLiteral(COR_VERDE_MAR),
+        QStringLiteral(COR_ABOBORA),  QStringLiteral(COR_AZUL_ASFALTO), QStringLiteral(COR_LARANJA_SOL),
+        QStringLiteral(COR_TURQUESA), QStringLiteral(COR_VERMELHO),     QStringLiteral(COR_AZUL_CEU)};
     return p;
 }
 
@@ -62,16 +64,17 @@ void colocarTiles(QGridLayout *g, const QList<QWidget *> &tiles)
 QString estiloTiles()
 {
     return QStringLiteral(
-        "QWidget#tile { background: #111827; border-radius: 12px; }"
+        "QWidget#tile { background: " COR_FUNDO_CAMPO "; border-radius: 12px; }"
         "QWidget#tile[tipo=\"artigo\"] { border-radius: 10px; }"
-        "QWidget#faixa { background: rgba(0,0,0,210); border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"
+        "QWidget#faixa { background: rgba(0,0,0,210); border-bottom-left-radius: 12px; border-bottom-right-radius: "
+        "12px; }"
         "QLabel#nomeTile { color: white; font-weight: bold; font-size: 14px; background: transparent; }"
-        "QLabel#contagemTile { color: #9ca3af; font-size: 11px; background: transparent; }"
-        "QLabel#precoTile { color: #f59e0b; background: rgba(0,0,0,180); border-radius: 6px; padding: 2px 6px; "
+        "QLabel#contagemTile { color: " COR_CINZA_400 "; font-size: 11px; background: transparent; }"
+        "QLabel#precoTile { color: " COR_AMBAR "; background: rgba(0,0,0,180); border-radius: 6px; padding: 2px 6px; "
         "font-weight: bold; font-size: 13px; }"
         "QLabel#nomeArtigoTile { color: white; font-weight: bold; font-size: 13px; background: rgba(0,0,0,170); "
         "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; padding: 4px 8px; }"
-        "QPushButton#botaoTile { background: transparent; border: 2px solid #2d4a6e; border-radius: 12px; }"
+        "QPushButton#botaoTile { background: transparent; border: 2px solid " COR_AZUL_TILE "; border-radius: 12px; }"
         "QPushButton#botaoTile[tipo=\"artigo\"] { border-radius: 10px; }"
         "QPushButton#botaoTile:hover { border-color: white; background: rgba(255,255,255,20); }"
         "QPushButton#botaoTile:pressed { background: rgba(255,255,255,40); }");
@@ -161,12 +164,13 @@ void ComandaWidget::construirPainelFamilias()
     painelFamilias = new QWidget;
     painelFamilias->setObjectName(QStringLiteral("painelFamilias"));
     painelFamilias->setAttribute(Qt::WA_StyledBackground);
-    painelFamilias->setStyleSheet(QStringLiteral("QWidget#painelFamilias { background: #111827; }") + estiloTiles());
+    painelFamilias->setStyleSheet(QStringLiteral("QWidget#painelFamilias { background: " COR_FUNDO_CAMPO "; }") +
+                                  estiloTiles());
     auto *lv = new QVBoxLayout(painelFamilias);
     lv->setContentsMargins(16, 16, 16, 16);
     lv->setSpacing(12);
     auto *titulo = new QLabel(I18n::t(QStringLiteral("familias.titulo")), painelFamilias);
-    titulo->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 18px; font-weight: bold;"));
+    titulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 18px; font-weight: bold;"));
     lv->addWidget(titulo);
     auto *area = new QScrollArea(painelFamilias);
     area->setFrameShape(QFrame::NoFrame);
@@ -208,7 +212,8 @@ void ComandaWidget::construirPainelNivel()
     painelNivel = new QWidget;
     painelNivel->setObjectName(QStringLiteral("painelNivel"));
     painelNivel->setAttribute(Qt::WA_StyledBackground);
-    painelNivel->setStyleSheet(QStringLiteral("QWidget#painelNivel { background: #111827; }") + estiloTiles());
+    painelNivel->setStyleSheet(QStringLiteral("QWidget#painelNivel { background: " COR_FUNDO_CAMPO "; }") +
+                               estiloTiles());
     auto *lv = new QVBoxLayout(painelNivel);
     lv->setContentsMargins(16, 12, 16, 12);
     lv->setSpacing(10);
@@ -217,15 +222,16 @@ void ComandaWidget::construirPainelNivel()
     botaoVoltarNivel->setObjectName(QStringLiteral("botaoVoltarNivel"));
     botaoVoltarNivel->setFixedWidth(110);
     botaoVoltarNivel->setMinimumHeight(40);
-    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; "
-                                                   "color: #d1d5db; border-radius: 6px; font-size: 13px; }"));
+    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800
+                                                   "; border: 1px solid " COR_CINZA_700 "; "
+                                                   "color: " COR_CINZA_300 "; border-radius: 6px; font-size: 13px; }"));
     connect(botaoVoltarNivel, &QPushButton::clicked, this, &ComandaWidget::voltarNivel);
     topo->addWidget(botaoVoltarNivel);
     topo->addSpacing(12);
     tituloNivel = new QLabel(painelNivel);
     tituloNivel->setObjectName(QStringLiteral("tituloNivel"));
     tituloNivel->setTextFormat(Qt::PlainText);
-    tituloNivel->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 18px; font-weight: bold;"));
+    tituloNivel->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 18px; font-weight: bold;"));
     topo->addWidget(tituloNivel);
     topo->addStretch(1);
     lv->addLayout(topo);
@@ -270,8 +276,8 @@ void ComandaWidget::preencherGrelhaNivel(const QList<QWidget *> &tiles)
         }
         delete it;
     }
-    const QString folha = QStringLiteral("QWidget#painelNivel { background: #111827; }") + estiloTiles()
-                          + regrasCores(coresDosTiles(tiles));
+    const QString folha = QStringLiteral("QWidget#painelNivel { background: " COR_FUNDO_CAMPO "; }") + estiloTiles() +
+                          regrasCores(coresDosTiles(tiles));
     if (painelNivel->styleSheet() != folha)
         painelNivel->setStyleSheet(folha);
     colocarTiles(gridNivel, tiles);
@@ -365,7 +371,8 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *lc = new QVBoxLayout(conteudo);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(0);
-    lc->addWidget(new ImagemCapa(carregarImagem(img), QColor(corValida(cor, QStringLiteral("#2d4a6e"))), conteudo), 1);
+    lc->addWidget(new ImagemCapa(carregarImagem(img), QColor(corValida(cor, QStringLiteral(COR_AZUL_TILE))), conteudo),
+                  1);
     auto *faixa = new QWidget(conteudo);
     faixa->setObjectName(QStringLiteral("faixa"));
     faixa->setAttribute(Qt::WA_StyledBackground);
@@ -388,7 +395,7 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *botao = new QPushButton(tile);
     botao->setObjectName(QStringLiteral("botaoTile"));
     botao->setFlat(true);
-    pintarBotaoTile(botao, corValida(cor, QStringLiteral("#2d4a6e")));
+    pintarBotaoTile(botao, corValida(cor, QStringLiteral(COR_AZUL_TILE)));
     pilha->addWidget(botao);
     botao->raise();
     ligarAcoesTile(botao, std::move(aoTocar), [this, id] { editarFamiliaLongo(id); });
@@ -445,7 +452,7 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     botao->setObjectName(QStringLiteral("botaoTile"));
     botao->setFlat(true);
     botao->setProperty("tipo", QStringLiteral("artigo"));
-    pintarBotaoTile(botao, corValida(artigo.cor_hex, QStringLiteral("#2d4a6e")));
+    pintarBotaoTile(botao, corValida(artigo.cor_hex, QStringLiteral(COR_AZUL_TILE)));
     pilha->addWidget(botao);
     botao->raise();
     const Artigo copia = artigo;

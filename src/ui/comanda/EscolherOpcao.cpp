@@ -1,6 +1,7 @@
 #include "ui/comanda/EscolherOpcao.h"
 
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -15,26 +16,27 @@ int escolherOpcao(QWidget *parent, const QString &titulo, const QString &subtitu
     dlg.setObjectName(QStringLiteral("dialogoEscolherOpcao"));
     dlg.setWindowTitle(titulo);
     dlg.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QPushButton { background: #1f2937; border: 1px solid #374151; color: #e5e7eb; border-radius: 8px; "
+        "QDialog { background: " COR_FUNDO_CAMPO "; }"
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
+        "; border-radius: 8px; "
         "font-size: 15px; padding: 12px 16px; text-align: left; }"
-        "QPushButton:hover { background: #374151; border-color: #f59e0b; }"
-        "QPushButton:disabled { color: #4b5563; border-color: #1f2937; }"
-        "QPushButton#destacada { border: 2px solid #f59e0b; color: #f59e0b; font-weight: bold; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; border-color: " COR_AMBAR "; }"
+        "QPushButton:disabled { color: " COR_CINZA_600 "; border-color: " COR_CINZA_800 "; }"
+        "QPushButton#destacada { border: 2px solid " COR_AMBAR "; color: " COR_AMBAR "; font-weight: bold; }"
         "QPushButton#cancelar { background: transparent; border: none; text-align: center; font-size: 13px; "
-        "color: #9ca3af; }"));
+        "color: " COR_CINZA_400 "; }"));
     auto *lv = new QVBoxLayout(&dlg);
     lv->setContentsMargins(20, 18, 20, 16);
     lv->setSpacing(8);
     auto *lt = new QLabel(titulo, &dlg);
     lt->setTextFormat(Qt::PlainText);
-    lt->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 16px; font-weight: bold;"));
+    lt->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 16px; font-weight: bold;"));
     lv->addWidget(lt);
     if (!subtitulo.isEmpty()) {
         auto *ls = new QLabel(subtitulo, &dlg);
         ls->setTextFormat(Qt::PlainText);
         ls->setWordWrap(true);
-        ls->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+        ls->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px;"));
         lv->addWidget(ls);
     }
     // Wide enough for the longest option at the buttons' 15 px font (the

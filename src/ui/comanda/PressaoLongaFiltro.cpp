@@ -1,5 +1,6 @@
 #include "ui/comanda/PressaoLongaFiltro.h"
 
+#include "ui/CoresTema.h"
 #include "ui/comanda/ComandaWidget.h"
 
 #include <QAbstractButton>
@@ -28,8 +29,8 @@ QLabel *PressaoLongaFiltro::contagem()
         indicador->setObjectName(QStringLiteral("contagemPressao"));
         indicador->setAttribute(Qt::WA_TransparentForMouseEvents);
         indicador->setAlignment(Qt::AlignCenter);
-        indicador->setStyleSheet(QStringLiteral("color: #f59e0b; font-weight: bold; font-size: 18px; "
-                                                "background: rgba(0,0,0,190); border: 2px solid #f59e0b; "
+        indicador->setStyleSheet(QStringLiteral("color: " COR_AMBAR "; font-weight: bold; font-size: 18px; "
+                                                "background: rgba(0,0,0,190); border: 2px solid " COR_AMBAR "; "
                                                 "border-radius: 10px;"));
     }
     return indicador;

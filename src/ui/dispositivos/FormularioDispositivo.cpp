@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -128,4 +130,50 @@ void configurarTabelaDispositivos(QTableWidget *tabela)
     tabela->setShowGrid(false);
     tabela->setAlternatingRowColors(false);
     tabela->setFocusPolicy(Qt::NoFocus);
+}
+
+QTableWidget *tabelaDispositivos(QWidget *pagina, const QString &nomeObjeto, const QStringList &colunas,
+                                 const QList<QHeaderView::ResizeMode> &modos)
+{
+    auto *tabela = new QTableWidget(0, int(colunas.size()), pagina);
+    tabela->setObjectName(nomeObjeto);
+    tabela->setHorizontalHeaderLabels(colunas);
+    configurarTabelaDispositivos(tabela);
+    for (int i = 0; i < modos.size(); ++i)
+        tabela->horizontalHeader()->setSectionResizeMode(i, modos.at(i));
+    return tabela;
+}
+
+QHBoxLayout *barraDispositivos(QWidget *pagina, QTableWidget *tabela, const QString &textoNova,
+                               const std::function<void()> &nova, const std::function<void()> &editar,
+                               const std::function<void()> &eliminar, const QStringList &nomes)
+{
+    auto *barra = new QHBoxLayout;
+    barra->setSpacing(10);
+    auto *botaoNova = new QPushButton(textoNova, pagina);
+    botaoNova->setObjectName(nomes.value(0));
+    auto *botaoEditar = new QPushButton(I18n::t(QStringLiteral("gestao.editar")), pagina);
+    botaoEditar->setObjectName(nomes.value(1));
+    auto *botaoEliminar = new QPushButton(I18n::t(QStringLiteral("gestao.eliminar")), pagina);
+    botaoEliminar->setObjectName(nomes.value(2));
+    for (QPushButton *b : {botaoNova, botaoEditar, botaoEliminar}) {
+        b->setMinimumHeight(48);
+        b->setFocusPolicy(Qt::NoFocus);
+        barra->addWidget(b);
+    }
+    barra->addStretch(1);
+    QObject::connect(botaoNova, &QPushButton::clicked, pagina, nova);
+    QObject::connect(botaoEditar, &QPushButton::clicked, pagina, editar);
+    QObject::connect(botaoEliminar, &QPushButton::clicked, pagina, eliminar);
+    QObject::connect(tabela, &QTableWidget::itemDoubleClicked, pagina, editar);
+    return barra;
+}
+
+QTableWidgetItem *linhaEscolhida(QWidget *pagina, QTableWidget *tabela, const QString &titulo, const QString &aviso)
+{
+    const int linha = tabela->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? tabela->item(linha, 0) : nullptr;
+    if (!item)
+        QMessageBox::information(pagina, titulo, aviso);
+    return item;
 }

@@ -68,26 +68,10 @@ PaginaBalancas::PaginaBalancas(DatabaseManager *db, QWidget *pai)
     cab->setSectionResizeMode(ColDestino, QHeaderView::Stretch);
     raiz->addWidget(tabelaBalancas, 1);
 
-    auto *barra = new QHBoxLayout;
-    barra->setSpacing(10);
-    auto *nova = new QPushButton(t("gestao.nova_balanca"), this);
-    nova->setObjectName(QStringLiteral("novaBalanca"));
-    auto *editar = new QPushButton(t("gestao.editar"), this);
-    editar->setObjectName(QStringLiteral("editarBalanca"));
-    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
-    eliminar->setObjectName(QStringLiteral("eliminarBalanca"));
-    for (QPushButton *b : {nova, editar, eliminar}) {
-        b->setMinimumHeight(48);
-        b->setFocusPolicy(Qt::NoFocus);
-        barra->addWidget(b);
-    }
-    barra->addStretch(1);
-    raiz->addLayout(barra);
-
-    connect(nova, &QPushButton::clicked, this, &PaginaBalancas::novaBalanca);
-    connect(editar, &QPushButton::clicked, this, &PaginaBalancas::editarBalanca);
-    connect(eliminar, &QPushButton::clicked, this, &PaginaBalancas::eliminarBalanca);
-    connect(tabelaBalancas, &QTableWidget::itemDoubleClicked, this, [this]() { editarBalanca(); });
+    raiz->addLayout(barraDispositivos(
+        this, tabelaBalancas, t("gestao.nova_balanca"), [this] { novaBalanca(); }, [this] { editarBalanca(); },
+        [this] { eliminarBalanca(); },
+        {QStringLiteral("novaBalanca"), QStringLiteral("editarBalanca"), QStringLiteral("eliminarBalanca")}));
 
     atualizarBalancas();
 }
@@ -201,7 +185,7 @@ void PaginaBalancas::lerPesoBalanca(int linha)
     const bool ok = BalancaManager::lerPeso(b.destino, b.protocolo, &peso, &erro, kTempoLeituraMs);
     QApplication::restoreOverrideCursor();
     if (ok) {
-        QMessageBox::information(this, t("gestao.config_tab_balancas"),
+        I18n::informar(this, t("gestao.config_tab_balancas"),
                                  t("gestao.bal_peso_lido", {{QStringLiteral("nome"), b.nome},
                                                             {QStringLiteral("peso"), QString::number(peso, 'f', 3)}}));
     } else {

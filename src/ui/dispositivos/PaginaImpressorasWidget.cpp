@@ -57,44 +57,17 @@ PaginaImpressorasWidget::PaginaImpressorasWidget(DatabaseManager *db, QWidget *p
     titulo->setObjectName(QStringLiteral("tituloPagina"));
     vbox->addWidget(titulo);
 
-    m_tabela = new QTableWidget(0, 6, this);
-    m_tabela->setObjectName(QStringLiteral("tabelaImpressoras"));
-    m_tabela->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_tipo"),
-                                         t("gestao.config_col_destino"), t("gestao.config_col_ordem"),
-                                         t("gestao.col_estado"), QString()});
-    configurarTabelaDispositivos(m_tabela);
-    QHeaderView *cab = m_tabela->horizontalHeader();
-    cab->setSectionResizeMode(0, QHeaderView::Stretch);
-    cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(2, QHeaderView::Stretch);
-    cab->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(4, QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    m_tabela = tabelaDispositivos(this, QStringLiteral("tabelaImpressoras"),
+                                  {t("gestao.col_nome"), t("gestao.config_col_tipo"), t("gestao.config_col_destino"),
+                                   t("gestao.config_col_ordem"), t("gestao.col_estado"), QString()},
+                                  {QHeaderView::Stretch, QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                   QHeaderView::ResizeToContents, QHeaderView::ResizeToContents,
+                                   QHeaderView::ResizeToContents});
     m_tabela->verticalHeader()->setDefaultSectionSize(52);
     vbox->addWidget(m_tabela, 1);
-
-    auto *barra = new QHBoxLayout;
-    barra->setSpacing(10);
-    auto *nova = new QPushButton(t("gestao.nova_impressora"), this);
-    nova->setObjectName(QStringLiteral("botaoNova"));
-    auto *editar = new QPushButton(t("gestao.editar"), this);
-    editar->setObjectName(QStringLiteral("botaoEditar"));
-    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
-    eliminar->setObjectName(QStringLiteral("botaoEliminar"));
-    for (QPushButton *b : {nova, editar, eliminar}) {
-        b->setMinimumHeight(48);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    barra->addWidget(nova);
-    barra->addWidget(editar);
-    barra->addWidget(eliminar);
-    barra->addStretch(1);
-    vbox->addLayout(barra);
-
-    connect(nova, &QPushButton::clicked, this, &PaginaImpressorasWidget::novaImpressora);
-    connect(editar, &QPushButton::clicked, this, &PaginaImpressorasWidget::editarImpressora);
-    connect(eliminar, &QPushButton::clicked, this, &PaginaImpressorasWidget::eliminarImpressora);
-    connect(m_tabela, &QTableWidget::itemDoubleClicked, this, &PaginaImpressorasWidget::editarImpressora);
+    vbox->addLayout(barraDispositivos(
+        this, m_tabela, t("gestao.nova_impressora"), [this] { novaImpressora(); }, [this] { editarImpressora(); },
+        [this] { eliminarImpressora(); }));
 
     atualizarImpressoras();
 }
@@ -145,12 +118,9 @@ void PaginaImpressorasWidget::novaImpressora()
 
 void PaginaImpressorasWidget::editarImpressora()
 {
-    const int linha = m_tabela->currentRow();
-    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    if (!item) {
-        QMessageBox::information(this, t("gestao.editar"), t("gestao.selecionar_impressora"));
+    QTableWidgetItem *item = linhaEscolhida(this, m_tabela, t("gestao.editar"), t("gestao.selecionar_impressora"));
+    if (!item)
         return;
-    }
     const int id = item->data(Qt::UserRole).toInt();
     const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
     for (const ImpressoraInfo &i : impressoras) {
@@ -164,12 +134,10 @@ void PaginaImpressorasWidget::editarImpressora()
 
 void PaginaImpressorasWidget::eliminarImpressora()
 {
-    const int linha = m_tabela->currentRow();
-    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    if (!item) {
-        QMessageBox::information(this, t("gestao.eliminar_titulo"), t("gestao.selecionar_impressora"));
+    QTableWidgetItem *item =
+        linhaEscolhida(this, m_tabela, t("gestao.eliminar_titulo"), t("gestao.selecionar_impressora"));
+    if (!item)
         return;
-    }
     const int id = item->data(Qt::UserRole).toInt();
     if (!I18n::perguntarSimNao(this, t("gestao.eliminar_impressora_titulo"),
                                I18n::t(QStringLiteral("gestao.eliminar_impressora_msg"),

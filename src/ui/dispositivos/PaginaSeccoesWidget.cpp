@@ -13,12 +13,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,42 +46,15 @@ PaginaSeccoesWidget::PaginaSeccoesWidget(DatabaseManager *db, QWidget *parent) :
     titulo->setObjectName(QStringLiteral("tituloPagina"));
     vbox->addWidget(titulo);
 
-    m_tabela = new QTableWidget(0, 5, this);
-    m_tabela->setObjectName(QStringLiteral("tabelaSeccoes"));
-    m_tabela->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_impressora"),
-                                         t("gestao.config_col_envio"), t("gestao.config_col_ordem"),
-                                         t("gestao.col_estado")});
-    configurarTabelaDispositivos(m_tabela);
-    QHeaderView *cab = m_tabela->horizontalHeader();
-    cab->setSectionResizeMode(0, QHeaderView::Stretch);
-    cab->setSectionResizeMode(1, QHeaderView::Stretch);
-    cab->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    m_tabela = tabelaDispositivos(this, QStringLiteral("tabelaSeccoes"),
+                                  {t("gestao.col_nome"), t("gestao.config_col_impressora"),
+                                   t("gestao.config_col_envio"), t("gestao.config_col_ordem"), t("gestao.col_estado")},
+                                  {QHeaderView::Stretch, QHeaderView::Stretch, QHeaderView::ResizeToContents,
+                                   QHeaderView::ResizeToContents, QHeaderView::ResizeToContents});
     vbox->addWidget(m_tabela, 1);
-
-    auto *barra = new QHBoxLayout;
-    barra->setSpacing(10);
-    auto *nova = new QPushButton(t("gestao.nova_seccao"), this);
-    nova->setObjectName(QStringLiteral("botaoNova"));
-    auto *editar = new QPushButton(t("gestao.editar"), this);
-    editar->setObjectName(QStringLiteral("botaoEditar"));
-    auto *eliminar = new QPushButton(t("gestao.eliminar"), this);
-    eliminar->setObjectName(QStringLiteral("botaoEliminar"));
-    for (QPushButton *b : {nova, editar, eliminar}) {
-        b->setMinimumHeight(48);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    barra->addWidget(nova);
-    barra->addWidget(editar);
-    barra->addWidget(eliminar);
-    barra->addStretch(1);
-    vbox->addLayout(barra);
-
-    connect(nova, &QPushButton::clicked, this, &PaginaSeccoesWidget::novaSeccao);
-    connect(editar, &QPushButton::clicked, this, &PaginaSeccoesWidget::editarSeccao);
-    connect(eliminar, &QPushButton::clicked, this, &PaginaSeccoesWidget::eliminarSeccao);
-    connect(m_tabela, &QTableWidget::itemDoubleClicked, this, &PaginaSeccoesWidget::editarSeccao);
+    vbox->addLayout(barraDispositivos(
+        this, m_tabela, t("gestao.nova_seccao"), [this] { novaSeccao(); }, [this] { editarSeccao(); },
+        [this] { eliminarSeccao(); }));
 
     atualizarSeccoes();
 }
@@ -125,12 +96,9 @@ void PaginaSeccoesWidget::novaSeccao()
 
 void PaginaSeccoesWidget::editarSeccao()
 {
-    const int linha = m_tabela->currentRow();
-    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    if (!item) {
-        QMessageBox::information(this, t("gestao.editar"), t("gestao.selecionar_seccao"));
+    QTableWidgetItem *item = linhaEscolhida(this, m_tabela, t("gestao.editar"), t("gestao.selecionar_seccao"));
+    if (!item)
         return;
-    }
     const int id = item->data(Qt::UserRole).toInt();
     const QList<SeccaoInfo> seccoes = m_db->listarSeccoesInfo();
     for (const SeccaoInfo &s : seccoes) {
@@ -144,12 +112,10 @@ void PaginaSeccoesWidget::editarSeccao()
 
 void PaginaSeccoesWidget::eliminarSeccao()
 {
-    const int linha = m_tabela->currentRow();
-    QTableWidgetItem *item = linha >= 0 ? m_tabela->item(linha, 0) : nullptr;
-    if (!item) {
-        QMessageBox::information(this, t("gestao.eliminar_seccao_titulo"), t("gestao.selecionar_seccao"));
+    QTableWidgetItem *item =
+        linhaEscolhida(this, m_tabela, t("gestao.eliminar_seccao_titulo"), t("gestao.selecionar_seccao"));
+    if (!item)
         return;
-    }
     const int id = item->data(Qt::UserRole).toInt();
     if (!I18n::perguntarSimNao(this, t("gestao.eliminar_seccao_titulo"),
                                I18n::t(QStringLiteral("gestao.eliminar_seccao_msg"),

@@ -6,6 +6,7 @@
 #include "devices/PrinterManager.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
@@ -19,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -142,7 +143,7 @@ void GestaoWidget::dialogoSaft()
     }
     QApplication::restoreOverrideCursor();
     if (!r.ok) {
-        QMessageBox::warning(this, tituloJanela,
+        I18n::avisar(this, tituloJanela,
                              I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), r.erro}}));
         return;
     }
@@ -164,7 +165,7 @@ void GestaoWidget::dialogoSaft()
     }
     gravou = gravou && destino.commit();
     if (!gravou) {
-        QMessageBox::warning(this, tituloJanela,
+        I18n::avisar(this, tituloJanela,
                              I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), destino.errorString()}}));
         return;
     }
@@ -199,7 +200,7 @@ void GestaoWidget::dialogoAuditoriaAt()
     }
     const QVariantMap r = m_db->auditoriaAtQml(m_operadorId);
     if (!r.value(QStringLiteral("ok")).toBool()) {
-        QMessageBox::warning(this, tituloJanela, r.value(QStringLiteral("erro")).toString());
+        I18n::avisar(this, tituloJanela, r.value(QStringLiteral("erro")).toString());
         return;
     }
     const int primeiro = r.value(QStringLiteral("primeiro")).toMap().value(QStringLiteral("id")).toInt();
@@ -254,16 +255,16 @@ void GestaoWidget::imprimirTextoPre(const QString &titulo, const QString &texto)
             if (i.ativo && i.por_defeito && i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
                 QString erro;
                 if (!PrinterManager::imprimirTalao(i.destino, texto, &erro))
-                    QMessageBox::warning(this, titulo, erro);
+                    I18n::avisar(this, titulo, erro);
                 return;
             }
         }
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, this, titulo))
-        return;
     QTextDocument doc;
     doc.setHtml(QStringLiteral("<pre style=\"font-family:'Courier New',monospace;font-size:9pt;\">%1</pre>")
                     .arg(texto.toHtmlEscaped()));
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(this, titulo, [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(this, titulo, erro);
 }

@@ -64,7 +64,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     const QString titulo = I18n::t(QStringLiteral("gestao.sync_nova_serie_titulo"));
     const QVariantMap proposta = fonte->novaSeriePropostaQml();
     if (!proposta.value(QStringLiteral("ok")).toBool()) {
-        QMessageBox::warning(this, titulo,
+        I18n::avisar(this, titulo,
                              I18n::t(QStringLiteral("serie.proposta_erro"),
                                      {{QStringLiteral("erro"), proposta.value(QStringLiteral("erro")).toString()}}));
         return false;
@@ -156,13 +156,13 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     const QVariantMap r = fonte->iniciarNovaSerieQml(escolhidas);
     definirOperador(m_operadorId);
     if (r.value(QStringLiteral("ok")).toBool()) {
-        QMessageBox::information(this, titulo,
+        I18n::informar(this, titulo,
                                  I18n::t(QStringLiteral("serie.iniciada"),
                                          {{QStringLiteral("serie"), r.value(QStringLiteral("serie"))}}));
         atualizarSincronismo();
         return true;
     }
-    QMessageBox::warning(this, titulo, r.value(QStringLiteral("erro")).toString());
+    I18n::avisar(this, titulo, r.value(QStringLiteral("erro")).toString());
     return false;
 }
 
@@ -181,7 +181,7 @@ void GestaoWidget::verificarSeriesAposLogin()
     QWidget *janela = window();
     const QString titulo = I18n::t(QStringLiteral("serie.obrigatoria_titulo"));
     if (!m_db->operadorEhSuperUser(m_operadorId)) {
-        QMessageBox::warning(janela, titulo,
+        I18n::avisar(janela, titulo,
                              mensagem + QStringLiteral("\n\n") + I18n::t(QStringLiteral("serie.obrigatoria_peca_admin")));
         return;
     }
@@ -202,7 +202,7 @@ void GestaoWidget::verificarSeriesAposLogin()
 
     dialogoSeriesAt();
     if (m_db->estadoSerieQml().value(QStringLiteral("bloqueado")).toBool())
-        QMessageBox::warning(janela, titulo,
+        I18n::avisar(janela, titulo,
                              I18n::t(QStringLiteral("serie.ainda_bloqueado"),
                                      {{QStringLiteral("tipos"), m_db->seriesEmFalta().join(QStringLiteral(", "))}}));
 }

@@ -3,6 +3,7 @@
 #include "at/CredenciaisAT.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/BotaoMostrarPassword.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -65,7 +66,7 @@ void GestaoWidget::dialogoCertificadoAt()
     const bool ok = m_db->atGravarCertificado(pfx, pass, chave, erro);
     pass.fill(QLatin1Char(' '));
     if (!ok) {
-        QMessageBox::warning(this, titulo, erro);
+        I18n::avisar(this, titulo, erro);
         return;
     }
     QMessageBox::information(this, titulo, I18n::t(QStringLiteral("fis.at_ws_config_ok")));
@@ -156,7 +157,7 @@ void GestaoWidget::dialogoCredenciaisAt()
         central->setStyleSheet(estiloBotaoSecundarioGestao());
         connect(central, &QPushButton::clicked, this, [this, &dlg] {
             if (!m_db->atLimparCredenciaisLocais()) {
-                QMessageBox::warning(&dlg, dlg.windowTitle(), m_db->ultimoErro());
+                I18n::avisar(&dlg, dlg.windowTitle(), m_db->ultimoErro());
                 return;
             }
             atualizarEstadoCredenciaisAt();
@@ -179,7 +180,7 @@ void GestaoWidget::dialogoCredenciaisAt()
         const QString erro = m_db->atGravarCredenciaisLocais(utilizador->text(), password->text(),
                                                              ambiente->currentData().toString());
         if (!erro.isEmpty()) {
-            QMessageBox::warning(&dlg, titulo, erro);
+            I18n::avisar(&dlg, titulo, erro);
             return;
         }
         password->clear();

@@ -6,6 +6,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
@@ -20,7 +21,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -115,7 +115,7 @@ bool GestaoWidget::gravarCodigoValidacao(QWidget *pai, DatabaseManager *db, cons
     QString erro;
     const bool ok = db && db->guardarSerieAt(serie.id, cod, ativo, erro);
     if (!ok)
-        QMessageBox::warning(pai, I18n::t(QStringLiteral("comum.erro")),
+        I18n::avisar(pai, I18n::t(QStringLiteral("comum.erro")),
                              I18n::t(QStringLiteral("fis.at_ws_erro_gravar_local"),
                                      {{QStringLiteral("codigo"), cod}, {QStringLiteral("erro"), erro}}));
     return ok;
@@ -129,11 +129,11 @@ void GestaoWidget::dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem
     const QString classe = ATSeriesWebService::classeDocPara(serie.doc_type);
     const QString msgSerie = ATSeriesWebService::validarIdentificadorSerie(serie.doc_serie);
     if (classe.isEmpty()) {
-        QMessageBox::warning(this, tituloSeries(), avisoTipoSemClasse(serie.doc_type));
+        I18n::avisar(this, tituloSeries(), avisoTipoSemClasse(serie.doc_type));
         return;
     }
     if (!msgSerie.isEmpty()) {
-        QMessageBox::warning(this, tituloSeries(), msgSerie);
+        I18n::avisar(this, tituloSeries(), msgSerie);
         return;
     }
 
@@ -166,12 +166,12 @@ void GestaoWidget::dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem
                              QStringLiteral("PI"));
     }
     if (!r.ok) {
-        QMessageBox::warning(this, tituloSeries(), r.erro);
+        I18n::avisar(this, tituloSeries(), r.erro);
         return;
     }
     if (!gravarCodigoValidacao(this, m_db, serie, codigo, ativa, r.codValidacao, true))
         return;
-    QMessageBox::information(this, tituloSeries(),
+    I18n::informar(this, tituloSeries(),
                              I18n::t(QStringLiteral("fis.at_ws_sucesso"), {{QStringLiteral("codigo"), r.codValidacao}}));
 }
 
@@ -191,7 +191,7 @@ void GestaoWidget::consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codi
         r = ws.consultarSeries(cred, filtro);
     }
     if (!r.ok) {
-        QMessageBox::warning(this, tituloSeries(), r.erro);
+        I18n::avisar(this, tituloSeries(), r.erro);
         return;
     }
     const InfoSerie *achada = nullptr;
@@ -202,7 +202,7 @@ void GestaoWidget::consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codi
         }
     }
     if (!achada) {
-        QMessageBox::information(this, tituloSeries(),
+        I18n::informar(this, tituloSeries(),
                                  I18n::t(QStringLiteral("fis.at_ws_con_nao_encontrada"),
                                          {{QStringLiteral("serie"), serie.doc_serie},
                                           {QStringLiteral("tipo"), serie.doc_type}}));
@@ -227,14 +227,14 @@ void GestaoWidget::consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codi
     const bool mudar = (codigo && codigo->text() != achada->codValidacaoSerie) || ativaDifere;
     if (mudar && gravarCodigoValidacao(this, m_db, serie, codigo, ativa, achada->codValidacaoSerie, ativoAt))
         texto += QStringLiteral("\n\n") + I18n::t(QStringLiteral("fis.at_ws_con_atualizada"));
-    QMessageBox::information(this, tituloSeries(), texto);
+    I18n::informar(this, tituloSeries(), texto);
 }
 
 void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa)
 {
     const QString cod = codigoAtual(serie, codigo);
     if (cod.size() <= 7) {
-        QMessageBox::information(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
+        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
         return;
     }
     CredenciaisAT cred;
@@ -267,18 +267,18 @@ void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetIte
                               serie.doc_type, cod, ultimo->text().toLongLong(), justificacao->toPlainText());
     }
     if (!r.ok) {
-        QMessageBox::warning(this, tituloSeries(), r.erro);
+        I18n::avisar(this, tituloSeries(), r.erro);
         return;
     }
     if (gravarCodigoValidacao(this, m_db, serie, codigo, ativa, cod, false))
-        QMessageBox::information(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_fin_sucesso")));
+        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_fin_sucesso")));
 }
 
 void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa)
 {
     const QString cod = codigoAtual(serie, codigo);
     if (cod.size() <= 7) {
-        QMessageBox::information(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
+        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
         return;
     }
     CredenciaisAT cred;
@@ -315,14 +315,14 @@ void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *
                            cod, QStringLiteral("ER"), true);
     }
     if (!r.ok) {
-        QMessageBox::warning(this, tituloSeries(), r.erro);
+        I18n::avisar(this, tituloSeries(), r.erro);
         return;
     }
     if (!gravarCodigoValidacao(this, m_db, serie, codigo, ativa, QString(), false))
         return;
     if (codigo)
         codigo->setText(QStringLiteral("FA12FA1"));
-    QMessageBox::information(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_anu_sucesso")));
+    I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_anu_sucesso")));
 }
 
 void GestaoWidget::consultarSeriesAtTodas(const QList<SerieAt> &series, const QList<QTableWidgetItem *> &codigos,
@@ -338,7 +338,7 @@ void GestaoWidget::consultarSeriesAtTodas(const QList<SerieAt> &series, const QL
         r = ws.consultarSeries(cred, FiltroSeriesAT());
     }
     if (!r.ok) {
-        QMessageBox::warning(this, tituloSeries(), r.erro);
+        I18n::avisar(this, tituloSeries(), r.erro);
         return;
     }
     int atualizadas = 0;
@@ -359,7 +359,7 @@ void GestaoWidget::consultarSeriesAtTodas(const QList<SerieAt> &series, const QL
         if (gravarCodigoValidacao(this, m_db, s, codigos[i], ativas[i], achada->codValidacaoSerie, ativoAt))
             ++atualizadas;
     }
-    QMessageBox::information(this, tituloSeries(),
+    I18n::informar(this, tituloSeries(),
                              I18n::t(QStringLiteral("fis.at_ws_con_todas_resultado"),
                                      {{QStringLiteral("n"), QString::number(r.series.size())},
                                       {QStringLiteral("m"), QString::number(atualizadas)}}));
@@ -376,7 +376,7 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
             linhas << i;
     }
     if (linhas.isEmpty()) {
-        QMessageBox::information(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_reg_sel_nada")));
+        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_reg_sel_nada")));
         return;
     }
     CredenciaisAT cred;
@@ -457,10 +457,10 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
                              {{QStringLiteral("ok"), QString::number(registadas)},
                               {QStringLiteral("n"), QString::number(linhas.size())}});
     if (erros.isEmpty()) {
-        QMessageBox::information(this, tituloSeries(), resumo);
+        I18n::informar(this, tituloSeries(), resumo);
         return;
     }
     resumo += QStringLiteral("\n\n") + I18n::t(QStringLiteral("fis.at_ws_reg_sel_erros")) + QLatin1Char('\n')
               + erros.join(QLatin1Char('\n'));
-    QMessageBox::warning(this, tituloSeries(), resumo);
+    I18n::avisar(this, tituloSeries(), resumo);
 }

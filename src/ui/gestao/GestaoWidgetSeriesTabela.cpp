@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -175,5 +175,5 @@ void GestaoWidget::dialogoSeriesAt()
             falhas << series[i].doc_type + QStringLiteral(" ") + series[i].doc_serie + QStringLiteral(": ") + erro;
     }
     if (!falhas.isEmpty())
-        QMessageBox::warning(this, I18n::t(QStringLiteral("gestao.config_util_series_at")), falhas.join(QLatin1Char('\n')));
+        I18n::avisar(this, I18n::t(QStringLiteral("gestao.config_util_series_at")), falhas.join(QLatin1Char('\n')));
 }

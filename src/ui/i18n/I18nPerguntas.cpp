@@ -44,4 +44,11 @@ void avisar(QWidget *pai, const QString &titulo, const QString &texto)
     box.exec();
 }
 
+void informar(QWidget *pai, const QString &titulo, const QString &texto)
+{
+    QMessageBox box(QMessageBox::Information, titulo, texto, QMessageBox::Ok, pai);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace I18n

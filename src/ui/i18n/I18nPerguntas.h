@@ -11,5 +11,7 @@ bool perguntarSimNao(QWidget *pai, const QString &titulo, const QString &texto, 
 bool confirmarOkCancelar(QWidget *pai, const QString &titulo, const QString &texto, bool okPorDefeito);
 // Modal warning whose text, often holding data, is shown as plain text.
 void avisar(QWidget *pai, const QString &titulo, const QString &texto);
+// The same with the information icon, for results that hold data.
+void informar(QWidget *pai, const QString &titulo, const QString &texto);
 
 } // namespace I18n

@@ -1,5 +1,8 @@
 #include "ui/impressao/EscolhaImpressora.h"
 
+#include "app/FicheiroUtilizador.h"
+
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -18,6 +21,44 @@ bool EscolhaImpressora::escolher(QPrinter &impressora, QWidget *pai, const QStri
     QPrintDialog dlg(&impressora, pai);
     dlg.setWindowTitle(titulo);
     return dlg.exec() == QDialog::Accepted;
+}
+
+bool EscolhaImpressora::imprimir(QWidget *pai, const QString &titulo,
+                                 const std::function<void(QPagedPaintDevice *paginas)> &pintar, QString *erro)
+{
+    if (erro)
+        erro->clear();
+    QPrinter impressora(QPrinter::HighResolution);
+    if (!escolher(impressora, pai, titulo))
+        return false;
+    const QString destino = impressora.outputFileName();
+    if (destino.isEmpty()) {
+        pintar(&impressora);
+        return true;
+    }
+    // Printing to a file: the same pages as a PDF written into our own
+    // temporary file, never by the printer opening the chosen path.
+    FicheiroUtilizador ficheiro(destino);
+    if (!ficheiro.abrir()) {
+        if (erro)
+            *erro = ficheiro.erro();
+        return false;
+    }
+    {
+        QPdfWriter pdf(ficheiro.dispositivo());
+        pdf.setResolution(impressora.resolution());
+        pdf.setPageLayout(impressora.pageLayout());
+        pdf.setPageRanges(impressora.pageRanges());
+        pdf.setTitle(impressora.docName());
+        pdf.setCreator(impressora.creator());
+        pintar(&pdf);
+    }
+    if (!ficheiro.confirmar()) {
+        if (erro)
+            *erro = ficheiro.erro();
+        return false;
+    }
+    return true;
 }
 
 void EscolhaImpressora::definir(Escolher escolher)

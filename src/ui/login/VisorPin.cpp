@@ -1,13 +1,15 @@
 #include "ui/login/VisorPin.h"
 
+#include "ui/CoresTema.h"
+
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
 
-const QColor kFundo(0x14, 0x1d, 0x2e);
-const QColor kPonto(0xf5, 0x9e, 0x0b);
+const QColor kFundo(QStringLiteral(COR_FUNDO_TECLA));
+const QColor kPonto(QStringLiteral(COR_AMBAR));
 constexpr qreal kRaio = 10.0;
 constexpr qreal kMargem = 18.0;
 constexpr qreal kDiametro = 16.0;      // a typed digit

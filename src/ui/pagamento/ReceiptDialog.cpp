@@ -13,7 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -157,10 +157,11 @@ void ReceiptDialog::imprimir()
             I18n::avisar(this, I18n::t(QStringLiteral("receipt.titulo")), erro);
         return;
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!EscolhaImpressora::escolher(impressora, this, I18n::t(QStringLiteral("receipt.titulo"))))
-        return;
     QTextDocument doc;
     prepararDocumento(&doc);
-    doc.print(&impressora);
+    QString erro;
+    if (!EscolhaImpressora::imprimir(this, I18n::t(QStringLiteral("receipt.titulo")),
+                                     [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
+        && !erro.isEmpty())
+        I18n::avisar(this, I18n::t(QStringLiteral("receipt.titulo")), erro);
 }

@@ -96,11 +96,11 @@ QString ComandaProducaoDialog::html() const
 QString ComandaProducaoDialog::criarCartao(const PedidoProducao &pedido, bool anulacao) const
 {
     // Rich text has no boxes of its own: each card is a white table in its cell.
-    const QString acento = anulacao ? QStringLiteral(COR_ANULACAO) : QStringLiteral("#000000");
+    const QString acento = anulacao ? QStringLiteral(COR_ANULACAO) : QStringLiteral(COR_PRETO);
     const QString borda = anulacao ? QStringLiteral("2px solid " COR_ANULACAO) : QStringLiteral("1px solid " COR_CARTAO_BORDA);
     QString c = QStringLiteral("<td valign=\"top\" width=\"270\" style=\"padding:10px;\">"
-                               "<table width=\"250\" bgcolor=\"#ffffff\" cellspacing=\"0\" cellpadding=\"14\" "
-                               "style=\"border:%1; border-radius:8px; color:#000;\"><tr><td>")
+                               "<table width=\"250\" bgcolor=\"" COR_BRANCO "\" cellspacing=\"0\" cellpadding=\"14\" "
+                               "style=\"border:%1; border-radius:8px; color:" COR_PRETO ";\"><tr><td>")
                     .arg(borda);
     if (anulacao)
         c += QStringLiteral("<div align=\"center\" style=\"font-weight:800; font-size:12px; color:" COR_ANULACAO

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Checks of the source tree that a compiler does not make.
+
+  - colours in src/ui come by name from CoresTema.h: no hex literal elsewhere;
+  - every write of DatabaseManager that reports success is [[nodiscard]];
+  - SQL error texts come through textoErroSql (never lastError().text()).
+
+Usage: verificar_regras.py [source folder]. Prints one line per fault
+(file:line: rule) and exits with 1 when there is any. With --casos it runs
+its own cases (a bad and a good example of each rule) instead.
+"""
+
+import os
+import re
+import sys
+
+COR_HEX = re.compile(r"#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3,4})\b|\bQColor(?:\s+\w+)?\s*[({]\s*0x[0-9A-Fa-f]+")
+ERRO_CRU = re.compile(r"lastError\(\)\s*\.\s*text\(\)")
+
+# Names of the writes: a verb of the name, at its start or after a prefix
+# such as "gestao" or "caixa" (camel case).
+VERBOS_ESCRITA = (
+    "abrir", "acertar", "adicionar", "agendar", "alterar", "anular", "apagar", "aplicar", "arquivar",
+    "associar", "atribuir", "atualizar", "autorizar", "bloquear", "cancelar", "confirmar", "consumir",
+    "copiar", "corrigir", "criar", "definir", "desbloquear", "descarregar", "desativar", "dividir",
+    "eliminar", "emitir", "encerrar", "enviar", "fechar", "finalizar", "fundir", "gerar", "gravar",
+    "guardar", "importar", "iniciar", "inserir", "juntar", "lancar", "ligar", "libertar", "limpar", "liquidar",
+    "marcar", "mover", "movimento", "puxar", "reabrir", "receber", "registar", "remover", "renovar",
+    "repor", "reservar", "reset", "restaurar", "ressincronizar", "salvar", "substituir", "suspender",
+    "transferir", "trocar", "vender",
+)
+PALAVRA = re.compile(r"[a-z]+|[A-Z][a-z]*")
+
+TIPOS_VERIFICADOS = re.compile(r"^(bool|int|qint64|qlonglong|QVariantMap|\w*Resultado\w*|Escrita\w*)$")
+
+
+def ficheiros(raiz, pasta, extensoes):
+    for base, _, nomes in os.walk(os.path.join(raiz, pasta)):
+        for nome in sorted(nomes):
+            if nome.endswith(extensoes):
+                yield os.path.join(base, nome)
+
+
+def linhas(caminho):
+    with open(caminho, encoding="utf-8", errors="replace") as f:
+        return f.read().split("\n")
+
+
+def sem_comentario(linha):
+    # Enough for this tree: "//" inside a string literal is not used on lines
+    # that also hold a colour.
+    i = linha.find("//")
+    return linha if i < 0 else linha[:i]
+
+
+def cores(raiz):
+    for caminho in ficheiros(raiz, "src/ui", (".cpp", ".h")):
+        if os.path.basename(caminho) == "CoresTema.h":
+            continue
+        for n, linha in enumerate(linhas(caminho), 1):
+            if linha.lstrip().startswith("#"):
+                continue
+            for m in COR_HEX.finditer(linha):
+                yield caminho, n, "colour %s: use a name from src/ui/CoresTema.h" % m.group(0)
+
+
+def erros_crus(raiz):
+    for caminho in ficheiros(raiz, "src", (".cpp", ".h")):
+        if caminho.endswith(os.path.join("db", "ErroSql.cpp")):
+            continue
+        for n, linha in enumerate(linhas(caminho), 1):
+            if ERRO_CRU.search(sem_comentario(linha)):
+                yield caminho, n, "raw lastError().text(): use textoErroSql"
+
+
+def e_escrita(nome):
+    palavras = [p.lower() for p in PALAVRA.findall(nome)]
+    # the verb may follow one or two words of prefix (gestaoSalvar, atGravar, contaAbrirOu...)
+    return any(p in VERBOS_ESCRITA for p in palavras[:3])
+
+
+def declaracoes(texto):
+    """(line, declaration) of each member declaration in the class body,
+    comments removed and lines joined."""
+    sem_blocos = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), texto, flags=re.S)
+    atual, inicio, profundidade = [], 0, 0
+    for n, linha in enumerate(sem_blocos.split("\n"), 1):
+        codigo = sem_comentario(linha).strip()
+        if not codigo or codigo.startswith("#"):
+            continue
+        if profundidade == 0 and not atual:
+            inicio = n
+        if profundidade == 0:
+            atual.append(codigo)
+        profundidade += codigo.count("{") - codigo.count("}")
+        if profundidade <= 0:
+            profundidade = 0
+            juntos = " ".join(atual)
+            if juntos.endswith((";", "}")) or juntos.endswith(":"):
+                yield inicio, juntos
+                atual = []
+
+
+def sem_nodiscard(raiz):
+    caminho = os.path.join(raiz, "src", "db", "DatabaseManager.h")
+    texto = "\n".join(linhas(caminho))
+    m = re.search(r"class DatabaseManager\b[^;{]*\{", texto)
+    if not m:
+        yield caminho, 1, "class DatabaseManager not found"
+        return
+    deslocamento = texto.count("\n", 0, m.end())
+    corpo = texto[m.end():]
+    for n, decl in declaracoes(corpo):
+        d = re.sub(r"\bQ_INVOKABLE\b|\bvirtual\b|\bstatic\b|\binline\b", " ", decl)
+        tem = "[[nodiscard]]" in d
+        d = d.replace("[[nodiscard]]", " ")
+        f = re.match(r"\s*([\w:<>]+)\s+(\w+)\s*\(", d)
+        if not f or tem:
+            continue
+        tipo, nome = f.group(1), f.group(2)
+        fecho = d.rfind(")")
+        constante = re.match(r"\)\s*const\b", d[fecho:]) is not None
+        if TIPOS_VERIFICADOS.match(tipo) and not constante and e_escrita(nome):
+            yield caminho, deslocamento + n, "write %s returns %s without [[nodiscard]]" % (nome, tipo)
+
+
+def faltas_em(raiz):
+    faltas = []
+    for verificacao in (cores, sem_nodiscard, erros_crus):
+        faltas.extend(verificacao(raiz))
+    return faltas
+
+
+# (file, text, faults expected): a small tree per case, for --casos.
+CABECALHO = """#pragma once
+class DatabaseManager : public QObject {
+    Q_OBJECT
+public:
+%s
+};
+"""
+CASOS = [
+    ("src/ui/Ecra.cpp", 'w->setStyleSheet("color: #374151; background: #FFF;");', 2),
+    ("src/ui/Ecra.cpp", 'QColor c(QStringLiteral("#0f346080"));', 1),
+    ("src/ui/Ecra.cpp", "QColor c(0x374151);\nQColor d = QColor{0xff0000};", 2),
+    ("src/ui/Ecra.cpp", '#include "ui/CoresTema.h"\nw->setStyleSheet("color: " COR_CINZA_700 ";");', 0),
+    ("src/ui/CoresTema.h", '#define COR_CINZA_700 "#374151"', 0),
+    ("src/db/Outro.cpp", 'const char *c = "#374151";', 0),
+    ("src/db/DatabaseManager.h", CABECALHO % "    bool clienteGravar(const Cliente &c, QString &erro);", 1),
+    ("src/db/DatabaseManager.h", CABECALHO % "    Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &dados,\n"
+                                              "                                            int operador_id);", 1),
+    ("src/db/DatabaseManager.h", CABECALHO % "    ResultadoRecibo registarRecibo(int a);\n    int gestaoApagarZona(int id);", 2),
+    ("src/db/DatabaseManager.h", CABECALHO % "    [[nodiscard]] bool clienteGravar(const Cliente &c);\n"
+                                              "    [[nodiscard]]\n    Q_INVOKABLE QVariantMap compraGravarQml(const QVariantMap &d,\n"
+                                              "                                            int o);", 0),
+    ("src/db/DatabaseManager.h", CABECALHO % "    bool clienteObter(const QString &nif, Cliente &out);\n"
+                                              "    bool gravarAtivo() const;\n    void auditoriaGravar(int x);\n"
+                                              "    // bool clienteGravar(int x);", 0),
+    ("src/sala/Contas.cpp", "erro = q.lastError().text();\nerro = m_db.lastError() . text();", 2),
+    ("src/sala/Contas.cpp", "erro = textoErroSql(q); // not lastError().text()", 0),
+    ("src/db/ErroSql.cpp", "return e.text(); // lastError().text()", 0),
+]
+
+
+def casos():
+    import tempfile
+    maus = 0
+    for n, (caminho, texto, esperado) in enumerate(CASOS, 1):
+        with tempfile.TemporaryDirectory() as raiz:
+            os.makedirs(os.path.join(raiz, "src", "db"))
+            if not caminho.endswith("DatabaseManager.h"):
+                with open(os.path.join(raiz, "src", "db", "DatabaseManager.h"), "w") as f:
+                    f.write(CABECALHO % "")
+            destino = os.path.join(raiz, caminho)
+            os.makedirs(os.path.dirname(destino), exist_ok=True)
+            with open(destino, "w") as f:
+                f.write(texto + "\n")
+            achadas = faltas_em(raiz)
+            if len(achadas) != esperado:
+                maus += 1
+                print("case %d (%s): %d fault(s), expected %d: %s" % (n, caminho, len(achadas), esperado,
+                                                                    [a[2] for a in achadas]))
+    print("%d of %d cases as expected" % (len(CASOS) - maus, len(CASOS)))
+    return 1 if maus else 0
+
+
+def main():
+    if sys.argv[1:] == ["--casos"]:
+        return casos()
+    raiz = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faltas = faltas_em(raiz)
+    for caminho, n, texto in faltas:
+        print("%s:%d: %s" % (os.path.relpath(caminho, raiz), n, texto))
+    if faltas:
+        print("%d rule fault(s)" % len(faltas), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+
+// Address rule of every HTTP peer that receives a key (the back office, the
+// central production monitor): https with the platform's certificate checks,
+// plain http only to this machine. Callers refuse a rejected address before
+// connecting and ask for same-origin redirects only.
+bool enderecoAceite(const QUrl &url);
+// The address for a log line: without user info, query and fragment.
+QString urlParaLog(const QUrl &url);
+// The address for a text shown to staff: path and query kept, user info removed.
+QString urlSemCredenciais(const QUrl &url);
+// A network layer's error text with every spelling of the address replaced by
+// semEla (Qt names the whole URL, user info included).
+QString textoErroSemUrl(QString texto, const QUrl &url, const QString &semEla);

@@ -1,0 +1,307 @@
+#include "sync/WebSyncClient.h"
+
+#include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
+#include "sync/EnderecoServidor.h"
+#include "sync/Trabalhador.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+QList<InterfaceRede> interfacesDoSistema()
+{
+    QList<InterfaceRede> r;
+    const QList<QNetworkInterface> todas = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : todas)
+        r.append({i.hardwareAddress(), i.flags().testFlag(QNetworkInterface::IsUp),
+                  i.flags().testFlag(QNetworkInterface::IsLoopBack)});
+    return r;
+}
+
+// The reply's "erro" when the body is a JSON object holding a non-empty one.
+QString erroDoCorpo(const QByteArray &corpo)
+{
+    const QJsonValue e = QJsonDocument::fromJson(corpo).object().value(QStringLiteral("erro"));
+    return e.isString() ? e.toString() : QString();
+}
+
+} // namespace
+
+QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
+{
+    QStringList macs;
+    for (const InterfaceRede &i : interfaces) {
+        if (i.loopback || !i.ativa)
+            continue;
+        const QString mac = i.hardware.trimmed().toUpper();
+        if (mac.isEmpty() || mac == QLatin1String("00:00:00:00:00:00") || macs.contains(mac))
+            continue;
+        macs << mac;
+    }
+    return macs.join(QLatin1Char(','));
+}
+
+WebSyncClient::WebSyncClient(DatabaseManager *db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+WebSyncClient::~WebSyncClient() = default;
+
+void WebSyncClient::configurar(const QString &servidorUrl, const QString &apiKey, int lojaId)
+{
+    m_config = configSync(servidorUrl, apiKey, lojaId);
+}
+
+void WebSyncClient::configurarQml(const QString &servidorUrl, const QString &apiKey, int lojaId)
+{
+    configurar(servidorUrl, apiKey, lojaId);
+}
+
+void WebSyncClient::carregarConfigDaBd()
+{
+    if (!m_db)
+        return;
+    configurar(m_db->configStr(QStringLiteral("sync_servidor_url")), m_db->configStr(QStringLiteral("sync_api_key")),
+               lojaIdDeTexto(m_db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"))));
+}
+
+bool WebSyncClient::configurado() const
+{
+    if (m_db && m_db->modoTerminalQml())
+        return false;
+    return configSyncCompleta(m_config);
+}
+
+QString WebSyncClient::recusa(bool precisaBd) const
+{
+    if (!configurado())
+        return I18n::t(QStringLiteral("sync.erro_nao_configurado"));
+    if (precisaBd && !m_db)
+        return I18n::t(QStringLiteral("sync.erro_sem_bd_local"));
+    return QString();
+}
+
+void WebSyncClient::adiar(std::function<void()> passo)
+{
+    QTimer::singleShot(0, this, std::move(passo));
+}
+
+QString WebSyncClient::macsDispositivo() const
+{
+    return macsDeInterfaces(m_fonteInterfaces ? m_fonteInterfaces() : interfacesDoSistema());
+}
+
+void WebSyncClient::definirFonteInterfaces(std::function<QList<InterfaceRede>()> fonte)
+{
+    m_fonteInterfaces = std::move(fonte);
+}
+
+// ---- the call ----
+
+void WebSyncClient::pedir(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
+                          std::function<void(const RespostaWeb &)> fim)
+{
+    pedirUrl(metodo, QUrl(m_config.servidorUrl + caminho, QUrl::TolerantMode), m_config.apiKey, corpo, limiteMs,
+             std::move(fim));
+}
+
+void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
+                             int limiteMs, std::function<void(const RespostaWeb &)> fim)
+{
+    if (!enderecoAceite(url)) {
+        qWarning().noquote() << "Sync: endereço recusado (é preciso https)" << urlParaLog(url);
+        RespostaWeb r;
+        r.erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+        adiar([fim = std::move(fim), r] { fim(r); });
+        return;
+    }
+    QNetworkRequest pedido(url);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!chave.isEmpty())
+        pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
+    const QString macs = macsDispositivo();
+    if (!macs.isEmpty())
+        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
+    // A redirect to another origin would carry the key away.
+    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    // One manager per request: nothing is shared between calls, and a
+    // client that goes away takes its requests with it.
+    auto *rede = new QNetworkAccessManager(this);
+    QNetworkReply *resposta =
+        metodo == QLatin1String("POST") ? rede->post(pedido, corpo) : rede->get(pedido);
+    acompanhar(rede, resposta, url, limiteMs, std::move(fim));
+}
+
+void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
+                               std::function<void(const RespostaWeb &)> fim)
+{
+    auto *prazo = new QTimer(rede);
+    prazo->setSingleShot(true);
+    auto expirou = std::make_shared<bool>(false);
+    connect(prazo, &QTimer::timeout, resposta, [resposta, expirou] {
+        *expirou = true;
+        resposta->abort();
+    });
+    connect(resposta, &QNetworkReply::finished, this, [this, rede, resposta, prazo, url, expirou, fim] {
+        prazo->stop();
+        RespostaWeb r;
+        if (*expirou) {
+            r.expirou = true;
+            r.erro = I18n::t(QStringLiteral("sync.erro_timeout_servidor"), {{QStringLiteral("url"), urlSemCredenciais(url)}});
+            qWarning().noquote() << "Sync: sem resposta de" << urlParaLog(url);
+            rede->deleteLater();
+            fim(r);
+            return;
+        }
+        r.corpo = resposta->readAll();
+        r.ok = resposta->error() == QNetworkReply::NoError;
+        if (!r.ok)
+            r.erro = textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url));
+        rede->deleteLater();
+        if (r.ok || r.corpo.isEmpty()) {
+            fim(r);
+            return;
+        }
+        // An HTTP error with a body: the server's own "erro" when it gives one.
+        emTrabalhador<RespostaWeb>(
+            this,
+            [r]() mutable {
+                const QString doServidor = erroDoCorpo(r.corpo);
+                if (!doServidor.isEmpty())
+                    r.erro = doServidor;
+                return r;
+            },
+            fim);
+    });
+    prazo->start(limiteMs);
+}
+
+void WebSyncClient::pedirJson(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
+                              const QString &fallbackChave, std::function<void(const ResultadoWeb &)> fim)
+{
+    pedir(metodo, caminho, corpo, limiteMs, [this, fallbackChave, fim](const RespostaWeb &w) {
+        if (!w.ok) {
+            ResultadoWeb r;
+            r.erro = w.erro;
+            fim(r);
+            return;
+        }
+        emTrabalhador<QJsonObject>(
+            this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo).object(); },
+            [fallbackChave, fim](const QJsonObject &o) {
+                ResultadoWeb r;
+                r.resposta = o;
+                r.ok = o.value(QStringLiteral("ok")).toBool(false);
+                if (!r.ok)
+                    r.erro = o.value(QStringLiteral("erro")).isString() ? o.value(QStringLiteral("erro")).toString()
+                                                                        : I18n::t(fallbackChave);
+                fim(r);
+            });
+    });
+}
+
+QByteArray WebSyncClient::executarHttp(const QString &metodo, const QUrl &url, const QString &chave,
+                                       const QByteArray &corpo, bool &ok, QString &erro, int limiteMs)
+{
+    const RespostaWeb r = esperarLocal<RespostaWeb>(this, [&](std::function<void(const RespostaWeb &)> fim) {
+        pedirUrl(metodo, url, chave, corpo, limiteMs, std::move(fim));
+    });
+    ok = r.ok;
+    if (!r.ok)
+        erro = r.erro;
+    return r.corpo;
+}
+
+QByteArray WebSyncClient::httpPost(const QString &caminho, const QByteArray &corpo, bool &ok, QString &erro,
+                                   int limiteMs)
+{
+    return executarHttp(QStringLiteral("POST"), QUrl(m_config.servidorUrl + caminho, QUrl::TolerantMode),
+                        m_config.apiKey, corpo, ok, erro, limiteMs);
+}
+
+QByteArray WebSyncClient::httpGet(const QString &caminho, bool &ok, QString &erro, int limiteMs)
+{
+    return executarHttp(QStringLiteral("GET"), QUrl(m_config.servidorUrl + caminho, QUrl::TolerantMode),
+                        m_config.apiKey, QByteArray(), ok, erro, limiteMs);
+}
+
+// ---- server state ----
+
+void WebSyncClient::consultarServidor(std::function<void(const EstadoServidor &)> fim)
+{
+    const QString recusada = recusa(false);
+    if (!recusada.isEmpty()) {
+        EstadoServidor e;
+        e.erro = recusada;
+        adiar([fim, e] { fim(e); });
+        return;
+    }
+    pedirJson(QStringLiteral("GET"), QStringLiteral("/api/sync/ping.php"), QByteArray(), m_limites.pedidoMs,
+              QStringLiteral("sync.erro_resposta_inesperada"), [fim](const ResultadoWeb &r) {
+                  EstadoServidor e;
+                  e.ok = r.ok;
+                  e.erro = r.erro;
+                  if (r.ok) {
+                      e.loja = r.resposta.value(QStringLiteral("loja")).toString();
+                      e.docs = r.resposta.value(QStringLiteral("docs_no_servidor")).toInt(-1);
+                      e.zonas = r.resposta.value(QStringLiteral("zonas_no_servidor")).toInt(-1);
+                      e.mesas = r.resposta.value(QStringLiteral("mesas_no_servidor")).toInt(-1);
+                  }
+                  fim(e);
+              });
+}
+
+bool WebSyncClient::ping(QString &erro)
+{
+    const EstadoServidor e = esperarLocal<EstadoServidor>(this, [this](auto fim) { consultarServidor(std::move(fim)); });
+    if (!e.ok)
+        erro = e.erro;
+    return e.ok;
+}
+
+bool WebSyncClient::lojaVaziaNoServidor(bool &vazia, QString &nomeLoja, QString &erro)
+{
+    vazia = false;
+    const EstadoServidor e = esperarLocal<EstadoServidor>(this, [this](auto fim) { consultarServidor(std::move(fim)); });
+    if (!e.ok) {
+        erro = e.erro;
+        return false;
+    }
+    nomeLoja = e.loja;
+    vazia = e.docs == 0;
+    return true;
+}
+
+QVariantMap WebSyncClient::lojaVaziaNoServidorQml()
+{
+    bool vazia = false;
+    QString nome;
+    QString erro;
+    const bool ok = lojaVaziaNoServidor(vazia, nome, erro);
+    return {{QStringLiteral("ok"), ok},
+            {QStringLiteral("vazia"), vazia},
+            {QStringLiteral("nomeLoja"), nome},
+            {QStringLiteral("erro"), erro}};
+}
+
+bool WebSyncClient::zonasMesasNoServidor(bool &vazio, QString &erro)
+{
+    vazio = false;
+    const EstadoServidor e = esperarLocal<EstadoServidor>(this, [this](auto fim) { consultarServidor(std::move(fim)); });
+    if (!e.ok) {
+        erro = e.erro;
+        return false;
+    }
+    vazio = e.zonas == 0 && e.mesas == 0;
+    return true;
+}

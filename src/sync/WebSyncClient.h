@@ -1,0 +1,233 @@
+#pragma once
+
+#include "sync/ConfigSync.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class DatabaseManager;
+class DescargaImagens;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// A network card as the device header sees it.
+struct InterfaceRede {
+    QString hardware;      // hardware address as the system reports it
+    bool ativa = false;    // up
+    bool loopback = false;
+};
+
+// "X-Device-Mac" of a list of cards: the hardware addresses of the cards that
+// are up and not loopback, trimmed and upper-case, without "00:00:00:00:00:00"
+// and repeats, in order, joined by ","; empty when none is left.
+QString macsDeInterfaces(const QList<InterfaceRede> &interfaces);
+
+// One request to the back office as it ended.
+struct RespostaWeb {
+    bool ok = false;       // completed without a network or HTTP error (any status below 400)
+    QByteArray corpo;      // the body, also of an HTTP error; empty after a time-out
+    QString erro;          // when !ok: the server's "erro", else the network text,
+                           // the time-out text (URL without user info) or the refused-address text
+    bool expirou = false;  // the time limit ran out and the request was aborted
+};
+
+// A JSON operation's outcome under the reply convention: the call failed
+// (its text), or the body's top-level object (empty when the body is not one)
+// with "ok" false (the reply's "erro" when it is a string, else the
+// operation's fallback text), or "ok" true.
+struct ResultadoWeb {
+    bool ok = false;
+    QString erro;
+    QJsonObject resposta;
+};
+
+// What "/api/sync/ping.php" said (12.102): counts missing or not numbers read -1.
+struct EstadoServidor {
+    bool ok = false;
+    QString erro;
+    QString loja;
+    int docs = -1;
+    int zonas = -1;
+    int mesas = -1;
+};
+
+// The outcome of an upload of pending rows.
+struct ResultadoEnvio {
+    bool ok = false;
+    QString erro;
+    int enviados = 0;      // rows offered in the batch (not the rows acknowledged)
+};
+
+// The outcome of one picture upload or of the upload-or-keep choice.
+struct ResultadoImagem {
+    bool ok = false;
+    QString nome;          // the back office's name, or the local "local_..." name
+    bool enviado = false;  // the back office took it (enviarImagemOuGuardarLocal)
+    QString erro;          // failure, or the notice of a picture kept locally
+};
+
+// Time limits of the client's requests, in ms.
+struct LimitesWeb {
+    int pedidoMs = 15000;      // every JSON call and every picture fetched
+    int envioImagemMs = 30000; // one picture upload
+};
+
+// The serving station's client of the central back office.
+//
+// Threads: everything is called on the GUI thread. Requests are asynchronous;
+// the operations that take a callback return at once and call it later,
+// exactly once, from the event loop (never before they return), unless the
+// client is destroyed first. JSON bodies are written and read on a worker
+// thread that never touches the database; database steps run on the GUI
+// thread, one short step (one table) per event-loop turn. The forms that
+// return a bool are the blocking wrappers of the same operations: they wait
+// in a local event loop, for modal callers (the first-run wizard) and tests.
+//
+// Addresses: https with the platform's certificate checks, plain http only to
+// a loopback host, redirects only to the same origin; any other address is
+// refused before connecting ("sync.erro_endereco_inseguro"). The key travels
+// only in the Authorization header and is never logged nor put in a text.
+//
+// Every back-office operation first applies configurado() and refuses with
+// "sync.erro_nao_configurado"; those that need the database refuse with
+// "sync.erro_sem_bd_local" without one.
+class WebSyncClient : public QObject {
+    Q_OBJECT
+public:
+    // db may be null (then the operations that need it refuse); not owned.
+    explicit WebSyncClient(DatabaseManager *db, QObject *parent = nullptr);
+    ~WebSyncClient() override;
+
+    // ---- configuration ----
+    // Stores the address (trimmed, no trailing "/"), the key (trimmed) and the
+    // shop id; validates nothing.
+    void configurar(const QString &servidorUrl, const QString &apiKey, int lojaId);
+    Q_INVOKABLE void configurarQml(const QString &servidorUrl, const QString &apiKey, int lojaId);
+    // From "sync_servidor_url", "sync_api_key" and "sync_loja_id" (not a whole
+    // decimal int: 0); nothing without a database.
+    Q_INVOKABLE void carregarConfigDaBd();
+    // Not a terminal, and address, key and a shop id above 0 (configSyncCompleta).
+    Q_INVOKABLE bool configurado() const;
+    QString servidorUrl() const { return m_config.servidorUrl; }
+    int lojaId() const { return m_config.lojaId; }
+
+    // Shorter limits for tests; the defaults are the product's.
+    void definirLimites(const LimitesWeb &limites) { m_limites = limites; }
+    const LimitesWeb &limites() const { return m_limites; }
+
+    // The device header of the current cards.
+    QString macsDispositivo() const;
+    // Where the cards come from (tests give a fixed list); empty: the system's.
+    void definirFonteInterfaces(std::function<QList<InterfaceRede>()> fonte);
+
+    // ---- the call ----
+    // One request to servidorUrl + caminho (caminho begins with "/" and may carry
+    // a query; a name inside it is the caller's to percent-encode), with the
+    // key as bearer token, "Content-Type: application/json" (on a GET too) and
+    // the device header. A POST when metodo is "POST", else a GET.
+    void pedir(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
+               std::function<void(const RespostaWeb &)> fim);
+    // The same to any URL with any key (empty: no Authorization header).
+    void pedirUrl(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
+                  int limiteMs, std::function<void(const RespostaWeb &)> fim);
+    // pedir, then the reply convention on a worker; fallbackChave is the
+    // translation key of the operation's fallback text.
+    void pedirJson(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
+                   const QString &fallbackChave, std::function<void(const ResultadoWeb &)> fim);
+    // Blocking forms; they return the body.
+    QByteArray httpPost(const QString &caminho, const QByteArray &corpo, bool &ok, QString &erro,
+                        int limiteMs = 15000);
+    QByteArray httpGet(const QString &caminho, bool &ok, QString &erro, int limiteMs = 15000);
+    QByteArray executarHttp(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
+                            bool &ok, QString &erro, int limiteMs);
+
+    // ---- server state (ping) ----
+    // One GET of "/api/sync/ping.php"; needs no database and writes nothing.
+    void consultarServidor(std::function<void(const EstadoServidor &)> fim);
+    bool ping(QString &erro);
+    // vazia: false on entry and on failure; true when the back office holds no
+    // document of the shop. nomeLoja set only on success.
+    bool lojaVaziaNoServidor(bool &vazia, QString &nomeLoja, QString &erro);
+    Q_INVOKABLE QVariantMap lojaVaziaNoServidorQml();
+    // vazio: false on entry and on failure; true when it holds no zone and no table.
+    bool zonasMesasNoServidor(bool &vazio, QString &erro);
+
+    // ---- upload of pending rows ----
+    // Collects the package (500 rows per table, a table per event-loop turn),
+    // posts it to "/api/sync/push.php" (pedidoMs), and acknowledges what the reply
+    // applied, a table per turn, each in its own transaction. ok: nothing to
+    // send (no request), or the batch was taken with no document rejected.
+    // A reply with rejected documents sets "sync_bloqueado" = "1" with reason
+    // "numeracao" and acknowledges nothing. resumoFalhasEnvio() then holds the
+    // rows the back office could not apply (empty when none).
+    void enviarPendentes(std::function<void(const ResultadoEnvio &)> fim);
+    bool enviarPendentes(QString &erro, int *enviados = nullptr);
+    QString resumoFalhasEnvio() const { return m_resumoFalhasEnvio; }
+
+    // ---- pictures (images folder: pastaDados() + "/images") ----
+    // Fetches, one after the other from "/images/<name>", every picture the
+    // catalogue names that is missing or damaged; "local_" names are counted
+    // as pending; a name that is not plain is a failure, never requested.
+    // Refused (ok false, ultimaDescargaImagens() kept) when not configured,
+    // without a database, or while "sync_bloqueado" is set; otherwise ok, with
+    // the failed names in erro.
+    void descarregarImagens(std::function<void(bool ok, const QString &erro, int total)> fim);
+    bool descarregarImagens(QString &erro, int *total = nullptr);
+    Q_INVOKABLE QVariantMap descarregarImagensQml();
+    // Counters of the last download that got past its refusals.
+    QVariantMap ultimaDescargaImagens() const { return m_ultimaDescargaImagens; }
+    // One multipart upload (part "imagem") to "/api/sync/upload_imagem.php"
+    // (envioImagemMs); ok only when the back office kept it under a plain name, which
+    // is also copied into the images folder.
+    void enviarImagem(const QString &caminho, std::function<void(const ResultadoImagem &)> fim);
+    bool enviarImagem(const QString &caminho, QString &nomeServidor, QString &erro);
+    // Copies the file into the images folder as "local_" + 32 hex digits + "."
+    // + its suffix ("jpg" when it has none).
+    static bool guardarImagemLocal(const QString &caminho, QString &nomeLocal, QString &erro);
+    // Upload, or the local copy when the upload fails (ok, enviado false, the
+    // upload's error as notice); ok false only when both fail.
+    void enviarImagemOuGuardarLocal(const QString &caminho, std::function<void(const ResultadoImagem &)> fim);
+    bool enviarImagemOuGuardarLocal(const QString &caminho, QString &nome, bool &enviado, QString &aviso);
+    bool enviarImagemArtigo(const QString &caminho, QString &nome, bool &enviado, QString &aviso);
+    bool enviarImagemFamilia(const QString &caminho, QString &nome, bool &enviado, QString &aviso);
+    // Uploads the pictures still under "local_" names and points their rows
+    // at the back office's names (sync_pendente untouched). Always ok; erro
+    // lists the names that stay local. A missing file is passed over.
+    void enviarImagensLocaisPendentes(std::function<void(const QString &erro)> fim);
+    bool enviarImagensLocaisPendentes(QString &erro);
+
+signals:
+    // Emitted by the synchronisation run, once per run.
+    void sincronizacaoConcluida(bool ok, QString mensagem);
+
+private:
+    // The refusal text of an operation (empty when it may go on).
+    QString recusa(bool precisaBd) const;
+    void adiar(std::function<void()> passo);
+    void acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
+                    std::function<void(const RespostaWeb &)> fim);
+    struct Envio;
+    void recolherPasso(std::shared_ptr<Envio> envio, int indice);
+    void publicar(std::shared_ptr<Envio> envio);
+    void confirmarPasso(std::shared_ptr<Envio> envio, int indice);
+    void descarregarPasso(std::shared_ptr<DescargaImagens> descarga,
+                          std::function<void(bool, const QString &, int)> fim);
+    struct Pendentes;
+    void pendentesPasso(std::shared_ptr<Pendentes> p);
+
+    DatabaseManager *m_db = nullptr;
+    ConfigSync m_config;
+    LimitesWeb m_limites;
+    std::function<QList<InterfaceRede>()> m_fonteInterfaces;
+    QString m_resumoFalhasEnvio;
+    QVariantMap m_ultimaDescargaImagens;
+};
