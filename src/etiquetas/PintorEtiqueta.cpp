@@ -1,12 +1,13 @@
 #include "etiquetas/PintorEtiqueta.h"
 
+#include "app/FicheiroUtilizador.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -291,29 +292,27 @@ bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> 
 bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dados, const ModeloEtiqueta &modelo,
                         const OpcoesEtiqueta &opcoes, int inicio, QString *erro)
 {
-    QSaveFile ficheiro(caminho);
-    if (!ficheiro.open(QIODevice::WriteOnly)) {
+    // Written whole beside the final name and renamed over it: never a
+    // partial file, an older one untouched on failure, never through a link.
+    FicheiroUtilizador ficheiro(caminho);
+    if (!ficheiro.abrir()) {
         *erro = erroInicio();
         return false;
     }
     bool ok = false;
     {
-        QPdfWriter pdf(&ficheiro);
+        QPdfWriter pdf(ficheiro.dispositivo());
         pdf.setResolution(300);
         pdf.setCreator(QStringLiteral("TarveloPOS"));
         pdf.setTitle(QStringLiteral("Etiquetas"));
         pdf.setPageLayout(layoutPaginaEtiqueta(modelo));
         ok = pintarEtiquetas(&pdf, dados, modelo, opcoes, inicio, erro);
     }
-    if (!ok) {
-        ficheiro.cancelWriting();
-        return false;
-    }
-    if (!ficheiro.commit()) {
+    if (ok && !ficheiro.confirmar()) {
         *erro = erroInicio();
         return false;
     }
-    return true;
+    return ok;
 }
 
 QList<QImage> imagensEtiquetas(const QList<DadosEtiqueta> &dados, const ModeloEtiqueta &modelo,

@@ -6,7 +6,7 @@
 #include "ui/MainWindow.h"
 #include "ui/etiquetas/EtiquetasWidget.h"
 #include "ui/impressao/EscolhaImpressora.h"
-#include "ui/impressao/FicheiroUtilizador.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +71,7 @@ private:
 void TstEtiquetasWidget::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    FicheiroUtilizador::definirAbrir([](const QString &) { return true; });
+    EscolhaFicheiro::definirAbrir([](const QString &) { return true; });
 }
 
 void TstEtiquetasWidget::init()
@@ -95,7 +95,7 @@ void TstEtiquetasWidget::cleanup()
     m_ecra.reset();
     m_bd.reset();
     EscolhaImpressora::definir({});
-    FicheiroUtilizador::definirEscolherGravar({});
+    EscolhaFicheiro::definirEscolherGravar({});
 }
 
 void TstEtiquetasWidget::escolher(const char *combo, const QVariant &dado, int papel)
@@ -312,14 +312,14 @@ void TstEtiquetasWidget::pdfPeloEscolhedor()
     escolher("comboModelo", 3);
     escolher("comboSaida", "pdf");
     filho<QSpinBox>("spinInicio")->setValue(5);
-    FicheiroUtilizador::definirEscolherGravar([](QWidget *, const QString &, const QString &, const QString &) {
+    EscolhaFicheiro::definirEscolherGravar([](QWidget *, const QString &, const QString &, const QString &) {
         return QString();
     });
     m_ecra->imprimir();
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM etiquetas_impressas").toInt(), 0);
 
     const QString caminho = m_dir.filePath("lista.pdf");
-    FicheiroUtilizador::definirEscolherGravar([&](QWidget *, const QString &titulo, const QString &proposto,
+    EscolhaFicheiro::definirEscolherGravar([&](QWidget *, const QString &titulo, const QString &proposto,
                                                   const QString &filtro) {
         [&]() {
             QCOMPARE(titulo, QString("Guardar etiquetas em PDF"));
@@ -329,7 +329,7 @@ void TstEtiquetasWidget::pdfPeloEscolhedor()
         return caminho;
     });
     QString aberto;
-    FicheiroUtilizador::definirAbrir([&aberto](const QString &c) {
+    EscolhaFicheiro::definirAbrir([&aberto](const QString &c) {
         aberto = c;
         return true;
     });
@@ -344,7 +344,7 @@ void TstEtiquetasWidget::pdfPeloEscolhedor()
     QVERIFY2(m.hasMatch(), qPrintable(caixas.left(400)));
     QVERIFY(m.captured(1).toDouble() > 70 / 25.4 * 72 && m.captured(1).toDouble() < 140 / 25.4 * 72);
     QVERIFY(m.captured(2).toDouble() > 37.5 / 25.4 * 72 && m.captured(2).toDouble() < 74.5 / 25.4 * 72);
-    FicheiroUtilizador::definirAbrir([](const QString &) { return true; });
+    EscolhaFicheiro::definirAbrir([](const QString &) { return true; });
 
     QuandoModal<QMessageBox> zero([](QMessageBox *m) {
         QCOMPARE(m->text(), QString("0 artigo(s) adicionado(s) à lista."));
@@ -392,7 +392,7 @@ void TstEtiquetasWidget::artigosApagados()
     const QList<QPair<QString, QString>> casos = {{"zpl", "A lista está vazia — adicione artigos."},
                                                   {"pdf", "Sem etiquetas para imprimir."},
                                                   {"impressora", "Sem etiquetas para imprimir."}};
-    FicheiroUtilizador::definirEscolherGravar(
+    EscolhaFicheiro::definirEscolherGravar(
         [this](QWidget *, const QString &, const QString &, const QString &) { return m_dir.filePath("vazio.pdf"); });
     EscolhaImpressora::definir([this](QPrinter &p, QWidget *, const QString &) {
         p.setOutputFormat(QPrinter::PdfFormat);

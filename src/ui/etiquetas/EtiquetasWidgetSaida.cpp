@@ -6,7 +6,7 @@
 #include "ui/etiquetas/EtiquetasComum.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
-#include "ui/impressao/FicheiroUtilizador.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPrintPreviewDialog>
+#include <QPagedPaintDevice>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -82,7 +83,7 @@ QVariantMap EtiquetasWidget::imprimirPdf(int modeloId, bool barcode, bool loja, 
 {
     const QString proposto =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Etiquetas.pdf"));
-    const QString caminho = FicheiroUtilizador::escolherGravar(this, I18n::t(QStringLiteral("etq.gravar_pdf")), proposto,
+    const QString caminho = EscolhaFicheiro::escolherGravar(this, I18n::t(QStringLiteral("etq.gravar_pdf")), proposto,
                                                                QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty()) {
         *cancelado = true;
@@ -95,7 +96,7 @@ QVariantMap EtiquetasWidget::imprimirPdf(int modeloId, bool barcode, bool loja, 
     if (ok) {
         if (marcar)
             db->etiquetasMarcarImpressasQml(copia);
-        FicheiroUtilizador::abrir(caminho);
+        EscolhaFicheiro::abrir(caminho);
     }
     return resultado(ok, erro);
 }
@@ -134,22 +135,28 @@ QVariantMap EtiquetasWidget::imprimirImpressora(int modeloId, bool barcode, bool
 {
     const QVariantList copia = lista;
     const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
-    QPrinter impressora(QPrinter::HighResolution);
-    impressora.setFullPage(true);
-    impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
-    if (!EscolhaImpressora::escolher(impressora, this, I18n::t(QStringLiteral("etq.imprimir")))) {
+    bool pintou = false;
+    bool ok = false;
+    QString erro;
+    // The print dialog may change the page: the label's layout is set again
+    // on whatever device the choice gives (a printer, or our own PDF file).
+    const bool escolhida = EscolhaImpressora::imprimir(
+        this, I18n::t(QStringLiteral("etq.imprimir")),
+        [&](QPagedPaintDevice *paginas) {
+            pintou = true;
+            if (auto *impressora = dynamic_cast<QPrinter *>(paginas))
+                impressora->setFullPage(true);
+            paginas->setPageLayout(layoutPaginaEtiqueta(modelo));
+            CursorEspera espera;
+            ok = pintarEtiquetas(paginas, db->dadosEtiquetas(copia), modelo, db->opcoesEtiqueta(barcode, loja), inicio,
+                                 &erro);
+        },
+        &erro);
+    if (!pintou && erro.isEmpty()) {
         *cancelado = true;
         return {};
     }
-    impressora.setFullPage(true);
-    impressora.setPageLayout(layoutPaginaEtiqueta(modelo));
-    QString erro;
-    bool ok;
-    {
-        CursorEspera espera;
-        ok = pintarEtiquetas(&impressora, db->dadosEtiquetas(copia), modelo, db->opcoesEtiqueta(barcode, loja), inicio,
-                             &erro);
-    }
+    ok = ok && escolhida;
     if (ok && marcar)
         db->etiquetasMarcarImpressasQml(copia);
     return resultado(ok, erro);

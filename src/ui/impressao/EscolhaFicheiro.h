@@ -9,7 +9,7 @@ class QWidget;
 // The places where a screen asks the user for a file to write and hands a
 // written file to the desktop. Tests replace both, so no system dialog or
 // viewer opens.
-namespace FicheiroUtilizador {
+namespace EscolhaFicheiro {
 
 using EscolherGravar =
     std::function<QString(QWidget *pai, const QString &titulo, const QString &proposto, const QString &filtro)>;
@@ -24,4 +24,4 @@ bool abrir(const QString &caminho);
 void definirEscolherGravar(EscolherGravar f);
 void definirAbrir(Abrir f);
 
-} // namespace FicheiroUtilizador
+} // namespace EscolhaFicheiro

@@ -1,23 +1,23 @@
-#include "ui/impressao/FicheiroUtilizador.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 
 namespace {
-FicheiroUtilizador::EscolherGravar &escolherSubstituto()
+EscolhaFicheiro::EscolherGravar &escolherSubstituto()
 {
-    static FicheiroUtilizador::EscolherGravar f;
+    static EscolhaFicheiro::EscolherGravar f;
     return f;
 }
-FicheiroUtilizador::Abrir &abrirSubstituto()
+EscolhaFicheiro::Abrir &abrirSubstituto()
 {
-    static FicheiroUtilizador::Abrir f;
+    static EscolhaFicheiro::Abrir f;
     return f;
 }
 } // namespace
 
-QString FicheiroUtilizador::escolherGravar(QWidget *pai, const QString &titulo, const QString &proposto,
+QString EscolhaFicheiro::escolherGravar(QWidget *pai, const QString &titulo, const QString &proposto,
                                            const QString &filtro)
 {
     if (const EscolherGravar &f = escolherSubstituto())
@@ -25,19 +25,19 @@ QString FicheiroUtilizador::escolherGravar(QWidget *pai, const QString &titulo, 
     return QFileDialog::getSaveFileName(pai, titulo, proposto, filtro);
 }
 
-bool FicheiroUtilizador::abrir(const QString &caminho)
+bool EscolhaFicheiro::abrir(const QString &caminho)
 {
     if (const Abrir &f = abrirSubstituto())
         return f(caminho);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
-void FicheiroUtilizador::definirEscolherGravar(EscolherGravar f)
+void EscolhaFicheiro::definirEscolherGravar(EscolherGravar f)
 {
     escolherSubstituto() = std::move(f);
 }
 
-void FicheiroUtilizador::definirAbrir(Abrir f)
+void EscolhaFicheiro::definirAbrir(Abrir f)
 {
     abrirSubstituto() = std::move(f);
 }
