@@ -1,34 +1,53 @@
 // Station-network round trips on loopback: "ping" and "caixa_estado" through
 // the real terminal client and serving station (TLS with the shop key), a
 // bare TLS line echo for comparison, and "atualizar_conta" with 20 lines over
-// the network against the same call on a local database.
+// the network against the same call on a local database. Then the station
+// under hostile peers: the cost of the ECDHE-PSK handshake against a plain
+// PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
+// CPU, and another station's "ping" meanwhile), and a terminal's login with
+// 100 silent peers connected.
 //
 // Threads: the serving station (its DatabaseManager, its listener and every
 // operation) runs on one worker thread with its own event loop, as it runs on
-// the GUI thread of a real serving station; the echo server runs on another;
-// the terminal blocks the main thread in each request, as a terminal does.
-#include "ApoioBench.h"
+// the GUI thread of a real serving station; the echo servers run on another;
+// the long-line peer on a third; the terminal blocks the main thread in each
+// request, as a terminal does.
 #include "caixa/EstadoCaixa.h"
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/LinhasRede.h"
 #include "net/RemoteDatabaseClient.h"
+
+#include "ApoioBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
-// Mean and median of n calls, in microseconds.
-static void medir(const char *nome, int n, const std::function<void()> &f)
+#include <pthread.h>
+#include <sys/mman.h>
+#include <time.h>
+
+static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Rate, median and p95 of n calls, in microseconds; returns the median.
+static double medir(const char *nome, int n, const std::function<void()> &f)
 {
     for (int i = 0; i < 50; ++i)
         f();
@@ -46,16 +65,94 @@ static void medir(const char *nome, int n, const std::function<void()> &f)
     std::sort(t.begin(), t.end());
     std::printf("%-34s %8.0f round trips/s   median %7.1f us   p95 %7.1f us\n", nome, n / s, t[t.size() / 2],
                 t[t.size() * 95 / 100]);
+    return t[t.size() / 2];
 }
 
-// Echoes every byte back over TLS with the same suite and key.
+static double percentil(std::vector<double> v, int p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
+}
+
+// CPU time consumed so far by a thread, in milliseconds.
+static double cpuMs(pthread_t fio)
+{
+    clockid_t relogio;
+    timespec t{};
+    if (pthread_getcpuclockid(fio, &relogio) != 0 || clock_gettime(relogio, &t) != 0)
+        return 0;
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static QSslConfiguration soPsk()
+{
+    QSslConfiguration c = CanalRede::configuracao();
+    c.setCiphers({QSslCipher(QStringLiteral("PSK-AES128-GCM-SHA256"), QSsl::TlsV1_2)});
+    return c;
+}
+
+// One TLS connection with the shop key; false when the handshake failed.
+static bool ligarTls(QSslSocket &s, const QSslConfiguration &c, const QByteArray &psk, quint16 porta)
+{
+    s.setSslConfiguration(c);
+    QObject::connect(&s, &QSslSocket::preSharedKeyAuthenticationRequired, &s,
+                     [psk](QSslPreSharedKeyAuthenticator *a) {
+                         a->setIdentity(CanalRede::kIdentidade);
+                         a->setPreSharedKey(psk);
+                     });
+    s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), porta);
+    return s.waitForEncrypted(5000);
+}
+
+// A peer that sends one line of n bytes and never its line feed, on its own thread.
+class LinhaSemFim : public QThread {
+public:
+    LinhaSemFim(quint16 porta, QByteArray psk, qint64 n)
+        : m_porta(porta)
+        , m_psk(std::move(psk))
+        , m_n(n)
+    {
+    }
+    std::atomic<bool> enviado{false};
+    std::atomic<bool> fim{false};
+
+protected:
+    void run() override
+    {
+        QSslSocket s;
+        if (ligarTls(s, CanalRede::configuracao(), m_psk, m_porta)) {
+            const QByteArray bloco(64 * 1024, 'a');
+            s.write(R"({"tipo":"pedido","id":1,"op":"ping","params":{"x":")");
+            for (qint64 feito = 0; feito < m_n && s.state() == QAbstractSocket::ConnectedState; feito += bloco.size()) {
+                s.write(bloco);
+                while (s.bytesToWrite() > 256 * 1024 && s.waitForBytesWritten(5000)) {
+                }
+            }
+            while (s.bytesToWrite() > 0 && s.waitForBytesWritten(5000)) {
+            }
+        }
+        enviado = true;
+        // Held open until the main thread has its figures.
+        while (!fim)
+            QThread::msleep(5);
+    }
+
+private:
+    quint16 m_porta;
+    QByteArray m_psk;
+    qint64 m_n;
+};
+
+// Echoes every byte back over TLS with the given suites and the shop key.
 class Eco : public QObject {
 public:
     explicit Eco(const QByteArray &psk) : m_psk(psk) {}
-    quint16 iniciar()
+    quint16 iniciar(const QSslConfiguration &configuracao)
     {
         auto *s = new QSslServer(this);
-        s->setSslConfiguration(CanalRede::configuracao());
+        s->setSslConfiguration(configuracao);
         connect(s, &QSslServer::preSharedKeyAuthenticationRequired, this,
                 [this](QSslSocket *, QSslPreSharedKeyAuthenticator *a) { a->setPreSharedKey(m_psk); });
         connect(s, &QTcpServer::pendingConnectionAvailable, this, [s] {
@@ -73,46 +170,65 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    silenciarBench();
+    qInstallMessageHandler(silencio);
+    QTemporaryDir dirServidor, dirTerminal, dirLocal;
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 3000;
 
-    ServidorBench servidor;
-    if (!servidor.porta)
+    // Serving station on its own thread.
+    QThread fioServidor;
+    auto *ctxServidor = new QObject;
+    ctxServidor->moveToThread(&fioServidor);
+    QObject::connect(&fioServidor, &QThread::finished, ctxServidor, &QObject::deleteLater);
+    fioServidor.start();
+    DatabaseManager *servidor = nullptr;
+    quint16 porta = 0;
+    QString chave;
+    QMetaObject::invokeMethod(
+        ctxServidor,
+        [&] {
+            servidor = new DatabaseManager(nullptr, QStringLiteral("servidor"));
+            QString erro;
+            if (servidor->ligarSqlite(dirServidor.path() + QStringLiteral("/loja.sqlite"))
+                && servidor->iniciarServidor(0, erro)) {
+                porta = servidor->portaServidor();
+                chave = servidor->chaveRedeServidor();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!porta)
         return 1;
-    const QString chave = servidor.chave;
 
     QThread fioEco;
     auto *eco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
     eco->moveToThread(&fioEco);
     QObject::connect(&fioEco, &QThread::finished, eco, &QObject::deleteLater);
     fioEco.start();
-    quint16 portaEco = 0;
-    QMetaObject::invokeMethod(eco, [&] { portaEco = eco->iniciar(); }, Qt::BlockingQueuedConnection);
+    quint16 portaEco = 0, portaEcoPsk = 0;
+    QMetaObject::invokeMethod(
+        eco,
+        [&] {
+            portaEco = eco->iniciar(CanalRede::configuracao());
+            portaEcoPsk = eco->iniciar(soPsk());
+        },
+        Qt::BlockingQueuedConnection);
 
-    LojaBench loja;
-    DatabaseManager &terminal = loja.db;
+    DatabaseManager terminal;
     QString erro;
-    if (!loja.ok || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, chave)) {
+    if (!terminal.ligarSqlite(dirTerminal.path() + QStringLiteral("/loja.sqlite"))
+        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }
     RemoteDatabaseClient *cliente = terminal.clienteRede();
-    std::printf("cipher suite: PSK over TLS 1.2, n = %d\n", n);
+    const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
 
     // Bare TLS echo of a line the size of a "ping" request.
     QSslSocket s;
-    s.setSslConfiguration(CanalRede::configuracao());
-    const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
-    QObject::connect(&s, &QSslSocket::preSharedKeyAuthenticationRequired, &s,
-                     [&psk](QSslPreSharedKeyAuthenticator *a) {
-                         a->setIdentity(CanalRede::kIdentidade);
-                         a->setPreSharedKey(psk);
-                     });
-    s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), portaEco);
-    if (!s.waitForEncrypted(3000))
+    if (!ligarTls(s, CanalRede::configuracao(), psk, portaEco))
         return 1;
+    std::printf("cipher suite: %s over TLS 1.2, n = %d\n", qPrintable(s.sessionCipher().name()), n);
     const QByteArray linha = R"({"tipo":"pedido","id":123456,"op":"ping","params":{}})" "\n";
-    medir("bare TLS echo (same line)", n, [&] {
+    const double eco1 = medir("bare TLS echo (same line)", n, [&] {
         s.write(linha);
         s.waitForBytesWritten(1000);
         QByteArray r;
@@ -121,22 +237,154 @@ int main(int argc, char *argv[])
     });
 
     bool ok = false;
-    medir("\"ping\" (client + server)", n, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
+    const double ping1 = medir("\"ping\" (client + server)", n, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
+    std::printf("  \"ping\" / bare echo: %.2fx (goal <= 3x)\n", ping1 / eco1);
     medir("\"caixa_estado\" (DatabaseManager)", n, [&] { terminal.caixaEstado(); });
 
     // "atualizar_conta" with 20 lines: network vs local.
-    const QList<ItemComanda> linhas = linhasContaBench(20);
+    QList<ItemComanda> linhas;
+    for (int i = 0; i < 20; ++i) {
+        ItemComanda it;
+        it.artigo_id = i + 1;
+        it.codigo = QStringLiteral("A%1").arg(i);
+        it.designacao = QStringLiteral("Artigo de teste número %1").arg(i);
+        it.preco_unit = 1.25 + i;
+        it.quantidade = 1 + i % 3;
+        if (i % 4 == 0)
+            it.comentarios = QStringList{QStringLiteral("sem gelo"), QStringLiteral("Tamanho: Grande")};
+        linhas << it;
+    }
     const int contaRede = terminal.abrirConta(1, 1, QString());
     const int m = std::max(200, n / 5);
     medir("\"atualizar_conta\" 20 lines, network", m, [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
-    LojaBench lojaLocal(QStringLiteral("local"));
-    if (!lojaLocal.ok)
+    DatabaseManager local(nullptr, QStringLiteral("local"));
+    if (!local.ligarSqlite(dirLocal.path() + QStringLiteral("/loja.sqlite")))
         return 1;
-    DatabaseManager &local = lojaLocal.db;
     const int contaLocal = local.abrirConta(1, 1, QString());
     medir("\"atualizar_conta\" 20 lines, local", m, [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
 
+    // Handshake: ECDHE-PSK (the station network) against plain PSK.
+    const int h = std::max(100, n / 15);
+    const auto aperto = [&](quint16 porta, const QSslConfiguration &c) {
+        return [&, porta, c] {
+            QSslSocket t;
+            if (!ligarTls(t, c, psk, porta))
+                std::printf("handshake failed\n");
+            t.abort();
+        };
+    };
+    const double ecdhe = medir("handshake ECDHE-PSK-CHACHA20", h, aperto(portaEco, CanalRede::configuracao()));
+    const double soChave = medir("handshake PSK-AES128-GCM (old)", h, aperto(portaEcoPsk, soPsk()));
+    std::printf("  ECDHE-PSK / PSK-only handshake: %.2fx (+%.0f us per connection)\n", ecdhe / soChave,
+                ecdhe - soChave);
+
+    // The line buffer alone: an unfinished line fed in 4 KiB chunks, against
+    // the floor of touching as many fresh bytes once (page faults cost a lot
+    // on some virtual machines, and any buffer that keeps the line pays them).
+    double porMiBBuffer8 = 0;
+    QHash<qint64, double> chaoMs;
+    for (const qint64 mib : {8, 16, 31}) {
+        const size_t tamanho = size_t(mib) * 1024 * 1024;
+        void *fresco = mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresco == MAP_FAILED)
+            return 1;
+        QElapsedTimer rc;
+        rc.start();
+        std::memset(fresco, 'a', tamanho);
+        const double chao = rc.nsecsElapsed() / 1e6;
+        munmap(fresco, tamanho);
+        chaoMs.insert(mib, chao);
+        const QByteArray pedaco(4096, 'a');
+        QElapsedTimer r;
+        r.start();
+        BufferLinhas b;
+        QByteArray linha;
+        for (qint64 feito = 0; feito < mib * 1024 * 1024; feito += pedaco.size()) {
+            if (!b.acrescentar(pedaco) || b.proximaLinha(linha))
+                std::printf("line buffer: unexpected line or limit\n");
+        }
+        const double ms = r.nsecsElapsed() / 1e6;
+        if (mib == 8)
+            porMiBBuffer8 = ms / mib;
+        std::printf("line buffer alone, %2lld MiB in 4 KiB chunks: %7.1f ms (%5.2f ms/MiB, %.2fx the 8 MiB rate, "
+                    "%.2fx the floor: first touch of %lld MiB %.1f ms)\n",
+                    (long long)mib, ms, ms / mib, (ms / mib) / porMiBBuffer8, ms / chao, (long long)mib, chao);
+    }
+
+    // One unfinished line over the network: server CPU linear in bytes,
+    // another station served meanwhile.
+    pthread_t fioId{};
+    QMetaObject::invokeMethod(ctxServidor, [&] { fioId = pthread_self(); }, Qt::BlockingQueuedConnection);
+    double cpuPorMiB8 = 0;
+    for (const qint64 mib : {8, 16, 31}) {
+        const double cpu0 = cpuMs(fioId);
+        LinhaSemFim peer(porta, psk, mib * 1024 * 1024);
+        peer.start();
+        std::vector<double> pings;
+        QElapsedTimer parede;
+        parede.start();
+        while (!peer.enviado) {
+            QElapsedTimer r;
+            r.start();
+            cliente->pedido(QStringLiteral("ping"), {}, ok);
+            if (!ok)
+                std::printf("  ping failed during the long line: %s\n", qPrintable(cliente->ultimoErro()));
+            pings.push_back(r.nsecsElapsed() / 1e6);
+        }
+        // The server may still be reading the last bytes.
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer r;
+            r.start();
+            cliente->pedido(QStringLiteral("ping"), {}, ok);
+            pings.push_back(r.nsecsElapsed() / 1e6);
+        }
+        const double cpu = cpuMs(fioId) - cpu0;
+        peer.fim = true;
+        peer.wait();
+        if (mib == 8)
+            cpuPorMiB8 = cpu / mib;
+        std::printf("unfinished line %2lld MiB: server CPU %7.1f ms (%5.2f ms/MiB, %.2fx the 8 MiB rate, %.2fx the "
+                    "floor); %zu pings meanwhile: p50 %.2f ms  p99 %.2f ms  max %.2f ms (goal p99 <= 20 ms); "
+                    "wall %.0f ms\n",
+                    (long long)mib, cpu, cpu / mib, cpuPorMiB8 > 0 ? (cpu / mib) / cpuPorMiB8 : 0.0,
+                    cpu / chaoMs.value(mib, 1.0), pings.size(),
+                    percentil(pings, 50), percentil(pings, 99), percentil(pings, 100), double(parede.elapsed()));
+    }
+    // A terminal's login with and without 100 silent peers.
+    QMetaObject::invokeMethod(
+        ctxServidor,
+        [&] {
+            (void)execBench(*servidor, QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
+                                                      "VALUES (20, 'Ana', '246813', 1, 1)"));
+        },
+        Qt::BlockingQueuedConnection);
+    const auto entrar = [&] {
+        terminal.desligarTerminalQml();
+        QString e;
+        int id = 0;
+        QString nome;
+        if (!terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, e, 3000, chave)
+            || !terminal.autenticar(QStringLiteral("246813"), id, nome))
+            std::printf("login failed: %s\n", qPrintable(e.isEmpty() ? cliente->ultimoErro() : e));
+    };
+    const double semPares = medir("terminal login, quiet network", 40, entrar);
+    std::vector<QTcpSocket *> calados;
+    for (int i = 0; i < 100; ++i) {
+        auto *t = new QTcpSocket;
+        t->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        t->connectToHost(QHostAddress::LocalHost, porta);
+        t->waitForConnected(1000);
+        calados.push_back(t);
+    }
+    const double comPares = medir("terminal login, 100 silent peers", 40, entrar);
+    std::printf("  with / without silent peers: %.2fx (goal <= 2x)\n", comPares / semPares);
+    for (QTcpSocket *t : calados)
+        delete t;
+
     terminal.desligarTerminalQml();
+    QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
+    fioServidor.quit();
+    fioServidor.wait();
     fioEco.quit();
     fioEco.wait();
     return 0;

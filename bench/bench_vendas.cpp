@@ -35,7 +35,7 @@ const int kVendas = 10000;
 const int kHistorico = 500000;
 const int kConsultasHistorico = 200000;
 
-// Articles, validation codes for this station's series and an open drawer.
+// Articles, tables, validation codes for this station's series and an open drawer.
 bool prepararLoja(DatabaseManager &db)
 {
     QSqlDatabase c = db.ligacao();
@@ -49,6 +49,15 @@ bool prepararLoja(DatabaseManager &db)
         q.bindValue(3, (i % 3 == 0) ? 13.0 : 23.0);
         q.bindValue(4, db_novoUid());
         if (!q.exec())
+            return false;
+    }
+    // The 30 tables the sales open accounts on (the seed has 6).
+    QSqlQuery m(c);
+    m.prepare("INSERT OR IGNORE INTO mesas (id, nome, lugares, zona_id) VALUES (?, ?, 4, 1)");
+    for (int i = 1; i <= 30; ++i) {
+        m.bindValue(0, i);
+        m.bindValue(1, QStringLiteral("Mesa %1").arg(i));
+        if (!m.exec())
             return false;
     }
     if (!c.commit())

@@ -6,6 +6,7 @@
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
+#include "sala/ZonasMesas.h"
 #include "sync/DbUid.h"
 
 #include <QSqlQuery>
@@ -145,29 +146,13 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         }
     }
 
-    // Zones and tables replace the seeded ones; a table with an open account stays.
+    // Zones and tables replace the seeded ones, by the one layout routine.
     {
-        QSqlQuery q(m_db);
-        if (!correr(q, QStringLiteral("DELETE FROM mesas WHERE id NOT IN "
-                                      "(SELECT mesa_id FROM contas_abertas WHERE mesa_id IS NOT NULL)"), {}, erro))
+        QList<ZonaInicial> zonas;
+        for (const auto &z : dados.zonas)
+            zonas << ZonaInicial{z.first, z.second};
+        if (!gravarZonasMesasIniciais(zonas, erro))
             return falhar(PassoAssistente::Zonas);
-        QSqlQuery z(m_db);
-        if (!correr(z, QStringLiteral("DELETE FROM zonas"), {}, erro))
-            return falhar(PassoAssistente::Zonas);
-    }
-    for (int i = 0; i < dados.zonas.size(); ++i) {
-        const QString zona = dados.zonas.at(i).first.trimmed();
-        QSqlQuery q(m_db);
-        if (!correr(q, QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"), {zona, i}, erro))
-            return falhar(PassoAssistente::Zonas);
-        const int zonaId = q.lastInsertId().toInt();
-        for (int n = 1; n <= dados.zonas.at(i).second; ++n) {
-            QSqlQuery m(m_db);
-            if (!correr(m, QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
-                                          "VALUES (?, 4, ?, 0, 1, ?)"),
-                        {QStringLiteral("%1 %2").arg(zona, QString::number(n)), zonaId, n}, erro))
-                return falhar(PassoAssistente::Zonas);
-        }
     }
 
     if (!gravarConfig(QStringLiteral("setup_concluido"), QStringLiteral("1")))

@@ -15,6 +15,14 @@ QString namespaceSeries()
     return QSettings().value(QStringLiteral("at_ws/ns_series"), QStringLiteral("http://at.gov.pt/")).toString();
 }
 
+QString namespaceGuias()
+{
+    return QSettings()
+        .value(QStringLiteral("at_ws/ns_guias"),
+               QStringLiteral("https://servicos.portaldasfinancas.gov.pt/sgdtws/documentosTransporte/"))
+        .toString();
+}
+
 int porta(int padrao)
 {
     bool ok = false;

@@ -5,12 +5,29 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// The station and the operator of a cash operation must exist; erro holds the refusal.
+bool postoEOperadorConhecidos(DatabaseManager &db, int posto, int operadorId, QString &erro)
+{
+    QString recusa = db.verificarPosto(posto);
+    if (recusa.isEmpty())
+        recusa = db.verificarOperador(operadorId);
+    if (recusa.isEmpty())
+        return true;
+    erro = recusa;
+    return false;
+}
+
+} // namespace
 
 EstadoCaixa DatabaseManager::caixaEstado(int posto)
 {
@@ -76,6 +93,9 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->caixaAbrir(operador_id, fundo, erro, posto);
+    if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
+        || !validarNumero(CamposNumericos::FundoCaixa, fundo, erro))
+        return false;
     const int aberta = caixaSessaoAtual(posto);
     if (aberta > 0) {
         erro = I18n::t(QStringLiteral("erro.caixa_ja_aberta"));
@@ -86,7 +106,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
         erro = ultimoErro();
         return false;
     }
-    const double saldo = fundo < 0 ? 0.0 : db_centimos(fundo);
+    const double saldo = db_centimos(fundo);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
                                   "saldo_inicial, uid) VALUES (?, 'aberta', %1, ?, ?, ?)")
@@ -110,6 +130,9 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->caixaFechar(operador_id, saldoContado, comContagem, esperado, diferenca, erro, posto);
+    if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
+        || (comContagem && !validarNumero(CamposNumericos::SaldoContado, saldoContado, erro)))
+        return false;
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
@@ -156,6 +179,9 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->caixaMovimento(operador_id, tipo, valor, motivo, erro, posto);
+    if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
+        || !validarNumero(CamposNumericos::ValorMovimentoCaixa, valor, erro))
+        return false;
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
@@ -176,20 +202,31 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         descricao = tipo;
     descricao = descricao.left(255);
 
+    // A counter that cannot be read is not guessed: the movement is not written.
     int lid = 1;
     {
         QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SELECT MAX(lid) FROM caixa")) && q.next() && !q.value(0).isNull())
+        if (!q.exec(QStringLiteral("SELECT MAX(lid) FROM caixa")) || !q.next()) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        if (!q.value(0).isNull())
             lid = q.value(0).toInt() + 1;
     }
     int cont = 1;
     {
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT MAX(cont) FROM caixa WHERE posto = ? AND d = %1").arg(db_sqlHoje(m_db)))) {
-            q.addBindValue(posto);
-            if (q.exec() && q.next() && !q.value(0).isNull())
-                cont = q.value(0).toInt() + 1;
+        if (!q.prepare(QStringLiteral("SELECT MAX(cont) FROM caixa WHERE posto = ? AND d = %1").arg(db_sqlHoje(m_db)))) {
+            erro = textoErroSql(q);
+            return false;
         }
+        q.addBindValue(posto);
+        if (!q.exec() || !q.next()) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        if (!q.value(0).isNull())
+            cont = q.value(0).toInt() + 1;
     }
 
     QSqlQuery q(m_db);

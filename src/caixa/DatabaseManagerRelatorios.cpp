@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "caixa/DbCaixa.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
 #include <QDate>
@@ -62,7 +63,7 @@ struct VendasDia {
 };
 
 bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QString &ate,
-                  QMap<QString, VendasDia> &dias)
+                  QMap<QString, VendasDia> &dias, QString &erro)
 {
     // On its own day d_doc the time "d_doc h_doc" lies within the day exactly
     // when h_doc lies between these two texts; d_doc values that are no
@@ -84,11 +85,11 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
         QSqlQuery q(db);
         if (!q.prepare(QStringLiteral("SELECT d_doc, COUNT(*), COALESCE(SUM(tot_liquido), 0), "
                                       "COALESCE(SUM(tot_iva), 0), COALESCE(SUM(tot_valor), 0) FROM docs WHERE ")
-                       + filtro + QStringLiteral(" GROUP BY d_doc")))
+                       + filtro + QStringLiteral(" GROUP BY d_doc"))
+            || (ligar(q), !q.exec())) {
+            erro = textoErroSql(q);
             return false;
-        ligar(q);
-        if (!q.exec())
-            return false;
+        }
         while (q.next()) {
             ResumoFechoCaixa &r = dias[q.value(0).toString()].r;
             r.nDocs = q.value(1).toInt();
@@ -97,14 +98,16 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
             r.totValor = q.value(4).toDouble();
         }
     }
-    // The lists: a statement that fails leaves its list empty on every day.
+    // The lists: a statement that fails makes the whole read fail.
+    bool listasOk = true;
     const auto lista = [&](const QString &sql, const std::function<void(const QSqlQuery &, VendasDia &)> &ler) {
         QSqlQuery q(db);
-        if (!q.prepare(sql))
+        if (!q.prepare(sql) || (ligar(q), !q.exec())) {
+            if (listasOk)
+                erro = textoErroSql(q);
+            listasOk = false;
             return;
-        ligar(q);
-        if (!q.exec())
-            return;
+        }
         while (q.next()) {
             const auto it = dias.find(q.value(0).toString());
             if (it != dias.end())
@@ -142,7 +145,7 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
               + filtroD
               + QStringLiteral(" GROUP BY d.d_doc, d.num_operador ORDER BY d.d_doc, s DESC, d.num_operador"),
           [](const QSqlQuery &q, VendasDia &v) { v.operadores << mapaOperador(q, 1); });
-    return true;
+    return listasOk;
 }
 
 } // namespace
@@ -158,27 +161,42 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
     const QString fim = ate + QStringLiteral(" 23:59:59");
 
     ResumoFechoCaixa r;
-    const bool totaisOk = db_vendasPeriodo(m_db, posto, inicio, fim, r);
+    QString erro;
+    const bool totaisOk = db_vendasPeriodo(m_db, posto, inicio, fim, r, &erro);
 
     QVariantList operadores;
     QSqlQuery q(m_db);
     if (q.prepare(QStringLiteral("SELECT COALESCE(u.nome, '\u2014'), COUNT(*), COALESCE(SUM(d.tot_valor), 0) AS s "
                                  "FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE ")
                   + db_filtroDocs(m_db, QStringLiteral("d"))
-                  + QStringLiteral(" GROUP BY d.num_operador ORDER BY s DESC, d.num_operador"))) {
-        db_ligarFiltroDocs(q, posto, inicio, fim);
-        if (q.exec())
-            while (q.next())
-                operadores << mapaOperador(q, 0);
+                  + QStringLiteral(" GROUP BY d.num_operador ORDER BY s DESC, d.num_operador"))
+        && (db_ligarFiltroDocs(q, posto, inicio, fim), q.exec())) {
+        while (q.next())
+            operadores << mapaOperador(q, 0);
+    } else if (erro.isEmpty()) {
+        erro = textoErroSql(q);
     }
-    return mapaRelatorio(r, totaisOk, operadores);
+    QVariantMap m = mapaRelatorio(r, totaisOk, operadores);
+    m.insert(QStringLiteral("ok"), totaisOk && erro.isEmpty());
+    if (!erro.isEmpty()) {
+        definirUltimoErro(erro);
+        m.insert(QStringLiteral("erro"), erro);
+    }
+    return m;
 }
 
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
 {
+    return relatorioVendasDiario(de, ate, posto, nullptr);
+}
+
+QVariantList DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *ok)
+{
     // terminal: forwarded as "relatorio_vendas_diario".
     if (ServidorRemoto *s = servidorRemoto())
-        return s->relatorioVendasDiario(de, ate, posto);
+        return s->relatorioVendasDiario(de, ate, posto, ok);
+    if (ok)
+        *ok = true;
     QVariantList lista;
     const QString fmt = QStringLiteral("yyyy-MM-dd");
     const QDate d0 = QDate::fromString(de, fmt);
@@ -186,14 +204,20 @@ QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const 
     if (!d0.isValid() || !d1.isValid() || d1 < d0)
         return lista;
     QMap<QString, VendasDia> dias;
-    if (!vendasPorDia(m_db, postoDocumentosCaixa(posto), d0.toString(fmt), d1.toString(fmt), dias))
+    QString erro;
+    if (!vendasPorDia(m_db, postoDocumentosCaixa(posto), d0.toString(fmt), d1.toString(fmt), dias, erro)) {
+        definirUltimoErro(erro);
+        if (ok)
+            *ok = false;
         return lista;
+    }
     for (auto it = dias.begin(); it != dias.end(); ++it) {
         // Only calendar days written as "yyyy-MM-dd" are days of the report.
         if (QDate::fromString(it.key(), fmt).toString(fmt) != it.key() || it->r.nDocs <= 0)
             continue;
         it->r.resumoIva = it->porTaxa.values();
         QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
+        m.insert(QStringLiteral("ok"), true);
         m.insert(QStringLiteral("data"), it.key());
         lista << m;
     }

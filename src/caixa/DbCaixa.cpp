@@ -1,6 +1,7 @@
 #include "caixa/DbCaixa.h"
 
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
 
 #include <QDateTime>
@@ -141,39 +142,44 @@ double db_caixaSaldoEsperado(const QSqlDatabase &db, int sessaoId, int posto, co
 }
 
 bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, const QString &fim,
-                      ResumoFechoCaixa &r)
+                      ResumoFechoCaixa &r, QString *erro)
 {
     const QString filtro = db_filtroDocs(db, QString());
     const QString filtroD = db_filtroDocs(db, QStringLiteral("d"));
+    // Runs one statement of the report; the first failure is the one reported.
+    const auto correr = [&](QSqlQuery &q, const QString &sql) {
+        if (q.prepare(sql)) {
+            db_ligarFiltroDocs(q, posto, inicio, fim);
+            if (q.exec())
+                return true;
+        }
+        if (erro && erro->isEmpty())
+            *erro = textoErroSql(q);
+        return false;
+    };
 
     bool totaisOk = false;
     {
         QSqlQuery q(db);
-        if (q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tot_liquido), 0), COALESCE(SUM(tot_iva), 0), "
+        if (correr(q, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tot_liquido), 0), COALESCE(SUM(tot_iva), 0), "
                                      "COALESCE(SUM(tot_valor), 0) FROM docs WHERE ")
-                      + filtro)) {
-            db_ligarFiltroDocs(q, posto, inicio, fim);
-            if (q.exec() && q.next()) {
-                totaisOk = true;
-                r.nDocs = q.value(0).toInt();
-                r.totLiquido = q.value(1).toDouble();
-                r.totIva = q.value(2).toDouble();
-                r.totValor = q.value(3).toDouble();
-            }
+                          + filtro)
+            && q.next()) {
+            totaisOk = true;
+            r.nDocs = q.value(0).toInt();
+            r.totLiquido = q.value(1).toDouble();
+            r.totIva = q.value(2).toDouble();
+            r.totValor = q.value(3).toDouble();
         }
     }
 
     {
         QSqlQuery q(db);
-        if (q.prepare(QStringLiteral("SELECT p.metodo_label, COUNT(*), COALESCE(SUM(p.valor), 0) AS s "
+        if (correr(q, QStringLiteral("SELECT p.metodo_label, COUNT(*), COALESCE(SUM(p.valor), 0) AS s "
                                      "FROM doc_pagamentos p JOIN docs d ON d.id = p.doc_id WHERE ")
-                      + filtroD + QStringLiteral(" GROUP BY p.metodo_label ORDER BY s DESC, p.metodo_label"))) {
-            db_ligarFiltroDocs(q, posto, inicio, fim);
-            if (q.exec())
-                while (q.next())
-                    r.porMetodo << FechoCaixaMetodo{q.value(0).toString(), q.value(1).toInt(),
-                                                    q.value(2).toDouble()};
-        }
+                          + filtroD + QStringLiteral(" GROUP BY p.metodo_label ORDER BY s DESC, p.metodo_label")))
+            while (q.next())
+                r.porMetodo << FechoCaixaMetodo{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble()};
     }
 
     {
@@ -181,15 +187,11 @@ bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, 
         QMap<double, FechoCaixaIva> porTaxa;
         for (int k = 1; k <= 4; ++k) {
             QSqlQuery q(db);
-            const QString sql = QStringLiteral("SELECT suj_taxa%1, COALESCE(SUM(suj_valor%1), 0), "
-                                               "COALESCE(SUM(suj_iva%1), 0) FROM docs WHERE %2 "
-                                               "AND suj_taxa%1 IS NOT NULL GROUP BY suj_taxa%1")
-                                    .arg(k)
-                                    .arg(filtro);
-            if (!q.prepare(sql))
-                continue;
-            db_ligarFiltroDocs(q, posto, inicio, fim);
-            if (!q.exec())
+            if (!correr(q, QStringLiteral("SELECT suj_taxa%1, COALESCE(SUM(suj_valor%1), 0), "
+                                          "COALESCE(SUM(suj_iva%1), 0) FROM docs WHERE %2 "
+                                          "AND suj_taxa%1 IS NOT NULL GROUP BY suj_taxa%1")
+                               .arg(k)
+                               .arg(filtro)))
                 continue;
             while (q.next()) {
                 const double taxa = q.value(0).toDouble();
@@ -204,16 +206,13 @@ bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, 
 
     {
         QSqlQuery q(db);
-        if (q.prepare(QStringLiteral("SELECT l.codigo, MAX(l.designacao), COALESCE(SUM(l.quantidade), 0), "
+        if (correr(q, QStringLiteral("SELECT l.codigo, MAX(l.designacao), COALESCE(SUM(l.quantidade), 0), "
                                      "COALESCE(SUM(l.valor), 0) AS s FROM doc_linhas l "
                                      "JOIN docs d ON d.id = l.doc_id WHERE ")
-                      + filtroD + QStringLiteral(" GROUP BY l.codigo ORDER BY s DESC, l.codigo"))) {
-            db_ligarFiltroDocs(q, posto, inicio, fim);
-            if (q.exec())
-                while (q.next())
-                    r.vendasArtigos << FechoCaixaArtigo{q.value(0).toString(), q.value(1).toString(),
-                                                        q.value(2).toDouble(), q.value(3).toDouble()};
-        }
+                          + filtroD + QStringLiteral(" GROUP BY l.codigo ORDER BY s DESC, l.codigo")))
+            while (q.next())
+                r.vendasArtigos << FechoCaixaArtigo{q.value(0).toString(), q.value(1).toString(),
+                                                    q.value(2).toDouble(), q.value(3).toDouble()};
     }
     return totaisOk;
 }

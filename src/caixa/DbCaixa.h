@@ -28,9 +28,10 @@ QString db_nomeLojaTalao();
 // Sales of station posto between the date-times inicio and fim (text
 // "yyyy-MM-dd HH:mm:ss", both included): totals, payment methods, VAT by rate and
 // articles into r. Returns whether the totals statement ran; a list whose
-// statement fails stays empty.
+// statement fails stays empty, and erro (when given) receives the first
+// failing statement's text.
 bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, const QString &fim,
-                      ResumoFechoCaixa &r);
+                      ResumoFechoCaixa &r, QString *erro = nullptr);
 
 class QSqlQuery;
 

@@ -7,6 +7,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
@@ -15,6 +16,7 @@
 #include "sync/DbUid.h"
 
 #include <QDate>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -130,6 +132,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         if (pedido.respondido(anterior, &resultadoReciboDeJson))
             return anterior;
     }
+    const QString operador = verificarOperador(operador_id);
+    if (!operador.isEmpty())
+        return recusa(operador);
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos")))
         return recusa(I18n::t(QStringLiteral("perm.negado_msg")));
 
@@ -146,12 +151,28 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (caixaSessaoAtual(1) < 1)
         return recusa(I18n::t(QStringLiteral("erro.caixa_fechada_venda")));
 
-    double valor = 0.0;
-    for (const AlocacaoRecibo &a : alocacoes)
-        valor += centimos(a.valor);
-    valor = centimos(valor);
-    if (valor <= 0.0)
+    // Every allocation is a line of the receipt: each above 0 and each
+    // invoice once, so that the receipt's value is the sum of its lines.
+    if (alocacoes.isEmpty())
         return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
+    QSet<qint64> faturas;
+    qint64 valorCentimos = 0;
+    for (const AlocacaoRecibo &a : alocacoes) {
+        const double montante = centimos(a.valor);
+        QString erro;
+        if (!numeroValido(CamposNumericos::ValorAlocado, montante, erro))
+            return recusa(erro);
+        if (faturas.contains(a.doc_id))
+            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_repetida")));
+        faturas.insert(a.doc_id);
+        valorCentimos += std::llround(montante * 100.0);
+    }
+    const double valor = static_cast<double>(valorCentimos) / 100.0;
+    {
+        QString erro;
+        if (!numeroValido(CamposNumericos::Recebido, recebido, erro))
+            return recusa(erro);
+    }
 
     const double entregue = centimos(recebido > 0.0 ? recebido : valor);
     const bool numerario = metodo == QLatin1String("cash");
@@ -237,8 +258,6 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
 
     for (const AlocacaoRecibo &a : alocacoes) {
         const double montante = centimos(a.valor);
-        if (montante <= 0.0)
-            continue;
         ler.addBindValue(a.doc_id);
         ler.addBindValue(nif);
         if (!ler.exec() || !ler.next())
@@ -314,14 +333,14 @@ QVariantMap DatabaseManager::registarReciboQml(const QString &contribuinte, cons
         out.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("perm.negado_msg")));
         return out;
     }
+    // Every allocation goes through: one of 0 or less is refused, not dropped.
     QList<AlocacaoRecibo> lista;
     for (const QVariant &v : alocacoes) {
         const QVariantMap m = v.toMap();
         AlocacaoRecibo a;
         a.doc_id = m.value(QStringLiteral("doc_id")).toLongLong();
         a.valor = centimos(m.value(QStringLiteral("valor")).toDouble());
-        if (a.doc_id > 0 && a.valor > 0.0)
-            lista.append(a);
+        lista.append(a);
     }
     const ResultadoRecibo r = registarRecibo(contribuinte, lista, metodo, recebido, operador_id);
     out.insert(QStringLiteral("ok"), r.ok);

@@ -1,5 +1,6 @@
 #include "comanda/ItemComanda.h"
 
+#include "fiscal/FiscalManager.h"
 #include "fiscal/TextoSemControlo.h"
 
 #include <cmath>
@@ -13,9 +14,7 @@ double ItemComanda::valorDesconto() const
         d = 0.0;
     if (d > bruto)
         d = bruto;
-    const double x = d * 100.0;
-    const auto cent = static_cast<std::int64_t>(x + (x < 0.0 ? -0.5 : 0.5));
-    return static_cast<double>(cent) / 100.0;
+    return FiscalManager::arredondarCentimos(d);
 }
 
 double ItemComanda::totalLiquido() const

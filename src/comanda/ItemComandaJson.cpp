@@ -18,9 +18,11 @@ QJsonObject linhaParaObjeto(const ItemComanda &it, bool comIsencao)
     o.insert(QStringLiteral("preco_unit"), it.preco_unit);
     o.insert(QStringLiteral("iva"), it.iva);
     o.insert(QStringLiteral("quantidade"), it.quantidade);
-    if (it.desconto_pct > 0.0)
+    // Left out when 0; any other value travels, so that one the serving
+    // station refuses is not dropped on the way.
+    if (it.desconto_pct != 0.0)
         o.insert(QStringLiteral("desconto_pct"), it.desconto_pct);
-    if (it.desconto_val > 0.0)
+    if (it.desconto_val != 0.0)
         o.insert(QStringLiteral("desconto_val"), it.desconto_val);
     if (comIsencao && !it.iva_isencao.isEmpty()) {
         o.insert(QStringLiteral("iva_isencao"), it.iva_isencao);

@@ -1,9 +1,11 @@
 #include "comanda/RegrasComanda.h"
 
+#include "fiscal/FiscalManager.h"
+
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 int pressaoLongaMsDeTexto(const QString &valor)
 {
@@ -21,8 +23,7 @@ bool ligadoSalvoZero(const QString &valor)
 
 double arredondarCentimos(double v)
 {
-    const double x = v * 100.0;
-    return static_cast<double>(static_cast<std::int64_t>(x + (x < 0.0 ? -0.5 : 0.5))) / 100.0;
+    return FiscalManager::arredondarCentimos(v);
 }
 
 QList<double> repartirEnviados(const QList<ItemComanda> &itens, const QMap<int, double> &enviadas)
@@ -61,28 +62,84 @@ QString formatarPercentagem(double x)
     return QString::number(x, 'g', 4).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
-void repartirDescontoValor(QList<ItemComanda> &itens, double v)
+namespace {
+
+// The most a line's discount can be: its gross rounded to cents (valorDesconto
+// clamps to the gross before it rounds); nothing for a line without gross.
+qint64 capacidadeCentimos(const ItemComanda &it)
 {
+    const double bruto = it.preco_unit * it.quantidade;
+    if (!(bruto > 0.0))
+        return 0;
+    return FiscalManager::centimos(bruto);
+}
+
+} // namespace
+
+double descontoMaximoRepartivel(const QList<ItemComanda> &itens)
+{
+    qint64 soma = 0;
+    for (const ItemComanda &it : itens)
+        soma += capacidadeCentimos(it);
+    return static_cast<double>(soma) / 100.0;
+}
+
+bool repartirDescontoValor(QList<ItemComanda> &itens, double v)
+{
+    if (itens.isEmpty() || !std::isfinite(v) || v < 0.0)
+        return false;
+    const qint64 total = FiscalManager::centimos(v);
     double g = 0.0;
     for (const ItemComanda &it : itens)
-        g += it.preco_unit * it.quantidade;
-    if (g <= 0.0 || itens.isEmpty())
-        return;
-    int maior = 0;
-    double soma = 0.0;
+        g += std::max(0.0, it.preco_unit * it.quantidade);
+    if (!(g > 0.0))
+        return false;
+
+    struct Parte {
+        int indice;
+        qint64 centimos;
+        qint64 capacidade;
+        double cortado; // the part of the share rounded away
+        double bruto;
+    };
+    QList<Parte> partes;
+    partes.reserve(itens.size());
+    qint64 resto = total;
     for (int i = 0; i < itens.size(); ++i) {
-        ItemComanda &it = itens[i];
-        const double b = it.preco_unit * it.quantidade;
-        const double parte = arredondarCentimos(v * b / g);
-        it.desconto_pct = 0.0;
-        it.desconto_val = parte;
-        if (b > itens.at(maior).preco_unit * itens.at(maior).quantidade)
-            maior = i;
-        soma += parte;
+        const double bruto = std::max(0.0, itens.at(i).preco_unit * itens.at(i).quantidade);
+        const double quota = static_cast<double>(total) * bruto / g;
+        const qint64 capacidade = capacidadeCentimos(itens.at(i));
+        const qint64 c = std::min(capacidade, static_cast<qint64>(std::floor(quota)));
+        partes.append({i, c, capacidade, quota - static_cast<double>(c), bruto});
+        resto -= c;
     }
-    const double resto = arredondarCentimos(v - soma);
-    if (std::fabs(resto) >= 0.005)
-        itens[maior].desconto_val = std::max(0.0, itens.at(maior).desconto_val + resto);
+    QList<Parte> ordem = partes;
+    std::stable_sort(ordem.begin(), ordem.end(), [](const Parte &a, const Parte &b) {
+        if (a.cortado != b.cortado)
+            return a.cortado > b.cortado;
+        return a.bruto > b.bruto;
+    });
+    bool mudou = true;
+    while (resto > 0 && mudou) {
+        mudou = false;
+        for (const Parte &o : std::as_const(ordem)) {
+            Parte &p = partes[o.indice];
+            if (resto == 0)
+                break;
+            if (p.centimos < p.capacidade) {
+                ++p.centimos;
+                --resto;
+                mudou = true;
+            }
+        }
+    }
+    if (resto != 0)
+        return false;
+    for (const Parte &p : std::as_const(partes)) {
+        itens[p.indice].desconto_pct = 0.0;
+        itens[p.indice].desconto_val = static_cast<double>(p.centimos) / 100.0;
+    }
+    return true;
 }
 
 QStringList comentariosAposDialogo(const QStringList &atuais, const QStringList &catalogo,

@@ -31,9 +31,15 @@ bool unidadeMedida(const QString &unidade);
 // x with at most four significant digits, decimal comma, then "%".
 QString formatarPercentagem(double x);
 
-// Spreads the amount v over the lines in proportion to their gross; the
-// remainder goes to the first line of the largest gross. Sets desconto_pct 0.
-void repartirDescontoValor(QList<ItemComanda> &itens, double v);
+// Spreads the amount v over the lines in proportion to their gross, in whole
+// cents, so that the line discounts add up to v exactly: each line takes its
+// share rounded down, then the cents left go one by one to the lines with the
+// largest part cut off (then the larger gross, then the earlier line) that can
+// still take one. Sets desconto_pct 0. False, and the lines unchanged, when v
+// is more than the lines can take (descontoMaximoRepartivel).
+bool repartirDescontoValor(QList<ItemComanda> &itens, double v);
+// The largest whole-order amount the lines can take: each line's gross in cents.
+double descontoMaximoRepartivel(const QList<ItemComanda> &itens);
 
 // The comments after the comments dialog: entries that are not catalogue
 // comments (chosen options) stay first in order, then the ticked ones.

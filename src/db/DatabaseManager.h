@@ -40,6 +40,8 @@ struct Cliente;                       // clientes/Cliente.h
 struct Guia;                          // guias/Guia.h
 struct ArmazemRede;                   // guias/Guia.h
 struct AutovendaGtGlobal;             // guias/Guia.h
+struct NovaGuia;                      // guias/Guia.h
+struct ResultadoEmissaoGuia;          // guias/Guia.h
 struct FichaComponente;               // stock/FichaComponente.h
 struct BalancaInfo;                   // devices/BalancaInfo.h
 struct EstadoCaixa;                   // caixa/EstadoCaixa.h
@@ -59,6 +61,9 @@ struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
 struct ModeloEtiqueta;                // etiquetas/ModeloEtiqueta.h
 struct DadosEtiqueta;                 // etiquetas/DadosEtiqueta.h
 struct OpcoesEtiqueta;                // etiquetas/DadosEtiqueta.h
+struct ZonaInfo;                      // sala/ZonasMesas.h
+struct MesaInfo;                      // sala/ZonasMesas.h
+struct ZonaInicial;                   // sala/ZonasMesas.h
 enum class PassoAssistente;           // app/DadosAssistente.h
 struct SyncPendentesInfo;             // sync/SyncPendentesInfo.h
 struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
@@ -69,6 +74,7 @@ struct TabelaSync;                    // sync/DbSync.h
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
 class LimitadorTentativas;
+class AuditoriaRecusas; // auditoria/DatabaseManagerAuditoria.cpp
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
@@ -146,6 +152,17 @@ public:
     QList<int> zonasOperador(int operadorId, bool *ok);
     QList<Mesa> mesasOperador(int operadorId);
     Q_INVOKABLE QVariantList mesasOperadorQml(int operadorId);
+
+    // ---- zones and tables of the configuration (sala/DatabaseManagerZonasMesas.cpp) ----
+    // The station's own database, whatever its role; empty when unreadable.
+    QList<ZonaInfo> listarZonasInfo();
+    QList<MesaInfo> listarMesasInfo();
+    Q_INVOKABLE QVariantList listarZonasInfoQml();
+    Q_INVOKABLE QVariantList listarMesasInfoQml();
+    // Replaces the seeded zones and tables by the first-run layout, all or
+    // nothing; refused once "setup_concluido" is "1".
+    [[nodiscard]] bool configurarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
+    [[nodiscard]] Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
     QList<Artigo> artigos(bool so_ativos);
@@ -248,8 +265,14 @@ public:
     Q_INVOKABLE QString marcaQml();
 
     // ---- operator login and PIN rules (operadores/DatabaseManagerOperadores.cpp) ----
-    bool autenticar(const QString &pin, int &id, QString &nome);
-    bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome);
+    // origem: the address of a station asking over the network; its refusals
+    // go to the audit trail grouped by minute (auditoriaGravarRecusa).
+    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString());
+    bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
+                            const QString &origem = QString());
+    // Whether the active user holds pin in this database (blanks around it
+    // ignored); writes nothing.
+    bool pinConfere(int operadorId, const QString &pin);
     QList<OperadorLogin> operadoresLogin();
     [[nodiscard]] bool pinAlterarPendente(int operadorId);
     [[nodiscard]]
@@ -265,17 +288,35 @@ public:
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
 
     // ---- fingerprint login (operadores/DatabaseManagerBiometria.cpp) ----
-    bool autenticarBiometria(int operadorId, int &id, QString &nome);
+    // origem as for autenticar.
+    bool autenticarBiometria(int operadorId, int &id, QString &nome, const QString &origem = QString());
 
     // ---- permissions and super users (operadores/DatabaseManagerPermissoes.cpp) ----
     Q_INVOKABLE bool operadorEhSuperUser(int operadorId);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
 
+    // ---- ids and lines from outside (db/DatabaseManagerValidacao.cpp; bounds in db/ValidacaoNumeros.h) ----
+    // Empty when the id names a row, else the refusal naming the field; a
+    // check that cannot run refuses with the database's text.
+    QString verificarOperador(int operadorId);
+    QString verificarMesa(int mesaId);
+    // A station within 1..kPostoMaximo that this shop knows: station 1 (the
+    // shop's drawer), this station, or one that stored its settings here.
+    QString verificarPosto(int posto);
+    // The lines of a document under this shop's fiscal module (validarLinhas);
+    // zeroPermitido: a line of quantity 0 passes (the writer leaves it out).
+    QString verificarLinhas(const QList<ItemComanda> &itens, bool zeroPermitido = false);
+
     // ---- audit trail (auditoria/DatabaseManagerAuditoria.cpp) ----
     Q_INVOKABLE void auditoriaGravarQml(const QString &tipo, int operadorId, const QString &entidade,
                                         int entidadeId, const QString &valorAnterior,
                                         const QString &valorNovo, const QString &detalhe = QString());
+    // A refusal from outside (a wrong PIN from a station address): the first
+    // one from origem in a minute writes a row, the others of that minute only
+    // raise the count that row carries, so refusals cannot flush the trail.
+    void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
+                               const QString &entidade, int entidadeId, const QString &detalhe);
 
     // ---- document series and ATCUD (fiscal/DatabaseManagerSeries.cpp) ----
     int revisaoSerie();
@@ -381,6 +422,65 @@ public:
     QString autovendaVerificarVenda(const QList<ItemComanda> &itens);
     Q_INVOKABLE QVariantMap autovendaEstadoQml();
     Q_INVOKABLE QString autovendaGtGlobalTextoQml();
+
+    // ---- issuing a transport document (guias/DatabaseManagerGuiasEmissao.cpp) ----
+    // Issues a GT or GA (with pedido.global the GT that loads the van). Only on
+    // the serving or a standalone station; the operator needs "misc_guias".
+    // Refusals come first and write nothing but the series row; a Portuguese
+    // series without a valid code is registered with the Tax Authority before
+    // the clock is read. Number, ATCUD, chained signature, the document, its
+    // lines and the stock transfer are one transaction, or nothing. Then the
+    // audit row and, in the Portuguese module outside demo mode with
+    // credentials, the communication (its outcome in at*, never in ok).
+    // Blocks while the Tax Authority answers; no transaction is open then.
+    [[nodiscard]] ResultadoEmissaoGuia emitirGuia(const NovaGuia &pedido, int operador_id);
+
+    // ---- transport-document communication (guias/DatabaseManagerGuiasAt.cpp) ----
+    // The transport-document service's credentials from the settings (the
+    // stored passwords through their readers); false with a translated reason.
+    bool credenciaisAtGuias(CredenciaisAT &cred, QString &erro);
+    // Whether credenciaisAtGuias would succeed (whether issuing communicates).
+    bool comunicacaoAtGuiasConfigurada();
+    // Sends the stored document (estado exactly "A": its cancellation, else
+    // "N") and stores the answer on its row. True when accepted. mensagem: the
+    // answer's text ("[0] OK") or the failure; the reason when nothing was sent.
+    [[nodiscard]] bool comunicarGuiaAt(qint64 id, const QString &estado, QString &mensagem);
+
+    // ---- cancelling a transport document (guias/DatabaseManagerGuiasAnular.cpp) ----
+    // Cancels with the reason and puts back the stock the issue moved; a
+    // document the Tax Authority accepted is first reported, and only while
+    // its transport has not started. Refused on a terminal; false with the
+    // text when nothing was cancelled.
+    [[nodiscard]] bool anularGuia(qint64 id, const QString &motivo, int operador_id, QString &erro);
+
+    // ---- transport-document texts (guias/DatabaseManagerGuiasTextos.cpp) ----
+    // Read-only; from the stored document and the store identity of AppFiscal.
+    // The fiscal QR text; empty outside the Portuguese module.
+    static QString textoQrGuia(const Guia &g);
+    // One 40-column copy for the receipt printer, via printed under the reference.
+    static QString textosGuiaTalao(const Guia &g, const QString &via);
+    // {"ok", "ref", "textos" (original, duplicate, triplicate), "qr"} or {"ok": false, "erro"}.
+    Q_INVOKABLE QVariantMap guiaTextosQml(qlonglong id);
+    // The receipt-format field map of the document, or {"ok": false, "erro"}.
+    Q_INVOKABLE QVariantMap guiaReciboQml(qlonglong id);
+
+    // ---- van stock, global transport document and day close (guias/DatabaseManagerAutovendaDia.cpp) ----
+    // {"ok", "ref", "refTexto", "linhas"}: per article loaded, sold and available
+    // under the global document in force.
+    Q_INVOKABLE QVariantMap autovendaStockQml();
+    // This shop's warehouses that can load the van: [{"id", "nome", "principal"}].
+    Q_INVOKABLE QVariantList autovendaArmazensCargaQml();
+    // Issues the day's global GT into the van (linhas: [{"artigo_id", "quantidade"}]);
+    // emitirGuia's outcome as a map, with "textos" and "qr" on success.
+    [[nodiscard]] Q_INVOKABLE QVariantMap autovendaEmitirGuiaGlobalQml(const QVariantList &linhas, int cargaArmazemId,
+                                                         int operador_id);
+    // Closes the van's day (linhas: [{"artigo_id", "quantidade", "destino"}],
+    // "desperdicio" for waste): the waste record, the returns to the load
+    // warehouse and the closing row in one transaction, or nothing.
+    // {"ok", "ref", "retornados", "desperdicio", "quebraNumero", "texto",
+    // "textoQuebra"} or {"ok": false, "erro"}.
+    [[nodiscard]] Q_INVOKABLE QVariantMap autovendaFecharDiaQml(const QVariantList &linhas, int operador_id,
+                                                                const QString &operador_nome);
 
     // ---- stock movements (stock/DatabaseManagerStock.cpp) ----
     // The one primitive that changes stock: adds the signed quantity (kept to
@@ -612,8 +712,12 @@ public:
                                                         int posto = 1);
 
     // ---- sales reports (caixa/DatabaseManagerRelatorios.cpp) ----
+    // "ok" tells a report from a failed read ("erro"); a failed exchange on a
+    // terminal gives an empty map.
     Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
     Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
+    // *ok false (ultimoErro) when the days could not be read.
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *ok);
 
     // ---- sections and printers (devices/DatabaseManagerImpressoras.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
@@ -725,16 +829,17 @@ public:
     // section's orders changed (nothing while not serving).
     void difundirProducaoAlterada(int seccaoId);
     // ---- management dashboard and documents of a day (gestao/DatabaseManagerGestaoDocs.cpp) ----
-    EstatisticasGestao gestaoEstatisticas();
+    // Each read sets *ok false (ultimoErro) when it failed, on a terminal also
+    // when the exchange failed: an unreadable day is not an empty one.
+    EstatisticasGestao gestaoEstatisticas(bool *ok = nullptr);
     Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
     // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
     static QString rotuloMetodoPagamento(int codigo);
-    // The day's documents ("yyyy-MM-dd"), newest first, at most 200; empty and
-    // ultimoErro set when unreadable.
-    QList<DocumentoGestao> gestaoDocumentos(const QString &data);
+    // Every document of the day ("yyyy-MM-dd"), newest first.
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
     // Sale lines (opr 1) of a document in line order.
-    QList<LinhaDocGestao> gestaoLinhasDoc(int docId);
+    QList<LinhaDocGestao> gestaoLinhasDoc(int docId, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoLinhasDocQml(int doc_id);
 
     // ---- idempotent registration (sync/DatabaseManagerPedidosRegisto.cpp) ----
@@ -902,6 +1007,18 @@ private:
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
 
+    // ---- zones and tables (sala/DatabaseManagerZonasMesas.cpp) ----
+    // Writes the first-run layout inside the caller's transaction: every table
+    // without an open account and every zone go, the new ones come in order.
+    [[nodiscard]] bool gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
+
+    // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
+    // registarQuebra on this station; with a savepoint name the record nests
+    // inside the caller's open transaction (the van's day close).
+    [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
+                                 int operador_id, int conta_id, const QString &mesa_nome,
+                                 const QString &pedido_uid, const QString &savepoint);
+
     // ---- issuing documents (fiscal/EmissorDocumento.cpp) ----
     QHash<QString, QSqlQuery *> m_preparadas;
 
@@ -932,4 +1049,6 @@ private:
     RemoteDatabaseClient *m_cliente = nullptr;
     ServidorRemoto *m_remoto = nullptr;
     LocalServer *m_servidor = nullptr;
+    // refusals being counted per origin (a Qt child)
+    AuditoriaRecusas *m_recusas = nullptr;
 };

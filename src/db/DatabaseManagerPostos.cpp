@@ -3,6 +3,8 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
+#include "db/ValidacaoNumeros.h"
+
 #include <QDebug>
 #include <QJsonValue>
 #include <QSqlError>
@@ -75,6 +77,11 @@ bool DatabaseManager::definirModoVenda(const QString &modo)
 
 bool DatabaseManager::postoConfigGravar(int posto, const QJsonObject &valores, bool pendente)
 {
+    QString erro;
+    if (!validarPosto(posto, erro)) {
+        definirUltimoErro(erro);
+        return false;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral(
             "INSERT INTO postos_config (posto, chave, valor, pendente) VALUES (?, ?, ?, ?) "

@@ -25,6 +25,14 @@ double jsonDuplo(const QJsonObject &o, const QString &chave, double def)
     return v.isDouble() ? v.toDouble() : def;
 }
 
+double jsonNumeroVerificado(const QJsonObject &o, const QString &chave, double def)
+{
+    const QJsonValue v = o.value(chave);
+    if (v.isUndefined())
+        return def;
+    return v.isDouble() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
 bool jsonBooleano(const QJsonObject &o, const QString &chave, bool def)
 {
     const QJsonValue v = o.value(chave);

@@ -13,3 +13,7 @@ QString jsonTexto(const QJsonObject &o, const QString &chave);
 QJsonObject jsonObjeto(const QJsonObject &o, const QString &chave);
 // A whole number inside the int range; anything else is def.
 int jsonValorInteiro(const QJsonValue &v, int def = 0);
+// A number that a writer checks: a missing key gives def; a value that is
+// there but is no number (a NaN or an infinity travels as null) gives NaN, so
+// that the writer refuses it by name instead of working on the fallback.
+double jsonNumeroVerificado(const QJsonObject &o, const QString &chave, double def = 0.0);

@@ -735,5 +735,20 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_fornecedores_sync_pendente ON fornecedores (id) WHERE sync_pendente = 1;"
      "CREATE INDEX IF NOT EXISTS idx_inventarios_sync_pendente ON inventarios (id) WHERE sync_pendente = 1;"
      "CREATE INDEX IF NOT EXISTS idx_guias_sync_pendente ON guias (id) WHERE sync_pendente = 1"},
+    // The documents of a day find their credit notes by origin. The index on
+    // doc_origem_uid holds every document, nearly all with NULL, so once the
+    // statistics are gathered the planner reads the whole table instead; an
+    // index of the documents that have an origin (the credit notes) is read.
+    {80, "índice das notas de crédito pela origem", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_docs_origem_nc ON docs (doc_origem_uid) WHERE doc_origem_uid IS NOT NULL"},
+    // Transport documents must not scan their history: a new document reads
+    // the previous signature of its chain (by series, before its number) and
+    // the van's global document in force and its lines are found by the van's
+    // warehouse and by reference on every van sale. The partial index holds
+    // only the few global documents.
+    {85, "índices das guias (cadeia e guia global da autovenda)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_guias_cadeia ON guias (doc_serie, numero, tipo_doc);"
+     "CREATE INDEX IF NOT EXISTS idx_guias_global ON guias (descarga_armazem_id, inicio_transporte) "
+     "WHERE doc_global = 1"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

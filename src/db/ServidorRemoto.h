@@ -128,11 +128,15 @@ public:
     virtual bool clienteGravar(const Cliente &cliente, QString &erro) = 0;
     virtual double clienteSaldo(const QString &contribuinte) = 0;
     virtual QList<FaturaPendente> faturasPendentes(const QString &contribuinte) = 0;
-    virtual EstatisticasGestao gestaoEstatisticas() = 0;
-    virtual QList<DocumentoGestao> gestaoDocumentos(const QString &data) = 0;
-    virtual QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id) = 0;
+    // *lido false when the exchange failed or the serving station could not
+    // read: an unreadable day is not an empty one.
+    virtual EstatisticasGestao gestaoEstatisticas(bool *lido = nullptr) = 0;
+    virtual QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *lido = nullptr) = 0;
+    virtual QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id, bool *lido = nullptr) = 0;
+    // An empty map when the exchange failed ("ok" missing).
     virtual QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) = 0;
-    virtual QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto) = 0;
+    virtual QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto,
+                                               bool *lido = nullptr) = 0;
     // ok false when the exchange failed.
     virtual ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) = 0;
     // Empty when the request fails.

@@ -7,6 +7,7 @@
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
 #include "export/SaftResultado.h"
+#include "fiscal/FiscalManager.h"
 #include "fiscal/MotivoIsencao.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -273,12 +275,16 @@ QString codigoTaxa(const QString &regiao, double taxa)
 // Columns of the line queries.
 enum ColunaLinha { LDoc, LIva, LQuantidade, LValor, LComIva, LCodigo, LDesignacao, LUid, LUnidade, LDesconto, LIsencao, LMencao };
 
-// Lines of one document from a walked line query; soma gets the line sum.
+// Lines of one document from a walked line query; soma gets their net total
+// by the documents' rounding rule: the line totals of each rate taken out of
+// VAT once and rounded to cents (lines without VAT as they are).
 QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &soma, bool consulta,
                                const QString &documento)
 {
     QList<SaftLinha> r;
     soma = 0.0;
+    QVarLengthArray<QPair<qint64, qint64>, 4> centimosPorTaxa; // rate key, line totals in cents
+    double semIva = 0.0;
     QSqlQuery &q = c.q;
     for (; c.em(id); c.avancar()) {
         SaftLinha l;
@@ -377,9 +383,24 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                 l.motivoIsencao = motivo.left(60);
             }
         }
-        soma += saftArredondar(l.valorLinha, 6);
+        if (comIva) {
+            const qint64 chave = qint64(std::llround(l.taxaIva * 100.0));
+            const qint64 centimos = std::llround(std::fabs(valor) * 100.0);
+            auto t = std::find_if(centimosPorTaxa.begin(), centimosPorTaxa.end(),
+                                  [chave](const QPair<qint64, qint64> &p) { return p.first == chave; });
+            if (t == centimosPorTaxa.end())
+                centimosPorTaxa.append({chave, centimos});
+            else
+                t->second += centimos;
+        } else {
+            semIva += saftArredondar(l.valorLinha, 6);
+        }
         r.append(std::move(l));
     }
+    qint64 base = 0;
+    for (const QPair<qint64, qint64> &t : centimosPorTaxa)
+        base += FiscalManager::baseCentimos(t.second, double(t.first) / 100.0);
+    soma = double(base) / 100.0 + semIva;
     return r;
 }
 
@@ -451,7 +472,8 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
     d.totalLiquido = saftArredondar(soma, 2);
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
     const double gravado = saftArredondar(std::fabs(v(DocTotLiquido).toDouble()), 2);
-    if (std::fabs(d.totalLiquido - gravado) > 0.02)
+    // Compared in whole cents: a difference of exactly 2 cents is no warning.
+    if (std::llabs(std::llround(d.totalLiquido * 100.0) - std::llround(gravado * 100.0)) > 2)
         avisar(e, QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                       .arg(d.numeroDocumento, saftDinheiro(std::fabs(d.totalLiquido)), saftDinheiro(gravado)));
     d.hashAssinatura = assinaturaBase64(v(DocChave), v(DocVersaoChave), d.controloHash);

@@ -121,8 +121,13 @@ QString rotuloNumerario(double valor)
 
 QList<double> taxasIva()
 {
+    return taxasIvaDoModulo(estado().modulo);
+}
+
+QList<double> taxasIvaDoModulo(const QString &modulo)
+{
     QList<double> taxas;
-    for (const CategoriaIva &c : categoriasDe(estado().modulo))
+    for (const CategoriaIva &c : categoriasDe(modulo))
         taxas << c.taxa;
     return taxas;
 }

@@ -25,6 +25,8 @@ QString moedaSufixo();
 QList<double> presetsNumerario();
 QString rotuloNumerario(double valor);
 QList<double> taxasIva();
+// The VAT rates of the given module code ("PT" for an unknown one).
+QList<double> taxasIvaDoModulo(const QString &modulo);
 QList<CategoriaIva> categoriasIva();
 double taxaPorCodigo(const QString &codigo);
 QString dadoLoja(const QString &chave);

@@ -35,24 +35,23 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
     PedidoUnico pedido(*this, QStringLiteral("registar_consulta"), pedido_uid);
     if (pedido.respondido(r, &ResultadoVenda::deJson))
         return r;
+    r.erro = verificarOperador(operador_id);
+    if (r.erro.isEmpty() && mesa_id >= 1)
+        r.erro = verificarMesa(mesa_id);
+    if (!r.erro.isEmpty())
+        return r;
     if (itens.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
     }
+    r.erro = verificarLinhas(itens);
+    if (!r.erro.isEmpty())
+        return r;
 
-    const QList<ResumoIvaTaxa> resumo = FiscalManager::resumoIva(itens);
-    double somaLiquido = 0.0;
-    for (const ItemComanda &it : itens)
-        somaLiquido += it.totalLiquido();
-    double somaBase = 0.0;
-    double somaIva = 0.0;
-    for (const ResumoIvaTaxa &e : resumo) {
-        somaBase += e.base;
-        somaIva += e.iva;
-    }
-    const double total = FiscalManager::arredondarCentimos(somaLiquido);
-    const double totBase = FiscalManager::arredondarCentimos(somaBase);
-    const double totIva = FiscalManager::arredondarCentimos(somaIva);
+    const TotaisDocumento totais = FiscalManager::totaisDocumento(itens);
+    const double total = totais.total;
+    const double totBase = totais.base;
+    const double totIva = totais.iva;
 
     const int tipoDoc = 10;
     const QString docType = QStringLiteral("CM");

@@ -161,8 +161,11 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     if (ServidorRemoto *s = servidorRemoto())
         return s->emitirNotaCredito(doc_id, motivo, detalhe, operador_id);
     ResultadoNotaCredito r;
-    // A note always has a known operator: id 0 would pass the permission rule unchecked.
-    if (operador_id < 1 || !operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {
+    // A note always has a known operator: one without a row would pass the permission rule unchecked.
+    r.erro = verificarOperador(operador_id);
+    if (!r.erro.isEmpty())
+        return r;
+    if (!operadorPodePermissao(operador_id, QStringLiteral("misc_nota_credito"))) {
         r.erro = I18n::t(QStringLiteral("nc.erro_sem_permissao"));
         return r;
     }

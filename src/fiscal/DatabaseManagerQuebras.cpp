@@ -53,7 +53,18 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
+    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, pedido_uid, QString());
+}
+
+ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
+                                              const QString &obs, int operador_id, int conta_id,
+                                              const QString &mesa_nome, const QString &pedido_uid,
+                                              const QString &savepoint)
+{
     ResultadoQuebra r;
+    r.erro = verificarOperador(operador_id);
+    if (!r.erro.isEmpty())
+        return r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (!operadorPodePermissao(operador_id, QStringLiteral("venda_desperdicio"))) {
         r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
@@ -66,6 +77,10 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
         r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
         return r;
     }
+    // A line of 0 is left out below; a negative one is refused.
+    r.erro = verificarLinhas(itens, true);
+    if (!r.erro.isEmpty())
+        return r;
 
     const QString codigo = motivosQuebra().contains(motivo) ? motivo : QStringLiteral("outro");
     const QString nota = obs.trimmed().left(255);
@@ -77,7 +92,7 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     const QString hora = e.horaDoc();
 
     // No transaction, no record: it is written whole or not at all.
-    if (!e.iniciar(r.erro))
+    if (!e.iniciar(r.erro, savepoint))
         return r;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Desperdício: registo não gravado —" << erro;

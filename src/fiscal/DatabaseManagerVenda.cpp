@@ -6,6 +6,7 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "db/ValidacaoNumeros.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
@@ -19,9 +20,6 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -144,6 +142,9 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     const QString nif = contribuinte.trimmed();
 
     // ---- refusals: nothing is written for any of them ----
+    r.erro = verificarOperador(operador_id);
+    if (!r.erro.isEmpty())
+        return r;
     // Checked here too, so that a request from a terminal cannot skip it.
     if (ft && !operadorPodePermissao(operador_id, QStringLiteral("venda_fatura_credito"))) {
         r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
@@ -156,6 +157,16 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     if (!ft && pagamentos.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
         return r;
+    }
+    r.erro = verificarLinhas(itens);
+    if (!r.erro.isEmpty())
+        return r;
+    if (!ft) {
+        for (const Parcela &p : pagamentos) {
+            if (!numeroValido(CamposNumericos::ValorPagamento, p.valor, r.erro)
+                || !numeroValido(CamposNumericos::Recebido, p.recebido, r.erro))
+                return r;
+        }
     }
     const QString bloqueioAutovenda = autovendaVerificarVenda(itens);
     if (!bloqueioAutovenda.isEmpty()) {
@@ -174,22 +185,11 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         return r;
     }
 
-    QList<ResumoIvaTaxa> resumo = FiscalManager::resumoIva(itens);
-    double somaLiquido = 0.0;
-    double somaDesconto = 0.0;
-    for (const ItemComanda &it : itens) {
-        somaLiquido += it.totalLiquido();
-        somaDesconto += it.valorDesconto();
-    }
-    const double total = cent(somaLiquido);
-    double somaBase = 0.0;
-    double somaIva = 0.0;
-    for (const ResumoIvaTaxa &e : resumo) {
-        somaBase += e.base;
-        somaIva += e.iva;
-    }
-    const double totBase = cent(somaBase);
-    const double totIva = cent(somaIva);
+    const TotaisDocumento totais = FiscalManager::totaisDocumento(itens);
+    const QList<ResumoIvaTaxa> &resumo = totais.resumo;
+    const double total = totais.total;
+    const double totBase = totais.base;
+    const double totIva = totais.iva;
     const double limite = limiteFaturaSimplificadaQml();
 
     int tipoDoc = 1;
@@ -225,7 +225,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         docType = QStringLiteral("FR");
     }
 
-    const double totDesconto = cent(somaDesconto);
+    const double totDesconto = totais.desconto;
     EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), tipoDoc, docType, true,
                                           QStringLiteral("Falha a obter o ID do documento.")});
     const int posto = e.posto();
@@ -256,8 +256,9 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
             r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
             return r;
         }
-        const qint64 diferenca = std::llround(cent(somaAplicada) * 100.0) - std::llround(total * 100.0);
-        if (std::llabs(diferenca) > 1) {
+        // Bounded parts: whole cents cannot overflow.
+        const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
+        if (diferenca > 1 || diferenca < -1) {
             r.erro = I18n::t(QStringLiteral("erro.soma_pagamentos"),
                              {{QStringLiteral("pago"), dois(somaAplicada)}, {QStringLiteral("total"), dois(total)}});
             return r;
@@ -349,9 +350,8 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     const QString atcud = e.atcud();
     const AssinaturaDocumento &assinatura = e.assinatura();
 
-    // VAT slots: the four lowest rates in order; the defaults 23, 13, 6, 0 otherwise.
-    std::sort(resumo.begin(), resumo.end(),
-              [](const ResumoIvaTaxa &a, const ResumoIvaTaxa &b) { return a.taxa < b.taxa; });
+    // VAT slots: the four lowest rates in order (the summary is ascending); the
+    // defaults 23, 13, 6, 0 otherwise.
     double slotTaxa[4] = {23.0, 13.0, 6.0, 0.0};
     double slotBase[4] = {0.0, 0.0, 0.0, 0.0};
     double slotIva[4] = {0.0, 0.0, 0.0, 0.0};

@@ -102,10 +102,10 @@ bool EmissorDocumento::verificar(QString &erro)
     return true;
 }
 
-bool EmissorDocumento::iniciar(QString &erro)
+bool EmissorDocumento::iniciar(QString &erro, const QString &savepoint)
 {
     // No transaction, no document: a part written alone could not be undone.
-    m_transacao = std::make_unique<TransacaoBd>(m_db.ligacao());
+    m_transacao = std::make_unique<TransacaoBd>(m_db.ligacao(), savepoint);
     if (m_transacao->aberta())
         return true;
     erro = QStringLiteral("Erro ao gravar: ") + m_transacao->erro();

@@ -113,7 +113,9 @@ public:
     bool moduloPt() const { return m_pt; }
 
     [[nodiscard]] bool verificar(QString &erro);
-    [[nodiscard]] bool iniciar(QString &erro);
+    // With a savepoint name the document nests inside the caller's open
+    // transaction and commits with it.
+    [[nodiscard]] bool iniciar(QString &erro, const QString &savepoint = QString());
     [[nodiscard]] bool numerar(double total, QString &erro);
     [[nodiscard]] bool inserirDocumento(const QString &sql, const QVariantList &valores, QString &erro);
     [[nodiscard]] bool confirmar(QString &erro);

@@ -84,10 +84,27 @@ struct ResumoIvaTaxa {
     double iva = 0.0;
 };
 
+// The totals of a document under its one rounding rule: each line's total
+// rounded to cents as printed; per rate the base is that rate's total taken
+// out of VAT once and rounded, the VAT the rest; the document's gross is the
+// sum of its line totals = base + VAT.
+struct TotaisDocumento {
+    QList<ResumoIvaTaxa> resumo; // ascending rate
+    double total = 0.0;          // gross, VAT included
+    double base = 0.0;
+    double iva = 0.0;
+    double desconto = 0.0;       // the line discounts added up
+};
+
 namespace FiscalManager {
-// Lines grouped by rate (rate x 100 rounded to an integer), ascending; base
-// and VAT accumulate unrounded and are rounded once per rate.
+TotaisDocumento totaisDocumento(const QList<ItemComanda> &itens);
+// Lines grouped by rate (rate x 100 rounded to an integer), ascending; per
+// rate base + VAT = the sum of its line totals, each rounded to cents.
 QList<ResumoIvaTaxa> resumoIva(const QList<ItemComanda> &itens);
+// Money in whole cents, half away from zero.
+qint64 centimos(double valor);
+// The taxable base, in cents, of a total with VAT at taxa percent.
+qint64 baseCentimos(qint64 totalCentimos, double taxa);
 // The fiscal QR code text of a sale document; dataDoc as "yyyyMMdd".
 QString textoQrCode(const ResultadoVenda &venda, const QList<ResumoIvaTaxa> &resumo, const QString &dataDoc);
 // Money rounded to cents, half away from zero.

@@ -23,37 +23,58 @@ QString valorQr(double v)
 }
 } // namespace
 
-double FiscalManager::arredondarCentimos(double valor)
+qint64 FiscalManager::centimos(double valor)
 {
     const double x = valor * 100.0;
-    const auto cent = static_cast<std::int64_t>(x + (x < 0.0 ? -0.5 : 0.5));
-    return static_cast<double>(cent) / 100.0;
+    return static_cast<qint64>(x + (x < 0.0 ? -0.5 : 0.5));
+}
+
+double FiscalManager::arredondarCentimos(double valor)
+{
+    return static_cast<double>(centimos(valor)) / 100.0;
+}
+
+qint64 FiscalManager::baseCentimos(qint64 totalCentimos, double taxa)
+{
+    if (!(taxa > -100.0))
+        return totalCentimos;
+    const double x = static_cast<double>(totalCentimos) * 100.0 / (100.0 + taxa);
+    return static_cast<qint64>(x + (x < 0.0 ? -0.5 : 0.5));
+}
+
+TotaisDocumento FiscalManager::totaisDocumento(const QList<ItemComanda> &itens)
+{
+    // Whole cents from the printed line totals on: nothing is lost in between.
+    QMap<qint64, qint64> totalPorTaxa;
+    qint64 desconto = 0;
+    for (const ItemComanda &it : itens) {
+        totalPorTaxa[chaveTaxa(it.iva)] += centimos(it.totalLiquido());
+        desconto += centimos(it.valorDesconto());
+    }
+    TotaisDocumento r;
+    r.resumo.reserve(totalPorTaxa.size());
+    qint64 total = 0;
+    qint64 base = 0;
+    for (auto i = totalPorTaxa.cbegin(); i != totalPorTaxa.cend(); ++i) {
+        ResumoIvaTaxa e;
+        e.taxa = static_cast<double>(i.key()) / 100.0;
+        const qint64 b = baseCentimos(i.value(), e.taxa);
+        e.base = static_cast<double>(b) / 100.0;
+        e.iva = static_cast<double>(i.value() - b) / 100.0;
+        r.resumo.append(e);
+        total += i.value();
+        base += b;
+    }
+    r.total = static_cast<double>(total) / 100.0;
+    r.base = static_cast<double>(base) / 100.0;
+    r.iva = static_cast<double>(total - base) / 100.0;
+    r.desconto = static_cast<double>(desconto) / 100.0;
+    return r;
 }
 
 QList<ResumoIvaTaxa> FiscalManager::resumoIva(const QList<ItemComanda> &itens)
 {
-    struct Soma {
-        double base = 0.0;
-        double iva = 0.0;
-    };
-    QMap<qint64, Soma> porTaxa;
-    for (const ItemComanda &it : itens) {
-        const double liquido = it.totalLiquido();
-        const double base = liquido / (1.0 + it.iva / 100.0);
-        Soma &s = porTaxa[chaveTaxa(it.iva)];
-        s.base += base;
-        s.iva += liquido - base;
-    }
-    QList<ResumoIvaTaxa> r;
-    r.reserve(porTaxa.size());
-    for (auto i = porTaxa.cbegin(); i != porTaxa.cend(); ++i) {
-        ResumoIvaTaxa e;
-        e.taxa = static_cast<double>(i.key()) / 100.0;
-        e.base = arredondarCentimos(i.value().base);
-        e.iva = arredondarCentimos(i.value().iva);
-        r.append(e);
-    }
-    return r;
+    return totaisDocumento(itens).resumo;
 }
 
 QString FiscalManager::textoQrCode(const ResultadoVenda &venda, const QList<ResumoIvaTaxa> &resumo,

@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -26,6 +25,16 @@ bool linhaUnica(QSqlQuery &q, const QString &sql, const QVariantList &valores)
     for (const QVariant &v : valores)
         q.addBindValue(v);
     return q.exec() && q.next();
+}
+
+// Prepares and runs a statement with its bound values.
+bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    return q.exec();
 }
 
 } // namespace
@@ -48,17 +57,23 @@ QString DatabaseManager::rotuloMetodoPagamento(int codigo)
     return I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido"));
 }
 
-EstatisticasGestao DatabaseManager::gestaoEstatisticas()
+EstatisticasGestao DatabaseManager::gestaoEstatisticas(bool *ok)
 {
     // terminal: forwarded as "gestao_estatisticas".
     if (ServidorRemoto *s = servidorRemoto())
-        return s->gestaoEstatisticas();
+        return s->gestaoEstatisticas(ok);
     // The days come from the program's clock, the one that dates documents.
     const QDate hoje = Relogio::hoje();
     const QString dia = hoje.toString(QStringLiteral("yyyy-MM-dd"));
     const QString ontem = hoje.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     EstatisticasGestao e;
+    QString erro;
+    // The first failing statement is the one reported; the others still run.
+    const auto falhou = [&erro](const QSqlQuery &q) {
+        if (erro.isEmpty())
+            erro = textoErroSql(q);
+    };
     {
         QSqlQuery q(m_db);
         if (linhaUnica(q, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tot_valor), 0) FROM docs "
@@ -66,6 +81,8 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas()
                        {dia})) {
             e.docs_hoje = q.value(0).toInt();
             e.vendas_hoje = q.value(1).toDouble();
+        } else {
+            falhou(q);
         }
     }
     {
@@ -73,6 +90,8 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas()
         if (linhaUnica(q, QStringLiteral("SELECT COALESCE(SUM(tot_valor), 0) FROM docs WHERE d_doc = ? AND anulado = 0"),
                        {ontem}))
             e.vendas_ontem = q.value(0).toDouble();
+        else
+            falhou(q);
     }
     {
         // The day bounds keep the scan on the date index; the month test decides.
@@ -84,18 +103,24 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas()
                         inicioMes.addMonths(1).toString(QStringLiteral("yyyy-MM-dd")),
                         hoje.toString(QStringLiteral("yyyy-MM"))}))
             e.vendas_mes = q.value(0).toDouble();
+        else
+            falhou(q);
     }
     {
         QSqlQuery q(m_db);
         if (linhaUnica(q, QStringLiteral("SELECT COUNT(DISTINCT mesa_id) FROM contas_abertas WHERE total > 0 AND mesa_id > 0"),
                        {}))
             e.mesas_abertas = q.value(0).toInt();
+        else
+            falhou(q);
     }
     {
         QSqlQuery q(m_db);
         if (linhaUnica(q, QStringLiteral("SELECT COUNT(*) FROM artigos WHERE desactivo = 0 AND COALESCE(apagado, 0) = 0"),
                        {}))
             e.artigos_ativos = q.value(0).toInt();
+        else
+            falhou(q);
     }
 
     QMap<int, EstatisticaMetodo> porCodigo;
@@ -106,40 +131,44 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas()
     };
     {
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT dp.metodo_cod, COUNT(*), COALESCE(SUM(dp.valor), 0) FROM doc_pagamentos dp "
+        if (correr(q, QStringLiteral("SELECT dp.metodo_cod, COUNT(*), COALESCE(SUM(dp.valor), 0) FROM doc_pagamentos dp "
                                      "JOIN docs d ON d.id = dp.doc_id WHERE d.d_doc = ? AND d.anulado = 0 "
-                                     "GROUP BY dp.metodo_cod"))) {
-            q.addBindValue(dia);
-            if (q.exec())
-                while (q.next())
-                    somar(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble());
-        }
+                                     "GROUP BY dp.metodo_cod"),
+                   {dia}))
+            while (q.next())
+                somar(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble());
+        else
+            falhou(q);
     }
     {
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT CASE WHEN d.doc_type = 'FT' OR d.des_form_pag LIKE 'CREDITO%' THEN -1 "
+        if (correr(q, QStringLiteral("SELECT CASE WHEN d.doc_type = 'FT' OR d.des_form_pag LIKE 'CREDITO%' THEN -1 "
                                      "ELSE d.num_form_pag END AS cod, COUNT(*), COALESCE(SUM(d.tot_valor), 0) "
                                      "FROM docs d WHERE d.d_doc = ? AND d.anulado = 0 "
                                      "AND NOT EXISTS (SELECT 1 FROM doc_pagamentos dp WHERE dp.doc_id = d.id) "
-                                     "GROUP BY cod"))) {
-            q.addBindValue(dia);
-            if (q.exec())
-                while (q.next()) {
-                    const QVariant v = q.value(0);
-                    int codigo = v.isNull() ? 0 : v.toInt();
-                    if (codigo != -1 && (codigo < 1 || codigo > 4))
-                        codigo = 0;
-                    somar(codigo, q.value(1).toInt(), q.value(2).toDouble());
-                }
+                                     "GROUP BY cod"),
+                   {dia})) {
+            while (q.next()) {
+                const QVariant v = q.value(0);
+                int codigo = v.isNull() ? 0 : v.toInt();
+                if (codigo != -1 && (codigo < 1 || codigo > 4))
+                    codigo = 0;
+                somar(codigo, q.value(1).toInt(), q.value(2).toDouble());
+            }
+        } else {
+            falhou(q);
         }
     }
     {
         QSqlQuery q(m_db);
         if (linhaUnica(q, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(valor), 0) FROM recibos "
                                          "WHERE d_doc = ? AND anulado = 0"),
-                       {dia})
-            && q.value(0).toInt() > 0)
-            somar(-2, q.value(0).toInt(), q.value(1).toDouble());
+                       {dia})) {
+            if (q.value(0).toInt() > 0)
+                somar(-2, q.value(0).toInt(), q.value(1).toDouble());
+        } else {
+            falhou(q);
+        }
     }
     for (auto it = porCodigo.begin(); it != porCodigo.end(); ++it) {
         it->metodo = rotuloMetodoPagamento(it.key());
@@ -147,6 +176,10 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas()
     }
     std::stable_sort(e.por_metodo.begin(), e.por_metodo.end(),
                      [](const EstatisticaMetodo &a, const EstatisticaMetodo &b) { return a.total > b.total; });
+    if (!erro.isEmpty())
+        definirUltimoErro(erro);
+    if (ok)
+        *ok = erro.isEmpty();
     return e;
 }
 
@@ -155,27 +188,27 @@ QVariantMap DatabaseManager::gestaoEstatisticasQml()
     return gestaoEstatisticas().paraMapa();
 }
 
-QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
+QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data, bool *ok)
 {
     // terminal: forwarded as "gestao_documentos".
     if (ServidorRemoto *s = servidorRemoto())
-        return s->gestaoDocumentos(data);
+        return s->gestaoDocumentos(data, ok);
+    if (ok)
+        *ok = false;
+    // Every document of the day: the documents tab is where they are credited
+    // and printed again, so none may be left out.
     QList<DocumentoGestao> lista;
     QList<QString> uids;
     {
         QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.numero, d.d_doc, d.h_doc, "
+        if (!correr(q, QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.numero, d.d_doc, d.h_doc, "
                                       "d.des_form_pag, d.nome_cf, d.contribuinte, u.nome AS operador, d.tot_valor, "
                                       "d.tot_iva, d.tot_liquido, d.anulado, d.uid FROM docs d "
                                       "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE d.d_doc = ? "
-                                      "ORDER BY d.id DESC LIMIT 200"))) {
+                                      "ORDER BY d.id DESC"),
+                    {data})) {
             definirUltimoErro(textoErroSql(q));
-            return lista;
-        }
-        q.addBindValue(data);
-        if (!q.exec()) {
-            definirUltimoErro(textoErroSql(q));
-            return lista;
+            return {};
         }
         while (q.next()) {
             DocumentoGestao d;
@@ -198,24 +231,29 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data)
         }
     }
     // Credit notes on the day's documents only: the origin index serves them, so
-    // the list does not grow with the shop's history. The highest id wins.
+    // the list does not grow with the shop's history. The highest id wins. A
+    // document whose credit note cannot be read would show as normal: the
+    // whole read fails instead.
     QHash<QString, QString> refs;
     {
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT doc_origem_uid, doc_serie, numero FROM docs WHERE doc_type = 'NC' "
-                                     "AND anulado = 0 AND doc_origem_uid IS NOT NULL AND doc_origem_uid <> '' "
-                                     "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = ? "
-                                     "AND uid IS NOT NULL AND uid <> '') ORDER BY id"))) {
-            q.addBindValue(data);
-            if (q.exec())
-                while (q.next())
-                    refs.insert(q.value(0).toString(), QStringLiteral("NC %1/%2")
-                                                           .arg(q.value(1).toString(), q.value(2).toString()));
+        if (!correr(q, QStringLiteral("SELECT doc_origem_uid, doc_serie, numero FROM docs WHERE doc_type = 'NC' "
+                                      "AND anulado = 0 AND doc_origem_uid IS NOT NULL AND doc_origem_uid <> '' "
+                                      "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = ? "
+                                      "AND uid IS NOT NULL AND uid <> '') ORDER BY id"),
+                    {data})) {
+            definirUltimoErro(textoErroSql(q));
+            return {};
         }
+        while (q.next())
+            refs.insert(q.value(0).toString(),
+                        QStringLiteral("NC %1/%2").arg(q.value(1).toString(), q.value(2).toString()));
     }
     for (int i = 0; i < lista.size(); ++i)
         if (!uids[i].isEmpty())
             lista[i].nc_ref = refs.value(uids[i]);
+    if (ok)
+        *ok = true;
     return lista;
 }
 
@@ -237,20 +275,19 @@ QVariantList DatabaseManager::gestaoDocumentosQml(const QString &data)
     return lista;
 }
 
-QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId)
+QList<LinhaDocGestao> DatabaseManager::gestaoLinhasDoc(int docId, bool *ok)
 {
     // terminal: forwarded as "gestao_linhas_doc".
     if (ServidorRemoto *s = servidorRemoto())
-        return s->gestaoLinhasDoc(docId);
+        return s->gestaoLinhasDoc(docId, ok);
     QList<LinhaDocGestao> lista;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "
-                                  "WHERE doc_id = ? AND opr = 1 ORDER BY linha_f"))) {
-        definirUltimoErro(textoErroSql(q));
-        return lista;
-    }
-    q.addBindValue(docId);
-    if (!q.exec()) {
+    const bool lido = correr(q, QStringLiteral("SELECT designacao, quantidade, preco_unit, iva, valor FROM doc_linhas "
+                                               "WHERE doc_id = ? AND opr = 1 ORDER BY linha_f"),
+                             {docId});
+    if (ok)
+        *ok = lido;
+    if (!lido) {
         definirUltimoErro(textoErroSql(q));
         return lista;
     }

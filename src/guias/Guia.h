@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 class QSqlQuery;
 
@@ -92,6 +93,19 @@ struct NovaGuia {
     QList<GuiaLinha> linhas;
 };
 
+// Outcome of issuing a transport document. ok: stored and committed; the
+// communication's outcome is apart (a refused communication leaves ok true).
+struct ResultadoEmissaoGuia {
+    bool ok = false;
+    QString erro;       // refusal or failure, ready to show; empty on success
+    qint64 id = 0;      // the new guias row
+    QString ref;        // "GT A/12", set only on success
+    bool atTentada = false;
+    bool atOk = false;
+    QString atCodigo;   // the stored at_codigo after the attempt
+    QString atMsg;
+};
+
 // A warehouse of the shop network.
 struct ArmazemRede {
     int id = 0;
@@ -127,3 +141,13 @@ QString soDigitos(const QString &texto);
 QString referenciaGtComCodigoAt(const AutovendaGtGlobal &gt);
 // Document without lines from the current row of a query on `guias`.
 Guia db_lerGuia(const QSqlQuery &q);
+// White space simplified, control characters dropped, cut to n characters.
+QString limitarTexto(const QString &texto, int n);
+// A Portuguese tax number once the non-digits are removed.
+bool nifValido(const QString &nif);
+// Completes one requested place from the network's warehouses (or the shop's
+// own address); desta tells whether the place belongs to this shop.
+void resolverLocalGuia(const QList<ArmazemRede> &armazens, const LocalGuia &pedido, LocalGuia &resolvido,
+                       bool &desta);
+// The named column of the current row; invalid when the query has no such column.
+QVariant valorColuna(const QSqlQuery &q, const char *coluna);

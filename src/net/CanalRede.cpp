@@ -11,11 +11,9 @@ QSslConfiguration configuracao()
     c.setProtocol(QSsl::TlsV1_2);
     c.setPeerVerifyMode(QSslSocket::VerifyNone);
     QList<QSslCipher> cifras;
-    for (const char *nome : {"PSK-AES128-GCM-SHA256", "PSK-AES256-GCM-SHA384"}) {
-        const QSslCipher cifra(QString::fromLatin1(nome), QSsl::TlsV1_2);
-        if (!cifra.isNull())
-            cifras << cifra;
-    }
+    const QSslCipher cifra(QString::fromLatin1(kCifra), QSsl::TlsV1_2);
+    if (!cifra.isNull())
+        cifras << cifra;
     c.setCiphers(cifras);
     return c;
 }
@@ -27,8 +25,16 @@ QString indisponivel()
     if (!QSslSocket::isFeatureSupported(QSsl::SupportedFeature::Psk))
         return QStringLiteral("TLS sem chave pré-partilhada neste posto");
     if (configuracao().ciphers().isEmpty())
-        return QStringLiteral("TLS sem cifras PSK neste posto");
+        return QStringLiteral("TLS sem a cifra %1 neste posto").arg(QLatin1String(kCifra));
     return QString();
+}
+
+bool semCifraComum(const QString &erroSsl)
+{
+    // OpenSSL's reasons: "no shared cipher" on the side that chooses, an
+    // "alert handshake failure" on the side that offered.
+    return erroSsl.contains(QLatin1String("no shared cipher"), Qt::CaseInsensitive)
+        || erroSsl.contains(QLatin1String("handshake failure"), Qt::CaseInsensitive);
 }
 
 } // namespace CanalRede

@@ -3,34 +3,74 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+namespace {
+// Blocks that hold the earlier chunks of a long line.
+constexpr qsizetype kBlocoAntes = 1024 * 1024;
+} // namespace
+
 bool BufferLinhas::acrescentar(const QByteArray &bytes)
 {
-    if (m_inicio > 0 && m_inicio >= m_dados.size() / 2) {
-        m_dados.remove(0, m_inicio);
+    if (bytes.isEmpty())
+        return pendentes() <= kLimiteBytes;
+    if (m_inicio >= m_atual.size()) {
+        m_atual = bytes;
         m_inicio = 0;
+        m_busca = 0;
+    } else if (m_busca >= m_atual.size()) {
+        // The rest has no line feed: copied once into blocks of a fixed
+        // size, never searched again.
+        const qsizetype n = m_atual.size() - m_inicio;
+        if (m_antes.isEmpty() || m_antes.last().capacity() - m_antes.last().size() < n) {
+            m_antes.append(QByteArray());
+            m_antes.last().reserve(qMax(kBlocoAntes, n));
+        }
+        m_antes.last().append(m_atual.constData() + m_inicio, n);
+        m_tamanhoAntes += n;
+        m_atual = bytes;
+        m_inicio = 0;
+        m_busca = 0;
+    } else {
+        // Lines not yet taken stay with what follows them.
+        if (m_inicio > 0) {
+            m_atual.remove(0, m_inicio);
+            m_busca -= m_inicio;
+            m_inicio = 0;
+        }
+        m_atual.append(bytes);
     }
-    m_dados.append(bytes);
     return pendentes() <= kLimiteBytes;
 }
 
 bool BufferLinhas::proximaLinha(QByteArray &linha)
 {
-    const qsizetype fim = m_dados.indexOf('\n', m_inicio);
-    if (fim < 0)
+    const qsizetype fim = m_atual.indexOf('\n', m_busca);
+    if (fim < 0) {
+        m_busca = m_atual.size();
         return false;
-    linha = m_dados.mid(m_inicio, fim - m_inicio);
-    m_inicio = fim + 1;
-    if (m_inicio == m_dados.size()) {
-        m_dados.clear();
-        m_inicio = 0;
     }
+    if (m_antes.isEmpty()) {
+        linha = m_atual.mid(m_inicio, fim - m_inicio);
+    } else {
+        linha.clear();
+        linha.reserve(m_tamanhoAntes + fim - m_inicio);
+        for (const QByteArray &p : std::as_const(m_antes))
+            linha.append(p);
+        linha.append(m_atual.constData() + m_inicio, fim - m_inicio);
+        m_antes.clear();
+        m_tamanhoAntes = 0;
+    }
+    m_inicio = fim + 1;
+    m_busca = m_inicio;
     return true;
 }
 
 void BufferLinhas::limpar()
 {
-    m_dados.clear();
+    m_antes.clear();
+    m_tamanhoAntes = 0;
+    m_atual.clear();
     m_inicio = 0;
+    m_busca = 0;
 }
 
 bool objetoDeLinha(const QByteArray &linha, QJsonObject &obj)

@@ -4,29 +4,74 @@
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <iterator>
+
+namespace {
+
+// What a paused connection's socket may still take in before the network
+// must wait: the peer's further bytes stay in its own buffers. (Not set
+// while reading: a bounded TLS socket decrypts in small steps.)
+constexpr qint64 kLeituraPausadaBytes = 64 * 1024;
+constexpr qint64 kRecusasLogMs = 60000;
+
+// Hands every accepted descriptor to the server, and never keeps a
+// pending connection of its own: accepting is never paused.
+class Escuta : public QTcpServer {
+public:
+    Escuta(std::function<void(qintptr)> aceitar, QObject *parent)
+        : QTcpServer(parent)
+        , m_aceitar(std::move(aceitar))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descritor) override { m_aceitar(descritor); }
+
+private:
+    std::function<void(qintptr)> m_aceitar;
+};
+
+// The peer's address as text; IPv4 peers of the dual-stack listener as IPv4.
+QString textoEndereco(const QHostAddress &a)
+{
+    bool v4 = false;
+    const quint32 ip4 = a.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4).toString() : a.toString();
+}
+
+qint64 porEnviar(const QTcpSocket *s)
+{
+    const auto *ssl = qobject_cast<const QSslSocket *>(s);
+    return s->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+}
+
+qint64 agoraMs()
+{
+    static const QElapsedTimer relogio = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return relogio.elapsed();
+}
+
+} // namespace
 
 LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
-    , m_escuta(new QSslServer(this))
+    , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
+    , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
 {
-    m_escuta->setSslConfiguration(CanalRede::configuracao());
-    connect(m_escuta, &QTcpServer::pendingConnectionAvailable, this, &LocalServer::onNovaLigacao);
-    connect(m_escuta, &QSslServer::preSharedKeyAuthenticationRequired, this,
-            [this](QSslSocket *, QSslPreSharedKeyAuthenticator *auth) {
-                // Only the shop's identity gets the key; anything else fails the handshake.
-                if (auth->identity() == QByteArray(CanalRede::kIdentidade))
-                    auth->setPreSharedKey(m_psk);
-            });
-    connect(m_escuta, &QSslServer::errorOccurred, this, [](QSslSocket *s, QAbstractSocket::SocketError) {
-        qWarning().noquote() << QStringLiteral("Rede: ligação recusada de %1 — %2")
-                                    .arg(s ? s->peerAddress().toString() : QString(),
-                                         s ? s->errorString() : QString());
-    });
 }
 
 LocalServer::~LocalServer()
@@ -62,12 +107,19 @@ bool LocalServer::iniciar(quint16 porta, QString &erro)
 
 void LocalServer::parar()
 {
-    for (auto it = m_buffers.begin(); it != m_buffers.end(); ++it) {
+    for (auto it = m_handshakes.cbegin(); it != m_handshakes.cend(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->abort();
+        it.key()->deleteLater();
+    }
+    m_handshakes.clear();
+    m_handshakesPorEndereco.clear();
+    for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
         it.key()->disconnect(this);
         it.key()->disconnectFromHost();
         it.key()->deleteLater();
     }
-    m_buffers.clear();
+    m_ligacoes.clear();
     if (m_escuta->isListening())
         m_escuta->close();
 }
@@ -82,41 +134,202 @@ quint16 LocalServer::porta() const
     return m_escuta->serverPort();
 }
 
-void LocalServer::onNovaLigacao()
+qint64 LocalServer::saidaPendente() const
 {
-    while (m_escuta->hasPendingConnections()) {
-        QTcpSocket *s = m_escuta->nextPendingConnection();
-        if (!s)
-            break;
-        m_buffers.insert(s, BufferLinhas());
-        connect(s, &QIODevice::readyRead, this, &LocalServer::onDadosRecebidos);
-        connect(s, &QAbstractSocket::disconnected, this, &LocalServer::onSocketDesligado);
-        emit clienteLigou(s->peerAddress().toString());
-        if (s->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
-    }
+    qint64 total = 0;
+    for (auto it = m_ligacoes.cbegin(); it != m_ligacoes.cend(); ++it)
+        total += porEnviar(it.key());
+    return total;
 }
 
-void LocalServer::onDadosRecebidos()
+void LocalServer::registarRecusa(const QString &endereco, const QString &motivo)
 {
-    auto *s = qobject_cast<QTcpSocket *>(sender());
-    if (!s || !m_buffers.contains(s))
+    const qint64 agora = agoraMs();
+    if (m_recusasLog.size() > 256) {
+        for (auto it = m_recusasLog.begin(); it != m_recusasLog.end();)
+            it = agora - it->ultima >= kRecusasLogMs ? m_recusasLog.erase(it) : std::next(it);
+    }
+    auto it = m_recusasLog.find(endereco);
+    if (it != m_recusasLog.end() && agora - it->ultima < kRecusasLogMs) {
+        ++it->omitidas;
         return;
-    if (!m_buffers[s].acrescentar(s->readAll())) {
-        qWarning().noquote() << QStringLiteral("Rede: pedido acima do limite de %1 — ligação fechada")
-                                    .arg(s->peerAddress().toString());
-        m_buffers.remove(s);
-        s->disconnect(this);
+    }
+    const int omitidas = it != m_recusasLog.end() ? it->omitidas : 0;
+    m_recusasLog.insert(endereco, RecusasLog{agora, 0});
+    QString linha = QStringLiteral("Rede: ligação recusada de %1 — %2").arg(endereco, motivo);
+    if (omitidas > 0)
+        linha += QStringLiteral(" (e mais %1 recusa(s) no minuto anterior)").arg(omitidas);
+    qWarning().noquote() << linha;
+}
+
+void LocalServer::aceitar(qintptr descritor)
+{
+    auto *s = new QSslSocket(this);
+    if (!s->setSocketDescriptor(descritor)) {
+        delete s;
+        return;
+    }
+    const QString endereco = textoEndereco(s->peerAddress());
+    const int doEndereco = m_handshakesPorEndereco.value(endereco);
+    if (doEndereco >= m_limites.handshakesPorEndereco || m_handshakes.size() >= m_limites.handshakesTotal) {
+        registarRecusa(endereco, QStringLiteral("demasiadas ligações por autenticar"));
         s->abort();
         s->deleteLater();
         return;
     }
+    m_handshakesPorEndereco.insert(endereco, doEndereco + 1);
+    m_handshakes.insert(s, endereco);
+
+    s->setSslConfiguration(CanalRede::configuracao());
+    connect(s, &QSslSocket::preSharedKeyAuthenticationRequired, this, [this](QSslPreSharedKeyAuthenticator *auth) {
+        // Only the shop's identity gets the key; anything else fails the handshake.
+        if (auth->identity() == QByteArray(CanalRede::kIdentidade))
+            auth->setPreSharedKey(m_psk);
+    });
+    connect(s, &QSslSocket::encrypted, this, [this, s] { autenticada(s); });
+    connect(s, &QAbstractSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError erro) {
+        const auto it = m_handshakes.constFind(s);
+        if (it == m_handshakes.cend())
+            return;
+        QString motivo;
+        if (erro == QAbstractSocket::RemoteHostClosedError)
+            motivo = QStringLiteral("fechou antes de se autenticar");
+        else if (CanalRede::semCifraComum(s->errorString()))
+            motivo = QStringLiteral("sem cifra comum (este posto só aceita %1): atualize o outro posto para esta "
+                                    "versão")
+                         .arg(QLatin1String(CanalRede::kCifra));
+        else
+            motivo = QStringLiteral("autenticação falhou (%1)").arg(s->errorString());
+        registarRecusa(it.value(), motivo);
+        descartarPorAutenticar(s);
+    });
+    connect(s, &QAbstractSocket::disconnected, this, &LocalServer::onSocketDesligado);
+    connect(s, &QIODevice::readyRead, this, &LocalServer::onDadosRecebidos);
+    connect(s, &QIODevice::bytesWritten, this, [this, s] { saidaEscrita(s); });
+    connect(s, &QSslSocket::encryptedBytesWritten, this, [this, s] { saidaEscrita(s); });
+    QTimer::singleShot(m_limites.handshakeMs, s, [this, s] {
+        const auto it = m_handshakes.constFind(s);
+        if (it == m_handshakes.cend())
+            return;
+        registarRecusa(it.value(), QStringLiteral("não se autenticou em %1 ms").arg(m_limites.handshakeMs));
+        descartarPorAutenticar(s);
+    });
+    s->startServerEncryption();
+}
+
+void LocalServer::descartarPorAutenticar(QSslSocket *s)
+{
+    const auto it = m_handshakes.find(s);
+    if (it != m_handshakes.end()) {
+        const QString endereco = it.value();
+        m_handshakes.erase(it);
+        const int resta = m_handshakesPorEndereco.value(endereco) - 1;
+        if (resta > 0)
+            m_handshakesPorEndereco.insert(endereco, resta);
+        else
+            m_handshakesPorEndereco.remove(endereco);
+    }
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+void LocalServer::autenticada(QSslSocket *s)
+{
+    const auto it = m_handshakes.find(s);
+    if (it == m_handshakes.end())
+        return;
+    const QString endereco = it.value();
+    m_handshakes.erase(it);
+    const int resta = m_handshakesPorEndereco.value(endereco) - 1;
+    if (resta > 0)
+        m_handshakesPorEndereco.insert(endereco, resta);
+    else
+        m_handshakesPorEndereco.remove(endereco);
+
+    Ligacao l;
+    l.endereco = endereco;
+    m_ligacoes.insert(s, l);
+    emit clienteLigou(endereco);
+    if (s->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
+}
+
+void LocalServer::fecharLigacao(QTcpSocket *s)
+{
+    m_ligacoes.remove(s);
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+void LocalServer::onDadosRecebidos()
+{
+    if (auto *s = qobject_cast<QTcpSocket *>(sender()))
+        lerLigacao(s);
+}
+
+void LocalServer::lerLigacao(QTcpSocket *s)
+{
+    auto it = m_ligacoes.find(s);
+    if (it == m_ligacoes.end() || it->pausada)
+        return;
+    if (!it->buffer.acrescentar(s->readAll())) {
+        registarRecusa(it->endereco, QStringLiteral("pedido acima do limite — ligação fechada"));
+        fecharLigacao(s);
+        return;
+    }
     QByteArray linha;
-    // Operations never return to the event loop, so the entry stays valid.
-    while (m_buffers.contains(s) && m_buffers[s].proximaLinha(linha)) {
+    // Operations never return to the event loop, so the entry stays valid
+    // while a line is handled; it is looked up again after each one.
+    for (;;) {
+        it = m_ligacoes.find(s);
+        if (it == m_ligacoes.end() || it->pausada || !it->buffer.proximaLinha(linha))
+            break;
         if (!linha.trimmed().isEmpty())
             processarLinha(s, linha);
+        verificarSaida(s);
     }
+}
+
+bool LocalServer::verificarSaida(QTcpSocket *s)
+{
+    const auto it = m_ligacoes.find(s);
+    if (it == m_ligacoes.end())
+        return false;
+    if (it->pausada)
+        return true;
+    if (porEnviar(s) <= m_limites.saidaMaxBytes)
+        return false;
+    it->pausada = true;
+    s->setReadBufferSize(kLeituraPausadaBytes);
+    if (!it->drenagem) {
+        it->drenagem = new QTimer(s);
+        it->drenagem->setSingleShot(true);
+        connect(it->drenagem, &QTimer::timeout, this, [this, s] {
+            const auto l = m_ligacoes.constFind(s);
+            if (l == m_ligacoes.cend() || !l->pausada)
+                return;
+            registarRecusa(l->endereco,
+                           QStringLiteral("não lê as respostas (%1 bytes por enviar) — ligação fechada").arg(porEnviar(s)));
+            fecharLigacao(s);
+        });
+    }
+    it->drenagem->start(m_limites.drenagemMs);
+    return true;
+}
+
+void LocalServer::saidaEscrita(QTcpSocket *s)
+{
+    const auto it = m_ligacoes.find(s);
+    if (it == m_ligacoes.end() || !it->pausada || porEnviar(s) > m_limites.saidaMaxBytes / 2)
+        return;
+    it->pausada = false;
+    s->setReadBufferSize(0);
+    if (it->drenagem)
+        it->drenagem->stop();
+    // Lines already received, then what the socket holds.
+    QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
 }
 
 void LocalServer::onSocketDesligado()
@@ -124,8 +337,13 @@ void LocalServer::onSocketDesligado()
     auto *s = qobject_cast<QTcpSocket *>(sender());
     if (!s)
         return;
-    emit clienteDesligou(s->peerAddress().toString());
-    m_buffers.remove(s);
+    if (auto *ssl = qobject_cast<QSslSocket *>(s); ssl && m_handshakes.contains(ssl)) {
+        descartarPorAutenticar(ssl);
+        return;
+    }
+    emit clienteDesligou(textoEndereco(s->peerAddress()));
+    m_ligacoes.remove(s);
+    s->disconnect(this);
     s->deleteLater();
 }
 
@@ -190,9 +408,11 @@ void LocalServer::difundirEvento(const QString &nome, const QJsonObject &campos)
     o.insert(QStringLiteral("tipo"), QStringLiteral("evento"));
     o.insert(QStringLiteral("nome"), nome);
     const QByteArray linha = linhaDeObjeto(o);
-    for (auto it = m_buffers.cbegin(); it != m_buffers.cend(); ++it) {
-        if (it.key()->state() == QAbstractSocket::ConnectedState)
-            it.key()->write(linha);
+    const QList<QTcpSocket *> destinos = m_ligacoes.keys();
+    for (QTcpSocket *s : destinos) {
+        // A station that does not read its answers gets no more events.
+        if (s->state() == QAbstractSocket::ConnectedState && !verificarSaida(s))
+            s->write(linha);
     }
 }
 

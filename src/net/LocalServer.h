@@ -11,29 +11,59 @@
 #include <QString>
 
 class DatabaseManager;
-class QSslServer;
 class QSslSocket;
+class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // Serving-station end of the station network. Accepts TLS connections
 // authenticated by the shop network key, cuts each one's bytes into lines and
 // answers every request line by running the operation on its own
 // DatabaseManager, on the GUI thread, one line at a time.
+//
+// Peers that do not behave cost bounded time and memory: a socket gets a
+// time limit to authenticate and only a few may be authenticating at once;
+// a connection whose answers pile up unread is no longer read and is closed
+// when it does not drain; wrong PINs are throttled per connection and per
+// address.
 class LocalServer : public QObject {
     Q_OBJECT
 public:
+    struct Limites {
+        // An unauthenticated socket is closed after this.
+        int handshakeMs = 5000;
+        // Sockets still authenticating, per peer address and in all; a new
+        // one over either is closed at once.
+        int handshakesPorEndereco = 8;
+        int handshakesTotal = 64;
+        // Answers and events queued for one connection: over this it is no
+        // longer read (nor sent events) until half of it has gone out...
+        qint64 saidaMaxBytes = qint64(8) * 1024 * 1024;
+        // ...and it is closed when that takes longer than this.
+        int drenagemMs = 30000;
+    };
+    // A station address's wrong PINs count for this long.
+    static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
+
     LocalServer(DatabaseManager *db, QObject *parent = nullptr);
     ~LocalServer() override;
 
     // The shop network key in normal form; connections made with another
     // key fail their handshake and never reach an operation.
     void definirChave(const QString &chave);
+    // The handshake limits apply to sockets accepted from now on, the
+    // output limits at once.
+    void definirLimites(const Limites &limites) { m_limites = limites; }
+    const Limites &limites() const { return m_limites; }
 
     [[nodiscard]] bool iniciar(quint16 porta, QString &erro);
     void parar();
     bool aEscutar() const;
     quint16 porta() const;
-    int ligacoes() const { return int(m_buffers.size()); }
+    int ligacoes() const { return int(m_ligacoes.size()); }
+    int porAutenticar() const { return int(m_handshakes.size()); }
+    // Bytes written to connections and not yet handed to the network.
+    qint64 saidaPendente() const;
 
     void processarLinha(QTcpSocket *ligacao, const QByteArray &linha);
     QJsonValue tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
@@ -46,11 +76,31 @@ signals:
     void clienteDesligou(const QString &enderecoRemoto);
 
 public slots:
-    void onNovaLigacao();
     void onDadosRecebidos();
     void onSocketDesligado();
 
 private:
+    struct Ligacao {
+        BufferLinhas buffer;
+        QString endereco;
+        // Wrong PINs on this connection, per operator.
+        LimitadorTentativas limitador;
+        // Over the output limit: not read until it drains.
+        bool pausada = false;
+        QTimer *drenagem = nullptr;
+    };
+
+    void aceitar(qintptr descritor);
+    void autenticada(QSslSocket *s);
+    void descartarPorAutenticar(QSslSocket *s);
+    void fecharLigacao(QTcpSocket *s);
+    void lerLigacao(QTcpSocket *s);
+    // Stops reading s when its output is over the limit; true when it is.
+    bool verificarSaida(QTcpSocket *s);
+    void saidaEscrita(QTcpSocket *s);
+    // One log line per address and minute, with the number left out.
+    void registarRecusa(const QString &endereco, const QString &motivo);
+
     // Operations of the sales floor, accounts and station settings;
     // handled reports whether op was one of them.
     QJsonValue tratarSala(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
@@ -63,13 +113,24 @@ private:
     // Kitchen production and option groups (LocalServerProducao.cpp).
     QJsonValue tratarProducao(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
     QJsonValue imagem(const QJsonObject &params, bool &ok, QString &erro);
-    QJsonValue autenticar(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
+    // "autenticar", "autenticar_operador" and "alterar_pin": every operation
+    // that checks a PIN goes through the limiters.
+    QJsonValue verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
 
     DatabaseManager *m_db;
-    QSslServer *m_escuta;
-    QHash<QTcpSocket *, BufferLinhas> m_buffers;
+    QTcpServer *m_escuta;
+    Limites m_limites;
+    QHash<QTcpSocket *, Ligacao> m_ligacoes;
+    // Sockets still in the handshake, with their peer address.
+    QHash<QSslSocket *, QString> m_handshakes;
+    QHash<QString, int> m_handshakesPorEndereco;
     QByteArray m_psk;
-    // Wrong PINs per connection and per station address.
-    LimitadorTentativas m_limitador;
+    // Wrong PINs per station address; only time clears them.
+    LimitadorTentativas m_limitadorEnderecos;
+    struct RecusasLog {
+        qint64 ultima = 0;
+        int omitidas = 0;
+    };
+    QHash<QString, RecusasLog> m_recusasLog;
     QTcpSocket *m_ligacaoAtual = nullptr;
 };

@@ -24,9 +24,22 @@
 
 namespace {
 
+// The lines as the terminal sent them; a number that is there but is not a
+// number reaches the writer as NaN and is refused there by name.
 QList<ItemComanda> lerItens(const QJsonObject &params)
 {
-    return itensDeJson(params.value(QStringLiteral("itens")).toArray());
+    const QJsonArray a = params.value(QStringLiteral("itens")).toArray();
+    QList<ItemComanda> itens = itensDeJson(a);
+    for (int i = 0; i < itens.size() && i < a.size(); ++i) {
+        const QJsonObject o = a.at(i).toObject();
+        ItemComanda &it = itens[i];
+        it.preco_unit = jsonNumeroVerificado(o, QStringLiteral("preco_unit"), 0.0);
+        it.iva = jsonNumeroVerificado(o, QStringLiteral("iva"), 23.0);
+        it.quantidade = jsonNumeroVerificado(o, QStringLiteral("quantidade"), 1.0);
+        it.desconto_pct = jsonNumeroVerificado(o, QStringLiteral("desconto_pct"), 0.0);
+        it.desconto_val = jsonNumeroVerificado(o, QStringLiteral("desconto_val"), 0.0);
+    }
+    return itens;
 }
 
 QList<Parcela> lerPagamentos(const QJsonArray &a)
@@ -36,8 +49,8 @@ QList<Parcela> lerPagamentos(const QJsonArray &a)
         const QJsonObject o = v.toObject();
         Parcela p;
         p.metodo = jsonTexto(o, QStringLiteral("metodo"));
-        p.valor = o.value(QStringLiteral("valor")).toDouble();
-        p.recebido = o.value(QStringLiteral("recebido")).toDouble();
+        p.valor = jsonNumeroVerificado(o, QStringLiteral("valor"));
+        p.recebido = jsonNumeroVerificado(o, QStringLiteral("recebido"));
         r << p;
     }
     return r;
@@ -111,11 +124,11 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
             const QJsonObject o = v.toObject();
             // Through a variant: an id above 2^31 keeps all its digits.
             alocacoes.append({o.value(QStringLiteral("doc_id")).toVariant().toLongLong(),
-                              o.value(QStringLiteral("valor")).toDouble()});
+                              jsonNumeroVerificado(o, QStringLiteral("valor"))});
         }
         const ResultadoRecibo r = m_db->registarRecibo(
             jsonTexto(params, QStringLiteral("contribuinte")), alocacoes, jsonTexto(params, QStringLiteral("metodo")),
-            params.value(QStringLiteral("recebido")).toDouble(), jsonInteiro(params, QStringLiteral("operador_id")),
+            jsonNumeroVerificado(params, QStringLiteral("recebido")), jsonInteiro(params, QStringLiteral("operador_id")),
             uid);
         if (r.ok)
             difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
@@ -157,17 +170,35 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
             a.append(faturaPendenteParaJson(f));
         return a;
     }
-    if (op == QLatin1String("gestao_estatisticas"))
-        return m_db->gestaoEstatisticas().paraJson();
+    // A read the serving station could not make answers as a failure, never
+    // as an empty list.
+    const auto falhou = [&] {
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    };
+    if (op == QLatin1String("gestao_estatisticas")) {
+        bool lido = false;
+        const EstatisticasGestao e = m_db->gestaoEstatisticas(&lido);
+        return lido ? QJsonValue(e.paraJson()) : falhou();
+    }
     if (op == QLatin1String("gestao_documentos")) {
+        bool lido = false;
+        const QList<DocumentoGestao> docs = m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data")), &lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const DocumentoGestao &d : m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data"))))
+        for (const DocumentoGestao &d : docs)
             a.append(d.paraJson());
         return a;
     }
     if (op == QLatin1String("gestao_linhas_doc")) {
+        bool lido = false;
+        const QList<LinhaDocGestao> linhas = m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id")), &lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const LinhaDocGestao &l : m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id"))))
+        for (const LinhaDocGestao &l : linhas)
             a.append(l.paraJson());
         return a;
     }
@@ -176,13 +207,14 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     if (op == QLatin1String("relatorio_vendas"))
         return QJsonObject::fromVariantMap(m_db->relatorioVendasQml(jsonTexto(params, QStringLiteral("de")),
                                                                     jsonTexto(params, QStringLiteral("ate")), posto));
-    if (op == QLatin1String("relatorio_vendas_diario"))
-        return QJsonArray::fromVariantList(m_db->relatorioVendasDiarioQml(
-            jsonTexto(params, QStringLiteral("de")), jsonTexto(params, QStringLiteral("ate")), posto));
+    if (op == QLatin1String("relatorio_vendas_diario")) {
+        bool lido = false;
+        const QVariantList dias = m_db->relatorioVendasDiario(jsonTexto(params, QStringLiteral("de")),
+                                                              jsonTexto(params, QStringLiteral("ate")), posto, &lido);
+        return lido ? QJsonValue(QJsonArray::fromVariantList(dias)) : falhou();
+    }
     if (op == QLatin1String("resumo_fecho_caixa"))
         return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
     handled = false;
-    (void)ok;
-    (void)erro;
     return QJsonValue();
 }

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTcpSocket>
 
 #include <cmath>
 
@@ -25,6 +24,13 @@ int lerPosto(const QJsonObject &params)
 {
     const int p = jsonInteiro(params, QStringLiteral("posto"), 1);
     return p < 1 ? 1 : p;
+}
+
+// The station a write names, as sent (1 when absent): the writer refuses one
+// that is out of range or unknown instead of acting on station 1.
+int lerPostoEscrita(const QJsonObject &params)
+{
+    return jsonInteiro(params, QStringLiteral("posto"), 1);
 }
 
 // Only the sales mode is written from the network, and only with its two values.
@@ -163,7 +169,7 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
             erro = QStringLiteral("configuração de posto recusada: só \"modo_venda\" (restauracao ou retalho)");
             return QJsonValue();
         }
-        if (!m_db->postoConfigGravar(lerPosto(params), valores, true)) {
+        if (!m_db->postoConfigGravar(lerPostoEscrita(params), valores, true)) {
             ok = false;
             erro = m_db->ultimoErro();
             return QJsonValue();
@@ -174,35 +180,70 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
     return QJsonValue();
 }
 
-QJsonValue LocalServer::autenticar(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
+QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
 {
-    const int operadorId = jsonInteiro(params, QStringLiteral("operador_id"));
-    const QString pin = jsonTexto(params, QStringLiteral("pin"));
-    const QString chaveLigacao = QStringLiteral("ligacao:%1").arg(quintptr(m_ligacaoAtual));
-    const QString chaveEndereco = QStringLiteral("endereco:%1")
-                                      .arg(m_ligacaoAtual ? m_ligacaoAtual->peerAddress().toString() : QString());
-    const qint64 espera = qMax(m_limitador.esperaMs(chaveLigacao), m_limitador.esperaMs(chaveEndereco));
+    const bool soPin = op == QLatin1String("autenticar");
+    const int operadorId = soPin ? 0 : jsonInteiro(params, QStringLiteral("operador_id"));
+    const auto l = m_ligacoes.find(m_ligacaoAtual);
+    LimitadorTentativas *daLigacao = l != m_ligacoes.end() ? &l->limitador : nullptr;
+    const QString endereco = daLigacao ? l->endereco : QString();
+    const QString chaveOperador = QString::number(operadorId);
+    const QString utilizador = QStringLiteral("utilizador");
+
+    // While either limiter says wait, nothing is checked: a right PIN gets
+    // the same answer as a wrong one.
+    const qint64 espera =
+        qMax(daLigacao ? daLigacao->esperaMs(chaveOperador) : 0, m_limitadorEnderecos.esperaMs(endereco));
     if (espera > 0) {
         ok = false;
         erro = I18n::t(QStringLiteral("login.aguardar"),
                        {{QStringLiteral("segundos"), QString::number((espera + 999) / 1000)}});
-        m_db->auditoriaGravarQml(QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"), operadorId,
-                                 QString(), QString(), QStringLiteral("tentativas em excesso (rede)"));
+        m_db->auditoriaGravarRecusa(endereco, QStringLiteral("login_falha"), 0, utilizador, operadorId,
+                                    QStringLiteral("tentativas em excesso (rede)"));
         return QJsonValue();
     }
+    const auto falhou = [&] {
+        if (daLigacao)
+            daLigacao->registarFalha(chaveOperador);
+        m_limitadorEnderecos.registarFalha(endereco);
+        ok = false;
+    };
+    // A right PIN clears only this operator's failures on this connection;
+    // the address keeps its own until they age out.
+    const auto certo = [&] {
+        if (daLigacao)
+            daLigacao->registarSucesso(chaveOperador);
+    };
+
+    if (op == QLatin1String("alterar_pin")) {
+        const QString atual = jsonTexto(params, QStringLiteral("pin_atual"));
+        // The rules for the new PIN are told only to whoever holds the current one.
+        if (!m_db->pinConfere(operadorId, atual)) {
+            falhou();
+            erro = I18n::t(QStringLiteral("erro.pin_invalido"));
+            m_db->auditoriaGravarRecusa(endereco, QStringLiteral("login_falha"), 0, utilizador, operadorId,
+                                        QStringLiteral("PIN atual inválido (alterar PIN)"));
+            return QJsonValue();
+        }
+        certo();
+        if (!m_db->alterarPinProprio(operadorId, atual, jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
+            ok = false;
+            return QJsonValue();
+        }
+        return QJsonObject();
+    }
+
+    const QString pin = jsonTexto(params, QStringLiteral("pin"));
     int id = 0;
     QString nome;
-    const bool certo = op == QLatin1String("autenticar") ? m_db->autenticar(pin, id, nome)
-                                                          : m_db->autenticarOperador(operadorId, pin, id, nome);
-    if (!certo) {
-        m_limitador.registarFalha(chaveLigacao);
-        m_limitador.registarFalha(chaveEndereco);
-        ok = false;
+    const bool aceite = soPin ? m_db->autenticar(pin, id, nome, endereco)
+                              : m_db->autenticarOperador(operadorId, pin, id, nome, endereco);
+    if (!aceite) {
+        falhou();
         erro = m_db->ultimoErro();
         return QJsonValue();
     }
-    m_limitador.registarSucesso(chaveLigacao);
-    m_limitador.registarSucesso(chaveEndereco);
+    certo();
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
 }
 
@@ -215,8 +256,8 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("caixa_sessao_aberta_id"))
         return QJsonObject{{QStringLiteral("sessao_id"), m_db->caixaSessaoAtual(lerPosto(params))}};
     if (op == QLatin1String("caixa_abrir")) {
-        const int posto = lerPosto(params);
-        if (!m_db->caixaAbrir(operadorId, jsonDuplo(params, QStringLiteral("fundo")), erro, posto)) {
+        const int posto = lerPostoEscrita(params);
+        if (!m_db->caixaAbrir(operadorId, jsonNumeroVerificado(params, QStringLiteral("fundo")), erro, posto)) {
             ok = false;
             return QJsonValue();
         }
@@ -224,10 +265,10 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         return vazio;
     }
     if (op == QLatin1String("caixa_fechar")) {
-        const int posto = lerPosto(params);
+        const int posto = lerPostoEscrita(params);
         double esperado = 0.0;
         double diferenca = 0.0;
-        if (!m_db->caixaFechar(operadorId, jsonDuplo(params, QStringLiteral("saldo_contado")),
+        if (!m_db->caixaFechar(operadorId, jsonNumeroVerificado(params, QStringLiteral("saldo_contado")),
                                jsonBooleano(params, QStringLiteral("com_contagem")), esperado, diferenca, erro,
                                posto)) {
             ok = false;
@@ -237,9 +278,9 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         return QJsonObject{{QStringLiteral("saldo_esperado"), esperado}, {QStringLiteral("diferenca"), diferenca}};
     }
     if (op == QLatin1String("caixa_movimento")) {
-        const int posto = lerPosto(params);
+        const int posto = lerPostoEscrita(params);
         if (!m_db->caixaMovimento(operadorId, jsonTexto(params, QStringLiteral("tipo")),
-                                  jsonDuplo(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
+                                  jsonNumeroVerificado(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
                                   erro, posto)) {
             ok = false;
             return QJsonValue();
@@ -249,13 +290,15 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     }
     if (op == QLatin1String("caixa_estado"))
         return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
-    if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador"))
-        return autenticar(op, params, ok, erro);
+    if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador")
+        || op == QLatin1String("alterar_pin"))
+        return verificarPin(op, params, ok, erro);
     if (op == QLatin1String("autenticar_biometria")) {
         // The finger was matched by the terminal's reader; the operator is checked and audited here.
         int id = 0;
         QString nome;
-        if (!m_db->autenticarBiometria(operadorId, id, nome)) {
+        const auto l = m_ligacoes.constFind(m_ligacaoAtual);
+        if (!m_db->autenticarBiometria(operadorId, id, nome, l != m_ligacoes.cend() ? l->endereco : QString())) {
             ok = false;
             erro = m_db->ultimoErro();
             return QJsonValue();
@@ -270,14 +313,6 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     }
     if (op == QLatin1String("pin_alterar_pendente"))
         return QJsonObject{{QStringLiteral("pendente"), m_db->pinAlterarPendente(operadorId)}};
-    if (op == QLatin1String("alterar_pin")) {
-        if (!m_db->alterarPinProprio(operadorId, jsonTexto(params, QStringLiteral("pin_atual")),
-                                     jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
-            ok = false;
-            return QJsonValue();
-        }
-        return vazio;
-    }
     if (op == QLatin1String("config_loja")) {
         QJsonObject o;
         for (const QString &chave : chavesPerfilLoja())

@@ -59,9 +59,15 @@ bool RemoteDatabaseClient::abrir(QString &erro, int timeoutMs)
     }
     m_socket->connectToHostEncrypted(m_host, m_porta);
     if (!m_socket->waitForEncrypted(timeoutMs)) {
-        erro = m_socket->error() == QAbstractSocket::SslHandshakeFailedError
-            ? QStringLiteral("chave de rede recusada pelo posto Servidor (%1)").arg(m_socket->errorString())
-            : m_socket->errorString();
+        const QString motivo = m_socket->errorString();
+        if (m_socket->error() != QAbstractSocket::SslHandshakeFailedError)
+            erro = motivo;
+        else if (CanalRede::semCifraComum(motivo))
+            erro = QStringLiteral("o posto Servidor não fala a cifra desta versão (%1): atualize o outro posto "
+                                  "para esta versão")
+                       .arg(QLatin1String(CanalRede::kCifra));
+        else
+            erro = QStringLiteral("chave de rede recusada pelo posto Servidor (%1)").arg(motivo);
         m_socket->abort();
         return false;
     }

@@ -108,11 +108,11 @@ public:
     bool clienteGravar(const Cliente &cliente, QString &erro) override;
     double clienteSaldo(const QString &contribuinte) override;
     QList<FaturaPendente> faturasPendentes(const QString &contribuinte) override;
-    EstatisticasGestao gestaoEstatisticas() override;
-    QList<DocumentoGestao> gestaoDocumentos(const QString &data) override;
-    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id) override;
+    EstatisticasGestao gestaoEstatisticas(bool *lido = nullptr) override;
+    QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *lido = nullptr) override;
+    QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id, bool *lido = nullptr) override;
     QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) override;
-    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto) override;
+    QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido = nullptr) override;
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) override;
     QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) override;
     // The uid kept for op after an unknown outcome; empty when none.

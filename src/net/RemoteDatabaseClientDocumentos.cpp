@@ -247,17 +247,23 @@ QList<FaturaPendente> RemoteDatabaseClient::faturasPendentes(const QString &cont
     return r;
 }
 
-EstatisticasGestao RemoteDatabaseClient::gestaoEstatisticas()
+EstatisticasGestao RemoteDatabaseClient::gestaoEstatisticas(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("gestao_estatisticas"), {}, ok);
+    ok = ok && d.isObject();
+    if (lido)
+        *lido = ok;
     return ok ? EstatisticasGestao::deJson(d.toObject()) : EstatisticasGestao();
 }
 
-QList<DocumentoGestao> RemoteDatabaseClient::gestaoDocumentos(const QString &data)
+QList<DocumentoGestao> RemoteDatabaseClient::gestaoDocumentos(const QString &data, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("gestao_documentos"), {{QStringLiteral("data"), data}}, ok);
+    ok = ok && d.isArray();
+    if (lido)
+        *lido = ok;
     QList<DocumentoGestao> r;
     if (ok)
         for (const QJsonValue &v : d.toArray())
@@ -265,10 +271,13 @@ QList<DocumentoGestao> RemoteDatabaseClient::gestaoDocumentos(const QString &dat
     return r;
 }
 
-QList<LinhaDocGestao> RemoteDatabaseClient::gestaoLinhasDoc(int doc_id)
+QList<LinhaDocGestao> RemoteDatabaseClient::gestaoLinhasDoc(int doc_id, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("gestao_linhas_doc"), {{QStringLiteral("doc_id"), doc_id}}, ok);
+    ok = ok && d.isArray();
+    if (lido)
+        *lido = ok;
     QList<LinhaDocGestao> r;
     if (ok)
         for (const QJsonValue &v : d.toArray())
@@ -285,12 +294,15 @@ QVariantMap RemoteDatabaseClient::relatorioVendas(const QString &de, const QStri
     return ok ? d.toObject().toVariantMap() : QVariantMap();
 }
 
-QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
+QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("relatorio_vendas_diario"),
                                 {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
                                 ok, 30000);
+    ok = ok && d.isArray();
+    if (lido)
+        *lido = ok;
     return ok ? d.toArray().toVariantList() : QVariantList();
 }
 

@@ -9,7 +9,7 @@
 // A finger matched by the reader stands in for the PIN: the operator it names
 // must still be active and a front-of-house user, and the attempt is audited
 // like a PIN login.
-bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome)
+bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome, const QString &origem)
 {
     // terminal: the serving station checks its own users and audits the
     // attempt; its refusal (or the failed exchange) is the text left here.
@@ -35,7 +35,12 @@ bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome
         }
     }
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditoriaGravarQml(QStringLiteral("login_falha"), 0, entidade, operadorId, QString(), QString(),
-                       QStringLiteral("Impressão digital recusada"));
+    // From the network, refusals are grouped by address like wrong PINs.
+    if (origem.isEmpty())
+        auditoriaGravarQml(QStringLiteral("login_falha"), 0, entidade, operadorId, QString(), QString(),
+                           QStringLiteral("Impressão digital recusada"));
+    else
+        auditoriaGravarRecusa(origem, QStringLiteral("login_falha"), 0, entidade, operadorId,
+                              QStringLiteral("Impressão digital recusada"));
     return false;
 }

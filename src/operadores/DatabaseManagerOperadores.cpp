@@ -26,6 +26,17 @@ QVariantMap resultadoLogin(bool ok, int id, const QString &nome, const QString &
     r.insert(QStringLiteral("pin_alterar"), ok && pinAlterar);
     return r;
 }
+// A refused login from the network is grouped by its origin, so that a
+// stream of guesses cannot push the older rows out of the trail.
+void auditarFalhaLogin(DatabaseManager &db, const QString &origem, int entidadeId, const QString &detalhe)
+{
+    if (origem.isEmpty())
+        db.auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, entidadeId, QString(),
+                              QString(), detalhe);
+    else
+        db.auditoriaGravarRecusa(origem, QStringLiteral("login_falha"), 0, kEntidadeUtilizador, entidadeId,
+                                 detalhe);
+}
 
 // A PIN login on this shop: the active point-of-sale user holding pin (only
 // the user *operadorId when given), recorded in the audit log. False when
@@ -52,27 +63,26 @@ bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId
 }
 } // namespace
 
-bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome)
+bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, const QString &origem)
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticar(pin, id, nome);
     if (entrarComPin(*this, pin, nullptr, id, nome))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, 0, QString(), QString(),
-                       QStringLiteral("PIN inválido"));
+    auditarFalhaLogin(*this, origem, 0, QStringLiteral("PIN inválido"));
     return false;
 }
 
-bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome)
+bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
+                                         const QString &origem)
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticarOperador(operadorId, pin, id, nome);
     if (entrarComPin(*this, pin, &operadorId, id, nome))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditoriaGravarQml(QStringLiteral("login_falha"), 0, kEntidadeUtilizador, operadorId, QString(), QString(),
-                       QStringLiteral("PIN inválido (modo operador)"));
+    auditarFalhaLogin(*this, origem, operadorId, QStringLiteral("PIN inválido (modo operador)"));
     return false;
 }
 
@@ -147,6 +157,21 @@ void DatabaseManager::marcarTodosPinAlterar()
         qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << textoErroSql(q);
 }
 
+bool DatabaseManager::pinConfere(int operadorId, const QString &pin)
+{
+    const QString dado = pin.trimmed();
+    if (dado.isEmpty())
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT pin_code FROM utilizadores WHERE id = ? AND ativo = 1")))
+        return false;
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    const QString guardado = q.value(0).toString();
+    return !guardado.isEmpty() && guardado == dado;
+}
+
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                         QString &erro)
 {
@@ -155,20 +180,9 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
     const QString atual = pinAtual.trimmed();
     const QString novo = pinNovo.trimmed();
 
-    {
-        QSqlQuery q(m_db);
-        bool certo = false;
-        if (q.prepare(QStringLiteral("SELECT pin_code FROM utilizadores WHERE id = ? AND ativo = 1"))) {
-            q.addBindValue(operadorId);
-            if (q.exec() && q.next()) {
-                const QString guardado = q.value(0).toString();
-                certo = !guardado.isEmpty() && guardado == atual;
-            }
-        }
-        if (!certo) {
-            erro = I18n::t(QStringLiteral("erro.pin_invalido"));
-            return false;
-        }
+    if (!pinConfere(operadorId, atual)) {
+        erro = I18n::t(QStringLiteral("erro.pin_invalido"));
+        return false;
     }
     if (!RegrasPin::formaValida(novo)) {
         erro = I18n::t(QStringLiteral("erro.pin_tamanho"));

@@ -54,6 +54,14 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->abrirConta(mesa_id, operador_id, label);
+    // A table that exists, or -1 for a parked counter sale; an operator that exists.
+    QString recusa = verificarOperador(operador_id);
+    if (recusa.isEmpty() && mesa_id != -1)
+        recusa = verificarMesa(mesa_id);
+    if (!recusa.isEmpty()) {
+        definirUltimoErro(recusa);
+        return -1;
+    }
     const QString agora = db_sqlAgora(m_db);
     TransacaoBd t(m_db, QStringLiteral("abrir_conta"));
     if (!t.aberta()) {

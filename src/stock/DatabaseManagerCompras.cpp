@@ -6,6 +6,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -141,6 +142,26 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(QStringLiteral("stock.erro_sem_linhas"));
+    {
+        // Every number of every line before anything is written.
+        QString erro = operador_id > 0 ? verificarOperador(operador_id) : QString();
+        const QString modulo = moduloFiscal();
+        for (int i = 0; erro.isEmpty() && i < linhas.size(); ++i) {
+            const QVariantMap l = linhas.at(i).toMap();
+            QString motivo;
+            if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
+                || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
+                || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
+                erro = I18n::t(QStringLiteral("erro.linha_invalida"),
+                               {{QStringLiteral("n"), i + 1},
+                                {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
+                                {QStringLiteral("erro"), motivo}});
+        }
+        if (!erro.isEmpty()) {
+            r.insert(QStringLiteral("erro"), erro);
+            return r;
+        }
+    }
 
     const QString fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
     QString fornNome;
@@ -193,7 +214,11 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         return r;
     };
 
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto);
+    // A number that cannot be read is not guessed: the purchase is not saved.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto, QString(), &erroNumero);
+    if (numero <= 0)
+        return falhar(erroNumero);
 
     qint64 compraId = 0;
     {
@@ -259,8 +284,8 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         const QString uid = art.value(2).toString();
         art.finish();
 
-        const double custo = qMax(0.0, l.value(QStringLiteral("custo_unit")).toDouble());
-        const double iva = qMax(0.0, l.value(QStringLiteral("iva")).toDouble());
+        const double custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
+        const double iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
         const double total = db_centimos(qtd * custo);
         if (!inserirLinha(artigoId, uid, codigo, designacao, qtd, custo, iva, total))
             return falhar(textoErroSql(ins));

@@ -3,6 +3,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
@@ -73,7 +74,11 @@ QVariantMap DatabaseManager::inventarioNovoQml(int armazem_id, int operador_id)
                     {QStringLiteral("existente"), true}};
     }
     const int posto = postoAtual();
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("inventarios"), posto);
+    // A number that cannot be read is not guessed: no count is opened.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("inventarios"), posto, QString(), &erroNumero);
+    if (numero <= 0)
+        return falha(erroNumero);
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO inventarios (uid, posto, numero, armazem_id, estado, num_operador) "
                              "VALUES (?, ?, ?, ?, 'aberto', ?)"));
@@ -95,8 +100,9 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
     if (!contagemAberta(m_db, id))
         return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
-    if (qtd < 0.0 || !std::isfinite(qtd))
-        return falha(I18n::t(QStringLiteral("inv.erro_qtd")));
+    QString erroQtd;
+    if (!numeroValido(CamposNumericos::QuantidadeContada, qtd, erroQtd))
+        return falha(erroQtd);
     QSqlQuery q(m_db);
     q.prepare(sqlContagem(somar));
     q.addBindValue(id);
@@ -373,6 +379,9 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
         const double total = totais.value(artigo);
         if (total < 0.0 || !quantidadeContagemValida(total))
             return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
+        QString erroQtd;
+        if (!numeroValido(CamposNumericos::QuantidadeContada, total, erroQtd))
+            return recusar(artigo, erroQtd);
         q.addBindValue(id);
         q.addBindValue(arredondarQtdStock(total));
         q.addBindValue(artigo);

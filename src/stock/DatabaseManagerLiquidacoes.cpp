@@ -6,6 +6,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "stock/NumeroDocumentoStock.h"
@@ -43,6 +44,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     };
     if (modoTerminal())
         return recusar(I18n::t(QStringLiteral("stock.erro_terminal")));
+    if (operador_id > 0) {
+        const QString erro = verificarOperador(operador_id);
+        if (!erro.isEmpty())
+            return recusar(erro);
+    }
 
     const QString fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
     // A missing or empty means is cash; an unknown code is refused rather than
@@ -86,6 +92,9 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     for (const QVariant &v : dados.value(QStringLiteral("linhas")).toList()) {
         const QVariantMap l = v.toMap();
         const qint64 id = l.value(QStringLiteral("compra_id")).toLongLong();
+        QString erroValor;
+        if (!numeroValido(CamposNumericos::ValorLiquidacao, l.value(QStringLiteral("valor")).toDouble(), erroValor))
+            return recusar(erroValor);
         const double valor = db_centimos(l.value(QStringLiteral("valor")).toDouble());
         if (id < 1 || valor <= 0.0)
             continue;
@@ -137,7 +146,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("liquidacoes"), posto);
+    // A number that cannot be read is not guessed: the note is not saved.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("liquidacoes"), posto, QString(), &erroNumero);
+    if (numero <= 0)
+        return falhar(erroNumero);
 
     qint64 liqId = 0;
     {

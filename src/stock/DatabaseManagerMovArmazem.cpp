@@ -4,6 +4,7 @@
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -54,6 +55,20 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
     if (linhas.isEmpty())
         return recusar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
+    if (operador_id > 0) {
+        const QString erro = verificarOperador(operador_id);
+        if (!erro.isEmpty())
+            return recusar(erro);
+    }
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
+        QString motivo;
+        if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo))
+            return recusar(I18n::t(QStringLiteral("erro.linha_invalida"),
+                                   {{QStringLiteral("n"), i + 1},
+                                    {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
+                                    {QStringLiteral("erro"), motivo}}));
+    }
     const QString motivo = textoSemControlo(dados.value(QStringLiteral("motivo")).toString()).left(30);
     const QString obs = textoSemControlo(dados.value(QStringLiteral("obs")).toString()).left(255);
     const int posto = postoAtual();
@@ -68,7 +83,11 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         return recusar(erro);
     };
 
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("mov_armazem"), posto, tipo);
+    // A number that cannot be read is not guessed: the document is not saved.
+    QString erroNumero;
+    const int numero = proximoNumeroStock(m_db, QStringLiteral("mov_armazem"), posto, tipo, &erroNumero);
+    if (numero <= 0)
+        return falhar(erroNumero);
 
     qint64 docId = 0;
     {

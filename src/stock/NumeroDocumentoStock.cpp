@@ -1,10 +1,12 @@
 #include "stock/NumeroDocumentoStock.h"
 
+#include "db/ErroSql.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
-int proximoNumeroStock(const QSqlDatabase &db, const QString &tabela, int posto, const QString &tipo)
+int proximoNumeroStock(const QSqlDatabase &db, const QString &tabela, int posto, const QString &tipo, QString *erro)
 {
     // tabela is one of the program's own table names, never outside input.
     QSqlQuery q(db);
@@ -15,5 +17,7 @@ int proximoNumeroStock(const QSqlDatabase &db, const QString &tabela, int posto,
         q.addBindValue(tipo);
     if (q.exec() && q.next())
         return q.value(0).toInt();
-    return 1;
+    if (erro)
+        *erro = textoErroSql(q);
+    return 0;
 }

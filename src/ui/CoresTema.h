@@ -81,9 +81,16 @@
 // management screen
 #define COR_CARTAO_REALCE "#273244"     // hovered card
 #define COR_CARTAO_APAGADO "#2b3340"    // border of a disabled card
-#define COR_AMBAR_AVISO "#b45309"       // caution text
+#define COR_AMBAR_AVISO "#b45309"       // caution text, primary buttons
 #define COR_VERMELHO_RECUSA "#b91c1c"   // refused result
 #define COR_PRETO_SUAVE "#111"          // text of the white report preview
+#define COR_AMBAR_MARCADO "#7c5a10"     // checked navigation button and view toggle
+#define COR_AZUL_SELECAO "#1e3a5f"      // selected rows of the back-office lists
+#define COR_CARTAO_NAV_REALCE "#243042" // hovered navigation card
+#define COR_CARTAO_NAV_PREMIDO "#2b384d" // pressed navigation card
+#define COR_LINHA_METODOS "#2b3648"     // rule between the dashboard's payment methods
+#define COR_PAPEL_SECUNDARIO "#555"     // printed report: the period line
+#define COR_PAPEL_CABECALHO "#eee"      // printed report: column heads
 
 // payment screen
 #define COR_AZUL_NOITE "#172554"        // credit-account button

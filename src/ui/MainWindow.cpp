@@ -179,9 +179,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     mesasWidget = new MesasWidget(db, this);
     comandaWidget = new ComandaWidget(db, this);
     pagamentoWidget = new PagamentoWidget(db, this);
-    gestaoWidget = new PaginaIndisponivel(QStringLiteral("gestao.titulo"), {}, QStringLiteral("gestao.voltar"), this);
-    gestaoSeries = new GestaoWidget(db, this);
-    gestaoSeries->hide();
+    gestaoWidget = new GestaoWidget(db, this);
     tabelasWidget = new PaginaIndisponivel(QStringLiteral("tabelas.titulo"), {}, QStringLiteral("gestao.voltar"), this);
     comandaWidget->setObjectName(QStringLiteral("comandaPagina"));
     pagamentoWidget->setObjectName(QStringLiteral("pagamentoPagina"));
@@ -209,8 +207,9 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     connect(comandaWidget, &ComandaWidget::irCaixa, this, [this] { abrirCaixa(false); });
     connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
     connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
-    // management page: voltar -> voltarMesas, irTabelas -> page 5, nomeLojaAtualizado -> header.
-    connect(gestaoWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
+    connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrarPagina(PaginaTabelas); });
+    connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
     connect(tabelasWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
     if (db) {
         connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
@@ -400,9 +399,10 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
     sairBotao->setText(I18n::t(QStringLiteral("header.sair")));
     syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
 
-    // management and catalogue pages: definirOperador(operadorId) once they exist.
-    for (PaginaIndisponivel *p : {gestaoWidget, tabelasWidget})
-        p->retraduzir();
+    // catalogue page: definirOperador(operadorId) once it exists.
+    gestaoWidget->definirOperador(operadorId);
+    gestaoWidget->retraduzir();
+    tabelasWidget->retraduzir();
     comandaWidget->retraduzir();
     pagamentoWidget->retraduzir();
     mesasWidget->operadorId = operadorId;
@@ -414,8 +414,7 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
         mostrarPagina(PaginaMesas);
 
     verificarCaixaAoEntrar();
-    gestaoSeries->definirOperador(operadorId);
-    gestaoSeries->verificarSeriesAposLogin();
+    gestaoWidget->verificarSeriesAposLogin();
 }
 
 void MainWindow::atualizarBotaoOperador()
@@ -446,7 +445,8 @@ void MainWindow::terminarSessao()
     operadorNome.clear();
     atualizarBotaoOperador();
     mesasWidget->operadorId = 0;
-    // management and catalogue pages: definirOperador(0) once they exist.
+    gestaoWidget->definirOperador(0);
+    // catalogue page: definirOperador(0) once it exists.
     mostrarPagina(PaginaLogin);
 }
 

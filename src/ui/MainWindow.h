@@ -90,10 +90,9 @@ private:
     MesasWidget *mesasWidget = nullptr;
     ComandaWidget *comandaWidget = nullptr;
     PagamentoWidget *pagamentoWidget = nullptr;
-    // The management and catalogue screens are not in this build yet; their
-    // places in the stack hold an honest stand-in page.
-    PaginaIndisponivel *gestaoWidget = nullptr;
-    GestaoWidget *gestaoSeries = nullptr; // the series check after login
+    GestaoWidget *gestaoWidget = nullptr;
+    // The catalogue screen is not in this build yet; its place in the stack
+    // holds an honest stand-in page.
     PaginaIndisponivel *tabelasWidget = nullptr;
     QLabel *relogioLabel = nullptr;
     QLabel *nomeLojaLabel = nullptr;

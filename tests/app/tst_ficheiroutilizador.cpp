@@ -160,8 +160,8 @@ void TstFicheiroUtilizador::pastasNovasSoDoDono()
     ::umask(antes);
     QVERIFY(confirmado);
     QVERIFY(pasta);
-    for (const QString &p : {"a", "a/b", "a/b/c", "d", "d/e"})
-        QVERIFY2(QFile::permissions(dir.filePath(p)) == soDono(true), qPrintable(p));
+    for (const char *p : {"a", "a/b", "a/b/c", "d", "d/e"})
+        QVERIFY2(QFile::permissions(dir.filePath(p)) == soDono(true), p);
     QCOMPARE(QFile::permissions(dir.filePath("a/b/c/inventario.csv")), soDono(false));
 #endif
 }

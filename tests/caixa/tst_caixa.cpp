@@ -99,12 +99,14 @@ void TstCaixa::initTestCase()
     QVERIFY(m_bd->valido());
     QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code) VALUES (%1, 'Ana', '1357')")
                            .arg(m_ana)));
+    // Who closes in fecho().
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (51, 'Rui', '')"));
     AppFiscal::carregar(&m_bd->db());
 }
 
 void TstCaixa::init()
 {
-    for (const char *tabela : {"docs", "doc_pagamentos", "recibos", "caixa", "caixa_sessao"})
+    for (const char *tabela : {"docs", "doc_pagamentos", "recibos", "caixa", "caixa_sessao", "postos_config"})
         QVERIFY(m_bd->exec(QStringLiteral("DELETE FROM ") + QLatin1String(tabela)));
 }
 
@@ -112,7 +114,7 @@ void TstCaixa::aberturaArredondaFundo_data()
 {
     QTest::addColumn<double>("fundo");
     QTest::addColumn<double>("guardado");
-    QTest::newRow("negativo") << -5.0 << 0.0;
+    QTest::newRow("menos zero") << -0.0 << 0.0;
     QTest::newRow("meio centimo") << 0.125 << 0.13;
     QTest::newRow("abaixo de meio") << 20.004 << 20.0;
     QTest::newRow("redondo") << 150.0 << 150.0;
@@ -154,8 +156,11 @@ void TstCaixa::segundaAberturaRecusada()
     const QVariantMap m = db.caixaAbrirQml(m_ana, 5, 1);
     QCOMPARE(m.value("ok").toBool(), false);
     QCOMPARE(m.value("erro").toString(), I18n::t("erro.caixa_ja_aberta"));
-    // Another station keeps its own session.
-    QVERIFY(db.caixaAbrir(m_ana, 20, erro, 2));
+    // Another station the shop knows keeps its own session.
+    QVERIFY(!db.caixaAbrir(m_ana, 20, erro, 2));
+    QCOMPARE(erro, I18n::t("erro.posto_desconhecido", {{"posto", 2}}));
+    QVERIFY(db.postoConfigGravar(2, {{"modo_venda", "retalho"}}, true));
+    QVERIFY2(db.caixaAbrir(m_ana, 20, erro, 2), qPrintable(erro));
     QCOMPARE(db.caixaEstadoQml(2).value("saldo").toDouble(), 20.0);
 }
 
@@ -307,7 +312,7 @@ void TstCaixa::movimentoLimites()
     QVERIFY(!db.caixaMovimento(m_ana, "Sangria", 0.004, "", erro, 1));
     QCOMPARE(erro, I18n::t("caixa.valor_msg"));
     QVERIFY(!db.caixaMovimento(m_ana, "Sangria", -3, "", erro, 1));
-    QCOMPARE(erro, I18n::t("caixa.valor_msg"));
+    QCOMPARE(erro, I18n::t("erro.numero_positivo", {{"campo", I18n::t("campo.valor_caixa")}, {"max", "1000000"}}));
 
     QVERIFY(!db.caixaMovimento(m_ana, "Sangria", 30.01, "", erro, 1));
     QCOMPARE(erro, I18n::t("erro.valor_superior_saldo", {{"valor", AppFiscal::moeda() + "30.00"}}));
@@ -363,6 +368,7 @@ void TstCaixa::movimentoContadores()
     DatabaseManager &db = t.db();
     sessao(t, 1, kAbertura, 100);
     sessao(t, 2, kAbertura, 100);
+    QVERIFY(db.postoConfigGravar(2, {{"modo_venda", "retalho"}}, true));
     QString erro;
     QVERIFY(db.caixaMovimento(m_ana, "Sangria", 1, "", erro, 1));
     QCOMPARE(t.valor("SELECT lid || '/' || cont FROM caixa ORDER BY id DESC").toString(), QStringLiteral("1/1"));

@@ -38,7 +38,7 @@ private slots:
     void recusasAntesDeGravar();
     void operadorZeroEAuditoria();
     void pendentesEVencidas();
-    void qmlFiltraAlocacoes();
+    void qmlNaoFiltraAlocacoes();
     void talaoDourado();
     void talaoOutrosModulos_data();
     void talaoOutrosModulos();
@@ -145,12 +145,26 @@ void TstRecibosClientes::alocacoes_data()
                                   << "erro.recibo_valor_excede" << QList<double>{10};
     QTest::newRow("parcial") << QList<double>{60, 40} << QList<int>{0, 1} << QList<double>{60, 10} << ""
                              << QList<double>{0, 30};
-    QTest::newRow("mesma fatura duas vezes") << QList<double>{10} << QList<int>{0, 0} << QList<double>{6, 4} << ""
-                                             << QList<double>{0};
-    QTest::newRow("mesma fatura acima do que resta") << QList<double>{10} << QList<int>{0, 0}
-                                                     << QList<double>{6, 5} << "erro.recibo_valor_excede"
-                                                     << QList<double>{10};
+    // A receipt's value is the sum of its lines: every allocation above 0, each invoice once.
+    QTest::newRow("mesma fatura duas vezes") << QList<double>{10} << QList<int>{0, 0} << QList<double>{6, 4}
+                                             << "erro.recibo_fatura_repetida" << QList<double>{10};
+    QTest::newRow("alocação negativa") << QList<double>{10, 10} << QList<int>{0, 1} << QList<double>{10, -4}
+                                       << "campo.valor_recibo" << QList<double>{10, 10};
+    QTest::newRow("alocação de zero") << QList<double>{10, 10} << QList<int>{0, 1} << QList<double>{10, 0}
+                                      << "campo.valor_recibo" << QList<double>{10, 10};
 }
+
+namespace {
+
+// The refusal text of a key, or of a number field named by its "campo." key.
+QString textoRecusa(const QString &chave)
+{
+    if (chave.startsWith(QLatin1String("campo.")))
+        return I18n::t("erro.numero_positivo", {{"campo", I18n::t(chave)}, {"max", "1000000"}});
+    return I18n::t(chave);
+}
+
+} // namespace
 
 void TstRecibosClientes::alocacoes()
 {
@@ -165,10 +179,17 @@ void TstRecibosClientes::alocacoes()
     QList<AlocacaoRecibo> al;
     for (int i = 0; i < indices.size(); ++i)
         al << aloc(ids.at(indices.at(i)), valores.at(i));
+    const QString antes = fotografia();
     const ResultadoRecibo r = m_bd->db().registarRecibo("500100200", al, "cash", 0, kOperador);
     QCOMPARE(r.ok, erro.isEmpty());
-    if (!erro.isEmpty())
-        QCOMPARE(r.erro, I18n::t(erro));
+    if (!erro.isEmpty()) {
+        QCOMPARE(r.erro, textoRecusa(erro));
+        QCOMPARE(fotografia(), antes);
+    } else {
+        QCOMPARE(r.valor, m_bd->valor(QStringLiteral("SELECT SUM(valor) FROM recibo_linhas WHERE recibo_id = %1")
+                                          .arg(r.id))
+                              .toDouble());
+    }
     for (int i = 0; i < ids.size(); ++i)
         QCOMPARE(pendente(ids.at(i)), pendentes.at(i));
     if (r.ok) {
@@ -331,7 +352,7 @@ void TstRecibosClientes::recusasAntesDeGravar_data()
     QTest::newRow("metodo desconhecido") << "cheque" << "erro.forma_pagamento_falta";
     QTest::newRow("caixa fechada") << "fechada" << "erro.caixa_fechada_venda";
     QTest::newRow("leitura da caixa falha") << "semcaixa" << "erro.caixa_fechada_venda";
-    QTest::newRow("sem valor") << "zero" << "erro.recibo_sem_valor";
+    QTest::newRow("sem valor") << "zero" << "campo.valor_recibo";
     QTest::newRow("sem permissao") << "permissao" << "perm.negado_msg";
     QTest::newRow("serie desativada") << "serie" << "fis.serie_at_desativada_erro";
 }
@@ -368,7 +389,7 @@ void TstRecibosClientes::recusasAntesDeGravar()
     if (caso == "serie")
         QVERIFY2(r.erro.contains(m_bd->db().serieAtual(m_bd->db().postoAtual())), qPrintable(r.erro));
     else
-        QCOMPARE(r.erro, I18n::t(chave));
+        QCOMPARE(r.erro, textoRecusa(chave));
     QCOMPARE(r.numero, 0);
     if (caso == "semcaixa")
         QVERIFY(m_bd->exec("ALTER TABLE caixa_sessao_x RENAME TO caixa_sessao"));
@@ -378,9 +399,16 @@ void TstRecibosClientes::recusasAntesDeGravar()
 void TstRecibosClientes::operadorZeroEAuditoria()
 {
     const qint64 f = fatura(10);
-    const ResultadoRecibo r = m_bd->db().registarRecibo("500100200", {aloc(f, 10)}, "cash", 0, 0);
+    // Without an operator the permission could not be asked: refused, nothing written.
+    const QString antes = fotografia();
+    const ResultadoRecibo semOperador = m_bd->db().registarRecibo("500100200", {aloc(f, 10)}, "cash", 0, 0);
+    QVERIFY(!semOperador.ok);
+    QCOMPARE(semOperador.erro, I18n::t("erro.id_inexistente", {{"campo", I18n::t("campo.operador")}, {"id", 0}}));
+    QCOMPARE(fotografia(), antes);
+
+    const ResultadoRecibo r = m_bd->db().registarRecibo("500100200", {aloc(f, 10)}, "cash", 0, kOperador);
     QVERIFY2(r.ok, qPrintable(r.erro));
-    QVERIFY(m_bd->valor(QStringLiteral("SELECT num_operador FROM recibos WHERE id = %1").arg(r.id)).isNull());
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT num_operador FROM recibos WHERE id = %1").arg(r.id)).toInt(), kOperador);
     QCOMPARE(r.saldo_depois, 0.0);
     QCOMPARE(r.nome_cf, QStringLiteral("Ana Lda"));
     QCOMPARE(m_bd->valor(QStringLiteral("SELECT doc_uid = (SELECT uid FROM docs WHERE id = %1) FROM recibo_linhas")
@@ -417,16 +445,22 @@ void TstRecibosClientes::pendentesEVencidas()
     QVERIFY(m_bd->db().registarRecibo("500100200", {aloc(c, 30)}, "mb", 0, kOperador).ok);
 }
 
-void TstRecibosClientes::qmlFiltraAlocacoes()
+void TstRecibosClientes::qmlNaoFiltraAlocacoes()
 {
     const qint64 f = fatura(10);
     DatabaseManager &db = m_bd->db();
-    const QVariantMap nada = db.registarReciboQml("500100200",
-                                                  {QVariantMap{{"doc_id", 0}, {"valor", 5}},
-                                                   QVariantMap{{"doc_id", f}, {"valor", 0}}},
-                                                  "cash", 0, kOperador, "Rita");
+    // Nothing is dropped on the way: a negative allocation refuses the receipt.
+    const QString antes = fotografia();
+    const QVariantMap negativa = db.registarReciboQml("500100200",
+                                                      {QVariantMap{{"doc_id", f}, {"valor", 10}},
+                                                       QVariantMap{{"doc_id", f}, {"valor", -4}}},
+                                                      "cash", 0, kOperador, "Rita");
+    QCOMPARE(negativa.value("ok").toBool(), false);
+    QCOMPARE(negativa.value("erro").toString(), textoRecusa("campo.valor_recibo"));
+    const QVariantMap nada = db.registarReciboQml("500100200", {}, "cash", 0, kOperador, "Rita");
     QCOMPARE(nada.value("ok").toBool(), false);
     QCOMPARE(nada.value("erro").toString(), I18n::t("erro.recibo_sem_valor"));
+    QCOMPARE(fotografia(), antes);
     const QVariantMap ok = db.registarReciboQml("500100200", {QVariantMap{{"doc_id", f}, {"valor", 4}}}, "cash", 5,
                                                 kOperador, "Rita");
     QVERIFY2(ok.value("ok").toBool(), qPrintable(ok.value("erro").toString()));

@@ -58,6 +58,7 @@ private slots:
     void pressaoLonga();
     void descontoRepartido_data();
     void descontoRepartido();
+    void descontoAcimaDoQueAsLinhasLevam();
     void enviadosPorLinha();
     void textos();
 };
@@ -275,7 +276,14 @@ void TstComandaDados::descontoRepartido_data()
         << QList<double>{10, 10, 10} << 10.0 << QList<double>{3.34, 3.33, 3.33};
     QTest::newRow("no remainder") << QList<double>{5, 15} << 10.0 << QList<double>{2.5, 7.5};
     QTest::newRow("remainder to the largest") << QList<double>{1, 1, 2} << 1.0 << QList<double>{0.25, 0.25, 0.5};
-    QTest::newRow("negative remainder") << QList<double>{1, 1, 1} << 0.02 << QList<double>{0.0, 0.01, 0.01};
+    // The amount typed holds: the cents left go one by one, never more.
+    QTest::newRow("0.02 over 3") << QList<double>{1, 1, 1} << 0.02 << QList<double>{0.01, 0.01, 0.0};
+    QTest::newRow("0.03 over 5") << QList<double>{1, 1, 1, 1, 1} << 0.03 << QList<double>{0.01, 0.01, 0.01, 0, 0};
+    QTest::newRow("0.04 over 7") << QList<double>{1, 1, 1, 1, 1, 1, 1} << 0.04
+                                 << QList<double>{0.01, 0.01, 0.01, 0.01, 0, 0, 0};
+    QTest::newRow("largest part cut first") << QList<double>{1, 2, 4} << 0.05 << QList<double>{0.01, 0.01, 0.03};
+    QTest::newRow("100 %") << QList<double>{1.8445, 0.3, 2.5} << 4.64 << QList<double>{1.84, 0.3, 2.5};
+    QTest::newRow("a line that takes nothing") << QList<double>{0, 1, 1} << 0.03 << QList<double>{0, 0.02, 0.01};
 }
 
 void TstComandaDados::descontoRepartido()
@@ -289,14 +297,26 @@ void TstComandaDados::descontoRepartido()
         it.desconto_pct = 5;
         itens << it;
     }
-    repartirDescontoValor(itens, valor);
-    double soma = 0;
+    QVERIFY(repartirDescontoValor(itens, valor));
+    qint64 soma = 0;
     for (int i = 0; i < itens.size(); ++i) {
         QVERIFY2(qAbs(itens.at(i).desconto_val - partes.at(i)) < 1e-9, qPrintable(QString::number(itens.at(i).desconto_val)));
         QCOMPARE(itens.at(i).desconto_pct, 0.0);
-        soma += itens.at(i).valorDesconto();
+        soma += std::llround(itens.at(i).valorDesconto() * 100.0);
     }
-    QVERIFY(qAbs(soma - valor) < 0.005);
+    // The lines' discounts, as the document computes them, add up to the amount typed.
+    QCOMPARE(soma, std::llround(valor * 100.0));
+}
+
+void TstComandaDados::descontoAcimaDoQueAsLinhasLevam()
+{
+    // Three lines of 0.004 take no cent between them: refused, nothing changed.
+    QList<ItemComanda> itens{linha(1, 1, 0.004), linha(2, 1, 0.004), linha(3, 1, 0.004)};
+    QCOMPARE(descontoMaximoRepartivel(itens), 0.0);
+    QVERIFY(!repartirDescontoValor(itens, 0.01));
+    for (const ItemComanda &it : itens)
+        QCOMPARE(it.desconto_val, 0.0);
+    QCOMPARE(descontoMaximoRepartivel({linha(1, 1, 1.8445), linha(2, 2, 0.5)}), 2.84);
 }
 
 void TstComandaDados::enviadosPorLinha()

@@ -231,6 +231,7 @@ const Indice kIndices[] = {
     {"idx_docs_cliente_aberto", "docs", "contribuinte,pendente", false},
     {"idx_docs_gt_global", "docs", "gt_global_ref", false},
     {"idx_docs_origem", "docs", "doc_origem_uid", false},
+    {"idx_docs_origem_nc", "docs", "doc_origem_uid", false},
     {"idx_docs_obs", "docs", "obs", false},
     {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
     {"idx_quebras_posto", "quebras", "posto,numero", false},
@@ -296,7 +297,8 @@ const Indice kIndices[] = {
     {"idx_consultas_saft", "consultas", "doc_type,doc_serie,numero,id,d_doc", false},
     {"idx_doclinhas_ordem", "doc_linhas", "doc_id,linha_f", false},
     {"idx_consultalinhas_ordem", "consulta_linhas", "consulta_id,linha_f", false},
-    {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},    {"idx_artigos_sync_pendente", "artigos", "id", false},
+    {"idx_doccons_ordem", "doc_consultas", "doc_id,cm_numero", false},
+    {"idx_artigos_sync_pendente", "artigos", "id", false},
     {"idx_familias_sync_pendente", "familias", "id", false},
     {"idx_comentarios_sync_pendente", "comentarios", "id", false},
     {"idx_artigo_barcodes_sync_pendente", "artigo_barcodes", "id", false},
@@ -309,6 +311,8 @@ const Indice kIndices[] = {
     {"idx_fornecedores_sync_pendente", "fornecedores", "id", false},
     {"idx_inventarios_sync_pendente", "inventarios", "id", false},
     {"idx_guias_sync_pendente", "guias", "id", false},
+    {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
+    {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
 };
 
 struct Descricao {
@@ -392,6 +396,8 @@ const Descricao kDescricoes[] = {
     {73, "pedidos_registo"},
     {74, "índices do SAF-T (ordem dos documentos e das linhas)"},
     {78, "índices parciais das linhas por enviar (sync_pendente = 1)"},
+    {80, "índice das notas de crédito pela origem"},
+    {85, "índices das guias (cadeia e guia global da autovenda)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -483,7 +489,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 92);
+    QCOMPARE(nomes.size(), 95);
     QCOMPARE(nomes, esperados);
 }
 

@@ -113,7 +113,8 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
           && db.configSet(QStringLiteral("loja_cp"), cp)))
         return false;
     QString erro;
-    if (!db.caixaAbrir(kOperador, 50, erro, 1))
+    if (!t.exec(QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code) VALUES (%1, 'Operador', '')").arg(kOperador))
+        || !db.caixaAbrir(kOperador, 50, erro, 1))
         return false;
     bool ok = t.exec(QStringLiteral("INSERT INTO familias (id, nome) VALUES (1, 'Bebidas')"))
               && t.exec(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, familia, uid, saft_tipo) VALUES "

@@ -92,6 +92,7 @@ void TstConsultas::init()
 {
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (3, 'Rita', ''), (4, 'Tó', '')"));
 }
 
 void TstConsultas::cleanup()
@@ -201,7 +202,6 @@ void TstConsultas::linhas_data()
     QTest::newRow("valor sem percentagem") << 10.0 << 1.0 << 0.0 << 2.5 << 0 << "1|10|7.5|2.5|0|UN|NULL";
     QTest::newRow("desconto acima do bruto") << 4.0 << 1.0 << 0.0 << 9.0 << 0 << "1|4|0|4|0|UN|NULL";
     QTest::newRow("artigo inexistente") << 1.0 << 2.0 << 0.0 << 0.0 << 999 << "2|1|2|0|0|UN|NULL";
-    QTest::newRow("quantidade zero guardada") << 1.0 << 0.0 << 0.0 << 0.0 << 0 << "0|1|0|0|0|UN|NULL";
 }
 
 void TstConsultas::linhas()
@@ -217,7 +217,7 @@ void TstConsultas::linhas()
     ItemComanda it = itemTeste(artigo, "X", preco, qtd);
     it.desconto_pct = pct;
     it.desconto_val = val;
-    const ResultadoVenda r = t.db().registarConsulta({it, it}, 0, "", 0, 0);
+    const ResultadoVenda r = t.db().registarConsulta({it, it}, 0, "", 1, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QSqlQuery q(t.db().ligacao());
     QVERIFY(q.exec("SELECT linha_f, quantidade, preco_unit, valor, desconto, desconto_pct, unidade, artigo_uid "
@@ -232,11 +232,11 @@ void TstConsultas::linhas()
         QCOMPARE(c.join('|'), guardada);
     }
     QCOMPARE(n, 2); // the same line twice is stored twice
-    // Table, name, account 0 and empty are stored as NULL; operator 0 as 0.
+    // Table, name, account 0 and empty are stored as NULL.
     QCOMPARE(t.valor("SELECT COALESCE(mesa_id, 'N') || COALESCE(mesa_nome, 'N') || COALESCE(conta_aberta_id, 'N') "
                      "|| num_operador FROM consultas")
                  .toString(),
-             QStringLiteral("NNN0"));
+             QStringLiteral("NNN1"));
 }
 
 void TstConsultas::recusas_data()
@@ -311,8 +311,8 @@ void TstConsultas::invocavel()
     BdTeste &t = *m_bd;
     DatabaseManager &db = t.db();
     registarCodigos(t);
-    // Three lines of 0.125: the nets are summed before rounding (0.38), each
-    // line stores its own rounded value (0.13). Missing "iva"/"quantidade": 23 and 1.
+    // Three lines of 0.125: each line stores its rounded value (0.13) and the
+    // total is their sum (0.39). Missing "iva"/"quantidade": 23 and 1.
     const QVariantMap linha{{"codigo", "P"}, {"designacao", "Pão"}, {"preco_unit", 0.125}};
     QVariantMap m;
     QVERIFY(QMetaObject::invokeMethod(&db, "registarConsultaQml", Q_RETURN_ARG(QVariantMap, m), Q_ARG(int, 2),
@@ -324,7 +324,7 @@ void TstConsultas::invocavel()
     QCOMPARE(chaves, QStringList({"adq_nif", "atcud", "d_doc", "doc_id", "doc_serie", "doc_type", "emit_nif", "erro",
                                   "h_doc", "key_chrs", "n_via", "nr_cert", "numero", "ok", "refs_cm", "segunda_via",
                                   "total", "troco"}));
-    QCOMPARE(m.value("total").toDouble(), 0.38);
+    QCOMPARE(m.value("total").toDouble(), 0.39);
     QCOMPARE(m.value("refs_cm").toStringList(), QStringList());
     QCOMPARE(m.value("adq_nif").toString(), QStringLiteral("999999990"));
     QVERIFY(m.value("d_doc").toString().isEmpty());
@@ -365,7 +365,8 @@ void TstConsultas::semChave()
     QVERIFY(t.exec("DELETE FROM series_at"));
     QVERIFY(db.configSet("fiscal_modulo", "NL"));
     AppFiscal::carregar(&db);
-    r = db.registarConsulta({itemTeste(0, "X", 2.0)}, 1, "Mesa 1", 1, 0);
+    // At a rate of the Dutch module.
+    r = db.registarConsulta({itemTeste(0, "X", 2.0, 1, 21)}, 1, "Mesa 1", 1, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.atcud, QStringLiteral("FA12FA1-1"));
     QSqlQuery q(db.ligacao());

@@ -393,7 +393,8 @@ void TstNotaCredito::recusas_data()
     QTest::newRow("sem valor") << "zero" << "nc.erro_sem_valor";
     QTest::newRow("caixa fechada") << "caixa" << "nc.erro_caixa_fechada";
     QTest::newRow("papel sem permissao") << "permissao" << "nc.erro_sem_permissao";
-    QTest::newRow("operador 0") << "operador0" << "nc.erro_sem_permissao";
+    QTest::newRow("operador 0") << "operador0" << "erro.id_inexistente";
+    QTest::newRow("operador inexistente") << "operador999" << "erro.id_inexistente";
     QTest::newRow("serie nao registada") << "serie" << "fis.serie_nao_registada_erro";
     QTest::newRow("sem linhas") << "linhas" << "nc.erro_sem_linhas";
 }
@@ -428,6 +429,8 @@ void TstNotaCredito::recusas()
     }
     if (caso == QLatin1String("operador0"))
         operador = 0;
+    if (caso == QLatin1String("operador999"))
+        operador = 999;
     if (caso == QLatin1String("serie"))
         QVERIFY(t.exec(QStringLiteral("UPDATE series_at SET cod_validacao = 'FA12FA1'")));
 
@@ -436,7 +439,9 @@ void TstNotaCredito::recusas()
     QVERIFY(!r.ok);
     QVariantMap vars{{QStringLiteral("tipo"), QStringLiteral("NC")},
                      {QStringLiteral("doc_type"), QStringLiteral("NC")},
-                     {QStringLiteral("serie"), m_serie}};
+                     {QStringLiteral("serie"), m_serie},
+                     {QStringLiteral("campo"), I18n::t(QStringLiteral("campo.operador"))},
+                     {QStringLiteral("id"), operador}};
     QCOMPARE(r.erro, I18n::t(chave, vars));
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM docs WHERE obs LIKE 'Ref:%'")).toInt(), 0);
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM doc_linhas WHERE tipo_doc = 4")).toInt(), 0);

@@ -67,7 +67,7 @@ void TstQuebras::registoCompleto()
     preparar(t);
     QList<ItemComanda> itens = kDuasLinhas;
     itens << item(51, QStringLiteral("L2"), QStringLiteral("Leite"), 0)
-          << item(50, QStringLiteral("P1"), QStringLiteral("Pão"), -1);
+          << item(50, QStringLiteral("P1"), QStringLiteral("Pão"), -0.0);
     const ResultadoQuebra r = t.db().registarQuebra(itens, QStringLiteral("validade"),
                                                     QStringLiteral("  fora de prazo "), 1, 9, QStringLiteral("Mesa 3"));
     QVERIFY2(r.ok, qPrintable(r.erro));
@@ -209,8 +209,18 @@ void TstQuebras::linhasSemQuantidade()
 {
     BdTeste t;
     preparar(t);
+    // A negative quantity is refused, with nothing written.
+    const ResultadoQuebra negativa =
+        t.db().registarQuebra({item(50, QStringLiteral("P1"), QStringLiteral("Pão"), 1),
+                               item(51, QStringLiteral("L2"), QStringLiteral("Leite"), -2)},
+                              QStringLiteral("outro"), QString(), 1, 9, QString());
+    QVERIFY(!negativa.ok);
+    QVERIFY2(negativa.erro.contains(I18n::t("campo.quantidade")), qPrintable(negativa.erro));
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM quebras")).toInt(), 0);
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas")).toInt(), 1);
+
     const QList<ItemComanda> zeros{item(50, QStringLiteral("P1"), QStringLiteral("Pão"), 0),
-                                   item(51, QStringLiteral("L2"), QStringLiteral("Leite"), -2)};
+                                   item(51, QStringLiteral("L2"), QStringLiteral("Leite"), 0)};
     const ResultadoQuebra r = t.db().registarQuebra(zeros, QStringLiteral("outro"), QString(), 1, 9, QString());
     QVERIFY(r.ok);
     QCOMPARE(r.linhas.size(), 0);

@@ -102,6 +102,7 @@ void prepararLoja(BdTeste &t, bool abrirCaixa = true)
 {
     QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
     QVERIFY(empresaTeste(t));
+    QVERIFY(operadorTeste(t, kOperador));
     if (abrirCaixa)
         QVERIFY(abrirCaixaTeste(t, kOperador));
 }
@@ -623,8 +624,8 @@ void TstVenda::slotsIva_data()
     QTest::newRow("só 6%") << QList<double>{6} << "6:9.43:0.57|13:0:0|6:0:0|0:0:0" << 0.57;
     QTest::newRow("duas taxas, ordem crescente") << QList<double>{23, 13} << "13:8.85:1.15|23:8.13:1.87|6:0:0|0:0:0"
                                                  << 3.02;
-    QTest::newRow("cinco taxas") << QList<double>{23, 0, 13, 6, 16} << "0:10:0|6:9.43:0.57|13:8.85:1.15|16:8.62:1.38"
-                                 << 4.97;
+    QTest::newRow("as quatro taxas") << QList<double>{23, 0, 13, 6} << "0:10:0|6:9.43:0.57|13:8.85:1.15|23:8.13:1.87"
+                                     << 3.59;
 }
 
 void TstVenda::slotsIva()

@@ -6,6 +6,7 @@
 #include "gestao/LinhaDocGestao.h"
 
 #include <QJsonArray>
+#include <QSqlQuery>
 #include <QtTest>
 
 // Dashboard figures, the documents of a day and a document's lines, on a
@@ -18,8 +19,11 @@ private slots:
     void estatisticas();
     void estatisticasOutrosDias();
     void documentosDoDia();
-    void documentosLimite();
+    void todosOsDocumentosDoDia();
     void linhas();
+    void leituraFalhada();
+    void indices_data();
+    void indices();
     void formasJson();
 
 private:
@@ -183,16 +187,19 @@ void TstGestaoDocs::documentosDoDia()
     QVERIFY(m_bd->db().gestaoDocumentos("2026-03-09").isEmpty());
 }
 
-void TstGestaoDocs::documentosLimite()
+void TstGestaoDocs::todosOsDocumentosDoDia()
 {
+    // Every document of a busy day: the tab credits and reprints them.
     const QString dia = "2026-02-02";
     QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
                        "INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
                        "SELECT 1, 1000 + i, '2026-02-02', '08:00:00', 'L', 'FS' FROM n"));
-    const QList<DocumentoGestao> l = m_bd->db().gestaoDocumentos(dia);
-    QCOMPARE(l.size(), 200);
+    bool ok = false;
+    const QList<DocumentoGestao> l = m_bd->db().gestaoDocumentos(dia, &ok);
+    QVERIFY(ok);
+    QCOMPARE(l.size(), 250);
     QCOMPARE(l.first().numero, 1250);
-    QCOMPARE(l.last().numero, 1051);
+    QCOMPARE(l.last().numero, 1001);
 }
 
 void TstGestaoDocs::linhas()
@@ -210,6 +217,101 @@ void TstGestaoDocs::linhas()
             l.valor);
     QCOMPARE(r, QStringList({"Café|2|1.5|23|3", "Bolo|1|3|13|3", "Água|3|1|6|3"}));
     QVERIFY(m_bd->db().gestaoLinhasDoc(987654).isEmpty());
+}
+
+// A read that fails is told apart from an empty day.
+void TstGestaoDocs::leituraFalhada()
+{
+    DatabaseManager &db = m_bd->db();
+    bool ok = false;
+    QVERIFY(db.gestaoDocumentos("2001-01-01", &ok).isEmpty());
+    QVERIFY(ok);
+    db.gestaoEstatisticas(&ok);
+    QVERIFY(ok);
+    QVERIFY(db.relatorioVendasQml("2001-01-01", "2001-01-31").value("ok").toBool());
+    db.relatorioVendasDiario("2001-01-01", "2001-01-31", 1, &ok);
+    QVERIFY(ok);
+
+    QVERIFY(m_bd->exec("ALTER TABLE docs RENAME TO docs_guardados"));
+    ok = true;
+    QVERIFY(db.gestaoDocumentos("2001-01-01", &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(!db.ultimoErro().isEmpty());
+    ok = true;
+    db.gestaoEstatisticas(&ok);
+    QVERIFY(!ok);
+    const QVariantMap r = db.relatorioVendasQml("2001-01-01", "2001-01-31");
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY(!r.value("erro").toString().isEmpty());
+    ok = true;
+    db.relatorioVendasDiario("2001-01-01", "2001-01-31", 1, &ok);
+    QVERIFY(!ok);
+    QVERIFY(m_bd->exec("ALTER TABLE docs_guardados RENAME TO docs"));
+
+    QVERIFY(m_bd->exec("ALTER TABLE doc_linhas RENAME TO linhas_guardadas"));
+    ok = true;
+    QVERIFY(db.gestaoLinhasDoc(1, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(m_bd->exec("ALTER TABLE linhas_guardadas RENAME TO doc_linhas"));
+}
+
+void TstGestaoDocs::indices_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("documentos do dia") << "SELECT d.id FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador "
+                                          "WHERE d.d_doc = '2026-05-15' ORDER BY d.id DESC";
+    QTest::newRow("notas do dia") << "SELECT doc_origem_uid, doc_serie, numero FROM docs WHERE doc_type = 'NC' "
+                                     "AND anulado = 0 AND doc_origem_uid IS NOT NULL AND doc_origem_uid <> '' "
+                                     "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = '2026-05-15' "
+                                     "AND uid IS NOT NULL AND uid <> '') ORDER BY id";
+    QTest::newRow("vendas de hoje") << "SELECT COUNT(*), SUM(tot_valor) FROM docs WHERE d_doc = '2026-05-15' AND anulado = 0";
+    QTest::newRow("vendas do mes") << "SELECT SUM(tot_valor) FROM docs WHERE d_doc >= '2026-05-01' AND d_doc < '2026-06-01'";
+    QTest::newRow("pagamentos de hoje") << "SELECT dp.metodo_cod FROM doc_pagamentos dp JOIN docs d ON d.id = dp.doc_id "
+                                           "WHERE d.d_doc = '2026-05-15' AND d.anulado = 0";
+    QTest::newRow("sem pagamentos") << "SELECT d.id FROM docs d WHERE d.d_doc = '2026-05-15' AND NOT EXISTS "
+                                       "(SELECT 1 FROM doc_pagamentos dp WHERE dp.doc_id = d.id)";
+    QTest::newRow("recibos de hoje") << "SELECT COUNT(*) FROM recibos WHERE d_doc = '2026-05-15' AND anulado = 0";
+    QTest::newRow("linhas") << "SELECT designacao FROM doc_linhas WHERE doc_id = 7 AND opr = 1 ORDER BY linha_f";
+}
+
+// The dashboard's and the day list's statements go through an index: they do
+// not grow with the shop's history.
+void TstGestaoDocs::indices()
+{
+    QFETCH(QString, sql);
+    // A shop's history as the planner's statistics see it: many days of sales
+    // with payments and lines, a few credit notes, and receipts.
+    static bool preparada = false;
+    if (!preparada) {
+        preparada = true;
+        QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, anulado, uid) "
+                           "SELECT 1, 5000 + i, date('2024-01-01', '+' || (i / 20) || ' days'), '10:00:00', 'H', 'FS', 1, 0, "
+                           "'hist' || i FROM n"));
+        QVERIFY(m_bd->exec("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, anulado, "
+                           "doc_origem_uid) SELECT 4, numero, d_doc, h_doc, 'HN', 'NC', -1, 0, uid FROM docs "
+                           "WHERE doc_serie = 'H' AND numero % 500 = 0"));
+        QVERIFY(m_bd->exec("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                           "SELECT id, 2, 'x', 1 FROM docs WHERE doc_serie = 'H'"));
+        QVERIFY(m_bd->exec("INSERT INTO doc_linhas (doc_id, linha_f, designacao, quantidade, valor, opr) "
+                           "SELECT id, 1, 'x', 1, 1, 1 FROM docs WHERE doc_serie = 'H'"));
+        QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "INSERT INTO recibos (doc_serie, numero, d_doc, h_doc, valor, anulado) "
+                           "SELECT 'RH', i, date('2024-01-01', '+' || (i / 4) || ' days'), '10:00:00', 1, 0 FROM n"));
+        QVERIFY(m_bd->exec("ANALYZE"));
+    }
+    QSqlQuery q(m_bd->db().ligacao());
+    QVERIFY(q.exec("EXPLAIN QUERY PLAN " + sql));
+    QStringList plano;
+    while (q.next())
+        plano << q.value(3).toString();
+    // "SCAN" reads a whole table or index, "SEARCH" only the rows asked for.
+    // The tables that grow with the history are never scanned (a scan of the
+    // few users is the planner's choice for a tiny table).
+    static const QStringList historia{"docs", "d", "dp", "doc_pagamentos", "recibos", "doc_linhas"};
+    for (const QString &passo : plano)
+        QVERIFY2(!passo.startsWith("SCAN ") || !historia.contains(passo.section(' ', 1, 1)),
+                 qPrintable(plano.join(" / ")));
 }
 
 // The records travel as JSON objects with exactly these keys; what leaves

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1851);
-    QCOMPARE(esperadasNl.size(), 1846);
+    QCOMPARE(esperadasPt.size(), 1877);
+    QCOMPARE(esperadasNl.size(), 1872);
 }
 
 void TstTraducoes::linhasRepetidas()

@@ -19,6 +19,8 @@ private slots:
     void idaEVolta();
     void inteirosLidos_data();
     void inteirosLidos();
+    void linhasPorPedacos_data();
+    void linhasPorPedacos();
 };
 
 static QJsonObject obj(const char *json)
@@ -105,6 +107,51 @@ void TstJsonRede::inteirosLidos()
     QFETCH(QByteArray, json);
     QFETCH(int, esperado);
     QCOMPARE(jsonInteiro(obj(json), QStringLiteral("v")), esperado);
+}
+
+// The search for a line feed resumes where the previous chunk's search
+// stopped, also after the buffer dropped the lines already taken.
+void TstJsonRede::linhasPorPedacos_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pedacos");
+    QTest::addColumn<QList<QByteArray>>("linhas");
+    QTest::newRow("uma linha em três") << QList<QByteArray>{"ab", "cd", "e\n"} << QList<QByteArray>{"abcde"};
+    QTest::newRow("resto já procurado, fim no pedaço seguinte")
+        << QList<QByteArray>{"aaaa\nbb", "b\ncc", "c\n"} << QList<QByteArray>{"aaaa", "bbb", "ccc"};
+    QTest::newRow("várias num pedaço, vazia no fim")
+        << QList<QByteArray>{"a\nb\nc", "\n\n"} << QList<QByteArray>{"a", "b", "c", ""};
+    QTest::newRow("linhas por tirar e resto")
+        << QList<QByteArray>{"a\nb", "c\nd", "", "e\nf"} << QList<QByteArray>{"a", "bc", "de"};
+    QTest::newRow("longa, fim no último pedaço")
+        << QList<QByteArray>{"x\n" + QByteArray(100000, 'y'), QByteArray(100000, 'z'), "\nw"}
+        << QList<QByteArray>{"x", QByteArray(100000, 'y') + QByteArray(100000, 'z')};
+}
+
+void TstJsonRede::linhasPorPedacos()
+{
+    QFETCH(QList<QByteArray>, pedacos);
+    QFETCH(QList<QByteArray>, linhas);
+    // Lines taken as each chunk arrives, or only after all of them (a
+    // connection that was not read for a while).
+    for (const bool aoChegar : {true, false}) {
+        BufferLinhas b;
+        QList<QByteArray> lidas;
+        QByteArray l;
+        for (const QByteArray &p : pedacos) {
+            QVERIFY(b.acrescentar(p));
+            while (aoChegar && b.proximaLinha(l))
+                lidas << l;
+        }
+        while (b.proximaLinha(l))
+            lidas << l;
+        QCOMPARE(lidas, linhas);
+        qsizetype resto = 0;
+        for (const QByteArray &p : pedacos)
+            resto += p.size();
+        for (const QByteArray &x : linhas)
+            resto -= x.size() + 1;
+        QCOMPARE(b.pendentes(), resto);
+    }
 }
 
 QTEST_MAIN(TstJsonRede)

@@ -153,6 +153,9 @@ void TstOperacoesRede::contasAbertasEEventos()
     QVERIFY(ouvinte.ligar(par.servidor.porta(), par.servidor.chave()));
     QSignalSpy eventos(&t, &DatabaseManager::alteracoesRemotas);
 
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (20, 'Vera', '')");
+    }));
     const int conta = t.abrirConta(1, 20, QStringLiteral("Janela"));
     QVERIFY(conta > 0);
     ItemComanda a;
@@ -273,11 +276,18 @@ void TstOperacoesRede::configPostoSoAceitaModoVenda()
     QVERIFY(s.valido());
     LigacaoCrua c;
     QVERIFY(c.ligar(s.porta(), s.chave()));
-    c.escrever(R"({"tipo":"pedido","id":1,"op":"posto_config_gravar","params":{"posto":-3,"valores":)" + valores
+    c.escrever(R"({"tipo":"pedido","id":1,"op":"posto_config_gravar","params":{"posto":2,"valores":)" + valores
                + "}}\n");
     QCOMPARE(c.lerObjeto().value(QStringLiteral("ok")).toBool(), aceite);
-    const QJsonObject guardado = s.correr([](BdTeste &b) { return b.db().postoConfigObter(1); });
+    const QJsonObject guardado = s.correr([](BdTeste &b) { return b.db().postoConfigObter(2); });
     QCOMPARE(guardado.isEmpty(), !aceite);
+    // A station out of range is refused, not taken for station 1.
+    for (const char *posto : {"-3", "0", "1000", "2147483647"}) {
+        c.escrever(QByteArray(R"({"tipo":"pedido","id":2,"op":"posto_config_gravar","params":{"posto":)") + posto
+                   + R"(,"valores":{"modo_venda":"retalho"}}})" + "\n");
+        QVERIFY2(!c.lerObjeto().value(QStringLiteral("ok")).toBool(), posto);
+    }
+    QVERIFY(s.correr([](BdTeste &b) { return b.db().postoConfigObter(1); }).isEmpty());
 }
 
 void TstOperacoesRede::imagens_data()
@@ -377,12 +387,16 @@ void TstOperacoesRede::loginNoServidorComLimite()
     QCOMPARE(id, 77);
     QCOMPARE(nome, QStringLiteral("antes"));
     QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(falhasServidor(), 5);
-    // From now on every attempt is refused at once, the right PIN too, and each refusal is recorded.
+    // One row for the terminal's address, whatever the number of refusals in that minute.
+    QCOMPARE(falhasServidor(), 1);
+    // From now on every attempt is refused at once, the right PIN too, and each refusal is counted.
     QVERIFY(!t.autenticarOperador(20, QStringLiteral("246813"), id, nome));
     QVERIFY(t.clienteRede()->ultimoErro().contains(QStringLiteral("Aguarda"))
             || t.clienteRede()->ultimoErro() != I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(falhasServidor(), 6);
+    QCOMPARE(falhasServidor(), 1);
+    QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).endsWith(QStringLiteral("127.0.0.1: 6 recusa(s) neste minuto")));
     QCOMPARE(id, 77);
     // The terminal keeps no login trail of its own.
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
@@ -422,7 +436,11 @@ void TstOperacoesRede::biometriaNoServidor()
     QVERIFY(!t.autenticarBiometria(20, id, nome));
     QCOMPARE(id, 77);
     QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(auditoria("login_falha"), 2);
+    // Refusals from one address: one row carrying their count.
+    QCOMPARE(auditoria("login_falha"), 1);
+    QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).endsWith(QStringLiteral("127.0.0.1: 2 recusa(s) neste minuto")));
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
 
     // No serving station: refused with the connection's text, not the terminal's own users.

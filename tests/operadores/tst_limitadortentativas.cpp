@@ -9,6 +9,8 @@ private slots:
     void espera();
     void sucessoLimpaSoASuaChave();
     void relogioReal();
+    void janela_data();
+    void janela();
 };
 
 void TstLimitadorTentativas::espera_data()
@@ -72,6 +74,44 @@ void TstLimitadorTentativas::relogioReal()
         l.registarFalha();
     const qint64 espera = l.esperaMs();
     QVERIFY2(espera > 0 && espera <= 2000, qPrintable(QString::number(espera)));
+}
+
+// With a window only recent failures count, and nothing but time clears them.
+void TstLimitadorTentativas::janela_data()
+{
+    QTest::addColumn<QList<qint64>>("falhas");
+    QTest::addColumn<qint64>("agora");
+    QTest::addColumn<qint64>("espera");
+    QTest::addColumn<int>("contadas");
+    QTest::newRow("quatro") << QList<qint64>{0, 1, 2, 3} << qint64(3) << qint64(0) << 4;
+    QTest::newRow("cinco na janela") << QList<qint64>{0, 1, 2, 3, 4} << qint64(4) << qint64(1000) << 5;
+    QTest::newRow("a mais antiga saiu") << QList<qint64>{0, 5000, 5001, 5002, 5003} << qint64(10000) << qint64(0) << 4;
+    QTest::newRow("espaçadas, nunca cinco") << QList<qint64>{0, 3000, 6000, 9000, 12000, 15000} << qint64(15000)
+                                            << qint64(0) << 4;
+    QTest::newRow("vinte seguidas: teto") << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                          18, 19}
+                                          << qint64(19) << qint64(60000) << 16;
+}
+
+void TstLimitadorTentativas::janela()
+{
+    QFETCH(QList<qint64>, falhas);
+    QFETCH(qint64, agora);
+    QFETCH(qint64, espera);
+    QFETCH(int, contadas);
+    qint64 t = 0;
+    LimitadorTentativas l([&t] { return t; }, 10000);
+    for (qint64 f : falhas) {
+        t = f;
+        l.registarFalha("10.0.0.7");
+    }
+    t = agora;
+    QCOMPARE(l.esperaMs("10.0.0.7"), espera);
+    QCOMPARE(l.falhas("10.0.0.7"), contadas);
+    // The window passes and the key is free again.
+    t = falhas.last() + 10000;
+    QVERIFY(l.permitido("10.0.0.7"));
+    QCOMPARE(l.falhas("10.0.0.7"), 0);
 }
 
 QTEST_MAIN(TstLimitadorTentativas)

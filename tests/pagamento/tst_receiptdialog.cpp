@@ -144,7 +144,7 @@ void TstReceiptDialog::vendaRegistada()
     AppFiscal::carregar(&db);
     const QString perigoso = "<img src=x> & <b>";
     const QList<ItemComanda> itens{linhaRecibo(0, perigoso, 3.10, 2, 23), linhaRecibo(0, "Água", 1.00, 1, 6),
-                                   linhaRecibo(0, "Pão", 0.45, 4, 13.5)};
+                                   linhaRecibo(0, "Pão", 0.45, 4, 13)};
 
     // Registered yesterday just before midnight, printed now.
     g_relogio = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 58));
@@ -209,7 +209,7 @@ void TstReceiptDialog::vendaRegistada()
     for (const QString &l : lido.linhas())
         QVERIFY2(l.size() <= 42, qPrintable(l));
     QVERIFY(texto.contains("2x " + perigoso + "\n"));
-    QVERIFY(texto.contains("IVA 13,5%  Base:"));
+    QVERIFY(texto.contains("IVA 13%  Base:"));
 }
 
 void TstReceiptDialog::caminhos_data()

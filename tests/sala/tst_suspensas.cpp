@@ -47,6 +47,8 @@ void TstSuspensas::initTestCase()
 {
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
+    // The operator who parks in etiquetaECorte().
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (3, 'Maria', '')"));
 }
 
 void TstSuspensas::init()

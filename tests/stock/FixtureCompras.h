@@ -70,4 +70,38 @@ inline int abrirCaixa(BdTeste &bd, double fundo)
     return op;
 }
 
+// From now on the next-number query of tabela fails while every other read and
+// write of it works: the table goes behind a view whose "numero" cannot be
+// read for the row whose uid is "veneno" (made from the row of id veneno).
+inline bool avariarNumeracao(BdTeste &bd, const QString &tabela, qint64 veneno)
+{
+    QStringList colunas;
+    {
+        QSqlQuery q(bd.db().ligacao());
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+            return false;
+        while (q.next())
+            colunas << q.value(1).toString();
+    }
+    QStringList selecao, novos, atribuicoes;
+    for (const QString &c : colunas) {
+        selecao << (c == QLatin1String("numero")
+                        ? QStringLiteral("CASE WHEN uid = 'veneno' THEN json_extract(uid, '$') ELSE numero END AS numero")
+                        : c);
+        novos << QStringLiteral("NEW.") + c;
+        if (c != QLatin1String("id"))
+            atribuicoes << QStringLiteral("%1 = NEW.%1").arg(c);
+    }
+    const QString real = tabela + QStringLiteral("_real");
+    return bd.exec(QStringLiteral("UPDATE %1 SET uid = 'veneno' WHERE id = %2").arg(tabela).arg(veneno))
+        && bd.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tabela, real))
+        && bd.exec(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %3").arg(tabela, selecao.join(", "), real))
+        && bd.exec(QStringLiteral("CREATE TRIGGER %1_ins INSTEAD OF INSERT ON %1 BEGIN INSERT INTO %2 (%3) "
+                                  "VALUES (%4); END")
+                       .arg(tabela, real, colunas.join(", "), novos.join(", ")))
+        && bd.exec(QStringLiteral("CREATE TRIGGER %1_upd INSTEAD OF UPDATE ON %1 BEGIN UPDATE %2 SET %3 "
+                                  "WHERE id = OLD.id; END")
+                       .arg(tabela, real, atribuicoes.join(", ")));
+}
+
 } // namespace fixture

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <limits>
+
 using namespace fixture;
 
 class TstArmazem : public QObject {
@@ -113,6 +115,8 @@ void TstArmazem::documentoRecusado_data()
     QTest::newRow("origem principal por omissão = destino") << "TR" << 0 << 1 << "valid" << "" << destino;
     QTest::newRow("sem linhas") << "SA" << 1 << 0 << "none" << "" << semLinhas;
     QTest::newRow("só linhas inválidas") << "SA" << 1 << 0 << "invalid" << "" << semLinhas;
+    QTest::newRow("quantidade negativa") << "EN" << 1 << 0 << "negativa" << "" << I18n::t("campo.quantidade");
+    QTest::newRow("quantidade infinita") << "EN" << 1 << 0 << "infinita" << "" << I18n::t("campo.quantidade");
     QTest::newRow("falha na segunda linha")
         << "EN" << 1 << 0 << "valid" << "BEFORE INSERT ON mov_armazem_linhas WHEN (SELECT COUNT(*) FROM "
                                         "mov_armazem_linhas) >= 1" << "falha injetada";
@@ -135,8 +139,14 @@ void TstArmazem::documentoRecusado()
     if (linhas == "valid")
         ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}, QVariantMap{{"artigo_id", b}, {"quantidade", 1}}};
     if (linhas == "invalid")
-        ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 0}}, QVariantMap{{"artigo_id", a}, {"quantidade", -1}},
+        ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 0}}, QVariantMap{{"artigo_id", 0}, {"quantidade", 1}},
               QVariantMap{{"artigo_id", a}, {"quantidade", 0.0004}}, QVariantMap{{"artigo_id", 777}, {"quantidade", 1}}};
+    // A line after a valid one: nothing of the valid one is kept either.
+    if (linhas == "negativa")
+        ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}, QVariantMap{{"artigo_id", b}, {"quantidade", -1}}};
+    if (linhas == "infinita")
+        ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}},
+              QVariantMap{{"artigo_id", b}, {"quantidade", std::numeric_limits<double>::infinity()}}};
     if (!gatilho.isEmpty())
         QVERIFY(m_bd->exec(QStringLiteral("CREATE TRIGGER t_mau %1 BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
                                .arg(gatilho)));

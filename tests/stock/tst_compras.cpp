@@ -38,6 +38,8 @@ private slots:
     void compraFalhaTardiaDesfazTudo();
     void semTransacaoNaoHaDocumento_data();
     void semTransacaoNaoHaDocumento();
+    void numeroIlegivelNaoGrava_data();
+    void numeroIlegivelNaoGrava();
 
     // lists and accounts
     void comprasListaJanela_data();
@@ -265,7 +267,7 @@ void TstCompras::compraCustoMedio_data()
     QTest::newRow("10 a 2.00 + 5 a 2.60") << 10.0 << 2.0 << 5.0 << 2.6 << 2.2 << 2.6;
     QTest::newRow("stock negativo conta 0") << -3.0 << 1.5 << 5.0 << 2.0 << 2.0 << 2.0;
     QTest::newRow("média 0 toma o custo") << 4.0 << 0.0 << 2.0 << 3.1 << 3.1 << 3.1;
-    QTest::newRow("custo negativo vale 0") << 0.0 << 0.0 << 1.0 << -1.0 << 0.0 << 0.0;
+    QTest::newRow("custo 0") << 0.0 << 0.0 << 1.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("custo com 4 casas") << 1.0 << 1.0 << 1.0 << 1.2345 << 1.12 << 1.2345;
 }
 
@@ -313,11 +315,11 @@ void TstCompras::compraLinhasTotaisEIva()
     const int a = artigo(*m_bd, "A1", 0, 0);
     const int b = artigo(*m_bd, "B1", 0, 0);
     const QString forn = fornecedor(*m_bd, "Fornecedor", "500000000");
-    const QVariantMap r = comprar(forn, {linha(a, 1.5, 2.35, 23), linha(a, 1.5, 3.35, -6), linha(b, 0.0004, 9),
+    const QVariantMap r = comprar(forn, {linha(a, 1.5, 2.35, 23), linha(a, 1.5, 3.35, 0), linha(b, 0.0004, 6),
                                          linha(b, 1.0005, 1), linha(999, 1, 1), linha(0, 1, 1)});
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     QCOMPARE(r.value("ref").toString(), QStringLiteral("CP 1/1"));
-    // 3.53 + 0.81 VAT; 5.03 (rate -6 is 0); 1.001 x 1 = 1.00
+    // 3.53 + 0.81 VAT; 5.03; 1.001 x 1 = 1.00
     QCOMPARE(r.value("total").toDouble(), 10.37);
 
     QSqlQuery q(db().ligacao());
@@ -496,7 +498,9 @@ void TstCompras::compraRecusaNadaEscrito()
     if (caso == "fornecedor_desconhecido")
         uid = "nao-existe";
 
-    const QVariantMap r = db().compraGravarQml({{"fornecedor_uid", uid}, {"linhas", linhas}, {"pagamento", pagamento}}, 0);
+    // Paying from the till takes an operator that exists.
+    const int op = m_bd->valor("SELECT MIN(id) FROM utilizadores").toInt();
+    const QVariantMap r = db().compraGravarQml({{"fornecedor_uid", uid}, {"linhas", linhas}, {"pagamento", pagamento}}, op);
     QVERIFY(!r.value("ok").toBool());
     if (erro.isEmpty())
         erro = I18n::t("erro.valor_superior_saldo", {{"valor", db().moedaQml() + "20.00"}});
@@ -586,6 +590,59 @@ void TstCompras::semTransacaoNaoHaDocumento()
     QCOMPARE(contar(*m_bd, "compras"), compras);
     QCOMPARE(contar(*m_bd, "liquidacoes") + contar(*m_bd, "mov_armazem") + contar(*m_bd, "stock_movimentos"), 0);
     QCOMPARE(m_bd->valor("SELECT pago FROM compras").toDouble(), 0.0);
+}
+
+void TstCompras::numeroIlegivelNaoGrava_data()
+{
+    semTransacaoNaoHaDocumento_data();
+    QTest::newRow("inventário") << "inventario";
+}
+
+// A next number that cannot be read is never taken as 1: nothing is saved.
+void TstCompras::numeroIlegivelNaoGrava()
+{
+    QFETCH(QString, documento);
+    const int a = artigo(*m_bd, "A1");
+    const QString forn = fornecedor(*m_bd, "F");
+    const qint64 aberta = compraDireta(forn, "F", QDate::currentDate().toString("yyyy-MM-dd"), 10, 0, "cc", QString());
+    const auto gravar = [&]() -> QVariantMap {
+        if (documento == "compra")
+            return comprar(forn, {linha(a, 1, 2)});
+        if (documento == "liquidacao")
+            return db().liquidacaoGravarQml({{"fornecedor_uid", forn}, {"meio", "mb"},
+                                             {"linhas", QVariantList{QVariantMap{{"compra_id", aberta}, {"valor", 1}}}}},
+                                            0);
+        if (documento == "armazem")
+            return db().movArmazemGravarQml({{"tipo", "EN"}, {"linhas", QVariantList{linha(a, 1)}}}, 0);
+        const QVariantMap novo = db().inventarioNovoQml(0, 0);
+        // A count already open would be taken up instead of numbered.
+        if (novo.value("ok").toBool())
+            db().inventarioAnularQml(novo.value("id").toLongLong(), 0);
+        return novo;
+    };
+    const QVariantMap primeiro = gravar();
+    QVERIFY2(primeiro.value("ok").toBool(), qPrintable(primeiro.value("erro").toString()));
+    const QString tabela = documento == "compra"       ? "compras"
+                           : documento == "liquidacao" ? "liquidacoes"
+                           : documento == "armazem"    ? "mov_armazem"
+                                                       : "inventarios";
+    const qint64 id = m_bd->valor(QStringLiteral("SELECT MAX(id) FROM %1").arg(tabela)).toLongLong();
+    QVERIFY(avariarNumeracao(*m_bd, tabela, id));
+    const QString antes = m_bd->valor(QStringLiteral("SELECT COUNT(*) || '/' || GROUP_CONCAT(numero) FROM %1_real")
+                                          .arg(tabela))
+                              .toString()
+        + m_bd->valor("SELECT COUNT(*) || '/' || TOTAL(stock) FROM stock_movimentos, artigos").toString()
+        + m_bd->valor("SELECT TOTAL(pago) FROM compras").toString();
+
+    const QVariantMap r = gravar();
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY2(r.value("erro").toString().contains(QStringLiteral("JSON"), Qt::CaseInsensitive),
+             qPrintable(r.value("erro").toString()));
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT COUNT(*) || '/' || GROUP_CONCAT(numero) FROM %1_real").arg(tabela))
+                     .toString()
+                 + m_bd->valor("SELECT COUNT(*) || '/' || TOTAL(stock) FROM stock_movimentos, artigos").toString()
+                 + m_bd->valor("SELECT TOTAL(pago) FROM compras").toString(),
+             antes);
 }
 
 // ---- lists and accounts ----

@@ -15,6 +15,16 @@
 
 using namespace fixture;
 
+namespace {
+
+// The refusal of a count that is not a number from 0 to the largest line quantity.
+QString qtdInvalida()
+{
+    return I18n::t("erro.numero_fora_limites", {{"campo", I18n::t("campo.contagem")}, {"max", "100000"}});
+}
+
+} // namespace
+
 class TstInventarios : public QObject {
     Q_OBJECT
 private slots:
@@ -125,7 +135,8 @@ void TstInventarios::contarLinhas()
     QVERIFY(db().inventarioContarQml(id, m_abc, 4, false).value("ok").toBool());
     QCOMPARE(contagens(id), QStringLiteral("ABC=4 CX=0 X1=1.235"));
 
-    QCOMPARE(db().inventarioContarQml(id, m_abc, -1, true).value("erro").toString(), I18n::t("inv.erro_qtd"));
+    QCOMPARE(db().inventarioContarQml(id, m_abc, -1, true).value("erro").toString(), qtdInvalida());
+    QCOMPARE(db().inventarioContarQml(id, m_abc, 1e12, true).value("erro").toString(), qtdInvalida());
     QCOMPARE(db().inventarioContarQml(id, 9999, 1, true).value("erro").toString(),
              I18n::t("erro.artigo_nao_encontrado"));
     QCOMPARE(db().inventarioContarQml(777, m_abc, 1, true).value("erro").toString(), I18n::t("inv.erro_fechado"));
@@ -352,7 +363,7 @@ void TstInventarios::importarRecusaNadaRegista_data()
     QTest::newRow("total acima do limite") << QByteArray("X1;60000\nX1;60000") << false
                                            << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", I18n::t("inv.erro_qtd")}});
     QTest::newRow("total negativo") << QByteArray("ABC;2\nX1;1\nX1;-3") << false
-                                    << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", I18n::t("inv.erro_qtd")}});
+                                    << I18n::t("inv.erro_codigo", {{"codigo", "X1"}, {"erro", qtdInvalida()}});
     QTest::newRow("inventário fechado") << QByteArray("5601;2\nX1;1") << true
                                         << I18n::t("inv.erro_codigo",
                                                    {{"codigo", "5601"}, {"erro", I18n::t("inv.erro_fechado")}});

@@ -152,7 +152,8 @@ void TstLiquidacoes::liquidacaoRecusaNadaEscrito()
     if (!meio.isEmpty())
         dados.insert("meio", meio);
 
-    const QVariantMap r = db().liquidacaoGravarQml(dados, 0);
+    // Paying from the till takes an operator that exists.
+    const QVariantMap r = db().liquidacaoGravarQml(dados, m_bd->valor("SELECT MIN(id) FROM utilizadores").toInt());
     QVERIFY(!r.value("ok").toBool());
     if (erro.isEmpty())
         erro = I18n::t("erro.valor_superior_saldo", {{"valor", db().moedaQml() + "7.50"}});

@@ -54,9 +54,11 @@ int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, con
                  const QString &serie)
 {
     QSqlQuery q(t.db().ligacao());
-    q.prepare(QStringLiteral("SELECT numero, d_doc, d_sys, h_doc, tot_valor, key_bin, key_chrs FROM %1 "
+    // Transport documents sign their issue date as the system date too.
+    const QString dSys = tabela == QLatin1String("guias") ? QStringLiteral("d_doc") : QStringLiteral("d_sys");
+    q.prepare(QStringLiteral("SELECT numero, d_doc, %2, h_doc, tot_valor, key_bin, key_chrs FROM %1 "
                              "WHERE doc_type = ? AND doc_serie = ? ORDER BY numero")
-                  .arg(tabela));
+                  .arg(tabela, dSys));
     q.addBindValue(docType);
     q.addBindValue(serie);
     if (!q.exec())
@@ -129,8 +131,18 @@ bool empresaTeste(BdTeste &t)
     return t.db().configSet(QStringLiteral("loja_nif"), QString::fromLatin1(kNifEmpresaTeste));
 }
 
+bool operadorTeste(BdTeste &t, int id)
+{
+    // No PIN: a login never picks it.
+    return t.exec(QStringLiteral("INSERT OR IGNORE INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
+                                 "VALUES (%1, 'Operador %1', '', 1, 1)")
+                      .arg(id));
+}
+
 bool abrirCaixaTeste(BdTeste &t, int operador, double fundo)
 {
+    if (!operadorTeste(t, operador))
+        return false;
     QString erro;
     if (t.db().caixaAbrir(operador, fundo, erro, 1))
         return true;

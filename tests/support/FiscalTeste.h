@@ -50,5 +50,8 @@ const QList<QPair<int, QString>> &tiposDocumentoTeste();
 inline constexpr const char *kNifEmpresaTeste = "509999999";
 [[nodiscard]] bool empresaTeste(BdTeste &t);
 
-// Opens the shop's drawer (station 1) with fundo.
+// An operator with that id (no PIN), unless one exists.
+[[nodiscard]] bool operadorTeste(BdTeste &t, int id);
+
+// Opens the shop's drawer (station 1) with fundo, by that operator (made when missing).
 [[nodiscard]] bool abrirCaixaTeste(BdTeste &t, int operador = 1, double fundo = 50.0);

@@ -298,6 +298,21 @@ void TstComanda::falhasDaConta()
     e.c->onPagar();
     QCOMPARE(voltou.size(), 0);
     QCOMPARE(pagar.size(), 0);
+    // The credit-invoice and waste routes off the same button refuse as paying does:
+    // no document, no waste record, nothing sent to the kitchen.
+    const int avisosAntes = int(avisos.textos.size());
+    for (const char *tipo : {"FT", "QB"}) {
+        e.c->tipoDocumento = QLatin1String(tipo);
+        e.c->onPagar();
+        QVERIFY2(avisos.textos.last().contains(QStringLiteral("disco cheio")), tipo);
+    }
+    QCOMPARE(int(avisos.textos.size()), avisosAntes + 2);
+    e.c->tipoDocumento.clear();
+    QCOMPARE(voltou.size(), 0);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM docs").toInt(), 0);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM quebras").toInt(), 0);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM mesa_comandas_enviadas").toInt(), 0);
+    QVERIFY(e.c->naoGuardado());
     QVERIFY(e.t.exec("DROP TRIGGER nao_grava"));
     e.c->onVoltar();
     QCOMPARE(voltou.size(), 1);

@@ -57,7 +57,11 @@ public:
     using GestaoWidget::GestaoWidget;
     QList<int> vias;
     int atualizacoes = 0;
-    void reimprimirDocumento(int id) override { vias << id; }
+    bool reimprimirDocumento(int id) override
+    {
+        vias << id;
+        return true;
+    }
     void atualizarDocumentos() override { ++atualizacoes; }
 };
 
@@ -78,16 +82,11 @@ void TstGestaoAt::pagina()
     BdTeste t;
     QVERIFY(t.valido());
     GestaoTeste g(&t.db());
-    QWidget *pagina = g.construirAt();
-    pagina->setObjectName("paginaAt");
-    pagina->setAttribute(Qt::WA_StyledBackground);
-    pagina->setStyleSheet(pagina->styleSheet() + "QWidget#paginaAt { background: #111827; }");
-    auto *v = new QVBoxLayout(&g);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(pagina);
     g.resize(1024, 600);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.mostrarAt();
+    QCoreApplication::processEvents();
     auto *saft = g.findChild<QPushButton *>("cartaoSaft");
     auto *aud = g.findChild<QPushButton *>("cartaoAuditoria");
     QVERIFY(saft && aud);

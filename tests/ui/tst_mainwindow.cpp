@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/caixa/CaixaDialog.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
@@ -69,7 +70,13 @@ struct Janela {
     {
         emit w->findChild<LoginWidget *>()->loginSucesso(id, nome);
     }
-    QPushButton *voltarDe(const char *pagina) { return filho<QWidget>(pagina)->findChild<QPushButton *>("voltarBotao"); }
+    QPushButton *voltarDe(const char *pagina)
+    {
+        QWidget *p = filho<QWidget>(pagina);
+        if (auto *b = p->findChild<QPushButton *>("btnVoltar"))
+            return b;
+        return p->findChild<QPushButton *>("voltarBotao");
+    }
 };
 
 } // namespace
@@ -135,12 +142,11 @@ void TstMainWindow::pilhaDePaginas()
     QVERIFY(qobject_cast<MesasWidget *>(p->widget(1)));
     QVERIFY(qobject_cast<ComandaWidget *>(p->widget(2)));
     QVERIFY(qobject_cast<PagamentoWidget *>(p->widget(3)));
-    const QList<QPair<int, QString>> resto{{4, "gestaoPagina"}, {5, "tabelasPagina"}};
-    for (const auto &[i, nome] : resto) {
-        auto *pg = qobject_cast<PaginaIndisponivel *>(p->widget(i));
-        QVERIFY(pg);
-        QCOMPARE(pg->objectName(), nome);
-    }
+    QCOMPARE(p->widget(4)->objectName(), QStringLiteral("gestaoPagina"));
+    QVERIFY(qobject_cast<GestaoWidget *>(p->widget(4)));
+    auto *tabelas = qobject_cast<PaginaIndisponivel *>(p->widget(5));
+    QVERIFY(tabelas);
+    QCOMPARE(tabelas->objectName(), QStringLiteral("tabelasPagina"));
     QCOMPARE(j.pagina(), 0);
     // Only the current page counts for the size of the stack.
     QCOMPARE(p->widget(0)->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
@@ -360,7 +366,7 @@ void TstMainWindow::idiomaDoOperador()
     QCOMPARE(j.botao("syncBotao")->toolTip(), QStringLiteral("Sync now"));
     auto *mesas = j.w->findChild<MesasWidget *>();
     QCOMPARE(mesas->findChild<QTabWidget *>()->tabText(0), QStringLiteral("All"));
-    QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QLabel *>("tituloLabel")->text(),
+    QCOMPARE(j.filho<QWidget>("gestaoPagina")->findChild<QPushButton *>("btnTitulo")->text(),
              QStringLiteral("⚙  Management"));
     QCOMPARE(j.filho<QLabel>("tituloMesa")->text(), QStringLiteral("🛒  Counter"));
 }

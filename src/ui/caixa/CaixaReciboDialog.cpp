@@ -1,6 +1,7 @@
 #include "ui/caixa/CaixaReciboDialog.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/DestinoImpressao.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
@@ -473,27 +474,21 @@ QStringList CaixaReciboDialog::textoFecho() const
 void CaixaReciboDialog::imprimir()
 {
     const QString tituloCaixa = I18n::t(QStringLiteral("gestao.rel_imprimir"));
-    if (db) {
-        const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
-        for (const ImpressoraInfo &i : impressoras) {
-            if (!i.ativo || !i.por_defeito)
-                continue;
-            if (i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
-                QString erro;
-                if (PrinterManager::imprimirTalao(i.destino, textoTalao(), &erro)) {
-                    QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_imprimir_ok")));
-                } else {
-                    QMessageBox box(QMessageBox::Warning, tituloCaixa, erro, QMessageBox::Ok, this);
-                    box.setTextFormat(Qt::PlainText);
-                    box.exec();
-                }
-                return;
-            }
-            if (i.tipo == QLatin1String("ecra")) {
-                QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_ecra_ok")));
-                return;
-            }
+    const DestinoImpressao destino = db ? destinoImpressao(db->listarImpressorasInfo()) : DestinoImpressao{};
+    if (destino.tipo == DestinoImpressao::Talao) {
+        QString erro;
+        if (PrinterManager::imprimirTalao(destino.destino, textoTalao(), &erro)) {
+            QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_imprimir_ok")));
+        } else {
+            QMessageBox box(QMessageBox::Warning, tituloCaixa, erro, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         }
+        return;
+    }
+    if (destino.tipo == DestinoImpressao::Ecra) {
+        QMessageBox::information(this, tituloCaixa, I18n::t(QStringLiteral("caixa.talao_ecra_ok")));
+        return;
     }
     QTextDocument doc;
     doc.setHtml(html());

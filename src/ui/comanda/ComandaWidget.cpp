@@ -400,9 +400,10 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
 
 double ComandaWidget::totalComanda()
 {
+    // The document's rule: the sum of the line totals, each rounded to cents.
     double soma = 0.0;
     for (const ItemComanda &it : std::as_const(itens))
-        soma += it.totalLiquido();
+        soma += arredondarCentimos(it.totalLiquido());
     if (!m_db)
         return soma;
     const double q = m_db->totaisSdr(itens, mesa_id, takeawayBalcao);

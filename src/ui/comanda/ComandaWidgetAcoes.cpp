@@ -60,6 +60,9 @@ void ComandaWidget::faturaCredito()
     }
     if (!exigirPermissao(QStringLiteral("venda_fatura_credito")))
         return;
+    // As for paying: a table whose lines are not stored issues nothing.
+    if (mesa_id > 0 && m_naoGuardado && !gravarConta())
+        return;
     Cliente cliente;
     if (!dialogoEscolherCliente(this, m_db, &cliente, operador_id))
         return;

@@ -82,17 +82,23 @@ void ComandaWidget::aplicarDesconto()
         if (t.exec() != QDialog::Accepted)
             return;
         const double v = arredondarCentimos(t.valor());
-        if (v <= 0.0 || v > g + 0.001) {
+        // Over the whole order the lines take whole cents: at most their grosses in cents.
+        const double maximo = alvo >= 0 ? g : descontoMaximoRepartivel(itens);
+        const auto recusar = [&]() {
             I18n::avisar(this, I18n::t(QStringLiteral("comanda.desconto_titulo")),
                          I18n::t(QStringLiteral("comanda.desconto_valor_invalido"),
-                                 {{QStringLiteral("max"), QString::number(g, 'f', 2)}}));
+                                 {{QStringLiteral("max"), QString::number(maximo, 'f', 2)}}));
+        };
+        if (v <= 0.0 || v > maximo + 0.001) {
+            recusar();
             return;
         }
         if (alvo >= 0) {
             itens[alvo].desconto_pct = 0.0;
             itens[alvo].desconto_val = v;
-        } else {
-            repartirDescontoValor(itens, v);
+        } else if (!repartirDescontoValor(itens, v)) {
+            recusar();
+            return;
         }
         texto = moeda + QString::number(v, 'f', 2);
     } else {

@@ -36,6 +36,9 @@ void ComandaWidget::registarDesperdicio()
     }
     if (!exigirPermissao(QStringLiteral("venda_desperdicio")))
         return;
+    // As for paying: a table whose lines are not stored records nothing.
+    if (mesa_id > 0 && m_naoGuardado && !gravarConta())
+        return;
     const QStringList codigos = motivosQuebra();
     QStringList rotulos;
     for (const QString &c : codigos)

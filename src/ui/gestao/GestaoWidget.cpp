@@ -1,60 +1,399 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
 #include "sync/FonteNovaSerie.h"
 #include "ui/CoresTema.h"
+#include "ui/PaginaIndisponivel.h"
+#include "ui/gestao/ConstrutoresGestao.h"
+#include "ui/gestao/EstiloGestao.h"
+#include "ui/layout/SemAlturaPorLargura.h"
 
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
-#include <QSizePolicy>
 
-QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao)
+
+GestaoWidget::GestaoWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    // A push button does not wrap its text: the title and the description are
-    // labels inside it, so a long description wraps instead of being cut.
-    auto *b = new QPushButton;
-    b->setAccessibleName(icone + QStringLiteral("  ") + titulo + QLatin1Char('\n') + descricao);
-    auto *v = new QVBoxLayout(b);
-    v->setContentsMargins(20, 16, 20, 16);
-    v->setSpacing(4);
-    auto *t = new QLabel(icone + QStringLiteral("  ") + titulo);
-    auto *d = new QLabel(descricao);
-    t->setObjectName(QStringLiteral("cartaoTitulo"));
-    d->setObjectName(QStringLiteral("cartaoDescricao"));
-    d->setWordWrap(true);
-    for (QLabel *l : {t, d}) {
-        l->setTextFormat(Qt::PlainText);
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0; color: " COR_CINZA_100 ";"));
-    }
-    t->setStyleSheet(t->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: bold;"));
-    d->setStyleSheet(d->styleSheet() + QStringLiteral(" font-size: 13px; color: " COR_CINZA_300 ";"));
-    v->addWidget(t);
-    v->addWidget(d);
-    v->addStretch(1);
-    b->setMinimumHeight(110);
-    b->setMinimumWidth(300);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; color: " COR_CINZA_100 "; "
-        "font-size: 15px; font-weight: bold; text-align: left; padding: 16px 20px; min-height: 110px; }"
-        "QPushButton:hover { background: " COR_CARTAO_REALCE "; border-color: " COR_AMBAR "; }"
-        "QPushButton:disabled { color: " COR_CINZA_500 "; border-color: " COR_CARTAO_APAGADO "; }"));
-    return b;
+    construirUi();
+    definirOperador(0);
 }
 
-GestaoWidget::GestaoWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db) {}
-
 GestaoWidget::~GestaoWidget() = default;
+
+void GestaoWidget::construirUi()
+{
+    setObjectName(QStringLiteral("gestaoWidget"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    // The screen's own background, also under its pages.
+    setStyleSheet(QStringLiteral("GestaoWidget, #conteudoGestao, #paginaDashboard, #paginaDocumentos, #paginaSincronismo, "
+                                 "#paginaRelatorios, #paginaAt { background: " COR_FUNDO_BARRA "; }"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    // Header: back, the title (the way to the dashboard) and refresh.
+    auto *cabecalho = new QWidget;
+    cabecalho->setObjectName(QStringLiteral("cabecalhoGestao"));
+    cabecalho->setAttribute(Qt::WA_StyledBackground, true);
+    cabecalho->setFixedHeight(60);
+    cabecalho->setStyleSheet(QStringLiteral("#cabecalhoGestao { background: " COR_FUNDO_BARRA
+                                            "; border-bottom: 1px solid " COR_CINZA_800 "; }"));
+    auto *hc = new QHBoxLayout(cabecalho);
+    hc->setContentsMargins(16, 0, 16, 0);
+    btnVoltar = new QPushButton(I18n::t(QStringLiteral("gestao.voltar")));
+    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    btnVoltar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: 1px solid " COR_CINZA_700 "; border-radius: 20px; color: " COR_AMBAR
+        "; font-size: 13px; font-weight: bold; padding: 0 16px; min-height: 42px; }"
+        "QPushButton:hover { background: " COR_CINZA_800 "; }"));
+    btnTitulo = new QPushButton(I18n::t(QStringLiteral("gestao.titulo")));
+    btnTitulo->setObjectName(QStringLiteral("btnTitulo"));
+    btnTitulo->setCursor(Qt::PointingHandCursor);
+    btnTitulo->setStyleSheet(QStringLiteral(
+        "QPushButton { color: " COR_CINZA_100 "; font-size: 18px; font-weight: bold; background: transparent; border: none;"
+        " padding: 0; text-align: left; min-height: 44px; }"
+        "QPushButton:hover { color: " COR_AMBAR "; }"));
+    btnAtualizar = new QPushButton(I18n::t(QStringLiteral("gestao.atualizar")));
+    btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
+    btnAtualizar->setStyleSheet(estiloBotao);
+    hc->addWidget(btnVoltar);
+    hc->addSpacing(12);
+    hc->addWidget(btnTitulo);
+    hc->addStretch(1);
+    hc->addWidget(btnAtualizar);
+    connect(btnVoltar, &QPushButton::clicked, this, &GestaoWidget::voltar);
+    connect(btnTitulo, &QPushButton::clicked, this, &GestaoWidget::mostrarDashboard);
+    connect(btnAtualizar, &QPushButton::clicked, this, &GestaoWidget::atualizarTudo);
+    raiz->addWidget(cabecalho);
+
+    // Content: the dashboard view or the page stack, one shown at a time.
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("conteudoGestao"));
+    auto *vc = new QVBoxLayout(conteudo);
+    vc->setContentsMargins(0, 0, 0, 0);
+    vc->setSpacing(0);
+    tabDashboard = new QTabWidget;
+    tabDashboard->setObjectName(QStringLiteral("tabDashboard"));
+    tabDashboard->setStyleSheet(QStringLiteral(
+        "QTabWidget::pane { border: none; background: " COR_FUNDO_BARRA "; }"
+        "QTabBar::tab { background: transparent; color: " COR_CINZA_400 "; padding: 12px 22px; font-size: 14px;"
+        " border: none; border-bottom: 2px solid transparent; min-height: 20px; }"
+        "QTabBar::tab:selected { color: " COR_AMBAR "; border-bottom: 2px solid " COR_AMBAR "; font-weight: bold; }"
+        "QTabBar::tab:hover { color: " COR_CINZA_300 "; }"));
+    tabDashboard->addTab(construirDashboard(), I18n::t(QStringLiteral("gestao.tab_dashboard")));
+    vc->addWidget(tabDashboard, 1);
+
+    paginas = new QStackedWidget;
+    paginas->setObjectName(QStringLiteral("paginasGestao"));
+    paginas->addWidget(construirDocumentos());
+    auto *sincronismo = new QWidget; // the synchronisation page is a section of the configuration hub
+    sincronismo->setObjectName(QStringLiteral("paginaSincronismo"));
+    paginas->addWidget(sincronismo);
+    paginaConfiguracoes = paginaIndisponivel(QStringLiteral("gestao.tab_configuracoes"));
+    paginaConfiguracoes->setObjectName(QStringLiteral("paginaConfiguracoes"));
+    paginas->addWidget(paginaConfiguracoes);
+    paginas->addWidget(construirRelatorios());
+    paginas->addWidget(construirAt());
+    paginaComprasStock = paginaIndisponivel(QStringLiteral("cs.titulo"));
+    paginaComprasStock->setObjectName(QStringLiteral("paginaComprasStock"));
+    paginas->addWidget(paginaComprasStock);
+    vc->addWidget(paginas, 1);
+    paginas->hide();
+
+    auto *envolvente = new SemAlturaPorLargura(conteudo);
+    envolvente->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("areaGestao"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: " COR_FUNDO_BARRA "; border: none; }"));
+    area->setWidget(envolvente);
+    raiz->addWidget(area, 1);
+
+    raiz->addWidget(construirBarraNavegacao());
+    marcarBotaoAtivo(0);
+}
+
+QWidget *GestaoWidget::construirBarraNavegacao()
+{
+    auto *barra = new QWidget;
+    barra->setObjectName(QStringLiteral("barraGestao"));
+    barra->setAttribute(Qt::WA_StyledBackground, true);
+    barra->setFixedHeight(58);
+    barra->setStyleSheet(QStringLiteral("#barraGestao { background: " COR_FUNDO_BARRA "; border-top: 1px solid " COR_CINZA_700
+                                        "; }"));
+    auto *h = new QHBoxLayout(barra);
+    h->setContentsMargins(8, 7, 8, 6);
+    h->setSpacing(6);
+    const auto botao = [&](QPushButton *&membro, const char *nome, const QString &texto, bool marcavel,
+                           void (GestaoWidget::*acao)()) {
+        membro = criarBotaoNavegacao(texto);
+        membro->setObjectName(QString::fromLatin1(nome));
+        membro->setCheckable(marcavel);
+        connect(membro, &QPushButton::clicked, this, acao);
+        h->addWidget(membro);
+    };
+    botao(btnDocumentos, "btnDocumentos", I18n::t(QStringLiteral("gestao.tab_documentos")), true,
+          &GestaoWidget::mostrarDocumentos);
+    botao(btnTabelas, "btnTabelas", I18n::t(QStringLiteral("nav.tabelas")), false, &GestaoWidget::abrirTabelas);
+    botao(btnRelatorios, "btnRelatorios", I18n::t(QStringLiteral("gestao.tab_relatorios")), true,
+          &GestaoWidget::mostrarRelatorios);
+    botao(btnAt, "btnAt", I18n::t(QStringLiteral("gestao.tab_at")), true, &GestaoWidget::mostrarAt);
+    botao(btnAutovenda, "btnAutovenda", QStringLiteral("🚚 ") + I18n::t(QStringLiteral("autovenda.titulo")), false,
+          &GestaoWidget::abrirAutovenda);
+    botao(btnComprasStock, "btnComprasStock", QStringLiteral("📦 ") + I18n::t(QStringLiteral("cs.titulo")), true,
+          &GestaoWidget::mostrarComprasStock);
+    botao(btnSincronismo, "btnSincronismo", I18n::t(QStringLiteral("gestao.tab_sincronismo")), true,
+          &GestaoWidget::mostrarSincronismo);
+    botao(btnConfiguracoes, "btnConfiguracoes", I18n::t(QStringLiteral("gestao.tab_configuracoes")), true,
+          &GestaoWidget::mostrarConfiguracoes);
+    h->addStretch(1);
+    // The Tax Authority tab only under the Portuguese module; its page is built anyway.
+    btnAt->setVisible(AppFiscal::modulo() == QLatin1String("PT"));
+    btnAutovenda->setVisible(m_db && m_db->autovendaAtiva());
+    btnSincronismo->hide();
+    return barra;
+}
+
+PaginaIndisponivel *GestaoWidget::paginaIndisponivel(const QString &chaveTitulo)
+{
+    // The navigation bar stays below it: no back button of its own.
+    auto *p = new PaginaIndisponivel(chaveTitulo, {}, QStringLiteral("gestao.voltar"));
+    p->definirVoltarVisivel(false);
+    return p;
+}
+
+void GestaoWidget::avisarIndisponivel(const QString &titulo)
+{
+    QMessageBox::information(this, titulo, PaginaIndisponivel::textoIndisponivel());
+}
+
+// ---- navigation ----
+
+void GestaoWidget::mostrarPagina(int pagina, int marca)
+{
+    tabDashboard->hide();
+    paginas->setCurrentIndex(pagina);
+    paginas->show();
+    marcarBotaoAtivo(marca);
+}
+
+void GestaoWidget::marcarBotaoAtivo(int marca)
+{
+    const QList<QPair<QPushButton *, int>> marcas{{btnDocumentos, 1}, {btnSincronismo, 2}, {btnConfiguracoes, 3},
+                                                  {btnRelatorios, 4},  {btnAt, 5},          {btnComprasStock, 6}};
+    m_marca = marca;
+    for (const auto &[b, n] : marcas)
+        if (b && b->isCheckable())
+            b->setChecked(n == marca);
+}
+
+void GestaoWidget::mostrarDashboard()
+{
+    // Refused silently: the documents instead.
+    if (m_db && !m_db->operadorPodePermissao(m_operadorId, QStringLiteral("dashboard"))) {
+        mostrarPagina(PagDocumentos, 1);
+        return;
+    }
+    paginas->hide();
+    tabDashboard->show();
+    marcarBotaoAtivo(0);
+}
+
+void GestaoWidget::mostrarDocumentos()
+{
+    mostrarPagina(PagDocumentos, 1);
+}
+
+void GestaoWidget::abrirTabelas()
+{
+    if (verificarPermissao(QStringLiteral("tabelas")))
+        emit irTabelas();
+}
+
+void GestaoWidget::mostrarSincronismo()
+{
+    mostrarPagina(PagSincronismo, 2);
+}
+
+void GestaoWidget::mostrarConfiguracoes()
+{
+    if (!verificarPermissao(QStringLiteral("configuracoes"))) {
+        marcarBotaoAtivo(m_marca); // the click toggled the button; the view stays
+        return;
+    }
+    if (paginasConfig)
+        paginasConfig->setCurrentIndex(0);
+    mostrarPagina(PagConfiguracoes, 3);
+}
+
+void GestaoWidget::mostrarRelatorios()
+{
+    mostrarPagina(PagRelatorios, 4);
+    atualizarRelatorio();
+}
+
+void GestaoWidget::mostrarAt()
+{
+    mostrarPagina(PagAt, 5);
+}
+
+void GestaoWidget::abrirAutovenda()
+{
+    // The van-sales screen is not in this build yet.
+    avisarIndisponivel(btnAutovenda->text());
+}
+
+void GestaoWidget::mostrarComprasStock()
+{
+    if (!verificarPermissao(QStringLiteral("compras_stock"))) {
+        marcarBotaoAtivo(m_marca); // the click toggled the button; the view stays
+        return;
+    }
+    // The stock and purchasing screen is not in this build yet: its stand-in.
+    mostrarPagina(PagComprasStock, 6);
+}
+
+bool GestaoWidget::verificarPermissao(const QString &grupo)
+{
+    if (!m_db || m_db->operadorPodePermissao(m_operadorId, grupo))
+        return true;
+    QMessageBox::warning(this, I18n::t(QStringLiteral("perm.negado_titulo")), I18n::t(QStringLiteral("perm.negado_msg")),
+                         QMessageBox::Ok);
+    return false;
+}
+
+// ---- operator ----
 
 void GestaoWidget::definirOperador(int operadorId)
 {
     m_operadorId = operadorId;
-    if (m_novaSerieBotao)
-        m_novaSerieBotao->setEnabled(m_db && m_db->operadorEhSuperUser(operadorId));
+    const bool super = m_db && m_db->operadorEhSuperUser(operadorId);
+    const QString aviso = I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    const QString dica = super ? QString() : aviso;
+
+    if (btnReporBackup) {
+        btnReporBackup->setEnabled(super);
+        btnReporBackup->setToolTip(dica);
+        btnReporBackup->setText(I18n::t(super ? QStringLiteral("gestao.config_util_repor_botao")
+                                              : QStringLiteral("gestao.config_util_repor_bloqueado")));
+    }
+    const bool bloqueado = m_db && m_db->configBool(QStringLiteral("sync_bloqueado"), false);
+    const QString motivo = m_db ? m_db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
+                                : QString();
+    if (lblSyncBloqueado) {
+        lblSyncBloqueado->setVisible(bloqueado);
+        lblSyncBloqueado->setText(I18n::t(motivo == QLatin1String("numeracao")
+                                              ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
+                                              : QStringLiteral("gestao.sync_bloqueado_aviso")));
+    }
+    if (btnSyncDesbloquear) {
+        btnSyncDesbloquear->setVisible(bloqueado);
+        btnSyncDesbloquear->setEnabled(bloqueado && super);
+        btnSyncDesbloquear->setToolTip(dica);
+    }
+    if (btnNovaSerie) {
+        btnNovaSerie->setEnabled(super);
+        btnNovaSerie->setToolTip(dica);
+    }
+    if (chkModoDemo && m_db) {
+        const QVariantMap demo = m_db->modoDemoInfoQml();
+        const bool editavel = demo.value(QStringLiteral("editavel")).toBool();
+        chkModoDemo->setText(I18n::t(QStringLiteral("demo.checkbox")));
+        chkModoDemo->setChecked(demo.value(QStringLiteral("demo")).toBool());
+        chkModoDemo->setEnabled(super && editavel);
+        chkModoDemo->setToolTip(!editavel ? I18n::t(QStringLiteral("demo.definido_central")) : dica);
+    }
+    if (btnResetLoja) {
+        btnResetLoja->setEnabled(super);
+        btnResetLoja->setToolTip(dica);
+    }
+
+    // Rights: an operator without one never finds its page open.
+    const auto pode = [&](const char *grupo) {
+        return !m_db || m_db->operadorPodePermissao(operadorId, QString::fromLatin1(grupo));
+    };
+    const bool tabelas = pode("tabelas");
+    const bool configuracoes = pode("configuracoes");
+    const bool dashboard = pode("dashboard");
+    const bool comprasStock = pode("compras_stock");
+    btnTabelas->setVisible(tabelas);
+    const bool naPagina = tabDashboard->isHidden();
+    btnComprasStock->setVisible(comprasStock);
+    if (!comprasStock && naPagina && paginas->currentIndex() == PagComprasStock) {
+        paginas->setCurrentIndex(PagDocumentos);
+        marcarBotaoAtivo(1);
+    }
+    btnConfiguracoes->setVisible(configuracoes);
+    if (!configuracoes && naPagina && paginas->currentIndex() == PagConfiguracoes) {
+        paginas->setCurrentIndex(PagDocumentos);
+        marcarBotaoAtivo(1);
+    }
+    if (!dashboard && !naPagina)
+        mostrarPagina(PagDocumentos, 1);
 }
 
-void GestaoWidget::reimprimirDocumento(int) {}
+// ---- refresh ----
 
-void GestaoWidget::atualizarDocumentos() {}
+void GestaoWidget::atualizarTudo()
+{
+    if (m_db)
+        btnAutovenda->setVisible(m_db->autovendaAtiva());
+    atualizarDashboard();
+    atualizarDocumentos();
+    // The configuration pages add their refreshers here as they are built.
+    atualizarSincronismo();
+}
+
+void GestaoWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Every show reads the screen again; nothing is kept between shows.
+    if (!event->spontaneous())
+        atualizarTudo();
+}
+
+// ---- handlers of the configuration pages' controls ----
+
+void GestaoWidget::onSincronizacaoConcluida(bool ok, const QString &mensagem)
+{
+    Q_UNUSED(mensagem)
+    if (lblSyncUltima)
+        lblSyncUltima->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM HH:mm:ss"))
+                               + (ok ? QStringLiteral(" ✓") : QStringLiteral(" ✗")));
+    atualizarSincronismo();
+    atualizarEstadoCredenciaisAt();
+}
+
+void GestaoWidget::voltarCartoesConfig()
+{
+    if (paginasConfig)
+        paginasConfig->setCurrentIndex(0);
+}
+
+void GestaoWidget::abrirSeccaoConfig(int indice)
+{
+    if (paginasConfig)
+        paginasConfig->setCurrentIndex(indice);
+}
+
+void GestaoWidget::gravarDescricaoPosto()
+{
+    if (!m_db || !editPostoDescricao)
+        return;
+    if (!m_db->configSet(QStringLiteral("posto_descricao"), editPostoDescricao->text().trimmed()))
+        QMessageBox::warning(this, I18n::t(QStringLiteral("comum.erro")), m_db->ultimoErro());
+}

@@ -2,12 +2,12 @@
 
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
-#include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QApplication>
@@ -35,10 +35,10 @@ QWidget *GestaoWidget::construirAt()
     auto *v = new QVBoxLayout(pagina);
     v->setContentsMargins(24, 22, 24, 22);
     v->setSpacing(16);
-    auto *titulo = new QLabel(I18n::t(QStringLiteral("gestao.at_titulo")));
+    auto *titulo = lblAtTitulo = new QLabel(I18n::t(QStringLiteral("gestao.at_titulo")));
     titulo->setTextFormat(Qt::PlainText);
     titulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 18px; font-weight: bold; background: transparent;"));
-    auto *sub = new QLabel(I18n::t(QStringLiteral("gestao.at_sub")));
+    auto *sub = lblAtSub = new QLabel(I18n::t(QStringLiteral("gestao.at_sub")));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
     sub->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 13px; background: transparent;"));
@@ -46,10 +46,10 @@ QWidget *GestaoWidget::construirAt()
     v->addWidget(sub);
     auto *linha = new QHBoxLayout;
     linha->setSpacing(16);
-    QPushButton *saft = criarBotaoCartao(QStringLiteral("\U0001F4C4"), I18n::t(QStringLiteral("gestao.at_saft")),
+    QPushButton *saft = cartaoSaft = criarBotaoCartao(QStringLiteral("\U0001F4C4"), I18n::t(QStringLiteral("gestao.at_saft")),
                                          I18n::t(QStringLiteral("gestao.at_saft_desc")));
     saft->setObjectName(QStringLiteral("cartaoSaft"));
-    QPushButton *aud = criarBotaoCartao(QStringLiteral("\U0001F6E1"), I18n::t(QStringLiteral("gestao.at_auditoria")),
+    QPushButton *aud = cartaoAuditoria = criarBotaoCartao(QStringLiteral("\U0001F6E1"), I18n::t(QStringLiteral("gestao.at_auditoria")),
                                         I18n::t(QStringLiteral("gestao.at_auditoria_desc")));
     aud->setObjectName(QStringLiteral("cartaoAuditoria"));
     connect(saft, &QPushButton::clicked, this, &GestaoWidget::dialogoSaft);
@@ -250,15 +250,13 @@ void GestaoWidget::dialogoAuditoriaAt()
 
 void GestaoWidget::imprimirTextoPre(const QString &titulo, const QString &texto)
 {
-    if (m_db) {
-        for (const ImpressoraInfo &i : m_db->listarImpressorasInfo()) {
-            if (i.ativo && i.por_defeito && i.tipo == QLatin1String("fisica") && !i.destino.trimmed().isEmpty()) {
-                QString erro;
-                if (!PrinterManager::imprimirTalao(i.destino, texto, &erro))
-                    I18n::avisar(this, titulo, erro);
-                return;
-            }
-        }
+    // A default screen printer does not take a ticket: the print dialog then.
+    const DestinoImpressao destino = destinoImpressao();
+    if (destino.tipo == DestinoImpressao::Talao) {
+        QString erro;
+        if (!PrinterManager::imprimirTalao(destino.destino, texto, &erro))
+            I18n::avisar(this, titulo, erro);
+        return;
     }
     QTextDocument doc;
     doc.setHtml(QStringLiteral("<pre style=\"font-family:'Courier New',monospace;font-size:9pt;\">%1</pre>")

@@ -151,8 +151,8 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
                                false))
         return false;
 
-    if (m_novaSerieBotao)
-        m_novaSerieBotao->setEnabled(false);
+    if (btnNovaSerie)
+        btnNovaSerie->setEnabled(false);
     const QVariantMap r = fonte->iniciarNovaSerieQml(escolhidas);
     definirOperador(m_operadorId);
     if (r.value(QStringLiteral("ok")).toBool()) {

@@ -5,7 +5,7 @@
 #include "i18n/I18n.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
-#include "ui/gestao/BotaoMostrarPassword.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 
 #include <QComboBox>
@@ -154,7 +154,7 @@ void GestaoWidget::dialogoCredenciaisAt()
     if (locais) {
         auto *central = new QPushButton(I18n::t(QStringLiteral("fis.at_cred_usar_central")), &dlg);
         central->setObjectName(QStringLiteral("usarCentralAt"));
-        central->setStyleSheet(estiloBotaoSecundarioGestao());
+        central->setStyleSheet(estiloBotao);
         connect(central, &QPushButton::clicked, this, [this, &dlg] {
             if (!m_db->atLimparCredenciaisLocais()) {
                 I18n::avisar(&dlg, dlg.windowTitle(), m_db->ultimoErro());
@@ -170,7 +170,7 @@ void GestaoWidget::dialogoCredenciaisAt()
     guardar->setObjectName(QStringLiteral("guardarAt"));
     auto *cancelar = new QPushButton(I18n::t(QStringLiteral("app.cancelar")), &dlg);
     for (QPushButton *b : {guardar, cancelar}) {
-        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setStyleSheet(estiloBotao);
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }

@@ -297,7 +297,7 @@ void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *
     lay->addWidget(aviso);
     auto *declaracao = new QCheckBox(I18n::t(QStringLiteral("fis.at_ws_anu_declaracao")), &dlg);
     declaracao->setObjectName(QStringLiteral("declaracaoAt"));
-    declaracao->setStyleSheet(estiloCaixasSelecaoGestao());
+    declaracao->setStyleSheet(estiloCaixasSelecaoGestao);
     lay->addWidget(declaracao);
     auto *botoes = botoesOkCancelar(QStringLiteral("fis.at_ws_anular_botao"), &dlg);
     QPushButton *ok = botoes->button(QDialogButtonBox::Ok);

@@ -53,7 +53,7 @@ void GestaoWidget::dialogoSeriesAt()
     auto *certificado = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_config_botao")), &dlg);
     auto *credenciais = new QPushButton(I18n::t(QStringLiteral("fis.at_cred_botao")), &dlg);
     for (QPushButton *b : {certificado, credenciais}) {
-        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setStyleSheet(estiloBotao);
         b->setAutoDefault(false);
         topo->addWidget(b);
     }
@@ -65,7 +65,7 @@ void GestaoWidget::dialogoSeriesAt()
     const QList<SerieAt> series = m_db->listarSeriesAt();
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
-    tabela->setStyleSheet(estiloCaixasSelecaoGestao());
+    tabela->setStyleSheet(estiloCaixasSelecaoGestao);
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
                                        I18n::t(QStringLiteral("fis.at_col_serie")),
                                        I18n::t(QStringLiteral("fis.at_col_posto")),
@@ -105,7 +105,7 @@ void GestaoWidget::dialogoSeriesAt()
         // Row operations: each action carries the row as it was when filled.
         auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), tabela);
         acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        acoes->setStyleSheet(estiloBotaoSecundarioGestao()
+        acoes->setStyleSheet(estiloBotao
                              + QStringLiteral("QPushButton { min-height: 0px; padding: 4px 10px; }"
                                               "QPushButton::menu-indicator { image: none; width: 0; }"));
         acoes->setFixedHeight(38);
@@ -145,7 +145,7 @@ void GestaoWidget::dialogoSeriesAt()
     auto *registarSel = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_reg_sel_botao")), &dlg);
     registarSel->setObjectName(QStringLiteral("registarSeriesSelecionadas"));
     for (QPushButton *b : {consultarTodas, registarSel}) {
-        b->setStyleSheet(estiloBotaoSecundarioGestao());
+        b->setStyleSheet(estiloBotao);
         b->setAutoDefault(false);
         baixo->addWidget(b);
     }

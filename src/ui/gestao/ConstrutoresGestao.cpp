@@ -1,0 +1,250 @@
+#include "ui/gestao/ConstrutoresGestao.h"
+
+#include "fiscal/AppFiscal.h"
+#include "ui/CoresTema.h"
+#include "ui/gestao/BotaoMarcavel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSizePolicy>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kEstiloRotuloLivre = QStringLiteral("background: transparent; border: none;");
+
+QLabel *rotuloCartao(const QString &texto, const QString &estilo)
+{
+    auto *l = new QLabel(texto);
+    l->setTextFormat(Qt::PlainText);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->setStyleSheet(estilo + kEstiloRotuloLivre);
+    return l;
+}
+
+} // namespace
+
+CartaoNav criarCartaoNav(const QString &icone, const QString &titulo, const QString &subtitulo)
+{
+    CartaoNav c;
+    c.botao = new QPushButton;
+    c.botao->setCursor(Qt::PointingHandCursor);
+    c.botao->setFocusPolicy(Qt::NoFocus);
+    c.botao->setMinimumHeight(110);
+    c.botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    c.botao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px;"
+        " text-align: left; min-height: 108px; }"
+        "QPushButton:hover { border-color: " COR_AMBAR "; background: " COR_CARTAO_NAV_REALCE "; }"
+        "QPushButton:pressed { background: " COR_CARTAO_NAV_PREMIDO "; }"));
+    auto *h = new QHBoxLayout(c.botao);
+    h->setContentsMargins(18, 14, 18, 14);
+    h->setSpacing(14);
+    QLabel *icon = rotuloCartao(icone, QStringLiteral("font-size: 30px; "));
+    h->addWidget(icon, 0, Qt::AlignTop);
+    auto *v = new QVBoxLayout;
+    v->setSpacing(4);
+    c.titulo = rotuloCartao(titulo, QStringLiteral("color: " COR_CINZA_100 "; font-size: 15px; font-weight: bold; "));
+    c.subtitulo = rotuloCartao(subtitulo, QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px; "));
+    c.subtitulo->setWordWrap(true);
+    v->addWidget(c.titulo);
+    v->addWidget(c.subtitulo);
+    v->addStretch(1);
+    h->addLayout(v, 1);
+    QLabel *chevron = rotuloCartao(QStringLiteral("\u203A"), QStringLiteral("color: " COR_CINZA_500 "; font-size: 26px; "));
+    h->addWidget(chevron, 0, Qt::AlignVCenter);
+    return c;
+}
+
+CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &titulo)
+{
+    CabecalhoSecao c;
+    c.barra = new QWidget;
+    c.barra->setObjectName(QStringLiteral("cabSecaoNav"));
+    c.barra->setAttribute(Qt::WA_StyledBackground, true);
+    // By object name, so the bar's style does not reach its children.
+    c.barra->setStyleSheet(QStringLiteral("#cabSecaoNav { background: " COR_FUNDO_BARRA "; border-bottom: 1px solid "
+                                          COR_CINZA_800 "; }"));
+    auto *h = new QHBoxLayout(c.barra);
+    h->setContentsMargins(20, 10, 20, 10);
+    h->setSpacing(12);
+    c.botaoVoltar = new QPushButton(textoVoltar);
+    c.botaoVoltar->setCursor(Qt::PointingHandCursor);
+    c.botaoVoltar->setFixedHeight(44);
+    c.botaoVoltar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
+        "; border-radius: 6px; font-size: 13px; padding: 0 16px; min-height: 42px; max-height: 42px; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }"));
+    c.titulo = new QLabel(titulo);
+    c.titulo->setTextFormat(Qt::PlainText);
+    c.titulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 16px; font-weight: bold; ")
+                            + kEstiloRotuloLivre);
+    h->addWidget(c.botaoVoltar);
+    h->addWidget(c.titulo);
+    h->addStretch(1);
+    return c;
+}
+
+QPushButton *criarBotaoNavegacao(const QString &texto)
+{
+    auto *b = new BotaoMarcavel(texto);
+    b->setFixedHeight(44);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
+        "; border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 42px; max-height: 42px; }"
+        "QPushButton:hover { background: " COR_CINZA_700 "; }"
+        "QPushButton:checked { background: " COR_AMBAR_MARCADO "; border: 1px solid " COR_AMBAR "; color: " COR_CINZA_100
+        "; font-weight: bold; }"));
+    return b;
+}
+
+QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const QString &descricao)
+{
+    // A push button does not wrap its text: the title and the description are
+    // labels inside it, so a long description wraps instead of being cut.
+    auto *b = new QPushButton;
+    auto *v = new QVBoxLayout(b);
+    v->setContentsMargins(20, 16, 20, 16);
+    v->setSpacing(4);
+    auto *t = new QLabel;
+    auto *d = new QLabel;
+    t->setObjectName(QStringLiteral("cartaoTitulo"));
+    d->setObjectName(QStringLiteral("cartaoDescricao"));
+    d->setWordWrap(true);
+    for (QLabel *l : {t, d}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0; color: " COR_CINZA_100 ";"));
+    }
+    t->setStyleSheet(t->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: bold;"));
+    d->setStyleSheet(d->styleSheet() + QStringLiteral(" font-size: 13px; color: " COR_CINZA_300 ";"));
+    v->addWidget(t);
+    v->addWidget(d);
+    v->addStretch(1);
+    b->setMinimumHeight(110);
+    b->setMinimumWidth(300);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; color: " COR_CINZA_100 "; "
+        "font-size: 15px; font-weight: bold; text-align: left; padding: 16px 20px; min-height: 110px; }"
+        "QPushButton:hover { background: " COR_CARTAO_REALCE "; border-color: " COR_AMBAR "; }"
+        "QPushButton:disabled { color: " COR_CINZA_500 "; border-color: " COR_CARTAO_APAGADO "; }"));
+    retextarBotaoCartao(b, icone, titulo, descricao);
+    return b;
+}
+
+void retextarBotaoCartao(QPushButton *cartao, const QString &icone, const QString &titulo, const QString &descricao)
+{
+    if (!cartao)
+        return;
+    cartao->setAccessibleName(icone + QStringLiteral("  ") + titulo + QLatin1Char('\n') + descricao);
+    if (auto *t = cartao->findChild<QLabel *>(QStringLiteral("cartaoTitulo")))
+        t->setText(icone + QStringLiteral("  ") + titulo);
+    if (auto *d = cartao->findChild<QLabel *>(QStringLiteral("cartaoDescricao")))
+        d->setText(descricao);
+}
+
+QString formatarMoeda(double valor)
+{
+    static const QLocale local = [] {
+        QLocale l(QLocale::Portuguese, QLocale::Portugal);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    static const QString grupo = QLocale(QLocale::Portuguese, QLocale::Portugal).groupSeparator();
+    // Below half a cent is nothing, not "-0,00".
+    if (qAbs(valor) < 0.005)
+        valor = 0.0;
+    // The locale's digits and decimal comma; the groups are put in here: this
+    // Qt groups 1234567 as "1234 567". Portuguese groups by three from five
+    // digits on (1234,50 but 12 345,00 and 1 234 567,89).
+    QString n = local.toString(valor, 'f', 2);
+    const int inicio = n.startsWith(local.negativeSign()) ? int(local.negativeSign().size()) : 0;
+    int fim = int(n.indexOf(local.decimalPoint()));
+    if (fim < 0)
+        fim = int(n.size());
+    if (fim - inicio >= 5)
+        for (int i = fim - 3; i > inicio; i -= 3)
+            n.insert(i, grupo);
+    return AppFiscal::moeda() + n;
+}
+
+QString normalizarMatricula(const QString &matricula)
+{
+    static const QRegularExpression fora(QStringLiteral("[^A-Z0-9]"));
+    const QString m = matricula.toUpper().remove(fora);
+    if (m.size() != 6)
+        return QString();
+    bool letras = false;
+    bool digitos = false;
+    QStringList pares;
+    for (int i = 0; i < 6; i += 2) {
+        const QChar a = m.at(i);
+        const QChar b = m.at(i + 1);
+        if (a.isLetter() && b.isLetter())
+            letras = true;
+        else if (a.isDigit() && b.isDigit())
+            digitos = true;
+        else
+            return QString();
+        pares << m.mid(i, 2);
+    }
+    return letras && digitos ? pares.join(QLatin1Char('-')) : QString();
+}
+
+QIcon iconeEmoji(const QString &emoji)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f = p.font();
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, emoji);
+    p.end();
+    return QIcon(pm);
+}
+
+void alternarVisibilidadePassword(QLineEdit *campo, QAction *acao)
+{
+    if (!campo || !acao)
+        return;
+    if (campo->echoMode() == QLineEdit::Password) {
+        campo->setEchoMode(QLineEdit::Normal);
+        acao->setIcon(iconeEmoji(QStringLiteral("\U0001F648")));
+    } else {
+        campo->setEchoMode(QLineEdit::Password);
+        acao->setIcon(iconeEmoji(QStringLiteral("\U0001F441")));
+    }
+}
+
+void adicionarBotaoMostrarPassword(QLineEdit *campo)
+{
+    if (!campo)
+        return;
+    QAction *acao = campo->addAction(iconeEmoji(QStringLiteral("\U0001F441")), QLineEdit::TrailingPosition);
+    acao->setToolTip(QStringLiteral("Mostrar / esconder"));
+    QObject::connect(acao, &QAction::triggered, campo, [campo, acao] { alternarVisibilidadePassword(campo, acao); });
+}
+
+bool AlturaPorLarguraFiltro::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show && event->type() != QEvent::Resize)
+        return false;
+    auto *l = qobject_cast<QLabel *>(watched);
+    if (!l)
+        return false;
+    const int h = l->heightForWidth(l->width());
+    if (h > 0 && h != l->minimumHeight())
+        l->setMinimumHeight(h);
+    return false;
+}

@@ -1,0 +1,278 @@
+// The one rounding rule of documents: each line's total is rounded to cents
+// as printed; per VAT rate base + VAT = that rate's line totals; the document's
+// net, VAT and gross are their sums. For a sale, its table consultation and its
+// credit note, the stored columns, the receipt's VAT summary, the QR code's
+// VAT and total fields and the SAF-T totals all tell the same amounts.
+#include "SaftTeste.h"
+
+#include "FiscalTeste.h"
+
+#include "comanda/RegrasComanda.h"
+#include "export/SaftResultado.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/DadosRecibo.h"
+#include "pagamento/Parcela.h"
+
+using namespace saftteste;
+
+namespace {
+
+const int kOperador = 7;
+
+// "0.85x2.17@23-0.09" (price x quantity @ rate, discount amount) or
+// "1.25x1@23%10" (discount percentage); lines joined by ";".
+QList<ItemComanda> lerLinhas(const QString &texto)
+{
+    QList<ItemComanda> r;
+    int n = 0;
+    for (const QString &l : texto.split(QLatin1Char(';'))) {
+        static const QRegularExpression forma(
+            QStringLiteral("^([0-9.]+)x([0-9.]+)@([0-9.]+)(?:-([0-9.]+))?(?:%([0-9.]+))?$"));
+        const QRegularExpressionMatch m = forma.match(l.trimmed());
+        if (!m.hasMatch()) {
+            qWarning("linha ilegível: %s", qPrintable(l));
+            continue;
+        }
+        ItemComanda it = itemTeste(0, QStringLiteral("L%1").arg(++n), m.captured(1).toDouble(),
+                                   m.captured(2).toDouble(), m.captured(3).toDouble());
+        it.desconto_val = m.captured(4).toDouble();
+        it.desconto_pct = m.captured(5).toDouble();
+        if (it.iva == 0.0) {
+            it.codigo = QStringLiteral("SDR");
+            it.iva_isencao = QStringLiteral("M07");
+        }
+        r << it;
+    }
+    return r;
+}
+
+qint64 cent(double v)
+{
+    return std::llround(v * 100.0);
+}
+
+// "23:0.24:0.06;13:..." from a summary.
+QString textoResumo(const QList<ResumoIvaTaxa> &resumo)
+{
+    QStringList r;
+    for (const ResumoIvaTaxa &e : resumo)
+        r << QStringLiteral("%1:%2:%3").arg(e.taxa).arg(e.base, 0, 'f', 2).arg(e.iva, 0, 'f', 2);
+    return r.join(QLatin1Char(';'));
+}
+
+QMap<QString, QString> camposQr(const QString &qr)
+{
+    QMap<QString, QString> m;
+    for (const QString &c : qr.split(QLatin1Char('*')))
+        m.insert(c.section(QLatin1Char(':'), 0, 0), c.section(QLatin1Char(':'), 1));
+    return m;
+}
+
+bool prepararLoja(BdTeste &t)
+{
+    DatabaseManager &db = t.db();
+    return abrirSeries(t, QDate::currentDate().year()) && empresaTeste(t)
+        && db.configSet(QStringLiteral("loja_nome_fiscal"), QStringLiteral("Tarvelo, Lda"))
+        && db.configSet(QStringLiteral("loja_morada"), QStringLiteral("Rua Direita, 1"))
+        && db.configSet(QStringLiteral("loja_localidade"), QStringLiteral("Lisboa"))
+        && db.configSet(QStringLiteral("loja_cp"), QStringLiteral("1000-001")) && abrirCaixaTeste(t, kOperador, 100);
+}
+
+const No *documentoSaft(const No &raiz, const QString &grupo, const QString &elemento, const QString &chave,
+                        const QString &numero)
+{
+    const No *g = raiz.filho("SourceDocuments") ? raiz.filho("SourceDocuments")->filho(grupo) : nullptr;
+    if (!g)
+        return nullptr;
+    for (const No *d : g->todos(elemento))
+        if (d->txt(chave) == numero)
+            return d;
+    return nullptr;
+}
+
+// Stored totals of one row as "gross|net|VAT" in cents.
+QString totaisGravados(BdTeste &t, const QString &tabela, qint64 id)
+{
+    QSqlQuery q(t.db().ligacao());
+    q.prepare(QStringLiteral("SELECT tot_valor, tot_liquido, tot_iva FROM %1 WHERE id = ?").arg(tabela));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("sem linha");
+    return QStringLiteral("%1|%2|%3").arg(cent(q.value(0).toDouble())).arg(cent(q.value(1).toDouble()))
+        .arg(cent(q.value(2).toDouble()));
+}
+
+QString totaisSaft(const No *d)
+{
+    if (!d || !d->filho("DocumentTotals"))
+        return QStringLiteral("sem documento");
+    const No *t = d->filho("DocumentTotals");
+    return QStringLiteral("%1|%2|%3").arg(cent(t->txt("GrossTotal").toDouble())).arg(cent(t->txt("NetTotal").toDouble()))
+        .arg(cent(t->txt("TaxPayable").toDouble()));
+}
+
+} // namespace
+
+class TstTotaisDocumentos : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void documentos_data();
+    void documentos();
+    void documentoAntigoGuardaValores();
+
+private:
+    std::unique_ptr<ChaveTeste> m_chave;
+};
+
+void TstTotaisDocumentos::initTestCase()
+{
+    m_chave = std::make_unique<ChaveTeste>();
+    QVERIFY(m_chave->valida());
+}
+
+void TstTotaisDocumentos::documentos_data()
+{
+    QTest::addColumn<QString>("linhas");
+    QTest::addColumn<double>("descontoConta"); // a whole-order amount spread over the lines
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("base");
+    QTest::addColumn<double>("iva");
+    QTest::addColumn<QString>("taxas");
+    QTest::newRow("três linhas de 0,10") << "0.10x1@23;0.10x1@23;0.10x1@23" << 0.0 << 0.30 << 0.24 << 0.06
+                                         << "23:0.24:0.06";
+    // 2.17 kg x 0.85 - 0.09 = 1.7545: printed and summed as 1.75.
+    QTest::newRow("pesadas com desconto") << "0.85x2.17@23-0.09;0.85x2.17@23-0.09" << 0.0 << 3.50 << 2.85 << 0.65
+                                          << "23:2.85:0.65";
+    // 0.447 and 0.487 are rounded per rate: 0.45 + 0.49, not 0.93 over the lines.
+    QTest::newRow("taxas mistas") << "0.55x1@23;0.55x1@13" << 0.0 << 1.10 << 0.94 << 0.16 << "13:0.49:0.06;23:0.45:0.10";
+    QTest::newRow("pesadas a 6 e 13%") << "3.99x0.347@6;2.49x1.234@13" << 0.0 << 4.45 << 4.02 << 0.43
+                                        << "6:1.30:0.08;13:2.72:0.35";
+    QTest::newRow("desconto de linha em %") << "1.25x1@23%10" << 0.0 << 1.12 << 0.91 << 0.21 << "23:0.91:0.21";
+    QTest::newRow("desconto na conta") << "10x1@23;10x1@23;10x1@23" << 10.0 << 20.00 << 16.26 << 3.74
+                                       << "23:16.26:3.74";
+    QTest::newRow("depósito") << "1x1@23;0.10x3@0" << 0.0 << 1.30 << 1.11 << 0.19 << "0:0.30:0.00;23:0.81:0.19";
+}
+
+void TstTotaisDocumentos::documentos()
+{
+    QFETCH(QString, linhas);
+    QFETCH(double, descontoConta);
+    QFETCH(double, total);
+    QFETCH(double, base);
+    QFETCH(double, iva);
+    QFETCH(QString, taxas);
+    BdTeste t;
+    QVERIFY(prepararLoja(t));
+    DatabaseManager &db = t.db();
+    QList<ItemComanda> itens = lerLinhas(linhas);
+    if (descontoConta > 0.0)
+        QVERIFY(repartirDescontoValor(itens, descontoConta));
+    const QString esperado = QStringLiteral("%1|%2|%3").arg(cent(total)).arg(cent(base)).arg(cent(iva));
+    const QString esperadoNc = QStringLiteral("%1|%2|%3").arg(-cent(total)).arg(-cent(base)).arg(-cent(iva));
+
+    const ResultadoVenda cm = db.registarConsulta(itens, 3, QStringLiteral("Mesa 3"), kOperador, 0);
+    QVERIFY2(cm.ok, qPrintable(cm.erro));
+    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{"cash", total, total}}, kOperador, {}, {}, {}, {},
+                                                  {}, {}, QStringLiteral("FR"));
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    QCOMPARE(v.total, total);
+    const ResultadoNotaCredito nc = db.emitirNotaCredito(int(v.doc_id), "erro_preco", QString(), kOperador);
+    QVERIFY2(nc.ok, qPrintable(nc.erro));
+
+    // Stored: the columns, the VAT slots and the lines.
+    QCOMPARE(totaisGravados(t, "docs", v.doc_id), esperado);
+    QCOMPARE(totaisGravados(t, "consultas", cm.doc_id), esperado);
+    QCOMPARE(totaisGravados(t, "docs", nc.nc_id), esperadoNc);
+    QCOMPARE(cent(t.valor(QStringLiteral("SELECT SUM(valor) FROM doc_linhas WHERE doc_id = %1").arg(v.doc_id)).toDouble()),
+             cent(total));
+    QCOMPARE(cent(t.valor(QStringLiteral("SELECT SUM(valor) FROM consulta_linhas WHERE consulta_id = %1").arg(cm.doc_id))
+                      .toDouble()),
+             cent(total));
+    QStringList lugares;
+    QSqlQuery q(db.ligacao());
+    QVERIFY(q.exec(QStringLiteral("SELECT suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, suj_taxa3, "
+                                  "suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4 FROM docs WHERE id = %1")
+                       .arg(v.doc_id)));
+    QVERIFY(q.next());
+    for (int i = 0; i < 4; ++i)
+        if (q.value(3 * i + 1).toDouble() != 0.0)
+            lugares << QStringLiteral("%1:%2:%3").arg(q.value(3 * i).toDouble()).arg(q.value(3 * i + 1).toDouble(), 0, 'f', 2)
+                         .arg(q.value(3 * i + 2).toDouble(), 0, 'f', 2);
+    QCOMPARE(lugares.join(';'), taxas);
+
+    // The receipt: its VAT summary and the QR code's VAT and total.
+    const DadosRecibo recibo = prepararDadosRecibo(&db, QStringLiteral("Mesa 3"), QStringLiteral("Op"), itens, v);
+    QCOMPARE(textoResumo(recibo.resumoIva), taxas);
+    const QMap<QString, QString> qr = camposQr(recibo.textoQr);
+    QCOMPARE(qr.value("N"), QString::number(iva, 'f', 2));
+    QCOMPARE(qr.value("O"), QString::number(total, 'f', 2));
+
+    // SAF-T: the sale, the credit note and the consultation.
+    const SaftResultado s = db.saftGerar(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1));
+    QVERIFY2(s.ok, qPrintable(s.erro));
+    No raiz;
+    QString erro;
+    QVERIFY2(lerXml(s.xml, raiz, erro), qPrintable(erro));
+    const QString numeroFr = QStringLiteral("FR %1/%2").arg(v.doc_serie).arg(v.numero);
+    const QString numeroCm = QStringLiteral("CM %1/%2").arg(cm.doc_serie).arg(cm.numero);
+    QCOMPARE(totaisSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", numeroFr)), esperado);
+    QCOMPARE(totaisSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", nc.ref)), esperado);
+    QCOMPARE(totaisSaft(documentoSaft(raiz, "WorkingDocuments", "WorkDocument", "DocumentNumber", numeroCm)), esperado);
+    for (const QString &a : s.avisos)
+        QVERIFY2(!a.contains(QStringLiteral("difere do total gravado")), qPrintable(a));
+    QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", v.doc_serie), 1);
+}
+
+// A document stored before the rule keeps its totals and its signature: its
+// credit note and the SAF-T carry what it stored, and the chain goes on.
+void TstTotaisDocumentos::documentoAntigoGuardaValores()
+{
+    BdTeste t;
+    QVERIFY(prepararLoja(t));
+    DatabaseManager &db = t.db();
+    const QList<ItemComanda> pesadas = lerLinhas("0.85x2.17@23-0.09;0.85x2.17@23-0.09");
+    const ResultadoVenda primeira = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                         {}, {}, {}, {}, QStringLiteral("FR"));
+    QVERIFY2(primeira.ok, qPrintable(primeira.erro));
+    // As the earlier rule stored it: the gross of the unrounded lines, signed over.
+    const QByteArray assinatura = FiscalManager::assinarDocumento({}, QDate::currentDate().toString(Qt::ISODate),
+                                                                  QDate::currentDate().toString(Qt::ISODate), "12:00:00",
+                                                                  "FR", primeira.doc_serie, 1, 3.51)
+                                      .key_bin;
+    QVERIFY(!assinatura.isEmpty());
+    QSqlQuery q(db.ligacao());
+    q.prepare("UPDATE docs SET tot_valor = 3.51, tot_liquido = 2.85, tot_material = 2.85, tot_iva = 0.66, "
+              "suj_iva1 = 0.66, h_doc = '12:00:00', key_bin = ?, key_chrs = ? WHERE id = ?");
+    q.addBindValue(assinatura);
+    q.addBindValue(FiscalManager::caracteresAssinatura(assinatura));
+    q.addBindValue(primeira.doc_id);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+    const ResultadoVenda segunda = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                        {}, {}, {}, {}, QStringLiteral("FR"));
+    QVERIFY2(segunda.ok, qPrintable(segunda.erro));
+    QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", primeira.doc_serie), 2);
+    QCOMPARE(totaisGravados(t, "docs", primeira.doc_id), QStringLiteral("351|285|66"));
+    QCOMPARE(totaisGravados(t, "docs", segunda.doc_id), QStringLiteral("350|285|65"));
+
+    const ResultadoNotaCredito nc = db.emitirNotaCredito(int(primeira.doc_id), "erro_preco", QString(), kOperador);
+    QVERIFY2(nc.ok, qPrintable(nc.erro));
+    QCOMPARE(totaisGravados(t, "docs", nc.nc_id), QStringLiteral("-351|-285|-66"));
+
+    const SaftResultado s = db.saftGerar(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1));
+    QVERIFY2(s.ok, qPrintable(s.erro));
+    No raiz;
+    QString erro;
+    QVERIFY2(lerXml(s.xml, raiz, erro), qPrintable(erro));
+    const QString numero = QStringLiteral("FR %1/1").arg(primeira.doc_serie);
+    const No *d = documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", numero);
+    QVERIFY(d);
+    QCOMPARE(d->txt("Hash").toLatin1(), assinatura.toBase64());
+    // Its gross as stored; the net of its printed lines (2 x 1.75 at 23 %).
+    QCOMPARE(totaisSaft(d), QStringLiteral("351|285|66"));
+}
+
+QTEST_MAIN(TstTotaisDocumentos)
+#include "tst_totaisdocumentos.moc"
