@@ -348,7 +348,8 @@ void TstEtiquetasPintura::pdfNaoDeixaFicheiroParcial()
     QVERIFY(antigo.open(QIODevice::ReadOnly));
     QCOMPARE(antigo.readAll(), QByteArray("antigo"));
     antigo.close();
-    QVERIFY(!gravarPdfEtiquetas(dir.filePath("nao/existe/x.pdf"), etiquetas(1), modelosEtiquetaEmbutidos().at(0),
+    // A folder that cannot be made (a file stands in its place).
+    QVERIFY(!gravarPdfEtiquetas(dir.filePath("etiquetas.pdf/x.pdf"), etiquetas(1), modelosEtiquetaEmbutidos().at(0),
                                 OpcoesEtiqueta(), 0, &erro));
     QCOMPARE(erro, QString("Não foi possível iniciar a impressão."));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"etiquetas.pdf"}));
