@@ -4,6 +4,7 @@
 #include "operadores/LimitadorTentativas.h"
 
 #include "db/DbSchema.h"
+#include "db/ErroSql.h"
 #include "db/PermissoesFicheiro.h"
 
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPair>
 #include <QLoggingCategory>
 #include <QSqlError>
+#include <QSqlQuery>
 
 DatabaseManager::DatabaseManager(QObject *parent, const QString &nomeLigacao)
     : QObject(parent)
@@ -113,6 +115,14 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
     } else {
         ok = db_provisionarSchemaSeVazio(m_db, caminho, &erro, limparIncompleto);
         ok = db_autoMigrarSqlite(m_db, ok ? &erro : nullptr) && ok;
+        // A shop made here waits for the first-run wizard, at this start and
+        // every later one, until the wizard finishes; a database from an older
+        // version without the key is taken as set up (the branch above).
+        QSqlQuery q(m_db);
+        if (ok && !q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '0')"))) {
+            erro = textoErroSql(q);
+            ok = false;
+        }
     }
     // The WAL companions exist only now.
     db_permissoesEmUso(caminho);

@@ -942,7 +942,7 @@ const LinhaTraducao linhas[] = {
     {"etq.adicionar", "Adicionar artigos", "Add items", "Artikelen toevoegen"},
     {"etq.adicionar_codigo", "Adicionar", "Add", "Toevoegen"},
     {"etq.adicionar_familias", "Adicionar artigos", "Add items", "Artikelen toevoegen"},
-    {"etq.adicionar_todos", "＋ Adicionar todos os resultados", "＋ Add all results", "＋ Alle resultaten toevoegen"},
+    {"etq.adicionar_todos", "+ Adicionar todos os resultados", "+ Add all results", "+ Alle resultaten toevoegen"},
     {"etq.ajuda_android",
      "No Android, as etiquetas saem numa impressora térmica de rede ou Bluetooth (ZPL ou TSPL).",
      "On Android, labels are printed on a network or Bluetooth thermal printer (ZPL or TSPL).",

@@ -853,7 +853,7 @@ const LinhaTraducao linhas[] = {
      "Deze werkplek is een Terminal — de documenten staan op de Server. Exporteer de SAF-T op de Server."},
 
     // ---- gestao: barcodes and deletions ----
-    {"gestao.barcodes_adicionar", "＋ Adicionar código", "＋ Add code", "＋ Code toevoegen"},
+    {"gestao.barcodes_adicionar", "+ Adicionar código", "+ Add code", "+ Code toevoegen"},
     {"gestao.barcodes_auto", "automático", "automatic", "automatisch"},
     {"gestao.barcodes_campo_codigo", "Código de barras:", "Barcode:", "Barcode:"},
     {"gestao.barcodes_campo_preco", "Preço:", "Price:", "Prijs:"},
@@ -1252,7 +1252,7 @@ const LinhaTraducao linhas[] = {
     {"tabelas.titulo", "📋  Tabelas", "📋  Catalogue", "📋  Stamgegevens"},
 
     // ---- grupos: option-group editor ----
-    {"grupos.adicionar_opcao", "＋ Adicionar opção", "＋ Add option", "＋ Optie toevoegen"},
+    {"grupos.adicionar_opcao", "+ Adicionar opção", "+ Add option", "+ Optie toevoegen"},
     {"grupos.campo_max", "Máximo:", "Maximum:", "Maximum:"},
     {"grupos.campo_min", "Mínimo:", "Minimum:", "Minimum:"},
     {"grupos.campo_nome", "Nome:", "Name:", "Naam:"},
@@ -1288,7 +1288,7 @@ const LinhaTraducao linhas[] = {
     {"grupos.escolha_max", "Até :max", "Up to :max", "Tot :max"},
     {"grupos.escolha_min_max", "Escolher :min a :max", "Choose :min to :max", "Kies :min tot :max"},
     {"grupos.n_artigos", ":n artigo(s)", ":n item(s)", ":n artikel(en)"},
-    {"grupos.novo", "＋ Novo grupo", "＋ New group", "＋ Nieuwe groep"},
+    {"grupos.novo", "+ Novo grupo", "+ New group", "+ Nieuwe groep"},
     {"grupos.novo_titulo", "Novo grupo de opções", "New option group", "Nieuwe optiegroep"},
     {"grupos.remover_opcao", "－ Remover opção", "－ Remove option", "－ Optie verwijderen"},
     {"grupos.selecionar", "Seleciona primeiro um grupo.", "Select a group first.", "Selecteer eerst een groep."},

@@ -20,11 +20,14 @@
 #include "ui/mesas/MesasWidget.h"
 #include "ui/pagamento/PagamentoWidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -39,22 +42,51 @@
 
 namespace {
 
+// The window's style sheet names only the window: the pages and the dialogs
+// style what they own, so that no rule of one screen changes the sizes or
+// backgrounds of another. The dark colours and the font are the program's
+// palette and font, which every widget starts from and which change no size.
+// Message boxes shown over the window are the window's: their buttons are
+// pressed with a finger.
 const QString kEstiloJanela = QStringLiteral(
-    "QMainWindow, QWidget { background: " COR_FUNDO_JANELA "; color: " COR_TEXTO ";"
-    " font-family: \"Segoe UI\", Arial, sans-serif; font-size: 14px; }"
-    "QPushButton { background: " COR_FUNDO_PAINEL "; border: 2px solid " COR_AZUL_BORDA
-    "; border-radius: 8px; padding: 10px 16px;"
-    " font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background: " COR_AZUL_BORDA "; border-color: " COR_CARMIM "; }"
-    "QPushButton:pressed { background: " COR_CARMIM "; color: white; }"
-    "QLabel[class=\"titulo\"] { font-size: 22px; font-weight: bold; color: " COR_CARMIM "; }"
-    "QListWidget { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA "; border-radius: 6px; }"
-    "QListWidget::item { padding: 10px; border-bottom: 1px solid " COR_AZUL_BORDA "; }"
-    "QListWidget::item:selected { background: " COR_AZUL_BORDA "; color: white; }"
-    "QLineEdit { background: " COR_FUNDO_PAINEL "; border: 2px solid " COR_AZUL_BORDA
-    "; border-radius: 6px; padding: 8px;"
-    " font-size: 16px; }"
-    "QLineEdit:focus { border-color: " COR_CARMIM "; }");
+    "MainWindow { background: " COR_FUNDO_JANELA "; }"
+    "MainWindow QMessageBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; }"
+    "MainWindow QMessageBox QPushButton { background: " COR_FUNDO_PAINEL "; color: " COR_TEXTO ";"
+    " border: 2px solid " COR_AZUL_BORDA "; border-radius: 8px; padding: 0;"
+    " min-height: 40px; min-width: 96px; }"
+    "MainWindow QMessageBox QPushButton:hover { background: " COR_AZUL_BORDA "; border-color: " COR_CARMIM "; }"
+    "MainWindow QMessageBox QPushButton:pressed { background: " COR_CARMIM "; color: " COR_BRANCO "; }");
+
+void aplicarTemaPrograma()
+{
+    QPalette p = QApplication::palette();
+    const auto cor = [](const char *nome) { return QColor(QLatin1String(nome)); };
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Window, cor(COR_FUNDO_JANELA));
+        p.setColor(g, QPalette::WindowText, cor(COR_TEXTO));
+        p.setColor(g, QPalette::Base, cor(COR_FUNDO_PAINEL));
+        p.setColor(g, QPalette::AlternateBase, cor(COR_FUNDO_JANELA));
+        p.setColor(g, QPalette::Text, cor(COR_TEXTO));
+        p.setColor(g, QPalette::PlaceholderText, cor(COR_CINZA_500));
+        p.setColor(g, QPalette::Button, cor(COR_FUNDO_PAINEL));
+        p.setColor(g, QPalette::ButtonText, cor(COR_TEXTO));
+        p.setColor(g, QPalette::Highlight, cor(COR_AZUL_BORDA));
+        p.setColor(g, QPalette::HighlightedText, cor(COR_BRANCO));
+        p.setColor(g, QPalette::ToolTipBase, cor(COR_FUNDO_PAINEL));
+        p.setColor(g, QPalette::ToolTipText, cor(COR_TEXTO));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, cor(COR_FUNDO_JANELA));
+    p.setColor(QPalette::Disabled, QPalette::Base, cor(COR_FUNDO_PAINEL));
+    p.setColor(QPalette::Disabled, QPalette::Button, cor(COR_FUNDO_PAINEL));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, cor(COR_CINZA_500));
+    p.setColor(QPalette::Disabled, QPalette::Text, cor(COR_CINZA_500));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, cor(COR_CINZA_500));
+    QApplication::setPalette(p);
+    QFont f = QApplication::font();
+    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("sans-serif")});
+    f.setPixelSize(14);
+    QApplication::setFont(f);
+}
 
 const QString kSyncCinzento = QStringLiteral(
     "QPushButton { background: transparent; color: " COR_CINZA_400 "; border: 1px solid " COR_CINZA_700
@@ -153,6 +185,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     , db(db)
 {
     setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+    aplicarTemaPrograma();
     setStyleSheet(kEstiloJanela);
 
     auto *centro = new QWidget(this);
@@ -164,6 +197,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     pilha = new QStackedWidget;
     pilha->setObjectName(QStringLiteral("pilha"));
     auto *area = new QScrollArea(centro);
+    area->setObjectName(QStringLiteral("areaPaginas"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -334,7 +368,7 @@ QWidget *MainWindow::construirCabecalho()
     operadorBotao->setMaximumWidth(260);
     operadorBotao->setStyleSheet(QStringLiteral(
         "QPushButton { font-size: 14px; font-weight: bold; color: " COR_AMBAR "; background: transparent;"
-        " border: 1px solid " COR_CINZA_700 "; border-radius: 6px; padding: 4px 10px; min-height: 0; }"
+        " border: 1px solid " COR_CINZA_700 "; border-radius: 6px; padding: 4px 10px; min-height: 34px; max-height: 34px; }"
         "QPushButton:hover { border-color: " COR_AMBAR "; background: " COR_CINZA_800 "; }"
         "QPushButton:pressed { background: " COR_CINZA_700 "; }"));
     operadorBotao->hide();
@@ -350,13 +384,13 @@ QWidget *MainWindow::construirCabecalho()
 
     sairBotao = new QPushButton(I18n::t(QStringLiteral("header.sair")), barra);
     sairBotao->setObjectName(QStringLiteral("sairBotao"));
-    sairBotao->setFixedSize(80, 34);
+    sairBotao->setFixedSize(80, 44); // a finger's height, inside the 52-px bar
     sairBotao->setCursor(Qt::PointingHandCursor);
     sairBotao->setFocusPolicy(Qt::NoFocus);
     sairBotao->setStyleSheet(QStringLiteral(
         "QPushButton { background: " COR_VERMELHO_FUNDO "; border: 1px solid " COR_VERMELHO_ESCURO "; color: "
         COR_VERMELHO "; border-radius: 6px;"
-        " font-size: 12px; padding: 0; min-width: 78px; max-width: 78px; min-height: 32px; max-height: 32px; }"
+        " font-size: 12px; padding: 0; min-width: 78px; max-width: 78px; min-height: 42px; max-height: 42px; }"
         "QPushButton:hover { background: " COR_VERMELHO_ESCURO "; color: white; }"));
     l->addWidget(sairBotao);
 
@@ -564,7 +598,7 @@ void MainWindow::modoVendaMudou()
 
 void MainWindow::atualizarRelogio()
 {
-    relogioLabel->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    relogioLabel->setText(Relogio::agora().time().toString(QStringLiteral("HH:mm:ss")));
     atualizarBotaoSync();
     atualizarBadgeRede();
 }

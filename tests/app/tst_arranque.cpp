@@ -106,10 +106,10 @@ void TstArranque::arranqueNormal()
         QCOMPARE(l.obter(), TrincoFicheiro::Resultado::Obtido);
     }
 
-    // The wizard was not completed; the next open marks the shop as set up.
+    // The wizard was not completed: it comes back at the next start.
     Registo r2;
     QCOMPARE(executarArranque(caixas(r2)), 0);
-    QCOMPARE(r2.assistente, 0);
+    QCOMPARE(r2.assistente, 1);
 }
 
 void TstArranque::segundaCopia()

@@ -49,7 +49,7 @@ void TstDatabaseManager::novaBaseFicaConfigurada()
     QCOMPARE(t.valor("PRAGMA foreign_keys").toInt(), 0);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), int(MIGRACOES_N));
     // A new database waits for the first-run wizard.
-    QCOMPARE(t.valor("SELECT COUNT(*) FROM config WHERE chave='setup_concluido'").toInt(), 0);
+    QCOMPARE(t.valor("SELECT valor FROM config WHERE chave='setup_concluido'").toString(), QStringLiteral("0"));
 }
 
 void TstDatabaseManager::segundaAberturaNaoMigra()
@@ -71,7 +71,8 @@ void TstDatabaseManager::setupConcluido_data()
 {
     QTest::addColumn<QString>("antes");
     QTest::addColumn<QString>("depois");
-    QTest::newRow("sem linha") << QString() << QStringLiteral("1");
+    // A database of an older version, made before the key was written.
+    QTest::newRow("base antiga sem linha") << QString() << QStringLiteral("1");
     QTest::newRow("zero fica") << QStringLiteral("0") << QStringLiteral("0");
     QTest::newRow("um fica") << QStringLiteral("1") << QStringLiteral("1");
 }
@@ -85,7 +86,9 @@ void TstDatabaseManager::setupConcluido()
     {
         DatabaseManager db;
         QVERIFY(db.ligarSqlite(caminho));
-        if (!antes.isNull())
+        if (antes.isNull())
+            QVERIFY(QSqlQuery(db.ligacao()).exec("DELETE FROM config WHERE chave = 'setup_concluido'"));
+        else
             QVERIFY(db.configSet("setup_concluido", antes));
     }
     DatabaseManager db;

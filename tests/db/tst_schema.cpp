@@ -771,9 +771,8 @@ void TstSchema::seed()
                  "caixa_contagem_fecho|0", "fiscal_modulo|PT", "loja_cp|", "loja_email|", "loja_localidade|",
                  "loja_morada|", "loja_nif|999999990", QStringLiteral("loja_nome|Tarvelo — Loja 1"),
                  "loja_nome_fiscal|Tarvelo Lda", "loja_pais|Portugal", "loja_site|", "loja_slogan|",
-                 "loja_telefone|", "sync_api_key|", "sync_intervalo_min|5", "sync_loja_id|", "sync_servidor_url|",
+                 "loja_telefone|", "setup_concluido|0", "sync_api_key|", "sync_intervalo_min|5", "sync_loja_id|", "sync_servidor_url|",
              }));
-    QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM config WHERE chave = 'setup_concluido'")).toInt(), 0);
 
     QCOMPARE(l.linhas(QStringLiteral("SELECT numero, printf('%.2f', limite_maxim) FROM tipos_docs ORDER BY numero")),
              (QStringList{"1|100.00", "2|0.00", "3|0.00", "4|0.00", "5|0.00", "6|0.00", "10|0.00"}));

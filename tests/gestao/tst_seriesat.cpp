@@ -1,5 +1,4 @@
 #include "../ui/UiTeste.h"
-#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "fiscal/SerieAt.h"
@@ -513,36 +512,29 @@ private slots:
         g->definirFonteNovaSerie(&fonte);
         ModaisPorOrdem m;
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "serie_nova.png");
             d->findChild<QLineEdit *>("letrasNovaSerie")->setText("B");
-            guardarCaptura(d, "serie_nova_recusada.png");
             static_cast<QDialog *>(d)->reject();
         };
         g->dialogoNovaSerie(true);
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "series_at.png");
             static_cast<QDialog *>(d)->reject();
         };
         g->dialogoSeriesAt();
         m.acoes << [](QWidget *d) {
             d->findChild<QLineEdit *>("utilizadorAt")->setText("12345678/1");
-            guardarCaptura(d, "credenciais_at.png");
             clicarTexto(d, I18n::t("comum.guardar"));
         };
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "credenciais_at_erro.png");
             fecharCaixaEDialogo(d, nullptr);
         };
         g->dialogoCredenciaisAt();
         m.acoes << [](QWidget *d) {
             auto *f = qobject_cast<QFileDialog *>(d);
             f->selectFile(QDir::tempPath());
-            guardarCaptura(d, "certificado_at_ficheiro.png");
             f->reject();
         };
         g->dialogoCertificadoAt();
         m.acoes << [](QWidget *d) {
-            guardarCaptura(d, "serie_verificacao.png");
             clicarTexto(d, I18n::t("serie.btn_mais_tarde"));
         };
         g->verificarSeriesAposLogin();

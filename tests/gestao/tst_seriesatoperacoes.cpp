@@ -1,6 +1,5 @@
 #include "../at/FalsaAT.h"
 #include "../ui/UiTeste.h"
-#include "Capturas.h"
 #include "TestSupport.h"
 
 #include "at/ATSeriesWebService.h"
@@ -16,7 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -698,31 +696,26 @@ private slots:
         QVERIFY(g);
         Janelas j;
         j.acoes << [](QDialog *d) {
-            guardarCaptura(d, "series_at_acoes.png");
             d->reject();
         };
         g->dialogoSeriesAt();
         Tabela tab({serie(t, 1), serie(t, 3), serie(t, 5)});
         j.acoes << [](QDialog *d) {
-            guardarCaptura(d, "serie_at_registar.png");
             d->reject();
         };
         g->dialogoRegistarSerieAt(tab.series[1], tab.codigos[1], tab.ativas[1]);
         j.acoes << [](QDialog *d) {
             d->findChild<QPlainTextEdit *>("justificacaoAt")->setPlainText("Mudança de programa de faturação");
-            guardarCaptura(d, "serie_at_finalizar.png");
             d->reject();
         };
         g->dialogoFinalizarSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         j.acoes << [](QDialog *d) {
-            guardarCaptura(d, "serie_at_anular.png");
             d->reject();
         };
         g->dialogoAnularSerieAt(tab.series[2], tab.codigos[2], tab.ativas[2]);
         tab.selecoes[0]->setChecked(true);
         tab.selecoes[1]->setChecked(true);
         j.acoes << [](QDialog *d) {
-            guardarCaptura(d, "serie_at_registar_lote.png");
             d->reject();
         };
         g->dialogoRegistarSeriesSelecionadas(tab.series, tab.codigos, tab.ativas, tab.selecoes);

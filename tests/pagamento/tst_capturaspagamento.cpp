@@ -9,15 +9,14 @@
 #include "ui/pagamento/PagamentoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QtTest>
 
 // Renders the payment screen and its dialogs in the states a cashier meets;
-// the payment content must fit without being scaled away or cut. With
-// TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// the payment content must fit without being scaled away or cut (the pictures
+// of docs/screens come from tst_ecras).
 class TstCapturasPagamento : public QObject {
     Q_OBJECT
 private slots:
@@ -93,7 +92,6 @@ void TstCapturasPagamento::pagamento()
     QVERIFY2(vista->transform().m11() > 0.8, qPrintable(QString::number(vista->transform().m11())));
     QVERIFY(cena.width() * vista->transform().m11() <= vista->viewport()->width() + 1);
     QVERIFY(cena.height() * vista->transform().m11() <= vista->viewport()->height() + 1);
-    guardarCaptura(w.grab(), ficheiro);
 }
 
 void TstCapturasPagamento::dadosFiscais()
@@ -113,8 +111,6 @@ void TstCapturasPagamento::dadosFiscais()
     });
     QString a, b, c, d, e;
     QVERIFY(!dialogoDadosFiscais(&fundo, a, b, c, d, e));
-    guardarCaptura(fechado, "dados_fiscais.png");
-    guardarCaptura(aberto, "dados_fiscais_morada.png");
 }
 
 void TstCapturasPagamento::recibos_data()
@@ -170,7 +166,6 @@ void TstCapturasPagamento::recibos()
     dlg.resize(580, 680);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    guardarCaptura(dlg.grab(), ficheiro);
 }
 
 QTEST_MAIN(TstCapturasPagamento)

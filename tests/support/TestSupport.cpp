@@ -42,9 +42,9 @@ BdTeste::BdTeste(const QString &nomeLigacao)
         return;
     QFile::setPermissions(caminho(), QFile::ReadOwner | QFile::WriteOwner);
     m_ok = m_db->ligarSqlite(caminho());
-    // Opening an existing database marks the setup as done; a new one is not.
+    // A new shop, as this program makes it: the first-run wizard has not finished.
     if (m_ok)
-        m_ok = exec(QStringLiteral("DELETE FROM config WHERE chave = 'setup_concluido'"));
+        m_ok = exec(QStringLiteral("INSERT OR REPLACE INTO config (chave, valor) VALUES ('setup_concluido', '0')"));
 }
 
 BdTeste::~BdTeste()

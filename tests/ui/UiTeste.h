@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Capturas.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>

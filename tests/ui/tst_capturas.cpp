@@ -9,14 +9,12 @@
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <QtTest>
 
 // Renders each screen at the common touch-screen sizes. The panels must fit
-// without being cut; with TARVELO_CAPTURAS set to a folder the pictures are
-// saved there.
+// without being cut (the pictures of docs/screens come from tst_ecras).
 class TstCapturas : public QObject {
     Q_OBJECT
 private slots:
@@ -61,7 +59,6 @@ void TstCapturas::login()
     const QRectF cena = vista->sceneRect();
     QVERIFY(cena.width() <= vista->viewport()->width());
     QVERIFY(cena.height() <= vista->viewport()->height());
-    guardarCaptura(w.grab(), ficheiro);
 }
 
 void TstCapturas::dialogos()
@@ -78,31 +75,26 @@ void TstCapturas::dialogos()
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardarCaptura(d.grab(), "teclado_numerico.png");
     }
     {
         TextoNumericoDialog d(QStringLiteral("NIF"), QStringLiteral("PT 123 456 789"), &janela, 9);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardarCaptura(d.grab(), "teclado_texto_numerico.png");
     }
     {
         AlfanumericoKeypadDialog d(QStringLiteral("Nome do cliente"), QStringLiteral("Café Central"), &janela, 60);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(d.height() <= 768 && d.width() <= 1366);
-        guardarCaptura(d.grab(), "teclado_alfanumerico.png");
         auto *simbolos = achar<QPushButton>(&d, "simbolos");
         QVERIFY(simbolos);
         simbolos->click();
-        guardarCaptura(d.grab(), "teclado_alfanumerico_simbolos.png");
     }
     QuandoModal<QDialog> dialogo([&](QDialog *d) {
         QTest::keyClicks(d, "482916");
         QCoreApplication::processEvents();
         QVERIFY(d->height() <= 768 && d->width() <= 1366);
-        guardarCaptura(d->grab(), "pin_alterar.png");
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QVERIFY(!dialogoAlterarPinObrigatorio(&janela, &t.db(), 1, QStringLiteral("Gestor"), QStringLiteral("0000")));

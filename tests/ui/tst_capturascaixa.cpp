@@ -9,15 +9,13 @@
 #include "ui/caixa/CaixaValorDialog.h"
 #include "ui/clientes/DialogosClientes.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QtTest>
 
 // The cash drawer and customer dialogs as a cashier meets them, on the two
-// common screen sizes: each must fit whole. With TARVELO_CAPTURAS set to a
-// folder the pictures are saved there.
+// common screen sizes: each must fit whole (the pictures of docs/screens come
+// from tst_ecras).
 class TstCapturasCaixa : public QObject {
     Q_OBJECT
 private slots:
@@ -75,12 +73,6 @@ void TstCapturasCaixa::guardar(QWidget *w, const QString &nome)
     QVERIFY(!dlg.isNull());
     QVERIFY2(dlg.width() <= m_tamanho.width() && dlg.height() <= m_tamanho.height(),
              qPrintable(QStringLiteral("%1: %2x%3").arg(nome).arg(dlg.width()).arg(dlg.height())));
-    QPixmap ecra(m_tamanho);
-    ecra.fill(QColor(QStringLiteral("#0b1220")));
-    QPainter p(&ecra);
-    p.drawPixmap((m_tamanho.width() - dlg.width()) / 2, (m_tamanho.height() - dlg.height()) / 2, dlg);
-    p.end();
-    guardarCaptura(ecra, nome + m_sufixo + QStringLiteral(".png"));
 }
 
 void TstCapturasCaixa::ecras_data()

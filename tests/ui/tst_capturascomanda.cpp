@@ -1,12 +1,10 @@
 #include "ComandaTeste.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
 
-// Renders the order screen in the states a cashier meets; with
-// TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// Renders the order screen in the states a cashier meets (the pictures of
+// docs/screens come from tst_ecras).
 class TstCapturasComanda : public QObject {
     Q_OBJECT
 private slots:
@@ -87,7 +85,6 @@ void TstCapturasComanda::ecra()
         e.c->mostrarNivel(2, QStringLiteral("Comida"), true);
     }
     QCoreApplication::processEvents();
-    guardarCaptura(e.c->grab(), estado + QStringLiteral(".png"));
 }
 
 void TstCapturasComanda::dialogos()
@@ -98,7 +95,6 @@ void TstCapturasComanda::dialogos()
     const auto captar = [](const QString &nome) {
         return [nome](QDialog *d) {
             QCoreApplication::processEvents();
-            guardarCaptura(d->grab(), nome);
             d->reject();
         };
     };
@@ -128,7 +124,6 @@ void TstCapturasComanda::dialogos()
         Dialogos d({captar(QStringLiteral("comanda_escolher_artigo.png"))});
         d.botoes = {[](QMessageBox *m) -> QAbstractButton * {
             QCoreApplication::processEvents();
-            guardarCaptura(m->grab(), QStringLiteral("comanda_codigo_nao_encontrado.png"));
             return botaoComTexto(I18n::t("comanda.atribuir_artigo_existente"))(m);
         }};
         e.c->campoCodigo->setText(QStringLiteral("5601234567890"));
@@ -140,17 +135,15 @@ void TstCapturasComanda::dialogos()
 void TstCapturasComanda::acoes_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << QString();
-    QTest::newRow("1920") << QSize(1920, 1080) << QStringLiteral("_1920");
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
-// The waste ticket's preview and the parked-sales list, each centred on a
-// dark screen of the row's size, which it must fit.
+// The waste ticket's preview and the parked-sales list each fit a screen of
+// the row's size.
 void TstCapturasComanda::acoes()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     Ecra e([](BdTeste &t) {
         lojaCheia(t);
         QVERIFY(t.exec("DELETE FROM impressoras"));
@@ -170,12 +163,6 @@ void TstCapturasComanda::acoes()
             QCoreApplication::processEvents();
             const QPixmap dlg = d->grab();
             QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
-            QPixmap ecra(tamanho);
-            ecra.fill(QColor(QStringLiteral("#0b1220")));
-            QPainter p(&ecra);
-            p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
-            p.end();
-            guardarCaptura(ecra, nome + sufixo + QStringLiteral(".png"));
             d->reject();
         };
     };

@@ -61,7 +61,6 @@ void TstEcrasRede::alterarServidorAplica()
         DialogoAlterarServidor ecra(QStringLiteral("servidor-da-cozinha-principal.loja.local"), 8790);
         ecra.findChild<QLineEdit *>(QStringLiteral("chave"))->setText(QStringLiteral("ABCD-EFGH-JKMN-PQRS-TUVW-XYZ2-3456"));
         ecra.show();
-        guardarCaptura(&ecra, QStringLiteral("rede_alterar_servidor.png"));
         // Touch targets and nothing clipped.
         for (QLineEdit *e : ecra.findChildren<QLineEdit *>())
             QVERIFY(e->height() >= 40);
@@ -86,8 +85,6 @@ void TstEcrasRede::caixaServidorIndisponivel()
         titulo = m->windowTitle();
         texto = m->text();
         predefinido = m->defaultButton() ? m->defaultButton()->text() : QString();
-        if (QTest::currentDataTag() == QLatin1String("tentar"))
-            guardarCaptura(m, QStringLiteral("rede_servidor_indisponivel.png"));
         for (QAbstractButton *b : m->buttons())
             if (b->text() == botao)
                 b->click();
@@ -110,7 +107,6 @@ void TstEcrasRede::dialogoChaveRede()
     QCOMPARE(ChaveRede::normalizar(mostrada), ChaveRede::ler(t.pasta()));
     QCOMPARE(mostrada, ChaveRede::formatar(ChaveRede::ler(t.pasta())));
     d.show();
-    guardarCaptura(&d, QStringLiteral("rede_chave.png"));
 
     // A key file that cannot be read is reported, never replaced.
     QFile::remove(ChaveRede::caminho(t.pasta()));
@@ -119,7 +115,6 @@ void TstEcrasRede::dialogoChaveRede()
     QVERIFY(ChaveRede::normalizar(erro.findChild<QLabel *>(QStringLiteral("chave"))->text()).isEmpty());
     QVERIFY(QFileInfo(ChaveRede::caminho(t.pasta())).isDir());
     erro.show();
-    guardarCaptura(&erro, QStringLiteral("rede_chave_erro.png"));
 }
 
 QTEST_MAIN(TstEcrasRede)

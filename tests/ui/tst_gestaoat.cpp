@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
@@ -100,7 +99,6 @@ void TstGestaoAt::pagina()
     QCOMPARE(desc->text(), I18n::t("gestao.at_saft_desc"));
     QVERIFY(desc->geometry().right() <= saft->width());
     QVERIFY(desc->heightForWidth(desc->width()) <= desc->height());
-    guardarCaptura(&g, "gestao_at.png");
 }
 
 void TstGestaoAt::periodoPorOmissao_data()
@@ -134,8 +132,6 @@ void TstGestaoAt::periodoPorOmissao()
         vistos << periodo();
         d->findChild<QPushButton *>("saftMesAnterior")->click();
         vistos << periodo();
-        if (QTest::currentDataTag() == QLatin1String("janeiro"))
-            guardarCaptura(d, "gestao_at_saft_periodo.png");
         static_cast<QDialog *>(d)->reject();
     };
     g.dialogoSaft();
@@ -237,7 +233,6 @@ void TstGestaoAt::gravarIgualAExportacao()
         QVERIFY(caixa);
         texto = caixa->text();
         icone = caixa->icon();
-        guardarCaptura(caixa, comDocumento ? "gestao_at_saft_ok.png" : "gestao_at_saft_avisos.png");
         caixa->accept();
     };
     g.dialogoSaft();
@@ -296,8 +291,6 @@ void TstGestaoAt::auditoria()
     guiao.acoes << [&](QWidget *d) {
         imprimirAtivo = botaoOk(d)->isEnabled();
         relatorio = d->findChild<QLabel *>("audTexto")->text();
-        if (documentos == 3)
-            guardarCaptura(d, "gestao_at_auditoria.png");
         if (imprimirAtivo)
             botaoOk(d)->click();
         else

@@ -228,7 +228,7 @@ void TstLogin::pinCabeNoCampo_data()
     QTest::addColumn<bool>("alteracao");
     QTest::addColumn<QString>("teclas");
     QTest::addColumn<int>("pontos");
-    QTest::newRow("login, empty") << false << "" << 4;
+    QTest::newRow("login, empty") << false << "" << 6;
     QTest::newRow("login, 4 digits") << false << "9063" << 4;
     QTest::newRow("login, 6 digits") << false << "246810" << 6;
     QTest::newRow("PIN change, empty") << true << "" << 6;

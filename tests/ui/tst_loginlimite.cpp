@@ -39,8 +39,8 @@ struct Ecra {
         QTest::keyClick(w.get(), Qt::Key_Return);
     }
     QString erro() { return achar<QLabel>(w.get(), QStringLiteral("erroLabel"))->text(); }
-    // Saved where TARVELO_CAPTURAS points, to be looked at.
-    void capturar(const QString &nome) { guardarCaptura(w->grab(), nome); }
+    // The screen draws in that state.
+    void capturar(const QString &nome) { QVERIFY2(!w->grab().isNull(), qPrintable(nome)); }
 };
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QDir>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -495,28 +494,17 @@ void TstMainWindow::botaoSyncSegueOsPendentes()
             QVERIFY(t.db().configSet("sync_servidor_url", "https://central.example"));
             QVERIFY(t.db().configSet("sync_api_key", "chave"));
             QVERIFY(t.db().configSet("sync_loja_id", "4"));
+            // The shop's number names its series: those of shop 4, registered.
+            t.db().seriesEmFalta();
+            QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
         });
         QPushButton *botao = j.botao("syncBotao");
         const auto verde = [botao] { return botao->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO)); };
-        // With TARVELO_CAPTURAS set to a folder the header's two looks are saved there.
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        const auto guardar = [&](const QString &nome) {
-            if (pasta.isEmpty())
-                return;
-            QDir().mkpath(pasta);
-            for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
-                j.w->resize(tamanho);
-                QCoreApplication::processEvents();
-                QVERIFY(j.w->grab().save(pasta + "/" + nome + (tamanho.width() == 1920 ? "_1920" : "") + ".png"));
-            }
-        };
         QVERIFY(verde());
         QVERIFY(botao->isEnabled());
         j.entrar(10, QStringLiteral("Ana"));
-        guardar(QStringLiteral("main_sync_enviado"));
         QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
         QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
-        guardar(QStringLiteral("main_sync_pendente"));
         QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
         QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
     }
@@ -545,7 +533,7 @@ void TstMainWindow::capturas_data()
 }
 
 // Renders the pages at the common touch-screen sizes: nothing may need a scroll
-// bar. With TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// bar (the pictures of docs/screens come from tst_ecras).
 void TstMainWindow::capturas()
 {
     QFETCH(QSize, tamanho);
@@ -571,12 +559,11 @@ void TstMainWindow::capturas()
         QVERIFY(area);
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
-        guardarCaptura(pm, nome + sufixo + QStringLiteral(".png"));
     };
     guardar(QStringLiteral("main_login"));
     // Sizes the style sheets must not undo.
     QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
-    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 34));
+    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     j.entrar(10, QStringLiteral("Ana"));
     guardar(QStringLiteral("main_mesas"));
     const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -737,7 +736,6 @@ void TstPaginaBalancas::capturas()
     pb.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pb));
     QVERIFY(!pb.tabela()->horizontalScrollBar()->isVisible());
-    guardarCaptura(pb.grab(), QStringLiteral("balancas.png"));
 
     PaginaPerifericos pp(nullptr, []() {
         return QList<ImpressoraInstalada>{{QStringLiteral("EPSON TM-T20III"), true},
@@ -750,19 +748,16 @@ void TstPaginaBalancas::capturas()
     pp.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pp));
     QVERIFY(!pp.tabelaPortas()->horizontalScrollBar()->isVisible());
-    guardarCaptura(pp.grab(), QStringLiteral("perifericos.png"));
 
     const BalancaInfo talho = db.listarBalancasInfo().at(1);
     DialogoBalanca d(talho, &pb);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY(d.width() <= 1366 && d.height() <= 768);
-    guardarCaptura(d.grab(), QStringLiteral("balanca_dialogo.png"));
 
     DialogoPortaCom dc(QStringLiteral("COM4"), lerParametrosPorta(QStringLiteral("COM4")), &pp);
     dc.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dc));
-    guardarCaptura(dc.grab(), QStringLiteral("porta_com.png"));
 }
 
 QTEST_MAIN(TstPaginaBalancas)

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -463,7 +462,7 @@ void TstPaginasImpressoras::capturas()
         for (QPushButton *b : w->findChildren<QPushButton *>())
             if (b->isVisible())
                 QVERIFY2(b->height() >= 44, qPrintable(b->text()));
-        guardarCaptura(img, ficheiro);
+        Q_UNUSED(ficheiro)
     };
 
     PaginaSeccoesWidget s(&m_t->db());

@@ -8,7 +8,6 @@
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/producao/DespachoProducao.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
@@ -116,7 +115,6 @@ void TstProducaoEcra::cartoes()
     QVERIFY(texto.contains("14/03/2026 20:15"));
     QCOMPARE(texto.count("💬"), 1);
     QVERIFY(texto.indexOf("Pedido enviado à produção") < texto.indexOf("Anulações enviadas à produção"));
-    guardarCaptura(&d, "producao_cartoes.png");
 
     auto *fechar = d.findChild<QPushButton *>("fecharProducao");
     QVERIFY(fechar);
@@ -150,12 +148,10 @@ void TstProducaoEcra::despachoMesaEcraEAvisos()
     QString cartoes;
     QuandoModal<ComandaProducaoDialog> dialogo([&](ComandaProducaoDialog *d) {
         cartoes = textoCartoes(d);
-        guardarCaptura(d, "producao_dialogo_despacho.png");
         d->accept();
     });
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardarCaptura(m, "producao_aviso_impressora.png");
         responderCaixa(&vistas)(m);
     });
     const bool enviado = enviarComandaMesa(
@@ -186,7 +182,6 @@ void TstProducaoEcra::despachoParado()
     QWidget ecra;
     CaixasVistas vistas;
     QuandoModal<QMessageBox> aviso([&](QMessageBox *m) {
-        guardarCaptura(m, "producao_aviso_nao_enviado.png");
         responderCaixa(&vistas)(m);
     });
     QuandoModal<ComandaProducaoDialog> dialogo([](ComandaProducaoDialog *d) { d->accept(); });

@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -39,6 +38,35 @@ const QString kPinsDiferentes = QStringLiteral("Os PINs não coincidem.\nThe PIN
 const QString kZonaSemNome = QStringLiteral("Todas as zonas precisam de um nome.\nEvery zone needs a name.\n"
                                             "Elke zone heeft een naam nodig.");
 
+int indiceDe(SetupWizardDialog *d)
+{
+    return d->findChild<QStackedWidget *>("paginas")->currentIndex();
+}
+
+// Walks the wizard with valid data up to the page of that index.
+void avancarAte(SetupWizardDialog *d, int alvo)
+{
+    const auto campo = [d](const char *nome) { return d->findChild<QLineEdit *>(QLatin1String(nome)); };
+    QPushButton *seguinte = d->findChild<QPushButton *>("btnConcluir");
+    if (alvo >= 1 && indiceDe(d) == 0)
+        seguinte->click();
+    if (alvo >= 2 && indiceDe(d) == 1) {
+        campo("loja_nome")->setText("  Café Central ");
+        campo("loja_nif")->setText(" 509876544 ");
+        campo("loja_email")->setText(" geral@cafe.pt ");
+        campo("loja_morada")->setText("Rua Direita 1");
+        campo("loja_localidade")->setText("Braga");
+        campo("loja_pais")->setText("Portugal");
+        seguinte->click();
+    }
+    if (alvo >= 3 && indiceDe(d) == 2) {
+        campo("adminNome")->setText(" Maria ");
+        campo("adminPin")->setText("246813");
+        campo("adminPinConfirmar")->setText("246813");
+        seguinte->click();
+    }
+}
+
 struct Assistente {
     BdTeste t;
     std::unique_ptr<SetupWizardDialog> d;
@@ -60,7 +88,7 @@ struct Assistente {
 
     QPushButton *seguinte() { return d->findChild<QPushButton *>("btnConcluir"); }
     QPushButton *voltar() { return d->findChild<QPushButton *>("btnVoltar"); }
-    int indice() { return d->findChild<QStackedWidget *>("paginas")->currentIndex(); }
+    int indice() { return indiceDe(d.get()); }
     QString erro()
     {
         auto *l = d->findChild<QLabel *>("erroLabel");
@@ -100,20 +128,7 @@ struct Assistente {
         campo("adminPin")->setText(pin);
         campo("adminPinConfirmar")->setText(confirmar);
     }
-    // Walks with valid data up to the page of that index.
-    void irAte(int alvo)
-    {
-        if (alvo >= 1 && indice() == 0)
-            seguinte()->click();
-        if (alvo >= 2 && indice() == 1) {
-            preencherEmpresa();
-            seguinte()->click();
-        }
-        if (alvo >= 3 && indice() == 2) {
-            preencherAdmin(" Maria ", "246813", "246813");
-            seguinte()->click();
-        }
-    }
+    void irAte(int alvo) { avancarAte(d.get(), alvo); }
     QList<QWidget *> linhasZona()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -317,7 +332,7 @@ void TstSetupWizard::zonaSemNome()
     QCOMPARE(a.d->result(), int(QDialog::Rejected));
     QVERIFY(a.d->isVisible());
     QCOMPARE(a.t.db().configStr("loja_nome"), lojaAntes);
-    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").toString(), QStringLiteral("0"));
     QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
 }
 
@@ -409,7 +424,7 @@ void TstSetupWizard::pinEmUso()
     QCOMPARE(I18n::linguaAtual(), QStringLiteral("pt"));
     QCOMPARE(a.t.db().configStr("loja_nome"), lojaAntes);
     QCOMPARE(a.t.db().configStr("fiscal_modulo"), QStringLiteral("PT"));
-    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").toString(), QStringLiteral("0"));
     QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
 
     // Another PIN goes through.
@@ -439,7 +454,7 @@ void TstSetupWizard::falhaDeEscrita()
     QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
     QCOMPARE(a.valor("SELECT COUNT(*) FROM zonas").toInt(), zonasAntes);
     QCOMPARE(a.valor("SELECT COUNT(*) FROM mesas").toInt(), mesasAntes);
-    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").toString(), QStringLiteral("0"));
 
     // Once the cause is gone, finishing again works.
     QVERIFY(a.t.exec("DROP TRIGGER falha_mesas"));
@@ -471,12 +486,13 @@ void TstSetupWizard::escape()
         QCOMPARE(a.d->result(), int(QDialog::Rejected));
     else
         QCOMPARE(a.indice(), 2);
-    QVERIFY(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").isNull());
+    QCOMPARE(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").toString(), QStringLiteral("0"));
     QCOMPARE(a.valor("SELECT nome FROM utilizadores WHERE id = 1").toString(), QStringLiteral("Gerente"));
 }
 
 // The real start sequence on a new shop: the wizard comes up full screen,
-// Escape leaves it, and the main window opens all the same.
+// Escape leaves it, and the main window opens all the same. The wizard comes
+// back at every start until it is finished.
 void TstSetupWizard::arranqueCancelado()
 {
     QTemporaryDir dir;
@@ -510,23 +526,37 @@ void TstSetupWizard::arranqueCancelado()
     QCOMPARE(pergunta.vistos, 1);
     QVERIFY(ecraInteiro);
     QVERIFY(janelaPrincipal);
+
+    // The next start shows it again; this time it is finished.
+    QuandoModal<SetupWizardDialog> deNovo([](SetupWizardDialog *d) {
+        avancarAte(d, 3);
+        d->findChild<QPushButton *>("btnConcluir")->click();
+    });
+    QCOMPARE(executarArranque(c), 0);
+    qInstallMessageHandler(nullptr);
+    QCOMPARE(deNovo.vistos, 1);
+
+    // Finished: no wizard at the start after.
+    bool mostrado = false;
+    c.assistente = [&mostrado](DatabaseManager *) { return mostrado = true; };
+    QCOMPARE(executarArranque(c), 0);
+    qInstallMessageHandler(nullptr);
+    QVERIFY(!mostrado);
     I18n::carregarIdioma(nullptr);
 }
 
 void TstSetupWizard::capturas_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << "";
-    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
 // Each step at the common touch-screen sizes; the content never runs wider
-// than the window. With TARVELO_CAPTURAS set the pictures are saved there.
+// than the window (the pictures of docs/screens come from tst_ecras).
 void TstSetupWizard::capturas()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     Assistente a;
     a.d->setGeometry(QRect(QPoint(0, 0), tamanho));
     QVERIFY(QTest::qWaitForWindowExposed(a.d.get()));
@@ -538,8 +568,8 @@ void TstSetupWizard::capturas()
         QCoreApplication::processEvents();
         auto *pagina = a.d->findChild<QStackedWidget *>("paginas")->currentWidget();
         QVERIFY(pagina->width() <= tamanho.width());
-        const QString nome = passo == 0 ? QStringLiteral("setup_wizard") : QStringLiteral("setup_wizard_%1").arg(passo + 1);
-        guardarCaptura(a.d.get(), nome + sufixo + QStringLiteral(".png"));
+        const QPixmap pm = a.d->grab();
+        QVERIFY(!pm.isNull());
     }
 
     // The company page refusing a tax number, and the question Escape asks.
@@ -557,8 +587,9 @@ void TstSetupWizard::capturas()
         m->button(QMessageBox::No)->click();
     });
     QTest::keyClick(a.d.get(), Qt::Key_Escape);
-    guardarCaptura(nif, QStringLiteral("setup_wizard_2_nif") + sufixo + QStringLiteral(".png"));
-    guardarCaptura(pergunta, QStringLiteral("setup_wizard_sair") + sufixo + QStringLiteral(".png"));
+    QCOMPARE(responder.vistos, 1);
+    QVERIFY(!pergunta.isNull());
+    QVERIFY(!nif.isNull());
 }
 
 QTEST_MAIN(TstSetupWizard)

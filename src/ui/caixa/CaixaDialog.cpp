@@ -133,7 +133,7 @@ void CaixaDialog::construirPaginaFechada()
     layoutConteudo->addWidget(abrir);
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(40);
+    fechar->setMinimumHeight(44);
     fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
                                          "; font-size: 13px;"
                                          " border: none; }"));
@@ -195,7 +195,7 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
 
     auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
     fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(40);
+    fechar->setMinimumHeight(44);
     fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
                                          "; font-size: 13px;"
                                          " border: none; }"));

@@ -213,22 +213,23 @@ void CaixaReciboDialog::construir()
     auto *tituloLbl = new QLabel(I18n::t(QLatin1String(chaves[tipo])));
     tituloLbl->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: bold; color: " COR_CINZA_50 "; background: transparent;"));
+    // 44-px buttons: the slip is printed and closed with a finger during service.
     const QString estiloBotao = QStringLiteral(
         "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-        "; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; } QPushButton:hover { background: " COR_CINZA_700 "; color: white; }");
+        "; border-radius: 6px; font-size: 13px; padding: 0 14px; min-height: 42px; max-height: 42px; }"
+        " QPushButton:hover { background: " COR_CINZA_700 "; color: " COR_BRANCO "; }");
     auto *imprimirBtn = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")));
     imprimirBtn->setObjectName(QStringLiteral("btnImprimir"));
-    imprimirBtn->setFixedHeight(34);
+    imprimirBtn->setFixedHeight(44);
     imprimirBtn->setStyleSheet(estiloBotao);
     auto *fecharBtn = new QPushButton(QStringLiteral("\u2715"));
     fecharBtn->setObjectName(QStringLiteral("btnFechar"));
-    fecharBtn->setFixedSize(34, 34);
+    fecharBtn->setFixedSize(44, 44);
     fecharBtn->setStyleSheet(QStringLiteral(
         "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_50
-        "; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; } "
-        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: white; }"));
+        "; border-radius: 6px; font-size: 18px; font-weight: bold; padding: 0;"
+        " min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; } "
+        "QPushButton:hover { background: " COR_CARMIM "; border-color: " COR_CARMIM "; color: " COR_BRANCO "; }"));
     lb->addWidget(icone);
     lb->addSpacing(8);
     lb->addWidget(tituloLbl);

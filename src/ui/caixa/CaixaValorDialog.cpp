@@ -82,10 +82,10 @@ CaixaValorDialog::CaixaValorDialog(const QString &titulo, const QString &subtitu
         campoMotivo->setObjectName(QStringLiteral("campoMotivo"));
         campoMotivo->setMaxLength(255);
         campoMotivo->setPlaceholderText(I18n::t(QStringLiteral("caixa.motivo_placeholder")));
-        campoMotivo->setStyleSheet(
-            QStringLiteral("QLineEdit { background: " COR_FUNDO_BARRA "; color: " COR_TEXTO ";"
-                           " border: 1px solid " COR_CINZA_700 "; border-radius: 8px; padding: 10px;"
-                           " font-size: 15px; } QLineEdit:focus { border-color: " COR_CARMIM "; }"));
+        campoMotivo->setStyleSheet(QStringLiteral("QLineEdit { background: " COR_FUNDO_BARRA "; color: " COR_TEXTO ";"
+                                                  " border: 1px solid " COR_CINZA_700 "; border-radius: 8px; padding: 10px;"
+                                                  " font-size: 15px; min-height: 22px; }"
+                                                  " QLineEdit:focus { border-color: " COR_CARMIM "; }"));
         instalarTecladoAlfanumerico(campoMotivo, I18n::t(QStringLiteral("caixa.motivo_placeholder")), this, 60);
         l->addWidget(campoMotivo);
     }

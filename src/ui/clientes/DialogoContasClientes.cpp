@@ -72,7 +72,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
     auto *lista = new QListWidget;
     lista->setObjectName(QStringLiteral("lista"));
     auto *linhaEsq = new QHBoxLayout;
-    auto *novoBtn = new QPushButton(QStringLiteral("\uFF0B ") + t(QStringLiteral("clientes.novo")));
+    auto *novoBtn = new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("clientes.novo")));
     novoBtn->setObjectName(QStringLiteral("btnNovo"));
     auto *editarBtn = new QPushButton(t(QStringLiteral("clientes.editar")));
     editarBtn->setObjectName(QStringLiteral("btnEditar"));

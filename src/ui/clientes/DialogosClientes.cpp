@@ -39,28 +39,27 @@ bool soDigitos(const QString &texto)
 
 } // namespace
 
+// Fields, rows and buttons are 44 px high: the dialogs are used at the counter.
 QString estiloDialogosClientes()
 {
     return QStringLiteral(
-        "QDialog { background: " COR_FUNDO_CAMPO "; }"
-        "QLabel { color: " COR_CINZA_300 "; background: transparent; }"
-        "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-        "; border-radius: 6px; color: " COR_CINZA_100 ";"
-        " padding: 8px; font-size: 14px; }"
+        "QDialog { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; }"
+        "QLabel { color: " COR_CINZA_300 "; background: transparent; border: none; }"
+        "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; color: "
+        COR_CINZA_100 "; padding: 8px; font-size: 14px; min-height: 26px; }"
         "QLineEdit:focus { border: 1px solid " COR_AMBAR "; }"
         "QLineEdit:disabled { color: " COR_CINZA_500 "; }"
         "QListWidget { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
         "; font-size: 14px; }"
         "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid " COR_CINZA_800 "; }"
-        "QListWidget::item:selected { background: " COR_AZUL_SELECAO "; color: white; }"
-        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; spacing: 10px; padding: 6px 0; }"
-        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-        "; border-radius: 8px; padding: 10px 14px;"
-        " font-size: 14px; color: " COR_CINZA_200 "; }"
+        "QListWidget::item:selected { background: " COR_AZUL_SELECAO "; color: " COR_BRANCO "; }"
+        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; spacing: 10px; padding: 6px 0; min-height: 32px; }"
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 8px;"
+        " padding: 10px 14px; font-size: 14px; color: " COR_CINZA_200 "; min-height: 22px; }"
         "QPushButton:hover { background: " COR_CINZA_700 "; border: 1px solid " COR_AMBAR "; }"
         "QPushButton:disabled { color: " COR_CINZA_600 "; }"
-        "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE
-        "; color: white; font-weight: bold; border: none; }"
+        "QPushButton#primario { background: " COR_VERDE_BOTAO_REALCE "; color: " COR_BRANCO "; font-weight: bold;"
+        " border: none; min-height: 24px; }"
         "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }"
         "QPushButton#primario:disabled { background: " COR_VERDE_BOTAO_FUNDO "; color: " COR_CINZA_500 "; }"
         "QPushButton#metodo:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO "; font-weight: bold; }"
@@ -243,7 +242,7 @@ bool dialogoEscolherCliente(QWidget *pai, DatabaseManager *db, Cliente *escolhid
     raiz->addWidget(lista, 1);
 
     auto *linha = new QHBoxLayout;
-    auto *novoBtn = new QPushButton(QStringLiteral("\uFF0B ") + t(QStringLiteral("clientes.novo")));
+    auto *novoBtn = new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("clientes.novo")));
     novoBtn->setObjectName(QStringLiteral("btnNovo"));
     auto *editarBtn = new QPushButton(t(QStringLiteral("clientes.editar")));
     editarBtn->setObjectName(QStringLiteral("btnEditar"));

@@ -40,10 +40,10 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     botaoVoltar = new QPushButton(I18n::t(QStringLiteral("comanda.voltar")), cab);
     botaoVoltar->setObjectName(QStringLiteral("botaoVoltar"));
     botaoVoltar->setFixedWidth(100);
-    botaoVoltar->setMinimumHeight(40);
-    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800
-                                              "; border: 1px solid " COR_CINZA_700 "; "
-                                              "color: " COR_CINZA_300 "; border-radius: 6px; font-size: 13px; }"
+    botaoVoltar->setMinimumHeight(44);
+    botaoVoltar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800 "; border: 1px solid "
+                                              COR_CINZA_700 "; color: " COR_CINZA_300 "; border-radius: 6px;"
+                                              " font-size: 13px; }"
                                               "QPushButton:hover { background: " COR_CINZA_700 "; }"));
     connect(botaoVoltar, &QPushButton::clicked, this, &ComandaWidget::onVoltar);
     hc->addWidget(botaoVoltar);
@@ -66,10 +66,10 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     campoCodigo->setObjectName(QStringLiteral("campoCodigo"));
     campoCodigo->setPlaceholderText(I18n::t(QStringLiteral("comanda.ler_codigo_barras")));
     campoCodigo->setFixedWidth(220);
-    campoCodigo->setMinimumHeight(36);
-    campoCodigo->setStyleSheet(
-        QStringLiteral("QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; "
-                       "border-radius: 6px; color: " COR_CINZA_50 "; padding: 0 8px; font-size: 14px; }"));
+    campoCodigo->setMinimumHeight(44);
+    campoCodigo->setStyleSheet(QStringLiteral("QLineEdit { background: " COR_CINZA_800 "; border: 1px solid "
+                                              COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_50
+                                              "; padding: 0 8px; font-size: 14px; }"));
     connect(campoCodigo, &QLineEdit::returnPressed, this, &ComandaWidget::processarCodigoLido);
     hc->addWidget(campoCodigo);
     raiz->addWidget(cab);
@@ -98,9 +98,9 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
     // bottom bar
     auto *barra = new QFrame(this);
     barra->setObjectName(QStringLiteral("barraComanda"));
-    barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: " COR_FUNDO_BARRA
-                                        "; border-top: 1px solid " COR_CINZA_700 "; }"));
+    barra->setFixedHeight(57); // 44-px buttons between margins of 6, under a 1-px line
+    barra->setStyleSheet(QStringLiteral("QFrame#barraComanda { background: " COR_FUNDO_BARRA "; border-top: 1px solid "
+                                        COR_CINZA_700 "; }"));
     auto *hb = new QHBoxLayout(barra);
     hb->setContentsMargins(8, 6, 8, 6);
     hb->setSpacing(6);
@@ -394,8 +394,12 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
         com->setWordWrap(true);
         lv->addWidget(com);
     }
-    item->setSizeHint(w->sizeHint());
+    // Measured once the row carries the list's style sheet, at the list's width.
     listaComanda->setItemWidget(item, w);
+    w->ensurePolished();
+    const int largura = listaComanda->viewport()->width();
+    const int altura = largura > 0 && w->hasHeightForWidth() ? w->heightForWidth(largura) : w->sizeHint().height();
+    item->setSizeHint(QSize(1, altura));
 }
 
 double ComandaWidget::totalComanda()

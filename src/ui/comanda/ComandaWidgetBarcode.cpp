@@ -98,7 +98,7 @@ int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda)
     dlg.setStyleSheet(QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"
                                      "QLineEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
                                      "; border-radius: 8px; color: " COR_CINZA_50 "; "
-                                     "padding: 8px; font-size: 15px; }"
+                                     "padding: 8px; font-size: 15px; min-height: 26px; }"
                                      "QListWidget { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
                                      "; border-radius: 8px; color: " COR_CINZA_200 "; "
                                      "font-size: 14px; }"

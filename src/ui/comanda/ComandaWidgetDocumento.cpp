@@ -64,7 +64,11 @@ void ComandaWidget::atualizarBotaoDocumento()
         QString cor = QStringLiteral(COR_VERDE_BOTAO_REALCE), tam = QStringLiteral("14"),
                 hover = QStringLiteral(COR_VERDE_BOTAO);
         if (tipoDocumento == QLatin1String("QB")) {
+            // Two lines: one line does not fit a third of the narrowest order panel.
             texto = I18n::t(QStringLiteral("comanda.registar_desperdicio"));
+            const qsizetype espaco = texto.lastIndexOf(QLatin1Char(' '));
+            if (espaco > 0)
+                texto[espaco] = QLatin1Char('\n');
             cor = QStringLiteral(COR_LARANJA_ESCURO);
             tam = QStringLiteral("12");
             hover = QStringLiteral(COR_LARANJA_PREMIDO);
@@ -85,7 +89,8 @@ void ComandaWidget::atualizarBotaoDocumento()
     if (!botaoDocumento)
         return;
     const QString estilo = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; "
-                                          "border-radius: 6px; font-size: 13px; padding: 0 12px; }"
+                                          "border-radius: 6px; font-size: 13px; padding: 0 12px;"
+                                          " min-height: 42px; max-height: 42px; }"
                                           "QPushButton:hover { background: " COR_CINZA_700 "; }");
     if (tipoDocumento == QLatin1String("QB")) {
         botaoDocumento->setText(I18n::t(QStringLiteral("comanda.btn_documento_qb")));
@@ -105,7 +110,7 @@ void ComandaWidget::atualizarBotaoDocumento()
         botaoDocumento->setStyleSheet(
             estilo.arg(QStringLiteral(COR_CINZA_800), QStringLiteral(COR_CINZA_700), QStringLiteral(COR_CINZA_300)));
     }
-    botaoDocumento->setFixedHeight(38);
+    botaoDocumento->setFixedHeight(44);
 }
 
 void ComandaWidget::onPagar()

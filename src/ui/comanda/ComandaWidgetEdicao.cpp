@@ -68,11 +68,11 @@ void ComandaWidget::editarComentarios(int indice)
     dlg.setObjectName(QStringLiteral("dialogoComentarios"));
     dlg.setWindowTitle(I18n::t(QStringLiteral("comanda.comentarios_titulo")));
     dlg.setMinimumWidth(320);
-    dlg.setStyleSheet(
-        QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"
-                       "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; min-height: 40px; spacing: 10px; }"
-                       "QCheckBox::indicator { width: 24px; height: 24px; }"
-                       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+    dlg.setStyleSheet(QStringLiteral(
+        "QDialog { background: " COR_FUNDO_CAMPO "; }"
+        "QCheckBox { color: " COR_CINZA_200 "; font-size: 14px; min-height: 44px; spacing: 10px; }"
+        "QCheckBox::indicator { width: 24px; height: 24px; }"
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
     auto *lv = new QVBoxLayout(&dlg);
     lv->setContentsMargins(20, 20, 20, 16);
     lv->setSpacing(10);

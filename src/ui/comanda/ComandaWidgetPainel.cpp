@@ -17,11 +17,11 @@
 QPushButton *criarBotaoBarra(const QString &texto, const QString &cor)
 {
     auto *b = new QPushButton(texto);
-    b->setFixedHeight(38);
+    b->setFixedHeight(44); // a finger's height: the bar is tapped all through service
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid " COR_CINZA_700
-                                    "; color: " COR_CINZA_300 "; "
-                                    "border-radius: 6px; font-size: 13px; padding: 0 12px; min-height: 0; }"
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid " COR_CINZA_700 "; color: "
+                                    COR_CINZA_300 "; border-radius: 6px; font-size: 13px; padding: 0 12px;"
+                                    " min-height: 42px; max-height: 42px; }"
                                     "QPushButton:hover { background: " COR_CINZA_700 "; }")
                          .arg(cor));
     return b;
@@ -76,13 +76,11 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     botaoTakeaway->setObjectName(QStringLiteral("botaoTakeaway"));
     botaoTakeaway->setToolTip(I18n::t(QStringLiteral("comanda.takeaway_tip")));
     botaoTakeaway->setCheckable(true);
-    botaoTakeaway->setFixedHeight(26);
+    botaoTakeaway->setFixedHeight(44); // a toggle tapped during service
     botaoTakeaway->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: 1px solid " COR_CINZA_500 "; color: " COR_CINZA_300
-        "; border-radius: 6px; "
-        "padding: 0 8px; font-size: 11px; }"
-        "QPushButton:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO
-        "; font-weight: bold; border: none; }"
+        "; border-radius: 6px; padding: 0 8px; font-size: 11px; min-height: 42px; max-height: 42px; }"
+        "QPushButton:checked { background: " COR_AMBAR "; color: " COR_FUNDO_CAMPO "; font-weight: bold; border: none; }"
         "QPushButton:checked:disabled { background: " COR_AMBAR_AVISO "; color: " COR_FUNDO_CAMPO "; }"));
     labelOperador = new QLabel(QStringLiteral("—"), cartao);
     labelOperador->setObjectName(QStringLiteral("labelOperador"));

@@ -221,10 +221,10 @@ void ComandaWidget::construirPainelNivel()
     botaoVoltarNivel = new QPushButton(I18n::t(QStringLiteral("familias.voltar")), painelNivel);
     botaoVoltarNivel->setObjectName(QStringLiteral("botaoVoltarNivel"));
     botaoVoltarNivel->setFixedWidth(110);
-    botaoVoltarNivel->setMinimumHeight(40);
-    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800
-                                                   "; border: 1px solid " COR_CINZA_700 "; "
-                                                   "color: " COR_CINZA_300 "; border-radius: 6px; font-size: 13px; }"));
+    botaoVoltarNivel->setMinimumHeight(44);
+    botaoVoltarNivel->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800 "; border: 1px solid "
+                                                   COR_CINZA_700 "; color: " COR_CINZA_300 "; border-radius: 6px;"
+                                                   " font-size: 13px; }"));
     connect(botaoVoltarNivel, &QPushButton::clicked, this, &ComandaWidget::voltarNivel);
     topo->addWidget(botaoVoltarNivel);
     topo->addSpacing(12);
@@ -454,6 +454,9 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     botao->setProperty("tipo", QStringLiteral("artigo"));
     pintarBotaoTile(botao, corValida(artigo.cor_hex, QStringLiteral(COR_AZUL_TILE)));
     pilha->addWidget(botao);
+    // The stacked layout raised its first layer, the picture: the texts go
+    // above it and the button above all.
+    sobre->raise();
     botao->raise();
     const Artigo copia = artigo;
     const int id = artigo.id;

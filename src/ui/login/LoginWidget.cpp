@@ -163,7 +163,8 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     layPin->addWidget(operadorNomeLabel);
     layPin->addSpacing(4);
 
-    pinLabel = new VisorPin(4, painel);
+    // One place per digit of a PIN, so the empty display shows how long a PIN is.
+    pinLabel = new VisorPin(kMaxDigitos, painel);
     pinLabel->setObjectName(QStringLiteral("pinLabel"));
     pinLabel->setFixedHeight(44);
     pinLabel->setMinimumWidth(360);

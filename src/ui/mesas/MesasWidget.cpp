@@ -62,12 +62,12 @@ QPushButton *criarBotaoMesa(MesasWidget *ecra, const Mesa &m)
 QPushButton *criarBotaoNav(const QString &texto, const QString &cor)
 {
     auto *b = new QPushButton(texto);
-    b->setFixedHeight(38);
+    b->setFixedHeight(44); // a finger's height: the bar is tapped all through service
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: " COR_CINZA_300 "; font-size: 13px;"
                                     " border: 1px solid " COR_CINZA_700 "; border-radius: 6px; padding: 0 12px;"
-                                    " min-height: 36px; max-height: 36px; }"
+                                    " min-height: 42px; max-height: 42px; }"
                                     "QPushButton:hover { background: " COR_CINZA_700 "; }")
                          .arg(cor));
     return b;
@@ -86,7 +86,7 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     auto *cabecalho = new QWidget(this);
     cabecalho->setObjectName(QStringLiteral("mesasCabecalho"));
     cabecalho->setAttribute(Qt::WA_StyledBackground, true);
-    cabecalho->setFixedHeight(44);
+    cabecalho->setFixedHeight(53); // room for the 44-px refresh button over the 1-px line
     cabecalho->setStyleSheet(QStringLiteral("#mesasCabecalho { background: " COR_FUNDO_CABECALHO
                                             "; border-bottom: 1px solid " COR_CINZA_700 "; }"));
     auto *lc = new QHBoxLayout(cabecalho);
@@ -98,13 +98,13 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
                                               " background: transparent;"));
     atualizarBotao = new QPushButton(cabecalho);
     atualizarBotao->setObjectName(QStringLiteral("atualizarBotao"));
-    atualizarBotao->setFixedSize(120, 32);
+    atualizarBotao->setFixedSize(120, 44);
     atualizarBotao->setCursor(Qt::PointingHandCursor);
     atualizarBotao->setFocusPolicy(Qt::NoFocus);
     atualizarBotao->setStyleSheet(QStringLiteral(
         "QPushButton { font-size: 13px; color: " COR_CINZA_400 "; background: " COR_FUNDO_ARDOSIA
         "; border: 1px solid " COR_CINZA_700 ";"
-        " border-radius: 6px; padding: 0; min-width: 118px; max-width: 118px; min-height: 30px; max-height: 30px; }"
+        " border-radius: 6px; padding: 0; min-width: 118px; max-width: 118px; min-height: 42px; max-height: 42px; }"
         "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }"));
     connect(atualizarBotao, &QPushButton::clicked, this, &MesasWidget::carregar);
     lc->addWidget(tituloLabel);
@@ -127,7 +127,7 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     auto *rodape = new QWidget(this);
     rodape->setObjectName(QStringLiteral("mesasRodape"));
     rodape->setAttribute(Qt::WA_StyledBackground, true);
-    rodape->setFixedHeight(52);
+    rodape->setFixedHeight(57); // 44-px buttons between margins of 6, under a 1-px line
     rodape->setStyleSheet(QStringLiteral("#mesasRodape { background: " COR_FUNDO_BARRA "; border-top: 1px solid "
                                          COR_CINZA_700 "; }"));
     auto *lr = new QHBoxLayout(rodape);

@@ -59,14 +59,14 @@ const QString kBotaoContaCorrente = QStringLiteral(
 
 const QString kBotaoRapido = QStringLiteral(
     "QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_700 ";"
-    " border-radius: 8px; font-size: 15px; font-weight: bold; padding: 0 8px; min-height: 38px; max-height: 38px;"
+    " border-radius: 8px; font-size: 15px; font-weight: bold; padding: 0 8px; min-height: 42px; max-height: 42px;"
     " min-width: 64px; }"
     "QPushButton:hover { border-color: " COR_AMBAR "; color: " COR_AMBAR "; }");
 
 const QString kBotaoLimpar = QStringLiteral(
     "QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_300 "; border: 1px solid " COR_CINZA_700 ";"
-    " border-radius: 8px; font-size: 16px; padding: 0; min-height: 38px; max-height: 38px; min-width: 38px;"
-    " max-width: 38px; }"
+    " border-radius: 8px; font-size: 16px; padding: 0; min-height: 42px; max-height: 42px; min-width: 42px;"
+    " max-width: 42px; }"
     "QPushButton:hover { color: " COR_VERMELHO_VIVO "; border-color: " COR_VERMELHO_VIVO "; }");
 
 const QString kCampoValor = QStringLiteral(
@@ -87,7 +87,7 @@ const QString kBotaoConfirmar = QStringLiteral(
 
 const QString kBotaoRemover = QStringLiteral(
     "QPushButton { background: transparent; color: " COR_VERMELHO_VIVO "; border: none; font-size: 14px;"
-    " padding: 0; min-height: 24px; max-height: 24px; min-width: 24px; max-width: 24px; }"
+    " padding: 0; min-height: 44px; max-height: 44px; min-width: 44px; max-width: 44px; }"
     "QPushButton:hover { color: " COR_VERMELHO_PALIDO "; }");
 
 double centimos(double v)
@@ -280,7 +280,7 @@ QWidget *PagamentoWidget::construirConteudo()
     listaParcelas->setSelectionMode(QAbstractItemView::NoSelection);
     listaParcelas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listaParcelas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listaParcelas->setMaximumHeight(110);
+    listaParcelas->setMaximumHeight(148); // three parts in view
     listaParcelas->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"
                                                 "QListWidget::item { border: none; padding: 0; margin: 0 0 4px 0; }"));
     listaParcelas->hide();
@@ -307,14 +307,14 @@ QWidget *PagamentoWidget::construirConteudo()
                                           : AppFiscal::rotuloNumerario(valor) + AppFiscal::moedaSufixo();
         auto *b = new QPushButton(texto, painelRapido);
         b->setObjectName(QStringLiteral("rapido_%1").arg(k));
-        b->setFixedHeight(40);
+        b->setFixedHeight(44);
         b->setStyleSheet(kBotaoRapido);
         connect(b, &QPushButton::clicked, this, [this, valor] { onMontanteRapido(valor); });
         linha->addWidget(b);
     }
     limparBotao = new QPushButton(QStringLiteral("✕"), painelRapido);
     limparBotao->setObjectName(QStringLiteral("limparBotao"));
-    limparBotao->setFixedSize(40, 40);
+    limparBotao->setFixedSize(44, 44);
     limparBotao->setStyleSheet(kBotaoLimpar);
     connect(limparBotao, &QPushButton::clicked, this, [this] {
         campoRecebido->clear();
@@ -549,7 +549,7 @@ void PagamentoWidget::refrescarParcelas()
     for (int i = 0; i < parcelas.size(); ++i) {
         const Parcela &p = parcelas.at(i);
         auto *item = new QListWidgetItem(listaParcelas);
-        item->setSizeHint(QSize(0, 36));
+        item->setSizeHint(QSize(0, 48)); // a 44-px remove button, tapped with a finger, and the gap below
         auto *linha = new QWidget;
         linha->setObjectName(QStringLiteral("parcela_%1").arg(i));
         linha->setAttribute(Qt::WA_StyledBackground, true);
@@ -568,7 +568,7 @@ void PagamentoWidget::refrescarParcelas()
                                             " background: transparent;"));
         auto *remover = new QPushButton(QStringLiteral("✕"), linha);
         remover->setObjectName(QStringLiteral("removerParcela"));
-        remover->setFixedSize(24, 24);
+        remover->setFixedSize(44, 44);
         remover->setToolTip(I18n::t(QStringLiteral("pagamento.remover_parcela_tooltip")));
         remover->setStyleSheet(kBotaoRemover);
         connect(remover, &QPushButton::clicked, this, [this, i] { removerParcela(i); });

@@ -25,13 +25,14 @@ namespace {
 
 const QString kBotaoEscuro = QStringLiteral(
     "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-    "; border-radius: 6px; font-size: 13px; padding: 0 14px; min-height: 0; }"
-    "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }");
+    "; border-radius: 6px; font-size: 13px; padding: 0 14px; min-height: 42px; max-height: 42px; }"
+    "QPushButton:hover { background: " COR_CINZA_700 "; color: " COR_BRANCO "; }");
 
 const QString kBotaoFechar = QStringLiteral(
     "QPushButton { background: " COR_FUNDO_ARDOSIA "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_300
-    "; border-radius: 6px; font-size: 18px; font-weight: bold; padding: 0; min-height: 0; }"
-    "QPushButton:hover { background: " COR_CARMIM "; color: white; }");
+    "; border-radius: 6px; font-size: 18px; font-weight: bold; padding: 0;"
+    " min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }"
+    "QPushButton:hover { background: " COR_CARMIM "; color: " COR_BRANCO "; }");
 
 const QString kRecursoQr = QStringLiteral("qr");
 
@@ -91,14 +92,14 @@ void ReceiptDialog::montarInterface()
     lh->addStretch(1);
     auto *imprimirBotao = new QPushButton(I18n::t(QStringLiteral("receipt.imprimir")), barra);
     imprimirBotao->setObjectName(QStringLiteral("receiptImprimir"));
-    imprimirBotao->setFixedHeight(34);
+    imprimirBotao->setFixedHeight(44); // printed and closed with a finger during service
     imprimirBotao->setStyleSheet(kBotaoEscuro);
     connect(imprimirBotao, &QPushButton::clicked, this, &ReceiptDialog::imprimir);
     lh->addWidget(imprimirBotao);
     lh->addSpacing(8);
     auto *fechar = new QPushButton(QStringLiteral("✕"), barra);
     fechar->setObjectName(QStringLiteral("receiptFechar"));
-    fechar->setFixedSize(34, 34);
+    fechar->setFixedSize(44, 44);
     fechar->setStyleSheet(kBotaoFechar);
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     lh->addWidget(fechar);

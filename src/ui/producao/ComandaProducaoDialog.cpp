@@ -51,11 +51,12 @@ void ComandaProducaoDialog::construirUi()
     linha->addStretch();
     auto *fechar = new QPushButton(I18n::t(QStringLiteral("comum.fechar")), barra);
     fechar->setObjectName(QStringLiteral("fecharProducao"));
-    fechar->setFixedHeight(34);
+    fechar->setFixedHeight(44); // closed with a finger in the kitchen
     fechar->setMinimumWidth(96);
     fechar->setCursor(Qt::PointingHandCursor);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_LARANJA "; color: white; border: none; "
-                                         "border-radius: 6px; padding: 0 16px; font-size: 14px; font-weight: bold; }"
+    fechar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_LARANJA "; color: " COR_BRANCO "; border: none; "
+                                         "border-radius: 6px; padding: 0 16px; font-size: 14px; font-weight: bold;"
+                                         " min-height: 44px; max-height: 44px; }"
                                          "QPushButton:hover { background: " COR_AMBAR_ESCURO "; }"));
     connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
     linha->addWidget(fechar);

@@ -56,7 +56,7 @@ const QString kAsterisco = QStringLiteral(" <span style='color:" COR_VERMELHO_CL
 const QString kEstilo = QStringLiteral(
     "QDialog, QWidget { background: " COR_FUNDO_JANELA "; color: " COR_TEXTO "; font-family: \"Segoe UI\"; }"
     "QLineEdit, QSpinBox { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px;"
-    " font-size: 14px; padding: 6px 8px; min-height: 28px; selection-background-color: " COR_AMBAR "; }"
+    " font-size: 14px; padding: 6px 8px; min-height: 30px; selection-background-color: " COR_AMBAR "; }"
     "QLineEdit:focus, QSpinBox:focus { border-color: " COR_AMBAR "; }"
     "QSpinBox::up-button, QSpinBox::down-button { width: 32px; }"
     "QPushButton { background: " COR_FUNDO_PAINEL "; border: 1px solid " COR_AZUL_BORDA

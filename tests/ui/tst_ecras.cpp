@@ -1,0 +1,864 @@
+// Every screen and dialog as a cashier meets it, inside the real main window
+// on a full screen of 1366 x 768 (or the size in TARVELO_ECRA, "1920x1080"),
+// each reached by its real path. Every picture must pass the layout check of
+// VerificacaoEcra.h. With TARVELO_CAPTURAS set to a folder the pictures are
+// saved there; "cmake --build build --target capturas" renders both sizes
+// into docs/screens.
+//
+// A new screen is one more entry in ecras(): a picture name and the path to it.
+#include "PercursoEcras.h"
+
+#include "../at/FalsaAT.h"
+
+#include "BuildConfig.h"
+#include "comanda/ItemComanda.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/Parcela.h"
+#include "sync/DbSync.h"
+#include "ui/CoresTema.h"
+#include "ui/caixa/CaixaDialog.h"
+#include "ui/caixa/CaixaReciboDialog.h"
+#include "ui/caixa/CaixaValorDialog.h"
+#include "ui/pagamento/ReceiptDialog.h"
+#include "ui/producao/ComandaProducaoDialog.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
+#include "ui/teclados/NumericKeypadDialog.h"
+#include "ui/teclados/TextoNumericoDialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <limits>
+
+namespace {
+
+struct Ecra {
+    enum Inicio { ComJanela, SemJanela };
+    QString nome;
+    std::function<void(Percurso &)> caminho;
+    // SemJanela: the screens of the start sequence, before the main window.
+    Inicio inicio = ComJanela;
+    // What the shop holds before the window first reads it.
+    std::function<void(LojaEcras &)> preparar = {};
+};
+
+ItemComanda linha(int artigo, const QString &nome, double qtd, double preco, const QStringList &comentarios = {})
+{
+    ItemComanda it;
+    it.artigo_id = artigo;
+    it.codigo = QStringLiteral("X%1").arg(artigo);
+    it.designacao = nome;
+    it.preco_unit = preco;
+    it.quantidade = qtd;
+    it.comentarios = comentarios;
+    return it;
+}
+
+// A station that uploads to a back office (never reached by these pictures),
+// with everything it holds already sent.
+void lojaComCentral(LojaEcras &l)
+{
+    QVERIFY(l.db().configSet("sync_servidor_url", "https://central.example"));
+    QVERIFY(l.db().configSet("sync_api_key", "chave"));
+    QVERIFY(l.db().configSet("sync_loja_id", "4"));
+    for (const QString &t : db_tabelasPacoteSync()) {
+        const QString cursor = db_chaveCursorSync(t);
+        if (cursor.isEmpty())
+            QVERIFY2(l.t.exec(QStringLiteral("UPDATE %1 SET sync_pendente = 0").arg(t)), qPrintable(t));
+        else
+            QVERIFY(l.db().configSet(cursor, QStringLiteral("%1").arg(std::numeric_limits<int>::max())));
+    }
+    QVERIFY(!l.db().syncHaPendentes());
+    // The shop's number names its series: those of shop 4, registered.
+    l.db().seriesEmFalta();
+    QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+}
+
+bool syncVerde(Percurso &p)
+{
+    return p.botao(QStringLiteral("syncBotao"))->styleSheet().contains(QStringLiteral(COR_VERDE_BOTAO));
+}
+
+// Salão 3 with a long line with comments, a sent line and a discounted one.
+void comandaCheia(Percurso &p)
+{
+    p.mesas();
+    p.mesa(QStringLiteral("Salão 3"));
+    ComandaWidget *c = p.comanda();
+    ItemComanda bife = linha(6, QStringLiteral("Bife da vazia grelhado com batata frita e ovo estrelado"), 2, 12.0,
+                             {QStringLiteral("Ponto da carne: Médio"), QStringLiteral("Sem sal")});
+    ItemComanda queijo = linha(7, QStringLiteral("Queijo da Serra"), 0.35, 10.0);
+    queijo.desconto_pct = 12.5;
+    c->itens = {bife, linha(4, QStringLiteral("Bica"), 3, 0.80), queijo};
+    c->quantidadesEnviadas = {{6, 2.0}, {4, 2.0}};
+    c->atualizarComanda();
+}
+
+QLineEdit *campo(QWidget *onde, const QString &nome)
+{
+    for (QLineEdit *e : acharTodos<QLineEdit>(onde))
+        if (e->objectName() == nome)
+            return e;
+    return nullptr;
+}
+
+// Taps a widget as a finger does (press and release in its middle).
+void tocarEm(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+// Opens the payment page of Salão 3's full order.
+void pagamento(Percurso &p)
+{
+    comandaCheia(p);
+    p.tocar(QStringLiteral("botaoPagar"));
+}
+
+// Pays Salão 3 in cash with 50.00 and opens the fiscal-data question.
+void confirmarPagamento(Percurso &p)
+{
+    pagamento(p);
+    campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("50,00"));
+    p.tocar(QStringLiteral("confirmarBotao"));
+}
+
+// The counter of retail mode with two lines; suspensas parked sales waiting.
+void balcao(Percurso &p, bool suspensas = false)
+{
+    QVERIFY(p.db().definirModoVenda(QStringLiteral("retalho")));
+    if (suspensas) {
+        ItemComanda pudim = linha(1, QStringLiteral("Pudim Abade de Priscos com calda de caramelo"), 2, 4.5);
+        QVERIFY(p.db().suspenderVenda({pudim, linha(2, QStringLiteral("Pastel de nata"), 1.5, 1.2)}, 10.8, 10,
+                                      QStringLiteral("Sr. Albuquerque — volta já com o cartão")) > 0);
+        QVERIFY(p.db().suspenderVenda({linha(6, QStringLiteral("Bife"), 1, 12.0)}, 12.0, 10, QString()) > 0);
+    }
+    p.mesas();
+    ComandaWidget *c = p.comanda();
+    if (!suspensas) {
+        c->itens = {linha(1, QStringLiteral("Pudim Abade de Priscos com calda de caramelo"), 1, 4.5),
+                    linha(5, QStringLiteral("Tinto Douro DOC Reserva 2019 (garrafa 75 cl)"), 1, 24.0)};
+        c->atualizarComanda();
+    }
+}
+
+// The tile of an article on the level page shown.
+QPushButton *tileArtigo(Percurso &p, int artigo)
+{
+    for (QWidget *t : p.comanda()->findChildren<QWidget *>(QStringLiteral("tile")))
+        if (t->isVisible() && t->property("artigo_id").toInt() == artigo)
+            return t->findChild<QPushButton *>(QStringLiteral("botaoTile"));
+    return nullptr;
+}
+
+// Articles of the kitchen and the bar sent to production when the table is
+// left: the kitchen is the seeded screen, the bar a printer nobody answers.
+void producao(LojaEcras &l, bool impressoraParada)
+{
+    QVERIFY(l.t.exec("UPDATE artigos SET seccao_id = 1 WHERE id IN (6, 7)"));
+    if (impressoraParada) {
+        QVERIFY(l.t.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo) "
+                         "VALUES (2, 'Bar', 'fisica', '127.0.0.1:1', 1, 1)"));
+        QVERIFY(l.t.exec("UPDATE seccoes SET impressora_id = 2 WHERE id = 2"));
+        QVERIFY(l.t.exec("UPDATE artigos SET seccao_id = 2 WHERE id IN (3, 4)"));
+    }
+}
+
+// Three invoices of the restaurant customer, the first one overdue.
+void faturasCliente(LojaEcras &l)
+{
+    for (double v : {60.0, 40.0, 125.5}) {
+        const ResultadoVenda r = l.db().registarVendaReal(
+            0, {itemTeste(0, QStringLiteral("X"), v)}, {}, 10, {},
+            QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Lda"), QStringLiteral("501234567"),
+            QStringLiteral("Avenida da República 1500"), QStringLiteral("1050-191"), QStringLiteral("Lisboa"),
+            QStringLiteral("FT"));
+        QVERIFY2(r.ok, qPrintable(r.erro));
+    }
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE docs SET d_venc = '%1' WHERE id = (SELECT MIN(id) FROM docs)")
+                         .arg(agoraEcras().date().addDays(-3).toString(Qt::ISODate))));
+}
+
+// Today's sales in cash and by card, for the drawer's close.
+void vendasDoDia(LojaEcras &l)
+{
+    const QList<QPair<QString, double>> vendas{{QStringLiteral("cash"), 23.4}, {QStringLiteral("mb"), 45.0},
+                                               {QStringLiteral("cash"), 9.6}};
+    for (const auto &v : vendas) {
+        const ResultadoVenda r = l.db().registarVendaReal(0, {itemTeste(4, QStringLiteral("K2"), v.second)},
+                                                          {Parcela{v.first, v.second, v.second}}, 10, {}, QString(),
+                                                          QString(), QString(), QString(), QString(), QStringLiteral("FR"));
+        QVERIFY2(r.ok, qPrintable(r.erro));
+    }
+}
+
+// Chooses the restaurant customer in the current-accounts dialog.
+void escolherRestaurante(QDialog *d)
+{
+    auto *l = d->findChild<QListWidget *>(QStringLiteral("lista"));
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->text().startsWith(QStringLiteral("Restaurante")))
+            l->setCurrentRow(i);
+    QCoreApplication::processEvents();
+}
+
+// The login of a super user whose station lacks registered series: the box
+// that stops sales, its "register" answer, then naTabela in the series table.
+void tabelaSeries(Percurso &p, const std::function<void(QDialog *)> &naTabela)
+{
+    QVERIFY(p.loja.t.exec("UPDATE series_at SET cod_validacao = '' WHERE doc_type IN ('FR', 'NC')"));
+    QuandoModal<QMessageBox> registar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
+    std::unique_ptr<QuandoModal<QMessageBox>> aindaEmFalta;
+    p.modal<QDialog>([&] { p.mesas(); }, QString(), QStringLiteral("dialogoSeriesAt"), [&](QDialog *d) {
+        naTabela(d);
+        // Closed unregistered: a box says the series are still missing.
+        aindaEmFalta = std::make_unique<QuandoModal<QMessageBox>>([](QMessageBox *m) { m->accept(); });
+        d->reject();
+    });
+}
+
+// The station's Tax Authority certificate and web-service user, for the
+// series operations (the test certificates are made once per run).
+void credenciaisAt(LojaEcras &l)
+{
+    static MaterialAT material;
+    static const bool criado = material.criar();
+    QVERIFY2(criado, qPrintable(material.erro));
+    QString erro;
+    QVERIFY2(l.db().atGravarCertificado(material.f(QStringLiteral("cliente.p12")),
+                                        QString::fromLatin1(MaterialAT::kPassContentor), material.f(QStringLiteral("at.pem")),
+                                        erro),
+             qPrintable(erro));
+    QCOMPARE(l.db().atGravarCredenciaisLocais(QStringLiteral("123456789/1"), QStringLiteral("pw-AT-ecras-7"),
+                                              QStringLiteral("teste")),
+             QString());
+    QVERIFY(l.db().configSet("at_ws_ambiente", "teste"));
+}
+
+// Runs the action of row linha's menu in the series table (0 register, 1
+// query, 2 finish, 3 cancel).
+void acaoSerie(QDialog *tabelaDlg, const QString &tipo, int acao)
+{
+    auto *tabela = tabelaDlg->findChild<QTableWidget *>(QStringLiteral("tabelaSeriesAt"));
+    for (int i = 0; i < tabela->rowCount(); ++i) {
+        if (tabela->item(i, 1) && tabela->item(i, 1)->text() == tipo) {
+            auto *botao = tabela->cellWidget(i, 8)->findChild<QPushButton *>();
+            botao->menu()->actions().at(acao)->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no series row ") + tipo));
+}
+
+// The first-run wizard of the start sequence, on a new shop.
+void assistente(Percurso &p, const std::function<void(QDialog *)> &naJanela)
+{
+    p.modal<QDialog>([&] { QVERIFY(!caixasArranquePadrao().assistente(&p.db())); }, QString(), QString(),
+                     [&](QDialog *d) {
+                         naJanela(d);
+                         d->done(QDialog::Rejected); // past the question Escape asks
+                     });
+}
+
+void avancarAssistente(QDialog *d, int alvo)
+{
+    const auto campo = [d](const char *nome) { return d->findChild<QLineEdit *>(QLatin1String(nome)); };
+    QPushButton *seguinte = d->findChild<QPushButton *>(QStringLiteral("btnConcluir"));
+    auto *paginas = d->findChild<QStackedWidget *>(QStringLiteral("paginas"));
+    if (alvo >= 1 && paginas->currentIndex() == 0)
+        seguinte->click();
+    if (alvo >= 2 && paginas->currentIndex() == 1) {
+        campo("loja_nome")->setText(QStringLiteral("Café Central do Largo"));
+        campo("loja_nif")->setText(QStringLiteral("509876544"));
+        campo("loja_email")->setText(QStringLiteral("geral@cafecentral.pt"));
+        campo("loja_morada")->setText(QStringLiteral("Largo do Paço 12"));
+        campo("loja_localidade")->setText(QStringLiteral("Braga"));
+        seguinte->click();
+    }
+    if (alvo >= 3 && paginas->currentIndex() == 2) {
+        campo("adminNome")->setText(QStringLiteral("Maria Antónia"));
+        campo("adminPin")->setText(QStringLiteral("246813"));
+        campo("adminPinConfirmar")->setText(QStringLiteral("246813"));
+        seguinte->click();
+    }
+    QCoreApplication::processEvents();
+}
+
+const QList<Ecra> &ecras()
+{
+    static const QList<Ecra> lista{
+        // ---- first start ----
+        {QStringLiteral("setup_wizard"), [](Percurso &p) {
+             assistente(p, [&](QDialog *) { p.fotografar(QStringLiteral("setup_wizard")); });
+         }, Ecra::SemJanela},
+        {QStringLiteral("setup_wizard_2"), [](Percurso &p) {
+             assistente(p, [&](QDialog *d) {
+                 avancarAssistente(d, 1);
+                 p.fotografar(QStringLiteral("setup_wizard_2"));
+             });
+         }, Ecra::SemJanela},
+        {QStringLiteral("setup_wizard_2_nif"), [](Percurso &p) {
+             assistente(p, [&](QDialog *d) {
+                 avancarAssistente(d, 1);
+                 d->findChild<QLineEdit *>(QStringLiteral("loja_nif"))->setText(QStringLiteral("509876543"));
+                 d->findChild<QPushButton *>(QStringLiteral("btnConcluir"))->click();
+                 p.fotografar(QStringLiteral("setup_wizard_2_nif"));
+             });
+         }, Ecra::SemJanela},
+        {QStringLiteral("setup_wizard_3"), [](Percurso &p) {
+             assistente(p, [&](QDialog *d) {
+                 avancarAssistente(d, 2);
+                 p.fotografar(QStringLiteral("setup_wizard_3"));
+             });
+         }, Ecra::SemJanela},
+        {QStringLiteral("setup_wizard_4"), [](Percurso &p) {
+             assistente(p, [&](QDialog *d) {
+                 avancarAssistente(d, 3);
+                 d->findChild<QPushButton *>(QStringLiteral("adicionarZona"))->click();
+                 p.fotografar(QStringLiteral("setup_wizard_4"));
+             });
+         }, Ecra::SemJanela},
+        {QStringLiteral("setup_wizard_sair"), [](Percurso &p) {
+             assistente(p, [&](QDialog *d) {
+                 avancarAssistente(d, 1);
+                 p.modal<QMessageBox>([&] { QTest::keyClick(d, Qt::Key_Escape); }, QStringLiteral("setup_wizard_sair"),
+                                      QStringLiteral("perguntaSair"), [&](QMessageBox *m) {
+                                          p.fotografar(QStringLiteral("setup_wizard_sair"));
+                                          m->button(QMessageBox::No)->click();
+                                      });
+             });
+         }, Ecra::SemJanela},
+        // ---- a terminal that cannot reach its serving station ----
+        {QStringLiteral("rede_servidor_indisponivel"), [](Percurso &p) {
+             p.modal<QMessageBox>([] {
+                 caixasArranquePadrao().servidorIndisponivel(QStringLiteral("192.168.1.10"), 8790,
+                                                             QStringLiteral("Connection refused"));
+             }, QStringLiteral("rede_servidor_indisponivel"), QString(), [&](QMessageBox *m) {
+                 p.fotografar(QStringLiteral("rede_servidor_indisponivel"));
+                 m->buttons().constLast()->click();
+             });
+         }, Ecra::SemJanela},
+        {QStringLiteral("rede_alterar_servidor"), [](Percurso &p) {
+             p.modal<QDialog>([] {
+                 QString host = QStringLiteral("servidor-da-cozinha-principal.loja.local"), chave;
+                 quint16 porta = 8790;
+                 caixasArranquePadrao().alterarServidor(host, porta, chave);
+             }, QStringLiteral("rede_alterar_servidor"), QString(), [&](QDialog *d) {
+                 d->findChild<QLineEdit *>(QStringLiteral("chave"))->setText(
+                     QStringLiteral("ABCD-EFGH-JKMN-PQRS-TUVW-XYZ2-3456"));
+                 p.fotografar(QStringLiteral("rede_alterar_servidor"));
+                 d->reject();
+             });
+         }, Ecra::SemJanela},
+
+        // ---- login ----
+        {QStringLiteral("login"), [](Percurso &p) {
+             QTest::keyClicks(p.janela->findChild<LoginWidget *>(), QStringLiteral("246810"));
+             p.fotografar(QStringLiteral("login"));
+         }},
+        {QStringLiteral("login_erro"), [](Percurso &p) {
+             p.entrar(QStringLiteral("111111"));
+             p.fotografar(QStringLiteral("login_erro"));
+         }},
+        {QStringLiteral("login_aguardar"), [](Percurso &p) {
+             for (int i = 0; i < 6; ++i)
+                 p.entrar(QStringLiteral("111111"));
+             p.fotografar(QStringLiteral("login_aguardar"));
+         }},
+        {QStringLiteral("login_operador"), [](Percurso &p) {
+             QVERIFY(p.db().configSet("login_modo", "operador"));
+             QVERIFY(p.loja.t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
+                                   "(14, '<b>Rui</b> <img src=x>', '385713', 1, 1)"));
+             p.mesas(); // the mode is read when the login page shows again
+             p.tocar(QStringLiteral("sairBotao"));
+             for (QPushButton *b : acharTodos<QPushButton>(p.janela.get()))
+                 if (b->property("operadorId").toInt() == 11)
+                     tocarEm(b);
+             QTest::keyClicks(p.janela->findChild<LoginWidget *>(), QStringLiteral("975"));
+             p.fotografar(QStringLiteral("login_operador"));
+         }},
+        {QStringLiteral("pin_alterar"), [](Percurso &p) {
+             p.modal<QDialog>([&] { p.entrar(QStringLiteral(TARVELO_PIN_GESTOR_INICIAL)); }, QStringLiteral("pin_alterar"),
+                              QStringLiteral("dialogoAlterarPin"), [&](QDialog *d) {
+                                  QTest::keyClicks(d, QStringLiteral("482916"));
+                                  p.fotografar(QStringLiteral("pin_alterar"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("serie_verificacao"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE series_at SET cod_validacao = '' WHERE doc_type IN ('FR', 'NC')"));
+             p.modal<QMessageBox>([&] { p.mesas(); }, QStringLiteral("serie_verificacao"), QString(),
+                                  [&](QMessageBox *m) {
+                                      p.fotografar(QStringLiteral("serie_verificacao"));
+                                      m->button(QMessageBox::Cancel) ? m->reject() : m->buttons().constLast()->click();
+                                  });
+         }},
+
+        // ---- Tax Authority series, from the check after the login ----
+        {QStringLiteral("series_at"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *) { p.fotografar(QStringLiteral("series_at")); });
+         }},
+        {QStringLiteral("serie_at_registar"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *t) {
+                 p.modal<QDialog>([&] { acaoSerie(t, QStringLiteral("FR"), 0); }, QStringLiteral("serie_at_registar"),
+                                  QStringLiteral("dialogoRegistarSerieAt"));
+             });
+         }, Ecra::ComJanela, credenciaisAt},
+        {QStringLiteral("serie_at_finalizar"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *t) {
+                 p.modal<QDialog>([&] { acaoSerie(t, QStringLiteral("FS"), 2); }, QString(),
+                                  QStringLiteral("dialogoFinalizarSerieAt"), [&](QDialog *d) {
+                                      d->findChild<QPlainTextEdit *>(QStringLiteral("justificacaoAt"))
+                                          ->setPlainText(QStringLiteral("Mudança de programa de faturação"));
+                                      p.fotografar(QStringLiteral("serie_at_finalizar"));
+                                      d->reject();
+                                  });
+             });
+         }, Ecra::ComJanela, credenciaisAt},
+        {QStringLiteral("serie_at_anular"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *t) {
+                 p.modal<QDialog>([&] { acaoSerie(t, QStringLiteral("FS"), 3); }, QStringLiteral("serie_at_anular"),
+                                  QStringLiteral("dialogoAnularSerieAt"));
+             });
+         }, Ecra::ComJanela, credenciaisAt},
+        {QStringLiteral("serie_at_registar_lote"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *t) {
+                 auto *tabela = t->findChild<QTableWidget *>(QStringLiteral("tabelaSeriesAt"));
+                 for (int i = 0; i < tabela->rowCount(); ++i)
+                     if (QCheckBox *c = tabela->cellWidget(i, 0)->findChild<QCheckBox *>(); c && c->isEnabled())
+                         c->setChecked(true);
+                 p.modal<QDialog>([&] { p.tocar(QStringLiteral("registarSeriesSelecionadas")); },
+                                  QStringLiteral("serie_at_registar_lote"),
+                                  QStringLiteral("dialogoRegistarSeriesSelecionadas"));
+             });
+         }, Ecra::ComJanela, credenciaisAt},
+        {QStringLiteral("credenciais_at"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *) {
+                 p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_cred_botao"))); }, QString(),
+                                  QStringLiteral("dialogoCredenciaisAt"), [&](QDialog *d) {
+                                      d->findChild<QLineEdit *>(QStringLiteral("utilizadorAt"))
+                                          ->setText(QStringLiteral("12345678/1"));
+                                      p.fotografar(QStringLiteral("credenciais_at"));
+                                      d->reject();
+                                  });
+             });
+         }},
+        {QStringLiteral("credenciais_at_erro"), [](Percurso &p) {
+             tabelaSeries(p, [&](QDialog *) {
+                 p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_cred_botao"))); }, QString(),
+                                  QStringLiteral("dialogoCredenciaisAt"), [&](QDialog *d) {
+                                      d->findChild<QLineEdit *>(QStringLiteral("utilizadorAt"))
+                                          ->setText(QStringLiteral("12345678/1"));
+                                      p.modal<QMessageBox>([&] { p.tocar(I18n::t(QStringLiteral("comum.guardar"))); },
+                                                           QStringLiteral("credenciais_at_erro"));
+                                      d->reject();
+                                  });
+             });
+         }},
+        {QStringLiteral("serie_nova"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE series_at SET cod_validacao = ''"));
+             QuandoModal<QMessageBox> iniciar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
+             p.modal<QDialog>([&] { p.mesas(); }, QStringLiteral("serie_nova"), QStringLiteral("dialogoNovaSerie"));
+         }},
+        // ---- tables ----
+        {QStringLiteral("main_mesas"), [](Percurso &p) {
+             p.mesas();
+             p.fotografar(QStringLiteral("main_mesas"));
+         }},
+        {QStringLiteral("main_indisponivel"), [](Percurso &p) {
+             p.mesas();
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.fotografar(QStringLiteral("main_indisponivel"));
+         }},
+        // The header's sync button of a station with a back office: green
+        // with nothing waiting for upload, grey once a row waits.
+        {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
+             p.mesas();
+             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 2500);
+             p.fotografar(QStringLiteral("main_sync_enviado"));
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("main_sync_pendente"), [](Percurso &p) {
+             p.mesas();
+             QVERIFY(p.loja.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) "
+                                   "VALUES ('N1', 'Novo', 'n1', 1)"));
+             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
+             p.fotografar(QStringLiteral("main_sync_pendente"));
+         }, Ecra::ComJanela, lojaComCentral},
+
+        // ---- order ----
+        {QStringLiteral("comanda_mesa"), [](Percurso &p) {
+             comandaCheia(p);
+             p.fotografar(QStringLiteral("comanda_mesa"));
+         }},
+        {QStringLiteral("comanda_nivel"), [](Percurso &p) {
+             comandaCheia(p);
+             for (QWidget *t : p.comanda()->findChildren<QWidget *>(QStringLiteral("tile")))
+                 if (t->isVisible() && t->property("familia_id").toInt() == 13)
+                     tocarEm(t->findChild<QPushButton *>(QStringLiteral("botaoTile")));
+             p.fotografar(QStringLiteral("comanda_nivel"));
+         }},
+        {QStringLiteral("comanda_retalho"), [](Percurso &p) {
+             balcao(p);
+             p.fotografar(QStringLiteral("comanda_retalho"));
+         }},
+        {QStringLiteral("comanda_opcoes"), [](Percurso &p) {
+             comandaCheia(p);
+             p.comanda()->mostrarNivel(14, QStringLiteral("Grelhados"), false);
+             p.modal<QDialog>([&] { tocarEm(tileArtigo(p, 6)); }, QStringLiteral("comanda_opcoes"),
+                              QStringLiteral("dialogoOpcoes"));
+         }},
+        {QStringLiteral("teclado_numerico"), [](Percurso &p) {
+             comandaCheia(p);
+             QWidget *linha0 = p.comanda()->listaComanda->itemWidget(p.comanda()->listaComanda->item(2));
+             p.modal<NumericKeypadDialog>([&] { tocarEm(linha0->findChild<QLabel *>(QStringLiteral("quantidadeLinha"))); },
+                                          QStringLiteral("teclado_numerico"));
+         }},
+        {QStringLiteral("comanda_comentarios"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoComentario")); }, QStringLiteral("comanda_comentarios"),
+                              QStringLiteral("dialogoComentarios"));
+         }},
+        {QStringLiteral("comanda_documento"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoDocumento")); }, QStringLiteral("comanda_documento"),
+                              QStringLiteral("dialogoEscolherOpcao"));
+         }},
+        {QStringLiteral("comanda_desconto"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoDesconto")); }, QStringLiteral("comanda_desconto"),
+                              QStringLiteral("dialogoEscolherOpcao"));
+         }},
+        {QStringLiteral("comanda_codigo_nao_encontrado"), [](Percurso &p) {
+             comandaCheia(p);
+             p.comanda()->campoCodigo->setText(QStringLiteral("5601234567890"));
+             p.modal<QMessageBox>([&] { QTest::keyClick(p.comanda()->campoCodigo, Qt::Key_Return); },
+                                  QStringLiteral("comanda_codigo_nao_encontrado"),
+                                  QStringLiteral("caixaCodigoNaoEncontrado"));
+         }},
+        {QStringLiteral("comanda_escolher_artigo"), [](Percurso &p) {
+             comandaCheia(p);
+             p.comanda()->campoCodigo->setText(QStringLiteral("5601234567890"));
+             QuandoModal<QMessageBox> atribuir(QStringLiteral("caixaCodigoNaoEncontrado"), [](QMessageBox *m) {
+                 botaoComTexto(I18n::t(QStringLiteral("comanda.atribuir_artigo_existente")))(m)->click();
+             });
+             p.modal<QDialog>([&] { QTest::keyClick(p.comanda()->campoCodigo, Qt::Key_Return); },
+                              QStringLiteral("comanda_escolher_artigo"), QStringLiteral("dialogoEscolherArtigo"));
+         }},
+        {QStringLiteral("comanda_suspensas"), [](Percurso &p) {
+             balcao(p, true);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoComentario")); }, QStringLiteral("comanda_suspensas"),
+                              QStringLiteral("dialogoEscolherOpcao"));
+         }},
+        {QStringLiteral("comanda_desperdicio"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("DELETE FROM impressoras WHERE tipo <> 'ecra'"));
+             balcao(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoDocumento")); }, QString(),
+                              QStringLiteral("dialogoEscolherOpcao"), [](QDialog *d) {
+                                  for (QPushButton *b : d->findChildren<QPushButton *>())
+                                      if (b->property("indice").toInt() == 4 && b->property("indice").isValid())
+                                          b->click();
+                              });
+             QuandoModal<QDialog> motivo(QStringLiteral("dialogoEscolherOpcao"), [](QDialog *d) {
+                 for (QPushButton *b : d->findChildren<QPushButton *>())
+                     if (b->property("indice").toInt() == 1 && b->property("indice").isValid())
+                         b->click();
+             });
+             QuandoModal<QMessageBox> confirmar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoPagar")); }, QStringLiteral("comanda_desperdicio"),
+                              QStringLiteral("previsaoDesperdicio"));
+         }},
+
+        // ---- payment and receipts ----
+        {QStringLiteral("pagamento_troco"), [](Percurso &p) {
+             pagamento(p);
+             campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("50,00"));
+             p.fotografar(QStringLiteral("pagamento_troco"));
+         }},
+        {QStringLiteral("pagamento_partes"), [](Percurso &p) {
+             pagamento(p);
+             campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("5"));
+             p.tocar(QStringLiteral("confirmarBotao"));
+             p.tocar(QStringLiteral("metodo_mbway"));
+             campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("2"));
+             p.tocar(QStringLiteral("confirmarBotao"));
+             p.fotografar(QStringLiteral("pagamento_partes"));
+         }},
+        {QStringLiteral("dados_fiscais"), [](Percurso &p) {
+             p.modal<QDialog>([&] { confirmarPagamento(p); }, QStringLiteral("dados_fiscais"),
+                              QStringLiteral("dialogoDadosFiscais"));
+         }},
+        {QStringLiteral("dados_fiscais_morada"), [](Percurso &p) {
+             p.modal<QDialog>([&] { confirmarPagamento(p); }, QString(), QStringLiteral("dialogoDadosFiscais"),
+                              [&](QDialog *d) {
+                                  d->findChild<QPushButton *>(QStringLiteral("btnMais"))->click();
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoNome"))
+                                      ->setText(QStringLiteral("Restaurante O Pescador do Cais, Lda."));
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoNif"))->setText(QStringLiteral("509999999"));
+                                  p.fotografar(QStringLiteral("dados_fiscais_morada"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("teclado_texto_numerico"), [](Percurso &p) {
+             p.modal<QDialog>([&] { confirmarPagamento(p); }, QString(), QStringLiteral("dialogoDadosFiscais"),
+                              [&](QDialog *d) {
+                                  p.modal<TextoNumericoDialog>([&] { tocarEm(d->findChild<QLineEdit *>(QStringLiteral("campoNif"))); },
+                                                               QStringLiteral("teclado_texto_numerico"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("teclado_alfanumerico"), [](Percurso &p) {
+             p.modal<QDialog>([&] { confirmarPagamento(p); }, QString(), QStringLiteral("dialogoDadosFiscais"),
+                              [&](QDialog *d) {
+                                  p.modal<AlfanumericoKeypadDialog>(
+                                      [&] { tocarEm(d->findChild<QLineEdit *>(QStringLiteral("campoNome"))); },
+                                      QStringLiteral("teclado_alfanumerico"), QString(), [&](AlfanumericoKeypadDialog *k) {
+                                          QTest::keyClicks(k, QStringLiteral("Pescador do Cais"));
+                                          p.fotografar(QStringLiteral("teclado_alfanumerico"));
+                                          k->reject();
+                                      });
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("recibo_fr"), [](Percurso &p) {
+             QuandoModal<QDialog> semNif(QStringLiteral("dialogoDadosFiscais"), [](QDialog *d) {
+                 d->findChild<QPushButton *>(QStringLiteral("btnFinalizar"))->click();
+             });
+             p.modal<ReceiptDialog>([&] { confirmarPagamento(p); }, QStringLiteral("recibo_fr"));
+         }},
+        {QStringLiteral("recibo_ft"), [](Percurso &p) {
+             pagamento(p);
+             QuandoModal<QDialog> cliente(QStringLiteral("dialogoEscolherCliente"), [](QDialog *d) {
+                 escolherRestaurante(d);
+                 d->findChild<QPushButton *>(QStringLiteral("primario"))->click();
+             });
+             QuandoModal<QMessageBox> confirmar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
+             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("contaCorrenteBotao")); }, QStringLiteral("recibo_ft"));
+         }},
+        {QStringLiteral("recibo_cm"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QStringLiteral("recibo_cm"));
+         }},
+
+        // ---- customers ----
+        {QStringLiteral("cliente_escolher"), [](Percurso &p) {
+             pagamento(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("contaCorrenteBotao")); }, QString(),
+                              QStringLiteral("dialogoEscolherCliente"), [&](QDialog *d) {
+                                  d->findChild<QListWidget *>(QStringLiteral("lista"))->setCurrentRow(1);
+                                  p.fotografar(QStringLiteral("cliente_escolher"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("contas_clientes_vencida"), [](Percurso &p) {
+             faturasCliente(p.loja);
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoClientes")); }, QString(),
+                              QStringLiteral("dialogoContasClientes"), [&](QDialog *d) {
+                                  escolherRestaurante(d);
+                                  p.fotografar(QStringLiteral("contas_clientes_vencida"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("cliente_editor_sem_limite"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("INSERT OR IGNORE INTO papel_permissoes (papel, grupo, permitido) "
+                                   "VALUES ('caixa', 'misc_limite_credito', 0)"));
+             p.entrar(QStringLiteral("975311"));
+             p.mesa(QStringLiteral("Salão 3"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoClientes")); }, QString(),
+                              QStringLiteral("dialogoContasClientes"), [&](QDialog *d) {
+                                  escolherRestaurante(d);
+                                  p.modal<QDialog>([&] { d->findChild<QPushButton *>(QStringLiteral("btnEditar"))->click(); },
+                                                   QStringLiteral("cliente_editor_sem_limite"), QStringLiteral("dialogoCliente"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("talao_recibo_preview"), [](Percurso &p) {
+             faturasCliente(p.loja);
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoClientes")); }, QString(),
+                              QStringLiteral("dialogoContasClientes"), [&](QDialog *d) {
+                                  escolherRestaurante(d);
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoValor"))->setText(QStringLiteral("10,00"));
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoRecebido"))->setText(QStringLiteral("100,00"));
+                                  QuandoModal<QMessageBox> ok([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
+                                  p.modal<QDialog>([&] { d->findChild<QPushButton *>(QStringLiteral("primario"))->click(); },
+                                                   QStringLiteral("talao_recibo_preview"), QStringLiteral("dialogoTalaoTexto"));
+                                  d->reject();
+                              });
+         }},
+
+        // ---- production ----
+        {QStringLiteral("producao_dialogo_despacho"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<ComandaProducaoDialog>([&] { p.tocar(QStringLiteral("botaoVoltar")); },
+                                            QStringLiteral("producao_dialogo_despacho"));
+         }, Ecra::ComJanela, [](LojaEcras &l) { producao(l, false); }},
+        {QStringLiteral("producao_aviso_impressora"), [](Percurso &p) {
+             comandaCheia(p);
+             QuandoModal<ComandaProducaoDialog> cartoes([](ComandaProducaoDialog *d) { d->accept(); });
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoVoltar")); },
+                                  QStringLiteral("producao_aviso_impressora"), QString(), [&](QMessageBox *m) {
+                                      p.fotografar(QStringLiteral("producao_aviso_impressora"));
+                                      m->accept();
+                                  });
+         }, Ecra::ComJanela, [](LojaEcras &l) { producao(l, true); }},
+        {QStringLiteral("producao_aviso_nao_enviado"), [](Percurso &p) {
+             comandaCheia(p);
+             QVERIFY(p.loja.t.exec("ALTER TABLE mesa_comandas_enviadas RENAME TO avariada"));
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoVoltar")); },
+                                  QStringLiteral("producao_aviso_nao_enviado"), QString(), [&](QMessageBox *m) {
+                                      p.fotografar(QStringLiteral("producao_aviso_nao_enviado"));
+                                      m->accept();
+                                  });
+         }, Ecra::ComJanela, [](LojaEcras &l) { producao(l, false); }},
+
+        // ---- cash drawer ----
+        {QStringLiteral("caixa_fechada"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("DELETE FROM caixa_sessao"));
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QStringLiteral("caixa_fechada"));
+         }},
+        {QStringLiteral("talao_abertura"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("DELETE FROM caixa_sessao"));
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *c) {
+                 QuandoModal<CaixaValorDialog> fundo([](CaixaValorDialog *v) {
+                     for (int d : {1, 5, 0})
+                         v->premirDigito(d);
+                     v->accept();
+                 });
+                 p.modal<CaixaReciboDialog>([&] { p.tocar(QStringLiteral("btnAbrir")); },
+                                            QStringLiteral("talao_abertura"));
+                 c->reject();
+             });
+         }},
+        {QStringLiteral("caixa_aberta"), [](Percurso &p) {
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QStringLiteral("caixa_aberta"));
+         }},
+        {QStringLiteral("caixa_valor_motivo"), [](Percurso &p) {
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *c) {
+                 p.modal<CaixaValorDialog>([&] { p.tocar(QStringLiteral("btnSaida")); },
+                                           QString(), QString(), [&](CaixaValorDialog *v) {
+                                               v->premirDigito(1);
+                                               v->premirDigito(2);
+                                               v->premirVirgula();
+                                               v->premirDigito(5);
+                                               achar<QLineEdit>(v, QStringLiteral("campoMotivo"))
+                                                   ->setText(QStringLiteral("Pagamento ao fornecedor de pão"));
+                                               p.fotografar(QStringLiteral("caixa_valor_motivo"));
+                                               v->reject();
+                                           });
+                 c->reject();
+             });
+         }},
+        {QStringLiteral("talao_movimento"), [](Percurso &p) {
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *c) {
+                 QuandoModal<CaixaValorDialog> valor([](CaixaValorDialog *v) {
+                     v->premirDigito(1);
+                     v->premirDigito(2);
+                     v->premirVirgula();
+                     v->premirDigito(5);
+                     achar<QLineEdit>(v, QStringLiteral("campoMotivo"))
+                         ->setText(QStringLiteral("Pagamento ao fornecedor de pão"));
+                     v->accept();
+                 });
+                 p.modal<CaixaReciboDialog>([&] { p.tocar(QStringLiteral("btnSaida")); },
+                                            QStringLiteral("talao_movimento"));
+                 c->reject();
+             });
+         }},
+        {QStringLiteral("talao_fecho"), [](Percurso &p) {
+             vendasDoDia(p.loja);
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QString(), QString(), [&](CaixaDialog *) {
+                 QuandoModal<QMessageBox> sim([](QMessageBox *m) { botaoComPapel(QMessageBox::YesRole)(m)->click(); });
+                 p.modal<CaixaReciboDialog>([&] { p.tocar(QStringLiteral("btnFecharCaixa")); },
+                                            QStringLiteral("talao_fecho"));
+             });
+         }},
+    };
+    return lista;
+}
+
+} // namespace
+
+class TstEcras : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void ecra_data();
+    void ecra();
+};
+
+void TstEcras::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList nomes;
+    for (const Ecra &e : ecras()) {
+        QVERIFY2(!nomes.contains(e.nome), qPrintable(e.nome));
+        nomes << e.nome;
+    }
+}
+
+void TstEcras::ecra_data()
+{
+    QTest::addColumn<int>("indice");
+    for (int i = 0; i < ecras().size(); ++i)
+        QTest::newRow(qPrintable(ecras().at(i).nome)) << i;
+}
+
+void TstEcras::ecra()
+{
+    QFETCH(int, indice);
+    const Ecra &e = ecras().at(indice);
+    Percurso p(e.inicio == Ecra::ComJanela, e.preparar);
+    e.caminho(p);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(p.fotografias.contains(e.nome), qPrintable(e.nome + QStringLiteral(" was not pictured")));
+    for (const QString &linha : qAsConst(p.problemas))
+        qWarning().noquote() << linha;
+    QVERIFY2(p.problemas.isEmpty(), qPrintable(QStringLiteral("%1 problems (listed above)").arg(p.problemas.size())));
+}
+
+// One offscreen screen of the size in TARVELO_ECRA (default 1366x768), so
+// that windows shown full screen and dialogs centred on them land as on a
+// real screen of that size.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if ((plataforma.isEmpty() || plataforma == QLatin1String("offscreen")) && dir.isValid()) {
+        const QStringList wh = qEnvironmentVariable("TARVELO_ECRA", QStringLiteral("1366x768")).split(QLatin1Char('x'));
+        const int w = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1366;
+        const int h = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 768;
+        QFile f(dir.path() + QStringLiteral("/ecra.json"));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ecra\", \"x\": 0, "
+                                   "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                   "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                        .arg(w)
+                        .arg(h)
+                        .toUtf8());
+            f.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + f.fileName()).toLocal8Bit());
+        }
+    }
+    QApplication app(argc, argv);
+    TstEcras t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_ecras.moc"
