@@ -118,7 +118,7 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1877);
+    QCOMPARE(esperadasPt.size(), 1878);
     QCOMPARE(esperadasNl.size(), 1872);
 }
 
