@@ -119,7 +119,7 @@ void TstTraducoes::conjuntosDeChaves()
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
     QCOMPARE(esperadasPt.size(), 1878);
-    QCOMPARE(esperadasNl.size(), 1872);
+    QCOMPARE(esperadasNl.size(), 1873);
 }
 
 void TstTraducoes::linhasRepetidas()
