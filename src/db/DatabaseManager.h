@@ -58,6 +58,9 @@ struct LinhaAnulacao;                 // producao/LinhaAnulacao.h
 struct EstatisticasGestao;            // gestao/EstatisticasGestao.h
 struct DocumentoGestao;               // gestao/DocumentoGestao.h
 struct LinhaDocGestao;                // gestao/LinhaDocGestao.h
+struct ModeloEtiqueta;                // etiquetas/ModeloEtiqueta.h
+struct DadosEtiqueta;                 // etiquetas/DadosEtiqueta.h
+struct OpcoesEtiqueta;                // etiquetas/DadosEtiqueta.h
 struct ZonaInfo;                      // sala/ZonasMesas.h
 struct MesaInfo;                      // sala/ZonasMesas.h
 struct ZonaInicial;                   // sala/ZonasMesas.h
@@ -794,6 +797,33 @@ public:
     [[nodiscard]] QVariantMap inventarioAnualGerarFicheiro(const QVariantMap &opcoes);
     // The file saved in the downloads folder (else the app data folder); "caminho".
     Q_INVOKABLE QVariantMap inventarioAnualExportarQml(const QVariantMap &opcoes);
+
+    // ---- shelf labels (etiquetas/DatabaseManagerEtiquetas.cpp) ----
+    // Templates, label data and printed prices live in this station's own
+    // database; nothing goes to the serving station.
+    QList<ModeloEtiqueta> modelosEtiqueta();
+    ModeloEtiqueta modeloEtiqueta(int id);
+    Q_INVOKABLE QVariantList etiquetasModelosQml();
+    // One record per {"id", "copias"} whose article exists, in list order.
+    QList<DadosEtiqueta> dadosEtiquetas(const QVariantList &lista);
+    Q_INVOKABLE QVariantList etiquetasDadosQml(const QVariantList &lista);
+    OpcoesEtiqueta opcoesEtiqueta(bool barcode, bool mostrarLoja);
+    Q_INVOKABLE QVariantList etiquetasProcurarQml(const QString &termo);
+    Q_INVOKABLE int etiquetasIdPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList etiquetasFamiliasQml();
+    Q_INVOKABLE QVariantList etiquetasIdsFamiliasQml(const QVariantList &familias);
+    Q_INVOKABLE QVariantList etiquetasIdsPrecoAlteradoQml(bool incluirNunca);
+    // Records each listed article's current price as printed; failed rows are
+    // logged and skipped.
+    Q_INVOKABLE void etiquetasMarcarImpressasQml(const QVariantList &lista);
+    void atualizarPrecosRefEtiquetas();
+    Q_INVOKABLE QVariantMap etiquetasPdfQml(const QVariantList &lista, int modeloId, bool barcode, bool mostrarLoja,
+                                            int inicio, bool marcar);
+    Q_INVOKABLE QVariantMap etiquetasPreVisualizarQml(const QVariantList &lista, int modeloId, bool barcode,
+                                                      bool mostrarLoja, int inicio);
+    Q_INVOKABLE QVariantMap etiquetasTermicaQml(const QVariantList &lista, int modeloId, bool barcode,
+                                                bool mostrarLoja, const QString &lingua, int dpi,
+                                                const QString &destino, bool marcar);
 
     // ---- station network roles (net/DatabaseManagerRede.cpp) ----
     [[nodiscard]] bool iniciarServidor(quint16 porta, QString &erro);
