@@ -45,6 +45,8 @@ const QHash<QString, QStringList> &familiasDosPacotes()
         {QStringLiteral("fonts-dejavu-core"),
          {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Serif")}},
         {QStringLiteral("fonts-noto-color-emoji"), {QStringLiteral("Noto Color Emoji")}},
+        {QStringLiteral("fonts-liberation"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif"), QStringLiteral("Liberation Mono")}},
     };
     return f;
 }

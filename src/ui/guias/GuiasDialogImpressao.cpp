@@ -68,6 +68,11 @@ void GuiasDialog::imprimirGuia(QWidget *pai, DatabaseManager *db, qint64 id)
     QPushButton *talao = box.addButton(t(QStringLiteral("guia.imprimir_talao")), QMessageBox::AcceptRole);
     QPushButton *cancelar = box.addButton(t(QStringLiteral("comum.cancelar")), QMessageBox::RejectRole);
     box.setEscapeButton(cancelar);
+    // The box sizes its buttons before the inherited sheet sets their font.
+    for (QAbstractButton *b : box.buttons()) {
+        b->ensurePolished();
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 32);
+    }
     box.exec();
     if (box.clickedButton() == a4)
         imprimirGuiaA4(pai, db, guia, false);
