@@ -580,7 +580,8 @@ void TstOperacoesRede::proxyNaoVePinNemJson()
     QVERIFY(terminal.db().abrirConta(1, id, QStringLiteral("Mesa secreta")) > 0);
     const QByteArray visto = s.correr([&](BdTeste &) { return proxy->visto(); });
     QVERIFY(visto.size() > 200);
-    for (const char *proibido : {"246813", "\"op\"", "pedido", "autenticar", "Mesa secreta", "Zé Remoto", "{\""})
+    // Probes of four bytes or more: a two-byte one turns up by chance in a few KB of ciphertext.
+    for (const char *proibido : {"246813", "\"op\"", "{\"op", "pedido", "autenticar", "Mesa secreta", "Zé Remoto"})
         QVERIFY2(!visto.contains(proibido), proibido);
     terminal.db().desligarTerminalQml();
     s.correr([&](BdTeste &) { delete proxy; });
