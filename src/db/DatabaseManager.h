@@ -70,6 +70,7 @@ struct SyncDocumentoInfo;             // sync/SyncDocumentoInfo.h
 struct SyncTabelaInfo;                // sync/SyncTabelaInfo.h
 struct SyncLogInfo;                   // sync/SyncLogInfo.h
 struct TabelaSync;                    // sync/DbSync.h
+class FonteRestauro;                  // sync/PacoteRestauro.h
 
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
@@ -921,6 +922,25 @@ public:
     // driver's text) leaves the database as it was.
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, QString &erro);
 
+    // ---- history restore (sync/DatabaseManagerSyncRestauro.cpp) ----
+    // Writes the back office's restore package (documents with lines,
+    // consultations with lines, cash sessions, cash movements) in one
+    // transaction, all or nothing; rows whose uid is present are left alone,
+    // references translated to the new local ids. While it runs every other
+    // transaction on the connection is refused and, every 25 rows, pending
+    // events run without user input (progressoRestauro). After the commit
+    // the four upload cursors move up to their tables' highest ids.
+    [[nodiscard]] bool syncAplicarRestauro(const QJsonObject &restauro, QString &erro);
+    [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro);
+    // Moves the cursor chave up to tabela's highest id (docs, consultas,
+    // caixa_sessao or caixa); never down.
+    void syncAvancarCursor(const QString &tabela, const QString &chave);
+    // Documents, consultations, cash sessions and movements above their upload
+    // cursors (-1 when they cannot be counted).
+    int syncMovimentosPorEnviar();
+    // A history restore holds the connection: writers refuse.
+    bool escritaReservada() const;
+
     // ---- station configuration file (sync/DatabaseManagerConfigPosto.cpp) ----
     // Reads the back office's station or monitor file (a local file name,
     // never fetched) and writes its settings in one transaction; "ok" false
@@ -1042,6 +1062,8 @@ signals:
     void modoVendaAlterado();
     void alteracoesRemotas(const QString &evento);
     void ligacaoServidorPerdida();
+    // A history restore's rows done of total (every 25 rows, and at the end).
+    void progressoRestauro(int feitos, int total);
 
 protected:
     void definirUltimoErro(const QString &erro) { m_ultimoErro = erro; }

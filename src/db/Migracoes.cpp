@@ -755,5 +755,14 @@ const Migracao MIGRACOES[] = {
     // index on criado_em each of these reads the whole journal.
     {86, "índice do inventário anual (movimentos por instante)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_stockmov_criado ON stock_movimentos (criado_em)"},
+    // A history restore looks every document, consultation and cash movement
+    // up by uid. Upgraded files lack these indexes (68 left the unique ones
+    // out: a duplicate in old data would stop the start), so they get plain
+    // ones under the same names; a new file already has the unique ones and
+    // this changes nothing there.
+    {90, "índices por uid de docs, consultas e caixa (restauro do histórico)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_docs_uid ON docs (uid);"
+     "CREATE INDEX IF NOT EXISTS idx_consultas_uid ON consultas (uid);"
+     "CREATE INDEX IF NOT EXISTS idx_caixa_uid ON caixa (uid)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

@@ -2,12 +2,71 @@
 
 #include "db/ErroSql.h"
 
+#include "i18n/I18n.h"
+
 #include <QDebug>
+#include <QMutex>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <atomic>
+
+namespace {
+
+// Connections held by a restore, by connection name. Each connection lives
+// on one thread, but the set is shared by all of them.
+QMutex g_mutex;
+QSet<QString> g_reservadas;
+std::atomic<int> g_quantas{0};
+
+} // namespace
+
+ReservaEscrita::ReservaEscrita(const QSqlDatabase &db)
+    : m_ligacao(db.connectionName())
+{
+    const QMutexLocker trinco(&g_mutex);
+    m_obtida = !g_reservadas.contains(m_ligacao);
+    if (m_obtida) {
+        g_reservadas.insert(m_ligacao);
+        ++g_quantas;
+    }
+}
+
+ReservaEscrita::~ReservaEscrita()
+{
+    if (!m_obtida)
+        return;
+    const QMutexLocker trinco(&g_mutex);
+    g_reservadas.remove(m_ligacao);
+    --g_quantas;
+}
+
+bool ReservaEscrita::ativa(const QSqlDatabase &db)
+{
+    if (g_quantas.load() == 0)
+        return false;
+    const QMutexLocker trinco(&g_mutex);
+    return g_reservadas.contains(db.connectionName());
+}
 
 TransacaoBd::TransacaoBd(const QSqlDatabase &db, const QString &savepoint)
     : m_db(db)
     , m_nome(savepoint)
+{
+    if (ReservaEscrita::ativa(m_db)) {
+        m_erro = I18n::t(QStringLiteral("sync.erro_escrita_em_curso"));
+        return;
+    }
+    abrir();
+}
+
+TransacaoBd::TransacaoBd(const QSqlDatabase &db, DoRestauro)
+    : m_db(db)
+{
+    abrir();
+}
+
+void TransacaoBd::abrir()
 {
     if (m_nome.isEmpty()) {
         m_aberta = m_db.transaction();

@@ -7,9 +7,17 @@
 // without confirmar() rolls it back. Without a name it is a transaction of its
 // own (BEGIN ... COMMIT); with a name a savepoint, which nests inside a
 // caller's transaction and undoes only its own work, never the caller's.
+//
+// While a history restore holds the connection (ReservaEscrita) every other
+// transaction or savepoint on it is refused with "sync.erro_escrita_em_curso",
+// so nothing a timer or a network reply starts meanwhile mixes into the
+// restore's transaction or slips under its upload cursors.
 class TransacaoBd {
 public:
     explicit TransacaoBd(const QSqlDatabase &db, const QString &savepoint = QString());
+    // The restore's own transaction: opened even while the connection is reserved.
+    struct DoRestauro {};
+    TransacaoBd(const QSqlDatabase &db, DoRestauro);
     ~TransacaoBd();
 
     TransacaoBd(const TransacaoBd &) = delete;
@@ -25,8 +33,29 @@ public:
     void desfazer();
 
 private:
+    void abrir();
+
     QSqlDatabase m_db;
     QString m_nome;
     bool m_aberta = false;
     QString m_erro;
+};
+
+// Holds a connection for a history restore while it lives: the first holder
+// of a connection gets it (obtida()), a second one does not.
+class ReservaEscrita {
+public:
+    explicit ReservaEscrita(const QSqlDatabase &db);
+    ~ReservaEscrita();
+
+    ReservaEscrita(const ReservaEscrita &) = delete;
+    ReservaEscrita &operator=(const ReservaEscrita &) = delete;
+
+    bool obtida() const { return m_obtida; }
+    // Whether a restore holds the connection now.
+    static bool ativa(const QSqlDatabase &db);
+
+private:
+    QString m_ligacao;
+    bool m_obtida = false;
 };

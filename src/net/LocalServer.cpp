@@ -1,6 +1,7 @@
 #include "net/LocalServer.h"
 
 #include "db/DatabaseManager.h"
+#include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 
@@ -367,6 +368,14 @@ void LocalServer::processarLinha(QTcpSocket *ligacao, const QByteArray &linha)
 
 QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
 {
+    // While a history restore holds the database only "ping" is answered:
+    // anything written meanwhile would join the restore or slip under its
+    // upload cursors.
+    if (m_db->escritaReservada() && op != QLatin1String("ping")) {
+        ok = false;
+        erro = I18n::t(QStringLiteral("sync.erro_escrita_em_curso"));
+        return QJsonValue();
+    }
     ok = true;
     bool tratado = false;
     QJsonValue r = tratarSala(op, params, ok, erro, tratado);

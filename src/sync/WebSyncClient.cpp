@@ -32,6 +32,21 @@ QString erroDoCorpo(const QByteArray &corpo)
     return e.isString() ? e.toString() : QString();
 }
 
+// A request with the JSON type (on a GET too), the key as bearer token and
+// the device header.
+QNetworkRequest pedidoPara(const QUrl &url, const QString &chave, const QString &macs)
+{
+    QNetworkRequest pedido(url);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!chave.isEmpty())
+        pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
+    if (!macs.isEmpty())
+        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
+    // A redirect to another origin would carry the key away.
+    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    return pedido;
+}
+
 } // namespace
 
 QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
@@ -124,15 +139,7 @@ void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QStri
         adiar([fim = std::move(fim), r] { fim(r); });
         return;
     }
-    QNetworkRequest pedido(url);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    if (!chave.isEmpty())
-        pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
-    const QString macs = macsDispositivo();
-    if (!macs.isEmpty())
-        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
-    // A redirect to another origin would carry the key away.
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    const QNetworkRequest pedido = pedidoPara(url, chave, macsDispositivo());
 
     // One manager per request: nothing is shared between calls, and a
     // client that goes away takes its requests with it.
@@ -140,6 +147,76 @@ void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QStri
     QNetworkReply *resposta =
         metodo == QLatin1String("POST") ? rede->post(pedido, corpo) : rede->get(pedido);
     acompanhar(rede, resposta, url, limiteMs, std::move(fim));
+}
+
+void WebSyncClient::pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs,
+                                      std::function<void(const RespostaWeb &)> fim)
+{
+    const QUrl url(m_config.servidorUrl + caminho, QUrl::TolerantMode);
+    if (!enderecoAceite(url)) {
+        qWarning().noquote() << "Sync: endereço recusado (é preciso https)" << urlParaLog(url);
+        RespostaWeb r;
+        r.erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+        adiar([fim = std::move(fim), r] { fim(r); });
+        return;
+    }
+    auto *rede = new QNetworkAccessManager(this);
+    QNetworkReply *resposta = rede->get(pedidoPara(url, m_config.apiKey, macsDispositivo()));
+    auto *prazo = new QTimer(rede);
+    prazo->setSingleShot(true);
+    auto expirou = std::make_shared<bool>(false);
+    auto falhaEscrita = std::make_shared<bool>(false);
+    connect(prazo, &QTimer::timeout, resposta, [resposta, expirou] {
+        *expirou = true;
+        resposta->abort();
+    });
+    // The body goes to the file as it comes; an HTTP error's body is kept
+    // (small) for its "erro".
+    auto erroHttp = std::make_shared<QByteArray>();
+    const auto escoar = [resposta, destino, prazo, limiteMs, falhaEscrita, erroHttp] {
+        const QByteArray bloco = resposta->readAll();
+        if (bloco.isEmpty())
+            return;
+        prazo->start(limiteMs);
+        const int estado = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (estado >= 400) {
+            if (erroHttp->size() < (1 << 16))
+                erroHttp->append(bloco.left((1 << 16) - erroHttp->size()));
+            return;
+        }
+        if (!*falhaEscrita && destino->write(bloco) != bloco.size()) {
+            *falhaEscrita = true;
+            resposta->abort();
+        }
+    };
+    connect(resposta, &QNetworkReply::readyRead, this, escoar);
+    connect(resposta, &QNetworkReply::finished, this,
+            [this, rede, resposta, prazo, url, expirou, falhaEscrita, erroHttp, escoar, fim] {
+                prazo->stop();
+                RespostaWeb r;
+                if (!*expirou && !*falhaEscrita)
+                    escoar();
+                rede->deleteLater();
+                if (*expirou) {
+                    r.expirou = true;
+                    r.erro = I18n::t(QStringLiteral("sync.erro_timeout_servidor"),
+                                     {{QStringLiteral("url"), urlSemCredenciais(url)}});
+                    qWarning().noquote() << "Sync: sem resposta de" << urlParaLog(url);
+                } else if (*falhaEscrita) {
+                    r.erro = I18n::t(QStringLiteral("sync.erro_ficheiro_temporario"));
+                } else {
+                    r.ok = resposta->error() == QNetworkReply::NoError;
+                    if (!r.ok) {
+                        r.corpo = *erroHttp;
+                        const QString doServidor = erroDoCorpo(r.corpo);
+                        r.erro = doServidor.isEmpty()
+                            ? textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url))
+                            : doServidor;
+                    }
+                }
+                fim(r);
+            });
+    prazo->start(limiteMs);
 }
 
 void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,

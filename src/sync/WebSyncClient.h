@@ -16,6 +16,7 @@
 
 class DatabaseManager;
 class DescargaImagens;
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -80,6 +81,16 @@ struct ResultadoImagem {
 struct LimitesWeb {
     int pedidoMs = 15000;      // every JSON call and every picture fetched
     int envioImagemMs = 30000; // one picture upload
+    int restauroMs = 120000;   // the history restore, counted from the last byte received
+};
+
+// The outcome of a history restore; the totals are the reply's documents and
+// consultations, set even when applying them failed.
+struct ResultadoRestauro {
+    bool ok = false;
+    QString erro;
+    int totalDocs = 0;
+    int totalConsultas = 0;
 };
 
 // The serving station's client of the central back office.
@@ -228,6 +239,18 @@ public:
     void receberAlteracoes(std::function<void(bool ok, const QString &erro)> fim);
     bool receberAlteracoes(QString &erro);
 
+    // ---- history restore ----
+    // GET "/api/sync/restaurar.php", the reply streamed to an owner-only
+    // temporary file (removed afterwards), indexed on a worker and applied by
+    // DatabaseManager::syncAplicarRestauro one element at a time. Refused
+    // while a run or another restore is in progress, and while documents,
+    // consultations or cash rows await upload (the restore moves their
+    // cursors). From the start until fim the database refuses other writers
+    // and the serving station refuses terminals' requests but "ping".
+    void restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim);
+    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
+    Q_INVOKABLE QVariantMap restaurarHistoricoQml();
+
     // ---- shop profile and per-station settings ----
     bool enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro);
     Q_INVOKABLE QVariantMap enviarPerfilLojaQml(const QVariantMap &campos);
@@ -244,6 +267,11 @@ private:
     // The refusal text of an operation (empty when it may go on).
     QString recusa(bool precisaBd) const;
     void adiar(std::function<void()> passo);
+    // GET caminho with the body written into destino as it arrives; the time
+    // limit starts again at every byte received. RespostaWeb::corpo holds the
+    // body only of an HTTP error.
+    void pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs,
+                           std::function<void(const RespostaWeb &)> fim);
     void acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
                     std::function<void(const RespostaWeb &)> fim);
     struct Envio;

@@ -36,8 +36,10 @@ struct WebSyncClient::Corrida {
 
 void WebSyncClient::sincronizar(std::function<void(bool ok, const QString &erro)> fim)
 {
-    if (m_restauroEmCurso || m_sincronizando) {
-        const QString erro = I18n::t(m_restauroEmCurso ? QStringLiteral("sync.erro_restauro_em_curso")
+    // A restore by another client of the same database counts too.
+    const bool restauro = m_restauroEmCurso || (m_db && m_db->escritaReservada());
+    if (restauro || m_sincronizando) {
+        const QString erro = I18n::t(restauro ? QStringLiteral("sync.erro_restauro_em_curso")
                                                         : QStringLiteral("sync.erro_sincronizacao_em_curso"));
         adiar([fim, erro] { fim(false, erro); });
         return;

@@ -400,6 +400,7 @@ const Descricao kDescricoes[] = {
     {80, "índice das notas de crédito pela origem"},
     {85, "índices das guias (cadeia e guia global da autovenda)"},
     {86, "índice do inventário anual (movimentos por instante)"},
+    {90, "índices por uid de docs, consultas e caixa (restauro do histórico)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -935,8 +936,16 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
         // PRIMARY KEY constraints are all there.
         const QMap<QString, QString> ia = indices(antiga, t);
         const QMap<QString, QString> in = indices(nova, t);
-        for (auto it = ia.cbegin(); it != ia.cend(); ++it)
-            QVERIFY2(in.value(it.key()) == it.value(), qPrintable(t + QLatin1Char(' ') + it.key()));
+        // The uid lookups of an upgraded file are plain where a new one has the
+        // unique index of the same name.
+        static const QSet<QString> simplesNaAntiga = {QStringLiteral("idx_docs_uid"), QStringLiteral("idx_consultas_uid"),
+                                                      QStringLiteral("idx_caixa_uid")};
+        for (auto it = ia.cbegin(); it != ia.cend(); ++it) {
+            QString esperado = in.value(it.key());
+            if (simplesNaAntiga.contains(it.key()) && it.value().startsWith(QLatin1String("c 0")))
+                esperado.replace(0, 3, QStringLiteral("c 0"));
+            QVERIFY2(esperado == it.value(), qPrintable(t + QLatin1Char(' ') + it.key() + QLatin1Char(' ') + it.value()));
+        }
         // Every constraint and every lookup index of a new database is there
         // too; unique indexes of the layout script are the old file's own.
         for (auto it = in.cbegin(); it != in.cend(); ++it)

@@ -1,0 +1,337 @@
+#include "sync/PacoteRestauro.h"
+
+#include "db/ErroSql.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QVariant>
+
+// ---- a package in memory ----
+
+qint64 FonteRestauroJson::total(const QString &membro) const
+{
+    return m_pacote.value(membro).toArray().size();
+}
+
+bool FonteRestauroJson::percorrer(const QString &membro, const std::function<bool(const QJsonObject &)> &porElemento,
+                                  QString &)
+{
+    const QJsonArray a = m_pacote.value(membro).toArray();
+    for (const QJsonValue &v : a)
+        if (!porElemento(v.toObject()))
+            return false;
+    return true;
+}
+
+// ---- a package in a file ----
+
+namespace {
+
+// Reads JSON text from a file in blocks, keeping no more than one block and
+// the value being copied.
+class LeitorJson {
+public:
+    explicit LeitorJson(const QString &caminho) : m_f(caminho) {}
+    bool abrir(qint64 inicio = 0)
+    {
+        if (!m_f.open(QIODevice::ReadOnly) || (inicio > 0 && !m_f.seek(inicio)))
+            return false;
+        m_base = inicio;
+        return true;
+    }
+    int espreitar()
+    {
+        if (m_pos >= m_buf.size()) {
+            m_base += m_buf.size();
+            m_buf = m_f.read(1 << 16);
+            m_pos = 0;
+            if (m_buf.isEmpty())
+                return -1;
+        }
+        return uchar(m_buf.at(m_pos));
+    }
+    int ler()
+    {
+        const int c = espreitar();
+        if (c >= 0)
+            ++m_pos;
+        return c;
+    }
+    qint64 posicao() const { return m_base + m_pos; }
+    // The next character that is not white space, not taken.
+    int seguinte()
+    {
+        int c = espreitar();
+        while (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++m_pos;
+            c = espreitar();
+        }
+        return c;
+    }
+    // One value, copied into saida when given; false on a broken structure.
+    bool valor(QByteArray *saida)
+    {
+        int c = seguinte();
+        if (c < 0)
+            return false;
+        if (c == '"') {
+            ler();
+            acrescentar(saida, c);
+            return restoTexto(saida);
+        }
+        if (c == '{' || c == '[') {
+            int profundidade = 0;
+            do {
+                c = ler();
+                if (c < 0)
+                    return false;
+                acrescentar(saida, c);
+                if (c == '"') {
+                    if (!restoTexto(saida))
+                        return false;
+                } else if (c == '{' || c == '[') {
+                    ++profundidade;
+                } else if (c == '}' || c == ']') {
+                    --profundidade;
+                }
+            } while (profundidade > 0);
+            return true;
+        }
+        int n = 0;
+        while ((c = espreitar()) >= 0 && c != ',' && c != ']' && c != '}' && c != ' ' && c != '\t' && c != '\r'
+               && c != '\n') {
+            ler();
+            acrescentar(saida, c);
+            ++n;
+        }
+        return n > 0;
+    }
+
+private:
+    static void acrescentar(QByteArray *saida, int c)
+    {
+        if (saida)
+            saida->append(char(c));
+    }
+    // After the opening quote: up to and including the closing one.
+    bool restoTexto(QByteArray *saida)
+    {
+        for (;;) {
+            const int c = ler();
+            if (c < 0)
+                return false;
+            acrescentar(saida, c);
+            if (c == '"')
+                return true;
+            if (c == '\\') {
+                const int d = ler();
+                if (d < 0)
+                    return false;
+                acrescentar(saida, d);
+            }
+        }
+    }
+
+    QFile m_f;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_base = 0;
+};
+
+// A JSON text that is one value, read as that value.
+QJsonValue valorDeTexto(const QByteArray &texto)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray("[") + texto + ']');
+    return d.isArray() ? d.array().at(0) : QJsonValue(QJsonValue::Undefined);
+}
+
+const QStringList &membrosArray()
+{
+    static const QStringList m = {QStringLiteral("docs"), QStringLiteral("consultas"),
+                                  QStringLiteral("caixa_sessoes"), QStringLiteral("caixa_movimentos")};
+    return m;
+}
+
+} // namespace
+
+bool FonteRestauroFicheiro::indexar()
+{
+    m_ok = m_erro = QJsonValue();
+    m_inicio.clear();
+    m_total.clear();
+    LeitorJson l(m_caminho);
+    if (!l.abrir() || l.seguinte() != '{')
+        return false;
+    l.ler();
+    for (;;) {
+        int c = l.seguinte();
+        if (c == '}')
+            return true;
+        if (c == ',') {
+            l.ler();
+            c = l.seguinte();
+        }
+        QByteArray chaveJson;
+        if (c != '"' || !l.valor(&chaveJson))
+            return false;
+        const QString chave = valorDeTexto(chaveJson).toString();
+        if (l.seguinte() != ':')
+            return false;
+        l.ler();
+        c = l.seguinte();
+        if (membrosArray().contains(chave) && c == '[') {
+            m_inicio.insert(chave, l.posicao());
+            l.ler();
+            qint64 n = 0;
+            if (l.seguinte() == ']') {
+                l.ler();
+            } else {
+                for (;;) {
+                    if (!l.valor(nullptr))
+                        return false;
+                    ++n;
+                    const int s = l.seguinte();
+                    l.ler();
+                    if (s == ']')
+                        break;
+                    if (s != ',')
+                        return false;
+                }
+            }
+            m_total.insert(chave, n);
+        } else if (chave == QLatin1String("ok") || chave == QLatin1String("erro")) {
+            QByteArray v;
+            if (!l.valor(&v))
+                return false;
+            (chave == QLatin1String("ok") ? m_ok : m_erro) = valorDeTexto(v);
+        } else {
+            if (membrosArray().contains(chave)) { // present but not an array: nothing to read
+                m_inicio.remove(chave);
+                m_total.remove(chave);
+            }
+            if (!l.valor(nullptr))
+                return false;
+        }
+    }
+}
+
+bool FonteRestauroFicheiro::percorrer(const QString &membro,
+                                      const std::function<bool(const QJsonObject &)> &porElemento, QString &erro)
+{
+    if (!m_inicio.contains(membro))
+        return true;
+    LeitorJson l(m_caminho);
+    const auto falha = [&erro, &membro] {
+        erro = QStringLiteral("pacote de restauro ilegível (%1)").arg(membro);
+        return false;
+    };
+    if (!l.abrir(m_inicio.value(membro)) || l.ler() != '[')
+        return falha();
+    if (l.seguinte() == ']')
+        return true;
+    for (;;) {
+        QByteArray texto;
+        if (!l.valor(&texto))
+            return falha();
+        QJsonParseError e;
+        const QJsonDocument d = QJsonDocument::fromJson(texto, &e);
+        if (e.error != QJsonParseError::NoError)
+            return falha();
+        if (!porElemento(d.object()))
+            return false;
+        const int s = l.seguinte();
+        l.ler();
+        if (s == ']')
+            return true;
+        if (s != ',')
+            return falha();
+    }
+}
+
+// ---- statements ----
+
+namespace {
+
+QVariant valorColuna(const QString &coluna, const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined() || v.isObject() || v.isArray())
+        return QVariant();
+    // A row without a uid stays without one: an empty text would collide
+    // with the next such row in the unique uid index.
+    if (coluna == QLatin1String("uid") && v.toString().isEmpty())
+        return QVariant();
+    if (coluna == QLatin1String("key_bin"))
+        return QByteArray::fromBase64(v.toString().toLatin1());
+    return v.toVariant();
+}
+
+} // namespace
+
+InsercaoJson::InsercaoJson(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
+                           const QString &colunaPai)
+    : m_tabela(tabela)
+    , m_colunas(colunas)
+    , m_comPai(!colunaPai.isEmpty())
+    , m_procura(db)
+    , m_insercao(db)
+{
+    m_procuraPronta = m_procura.prepare(QStringLiteral("SELECT id FROM %1 WHERE uid = ?").arg(tabela));
+    QStringList todas = colunas;
+    if (m_comPai)
+        todas << colunaPai;
+    QStringList marcas;
+    for (qsizetype i = 0; i < todas.size(); ++i)
+        marcas << QStringLiteral("?");
+    m_insercaoPronta = m_insercao.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(tabela, todas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    if (!m_insercaoPronta)
+        m_erroPreparar = textoErroSql(m_insercao);
+}
+
+qint64 InsercaoJson::idPorUid(const QString &uid)
+{
+    if (uid.isEmpty() || !m_procuraPronta)
+        return -1;
+    m_procura.addBindValue(uid);
+    qint64 id = -1;
+    if (m_procura.exec() && m_procura.next())
+        id = m_procura.value(0).toLongLong();
+    m_procura.finish();
+    return id;
+}
+
+qint64 InsercaoJson::inserir(const QJsonObject &linha, qint64 idPai, QString &erro)
+{
+    if (!m_insercaoPronta) {
+        erro = m_erroPreparar;
+        return -1;
+    }
+    for (const QString &c : std::as_const(m_colunas))
+        m_insercao.addBindValue(valorColuna(c, linha.value(c)));
+    if (m_comPai)
+        m_insercao.addBindValue(idPai);
+    if (!m_insercao.exec()) {
+        erro = textoErroSql(m_insercao) + QStringLiteral(" — tabela: ") + m_tabela;
+        return -1;
+    }
+    return m_insercao.lastInsertId().toLongLong();
+}
+
+qint64 db_idPorUid(const QSqlDatabase &db, const QString &tabela, const QString &uid)
+{
+    if (uid.isEmpty())
+        return -1;
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT id FROM %1 WHERE uid = ?").arg(tabela)))
+        return -1;
+    q.addBindValue(uid);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+qint64 db_inserirLinhaJson(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
+                           const QJsonObject &linha, const QString &colunaPai, qint64 idPai, QString &erro)
+{
+    return InsercaoJson(db, tabela, colunas, colunaPai).inserir(linha, idPai, erro);
+}

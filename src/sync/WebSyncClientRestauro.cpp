@@ -1,0 +1,125 @@
+#include "sync/WebSyncClient.h"
+
+#include "db/DatabaseManager.h"
+#include "db/TransacaoBd.h"
+#include "i18n/I18n.h"
+#include "sync/PacoteRestauro.h"
+#include "sync/Trabalhador.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QTemporaryFile>
+
+namespace {
+
+// The reply file as indexed on the worker.
+struct IndiceRestauro {
+    bool lido = false;
+    FonteRestauroFicheiro fonte;
+};
+
+} // namespace
+
+void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim)
+{
+    const auto recusar = [this, &fim](const QString &erro) {
+        ResultadoRestauro r;
+        r.erro = erro;
+        adiar([fim, r] { fim(r); });
+    };
+    const QString motivo = recusa(true);
+    if (!motivo.isEmpty())
+        return recusar(motivo);
+    if (m_restauroEmCurso || m_db->escritaReservada())
+        return recusar(I18n::t(QStringLiteral("sync.erro_restauro_em_curso")));
+    if (m_sincronizando)
+        return recusar(I18n::t(QStringLiteral("sync.erro_sincronizacao_em_curso")));
+    // Its cursor jump would mark rows not yet uploaded as sent.
+    if (m_db->syncMovimentosPorEnviar() != 0)
+        return recusar(I18n::t(QStringLiteral("sync.erro_restauro_pendentes")));
+
+    // From here until fim: writers refused, the flag set.
+    m_restauroEmCurso = true;
+    struct Estado {
+        std::unique_ptr<ReservaEscrita> reserva;
+        std::unique_ptr<QTemporaryFile> ficheiro;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->reserva = std::make_unique<ReservaEscrita>(m_db->ligacao());
+    estado->ficheiro =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvelo-restauro-XXXXXX.json"));
+    QTemporaryFile *ficheiro = estado->ficheiro.get();
+    const auto terminar = [this, estado, fim](const ResultadoRestauro &r) {
+        estado->ficheiro.reset(); // removes the file
+        estado->reserva.reset();
+        m_restauroEmCurso = false;
+        if (!r.ok)
+            qWarning().noquote() << "Sync: restauro do histórico falhou —" << r.erro;
+        fim(r);
+    };
+    if (!ficheiro->open() || !ficheiro->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        ResultadoRestauro r;
+        r.erro = I18n::t(QStringLiteral("sync.erro_ficheiro_temporario"));
+        adiar([terminar, r] { terminar(r); });
+        return;
+    }
+    const QString caminho = QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(m_config.lojaId);
+    pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs, [this, ficheiro, terminar](const RespostaWeb &w) {
+        if (!w.ok || !ficheiro->flush()) {
+            ResultadoRestauro r;
+            r.erro = w.ok ? I18n::t(QStringLiteral("sync.erro_ficheiro_temporario")) : w.erro;
+            terminar(r);
+            return;
+        }
+        // One pass over the file on a worker: where the arrays are, and "ok".
+        emTrabalhador<std::shared_ptr<IndiceRestauro>>(
+            this,
+            [nome = ficheiro->fileName()] {
+                auto i = std::make_shared<IndiceRestauro>();
+                i->fonte = FonteRestauroFicheiro(nome);
+                i->lido = i->fonte.indexar();
+                return i;
+            },
+            [this, terminar](std::shared_ptr<IndiceRestauro> i) {
+                ResultadoRestauro r;
+                if (!i || !i->lido || !i->fonte.ok().toBool(false)) {
+                    const QJsonValue e = i && i->lido ? i->fonte.erroResposta() : QJsonValue();
+                    r.erro = e.isString() ? e.toString() : I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
+                    terminar(r);
+                    return;
+                }
+                r.totalDocs = int(i->fonte.total(QStringLiteral("docs")));
+                r.totalConsultas = int(i->fonte.total(QStringLiteral("consultas")));
+                r.ok = m_db->syncAplicarRestauro(i->fonte, r.erro);
+                terminar(r);
+            });
+    });
+}
+
+bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas)
+{
+    if (totalDocs)
+        *totalDocs = 0;
+    if (totalConsultas)
+        *totalConsultas = 0;
+    const ResultadoRestauro r = esperarLocal<ResultadoRestauro>(
+        this, [this](std::function<void(const ResultadoRestauro &)> fim) { restaurarHistorico(std::move(fim)); });
+    erro = r.erro;
+    if (totalDocs)
+        *totalDocs = r.totalDocs;
+    if (totalConsultas)
+        *totalConsultas = r.totalConsultas;
+    return r.ok;
+}
+
+QVariantMap WebSyncClient::restaurarHistoricoQml()
+{
+    QString erro;
+    int docs = 0;
+    int consultas = 0;
+    const bool ok = restaurarHistorico(erro, &docs, &consultas);
+    return {{QStringLiteral("ok"), ok},
+            {QStringLiteral("erro"), erro},
+            {QStringLiteral("totalDocs"), docs},
+            {QStringLiteral("totalConsultas"), consultas}};
+}
