@@ -1,3 +1,4 @@
+#include "CentralFalsa.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -9,6 +10,9 @@
 #include "ui/setup/SetupWizardDialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -157,6 +161,8 @@ private slots:
     void escape_data();
     void escape();
     void arranqueCancelado();
+    void importar_data();
+    void importar();
     void capturas_data();
     void capturas();
 };
@@ -543,6 +549,83 @@ void TstSetupWizard::arranqueCancelado()
     qInstallMessageHandler(nullptr);
     QVERIFY(!mostrado);
     I18n::carregarIdioma(nullptr);
+}
+
+void TstSetupWizard::importar_data()
+{
+    QTest::addColumn<QByteArray>("ficheiro"); // "%1": the fake's address
+    QTest::addColumn<QByteArray>("ping");
+    QTest::addColumn<QByteArray>("restauro");
+    QTest::addColumn<bool>("aceite");
+    QTest::addColumn<QString>("pedidos");
+    QTest::addColumn<QString>("caixa");      // the warning's text, in part ("" none)
+    QTest::addColumn<QString>("verificado"); // "sync_historico_verificado"
+    QTest::addColumn<int>("docs");
+
+    const QByteArray ficheiro = R"({"sync_servidor_url": "%1", "sync_api_key": "k", "sync_loja_id": 7})";
+    const QByteArray doc = R"({"ok":true,"docs":[{"id":5,"uid":"D5","tipo_doc":1,"posto":1,"numero":1,"emitido":1,)"
+                           R"("d_doc":"2026-03-01","h_doc":"10:00:00","num_cf":0,"tot_liquido":1,"tot_iva":0.23,)"
+                           R"("tot_valor":1.23,"doc_serie":"A","doc_type":"FS","anulado":0,"n_reimp":0}]})";
+    const QString corrida = "ping,verificar_numeracao,pull,posto_config";
+    QTest::newRow("ficheiro recusado") << QByteArray(R"({"sync_api_key": "k"})") << QByteArray() << QByteArray()
+                                       << false << "" << "?" << "" << 0;
+    QTest::newRow("loja vazia") << ficheiro << QByteArray(R"({"ok":true,"docs_no_servidor":0})") << QByteArray() << true
+                                << "ping," + corrida << "" << "1" << 0;
+    QTest::newRow("loja com documentos: restaura")
+        << ficheiro << QByteArray(R"({"ok":true,"docs_no_servidor":1})") << doc << true << "ping,restaurar," + corrida << ""
+        << "1" << 1;
+    QTest::newRow("restauro falha: caixa de problemas")
+        << ficheiro << QByteArray(R"({"ok":true,"docs_no_servidor":1})") << QByteArray(R"({"ok":false,"erro":"sem histórico"})")
+        << true << "ping,restaurar," + corrida << "Histórico / History / Geschiedenis: sem histórico" << "0" << 0;
+}
+
+// The import road of step 1: the file picked in the shared chooser, the
+// store's history when it has one, one run, the wizard closed.
+void TstSetupWizard::importar()
+{
+    QFETCH(QByteArray, ficheiro);
+    QFETCH(QByteArray, ping);
+    QFETCH(QByteArray, restauro);
+    QFETCH(QString, caixa);
+    CentralFalsa central;
+    QVERIFY(central.iniciar());
+    central.rota("/api/sync/ping.php", RespostaCentral::json(ping));
+    central.rota("/api/sync/restaurar.php", RespostaCentral::json(restauro));
+    Assistente a;
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("loja.json");
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(ficheiro.contains("%1") ? QString::fromUtf8(ficheiro).arg(central.url()).toUtf8() : ficheiro);
+    f.close();
+
+    QuandoModal<QFileDialog> escolha("escolherFicheiro", [&caminho](QFileDialog *d) {
+        // Typed into the dialog's name field, as a user would.
+        d->findChild<QLineEdit *>("fileNameEdit")->setText(caminho);
+        static_cast<QDialog *>(d)->accept();
+    });
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> aviso(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    a.d->findChild<QPushButton *>("btnImportarConfig")->click();
+    QCOMPARE(escolha.vistos, 1);
+    QTEST(a.d->result() == QDialog::Accepted, "aceite");
+    QStringList pedidos;
+    for (const PedidoCentral &p : std::as_const(central.pedidos))
+        pedidos << QString::fromLatin1(p.caminho.mid(p.caminho.lastIndexOf('/') + 1)).remove(".php");
+    QTEST(pedidos.join(','), "pedidos");
+    if (caixa.isEmpty()) {
+        QCOMPARE(caixas.textos, QStringList());
+    } else {
+        QCOMPARE(caixas.textos.size(), 1);
+        QCOMPARE(caixas.titulos.value(0), QStringLiteral("Configuração  /  Configuration  /  Configuratie"));
+        if (caixa != "?")
+            QVERIFY2(caixas.textos.value(0).contains("\n\n" + caixa + "\n\n"), qPrintable(caixas.textos.value(0)));
+    }
+    QFETCH(bool, aceite);
+    QCOMPARE(a.valor("SELECT valor FROM config WHERE chave = 'setup_concluido'").toString(),
+             QString(aceite ? "1" : "0"));
+    QTEST(a.t.db().configStr("sync_historico_verificado"), "verificado");
+    QTEST(a.valor("SELECT COUNT(*) FROM docs").toInt(), "docs");
 }
 
 void TstSetupWizard::capturas_data()

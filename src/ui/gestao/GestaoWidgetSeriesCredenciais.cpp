@@ -7,10 +7,10 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -20,20 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
-{
-    QFileDialog dlg(pai, titulo, QString(), filtro);
-    dlg.setObjectName(QStringLiteral("escolherFicheiroAt"));
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().constFirst();
-}
-
-} // namespace
+using EscolhaFicheiro::escolherFicheiro;
 
 void GestaoWidget::dialogoCertificadoAt()
 {

@@ -17,6 +17,17 @@ EscolhaFicheiro::Abrir &abrirSubstituto()
 }
 } // namespace
 
+QString EscolhaFicheiro::escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
+{
+    QFileDialog dlg(pai, titulo, QString(), filtro);
+    dlg.setObjectName(QStringLiteral("escolherFicheiro"));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
 QString EscolhaFicheiro::escolherGravar(QWidget *pai, const QString &titulo, const QString &proposto,
                                            const QString &filtro)
 {

@@ -6,10 +6,13 @@
 #include "fiscal/ModuloFiscal.h"
 #include "operadores/RegrasPin.h"
 #include "ui/CoresTema.h"
+#include "sync/WebSyncClient.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -26,6 +30,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -240,7 +246,18 @@ QWidget *SetupWizardDialog::criarPaginaBoasVindas()
         "Só é preciso responder a isto uma vez. Podes mudar mais tarde em Gestão → Configurações.\n"
         "You'll only see this once. You can change it later in Management → Settings.\n"
         "Je ziet dit maar één keer. Je kunt dit later wijzigen in Beheer → Instellingen.")));
-    // The road through a store configuration file comes with the central synchronisation.
+    auto *importar = new QPushButton(
+        QStringLiteral("📄  Já tenho um ficheiro de configuração  /  I already have a config file  /  Ik heb al een configuratiebestand"),
+        p);
+    importar->setObjectName(QStringLiteral("btnImportarConfig"));
+    importar->setAutoDefault(false);
+    importar->setMinimumHeight(44);
+    importar->setStyleSheet(QStringLiteral("font-size: 12px; padding: 8px;"));
+    connect(importar, &QPushButton::clicked, this, &SetupWizardDialog::importarConfiguracao);
+    l->addWidget(importar);
+    l->addWidget(subtitulo(QStringLiteral("Isto fecha o assistente e sincroniza logo com essa loja.\n"
+                                          "This closes the wizard and syncs with that store right away.\n"
+                                          "Dit sluit de wizard en synchroniseert meteen met die winkel.")));
 
     l->addWidget(legenda(QStringLiteral("Língua da aplicação  /  Application language  /  Applicatietaal")));
     grupoIdioma = new QButtonGroup(this);
@@ -616,6 +633,97 @@ void SetupWizardDialog::reject()
     pergunta.setDefaultButton(QMessageBox::No);
     if (pergunta.exec() == QMessageBox::Yes)
         QDialog::reject();
+}
+
+namespace {
+
+const QString kTituloConfiguracao = QStringLiteral("Configuração  /  Configuration  /  Configuratie");
+
+void avisoConfiguracao(QWidget *pai, const QString &texto)
+{
+    QMessageBox caixa(QMessageBox::Warning, kTituloConfiguracao, texto, QMessageBox::Ok, pai);
+    caixa.setObjectName(QStringLiteral("avisoConfiguracao"));
+    caixa.setTextFormat(Qt::PlainText);
+    caixa.setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; min-width: 120px; }"));
+    caixa.exec();
+}
+
+} // namespace
+
+bool SetupWizardDialog::restaurarComProgresso(WebSyncClient &cliente, QString &erro)
+{
+    // Modal over the wizard: the restore lets events run, user input never.
+    QProgressDialog progresso(QStringLiteral("A restaurar o histórico da loja…\nRestoring the store's history…\n"
+                                             "De geschiedenis van de winkel wordt hersteld…"),
+                              QString(), 0, 0, this);
+    progresso.setObjectName(QStringLiteral("progressoRestauro"));
+    progresso.setWindowTitle(kTituloConfiguracao);
+    progresso.setWindowModality(Qt::ApplicationModal);
+    progresso.setCancelButton(nullptr);
+    progresso.setAutoClose(false);
+    progresso.setAutoReset(false);
+    progresso.setMinimumDuration(0);
+    progresso.setMinimumWidth(480);
+    connect(db, &DatabaseManager::progressoRestauro, &progresso, [&progresso](int feitos, int total) {
+        progresso.setMaximum(total);
+        progresso.setValue(feitos);
+    });
+    progresso.show();
+    return cliente.restaurarHistorico(erro);
+}
+
+void SetupWizardDialog::importarConfiguracao()
+{
+    const QString caminho = EscolhaFicheiro::escolherFicheiro(
+        this, QStringLiteral("Configuração da loja  /  Store configuration  /  Winkelconfiguratie"),
+        QStringLiteral("JSON (*.json)"));
+    if (caminho.isEmpty())
+        return;
+    const QVariantMap importado = db->importarConfigJsonQml(caminho, false, false);
+    if (!importado.value(QStringLiteral("ok")).toBool()) {
+        avisoConfiguracao(this, importado.value(QStringLiteral("erro")).toString());
+        return;
+    }
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto cliente = std::make_unique<WebSyncClient>(db, this);
+    cliente->carregarConfigDaBd();
+    QStringList problemas;
+    const QString historico = QStringLiteral("Histórico / History / Geschiedenis: ");
+    bool vazia = false;
+    QString nomeLoja;
+    QString erro;
+    if (!cliente->lojaVaziaNoServidor(vazia, nomeLoja, erro)) {
+        problemas << historico + erro;
+    } else if (vazia) {
+        if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+            problemas << historico + db->ultimoErro();
+    } else {
+        QString copia;
+        if (!db->backupSeguranca(copia, erro) || !db->resetDadosLocais(erro))
+            problemas << historico + erro;
+        else if (!restaurarComProgresso(*cliente, erro))
+            problemas << historico + erro;
+        else if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+            problemas << historico + db->ultimoErro();
+    }
+    if (!cliente->sincronizarAgora(erro))
+        problemas << QStringLiteral("Catálogo / Catalog / Catalogus: ") + erro;
+    QGuiApplication::restoreOverrideCursor();
+
+    if (!problemas.isEmpty())
+        avisoConfiguracao(
+            this, QStringLiteral("A loja ficou configurada, mas nem tudo sincronizou já:\n"
+                                 "Store configured, but not everything synced yet:\n"
+                                 "Winkel geconfigureerd, maar nog niet alles is gesynchroniseerd:\n\n")
+                      + problemas.join(QLatin1Char('\n'))
+                      + QStringLiteral("\n\nVerificar em Gestão > Sincronismo assim que possível, antes de começar a vender.\n"
+                                       "Check Management > Sync as soon as possible, before starting to sell.\n"
+                                       "Controleer Beheer > Synchronisatie zo snel mogelijk, voordat je begint te verkopen."));
+    if (!db->configSet(QStringLiteral("setup_concluido"), QStringLiteral("1")))
+        qWarning().noquote() << "Assistente: setup_concluido não gravado —" << db->ultimoErro();
+    cliente.reset();
+    accept();
 }
 
 void SetupWizardDialog::aplicar()

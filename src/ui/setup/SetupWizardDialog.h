@@ -13,11 +13,13 @@ class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
+class WebSyncClient;
 
 // First-run setup in four steps: language and country, company data, the
 // administrator, zones and tables. Its texts carry Portuguese, English and
 // Dutch together, since the language is chosen here. Finishing stores
 // everything in one transaction; Escape, once confirmed, leaves without storing anything.
+// Step 1 also offers importing a store configuration file instead.
 class SetupWizardDialog : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +49,12 @@ private:
     void avancar();
     void atualizarPasso();
     void aplicar();
+    // The second road of step 1: a store configuration file, then the store's
+    // history (a safety copy and empty local data first, when the back office
+    // holds documents) and one synchronisation; problems are reported once and
+    // the wizard closes whatever they were.
+    void importarConfiguracao();
+    bool restaurarComProgresso(WebSyncClient &cliente, QString &erro);
     void mostrarErro(const QString &texto);
     void esconderErro();
     void irPara(int indice);
