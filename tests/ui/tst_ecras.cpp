@@ -9,6 +9,7 @@
 #include "PercursoEcras.h"
 
 #include "../at/FalsaAT.h"
+#include "CentralFalsa.h"
 
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
@@ -21,12 +22,14 @@
 #include "ui/caixa/CaixaValorDialog.h"
 #include "ui/pagamento/ReceiptDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
+#include "ui/setup/SetupWizardDialog.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -334,6 +337,38 @@ const QList<Ecra> &ecras()
                                           p.fotografar(QStringLiteral("setup_wizard_sair"));
                                           m->button(QMessageBox::No)->click();
                                       });
+             });
+         }, Ecra::SemJanela},
+        // The import road of the first page: the back office refuses, and
+        // the wizard says once what did not sync.
+        {QStringLiteral("setup_wizard_importar_aviso"), [](Percurso &p) {
+             CentralFalsa central;
+             QVERIFY(central.iniciar());
+             central.rota("/api/sync/ping.php",
+                          RespostaCentral::json(R"({"ok":false,"erro":"Loja suspensa — contacte o suporte"})"));
+             QTemporaryDir dir;
+             const QString caminho = dir.filePath(QStringLiteral("loja.json"));
+             QFile f(caminho);
+             QVERIFY(f.open(QIODevice::WriteOnly));
+             f.write(QStringLiteral(R"({"sync_servidor_url": "%1", "sync_api_key": "k", "sync_loja_id": 7})")
+                         .arg(central.url())
+                         .toUtf8());
+             f.close();
+             p.modal<QDialog>([&] {
+                 SetupWizardDialog assistente(&p.db());
+                 assistente.exec();
+             }, QString(), QString(), [&](QDialog *d) {
+                 QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
+                     e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
+                     static_cast<QDialog *>(e)->accept();
+                 });
+                 QuandoModal<QMessageBox> aviso(QStringLiteral("avisoConfiguracao"), [&](QMessageBox *m) {
+                     p.fotografar(QStringLiteral("setup_wizard_importar_aviso"));
+                     m->button(QMessageBox::Ok)->click();
+                 });
+                 d->findChild<QPushButton *>(QStringLiteral("btnImportarConfig"))->click();
+                 if (aviso.vistos != 1)
+                     p.problemas << QStringLiteral("setup_wizard_importar_aviso: no warning box");
              });
          }, Ecra::SemJanela},
         // ---- a terminal that cannot reach its serving station ----
