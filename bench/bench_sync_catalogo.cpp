@@ -19,44 +19,7 @@
 
 namespace {
 
-const int kDocs = 500000, kFamilias = 400, kArtigos = 20000, kClientes = 5000;
-
-QJsonObject pacote()
-{
-    QJsonArray familias, artigos, codigos, clientes;
-    for (int i = 1; i <= kFamilias; ++i)
-        familias.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("fam-%1").arg(i)},
-                                    {"nome", QStringLiteral("Família %1").arg(i)}, {"ativo", 1}});
-    for (int i = 1; i <= kArtigos; ++i) {
-        artigos.append(QJsonObject{{"id", i},
-                                   {"uid", QStringLiteral("art-%1").arg(i)},
-                                   {"codigo", QStringLiteral("C%1").arg(i)},
-                                   {"designacao", QStringLiteral("Artigo %1").arg(i)},
-                                   {"preco1", (i % 50) + 0.5},
-                                   {"iva", 23},
-                                   {"familia", (i % kFamilias) + 1},
-                                   {"desactivo", 0},
-                                   {"baixa_stock", 0},
-                                   {"ficha_rendimento", 1},
-                                   {"unidades", "un"},
-                                   {"flg_venda", 1},
-                                   {"flg_compra", 0},
-                                   {"iva_compra", 23},
-                                   {"stock_minimo", 0},
-                                   {"iva_codigo", "normal"}});
-        codigos.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("cb-%1").arg(i)},
-                                   {"artigo_uid", QStringLiteral("art-%1").arg(i)},
-                                   {"codigo", QStringLiteral("560%1").arg(i, 10, 10, QLatin1Char('0'))},
-                                   {"quantidade", 1}});
-    }
-    for (int i = 1; i <= kClientes; ++i)
-        clientes.append(QJsonObject{{"contribuinte", QString::number(200000000 + i)},
-                                    {"nome", QStringLiteral("Cliente %1").arg(i)},
-                                    {"limite_credito", 100},
-                                    {"ativo", 1}});
-    return {{"ok", true}, {"familias", familias}, {"artigos", artigos}, {"artigo_barcodes", codigos},
-            {"clientes", clientes}};
-}
+const int kDocs = 500000;
 
 // The floor: every row of the package inserted once, statements prepared once.
 double chao(const QJsonObject &p)
@@ -106,9 +69,9 @@ int main(int argc, char *argv[])
                                  "'abcd', 'doc-' || i FROM n")
                                 .arg(kDocs)))
         return 1;
-    const QJsonObject p = pacote();
+    const QJsonObject p = pacoteCatalogoBench();
     std::printf("preparacao: %.0f ms (%d documentos; pacote de %d familias, %d artigos, %d codigos, %d clientes)\n",
-                prep.nsecsElapsed() / 1e6, kDocs, kFamilias, kArtigos, kArtigos, kClientes);
+                prep.nsecsElapsed() / 1e6, kDocs, kFamiliasBench, kArtigosBench, kArtigosBench, kClientesBench);
 
     const double tChao = chao(p);
     QString erro;

@@ -7,6 +7,7 @@
 #include "fiscal/FiscalManager.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -167,4 +168,41 @@ QList<ItemComanda> linhasContaBench(int n)
         linhas << it;
     }
     return linhas;
+}
+
+QJsonObject pacoteCatalogoBench()
+{
+    QJsonArray familias, artigos, codigos, clientes;
+    for (int i = 1; i <= kFamiliasBench; ++i)
+        familias.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("fam-%1").arg(i)},
+                                    {"nome", QStringLiteral("Família %1").arg(i)}, {"ativo", 1}});
+    for (int i = 1; i <= kArtigosBench; ++i) {
+        artigos.append(QJsonObject{{"id", i},
+                                   {"uid", QStringLiteral("art-%1").arg(i)},
+                                   {"codigo", QStringLiteral("C%1").arg(i)},
+                                   {"designacao", QStringLiteral("Artigo %1").arg(i)},
+                                   {"preco1", (i % 50) + 0.5},
+                                   {"iva", 23},
+                                   {"familia", (i % kFamiliasBench) + 1},
+                                   {"desactivo", 0},
+                                   {"baixa_stock", 0},
+                                   {"ficha_rendimento", 1},
+                                   {"unidades", "un"},
+                                   {"flg_venda", 1},
+                                   {"flg_compra", 0},
+                                   {"iva_compra", 23},
+                                   {"stock_minimo", 0},
+                                   {"iva_codigo", "normal"}});
+        codigos.append(QJsonObject{{"id", i}, {"uid", QStringLiteral("cb-%1").arg(i)},
+                                   {"artigo_uid", QStringLiteral("art-%1").arg(i)},
+                                   {"codigo", QStringLiteral("560%1").arg(i, 10, 10, QLatin1Char('0'))},
+                                   {"quantidade", 1}});
+    }
+    for (int i = 1; i <= kClientesBench; ++i)
+        clientes.append(QJsonObject{{"contribuinte", QString::number(200000000 + i)},
+                                    {"nome", QStringLiteral("Cliente %1").arg(i)},
+                                    {"limite_credito", 100},
+                                    {"ativo", 1}});
+    return {{"ok", true}, {"familias", familias}, {"artigos", artigos}, {"artigo_barcodes", codigos},
+            {"clientes", clientes}};
 }

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -71,3 +72,8 @@ EVP_PKEY *chaveBench(const QString &caminho);
 // given (tipo_doc, doc_type), a company tax number that passes the check and
 // the drawer open; the log folded in. One transaction for the codes.
 bool lojaBench(DatabaseManager &db, const QList<QPair<int, QString>> &tipos);
+
+// The back office's catalogue package of the synchronisation benchmarks: 400
+// families, 20,000 articles with one barcode each, 5,000 customers.
+inline constexpr int kFamiliasBench = 400, kArtigosBench = 20000, kClientesBench = 5000;
+QJsonObject pacoteCatalogoBench();

@@ -1,0 +1,230 @@
+// The longest GUI-thread stall of a synchronisation run and of a history
+// restore, with the restore's time and peak memory at two sizes.
+//
+// Run: a local HTTP back office answers ping, the numbering check, the
+// catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
+// customers) and the station settings; the first run applies the whole
+// catalogue, the second the same package again (what a periodic run meets).
+// Restore: the reply file the download would have written, with N documents
+// of 3 lines, 0.3 N consultations and N cash movements, indexed and applied
+// as restaurarHistorico does. A 1 ms timer on the GUI thread measures the
+// longest gap between its ticks (the stall); the floor is the same rows
+// inserted by bare prepared statements in one transaction.
+#include "ApoioBench.h"
+#include "db/DatabaseManager.h"
+#include "sync/PacoteRestauro.h"
+#include "sync/WebSyncClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The longest gap between two ticks of a 1 ms timer while it lives.
+class VigiaBench {
+public:
+    VigiaBench()
+    {
+        m_relogio.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 agora = m_relogio.nsecsElapsed();
+            m_maior = qMax(m_maior, agora - m_ultimo);
+            m_ultimo = agora;
+        });
+        m_timer.start(1);
+    }
+    double maiorMs() { return qMax(m_maior, m_relogio.nsecsElapsed() - m_ultimo) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimo = 0;
+    qint64 m_maior = 0;
+};
+
+long picoKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A back office on 127.0.0.1: one fixed body per path, {"ok":true} otherwise.
+class CentralBench : public QTcpServer {
+public:
+    QHash<QByteArray, QByteArray> corpos;
+    CentralBench()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray pedido = s->peek(s->bytesAvailable());
+                    if (!pedido.contains("\r\n\r\n"))
+                        return;
+                    s->readAll();
+                    QByteArray caminho = pedido.split(' ').value(1);
+                    caminho = caminho.left(caminho.indexOf('?') < 0 ? caminho.size() : caminho.indexOf('?'));
+                    const QByteArray corpo = corpos.value(caminho, "{\"ok\":true}");
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                             + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+};
+
+void correrSincronizacao()
+{
+    LojaBench loja(QStringLiteral("corrida"));
+    if (!loja.ok)
+        return;
+    CentralBench central;
+    central.corpos.insert("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
+    central.corpos.insert("/api/sync/ping.php", "{\"ok\":true,\"loja\":\"Bench\",\"docs_no_servidor\":0}");
+    WebSyncClient cliente(&loja.db);
+    cliente.configurar(central.url(), QStringLiteral("k"), 7);
+    for (const char *nome : {"primeira corrida (catálogo inteiro)", "corrida periódica (mesmo pacote)"}) {
+        QElapsedTimer t;
+        t.start();
+        VigiaBench vigia;
+        QEventLoop ciclo;
+        bool ok = false;
+        QString erro;
+        cliente.sincronizar([&](bool o, const QString &e) {
+            ok = o;
+            erro = e;
+            ciclo.quit();
+        });
+        ciclo.exec();
+        std::printf("%-38s %6.0f ms  maior paragem da GUI %6.1f ms  %s\n", nome, t.nsecsElapsed() / 1e6,
+                    vigia.maiorMs(), ok ? "ok" : qPrintable(erro));
+    }
+}
+
+// The reply file of a restore, written element by element.
+bool escreverPacote(const QString &caminho, int docs)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("{\"ok\":true,\"docs\":[");
+    for (int i = 1; i <= docs; ++i) {
+        QByteArray linhas;
+        for (int l = 1; l <= 3; ++l)
+            linhas += (l > 1 ? "," : "") + QStringLiteral(R"({"tipo_doc":1,"posto":1,"numero":%1,"linha_f":%2,"codigo":"A%2","designacao":"Artigo %2","quantidade":1,"preco_unit":2.5,"iva":23,"valor":2.5,"opr":0})").arg(i).arg(l).toUtf8();
+        f.write((i > 1 ? "," : "") + QStringLiteral(
+            R"({"id":%1,"uid":"doc-%1","tipo_doc":1,"posto":1,"numero":%1,"emitido":1,"d_doc":"2025-01-01","h_doc":"12:00:00","num_cf":0,"tot_liquido":6.1,"tot_iva":1.4,"tot_valor":7.5,"doc_serie":"A","doc_type":"FS","anulado":0,"n_reimp":0,"key_bin":"AQID","key_chrs":"abcd","linhas":[)").arg(i).toUtf8() + linhas + "]}");
+    }
+    f.write("],\"consultas\":[");
+    const int consultas = docs * 3 / 10;
+    for (int i = 1; i <= consultas; ++i)
+        f.write((i > 1 ? "," : "") + QStringLiteral(
+            R"({"uid":"cm-%1","tipo_doc":10,"doc_type":"CM","doc_serie":"A","numero":%1,"posto":1,"d_doc":"2025-01-01","h_doc":"11:00:00","tot_valor":7.5,"anulado":0,"consolidada":1,"doc_id_final":%1,"linhas":[{"linha_f":1,"codigo":"A1","quantidade":1,"preco_unit":7.5,"iva":23,"valor":7.5}]})").arg(i).toUtf8());
+    f.write("],\"caixa_sessoes\":[{\"uid\":\"s-1\",\"sessao_local_id\":1,\"posto\":1,\"estado\":\"fechada\",\"saldo_inicial\":50}],\"caixa_movimentos\":[");
+    for (int i = 1; i <= docs; ++i)
+        f.write((i > 1 ? "," : "") + QStringLiteral(
+            R"({"uid":"mov-%1","sessao_id":1,"lid":%1,"posto":1,"d":"2025-01-01","h":"12:00:00","tipo":"E","descricao":"Venda","valor":7.5})").arg(i).toUtf8());
+    f.write("]}");
+    return f.flush();
+}
+
+// The floor: the same rows by bare prepared statements, no look-ups.
+double chaoRestauro(int docs)
+{
+    LojaBench loja(QStringLiteral("chao%1").arg(docs));
+    QSqlDatabase c = loja.db.ligacao();
+    QElapsedTimer t;
+    t.start();
+    c.transaction();
+    QSqlQuery d(c), l(c), m(c), k(c), kl(c);
+    k.prepare(QStringLiteral("INSERT INTO consultas (uid, tipo_doc, doc_type, doc_serie, numero, posto, tot_valor, anulado, "
+                             "consolidada, doc_id_final) VALUES (?,10,'CM','A',?,1,7.5,0,1,?)"));
+    kl.prepare(QStringLiteral("INSERT INTO consulta_linhas (consulta_id, linha_f, codigo, quantidade, preco_unit, iva, valor) "
+                              "VALUES (?,1,'A1',1,7.5,23,7.5)"));
+    d.prepare(QStringLiteral("INSERT INTO docs (uid, tipo_doc, posto, numero, emitido, d_doc, h_doc, num_cf, tot_liquido, "
+                             "tot_iva, tot_valor, doc_serie, doc_type, anulado, n_reimp) VALUES (?,1,1,?,1,'2025-01-01',"
+                             "'12:00:00',0,6.1,1.4,7.5,'A','FS',0,0)"));
+    l.prepare(QStringLiteral("INSERT INTO doc_linhas (doc_id, numero, linha_f, codigo, quantidade, preco_unit, iva, valor, opr) "
+                             "VALUES (?,?,?,'A',1,2.5,23,2.5,0)"));
+    m.prepare(QStringLiteral("INSERT INTO caixa (uid, lid, posto, d, valor, sessao_id) VALUES (?,?,1,'2025-01-01',7.5,1)"));
+    for (int i = 1; i <= docs; ++i) {
+        d.addBindValue(QStringLiteral("doc-%1").arg(i));
+        d.addBindValue(i);
+        d.exec();
+        const qint64 id = d.lastInsertId().toLongLong();
+        for (int k = 1; k <= 3; ++k) {
+            l.addBindValue(id);
+            l.addBindValue(i);
+            l.addBindValue(k);
+            l.exec();
+        }
+        m.addBindValue(QStringLiteral("mov-%1").arg(i));
+        m.addBindValue(i);
+        m.exec();
+    }
+    for (int i = 1; i <= docs * 3 / 10; ++i) {
+        k.addBindValue(QStringLiteral("cm-%1").arg(i));
+        k.addBindValue(i);
+        k.addBindValue(i);
+        k.exec();
+        kl.addBindValue(k.lastInsertId());
+        kl.exec();
+    }
+    c.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void correrRestauro(int docs)
+{
+    LojaBench loja(QStringLiteral("restauro%1").arg(docs));
+    if (!loja.ok)
+        return;
+    const QString caminho = loja.dir.filePath(QStringLiteral("restauro.json"));
+    if (!escreverPacote(caminho, docs))
+        return;
+    const double mb = QFile(caminho).size() / 1048576.0;
+    const double tChao = chaoRestauro(docs);
+    const long antes = picoKb();
+    QElapsedTimer t;
+    t.start();
+    FonteRestauroFicheiro fonte(caminho);
+    const bool indexado = fonte.indexar(); // on a worker in the client
+    const double tIndice = t.nsecsElapsed() / 1e6;
+    VigiaBench vigia;
+    t.restart();
+    QString erro;
+    const bool ok = indexado && loja.db.syncAplicarRestauro(fonte, erro);
+    const double tAplicar = t.nsecsElapsed() / 1e6;
+    std::printf("restauro %6d docs (%5.1f MB): índice %6.0f ms (trabalhador), aplicar %7.0f ms, chão %6.0f ms, razão "
+                "%.1f; maior paragem da GUI %5.1f ms; pico de memória +%ld kB  %s\n",
+                docs, mb, tIndice, tAplicar, tChao, tAplicar / tChao, vigia.maiorMs(), picoKb() - antes,
+                ok ? "ok" : qPrintable(erro));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    silenciarBench();
+    correrRestauro(10000);
+    correrRestauro(100000);
+    correrSincronizacao();
+    return 0;
+}
