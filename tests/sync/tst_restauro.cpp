@@ -296,11 +296,18 @@ void TstRestauro::portaoEscrita()
     QCOMPARE(b.valor("SELECT COUNT(*) FROM docs").toInt(), 60);
 }
 
-// The serving station answers only "ping" while a restore holds its database.
+// The serving station answers only "ping" while a restore holds its
+// database; a terminal's sale refused then goes through afterwards and
+// waits for upload.
 void TstRestauro::servidorSoPing()
 {
+    ChaveTeste chave;
+    QVERIFY(chave.valida());
     ParRede par;
     QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return registarSeriesTeste(b, tiposDocumentoTeste()) && empresaTeste(b) && abrirCaixaTeste(b);
+    }));
     LigacaoCrua c;
     QVERIFY(c.ligar(par.servidor.porta(), par.servidor.chave()));
     const auto pedir = [&c](const QString &op) {
@@ -309,13 +316,22 @@ void TstRestauro::servidorSoPing()
         return c.lerObjeto();
     };
     auto *reserva = par.servidor.correr([](BdTeste &b) { return new ReservaEscrita(b.db().ligacao()); });
-    const QJsonObject venda = pedir("registar_venda");
-    QCOMPARE(venda.value("ok").toBool(), false);
-    QCOMPARE(venda.value("erro").toString(), I18n::t("sync.erro_escrita_em_curso"));
+    const ResultadoVenda recusada = vender(par.terminal.db());
+    QVERIFY(!recusada.ok);
+    QCOMPARE(recusada.erro, I18n::t("sync.erro_escrita_em_curso"));
     QCOMPARE(pedir("caixa_estado").value("erro").toString(), I18n::t("sync.erro_escrita_em_curso"));
     QCOMPARE(pedir("ping").value("ok").toBool(), true);
     par.servidor.correr([reserva](BdTeste &) { delete reserva; });
-    QVERIFY(pedir("caixa_estado").value("ok").toBool());
+    const auto docsPorEnviar = [&par] {
+        return par.servidor.correr([](BdTeste &b) {
+            return b.valor("SELECT COUNT(*) FROM docs WHERE id > CAST(COALESCE((SELECT valor FROM config "
+                           "WHERE chave = 'sync_cursor_docs'), '0') AS INTEGER)").toInt();
+        });
+    };
+    QCOMPARE(docsPorEnviar(), 0);
+    const ResultadoVenda v = vender(par.terminal.db());
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    QCOMPARE(docsPorEnviar(), 1);
 }
 
 void TstRestauro::cliente_data()
