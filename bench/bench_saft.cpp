@@ -150,7 +150,8 @@ qint64 livreBytes(const QString &pasta)
     return qint64(s.f_bavail) * qint64(s.f_frsize);
 }
 
-// The export's period-wide queries, as it runs them.
+// The export's period-wide queries, as it runs them (the receipts' lines joined
+// to their receipts instead of one query per receipt).
 const char *const kConsultas[] = {
     "SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, key_version, atcud, d_doc, "
     "d_sys, h_doc, num_operador, contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade, "
@@ -163,6 +164,9 @@ const char *const kConsultas[] = {
     "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id WHERE +d.d_doc "
     "BETWEEN ?1 AND ?2 AND d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, "
     "d.id, p.id",
+    "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d JOIN doc_consultas dc ON "
+    "dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE +d.d_doc BETWEEN ?1 AND ?2 AND "
+    "d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero",
     "SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, key_version, atcud, d_doc, "
     "d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ?1 AND ?2 ORDER BY doc_type, doc_serie, "
     "numero, id",

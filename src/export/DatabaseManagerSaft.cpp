@@ -201,9 +201,13 @@ struct EstadoSaft {
     explicit EstadoSaft(QStringList &lista) : avisos(lista) {}
     AvisosSaft avisos;
     QString regiao;
-    // The catalogue, read once: by uid (the last row wins) and by code (the first stays).
-    QHash<QString, RegistoArtigo> artigosUid, artigosCodigo;
-    QHash<QString, QString> isencoesArtigo; // uid, NUL, code -> article's exemption code (0 % lines only)
+    // The catalogue, read once for the products and released before the
+    // documents: by uid (the last row wins) and by code (the first stays).
+    std::vector<RegistoArtigo> artigos;
+    QHash<QString, int> artigoUid, artigoCodigo;
+    // uid, NUL, code -> article's exemption code, asked for by 0 % lines only.
+    QHash<QString, QString> isencoesArtigo;
+    QSqlQuery qIsencaoUid, qIsencaoCodigo;
     QSet<QString> descricoesSemMotivo;
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
@@ -269,14 +273,33 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
 const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
 {
     if (!uid.isEmpty()) {
-        const auto it = e.artigosUid.constFind(uid);
-        if (it != e.artigosUid.constEnd())
-            return &it.value();
+        const auto it = e.artigoUid.constFind(uid);
+        if (it != e.artigoUid.constEnd())
+            return &e.artigos[size_t(it.value())];
     }
     if (codigo.isEmpty())
         return nullptr;
-    const auto it = e.artigosCodigo.constFind(codigo);
-    return it != e.artigosCodigo.constEnd() ? &it.value() : nullptr;
+    const auto it = e.artigoCodigo.constFind(codigo);
+    return it != e.artigoCodigo.constEnd() ? &e.artigos[size_t(it.value())] : nullptr;
+}
+
+// The exemption code of a line's article (by uid, else the first with the code).
+QString isencaoDoArtigo(EstadoSaft &e, const QString &uid, const QString &codigo)
+{
+    const auto ler = [](QSqlQuery &q, const QString &chave, QString &r) {
+        q.bindValue(0, chave);
+        if (!q.exec() || !q.next())
+            return false;
+        r = q.value(0).toString().trimmed().toUpper();
+        q.finish();
+        return true;
+    };
+    QString r;
+    if (!uid.isEmpty() && ler(e.qIsencaoUid, uid, r))
+        return r;
+    if (!codigo.isEmpty() && ler(e.qIsencaoCodigo, codigo, r))
+        return r;
+    return QString();
 }
 
 // The product code of a line, from its own (trimmed) uid and code.
@@ -445,10 +468,8 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                     const QString u = uid.trimmed();
                     const QString chave = u + QChar(0) + codigo;
                     auto it = e.isencoesArtigo.constFind(chave);
-                    if (it == e.isencoesArtigo.constEnd()) {
-                        const RegistoArtigo *a = artigoDaLinha(e, u, codigo);
-                        it = e.isencoesArtigo.insert(chave, a ? a->iva_isencao.trimmed().toUpper() : QString());
-                    }
+                    if (it == e.isencoesArtigo.constEnd())
+                        it = e.isencoesArtigo.insert(chave, isencaoDoArtigo(e, u, codigo));
                     c = it.value();
                 }
                 if (c.isEmpty()) {
@@ -1536,14 +1557,19 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
                                   "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
                                   "ORDER BY a.rowid"))) {
+            QHash<QString, QString> familias; // one copy of each family name
             while (q.next()) {
-                const RegistoArtigo a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                      q.value(3).toString(), q.value(4).toString()};
+                QString familia = q.value(3).toString();
+                familia = *familias.insert(familia, familia);
+                const int i = int(e.artigos.size());
+                e.artigos.push_back(RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                  familia, q.value(4).toString()});
                 const QString uid = q.value(5).toString();
                 if (!uid.isEmpty())
-                    e.artigosUid.insert(uid, a);
-                if (!a.codigo.isEmpty() && !e.artigosCodigo.contains(a.codigo))
-                    e.artigosCodigo.insert(a.codigo, a);
+                    e.artigoUid.insert(uid, i);
+                const QString &codigo = e.artigos.back().codigo;
+                if (!codigo.isEmpty() && !e.artigoCodigo.contains(codigo))
+                    e.artigoCodigo.insert(codigo, i);
             }
         }
     }
@@ -1563,6 +1589,10 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     ResumoPrevio previo;
     if (!saftResumoPrevio(m_db, e, deTxt, ateTxt, previo, r.erro))
         return r;
+    // The products are registered: the catalogue goes before the documents.
+    std::vector<RegistoArtigo>().swap(e.artigos);
+    e.artigoUid = QHash<QString, int>();
+    e.artigoCodigo = QHash<QString, int>();
     const qsizetype nClientes = e.ordemClientes.size();
     const qsizetype nProdutos = e.ordemProdutos.size();
     const double totalCredito = double(previo.credito) / 1e6;
@@ -1591,6 +1621,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                                "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
+    preparar(e.qIsencaoUid, "SELECT iva_isencao FROM artigos WHERE uid = ? ORDER BY rowid DESC LIMIT 1");
+    preparar(e.qIsencaoCodigo, "SELECT iva_isencao FROM artigos WHERE codigo = ? ORDER BY rowid LIMIT 1");
     preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
                              "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                              "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, p.id");
