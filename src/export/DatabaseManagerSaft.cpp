@@ -1396,6 +1396,42 @@ bool lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, q
 
 } // namespace
 
+// The catalogue, in one query: a uid's last row, a code's first.
+static void lerCatalogo(QSqlDatabase &db, EstadoSaft &e)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Sized first: a growing array would hold two copies for a moment.
+    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM artigos")) && q.next()) {
+        const qint64 n = q.value(0).toLongLong();
+        e.artigos.reserve(size_t(n));
+        e.artigoUid.reserve(n);
+        e.artigoCodigo.reserve(n);
+    }
+    if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
+                              "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                              "ORDER BY a.rowid"))) {
+        QHash<QString, QString> familias; // one copy of each family name
+        while (q.next()) {
+            QString familia = q.value(3).toString();
+            const auto f = familias.constFind(familia);
+            if (f != familias.constEnd())
+                familia = f.value();
+            else
+                familias.insert(familia, familia);
+            const int i = int(e.artigos.size());
+            e.artigos.push_back(RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                              familia, q.value(4).toString()});
+            const QString uid = q.value(5).toString();
+            if (!uid.isEmpty())
+                e.artigoUid.insert(uid, i);
+            const QString &codigo = e.artigos.back().codigo;
+            if (!codigo.isEmpty() && !e.artigoCodigo.contains(codigo))
+                e.artigoCodigo.insert(codigo, i);
+        }
+    }
+}
+
 // Everything the file states ahead of its documents, by grouped queries.
 // False (with erro) only when the sales documents cannot be read.
 static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de, const QString &ate,
@@ -1447,6 +1483,7 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
         return false;
     }
     lerLinhasAgrupadas(q, taxas, primeiros, &p.credito, &p.debito);
+    lerCatalogo(db, e);
     registarProdutosDe(e, db, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros);
 
     // Working documents: the final consumer, products, rates, the open ones' total.
@@ -1474,6 +1511,11 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
             registarProdutosDe(e, db, "consulta_linhas", "consulta_id", "", primeiros);
         }
     }
+
+    // The products are registered: the catalogue goes before the documents.
+    std::vector<RegistoArtigo>().swap(e.artigos);
+    e.artigoUid = QHash<QString, int>();
+    e.artigoCodigo = QHash<QString, int>();
 
     // The tax table, from the rates in hundredths.
     QList<qint64> lista(taxas.cbegin(), taxas.cend());
@@ -1551,29 +1593,6 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
     {
-        // The catalogue, in one query: a uid's last row, a code's first.
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
-                                  "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-                                  "ORDER BY a.rowid"))) {
-            QHash<QString, QString> familias; // one copy of each family name
-            while (q.next()) {
-                QString familia = q.value(3).toString();
-                familia = *familias.insert(familia, familia);
-                const int i = int(e.artigos.size());
-                e.artigos.push_back(RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                  familia, q.value(4).toString()});
-                const QString uid = q.value(5).toString();
-                if (!uid.isEmpty())
-                    e.artigoUid.insert(uid, i);
-                const QString &codigo = e.artigos.back().codigo;
-                if (!codigo.isEmpty() && !e.artigoCodigo.contains(codigo))
-                    e.artigoCodigo.insert(codigo, i);
-            }
-        }
-    }
-    {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT contribuinte, nome, morada, cod_postal, localidade, telefone, email "
@@ -1589,10 +1608,6 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     ResumoPrevio previo;
     if (!saftResumoPrevio(m_db, e, deTxt, ateTxt, previo, r.erro))
         return r;
-    // The products are registered: the catalogue goes before the documents.
-    std::vector<RegistoArtigo>().swap(e.artigos);
-    e.artigoUid = QHash<QString, int>();
-    e.artigoCodigo = QHash<QString, int>();
     const qsizetype nClientes = e.ordemClientes.size();
     const qsizetype nProdutos = e.ordemProdutos.size();
     const double totalCredito = double(previo.credito) / 1e6;
