@@ -1341,11 +1341,11 @@ bool executarPeriodo(QSqlQuery &q, const QString &sql, const QString &de, const 
 
 // Registers the products in the order of first use: the documents where a
 // product first appears are read again, whole and in order, in one query.
-void registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, const char *chave, const char *filtro,
-                        QList<QPair<qint64, qint64>> &primeiros)
+bool registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, const char *chave, const char *filtro,
+                        QList<QPair<qint64, qint64>> &primeiros, QString &erro)
 {
     if (primeiros.isEmpty())
-        return;
+        return true;
     std::sort(primeiros.begin(), primeiros.end());
     QByteArray ids = "[";
     qint64 anterior = -1;
@@ -1364,15 +1364,18 @@ void registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, con
                              "%3 ORDER BY j.key, l.linha_f, l.id")
                   .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(filtro)));
     q.addBindValue(QString::fromLatin1(ids));
-    if (!q.exec())
-        return;
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
     while (q.next())
         saftRegistarProduto(e, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    return true;
 }
 
 // Reads the grouped lines of one section: the first document of each
 // product and the rates used.
-bool lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
+void lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
                         qint64 *somaA, qint64 *somaB)
 {
     QHash<QString, QPair<qint64, qint64>> primeiro; // uid, NUL, code -> position, document id
@@ -1391,7 +1394,6 @@ bool lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, q
     }
     for (const auto &p : std::as_const(primeiro))
         primeiros.append(p);
-    return true;
 }
 
 } // namespace
@@ -1433,7 +1435,7 @@ static void lerCatalogo(QSqlDatabase &db, EstadoSaft &e)
 }
 
 // Everything the file states ahead of its documents, by grouped queries.
-// False (with erro) only when the sales documents cannot be read.
+// False (with erro) when the sales documents or the products cannot be read.
 static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de, const QString &ate,
                              ResumoPrevio &p, QString &erro)
 {
@@ -1484,7 +1486,8 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
     }
     lerLinhasAgrupadas(q, taxas, primeiros, &p.credito, &p.debito);
     lerCatalogo(db, e);
-    registarProdutosDe(e, db, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros);
+    if (!registarProdutosDe(e, db, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros, erro))
+        return false;
 
     // Working documents: the final consumer, products, rates, the open ones' total.
     q = QSqlQuery(db);
@@ -1498,18 +1501,21 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
         saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
         primeiros.clear();
         q = QSqlQuery(db);
-        if (executarPeriodo(q,
-                            QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
-                                           "AS taxa, MIN(c.pos), c.id, "
-                                           "SUM(CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS(
-                                               "1") " END) "
-                                           "FROM (%1) c JOIN consulta_linhas l ON l.consulta_id = c.id "
-                                           "GROUP BY l.artigo_uid, l.codigo, taxa")
-                                .arg(QLatin1String(kCmNumeradas)),
-                            de, ate)) {
-            lerLinhasAgrupadas(q, taxas, primeiros, &p.creditoCm, nullptr);
-            registarProdutosDe(e, db, "consulta_linhas", "consulta_id", "", primeiros);
+        if (!executarPeriodo(q,
+                             QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
+                                            "AS taxa, MIN(c.pos), c.id, "
+                                            "SUM(CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS(
+                                                "1") " END) "
+                                            "FROM (%1) c JOIN consulta_linhas l ON l.consulta_id = c.id "
+                                            "GROUP BY l.artigo_uid, l.codigo, taxa")
+                                 .arg(QLatin1String(kCmNumeradas)),
+                             de, ate)) {
+            erro = textoErroSql(q);
+            return false;
         }
+        lerLinhasAgrupadas(q, taxas, primeiros, &p.creditoCm, nullptr);
+        if (!registarProdutosDe(e, db, "consulta_linhas", "consulta_id", "", primeiros, erro))
+            return false;
     }
 
     // The products are registered: the catalogue goes before the documents.
