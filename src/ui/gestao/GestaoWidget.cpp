@@ -250,8 +250,10 @@ void GestaoWidget::mostrarAt()
 
 void GestaoWidget::abrirAutovenda()
 {
-    const QString nome = m_db ? m_db->nomeOperadorQml(m_operadorId) : QString();
-    GuiasDialog::abrirAutovenda(this, m_db, m_operadorId, nome, GuiasDialog::sincronizacaoDe(m_webSync));
+    if (!m_db)
+        return;
+    GuiasDialog::abrirAutovenda(this, m_db, m_operadorId, m_db->nomeOperadorQml(m_operadorId),
+                                GuiasDialog::sincronizacaoDe(m_webSync));
     // A van sale or a closed day changes the day's figures.
     atualizarDashboard();
 }

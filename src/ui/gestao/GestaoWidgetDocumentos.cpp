@@ -282,5 +282,6 @@ bool GestaoWidget::reimprimirDocumento(int docId)
 
 void GestaoWidget::abrirGuias()
 {
-    GuiasDialog::abrirLista(this, m_db, m_operadorId, m_db ? m_db->nomeOperadorQml(m_operadorId) : QString());
+    if (m_db)
+        GuiasDialog::abrirLista(this, m_db, m_operadorId, m_db->nomeOperadorQml(m_operadorId));
 }
