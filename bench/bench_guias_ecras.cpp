@@ -8,6 +8,7 @@
 // shop without the history (it must stay flat).
 // Arguments: sales in the history (500000).
 #include "ApoioBench.h"
+#include "catalogo/ArtigoGestao.h"
 #include "db/DatabaseManager.h"
 #include "guias/Guia.h"
 #include "ui/guias/DesenharGuiaA4.h"
@@ -193,6 +194,12 @@ int main(int argc, char **argv)
     });
     const double lista = mediana(5, [&] { return abertura([&] { GuiasDialog::abrirLista(nullptr, &db, 1, {}); }); });
     const double pesquisa = mediana(5, [&] { return abertura([&] { dialogoPesquisarArtigos(nullptr, &db); }); });
+    const double catalogo = mediana(5, [&] {
+        QElapsedTimer e;
+        e.start();
+        const qsizetype n = db.artigosParaPesquisa().size();
+        return n > 0 ? e.nsecsElapsed() / 1e6 : 0.0;
+    });
     double tecla = 0;
     abertura([&] { dialogoPesquisarArtigos(nullptr, &db); },
              [&](QDialog *d) {
@@ -238,7 +245,8 @@ int main(int argc, char **argv)
     }
     std::printf("floor: a dialog with a plain 500-row table opened and painted %.1f ms\n", chao);
     std::printf("list, 500 newest documents: %.1f ms (%.1f x floor; goal <= 100 ms)\n", lista, lista / chao);
-    std::printf("article picker opens: %.1f ms (%.1f x floor; goal <= 150 ms)\n", pesquisa, pesquisa / chao);
+    std::printf("article picker opens: %.1f ms (%.1f x floor; goal <= 150 ms), of which the catalogue read %.1f ms\n",
+                pesquisa, pesquisa / chao, catalogo);
     std::printf("article picker keystroke: %.2f ms (%.1f x floor; goal <= 30 ms)\n", tecla, tecla / chao);
     std::printf("van screen refresh, 200 stock lines: %.1f ms (%.1f x floor; goal <= 50 ms); without the history "
                 "%.1f ms (%.2f x)\n",
