@@ -16,7 +16,6 @@
 #include "pagamento/Parcela.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -75,66 +74,6 @@ bool prepararLoja(DatabaseManager &db)
         && lojaBench(db, {{1, QStringLiteral("FS")}, {2, QStringLiteral("FR")}, {3, QStringLiteral("FT")},
                           {4, QStringLiteral("NC")}, {10, QStringLiteral("CM")}, {6, QStringLiteral("GT")},
                           {7, QStringLiteral("GA")}});
-}
-
-// 500,000 FR of the current series (3 lines each), 20,000 GT of 10 lines, and
-// 1,000,000 stock movements: 800,000 of sales and the 200,000 exits of the GTs.
-bool gerarHistorico(DatabaseManager &db)
-{
-    const QString serie = db.serieAtual(db.postoAtual());
-    const QString hoje = QDate::currentDate().toString(Qt::ISODate);
-    return execBench(db, "BEGIN")
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
-               "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, d_sys, num_operador, tot_liquido, "
-               "tot_iva, tot_valor, recebido, pago, key_bin, key_chrs, doc_serie, doc_type, atcud, uid) "
-               "SELECT i, 2, 1, i, date('%3', '-' || ((%1 - i) * 730 / %1 + 1) || ' days'), '12:00:00', "
-               "date('%3', '-' || ((%1 - i) * 730 / %1 + 1) || ' days'), 1, 8.13, 1.87, 10, 10, 10, "
-               "randomblob(128), 'abcd', '%2', 'FR', 'BENCHFRCODE-' || i, 'd' || i FROM n")
-                              .arg(kDocumentos)
-                              .arg(serie, hoje))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1), "
-               "l(k) AS (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3) "
-               "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, quantidade, "
-               "preco_unit, iva, valor, artigo_uid, opr) SELECT i, 2, 1, i, 5 * k, 'A' || ((i * 3 + k) % %2 + 1), "
-               "'Artigo', 1, 2, 23, 2, 'uid-' || ((i * 3 + k) % %2 + 1), 1 FROM n, l")
-                              .arg(kDocumentos)
-                              .arg(kArtigos))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
-               "INSERT INTO guias (id, uid, posto, tipo_doc, doc_type, doc_serie, numero, atcud, key_bin, key_chrs, "
-               "d_doc, h_doc, dest_nome, carga_armazem_id, carga_morada, carga_localidade, descarga_armazem_id, "
-               "descarga_morada, descarga_localidade, inicio_transporte, at_estado, sync_pendente) "
-               "SELECT i, 'g' || i, 1, 6, 'GT', '%2', i, 'BENCHGTCODE-' || i, randomblob(128), 'abcd', "
-               "date('%3', '-' || ((%1 - i) * 730 / %1 + 1) || ' days'), '08:00:00', 'Loja', 1, 'Rua 1', 'Porto', "
-               "2, 'Rua 2', 'Braga', date('%3', '-' || ((%1 - i) * 730 / %1 + 1) || ' days') || ' 08:10:00', "
-               "'nao_comunicada', 0 FROM n")
-                              .arg(kGuias)
-                              .arg(serie, hoje))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1), "
-               "l(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM l WHERE k < 10) "
-               "INSERT INTO guia_linhas (guia_id, linha, artigo_id, artigo_uid, codigo, descricao, quantidade) "
-               "SELECT i, k, (i * 10 + k) % %2 + 1, 'uid-' || ((i * 10 + k) % %2 + 1), "
-               "'A' || ((i * 10 + k) % %2 + 1), 'Artigo', 2 FROM n, l")
-                              .arg(kGuias)
-                              .arg(kArtigos))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
-               "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
-               "stock_depois, doc_id, doc_type, doc_serie, numero, uid) SELECT i % %2 + 1, 1, 'A', 'Artigo', "
-               "'venda', -1, 10, 9, i % %3 + 1, 'FR', '%4', i % %3 + 1, 'mv' || i FROM n")
-                              .arg(kMovimentos - kGuias * 10)
-                              .arg(kArtigos)
-                              .arg(kDocumentos)
-                              .arg(serie))
-        && execBench(db, QStringLiteral(
-               "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
-               "stock_depois, doc_id, doc_type, doc_serie, numero, uid) SELECT artigo_id, 1, codigo, descricao, "
-               "'transferencia', -quantidade, 10, 8, guia_id, 'GT', '%1', guia_id, 'mg' || id FROM guia_linhas")
-                              .arg(serie))
-        && execBench(db, "COMMIT") && execBench(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 QList<ItemComanda> linhasVenda(int semente)
@@ -405,7 +344,7 @@ int main(int argc, char *argv[])
         return 1;
     QElapsedTimer t;
     t.start();
-    if (!gerarHistorico(db))
+    if (!historicoGuiasBench(db, {kDocumentos, 3, kGuias, kArtigos, kMovimentos}))
         return 1;
     std::printf("histórico: %d documentos, %d guias de 10 linhas, %d movimentos de stock em %.1f s\n", kDocumentos,
                 kGuias, kMovimentos, t.elapsed() / 1000.0);

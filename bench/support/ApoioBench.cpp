@@ -6,6 +6,7 @@
 #include "db/ErroSql.h"
 #include "fiscal/FiscalManager.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QFile>
@@ -48,6 +49,68 @@ EVP_PKEY *chaveBench(const QString &caminho)
     }
     qputenv(FiscalManager::VAR_CHAVE_ASSINATURA, caminho.toLocal8Bit());
     return k;
+}
+
+bool historicoGuiasBench(DatabaseManager &db, const HistoricoGuiasBench &h)
+{
+    const QString serie = db.serieAtual(db.postoAtual());
+    const QString hoje = QDate::currentDate().toString(Qt::ISODate);
+    // Day of row i of n: two years ago for the first, yesterday for the last.
+    const auto dia = [&](int n) { return QStringLiteral("date('%1', '-' || ((%2 - i) * 730 / %2 + 1) || ' days')").arg(hoje).arg(n); };
+    bool ok = execBench(db, "BEGIN")
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+               "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, d_sys, num_operador, tot_liquido, "
+               "tot_iva, tot_valor, recebido, pago, key_bin, key_chrs, doc_serie, doc_type, atcud, uid) "
+               "SELECT i, 2, 1, i, %3, '12:00:00', %3, 1, 8.13, 1.87, 10, 10, 10, "
+               "randomblob(128), 'abcd', '%2', 'FR', 'BENCHFRCODE-' || i, 'd' || i FROM n")
+                              .arg(h.vendas)
+                              .arg(serie, dia(h.vendas)));
+    if (ok && h.linhasVenda > 0)
+        ok = execBench(db, QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1), "
+                 "l(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM l WHERE k < %3) "
+                 "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, quantidade, "
+                 "preco_unit, iva, valor, artigo_uid, opr) SELECT i, 2, 1, i, 5 * k, 'A' || ((i * %3 + k) % %2 + 1), "
+                 "'Artigo', 1, 2, 23, 2, 'uid-' || ((i * %3 + k) % %2 + 1), 1 FROM n, l")
+                                .arg(h.vendas)
+                                .arg(h.artigos)
+                                .arg(h.linhasVenda));
+    ok = ok
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+               "INSERT INTO guias (id, uid, posto, tipo_doc, doc_type, doc_serie, numero, atcud, key_bin, key_chrs, "
+               "d_doc, h_doc, dest_nome, carga_armazem_id, carga_morada, carga_localidade, descarga_armazem_id, "
+               "descarga_morada, descarga_localidade, inicio_transporte, at_estado, sync_pendente) "
+               "SELECT i, 'g' || i, 1, 6, 'GT', '%2', i, 'BENCHGTCODE-' || i, randomblob(128), 'abcd', "
+               "%3, '08:00:00', 'Loja', 1, 'Rua 1', 'Porto', 2, 'Rua 2', 'Braga', %3 || ' 08:10:00', "
+               "'nao_comunicada', 0 FROM n")
+                              .arg(h.guias)
+                              .arg(serie, dia(h.guias)))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1), "
+               "l(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM l WHERE k < 10) "
+               "INSERT INTO guia_linhas (guia_id, linha, artigo_id, artigo_uid, codigo, descricao, quantidade) "
+               "SELECT i, k, (i * 10 + k) % %2 + 1, 'uid-' || ((i * 10 + k) % %2 + 1), "
+               "'A' || ((i * 10 + k) % %2 + 1), 'Artigo', 2 FROM n, l")
+                              .arg(h.guias)
+                              .arg(h.artigos));
+    if (ok && h.movimentos > 0)
+        ok = execBench(db, QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1) "
+                 "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
+                 "stock_depois, doc_id, doc_type, doc_serie, numero, uid) SELECT i % %2 + 1, 1, 'A', 'Artigo', "
+                 "'venda', -1, 10, 9, i % %3 + 1, 'FR', '%4', i % %3 + 1, 'mv' || i FROM n")
+                                .arg(std::max(0, h.movimentos - h.guias * 10))
+                                .arg(h.artigos)
+                                .arg(std::max(1, h.vendas))
+                                .arg(serie))
+            && execBench(db, QStringLiteral(
+                   "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
+                   "stock_depois, doc_id, doc_type, doc_serie, numero, uid) SELECT artigo_id, 1, codigo, descricao, "
+                   "'transferencia', -quantidade, 10, 8, guia_id, 'GT', '%1', guia_id, 'mg' || id FROM guia_linhas")
+                                  .arg(serie));
+    return ok && execBench(db, "COMMIT") && execBench(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 bool lojaBench(DatabaseManager &db, const QList<QPair<int, QString>> &tipos)

@@ -68,6 +68,22 @@ bool execBench(DatabaseManager &db, const QString &sql);
 // (EVP_PKEY_free); nullptr on failure.
 EVP_PKEY *chaveBench(const QString &caminho);
 
+// The sales and transport-document history of a shop, in one transaction,
+// spread over the two years before today: vendas FR of the current series
+// (ids and numbers 1..vendas) with linhasVenda lines each, guias GT of the
+// current series (ids 1..guias) of 10 lines each from warehouse 1 to 2, not
+// communicated, and movimentos stock movements (when above 0): the GTs'
+// exits, the rest of sales. Lines name articles 1..artigos by code "A<n>"
+// and uid "uid-<n>"; the articles themselves are the caller's.
+struct HistoricoGuiasBench {
+    int vendas = 500000;
+    int linhasVenda = 3;
+    int guias = 20000;
+    int artigos = 20000;
+    int movimentos = 0;
+};
+bool historicoGuiasBench(DatabaseManager &db, const HistoricoGuiasBench &h);
+
 // A shop ready to issue: validation codes for this station's series of the
 // given (tipo_doc, doc_type), a company tax number that passes the check and
 // the drawer open; the log folded in. One transaction for the codes.

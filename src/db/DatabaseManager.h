@@ -413,6 +413,10 @@ public:
     QList<Guia> listarGuias(const QDate &de, const QDate &ate, QString *erro = nullptr);
     // Number of lines of each listed document, from one grouped query.
     QHash<qint64, int> contarLinhasGuias(const QList<Guia> &guias);
+    // The article picker's catalogue: the articles neither deleted nor
+    // deactivated, in gestaoArtigos's order (family name, designation), with
+    // only id, codigo, designacao, baixa_stock, stock and unidade read.
+    QList<ArtigoGestao> artigosParaPesquisa();
     QList<ArmazemRede> armazensRede();
 
     // ---- van-sales state and sale rules (guias/DatabaseManagerAutovenda.cpp) ----

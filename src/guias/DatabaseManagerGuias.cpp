@@ -1,4 +1,5 @@
 #include "db/DatabaseManager.h"
+#include "catalogo/ArtigoGestao.h"
 #include "db/ErroSql.h"
 
 #include "guias/Guia.h"
@@ -162,6 +163,29 @@ QHash<qint64, int> DatabaseManager::contarLinhasGuias(const QList<Guia> &guias)
         return r;
     while (q.next())
         r.insert(q.value(0).toLongLong(), q.value(1).toInt());
+    return r;
+}
+
+QList<ArtigoGestao> DatabaseManager::artigosParaPesquisa()
+{
+    QList<ArtigoGestao> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, QStringLiteral(
+            "SELECT a.id, a.codigo, a.designacao, a.baixa_stock, a.stock, COALESCE(a.unidades, 'un') "
+            "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+            "WHERE COALESCE(a.apagado, 0) = 0 AND COALESCE(a.desactivo, 0) = 0 ORDER BY f.nome, a.designacao")))
+        return r;
+    while (q.next()) {
+        ArtigoGestao a;
+        a.id = q.value(0).toInt();
+        a.codigo = q.value(1).toString();
+        a.designacao = q.value(2).toString();
+        a.baixa_stock = q.value(3).toInt() != 0;
+        a.stock = q.value(4).toDouble();
+        a.unidade = q.value(5).toString().isEmpty() ? QStringLiteral("un") : q.value(5).toString();
+        r.append(std::move(a));
+    }
     return r;
 }
 

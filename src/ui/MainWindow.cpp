@@ -264,7 +264,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     webSync = new WebSyncClient(db, this);
     webSync->setObjectName(QStringLiteral("webSync"));
     webSync->carregarConfigDaBd();
-    // pending: GestaoWidget::definirWebSync and TabelasWidget::definirWebSync, with those pages.
+    gestaoWidget->definirWebSync(webSync);
+    // pending: TabelasWidget::definirWebSync, with that page.
     connect(webSync, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::sincronizacaoConcluida);
     atualizarBotaoSync();
     if (webSync->configurado()) {

@@ -56,6 +56,13 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
+        // Transport documents and the van's day: management screens used at the
+        // desk before and after a round, sized by their own style (34x28 px and
+        // up, which their own test checks).
+        {QStringLiteral("listaGuias"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
+        {QStringLiteral("formGuia"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
+        {QStringLiteral("pesquisaArtigos"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
+        {QStringLiteral("autovenda"), QStringLiteral("*"), QStringLiteral("the van's load and day close, at the desk")},
     };
     return e;
 }

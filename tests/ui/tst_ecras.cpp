@@ -10,6 +10,7 @@
 
 #include "../at/FalsaAT.h"
 #include "CentralFalsa.h"
+#include "../guias/ApoioGuias.h"
 
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
@@ -293,6 +294,63 @@ void avancarAssistente(QDialog *d, int alvo)
         seguinte->click();
     }
     QCoreApplication::processEvents();
+}
+
+// Transport documents in the list's four states (communicated, refused, not
+// communicated, cancelled) and van sales on for plate matricula: with
+// AA-00-BB the network holds the van's warehouse and its global GT is
+// issued; another plate leaves the van without its warehouse.
+void guiasEcras(LojaEcras &l, const QString &matricula = QStringLiteral("AA-00-BB"))
+{
+    AppFiscal::carregar(&l.db());
+    QVERIFY(registarSeriesTeste(l.t, {{6, QStringLiteral("GT")}, {7, QStringLiteral("GA")}}));
+    QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+    QVERIFY(l.db().configSet("armazens_rede_json", QString::fromUtf8(ApoioGuias::kRede)));
+    QVERIFY(l.db().configSet("autovenda_ativo", "1"));
+    QVERIFY(l.db().configSet("autovenda_matricula", matricula));
+    QVERIFY(l.t.exec("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES (1, 1, 100), (2, 1, 100)"));
+    NovaGuia p = ApoioGuias::pedidoCliente();
+    p.dest_nome = QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Unipessoal Lda");
+    p.descarga.localidade = QStringLiteral("Vila Nova de Gaia (Canidelo)");
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i) {
+        NovaGuia q = i == 2 ? ApoioGuias::pedido() : p;
+        if (i == 1)
+            q.tipo = QStringLiteral("GA");
+        const ResultadoEmissaoGuia r = l.db().emitirGuia(q, 10);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        ids << r.id;
+    }
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'comunicada', at_codigo = 'ATC-0000012345' "
+                                    "WHERE id = %1").arg(ids.at(0))));
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'erro', at_msg = 'Recusada: NIF inválido' "
+                                    "WHERE id = %1").arg(ids.at(1))));
+    QString erro;
+    QVERIFY(l.db().anularGuia(ids.at(3), QStringLiteral("Engano no destinatário"), 10, erro));
+    if (matricula != QLatin1String("AA-00-BB"))
+        return;
+    const QVariantMap g = l.db().autovendaEmitirGuiaGlobalQml({QVariantMap{{"artigo_id", 1}, {"quantidade", 24}},
+                                                               QVariantMap{{"artigo_id", 2}, {"quantidade", 12.5}}},
+                                                              1, 10);
+    QVERIFY2(g.value("ok").toBool(), qPrintable(g.value("erro").toString()));
+}
+
+// Ana on the management screen.
+void gestao(Percurso &p)
+{
+    p.mesas();
+    p.tocar(QStringLiteral("gestaoBotao"));
+}
+
+// The van screen from the management screen's van button; naJanela on it.
+void autovenda(Percurso &p, const std::function<void(QDialog *)> &naJanela)
+{
+    gestao(p);
+    p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnAutovenda")); }, QString(), QStringLiteral("autovenda"),
+                     [&](QDialog *d) {
+                         naJanela(d);
+                         d->reject();
+                     });
 }
 
 const QList<Ecra> &ecras()
@@ -821,6 +879,45 @@ const QList<Ecra> &ecras()
                  p.modal<CaixaReciboDialog>([&] { p.tocar(QStringLiteral("btnFecharCaixa")); },
                                             QStringLiteral("talao_fecho"));
              });
+         }},
+        // ---- transport documents and the van ----
+        {QStringLiteral("guias_lista"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnGuias")); }, QStringLiteral("guias_lista"),
+                              QStringLiteral("listaGuias"));
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_form_gt"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnGuias")); }, QString(), QStringLiteral("listaGuias"),
+                              [&](QDialog *lista) {
+                                  p.modal<QDialog>([&] { p.tocar(QStringLiteral("primario")); },
+                                                   QStringLiteral("guias_form_gt"));
+                                  lista->reject();
+                              });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_autovenda_carga"), [](Percurso &p) {
+             autovenda(p, [&](QDialog *) { p.fotografar(QStringLiteral("guias_autovenda_carga")); });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_autovenda_stock"), [](Percurso &p) {
+             autovenda(p, [&](QDialog *d) {
+                 d->findChild<QTabWidget *>()->setCurrentIndex(1);
+                 p.fotografar(QStringLiteral("guias_autovenda_stock"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_autovenda_fecho"), [](Percurso &p) {
+             autovenda(p, [&](QDialog *d) {
+                 d->findChild<QTabWidget *>()->setCurrentIndex(2);
+                 p.fotografar(QStringLiteral("guias_autovenda_fecho"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // A station with a back office whose van has no warehouse yet: the sync button shows.
+        {QStringLiteral("guias_autovenda_sem_armazem"), [](Percurso &p) {
+             autovenda(p, [&](QDialog *) { p.fotografar(QStringLiteral("guias_autovenda_sem_armazem")); });
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             guiasEcras(l, QStringLiteral("ZZ-99-ZZ"));
          }},
     };
     return lista;

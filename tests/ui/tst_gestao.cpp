@@ -304,7 +304,8 @@ void TstGestao::paginasPorConstruir()
     QCOMPARE(marcado(g), QStringLiteral("ComprasStock"));
 
     // Van sales (shown once on at the next refresh) and transport documents:
-    // the "not available yet" box, and nothing moves.
+    // each button opens its screen and the view stays; closing the van
+    // screen reads the dashboard again (an article added meanwhile counts).
     QVERIFY(g.findChild<QPushButton *>("btnAutovenda")->isHidden());
     QVERIFY(t.db().configSet("autovenda_ativo", "1"));
     QVERIFY(t.db().configSet("autovenda_matricula", "AA-00-BB"));
@@ -312,12 +313,23 @@ void TstGestao::paginasPorConstruir()
         QSKIP("van sales need other settings here");
     g.atualizarTudo();
     QVERIFY(!g.findChild<QPushButton *>("btnAutovenda")->isHidden());
-    CaixasVistas caixas;
-    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    auto *artigos = g.findChild<QLabel *>("valorArtigosAtivos");
+    const int antes = artigos->text().toInt();
+    QStringList abertos;
+    QuandoModal<QDialog> quando(
+        [&](QDialog *d) {
+            abertos << d->objectName();
+            if (d->objectName() == QLatin1String("autovenda"))
+                QVERIFY(t.exec("INSERT INTO artigos (codigo, designacao, preco1, iva, uid) "
+                               "VALUES ('N1', 'Novo', 1, 23, 'uid-novo')"));
+            d->reject();
+        },
+        QuandoModal<QDialog>::Sempre);
     g.findChild<QPushButton *>("btnAutovenda")->click();
+    QCOMPARE(artigos->text().toInt(), antes + 1);
     g.mostrarDocumentos();
     g.findChild<QPushButton *>("btnGuias")->click();
-    QCOMPARE(caixas.textos, QStringList(2, PaginaIndisponivel::textoIndisponivel()));
+    QCOMPARE(abertos, (QStringList{"autovenda", "listaGuias"}));
     QCOMPARE(vista(g), QStringLiteral("0"));
     QVERIFY(!g.findChild<QPushButton *>("btnAutovenda")->isChecked());
 }

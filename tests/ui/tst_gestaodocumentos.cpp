@@ -417,9 +417,15 @@ void TstGestaoDocumentos::semLinhaSelecionada()
     QCOMPARE(d.caixas.titulos, (QStringList{I18n::t("gestao.detalhe_titulo"), I18n::t("gestao.segunda_via_titulo"),
                                             I18n::t("nc.titulo")}));
     QCOMPARE(d.dialogos, 0);
-    // The transport documents need no row: this build's "not available yet" box.
+    // The transport documents need no row: their list opens.
+    QString aberto;
+    d.acoes << [&](QDialog *dlg) {
+        aberto = dlg->objectName();
+        dlg->reject();
+    };
     m_g->findChild<QPushButton *>("btnGuias")->click();
-    QCOMPARE(d.caixas.textos.size(), 4);
+    QCOMPARE(aberto, QStringLiteral("listaGuias"));
+    QCOMPARE(d.caixas.textos.size(), 3);
 }
 
 QTEST_MAIN(TstGestaoDocumentos)

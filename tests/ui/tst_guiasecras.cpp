@@ -3,6 +3,7 @@
 #include "ComandaTeste.h"
 #include "FiscalTeste.h"
 #include "UiTeste.h"
+#include "CentralFalsa.h"
 
 #include "catalogo/ArtigoGestao.h"
 #include "db/DatabaseManager.h"
@@ -16,6 +17,7 @@
 #include "ui/guias/GuiasDialog.h"
 #include "ui/guias/PesquisarArtigos.h"
 #include "ui/teclados/NumericKeypadDialog.h"
+#include "sync/WebSyncClient.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -730,17 +732,42 @@ void TstGuiasEcras::lista()
     QVERIFY(!vistas.at(2).comunicar && !vistas.at(2).regresso && vistas.at(2).anular);
 
     // New GT from the list: the form opens; cancelling it changes nothing.
-    ModaisPorOrdem m2;
-    m2.acoes << [](QDialog *d) {
-        acao(d, "novaGT")->click();
-        acao(d, "novaGA")->click();
+    {
+        ModaisPorOrdem m2;
+        m2.acoes << [](QDialog *d) {
+            acao(d, "novaGT")->click();
+            acao(d, "novaGA")->click();
+            d->reject();
+        } << [](QDialog *d) { d->reject(); } << [](QDialog *d) { d->reject(); };
+        GuiasDialog::abrirLista(nullptr, &db(), 1, {});
+        QCOMPARE(m2.vistos.size(), 3);
+        QCOMPARE(m2.vistos.at(1).titulo, I18n::t("guia.nova_GT"));
+        QCOMPARE(m2.vistos.at(2).titulo, I18n::t("guia.nova_GA"));
+        QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM guias").toInt(), 3);
+    }
+
+    // Return of the GA: the form comes filled from it; issued, the list shows it.
+    QString obs;
+    int linhasDepois = 0;
+    ModaisPorOrdem m3;
+    m3.acoes << [&](QDialog *d) {
+        auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
+        for (int r = 0; r < tbl->rowCount(); ++r)
+            if (tbl->item(r, 0)->text() == referenciaGuia(ga))
+                tbl->setCurrentCell(r, 0);
+        acao(d, "regresso")->click();
+        linhasDepois = tbl->rowCount();
         d->reject();
-    } << [](QDialog *d) { d->reject(); } << [](QDialog *d) { d->reject(); };
+    } << [&](QDialog *d) {
+        obs = d->findChild<QLineEdit *>(QStringLiteral("obs"))->text();
+        acao(d, "emitir")->click();
+    } << sim() << ok() << premir(I18n::t("comum.cancelar"));
     GuiasDialog::abrirLista(nullptr, &db(), 1, {});
-    QCOMPARE(m2.vistos.size(), 3);
-    QCOMPARE(m2.vistos.at(1).titulo, I18n::t("guia.nova_GT"));
-    QCOMPARE(m2.vistos.at(2).titulo, I18n::t("guia.nova_GA"));
-    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM guias").toInt(), 3);
+    QVERIFY(m3.inesperados.isEmpty());
+    QCOMPARE(obs, I18n::t("guia.regresso_de", {{"ref", referenciaGuia(ga)}}));
+    QCOMPARE(linhasDepois, 4);
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT COUNT(*) FROM guias WHERE doc_type = 'GA' AND guia_origem_uid = '%1'")
+                             .arg(ga.uid)).toInt(), 1);
 }
 
 void TstGuiasEcras::listaAnular()
@@ -1003,18 +1030,17 @@ void TstGuiasEcras::autovendaSincronizar()
     QFETCH(QString, caso);
     autovendaLoja(*m_bd);
     QVERIFY(db().configSet("autovenda_matricula", "CC-11-DD"));
-    int corridas = 0;
-    const GuiasDialog::Sincronizacao sincronizar = [&](const GuiasDialog::Concluido &concluido) {
-        ++corridas;
-        // The run goes on after the click returns.
-        QTimer::singleShot(20, [&, concluido]() {
-            if (caso == QLatin1String("com armazem")) {
-                QVERIFY(db().configSet("armazens_rede_json",
-                                       QString::fromUtf8(kRede).replace("AA-00-BB", "CC-11-DD")));
-            }
-            concluido(caso != QLatin1String("falha"), caso == QLatin1String("falha") ? QStringLiteral("Sem rede <b>") : QString());
-        });
-    };
+    // The shop's back-office client against the fake back office: the run is
+    // the client's own, asynchronous; the pull brings the network's warehouses.
+    CentralFalsa central;
+    QVERIFY(central.iniciar());
+    WebSyncClient cliente(&db());
+    cliente.configurar(central.url(), QStringLiteral("chave-91"), 7);
+    if (caso == QLatin1String("falha"))
+        central.rota("/api/sync/ping.php", RespostaCentral::json(R"({"ok":false,"erro":"Sem rede <b>"})", 500));
+    const QByteArray rede = QByteArray(kRede).replace("AA-00-BB", caso == QLatin1String("com armazem") ? "CC-11-DD" : "XX-99-XX");
+    central.rota("/api/sync/pull.php", RespostaCentral::json(R"({"ok":true,"armazens_rede":)" + rede + "}"));
+
     bool desativadoDurante = false, emitir = false, visivel = true;
     ModaisPorOrdem m;
     m.acoes << [&](QDialog *d) {
@@ -1022,6 +1048,7 @@ void TstGuiasEcras::autovendaSincronizar()
         QVERIFY(b->isVisibleTo(d));
         b->click();
         desativadoDurante = !b->isEnabled();
+        QVERIFY(cliente.sincronizacaoEmCurso());
         if (caso == QLatin1String("com armazem"))
             QTRY_VERIFY(!b->isVisibleTo(d));
         else
@@ -1032,19 +1059,24 @@ void TstGuiasEcras::autovendaSincronizar()
     };
     if (caso != QLatin1String("com armazem"))
         m.acoes.insert(1, ok());
-    GuiasDialog::abrirAutovenda(nullptr, &db(), 1, QStringLiteral("Ana"), sincronizar);
-    QCOMPARE(corridas, 1);
+    GuiasDialog::abrirAutovenda(nullptr, &db(), 1, QStringLiteral("Ana"), GuiasDialog::sincronizacaoDe(&cliente));
     QVERIFY(desativadoDurante);
+    QCOMPARE(central.pedidosPara("/api/sync/ping.php").size(), 1);
     if (caso == QLatin1String("falha")) {
         QCOMPARE(m.vistos.at(1).texto, QStringLiteral("Sem rede <b>"));
+        QVERIFY(central.pedidosPara("/api/sync/pull.php").isEmpty());
     } else if (caso == QLatin1String("sem armazem")) {
         QCOMPARE(m.vistos.at(1).texto, I18n::t("autovenda.armazem_central_falhou", {{"matricula", "CC-11-DD"}}));
+        QCOMPARE(central.pedidosPara("/api/sync/pull.php").first().consulta,
+                 QByteArray("loja_id=7&autovenda_matricula=CC-11-DD"));
         QVERIFY(!emitir);
     } else {
         QCOMPARE(m.vistos.size(), 1);
         QVERIFY(emitir);
         QVERIFY(!visivel);
     }
+    // Without a client the button is never shown.
+    QVERIFY(!GuiasDialog::sincronizacaoDe(nullptr));
 }
 
 // ---- data shown as text ----

@@ -9,6 +9,7 @@
 #include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/guias/GuiasDialog.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 
 #include <QCheckBox>
@@ -177,11 +178,6 @@ PaginaIndisponivel *GestaoWidget::paginaIndisponivel(const QString &chaveTitulo)
     return p;
 }
 
-void GestaoWidget::avisarIndisponivel(const QString &titulo)
-{
-    QMessageBox::information(this, titulo, PaginaIndisponivel::textoIndisponivel());
-}
-
 // ---- navigation ----
 
 void GestaoWidget::mostrarPagina(int pagina, int marca)
@@ -254,8 +250,12 @@ void GestaoWidget::mostrarAt()
 
 void GestaoWidget::abrirAutovenda()
 {
-    // The van-sales screen is not in this build yet.
-    avisarIndisponivel(btnAutovenda->text());
+    if (!m_db)
+        return;
+    GuiasDialog::abrirAutovenda(this, m_db, m_operadorId, m_db->nomeOperadorQml(m_operadorId),
+                                GuiasDialog::sincronizacaoDe(m_webSync));
+    // A van sale or a closed day changes the day's figures.
+    atualizarDashboard();
 }
 
 void GestaoWidget::mostrarComprasStock()

@@ -25,6 +25,7 @@ class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
+class WebSyncClient;
 struct CredenciaisAT;
 struct EstatisticasGestao;
 struct ItemComanda;
@@ -53,6 +54,9 @@ public:
     // the operator to the controls. Reads no page again.
     void definirOperador(int operadorId);
     int operadorId() const { return m_operadorId; }
+    // The back-office client whose run the van-sales screen offers; none
+    // hides its button. Not owned; it outlives this screen.
+    void definirWebSync(WebSyncClient *cliente) { m_webSync = cliente; }
     // True without a database or when the operator holds the group; else a
     // warning and false.
     bool verificarPermissao(const QString &grupo);
@@ -185,14 +189,13 @@ private:
     QVariantList diasDoRelatorio(bool &ok);
     // A page this build does not have yet: names it and says so.
     PaginaIndisponivel *paginaIndisponivel(const QString &chaveTitulo);
-    // The "not available yet" box of a function this build does not have.
-    void avisarIndisponivel(const QString &titulo);
     // A document through the receipt dialog, as every document print goes:
     // printed at once when direct printing applies, else the dialog.
     void mostrarRecibo(const QString &mesaNome, const QList<ItemComanda> &itens, const ResultadoVenda &venda);
 
     DatabaseManager *m_db = nullptr;
     int m_operadorId = 0;
+    WebSyncClient *m_webSync = nullptr;
     int m_marca = 0; // the bar button marked (0: dashboard view)
 
     // header

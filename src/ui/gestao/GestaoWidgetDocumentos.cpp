@@ -11,6 +11,7 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/guias/GuiasDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/pagamento/ReceiptDialog.h"
 
@@ -281,6 +282,6 @@ bool GestaoWidget::reimprimirDocumento(int docId)
 
 void GestaoWidget::abrirGuias()
 {
-    // The transport-document list is not in this build yet.
-    avisarIndisponivel(btnGuias->text());
+    if (m_db)
+        GuiasDialog::abrirLista(this, m_db, m_operadorId, m_db->nomeOperadorQml(m_operadorId));
 }

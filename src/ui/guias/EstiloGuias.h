@@ -16,6 +16,7 @@
     "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }" \
     "QLineEdit, QComboBox, QDateTimeEdit, QDateEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 ";" \
     " border-radius: 6px; color: " COR_CINZA_100 "; padding: 6px 8px; font-size: 13px; }" \
+    "QComboBox { padding-right: 24px; }" /* the arrow sits in the padding, not over the text */ \
     "QLineEdit:focus, QComboBox:focus { border-color: " COR_AMBAR "; }" \
     "QLineEdit:disabled { color: " COR_CINZA_500 "; }" \
     "QComboBox QAbstractItemView { background: " COR_CINZA_800 "; color: " COR_CINZA_100 ";" \

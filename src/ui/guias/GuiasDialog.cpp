@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QTime>
 #include <QDateEdit>
-#include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +36,26 @@ QTableWidgetItem *celula(const QString &texto, const char *cor = nullptr)
 QString dicaSimples(const QString &texto)
 {
     return texto.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(texto.toHtmlEscaped());
+}
+
+// "yyyy-MM-dd" as "dd/MM/yyyy"; empty when it is not a valid date. Read as
+// ISO: a format string is parsed anew at every call, and a list has 500 rows.
+QString dataCurta(const QString &iso)
+{
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+// "yyyy-MM-dd HH:mm:ss" as "dd/MM HH:mm"; empty when it is not a valid moment.
+QString inicioCurto(const QString &texto)
+{
+    if (texto.size() != 19 || texto.at(10) != QLatin1Char(' '))
+        return QString();
+    const QDate d = QDate::fromString(texto.left(10), Qt::ISODate);
+    const QTime h = QTime::fromString(texto.mid(11), Qt::ISODate);
+    if (!d.isValid() || !h.isValid())
+        return QString();
+    return d.toString(QStringLiteral("dd/MM")) + QLatin1Char(' ') + h.toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
@@ -128,9 +148,8 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
         for (int i = 0; i < guias.size(); ++i) {
             const Guia &g = guias.at(i);
             tbl->setItem(i, 0, celula(referenciaGuia(g)));
-            tbl->setItem(i, 1, celula(QDate::fromString(g.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"))));
-            tbl->setItem(i, 2, celula(QDateTime::fromString(g.inicio_transporte, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                          .toString(QStringLiteral("dd/MM HH:mm"))));
+            tbl->setItem(i, 1, celula(dataCurta(g.d_doc)));
+            tbl->setItem(i, 2, celula(inicioCurto(g.inicio_transporte)));
             tbl->setItem(i, 3, celula(g.carga_localidade + QStringLiteral(" → ") + g.descarga_localidade));
             tbl->setItem(i, 4, celula(QString::number(contagens.value(g.id))));
             QString at;

@@ -10,6 +10,7 @@
 
 class DatabaseManager;
 class QWidget;
+class WebSyncClient;
 
 // The transport-document screens: the list, the new-document flow with its
 // print choice, and the van-sales screen. Each call is modal and keeps
@@ -30,6 +31,9 @@ public:
     // concluido(ok, message) is called when it ends.
     using Concluido = std::function<void(bool ok, const QString &mensagem)>;
     using Sincronizacao = std::function<void(const Concluido &concluido)>;
+    // The run of a back-office client (WebSyncClient::sincronizar); none
+    // without a client. The client must outlive the screen that uses it.
+    static Sincronizacao sincronizacaoDe(WebSyncClient *cliente);
     // The van-sales screen; without a synchronisation its button stays hidden.
     static void abrirAutovenda(QWidget *pai, DatabaseManager *db, int operadorId, const QString &operadorNome,
                                const Sincronizacao &sincronizar);

@@ -3,6 +3,7 @@
 #include "catalogo/ArtigoGestao.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "sync/WebSyncClient.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/guias/PesquisarArtigos.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -74,6 +76,30 @@ struct EcraAutovenda {
     void fecharDia();
     void sincronizacao();
     void somar(int artigoId, const QString &designacao, double q);
+};
+
+// A table filled with its columns' sizing to contents paused: such a column
+// is otherwise measured over every row at each cell set (200 stock lines took
+// seconds). The modes come back, and the columns are measured once, at the end.
+class SemAjusteAoEncher {
+public:
+    explicit SemAjusteAoEncher(QTableWidget *tabela) : m_cabecalho(tabela->horizontalHeader())
+    {
+        for (int c = 0; c < m_cabecalho->count(); ++c)
+            m_modos << m_cabecalho->sectionResizeMode(c);
+        m_cabecalho->setSectionResizeMode(QHeaderView::Interactive);
+    }
+    ~SemAjusteAoEncher()
+    {
+        for (int c = 0; c < m_modos.size(); ++c)
+            m_cabecalho->setSectionResizeMode(c, m_modos.at(c));
+    }
+    SemAjusteAoEncher(const SemAjusteAoEncher &) = delete;
+    SemAjusteAoEncher &operator=(const SemAjusteAoEncher &) = delete;
+
+private:
+    QHeaderView *m_cabecalho;
+    QList<QHeaderView::ResizeMode> m_modos;
 };
 
 QTableWidgetItem *numero(double v, const char *cor = nullptr)
@@ -139,6 +165,8 @@ void EcraAutovenda::atualizar()
     }
 
     const QVariantList linhas = estadoStock.value(QStringLiteral("linhas")).toList();
+    const SemAjusteAoEncher pausaStock(tblStock);
+    const SemAjusteAoEncher pausaFecho(tblFecho);
     tblStock->setRowCount(int(linhas.size()));
     tblFecho->setRowCount(0);
     for (int i = 0; i < linhas.size(); ++i) {
@@ -177,6 +205,7 @@ void EcraAutovenda::atualizar()
 
 void EcraAutovenda::preencherLinhasCarga()
 {
+    const SemAjusteAoEncher pausa(tblCarga);
     tblCarga->setRowCount(int(linhasCarga.size()));
     for (int i = 0; i < linhasCarga.size(); ++i) {
         const LinhaCarga &l = linhasCarga.at(i);
@@ -374,6 +403,13 @@ QTableWidget *tabela(QWidget *pai, const QStringList &cabecalhos, int altura)
 }
 
 } // namespace
+
+GuiasDialog::Sincronizacao GuiasDialog::sincronizacaoDe(WebSyncClient *cliente)
+{
+    if (!cliente)
+        return {};
+    return [cliente](const Concluido &concluido) { cliente->sincronizar(concluido); };
+}
 
 void GuiasDialog::abrirAutovenda(QWidget *pai, DatabaseManager *db, int operadorId, const QString &operadorNome,
                                  const Sincronizacao &sincronizar)

@@ -18,12 +18,9 @@
 QList<ArtigoGestao> dialogoPesquisarArtigos(QWidget *pai, DatabaseManager *db)
 {
     using I18n::t;
-    QList<ArtigoGestao> ativos;
-    const QList<ArtigoGestao> todos = db->gestaoArtigos();
-    for (const ArtigoGestao &a : todos) {
-        if (!a.desactivo)
-            ativos.append(a);
-    }
+    // Only what the picker shows and returns: 20,000 full records took longer
+    // than the screen may.
+    const QList<ArtigoGestao> ativos = db->artigosParaPesquisa();
 
     QDialog dlg(pai);
     dlg.setObjectName(QStringLiteral("pesquisaArtigos"));
