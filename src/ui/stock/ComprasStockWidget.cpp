@@ -3,9 +3,9 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
-#include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/stock/InventarioAnualWidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -116,7 +116,9 @@ ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bo
     pilha->addWidget(inicio);
     for (int p = 1; p <= 5; ++p)
         pilha->addWidget(construirPagina(p));
-    pilha->addWidget(construirPaginaInventarioAnual());
+    inventarioAnual = new InventarioAnualWidget(db);
+    connect(inventarioAnual, &InventarioAnualWidget::voltar, this, &ComprasStockWidget::voltarInicio);
+    pilha->addWidget(inventarioAnual);
 
     if (apenasFornecedores) {
         cabecalhoFornecedores->hide();
@@ -156,18 +158,8 @@ void ComprasStockWidget::abrirPagina(int pagina)
         return;
     }
     pilha->setCurrentIndex(6);
-    carregarInventariosFechados();
+    inventarioAnual->carregarInventariosFechados();
 }
-
-// The annual-inventory page is a widget of its own, placed here when it exists.
-QWidget *ComprasStockWidget::construirPaginaInventarioAnual()
-{
-    auto *p = new PaginaIndisponivel(QStringLiteral("invat.titulo"), {}, QStringLiteral("gestao.voltar"));
-    connect(p, &PaginaIndisponivel::voltar, this, &ComprasStockWidget::voltarInicio);
-    return p;
-}
-
-void ComprasStockWidget::carregarInventariosFechados() {}
 
 QWidget *ComprasStockWidget::construirPagina(int pagina)
 {
