@@ -49,13 +49,14 @@ qlonglong contagem(DatabaseManager &db, int n)
     return id;
 }
 
-// Runs f on the next modal window whose object name is nome (any: empty).
-void quandoAberto(const QString &nome, const std::function<void(QWidget *)> &f)
+// Runs f on the next modal window whose object name is nome, or (nome empty)
+// that inherits classe.
+void quandoAberto(const QString &nome, const std::function<void(QWidget *)> &f, const char *classe = "QDialog")
 {
     auto *t = new QTimer;
-    QObject::connect(t, &QTimer::timeout, [t, nome, f]() {
+    QObject::connect(t, &QTimer::timeout, [t, nome, f, classe]() {
         QWidget *d = QApplication::activeModalWidget();
-        if (!d || (!nome.isEmpty() && d->objectName() != nome))
+        if (!d || (!nome.isEmpty() && d->objectName() != nome) || (nome.isEmpty() && !d->inherits(classe)))
             return;
         t->stop();
         t->deleteLater();
@@ -76,7 +77,7 @@ void responderTeclado()
     quandoAberto(QString(), [](QWidget *k) {
         tecla(k, Qt::Key_1, QStringLiteral("1"));
         tecla(k, Qt::Key_Return);
-    });
+    }, "NumericKeypadDialog");
 }
 
 struct Pagina {
@@ -142,7 +143,7 @@ void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QStrin
         quandoAberto(QString(), [](QWidget *m) {
             auto *caixa = static_cast<QMessageBox *>(m);
             caixa->buttons().value(0)->click(); // "add"
-        });
+        }, "QMessageBox");
         QElapsedTimer k;
         auto *ficheiro = new QTimer;
         QObject::connect(ficheiro, &QTimer::timeout, [&, ficheiro]() {
@@ -162,8 +163,12 @@ void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QStrin
         *importar = k.nsecsElapsed() / 1e6;
         quandoAberto(QString(), [](QWidget *m) {
             auto *caixa = static_cast<QMessageBox *>(m);
-            caixa->button(QMessageBox::Yes)->click();
-        });
+            for (QAbstractButton *b : caixa->buttons())
+                if (caixa->buttonRole(b) == QMessageBox::YesRole) {
+                    b->click();
+                    return;
+                }
+        }, "QMessageBox");
         QElapsedTimer c;
         c.start();
         d->findChild<QPushButton *>(QStringLiteral("primario"))->click();

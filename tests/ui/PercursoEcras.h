@@ -56,6 +56,11 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
+        // The settlement rows are the purchasing screen's 38-px list rows.
+        {QStringLiteral("dialogoLiquidacao"), QStringLiteral("marcaLiquidacao"),
+         QStringLiteral("a tick box of a 38-px row of the settlement list, at the desk")},
+        {QStringLiteral("dialogoLiquidacao"), QStringLiteral("valorLiquidacao"),
+         QStringLiteral("the amount of a 38-px row of the settlement list; a tap opens the keypad")},
     };
     return e;
 }

@@ -82,6 +82,13 @@ QString ComprasStockWidget::estilo()
         + estiloCaixasSelecaoGestao;
 }
 
+QString ComprasStockWidget::estiloDialogoToque()
+{
+    return estilo()
+        + QStringLiteral("QPushButton { min-height: 24px; } QPushButton#primario { min-height: 26px; }"
+                         "QPushButton#primario:disabled { background: " COR_CINZA_800 "; color: " COR_CINZA_600 "; }");
+}
+
 ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bool apenasFornecedores_)
     : QWidget(parent), db(db_), apenasFornecedores(apenasFornecedores_)
 {
@@ -176,6 +183,9 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
         cabecalhoFornecedores = cab.barra;
 
     auto *corpo = new QWidget;
+    // The bar's buttons and search field are tapped: 44 px high.
+    corpo->setStyleSheet(QStringLiteral("QPushButton { min-height: 24px; } QPushButton#primario { min-height: 26px; }"
+                                        "QLineEdit { min-height: 30px; }"));
     auto *cv = new QVBoxLayout(corpo);
     cv->setContentsMargins(20, 14, 20, 14);
     cv->setSpacing(10);

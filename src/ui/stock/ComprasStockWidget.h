@@ -66,6 +66,9 @@ public:
 
     // The screen's style sheet, which its dialogs share.
     static QString estilo();
+    // The same for the settlement and count dialogs: every button 44 px high,
+    // also in the message boxes they open.
+    static QString estiloDialogoToque();
 
     DatabaseManager *db = nullptr;
     int operadorId = 0;

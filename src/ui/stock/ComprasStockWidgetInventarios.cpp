@@ -219,7 +219,7 @@ void ComprasStockWidget::novoInventario()
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("novoInventario"));
     dlg.setWindowTitle(t(QStringLiteral("cs.novo_inventario")));
-    dlg.setStyleSheet(estilo());
+    dlg.setStyleSheet(estiloDialogoToque());
     dlg.setMinimumWidth(400);
     auto *v = new QVBoxLayout(&dlg);
     auto *rotulo = new QLabel(t(QStringLiteral("cs.armazem")));
@@ -266,7 +266,7 @@ void ComprasStockWidget::abrirInventario(qlonglong id)
         return;
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("paginaInventario"));
-    dlg.setStyleSheet(estilo());
+    dlg.setStyleSheet(estiloDialogoToque());
     dlg.resize(900, 700);
     PaginaInventario p;
     p.ecra = this;

@@ -151,7 +151,7 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
     l.dlg = &dlg;
     dlg.setObjectName(QStringLiteral("dialogoLiquidacao"));
     dlg.setWindowTitle(t(QStringLiteral("cs.liq_titulo")) + QStringLiteral(" — ") + nome);
-    dlg.setStyleSheet(estilo());
+    dlg.setStyleSheet(estiloDialogoToque());
     dlg.resize(1000, 640);
     auto *v = new QVBoxLayout(&dlg);
     v->setSpacing(8);
@@ -314,7 +314,7 @@ void ComprasStockWidget::historicoLiquidacoes()
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("historicoLiquidacoes"));
     dlg.setWindowTitle(t(QStringLiteral("cs.liq_historico")));
-    dlg.setStyleSheet(estilo());
+    dlg.setStyleSheet(estiloDialogoToque());
     dlg.resize(820, 560);
     auto *v = new QVBoxLayout(&dlg);
 

@@ -100,7 +100,7 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     conteudo->setStyleSheet(QStringLiteral(
         "#csRaiz { background: " COR_FUNDO_CAMPO "; }"
         "QLabel { color: " COR_CINZA_300 "; font-size: 13px; background: transparent; }"
-        "QCheckBox, QRadioButton { color: " COR_CINZA_200 "; font-size: 13px; spacing: 10px; min-height: 36px;"
+        "QCheckBox, QRadioButton { color: " COR_CINZA_200 "; font-size: 13px; spacing: 10px; min-height: 44px;"
         " background: transparent; }"
         "QCheckBox::indicator, QRadioButton::indicator { width: 20px; height: 20px; border: 2px solid " COR_CINZA_400
         "; background: " COR_CINZA_800 "; }"
