@@ -560,6 +560,8 @@ public:
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml();
     Q_INVOKABLE QVariantList fornecedoresContaCorrenteQml(const QString &termo);
     Q_INVOKABLE QVariantList fornecedorComprasAbertoQml(const QString &fornecedorUid);
+    // The same; a failed read leaves the database's text in erro (empty otherwise).
+    QVariantList fornecedorComprasAberto(const QString &fornecedorUid, QString *erro);
     [[nodiscard]] Q_INVOKABLE QVariantMap liquidacaoGravarQml(const QVariantMap &dados, int operador_id);
     Q_INVOKABLE QVariantList liquidacoesListarQml();
     Q_INVOKABLE QVariantList liquidacoesListarQml(int dias);
@@ -571,6 +573,15 @@ public:
     Q_INVOKABLE QVariantList inventariosListarQml();
     Q_INVOKABLE QVariantMap inventarioNovoQml(int armazem_id, int operador_id);
     Q_INVOKABLE QVariantMap inventarioDetalheQml(qlonglong id, int operador_id);
+    // The count page's reads (DatabaseManagerInventarioPaginas.cpp): the header
+    // with its number of lines; up to n lines after the key (contado_em, id) of
+    // the last one read, newest first (empty key: from the newest); one
+    // article's line. A failed read answers "ok" false with "erro" (a list
+    // leaves erro set).
+    QVariantMap inventarioCabecalho(qlonglong id, int operador_id);
+    QVariantList inventarioLinhasPagina(qlonglong id, bool verTeorico, const QString &depoisContadoEm, qlonglong depoisId,
+                                        int n, QString *erro);
+    QVariantMap inventarioLinhaArtigo(qlonglong id, int artigo_id, bool verTeorico);
     Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
     [[nodiscard]] Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);

@@ -755,6 +755,11 @@ const Migracao MIGRACOES[] = {
     // index on criado_em each of these reads the whole journal.
     {86, "índice do inventário anual (movimentos por instante)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_stockmov_criado ON stock_movimentos (criado_em)"},
+    // The count page reads a count's lines a page at a time, newest count
+    // first, continuing after the last line read (contado_em, id); without
+    // this index every page sorts all lines of the count.
+    {89, "índice das páginas de linhas de um inventário", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_inventario_linhas_ordem ON inventario_linhas (inventario_id, contado_em, id)"},
     // A history restore looks every document, consultation and cash movement
     // up by uid. Upgraded files lack these indexes (68 left the unique ones
     // out: a duplicate in old data would stop the start), so they get plain

@@ -412,7 +412,10 @@ QVariantMap DatabaseManager::compraDetalheQml(qlonglong id)
         "armazem_id, COALESCE(referencia,''), total_sem_iva, total_iva, total, COALESCE(obs,'') "
         "FROM compras WHERE id = ?"));
     q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    // A failed read carries the database's text; a missing id answers ok=false alone.
+    if (!q.exec())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), textoErroSql(q)}};
+    if (!q.next())
         return {{QStringLiteral("ok"), false}};
     QVariantMap r;
     r.insert(QStringLiteral("ok"), true);
@@ -433,15 +436,15 @@ QVariantMap DatabaseManager::compraDetalheQml(qlonglong id)
     l.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, quantidade, custo_unit, iva, total "
                              "FROM compra_linhas WHERE compra_id = ? ORDER BY id"));
     l.addBindValue(id);
-    if (l.exec()) {
-        while (l.next()) {
-            linhas.append(QVariantMap{{QStringLiteral("codigo"), l.value(0).toString()},
-                                      {QStringLiteral("designacao"), l.value(1).toString()},
-                                      {QStringLiteral("quantidade"), l.value(2).toDouble()},
-                                      {QStringLiteral("custo_unit"), l.value(3).toDouble()},
-                                      {QStringLiteral("iva"), l.value(4).toDouble()},
-                                      {QStringLiteral("total"), l.value(5).toDouble()}});
-        }
+    if (!l.exec())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), textoErroSql(l)}};
+    while (l.next()) {
+        linhas.append(QVariantMap{{QStringLiteral("codigo"), l.value(0).toString()},
+                                  {QStringLiteral("designacao"), l.value(1).toString()},
+                                  {QStringLiteral("quantidade"), l.value(2).toDouble()},
+                                  {QStringLiteral("custo_unit"), l.value(3).toDouble()},
+                                  {QStringLiteral("iva"), l.value(4).toDouble()},
+                                  {QStringLiteral("total"), l.value(5).toDouble()}});
     }
     r.insert(QStringLiteral("linhas"), linhas);
     return r;

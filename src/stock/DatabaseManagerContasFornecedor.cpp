@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
@@ -30,7 +31,7 @@ QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bo
         "COALESCE(MAX(f.contribuinte), MAX(c.fornecedor_nif), ''), "
         "COALESCE(MAX(f.prazo), 0), "
         "SUM(c.total - c.pago), "
-        "SUM(CASE WHEN c.vencimento < date('now','localtime') THEN c.total - c.pago ELSE 0 END), "
+        "SUM(CASE WHEN c.vencimento < ? THEN c.total - c.pago ELSE 0 END), "
         "COUNT(*), COALESCE(MIN(c.vencimento),'') "
         "FROM compras c LEFT JOIN fornecedores f ON f.uid = c.fornecedor_uid "
         "WHERE c.pagamento = 'cc' AND c.total - c.pago > 0.005 ");
@@ -41,6 +42,8 @@ QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bo
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(sql);
+    // Overdue against the program's clock, as the settlement dialog counts it.
+    q.addBindValue(Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     if (!t.isEmpty()) {
         const QString padrao = QStringLiteral("%") + t + QStringLiteral("%");
         q.addBindValue(padrao);
@@ -67,18 +70,28 @@ QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bo
 
 QVariantList DatabaseManager::fornecedorComprasAbertoQml(const QString &fornecedorUid)
 {
+    return fornecedorComprasAberto(fornecedorUid, nullptr);
+}
+
+QVariantList DatabaseManager::fornecedorComprasAberto(const QString &fornecedorUid, QString *erro)
+{
+    if (erro)
+        erro->clear();
     QVariantList r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT c.id, COALESCE(c.uid,''), c.posto, c.numero, c.data, COALESCE(c.referencia,''), "
         "COALESCE(c.vencimento, c.data), c.total, c.pago, "
-        "CAST(julianday(date('now','localtime')) - julianday(COALESCE(c.vencimento, c.data)) AS INTEGER) "
+        "CAST(julianday(?) - julianday(COALESCE(c.vencimento, c.data)) AS INTEGER) "
         "FROM compras c WHERE c.fornecedor_uid = ? AND c.pagamento = 'cc' AND c.total - c.pago > 0.005 "
         "ORDER BY COALESCE(c.vencimento, c.data), c.id"));
+    q.addBindValue(Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     q.addBindValue(fornecedorUid);
     if (!q.exec()) {
         qWarning() << "Contas de fornecedores: falha nas compras em aberto —" << textoErroSql(q);
+        if (erro)
+            *erro = textoErroSql(q);
         return r;
     }
     while (q.next()) {

@@ -229,8 +229,8 @@ QVariantList DatabaseManager::liquidacoesListarQml(int dias)
     q.prepare(QStringLiteral(
         "SELECT l.id, l.posto, l.numero, l.data, COALESCE(l.fornecedor_nome,''), l.meio, l.total, "
         "(SELECT COUNT(*) FROM liquidacao_linhas x WHERE x.liquidacao_id = l.id) "
-        "FROM liquidacoes l WHERE l.data >= date('now','localtime', ?) ORDER BY l.id DESC LIMIT 300"));
-    q.addBindValue(QStringLiteral("-%1 days").arg(dias >= 2 ? dias : 1));
+        "FROM liquidacoes l WHERE l.data >= ? ORDER BY l.id DESC LIMIT 300"));
+    q.addBindValue(Relogio::hoje().addDays(-(dias >= 2 ? dias : 1)).toString(QStringLiteral("yyyy-MM-dd")));
     if (!q.exec()) {
         qWarning() << "Liquidações: falha na listagem —" << textoErroSql(q);
         return r;

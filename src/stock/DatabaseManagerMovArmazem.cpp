@@ -215,7 +215,10 @@ QVariantMap DatabaseManager::movArmazemDetalheQml(qlonglong id)
     q.prepare(QStringLiteral("SELECT tipo, posto, numero, data, COALESCE(hora,''), COALESCE(armazem_id,0), "
                              "COALESCE(destino_id,0), COALESCE(motivo,''), COALESCE(obs,'') FROM mov_armazem WHERE id = ?"));
     q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    // A failed read carries the database's text; a missing id answers ok=false alone.
+    if (!q.exec())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), textoErroSql(q)}};
+    if (!q.next())
         return {{QStringLiteral("ok"), false}};
     const QString tipo = q.value(0).toString();
     QVariantMap r{{QStringLiteral("ok"), true},
@@ -232,12 +235,12 @@ QVariantMap DatabaseManager::movArmazemDetalheQml(qlonglong id)
     l.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, quantidade FROM mov_armazem_linhas "
                              "WHERE mov_id = ? ORDER BY id"));
     l.addBindValue(id);
-    if (l.exec()) {
-        while (l.next())
-            linhas.append(QVariantMap{{QStringLiteral("codigo"), l.value(0).toString()},
-                                      {QStringLiteral("designacao"), l.value(1).toString()},
-                                      {QStringLiteral("quantidade"), l.value(2).toDouble()}});
-    }
+    if (!l.exec())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), textoErroSql(l)}};
+    while (l.next())
+        linhas.append(QVariantMap{{QStringLiteral("codigo"), l.value(0).toString()},
+                                  {QStringLiteral("designacao"), l.value(1).toString()},
+                                  {QStringLiteral("quantidade"), l.value(2).toDouble()}});
     r.insert(QStringLiteral("linhas"), linhas);
     return r;
 }

@@ -314,6 +314,7 @@ const Indice kIndices[] = {
     {"idx_guias_cadeia", "guias", "doc_serie,numero,tipo_doc", false},
     {"idx_guias_global", "guias", "descarga_armazem_id,inicio_transporte", false},
     {"idx_stockmov_criado", "stock_movimentos", "criado_em", false},
+    {"idx_inventario_linhas_ordem", "inventario_linhas", "inventario_id,contado_em,id", false},
 };
 
 struct Descricao {
@@ -400,6 +401,7 @@ const Descricao kDescricoes[] = {
     {80, "índice das notas de crédito pela origem"},
     {85, "índices das guias (cadeia e guia global da autovenda)"},
     {86, "índice do inventário anual (movimentos por instante)"},
+    {89, "índice das páginas de linhas de um inventário"},
     {90, "índices por uid de docs, consultas e caixa (restauro do histórico)"},
 };
 
@@ -492,7 +494,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 109);
+    QCOMPARE(nomes.size(), 110);
     QCOMPARE(nomes, esperados);
 }
 

@@ -63,6 +63,11 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("formGuia"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
         {QStringLiteral("pesquisaArtigos"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
         {QStringLiteral("autovenda"), QStringLiteral("*"), QStringLiteral("the van's load and day close, at the desk")},
+        // The settlement rows are the purchasing screen's 38-px list rows.
+        {QStringLiteral("dialogoLiquidacao"), QStringLiteral("marcaLiquidacao"),
+         QStringLiteral("a tick box of a 38-px row of the settlement list, at the desk")},
+        {QStringLiteral("dialogoLiquidacao"), QStringLiteral("valorLiquidacao"),
+         QStringLiteral("the amount of a 38-px row of the settlement list; a tap opens the keypad")},
     };
     return e;
 }

@@ -9,10 +9,12 @@
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/stock/ComprasStockAjudas.h"
 #include "ui/stock/ComprasStockWidget.h"
+#include "ui/stock/InventarioAnualWidget.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,7 @@ private slots:
     void totais();
 
     void gestaoAbreComprasStock();
+    void gestaoAbreInventarioAnual();
     void inicioCincoTiles();
     void tilesEnchemEVoltarNaoRecarrega();
     void soFornecedores();
@@ -81,6 +84,8 @@ private slots:
     void fornecedorMaisPassa300();
 
     void detalheCompra();
+    void detalheIlegivel_data();
+    void detalheIlegivel();
     void detalheArmazem_data();
     void detalheArmazem();
 
@@ -339,6 +344,41 @@ void TstComprasStock::gestaoAbreComprasStock()
     primario(cs->pilha->widget(1))->click();
     QCOMPARE(m_bd->valor("SELECT num_operador FROM compras").toInt(), op);
     QCOMPARE(cs->tabelas[1]->rowCount(), 1);
+}
+
+// Management → stock screen → annual-inventory tile → the page, with the
+// closed counts read when it is entered; its back button returns home.
+void TstComprasStock::gestaoAbreInventarioAnual()
+{
+    const int a = artigo("A1", 10, 0, "Um");
+    GestaoWidget g(&m_bd->db());
+    g.definirOperador(m_bd->valor("SELECT MIN(id) FROM utilizadores").toInt());
+    g.findChild<QPushButton *>("btnComprasStock")->click();
+    auto *cs = g.findChild<ComprasStockWidget *>("paginaComprasStock");
+    QVERIFY(cs);
+    InventarioAnualWidget *pag = cs->inventarioAnual;
+    QVERIFY(pag);
+    QCOMPARE(cs->pilha->indexOf(pag), 6);
+    // a count closed the day before the page's reference date, after the page was built
+    const QDate ref = pag->findChild<QDateEdit *>()->date();
+    const qlonglong inv = m_bd->db().inventarioNovoQml(m_bd->db().armazemPrincipalId(), 0).value("id").toLongLong();
+    QVERIFY(m_bd->db().inventarioContarQml(inv, a, 3, false).value("ok").toBool());
+    const QVariantMap fecho = m_bd->db().inventarioFecharQml(inv, 0);
+    QVERIFY2(fecho.value("ok").toBool(), qPrintable(fecho.value("erro").toString()));
+    QVERIFY(m_bd->exec(QStringLiteral("UPDATE inventarios SET data_fim = '%1 18:00:00'")
+                           .arg(ref.addDays(-1).toString(Qt::ISODate))));
+    auto *tabela = pag->findChild<QTableWidget *>("tabelaInventarios");
+    QVERIFY(tabela);
+
+    cs->findChild<QPushButton *>("tile6")->click();
+    QCOMPARE(cs->pilha->currentWidget(), pag);
+    QCOMPARE(tabela->rowCount(), 1);
+    QCOMPARE(tabela->item(0, 1)->text(), fecho.value("ref").toString());
+
+    for (QPushButton *b : pag->findChildren<QPushButton *>())
+        if (b->text() == t("gestao.voltar"))
+            b->click();
+    QCOMPARE(cs->pilha->currentIndex(), 0);
 }
 
 void TstComprasStock::inicioCincoTiles()
@@ -1019,11 +1059,56 @@ void TstComprasStock::detalheCompra()
     QString titulo;
     QCOMPARE(m_ecra->textoCompra(r.value("id").toLongLong(), &titulo), esperado);
     QCOMPARE(titulo, d.value("ref").toString());
-    // a deleted purchase shows nothing
-    QVERIFY(m_bd->exec("DELETE FROM compras"));
-    QuandoModal<QMessageBox> nada([](QMessageBox *b) { b->accept(); });
-    m_ecra->verCompra(r.value("id").toLongLong());
-    QCOMPARE(nada.vistos, 0);
+}
+
+void TstComprasStock::detalheIlegivel_data()
+{
+    QTest::addColumn<bool>("compra");
+    QTest::addColumn<QString>("sql"); // what happens to the document after it was saved
+    QTest::addColumn<bool>("falhaLeitura");
+    QTest::newRow("compra apagada") << true << "DELETE FROM compras" << false;
+    QTest::newRow("compra: tabela ilegível") << true << "ALTER TABLE compras RENAME TO compras_x" << true;
+    QTest::newRow("compra: linhas ilegíveis") << true << "ALTER TABLE compra_linhas RENAME TO cl_x" << true;
+    QTest::newRow("armazém apagado") << false << "DELETE FROM mov_armazem" << false;
+    QTest::newRow("armazém: tabela ilegível") << false << "ALTER TABLE mov_armazem RENAME TO ma_x" << true;
+    QTest::newRow("armazém: linhas ilegíveis") << false << "ALTER TABLE mov_armazem_linhas RENAME TO mal_x" << true;
+}
+
+// A deleted document says so; a failed read shows the database's error, never "nothing".
+void TstComprasStock::detalheIlegivel()
+{
+    QFETCH(bool, compra);
+    QFETCH(QString, sql);
+    QFETCH(bool, falhaLeitura);
+    const int a = artigo("A1", 2.35, 23, "Água");
+    const QString f = fixture::fornecedor(*m_bd, QStringLiteral("Forn"));
+    const QVariantMap r = compra
+        ? m_bd->db().compraGravarQml(
+              {{"fornecedor_uid", f}, {"linhas", QVariantList{fixture::linha(a, 1, 2, 23)}}, {"pagamento", "cc"}}, 1)
+        : m_bd->db().movArmazemGravarQml({{"tipo", "EN"}, {"linhas", QVariantList{fixture::linha(a, 1)}}}, 1);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    const qlonglong id = r.value("id").toLongLong();
+    QVERIFY(m_bd->exec(sql));
+
+    QString erro = QStringLiteral("x");
+    const QString txt = compra ? m_ecra->textoCompra(id, nullptr, &erro) : m_ecra->textoDocumentoArmazem(id, nullptr, &erro);
+    QVERIFY(txt.isEmpty());
+    QCOMPARE(erro.isEmpty(), !falhaLeitura);
+
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QString texto;
+    QuandoModal<QMessageBox> caixa([&](QMessageBox *b) {
+        icone = b->icon();
+        texto = b->text();
+        b->accept();
+    });
+    if (compra)
+        m_ecra->verCompra(id);
+    else
+        m_ecra->verDocumentoArmazem(id);
+    QCOMPARE(caixa.vistos, 1);
+    QCOMPARE(icone, falhaLeitura ? QMessageBox::Warning : QMessageBox::Information);
+    QCOMPARE(texto, falhaLeitura ? t("cs.erro_leitura_documento", {{"erro", erro}}) : t("cs.documento_inexistente"));
 }
 
 void TstComprasStock::detalheArmazem_data()

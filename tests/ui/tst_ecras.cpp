@@ -24,6 +24,7 @@
 #include "ui/pagamento/ReceiptDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/setup/SetupWizardDialog.h"
+#include "ui/stock/ComprasStockWidget.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
@@ -82,6 +83,118 @@ void lojaComCentral(LojaEcras &l)
     // The shop's number names its series: those of shop 4, registered.
     l.db().seriesEmFalta();
     QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+}
+
+// A count of the main warehouse closed on 30 December, which the annual
+// inventory of the year before the pictures' moment proposes.
+void contagemFechada(LojaEcras &l)
+{
+    const qlonglong id = l.db().inventarioNovoQml(l.db().armazemPrincipalId(), 10).value(QStringLiteral("id")).toLongLong();
+    for (int artigo : {2, 3, 4})
+        QVERIFY(l.db().inventarioContarQml(id, artigo, 12 + artigo, false).value(QStringLiteral("ok")).toBool());
+    QVERIFY(l.db().inventarioFecharQml(id, 10).value(QStringLiteral("ok")).toBool());
+    QVERIFY(l.t.exec("UPDATE inventarios SET data_fim = '2025-12-30 18:00:00'"));
+}
+
+// An open count of the main warehouse: long names, stock above, equal to and
+// below the counts.
+void contagemAberta(LojaEcras &l)
+{
+    const int arm = l.db().armazemPrincipalId();
+    QVERIFY(l.t.exec(QStringLiteral("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES "
+                                    "(1, %1, 4), (5, %1, 12), (3, %1, 7.5), (4, %1, 40)")
+                         .arg(arm)));
+    const qlonglong id = l.db().inventarioNovoQml(arm, 10).value(QStringLiteral("id")).toLongLong();
+    const QList<QPair<int, double>> contagens{{1, 4}, {5, 14}, {3, 6}, {6, 3.25}};
+    for (const auto &[artigo, qtd] : contagens)
+        QVERIFY(l.db().inventarioContarQml(id, artigo, qtd, false).value(QStringLiteral("ok")).toBool());
+}
+
+void inventarios(Percurso &p)
+{
+    p.mesas();
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnComprasStock"));
+    p.tocar(QStringLiteral("tile3"));
+}
+
+// The counts page, then the page of its first count; naPagina runs in it.
+void contagemNaPagina(Percurso &p, const std::function<void(QDialog *)> &naPagina)
+{
+    inventarios(p);
+    auto *cs = p.janela->findChild<ComprasStockWidget *>();
+    QVERIFY(cs);
+    p.modal<QDialog>([&] { emit cs->tabelas[3]->cellDoubleClicked(0, 0); }, QString(),
+                     QStringLiteral("paginaInventario"), [&](QDialog *d) {
+                         naPagina(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
+}
+
+// Three purchases on account from a supplier with a long name: two overdue.
+void comprasEmDivida(LojaEcras &l)
+{
+    QVERIFY(l.t.exec("INSERT INTO fornecedores (nome, contribuinte, uid, prazo) VALUES "
+                     "('Distribuidora de Bebidas e Águas do Minho, Lda', '501234567', 'fmin', 30)"));
+    const QStringList vencimentos{QStringLiteral("2026-02-02"), QStringLiteral("2026-03-10"), QStringLiteral("2026-04-13")};
+    for (int i = 0; i < vencimentos.size(); ++i)
+        QVERIFY(l.t.exec(QStringLiteral("INSERT INTO compras (uid, posto, numero, data, hora, fornecedor_uid, "
+                                        "fornecedor_nome, referencia, total_sem_iva, total_iva, total, pagamento, "
+                                        "vencimento, pago) VALUES ('cp%1', 1, %1, date('%2', '-30 days'), '10:00:00', "
+                                        "'fmin', 'Distribuidora de Bebidas e Águas do Minho, Lda', 'FT 2026/%1', "
+                                        "%3, 0, %3, 'cc', '%2', 0)")
+                             .arg(i + 1)
+                             .arg(vencimentos.at(i))
+                             .arg(120.5 * (i + 1))));
+}
+
+// The same purchases with two notes issued, one by transfer and one in cash.
+void liquidacoesFeitas(LojaEcras &l)
+{
+    comprasEmDivida(l);
+    for (const char *meio : {"transferencia", "cheque"}) {
+        const QVariantMap r = l.db().liquidacaoGravarQml(
+            {{QStringLiteral("fornecedor_uid"), QStringLiteral("fmin")},
+             {QStringLiteral("meio"), QString::fromLatin1(meio)},
+             {QStringLiteral("referencia"), QStringLiteral("TRF 2026/0311")},
+             {QStringLiteral("linhas"),
+              QVariantList{QVariantMap{{QStringLiteral("compra_id"), l.t.valor("SELECT MIN(id) FROM compras")},
+                                       {QStringLiteral("valor"), 50}}}}},
+            10);
+        QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("erro")).toString()));
+    }
+}
+
+// The supplier-accounts page reached from management, then the settlement
+// dialog of its first supplier; naDialogo runs in it.
+void liquidacaoAberta(Percurso &p, const std::function<void(QDialog *)> &naDialogo)
+{
+    p.mesas();
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnComprasStock"));
+    p.tocar(QStringLiteral("tile5"));
+    auto *cs = p.janela->findChild<ComprasStockWidget *>();
+    QVERIFY(cs);
+    p.modal<QDialog>([&] { emit cs->tabelas[5]->cellDoubleClicked(0, 0); }, QString(),
+                     QStringLiteral("dialogoLiquidacao"), [&](QDialog *d) {
+                         naDialogo(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
+}
+
+void historicoAberto(Percurso &p, const std::function<void(QDialog *)> &naJanela)
+{
+    p.mesas();
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnComprasStock"));
+    p.tocar(QStringLiteral("tile5"));
+    p.modal<QDialog>([&] { p.tocar(QStringLiteral("📜 ") + I18n::t(QStringLiteral("cs.liq_historico"))); },
+                     QString(), QStringLiteral("historicoLiquidacoes"), [&](QDialog *d) {
+                         naJanela(d);
+                         d->reject();
+                     });
 }
 
 bool syncVerde(Percurso &p)
@@ -919,6 +1032,89 @@ const QList<Ecra> &ecras()
              lojaComCentral(l);
              guiasEcras(l, QStringLiteral("ZZ-99-ZZ"));
          }},
+
+        // ---- stock and purchasing ----
+        {QStringLiteral("compras_inventario_anual"), [](Percurso &p) {
+             p.mesas();
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.tocar(QStringLiteral("btnComprasStock"));
+             p.tocar(QStringLiteral("tile6"));
+             p.fotografar(QStringLiteral("compras_inventario_anual"));
+         }, Ecra::ComJanela, contagemFechada},
+        {QStringLiteral("compras_liquidacao"), [](Percurso &p) {
+             liquidacaoAberta(p, [&](QDialog *d) {
+                 for (QPushButton *b : d->findChildren<QPushButton *>())
+                     if (b->text() == I18n::t(QStringLiteral("cs.liq_sel_vencidas")))
+                         b->click();
+                 p.fotografar(QStringLiteral("compras_liquidacao"));
+             });
+         }, Ecra::ComJanela, comprasEmDivida},
+        {QStringLiteral("compras_liquidacao_confirmar"), [](Percurso &p) {
+             liquidacaoAberta(p, [&](QDialog *d) {
+                 d->findChildren<QCheckBox *>(QStringLiteral("marcaLiquidacao")).value(0)->setChecked(true);
+                 p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("primario")); },
+                                      QStringLiteral("compras_liquidacao_confirmar"));
+             });
+         }, Ecra::ComJanela, comprasEmDivida},
+        {QStringLiteral("compras_liquidacao_emitida"), [](Percurso &p) {
+             liquidacaoAberta(p, [&](QDialog *d) {
+                 d->findChildren<QCheckBox *>(QStringLiteral("marcaLiquidacao")).value(0)->setChecked(true);
+                 QuandoModal<QMessageBox> sim([](QMessageBox *m) { botaoComPapel(QMessageBox::YesRole)(m)->click(); });
+                 QVERIFY(p.loja.t.exec("DELETE FROM impressoras"));
+                 p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("primario")); },
+                                      QStringLiteral("compras_liquidacao_emitida"), QStringLiteral("caixaNotaLiquidacao"));
+             });
+         }, Ecra::ComJanela, comprasEmDivida},
+        {QStringLiteral("compras_inventario_novo"), [](Percurso &p) {
+             inventarios(p);
+             p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("cs.novo_inventario"))); },
+                              QStringLiteral("compras_inventario_novo"), QStringLiteral("novoInventario"));
+         }, Ecra::ComJanela, contagemAberta},
+        {QStringLiteral("compras_inventario_contagem"), [](Percurso &p) {
+             contagemNaPagina(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_inventario_contagem")); });
+         }, Ecra::ComJanela, contagemAberta},
+        {QStringLiteral("compras_inventario_sem_teorico"), [](Percurso &p) {
+             QVERIFY(p.db().configSet("stock_inv_desvio", "nunca"));
+             contagemNaPagina(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_inventario_sem_teorico")); });
+         }, Ecra::ComJanela, contagemAberta},
+        {QStringLiteral("compras_inventario_importado"), [](Percurso &p) {
+             QTemporaryDir dir;
+             const QString caminho = dir.filePath(QStringLiteral("contagem.csv"));
+             QFile f(caminho);
+             QVERIFY(f.open(QIODevice::WriteOnly));
+             f.write("K1;12\nK2;30\n5601234000000;2\n");
+             f.close();
+             contagemNaPagina(p, [&](QDialog *d) {
+                 QuandoModal<QMessageBox> somar([](QMessageBox *m) {
+                     botaoComTexto(I18n::t(QStringLiteral("cs.inv_somar")))(m)->click();
+                 });
+                 QuandoModal<QFileDialog> abrir(QStringLiteral("abrirContagens"), [&](QFileDialog *fd) {
+                     fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
+                     QMetaObject::invokeMethod(fd, "accept");
+                 });
+                 for (QPushButton *b : d->findChildren<QPushButton *>())
+                     if (b->text().contains(I18n::t(QStringLiteral("cs.inv_importar"))))
+                         b->click();
+                 p.fotografar(QStringLiteral("compras_inventario_importado"));
+             });
+         }, Ecra::ComJanela, contagemAberta},
+        {QStringLiteral("compras_inventario_fechado"), [](Percurso &p) {
+             contagemNaPagina(p, [&](QDialog *d) {
+                 QuandoModal<QMessageBox> sim([](QMessageBox *m) { botaoComPapel(QMessageBox::YesRole)(m)->click(); });
+                 d->findChild<QPushButton *>(QStringLiteral("primario"))->click();
+                 p.fotografar(QStringLiteral("compras_inventario_fechado"));
+             });
+         }, Ecra::ComJanela, contagemAberta},
+        {QStringLiteral("compras_liquidacoes"), [](Percurso &p) {
+             historicoAberto(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_liquidacoes")); });
+         }, Ecra::ComJanela, liquidacoesFeitas},
+        {QStringLiteral("compras_liquidacao_nota"), [](Percurso &p) {
+             historicoAberto(p, [&](QDialog *d) {
+                 auto *tb = d->findChild<QTableWidget *>(QStringLiteral("tabelaLiquidacoes"));
+                 p.modal<QMessageBox>([&] { emit tb->cellDoubleClicked(0, 0); },
+                                      QStringLiteral("compras_liquidacao_nota"), QStringLiteral("caixaNotaLiquidacao"));
+             });
+         }, Ecra::ComJanela, liquidacoesFeitas},
     };
     return lista;
 }

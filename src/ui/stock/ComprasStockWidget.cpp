@@ -3,9 +3,9 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
-#include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/stock/InventarioAnualWidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -82,6 +82,13 @@ QString ComprasStockWidget::estilo()
         + estiloCaixasSelecaoGestao;
 }
 
+QString ComprasStockWidget::estiloDialogoToque()
+{
+    return estilo()
+        + QStringLiteral("QPushButton { min-height: 24px; } QPushButton#primario { min-height: 26px; }"
+                         "QPushButton#primario:disabled { background: " COR_CINZA_800 "; color: " COR_CINZA_600 "; }");
+}
+
 ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bool apenasFornecedores_)
     : QWidget(parent), db(db_), apenasFornecedores(apenasFornecedores_)
 {
@@ -116,7 +123,9 @@ ComprasStockWidget::ComprasStockWidget(DatabaseManager *db_, QWidget *parent, bo
     pilha->addWidget(inicio);
     for (int p = 1; p <= 5; ++p)
         pilha->addWidget(construirPagina(p));
-    pilha->addWidget(construirPaginaInventarioAnual());
+    inventarioAnual = new InventarioAnualWidget(db);
+    connect(inventarioAnual, &InventarioAnualWidget::voltar, this, &ComprasStockWidget::voltarInicio);
+    pilha->addWidget(inventarioAnual);
 
     if (apenasFornecedores) {
         cabecalhoFornecedores->hide();
@@ -156,18 +165,8 @@ void ComprasStockWidget::abrirPagina(int pagina)
         return;
     }
     pilha->setCurrentIndex(6);
-    carregarInventariosFechados();
+    inventarioAnual->carregarInventariosFechados();
 }
-
-// The annual-inventory page is a widget of its own, placed here when it exists.
-QWidget *ComprasStockWidget::construirPaginaInventarioAnual()
-{
-    auto *p = new PaginaIndisponivel(QStringLiteral("invat.titulo"), {}, QStringLiteral("gestao.voltar"));
-    connect(p, &PaginaIndisponivel::voltar, this, &ComprasStockWidget::voltarInicio);
-    return p;
-}
-
-void ComprasStockWidget::carregarInventariosFechados() {}
 
 QWidget *ComprasStockWidget::construirPagina(int pagina)
 {
@@ -184,6 +183,9 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
         cabecalhoFornecedores = cab.barra;
 
     auto *corpo = new QWidget;
+    // The bar's buttons and search field are tapped: 44 px high.
+    corpo->setStyleSheet(QStringLiteral("QPushButton { min-height: 24px; } QPushButton#primario { min-height: 26px; }"
+                                        "QLineEdit { min-height: 30px; }"));
     auto *cv = new QVBoxLayout(corpo);
     cv->setContentsMargins(20, 14, 20, 14);
     cv->setSpacing(10);

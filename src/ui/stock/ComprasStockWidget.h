@@ -2,6 +2,7 @@
 
 #include "ui/stock/ComprasStockAjudas.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -11,6 +12,8 @@
 #include <array>
 
 class DatabaseManager;
+class InventarioAnualWidget;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,21 +47,28 @@ public:
     QVariantMap escolherArtigo(QWidget *pai, const QString &termoInicial);
     // Several articles marked, in marking order; empty when cancelled.
     QVariantList marcarArtigos(QWidget *pai, const QString &termoInicial);
-    // Read-only detail boxes; an id that does not exist shows nothing.
+    // Read-only detail boxes; an id that no longer exists says so, a failed read shows its error.
     void verCompra(qlonglong id);
     void verDocumentoArmazem(qlonglong id);
-    // The texts of the detail boxes (empty when the document cannot be read).
-    QString textoCompra(qlonglong id, QString *titulo = nullptr);
-    QString textoDocumentoArmazem(qlonglong id, QString *titulo = nullptr);
+    // The texts of the detail boxes; empty when the document cannot be shown, with
+    // erro = the database's text of a failed read (empty for a missing id).
+    QString textoCompra(qlonglong id, QString *titulo = nullptr, QString *erro = nullptr);
+    QString textoDocumentoArmazem(qlonglong id, QString *titulo = nullptr, QString *erro = nullptr);
 
-    // Settlement and stock-count screens (ComprasStockWidgetLiquidacoes.cpp).
+    // Settlement screens (ComprasStockWidgetLiquidacoes.cpp) and stock-count screens
+    // (ComprasStockWidgetInventarios.cpp).
     void dialogoLiquidacao(const QString &fornecedorUid, const QString &fornecedorNome);
+    // The settlement dialog's running total: the ticked rows' amounts, rounded to cents.
+    void atualizarTotalLiquidacao(const QList<QCheckBox *> &marcas, const QList<QLineEdit *> &valores, QLabel *total);
     void historicoLiquidacoes();
     void novoInventario();
     void abrirInventario(qlonglong id);
 
     // The screen's style sheet, which its dialogs share.
     static QString estilo();
+    // The same for the settlement and count dialogs: every button 44 px high,
+    // also in the message boxes they open.
+    static QString estiloDialogoToque();
 
     DatabaseManager *db = nullptr;
     int operadorId = 0;
@@ -70,13 +80,13 @@ public:
     QWidget *cabecalhoFornecedores = nullptr;
     // The line under each list that says its read failed (index = page).
     std::array<QLabel *, 6> errosLista{};
+    // Page 6 of the stack.
+    InventarioAnualWidget *inventarioAnual = nullptr;
 
 private:
     QWidget *construirPagina(int pagina);
-    QWidget *construirPaginaInventarioAnual();
     void voltarInicio();
     void preencherTabela(int pagina, const QVariantList &registos);
-    void carregarInventariosFechados();
 
     // The supplier chooser of the purchase editor that is open, if any.
     QPointer<QComboBox> comboFornecedores;

@@ -48,6 +48,16 @@ void mostrarInformacao(QWidget *pai, const QString &titulo, const QString &texto
     box.exec();
 }
 
+// A detail that could not be shown: a failed read names the database's error,
+// a document that no longer exists says so.
+void avisarDetalheIlegivel(QWidget *pai, const QString &titulo, const QString &erroBd)
+{
+    if (erroBd.isEmpty())
+        I18n::informar(pai, titulo, t(QStringLiteral("cs.documento_inexistente")));
+    else
+        I18n::avisar(pai, titulo, t(QStringLiteral("cs.erro_leitura_documento"), {{QStringLiteral("erro"), erroBd}}));
+}
+
 } // namespace
 
 QString textoArtigoMarcavel(const QVariantMap &artigo, bool marcado)
@@ -281,13 +291,16 @@ void ComprasStockWidget::recarregarFornecedores(const QString &uidSelecionar)
     }
 }
 
-QString ComprasStockWidget::textoCompra(qlonglong id, QString *titulo)
+QString ComprasStockWidget::textoCompra(qlonglong id, QString *titulo, QString *erro)
 {
     if (!db)
         return {};
     const QVariantMap d = db->compraDetalheQml(id);
-    if (!d.value(QStringLiteral("ok")).toBool())
+    if (!d.value(QStringLiteral("ok")).toBool()) {
+        if (erro)
+            *erro = d.value(QStringLiteral("erro")).toString();
         return {};
+    }
     auto s = [&](const char *k) { return d.value(QLatin1String(k)).toString(); };
     QString txt = s("ref") + QStringLiteral("  ·  ") + s("data") + QLatin1Char(' ') + s("hora") + QLatin1Char('\n');
     txt += s("fornecedor");
@@ -319,18 +332,24 @@ QString ComprasStockWidget::textoCompra(qlonglong id, QString *titulo)
 void ComprasStockWidget::verCompra(qlonglong id)
 {
     QString titulo;
-    const QString txt = textoCompra(id, &titulo);
+    QString erro;
+    const QString txt = textoCompra(id, &titulo, &erro);
     if (!txt.isEmpty())
         mostrarInformacao(this, titulo, txt);
+    else if (db)
+        avisarDetalheIlegivel(this, t(QStringLiteral("cs.compras")), erro);
 }
 
-QString ComprasStockWidget::textoDocumentoArmazem(qlonglong id, QString *titulo)
+QString ComprasStockWidget::textoDocumentoArmazem(qlonglong id, QString *titulo, QString *erro)
 {
     if (!db)
         return {};
     const QVariantMap d = db->movArmazemDetalheQml(id);
-    if (!d.value(QStringLiteral("ok")).toBool())
+    if (!d.value(QStringLiteral("ok")).toBool()) {
+        if (erro)
+            *erro = d.value(QStringLiteral("erro")).toString();
         return {};
+    }
     auto s = [&](const char *k) { return d.value(QLatin1String(k)).toString(); };
     QString txt = t(QStringLiteral("cs.tipo_") + s("tipo")) + QStringLiteral("  ") + s("ref") + QStringLiteral("  ·  ")
         + s("data") + QLatin1Char(' ') + s("hora");
@@ -357,7 +376,10 @@ QString ComprasStockWidget::textoDocumentoArmazem(qlonglong id, QString *titulo)
 void ComprasStockWidget::verDocumentoArmazem(qlonglong id)
 {
     QString titulo;
-    const QString txt = textoDocumentoArmazem(id, &titulo);
+    QString erro;
+    const QString txt = textoDocumentoArmazem(id, &titulo, &erro);
     if (!txt.isEmpty())
         mostrarInformacao(this, titulo, txt);
+    else if (db)
+        avisarDetalheIlegivel(this, t(QStringLiteral("cs.docarm")), erro);
 }

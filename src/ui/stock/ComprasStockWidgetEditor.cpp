@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHash>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -187,9 +188,19 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
     tabela->verticalHeader()->setDefaultSectionSize(38);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Fixed widths from the header and a wide value: a column sized to its
+    // contents would measure every row again at each keystroke.
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < colunas; ++c)
-        tabela->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    {
+        const QFontMetrics fm(tabela->font());
+        const int valor = fm.horizontalAdvance(QStringLiteral("€ 00000,0000")) + 28;
+        for (int c = 1; c < colunas; ++c) {
+            const bool remover = c == colunas - 1;
+            const QString titulo = c < cab.size() ? cab.at(c) : QString();
+            tabela->setColumnWidth(c, remover ? 48 : qMax(valor, fm.horizontalAdvance(titulo) + 28));
+        }
+    }
     v->addWidget(tabela, 1);
 
     auto *totais = new QLabel;
@@ -246,12 +257,19 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
         const TotaisDocumentoStock tt = calcularTotaisDocumento(*linhas, comIva(), sdr);
         const int n = int(linhas->size());
         if (compra) {
+            // Only the texts that change are written (a keystroke changes one line).
             for (int i = 0; i < n && i < tabela->rowCount(); ++i)
-                if (QTableWidgetItem *it = tabela->item(i, 4))
-                    it->setText(textoMoeda(db, tt.totalLinha.value(i)));
+                if (QTableWidgetItem *it = tabela->item(i, 4)) {
+                    const QString txt = textoMoeda(db, tt.totalLinha.value(i));
+                    if (it->text() != txt)
+                        it->setText(txt);
+                }
             tabela->setRowCount(tt.linhaSdr ? n + 1 : n);
             if (tt.linhaSdr) {
                 auto definirCelulaSdr = [tabela, n](int col, const QString &txt, bool direita) {
+                    QTableWidgetItem *atual = tabela->item(n, col);
+                    if (atual && !tabela->cellWidget(n, col) && atual->text() == txt)
+                        return;
                     QTableWidgetItem *it = criarItemTabela(txt, direita);
                     it->setForeground(QBrush(QColor(QStringLiteral(COR_AZUL_CLARO))));
                     tabela->removeCellWidget(n, col);
@@ -266,13 +284,17 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
                 definirCelulaSdr(4, textoMoeda(db, tt.sdrTotal), true);
                 definirCelulaSdr(5, QString(), false);
             }
-            tabela->setHorizontalHeaderItem(
-                2, new QTableWidgetItem(t(comIva() ? QStringLiteral("cs.custo_c_iva") : QStringLiteral("cs.custo"))));
+            const QString cabCusto = t(comIva() ? QStringLiteral("cs.custo_c_iva") : QStringLiteral("cs.custo"));
+            const QTableWidgetItem *h = tabela->horizontalHeaderItem(2);
+            if (!h || h->text() != cabCusto)
+                tabela->setHorizontalHeaderItem(2, new QTableWidgetItem(cabCusto));
         }
-        totais->setText(t(QStringLiteral("cs.total_sem_iva")) + QLatin1Char(' ') + textoMoeda(db, tt.semIva)
+        const QString resumo = t(QStringLiteral("cs.total_sem_iva")) + QLatin1Char(' ') + textoMoeda(db, tt.semIva)
                         + QStringLiteral("    ") + t(QStringLiteral("cs.total_iva")) + QLatin1Char(' ')
                         + textoMoeda(db, tt.iva) + QStringLiteral("    ") + t(QStringLiteral("cs.total"))
-                        + QLatin1Char(' ') + textoMoeda(db, tt.total));
+                        + QLatin1Char(' ') + textoMoeda(db, tt.total);
+        if (totais->text() != resumo)
+            totais->setText(resumo);
     };
 
     auto reconstruir = std::make_shared<std::function<void()>>();

@@ -7,7 +7,9 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/stock/ComprasStockAjudas.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -35,12 +37,6 @@ QString t(const char *chave, const QVariantMap &vars = {})
     return I18n::t(QString::fromLatin1(chave), vars);
 }
 
-QString textoData(const QString &iso)
-{
-    const QDate d = QDate::fromString(iso.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
-}
-
 QString textoValor(double v)
 {
     return saftDinheiro(v).replace(QLatin1Char('.'), QLatin1Char(',')) + AppFiscal::moedaSufixo();
@@ -62,15 +58,7 @@ const char *const ESTILO_TITULO = "color: " COR_CINZA_100 "; font-weight: bold; 
 
 QTableWidget *tabelaLista(const QStringList &cabecalhos)
 {
-    auto *tab = new QTableWidget(0, int(cabecalhos.size()));
-    tab->setHorizontalHeaderLabels(cabecalhos);
-    tab->verticalHeader()->setVisible(false);
-    tab->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tab->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tab->setSelectionMode(QAbstractItemView::SingleSelection);
-    tab->setAlternatingRowColors(false);
-    tab->verticalHeader()->setDefaultSectionSize(36);
-    tab->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QTableWidget *tab = criarTabelaLista(cabecalhos);
     tab->setStyleSheet(QStringLiteral(
         "QTableWidget { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; gridline-color: " COR_CINZA_800
         "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; font-size: 13px; }"
@@ -85,10 +73,7 @@ QTableWidget *tabelaLista(const QStringList &cabecalhos)
 
 QTableWidgetItem *celula(const QString &texto, bool direita = false)
 {
-    auto *it = new QTableWidgetItem(texto);
-    if (direita)
-        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return it;
+    return criarItemTabela(texto, direita);
 }
 
 } // namespace
@@ -100,28 +85,10 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    // Section header: back button and title.
-    auto *barra = new QWidget;
-    barra->setObjectName(QStringLiteral("cabSecaoNav"));
-    barra->setAttribute(Qt::WA_StyledBackground);
-    barra->setStyleSheet(QStringLiteral("#cabSecaoNav { background: " COR_FUNDO_BARRA
-                                        "; border-bottom: 1px solid " COR_CINZA_800 "; }"));
-    auto *lb = new QHBoxLayout(barra);
-    lb->setContentsMargins(20, 10, 20, 10);
-    lb->setSpacing(12);
-    auto *voltarBotao = new QPushButton(t("gestao.voltar"));
-    voltarBotao->setMinimumHeight(44);
-    voltarBotao->setCursor(Qt::PointingHandCursor);
-    voltarBotao->setStyleSheet(QStringLiteral("QPushButton { background: " COR_CINZA_800 "; color: " COR_CINZA_100
-                                              "; border: 1px solid " COR_CINZA_700
-                                              "; border-radius: 6px; padding: 0 16px; font-size: 14px; }"));
-    auto *titulo = new QLabel(t("invat.titulo"));
-    titulo->setStyleSheet(
-        QStringLiteral("color: " COR_CINZA_100 "; font-weight: bold; font-size: 16px; background: transparent;"));
-    lb->addWidget(voltarBotao);
-    lb->addWidget(titulo);
-    lb->addStretch();
-    raiz->addWidget(barra);
+    // Section header: back button and title, as on the screen's other pages.
+    const CabecalhoSecao cab = criarCabecalhoSecao(t("gestao.voltar"), t("invat.titulo"));
+    QPushButton *voltarBotao = cab.botaoVoltar;
+    raiz->addWidget(cab.barra);
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -133,7 +100,7 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     conteudo->setStyleSheet(QStringLiteral(
         "#csRaiz { background: " COR_FUNDO_CAMPO "; }"
         "QLabel { color: " COR_CINZA_300 "; font-size: 13px; background: transparent; }"
-        "QCheckBox, QRadioButton { color: " COR_CINZA_200 "; font-size: 13px; spacing: 10px; min-height: 36px;"
+        "QCheckBox, QRadioButton { color: " COR_CINZA_200 "; font-size: 13px; spacing: 10px; min-height: 44px;"
         " background: transparent; }"
         "QCheckBox::indicator, QRadioButton::indicator { width: 20px; height: 20px; border: 2px solid " COR_CINZA_400
         "; background: " COR_CINZA_800 "; }"
