@@ -109,6 +109,17 @@ QLineEdit *campo(QWidget *onde, const QString &nome)
 }
 
 // Taps a widget as a finger does (press and release in its middle).
+// The master-data screen as the operator with this PIN reaches it: tables,
+// management, the catalogue button; then the card (1-8) when given.
+void tabelas(Percurso &p, int cartao = 0, const QString &pin = QStringLiteral("246810"))
+{
+    p.entrar(pin);
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnTabelas"));
+    if (cartao > 0)
+        p.tocar(QStringLiteral("cartaoTabelas%1").arg(cartao));
+}
+
 void tocarEm(QWidget *w)
 {
     QVERIFY(w);
@@ -492,6 +503,51 @@ const QList<Ecra> &ecras()
              QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
              p.fotografar(QStringLiteral("main_sync_pendente"));
          }, Ecra::ComJanela, lojaComCentral},
+
+        // ---- master data ----
+        {QStringLiteral("tabelas_inicio"), [](Percurso &p) {
+             tabelas(p);
+             p.fotografar(QStringLiteral("tabelas_inicio"));
+         }},
+        // An operator who may not manage users: no users card, its cell left empty.
+        {QStringLiteral("tabelas_inicio_sem_utilizadores"), [](Percurso &p) {
+             tabelas(p, 0, QStringLiteral("112239"));
+             p.fotografar(QStringLiteral("tabelas_inicio_sem_utilizadores"));
+         }},
+        {QStringLiteral("tabelas_artigos"), [](Percurso &p) {
+             tabelas(p, 1);
+             p.fotografar(QStringLiteral("tabelas_artigos"));
+         }},
+        {QStringLiteral("tabelas_familias"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE familias SET ativo = 0 WHERE id = 12"));
+             tabelas(p, 2);
+             p.fotografar(QStringLiteral("tabelas_familias"));
+         }},
+        {QStringLiteral("tabelas_comentarios_vazio"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("DELETE FROM comentarios"));
+             tabelas(p, 3);
+             p.fotografar(QStringLiteral("tabelas_comentarios_vazio"));
+         }},
+        {QStringLiteral("tabelas_clientes"), [](Percurso &p) {
+             tabelas(p, 4);
+             p.fotografar(QStringLiteral("tabelas_clientes"));
+         }},
+        {QStringLiteral("tabelas_fornecedores"), [](Percurso &p) {
+             tabelas(p, 5);
+             p.fotografar(QStringLiteral("tabelas_fornecedores"));
+         }},
+        {QStringLiteral("tabelas_grupos"), [](Percurso &p) {
+             tabelas(p, 6);
+             p.fotografar(QStringLiteral("tabelas_grupos"));
+         }},
+        {QStringLiteral("tabelas_utilizadores"), [](Percurso &p) {
+             tabelas(p, 7);
+             p.fotografar(QStringLiteral("tabelas_utilizadores"));
+         }},
+        {QStringLiteral("tabelas_etiquetas"), [](Percurso &p) {
+             tabelas(p, 8);
+             p.fotografar(QStringLiteral("tabelas_etiquetas"));
+         }},
 
         // ---- order ----
         {QStringLiteral("comanda_mesa"), [](Percurso &p) {
