@@ -56,6 +56,11 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
+        // Screens of their own subsystems that the master-data screen embeds as they are.
+        {QStringLiteral("ComprasStockWidget"), QStringLiteral("*"),
+         QStringLiteral("the purchasing screen's suppliers page, embedded unchanged; used at the desk")},
+        {QStringLiteral("EtiquetasWidget"), QStringLiteral("*"),
+         QStringLiteral("the shelf-label screen, embedded unchanged; used at the desk")},
     };
     return e;
 }

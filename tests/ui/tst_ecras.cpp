@@ -26,6 +26,8 @@
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +120,25 @@ void tabelas(Percurso &p, int cartao = 0, const QString &pin = QStringLiteral("2
     p.tocar(QStringLiteral("btnTabelas"));
     if (cartao > 0)
         p.tocar(QStringLiteral("cartaoTabelas%1").arg(cartao));
+}
+
+// Opens the article editor on the article with this id (0: a new one).
+void editorArtigo(Percurso &p, int id, const QString &foto, const std::function<void(QDialog *)> &preparar = {})
+{
+    tabelas(p, 1);
+    if (id > 0) {
+        auto *tabela = p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaArtigos"));
+        for (int r = 0; r < tabela->rowCount(); ++r)
+            if (tabela->item(r, 0)->data(Qt::UserRole).toInt() == id)
+                tabela->setCurrentCell(r, 0);
+    }
+    p.modal<QDialog>([&] { p.tocar(I18n::t(id > 0 ? QStringLiteral("gestao.editar") : QStringLiteral("gestao.novo_artigo"))); },
+                     foto, QStringLiteral("dialogoArtigo"), [&](QDialog *d) {
+                         if (preparar)
+                             preparar(d);
+                         p.fotografar(foto);
+                         d->reject();
+                     });
 }
 
 void tocarEm(QWidget *w)
@@ -543,6 +564,27 @@ const QList<Ecra> &ecras()
         {QStringLiteral("tabelas_utilizadores"), [](Percurso &p) {
              tabelas(p, 7);
              p.fotografar(QStringLiteral("tabelas_utilizadores"));
+         }},
+        {QStringLiteral("tabelas_editor_novo"), [](Percurso &p) { editorArtigo(p, 0, QStringLiteral("tabelas_editor_novo")); }},
+        // Portugal, 0 %: the exemption reason is asked for.
+        {QStringLiteral("tabelas_editor_isento"), [](Percurso &p) {
+             editorArtigo(p, 2, QStringLiteral("tabelas_editor_isento"), [](QDialog *d) {
+                 auto *iva = d->findChild<QComboBox *>(QStringLiteral("comboIva"));
+                 iva->setCurrentIndex(iva->findData(QStringLiteral("isento")));
+                 auto *motivo = d->findChild<QComboBox *>(QStringLiteral("comboMotivo"));
+                 motivo->setCurrentIndex(motivo->findData(QStringLiteral("M07")));
+             });
+         }},
+        {QStringLiteral("tabelas_editor_barcodes"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, preco_override, uid) "
+                                   "VALUES ('p1', '5601234567890', 1, NULL, 'e1'), ('p1', '5601234567906', 6, 65.5, 'e2')"));
+             QVERIFY(p.loja.t.exec("INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max) VALUES "
+                                   "(2, 'Acompanhamento', 0, 2)"));
+             QVERIFY(p.loja.t.exec("INSERT INTO opcoes_grupo_itens (grupo_id, nome) VALUES (2, 'Batata frita')"));
+             editorArtigo(p, 6, QStringLiteral("tabelas_editor_barcodes"), [](QDialog *d) {
+                 auto *area = d->findChild<QScrollArea *>();
+                 area->ensureWidgetVisible(d->findChild<QTableWidget *>(QStringLiteral("tabelaBarcodes")));
+             });
          }},
         {QStringLiteral("tabelas_etiquetas"), [](Percurso &p) {
              tabelas(p, 8);

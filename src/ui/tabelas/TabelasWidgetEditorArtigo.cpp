@@ -28,10 +28,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -151,7 +153,7 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     dlg.setWindowTitle(I18n::t(novo ? QStringLiteral("gestao.novo_artigo_titulo")
                                     : QStringLiteral("gestao.editar_artigo_titulo")));
     dlg.setMinimumWidth(620);
-    dlg.setStyleSheet(kEstiloEditor);
+    dlg.setStyleSheet(kEstiloEditor + estiloCaixasSelecaoGestao);
 
     auto *conteudo = new QWidget;
     auto *form = new QFormLayout(conteudo);
@@ -404,6 +406,7 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     auto *area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(conteudo);
     auto *botoes = new QDialogButtonBox;
     botoes->setStyleSheet(estiloBotao);
@@ -417,6 +420,16 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     raiz->setSpacing(0);
     raiz->addWidget(area, 1);
     raiz->addWidget(botoes);
+    // Long names (families, exemption reasons) are cut in their combo, never widen the form.
+    for (QComboBox *c : conteudo->findChildren<QComboBox *>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
+    // As tall as the form, within the main window; the form scrolls only vertically.
+    const QSize forma = conteudo->sizeHint();
+    const int largura = std::max(620, forma.width() + area->verticalScrollBar()->sizeHint().width() + 4);
+    const int disponivel = window() ? window()->height() - 40 : 700;
+    dlg.resize(largura, std::max(400, std::min(disponivel, forma.height() + botoes->sizeHint().height())));
 
     // Save with the dialog open: a refusal warns over it and nothing typed is lost.
     connect(guardar, &QPushButton::clicked, &dlg, [&] {

@@ -286,7 +286,7 @@ QWidget *TabelasWidget::construirPaginaClientes()
     pesquisaClientes->setStyleSheet(kEstiloCampoTabelas);
     instalarTecladoAlfanumerico(pesquisaClientes, I18n::t(QStringLiteral("clientes.pesquisar")), this, 60);
     botaoNovoCliente = novoBotao(QStringLiteral("clientes.novo"), true);
-    botaoNovoCliente->setText(QStringLiteral("\uFF0B ") + I18n::t(QStringLiteral("clientes.novo")));
+    botaoNovoCliente->setText(QStringLiteral("+ ") + I18n::t(QStringLiteral("clientes.novo")));
     botaoContaCorrente = novoBotao(QStringLiteral("tabelas.conta_corrente"), false);
     botaoEditarCliente = novoBotao(QStringLiteral("gestao.editar"), false);
     barra->addWidget(pesquisaClientes);
@@ -421,7 +421,7 @@ void TabelasWidget::retraduzirPaginas()
             b->setText(I18n::t(chave));
     }
     if (botaoNovoCliente)
-        botaoNovoCliente->setText(QStringLiteral("\uFF0B ") + I18n::t(QStringLiteral("clientes.novo")));
+        botaoNovoCliente->setText(QStringLiteral("+ ") + I18n::t(QStringLiteral("clientes.novo")));
     if (pesquisaArtigos)
         pesquisaArtigos->setPlaceholderText(I18n::t(QStringLiteral("gestao.pesquisar_artigo")));
     if (pesquisaClientes)
