@@ -1,6 +1,7 @@
 // The master-data screen on a shop of 20,000 articles in 400 families with
 // 20,000 barcodes, measured with and without 500,000 documents of history:
-// the screen shown (every list loaded), one keystroke in the article search,
+// the screen shown (every list loaded), the articles page opened, one
+// keystroke in the article search,
 // and an article saved with 10 barcodes and 3 option groups (one commit).
 // Each figure is also given as a ratio to a floor measured in the same run
 // (reading one article by id, 100 times).
@@ -93,6 +94,11 @@ int main(int argc, char *argv[])
         tw.show();
         QCoreApplication::processEvents();
         figura("ecrã mostrado (todas as listas)", ms(t), 200);
+
+        t.restart();
+        tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+        QCoreApplication::processEvents();
+        figura("página de artigos aberta (20.000 linhas)", ms(t), 200);
 
         auto *pesquisa = tw.findChild<QLineEdit *>(QStringLiteral("pesquisaArtigos"));
         const TemposBench tecla = temposBench(20, [&] {

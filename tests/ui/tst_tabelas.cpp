@@ -255,6 +255,7 @@ void TstTabelas::listas()
                    "(1, 1, '2026-03-01', '10:00:00', 'FT', 'A', 2, '500100400', 0.01, 0.01, 0)"));
     TabelasWidget tw(&t.db());
     tw.definirOperador(10);
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
 
     auto *familias = tw.findChild<QTableWidget *>("tabelaFamilias");
@@ -334,6 +335,7 @@ void TstTabelas::filtroArtigos()
     BdTeste t;
     criarLoja(t);
     TabelasWidget tw(&t.db());
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
     auto *filtro = tw.findChild<QComboBox *>("filtroFamilia");
     // Families that hold an article, by name; "Vazia" has none.
@@ -359,6 +361,7 @@ void TstTabelas::eliminarArtigo()
     criarLoja(t);
     TabelasWidget tw(&t.db());
     tw.definirOperador(10);
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
     auto *tabela = tw.findChild<QTableWidget *>("tabelaArtigos");
     const int linha = textosColuna(tabela, 0).indexOf("BF");

@@ -163,6 +163,8 @@ void TabelasWidget::mostrarPagina(int indice)
         return;
     if (indice >= 0 && indice < paginas->count())
         paginas->setCurrentIndex(indice);
+    if (artigosPorDesenhar && paginas->currentIndex() == PaginaArtigos)
+        filtrarArtigos();
     QWidget *atual = paginas->currentWidget();
     if (!atual)
         return;

@@ -143,6 +143,7 @@ private:
     QLineEdit *pesquisaArtigos = nullptr;
     QComboBox *filtroFamilia = nullptr;
     QList<ArtigoGestao> artigos;
+    bool artigosPorDesenhar = false; // loaded while the page was not current
 
     QTableWidget *tabelaFamilias = nullptr;
     QPushButton *botaoNovaFamilia = nullptr;

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -143,6 +144,13 @@ void TabelasWidget::filtrarArtigos()
 {
     if (!tabelaArtigos)
         return;
+    // 20,000 rows take longer to lay out than to read: drawn when the page is
+    // current, else when it becomes current (mostrarPagina).
+    if (!paginas || paginas->currentIndex() != PaginaArtigos) {
+        artigosPorDesenhar = true;
+        return;
+    }
+    artigosPorDesenhar = false;
     const QString termo = pesquisaArtigos ? pesquisaArtigos->text().trimmed() : QString();
     const int familia = filtroFamilia ? filtroFamilia->currentData().toInt() : 0;
     QList<ArtigoGestao> visiveis;
