@@ -29,6 +29,8 @@ private slots:
     void artigoPrecoAuditoriaEStock();
     void artigoStockInicial();
     void artigoCodigoUsadoEQml();
+    void taxasPorModulo_data();
+    void taxasPorModulo();
     void familiasRegras_data();
     void familiasRegras();
     void familiasListaEEliminar();
@@ -247,6 +249,38 @@ void TstCatalogoGestao::artigoCodigoUsadoEQml()
         taxas << x;
     QCOMPARE(t.db().taxasIvaQml(), taxas);
     QVERIFY(!t.db().gestaoArtigosQml().first().toMap().contains(QStringLiteral("cor_hex")));
+}
+
+void TstCatalogoGestao::taxasPorModulo_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QVariantList>("taxas");
+    QTest::addColumn<bool>("guardaMotivo"); // a zero-rate article keeps its exemption reason
+    QTest::newRow("PT") << "PT" << QVariantList{23.0, 13.0, 6.0, 0.0} << true;
+    QTest::newRow("NL") << "NL" << QVariantList{21.0, 9.0, 0.0} << false;
+    QTest::newRow("MZ") << "MZ" << QVariantList{16.0, 5.0, 0.0} << false;
+    QTest::newRow("IE") << "IE" << QVariantList{23.0, 13.5, 9.0, 0.0} << false;
+}
+
+void TstCatalogoGestao::taxasPorModulo()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QVariantList, taxas);
+    QFETCH(bool, guardaMotivo);
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.db().configSet(QStringLiteral("fiscal_modulo"), modulo));
+    AppFiscal::carregar(&t.db());
+    QCOMPARE(t.db().taxasIvaQml(), taxas);
+    ArtigoGestao a = artigo(QStringLiteral("Isento"));
+    a.iva_codigo = QStringLiteral("isento");
+    a.iva_isencao = QStringLiteral("M07");
+    const int id = guardar(t.db(), a);
+    QVERIFY(id > 0);
+    QCOMPARE(t.valor(QString("SELECT iva_isencao IS NOT NULL FROM artigos WHERE id = %1").arg(id)).toBool(),
+             guardaMotivo);
+    QVERIFY(t.db().configSet(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")));
+    AppFiscal::carregar(&t.db());
 }
 
 void TstCatalogoGestao::familiasRegras_data()
