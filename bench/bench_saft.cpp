@@ -1,24 +1,37 @@
 // SAF-T export of one year: 500,000 sales documents (about 3 lines each,
 // signed, with payments), 50,000 consultations, 5,000 receipts, 20,000
-// articles and 2,000 customers, made by SQL. Each export runs in a fresh
-// process that reports documents per second and its peak resident memory.
-#include "db/DatabaseManager.h"
+// articles and 2,000 customers, made by SQL. For a 50,000-document period and
+// for the whole year, each step runs in a fresh process: the read floor (the
+// export's queries read with a bare sqlite3_step loop), the export into a file
+// (CPU, peak memory above the start, disk taken while it runs) and the write
+// floor (the same bytes written with one buffered stream). Prints ratios.
+#include "ApoioBench.h"
+
+#include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-
-static void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,6 +118,13 @@ double cpuSegundos()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double cpuFioSegundos()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 long picoRssKb()
 {
     struct rusage u {};
@@ -112,34 +132,178 @@ long picoRssKb()
     return u.ru_maxrss;
 }
 
+// Resident memory now, in kB.
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.size() > 1 ? campos.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+qint64 livreBytes(const QString &pasta)
+{
+    struct statvfs s {};
+    if (statvfs(QFile::encodeName(pasta).constData(), &s) != 0)
+        return 0;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
+
+// The export's period-wide queries, as it runs them (the receipts' lines joined
+// to their receipts instead of one query per receipt).
+const char *const kConsultas[] = {
+    "SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, key_version, atcud, d_doc, "
+    "d_sys, h_doc, num_operador, contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade, "
+    "doc_origem_uid, des_form_pag, obs, nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE +d_doc "
+    "BETWEEN ?1 AND ?2 AND doc_type IN ('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id",
+    "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, l.artigo_uid, l.unidade, "
+    "l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d JOIN doc_linhas l ON l.doc_id = d.id WHERE "
+    "+d.d_doc BETWEEN ?1 AND ?2 AND d.doc_type IN ('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
+    "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id",
+    "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id WHERE +d.d_doc "
+    "BETWEEN ?1 AND ?2 AND d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, "
+    "d.id, p.id",
+    "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d JOIN doc_consultas dc ON "
+    "dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE +d.d_doc BETWEEN ?1 AND ?2 AND "
+    "d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero",
+    "SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, key_version, atcud, d_doc, "
+    "d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ?1 AND ?2 ORDER BY doc_type, doc_serie, "
+    "numero, id",
+    "SELECT l.consulta_id, l.iva, l.quantidade, l.valor, NULL, l.codigo, l.designacao, l.artigo_uid, l.unidade, "
+    "l.desconto FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id WHERE +c.d_doc BETWEEN ?1 AND ?2 "
+    "ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id",
+    "SELECT r.id, r.doc_type, r.doc_serie, r.numero, r.anulado, r.valor, r.atcud, r.d_doc, r.h_doc, "
+    "r.num_operador, r.num_form_pag, r.contribuinte, r.nome_cf, rl.doc_ref, rl.valor, d.d_doc, d.doc_type, "
+    "d.doc_serie, d.numero FROM recibos r JOIN recibo_linhas rl ON rl.recibo_id = r.id LEFT JOIN docs d ON "
+    "d.id = rl.doc_id WHERE r.d_doc BETWEEN ?1 AND ?2 ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id",
+};
+
+// Reads every column of every row; the byte count keeps the reads honest.
+int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
+{
+    sqlite3 *bd = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(caminhoBd).constData(), &bd, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    const QByteArray a = de.toUtf8(), b = ate.toUtf8();
+    const double cpu0 = cpuSegundos();
+    qint64 bytes = 0, linhas = 0;
+    for (const char *texto : kConsultas) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(bd, texto, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(bd));
+            return 1;
+        }
+        sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, b.constData(), int(b.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++linhas;
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    bytes += sqlite3_column_int64(st, i) & 1;
+                    break;
+                case SQLITE_FLOAT:
+                    bytes += sqlite3_column_double(st, i) > 0;
+                    break;
+                case SQLITE_TEXT:
+                    bytes += sqlite3_column_text(st, i) ? sqlite3_column_bytes(st, i) : 0;
+                    break;
+                case SQLITE_BLOB:
+                    bytes += sqlite3_column_blob(st, i) ? sqlite3_column_bytes(st, i) : 0;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    std::printf("CHAO_LEITURA %.4f %lld %lld\n", cpuSegundos() - cpu0, linhas, bytes);
+    sqlite3_close(bd);
+    return 0;
+}
+
+// Writes the file's bytes again with one buffered stream (read untimed).
+int chaoEscrita(const QString &origem, const QString &destino)
+{
+    QFile de(origem);
+    FILE *para = std::fopen(QFile::encodeName(destino).constData(), "wb");
+    if (!de.open(QIODevice::ReadOnly) || !para)
+        return 1;
+    std::vector<char> bloco(8 << 20);
+    std::setvbuf(para, nullptr, _IOFBF, 1 << 20);
+    double cpu = 0.0;
+    for (;;) {
+        const qint64 n = de.read(bloco.data(), qint64(bloco.size()));
+        if (n <= 0)
+            break;
+        const double c0 = cpuFioSegundos();
+        if (std::fwrite(bloco.data(), 1, size_t(n), para) != size_t(n))
+            return 1;
+        cpu += cpuFioSegundos() - c0;
+    }
+    const double c0 = cpuFioSegundos();
+    const bool ok = std::fflush(para) == 0 && fsync(fileno(para)) == 0;
+    cpu += cpuFioSegundos() - c0;
+    std::fclose(para);
+    QFile::remove(destino);
+    if (!ok)
+        return 1;
+    std::printf("CHAO_ESCRITA %.4f\n", cpu);
+    return 0;
+}
+
 int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const QString &saida)
 {
     DatabaseManager db;
     if (!db.ligarSqlite(caminhoBd))
         return 1;
-    const long antes = picoRssKb();
-    QFile f(saida);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    QElapsedTimer t;
-    t.start();
+    const long antes = rssKb();
+    // Disk taken while the export runs: the lowest free space seen, on the
+    // target's file system and on the temporary folder's.
+    const QString pasta = QFileInfo(saida).absolutePath();
+    const QString temporaria = QDir::tempPath();
+    const qint64 livreAntes = livreBytes(pasta), livreTempAntes = livreBytes(temporaria);
+    std::atomic<bool> fim{false};
+    std::atomic<qint64> minimo{livreAntes}, minimoTemp{livreTempAntes};
+    std::thread vigia([&] {
+        while (!fim) {
+            minimo = std::min(minimo.load(), livreBytes(pasta));
+            minimoTemp = std::min(minimoTemp.load(), livreBytes(temporaria));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     const double cpu0 = cpuSegundos();
-    const SaftResultado r = db.saftGerarPara(&f, de, ate);
-    const double s = t.nsecsElapsed() / 1e9;
+    const SaftResultado r = saftGravar(db, saida, de, ate);
     const double cpu = cpuSegundos() - cpu0;
-    f.close();
+    fim = true;
+    vigia.join();
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
         return 1;
     }
-    const qint64 n = r.resumo.value(QStringLiteral("faturas")).toLongLong();
-    std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %.1f MB em %.2f s = %.0f documentos/s; "
-                "CPU %.2f s = %.0f documentos/s de CPU; pico RSS %.1f MB (%.1f MB antes da exportação); %lld avisos\n",
-                qPrintable(de.toString(Qt::ISODate)), qPrintable(ate.toString(Qt::ISODate)), n,
+    struct statvfs a {}, b {};
+    statvfs(QFile::encodeName(pasta).constData(), &a);
+    statvfs(QFile::encodeName(temporaria).constData(), &b);
+    const bool mesmoSistema = a.f_fsid == b.f_fsid;
+    const qint64 disco = (livreAntes - minimo) + (mesmoSistema ? 0 : livreTempAntes - minimoTemp);
+    std::printf("EXPORTACAO %.4f %ld %ld %lld %lld %lld %lld %lld %lld\n", cpu, antes, picoRssKb(),
+                QFileInfo(saida).size(), disco, r.resumo.value(QStringLiteral("faturas")).toLongLong(),
                 r.resumo.value(QStringLiteral("cm")).toLongLong(), r.resumo.value(QStringLiteral("recibos")).toLongLong(),
-                f.size() / 1e6, s, n / s, cpu, n / cpu, picoRssKb() / 1024.0, antes / 1024.0,
                 qint64(r.avisos.size()));
     return 0;
+}
+
+QList<QByteArray> correr(const QStringList &args)
+{
+    QProcess filho;
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(QCoreApplication::applicationFilePath(), args);
+    if (!filho.waitForFinished(-1) || filho.exitCode() != 0)
+        return {};
+    return filho.readAllStandardOutput().trimmed().split(' ');
 }
 
 } // namespace
@@ -147,35 +311,50 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const QStringList args = app.arguments();
     if (args.size() == 6 && args.at(1) == QLatin1String("exportar"))
         return exportar(args.at(2), QDate::fromString(args.at(3), Qt::ISODate), QDate::fromString(args.at(4), Qt::ISODate),
                         args.at(5));
+    if (args.size() == 5 && args.at(1) == QLatin1String("chao_leitura"))
+        return chaoLeitura(args.at(2), args.at(3), args.at(4));
+    if (args.size() == 4 && args.at(1) == QLatin1String("chao_escrita"))
+        return chaoEscrita(args.at(2), args.at(3));
 
     // BENCH_SAFT_BD names a database to make once and reuse.
     QTemporaryDir dir;
     const QString dado = qEnvironmentVariable("BENCH_SAFT_BD");
     const QString caminho = dado.isEmpty() ? dir.path() + QStringLiteral("/loja.sqlite") : dado;
-    QElapsedTimer t;
-    t.start();
     if (dado.isEmpty() || !QFile::exists(dado)) {
         if (!gerar(caminho))
             return 1;
-        std::printf("dados gerados em %.1f s\n", t.nsecsElapsed() / 1e9);
     }
-    std::fflush(stdout);
     // About 50,000 documents (the first 36 days), then the whole year.
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},
                                                  {QDate(kAno, 1, 1), QDate(kAno, 12, 31)}};
+    const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
     for (const auto &p : periodos) {
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedChannels);
-        filho.start(app.applicationFilePath(),
-                    {QStringLiteral("exportar"), caminho, p.first.toString(Qt::ISODate), p.second.toString(Qt::ISODate),
-                     dir.path() + QStringLiteral("/saft.xml")});
-        if (!filho.waitForFinished(-1) || filho.exitCode() != 0)
+        const QString de = p.first.toString(Qt::ISODate), ate = p.second.toString(Qt::ISODate);
+        const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
+        const QList<QByteArray> exp = correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro});
+        const QList<QByteArray> escrita = correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
+        QFile::remove(ficheiro);
+        if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2)
             return 1;
+        const double cpuLeitura = leitura.at(1).toDouble(), cpuEscrita = escrita.at(1).toDouble();
+        const double cpu = exp.at(1).toDouble();
+        const double antesMb = exp.at(2).toDouble() / 1024.0, picoMb = exp.at(3).toDouble() / 1024.0;
+        const double tamanho = exp.at(4).toDouble(), disco = exp.at(5).toDouble();
+        std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB\n"
+                    "  CPU: exportação %.2f s; chão de leitura %.2f s + chão de escrita %.2f s = %.2f s; "
+                    "razão %.2f (objetivo <= 1.5)\n"
+                    "  memória: pico %.1f MB, %.1f MB acima do início (objetivo <= 20)\n"
+                    "  disco: %.1f MB ocupados durante a exportação = %.2f x o ficheiro (objetivo <= 1.1)\n",
+                    qPrintable(de), qPrintable(ate), exp.at(6).toLongLong(), exp.at(7).toLongLong(),
+                    exp.at(8).toLongLong(), exp.at(9).toLongLong(), tamanho / 1e6, cpu, cpuLeitura, cpuEscrita,
+                    cpuLeitura + cpuEscrita, cpu / (cpuLeitura + cpuEscrita), picoMb, picoMb - antesMb, disco / 1e6,
+                    disco / tamanho);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -23,7 +23,7 @@ $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev \
     libqrcodegencpp-dev libssl-dev libgl-dev libcups2-dev openssl zbar-tools ninja-build \
-    fonts-dejavu-core fonts-noto-color-emoji python3-xmlschema strace poppler-utils fonts-liberation
+    fonts-dejavu-core fonts-noto-color-emoji python3-xmlschema strace poppler-utils fonts-liberation libsqlite3-dev
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"

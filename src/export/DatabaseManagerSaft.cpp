@@ -1,9 +1,11 @@
 #include "db/DatabaseManager.h"
 
+#include "app/FicheiroUtilizador.h"
 #include "app/Relogio.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "export/SaftDocumento.h"
+#include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
 #include "export/SaftResultado.h"
@@ -18,21 +20,17 @@
 #include <QPair>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <unistd.h>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 // Producer's tax registration number written in every SAF-T header.
@@ -98,19 +96,123 @@ struct Caminhada {
     void avancar() { linha = q.next(); }
 };
 
-// Registries and prepared statements of one export.
+// Warnings that name one document each. The first stands as it came; when
+// more documents raise the same one, it becomes one line with their count
+// and the first few numbers.
+enum TipoAviso {
+    AvisoSemLinhas, AvisoDescricaoCurta, AvisoIsencaoInvalida, AvisoMotivoCurto, AvisoBaseDifere,
+    AvisoNcSemReferencia, AvisoCmSemLinhas, AvisoReciboSemLinhas, AvisoIsentoSemMotivo
+};
+
+class AvisosSaft {
+public:
+    explicit AvisosSaft(QStringList &lista) : m_lista(lista), m_vistos(lista.cbegin(), lista.cend()) {}
+
+    void avisar(const QString &t)
+    {
+        if (m_vistos.contains(t))
+            return;
+        m_vistos.insert(t);
+        m_lista.append(t);
+    }
+    // texto: the warning of one document; exemplo: what names it in a group.
+    void documento(TipoAviso tipo, const QString &detalhe, const QString &exemplo, const QString &texto)
+    {
+        const QString chave = QString::number(int(tipo)) + QChar(0) + detalhe;
+        auto it = m_grupos.find(chave);
+        if (it == m_grupos.end()) {
+            if (m_vistos.contains(texto))
+                return;
+            m_vistos.insert(texto);
+            m_lista.append(texto);
+            m_grupos.insert(chave, Grupo{tipo, detalhe, int(m_lista.size() - 1), 1, {exemplo}, exemplo});
+            return;
+        }
+        if (it->ultimo == exemplo)
+            return;
+        it->ultimo = exemplo;
+        ++it->total;
+        if (it->exemplos.size() < kExemplos)
+            it->exemplos.append(exemplo);
+    }
+    // Puts the grouped texts in place of the first ones.
+    void concluir()
+    {
+        for (const Grupo &g : std::as_const(m_grupos)) {
+            if (g.total < 2)
+                continue;
+            QString lista = g.exemplos.join(QStringLiteral(", "));
+            if (g.total > g.exemplos.size())
+                lista += QStringLiteral(", …");
+            m_lista[g.posicao] = textoGrupo(g.tipo, g.total, g.detalhe, lista);
+        }
+    }
+
+private:
+    static constexpr int kExemplos = 5;
+    struct Grupo {
+        TipoAviso tipo;
+        QString detalhe;
+        int posicao = 0;
+        qint64 total = 0;
+        QStringList exemplos;
+        QString ultimo;
+    };
+    static QString textoGrupo(TipoAviso tipo, qint64 n, const QString &detalhe, const QString &lista)
+    {
+        const QString total = QString::number(n);
+        switch (tipo) {
+        case AvisoSemLinhas:
+            return QStringLiteral("%1 documentos sem linhas — ignorados (%2).").arg(total, lista);
+        case AvisoDescricaoCurta:
+            return QStringLiteral("%1 documentos com descrições de linha com menos de 2 caracteres — completadas com o "
+                                  "código do artigo (%2).")
+                .arg(total, lista);
+        case AvisoIsencaoInvalida:
+            return QStringLiteral("%1 documentos com o código de isenção \"%2\" inválido (%3).").arg(total, detalhe, lista);
+        case AvisoMotivoCurto:
+            return QStringLiteral("%1 documentos com o motivo de isenção \"%2\" demasiado curto — substituído (%3).")
+                .arg(total, detalhe, lista);
+        case AvisoBaseDifere:
+            return QStringLiteral("%1 documentos com a base tributável das linhas diferente do total gravado (%2).")
+                .arg(total, lista);
+        case AvisoNcSemReferencia:
+            return QStringLiteral("%1 notas de crédito sem referência ao documento de origem (%2).").arg(total, lista);
+        case AvisoCmSemLinhas:
+            return QStringLiteral("%1 consultas de mesa sem linhas — ignoradas (%2).").arg(total, lista);
+        case AvisoReciboSemLinhas:
+            return QStringLiteral("%1 recibos sem linhas — ignorados (%2).").arg(total, lista);
+        case AvisoIsentoSemMotivo:
+            break;
+        }
+        return QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção em %1 artigos (ex.: %2) — exportadas como "
+                              "M99. Corrija o motivo no artigo.")
+            .arg(total, lista);
+    }
+
+    QStringList &m_lista;
+    QSet<QString> m_vistos; // texts of single warnings, for a quick repeat check
+    QHash<QString, Grupo> m_grupos;
+};
+
+// Registries and prepared statements of one export. The registries are
+// complete before the file is written; the documents only read them.
 struct EstadoSaft {
-    QStringList *avisos = nullptr;
-    QSet<QString> avisosVistos; // the texts of avisos, for a quick repeat check
+    explicit EstadoSaft(QStringList &lista) : avisos(lista) {}
+    AvisosSaft avisos;
     QString regiao;
-    // Articles are read when a line first needs them, not all up front.
-    QSqlQuery qArtigoUid, qArtigoCodigo;
-    QHash<QString, QString> isencoesArtigo; // uid, NUL, code -> article's exemption code
+    // The catalogue, read once for the products and released before the
+    // documents: by uid (the last row wins) and by code (the first stays).
+    std::vector<RegistoArtigo> artigos;
+    QHash<QString, int> artigoUid, artigoCodigo;
+    // uid, NUL, code -> article's exemption code, asked for by 0 % lines only.
+    QHash<QString, QString> isencoesArtigo;
+    QSqlQuery qIsencaoUid, qIsencaoCodigo;
+    QSet<QString> descricoesSemMotivo;
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
     QMap<QString, EntradaTaxa> taxas;
     QHash<qint64, QString> taxasVistas; // rate in hundredths -> tax code
-    QHash<QString, QString> codigosUid; // article uid -> product code
     QHash<QString, QPair<QString, QString>> isencoes;
     QHash<QString, FichaCliente> fichaClientes;
     QHash<QString, SaftCliente> clientes;
@@ -119,14 +221,6 @@ struct EstadoSaft {
     QSqlQuery qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
 };
-
-void avisar(EstadoSaft &e, const QString &t)
-{
-    if (e.avisosVistos.contains(t))
-        return;
-    e.avisosVistos.insert(t);
-    e.avisos->append(t);
-}
 
 QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
                             const QString &cp, const QString &localidade)
@@ -176,46 +270,60 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
 }
 
 // The article of a line: by uid, else the first with the code.
-bool artigoDaLinha(EstadoSaft &e, const QString &uid, const QString &codigo, RegistoArtigo &a)
+const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
 {
-    const auto ler = [&](QSqlQuery &q, const QString &chave) {
+    if (!uid.isEmpty()) {
+        const auto it = e.artigoUid.constFind(uid);
+        if (it != e.artigoUid.constEnd())
+            return &e.artigos[size_t(it.value())];
+    }
+    if (codigo.isEmpty())
+        return nullptr;
+    const auto it = e.artigoCodigo.constFind(codigo);
+    return it != e.artigoCodigo.constEnd() ? &e.artigos[size_t(it.value())] : nullptr;
+}
+
+// The exemption code of a line's article (by uid, else the first with the code).
+QString isencaoDoArtigo(EstadoSaft &e, const QString &uid, const QString &codigo)
+{
+    const auto ler = [](QSqlQuery &q, const QString &chave, QString &r) {
         q.bindValue(0, chave);
         if (!q.exec() || !q.next())
             return false;
-        a = RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                          q.value(4).toString()};
+        r = q.value(0).toString().trimmed().toUpper();
         q.finish();
         return true;
     };
-    if (!uid.isEmpty() && ler(e.qArtigoUid, uid))
-        return true;
-    return !codigo.isEmpty() && ler(e.qArtigoCodigo, codigo);
+    QString r;
+    if (!uid.isEmpty() && ler(e.qIsencaoUid, uid, r))
+        return r;
+    if (!codigo.isEmpty() && ler(e.qIsencaoCodigo, codigo, r))
+        return r;
+    return QString();
 }
 
-QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
+// The product code of a line, from its own (trimmed) uid and code.
+QString codigoProduto(const QString &u, const QString &c)
+{
+    if (!u.isEmpty() && c == QLatin1String("SDR"))
+        return QStringLiteral("SDR");
+    if (!u.isEmpty())
+        return QString(u).remove(QLatin1Char('-')).toLower().left(60);
+    if (!c.isEmpty())
+        return c.left(60);
+    return QStringLiteral("DIVERSOS");
+}
+
+// Enters the product of a line the first time its code is seen.
+void saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
 {
     const QString u = artigoUid.trimmed();
     const QString c = codigo.trimmed();
-    QString p;
-    bool doUid = false;
-    if (!u.isEmpty() && c == QLatin1String("SDR")) {
-        p = QStringLiteral("SDR");
-    } else if (!u.isEmpty()) {
-        // A uid already seen has its product registered.
-        const auto it = e.codigosUid.constFind(u);
-        if (it != e.codigosUid.constEnd())
-            return it.value();
-        p = e.codigosUid.insert(u, QString(u).remove(QLatin1Char('-')).toLower().left(60)).value();
-        doUid = true;
-    } else if (!c.isEmpty()) {
-        p = c.left(60);
-    } else {
-        p = QStringLiteral("DIVERSOS");
-    }
+    const QString p = codigoProduto(u, c);
     if (e.produtos.contains(p))
-        return p;
-    RegistoArtigo artigo;
-    const RegistoArtigo *a = artigoDaLinha(e, u, c, artigo) ? &artigo : nullptr;
+        return;
+    const bool doUid = !u.isEmpty() && c != QLatin1String("SDR");
+    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
@@ -245,7 +353,6 @@ QString saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QStri
     prod.numero = n.left(60);
     e.produtos.insert(p, prod);
     e.ordemProdutos.append(p);
-    return p;
 }
 
 QString codigoTaxa(const QString &regiao, double taxa)
@@ -270,6 +377,18 @@ QString codigoTaxa(const QString &regiao, double taxa)
         }
     }
     return QLatin1String(codigo);
+}
+
+// The 0 % warning names each description once.
+void avisarSemMotivo(EstadoSaft &e, const QString &descricao)
+{
+    if (e.descricoesSemMotivo.contains(descricao))
+        return;
+    e.descricoesSemMotivo.insert(descricao);
+    e.avisos.documento(AvisoIsentoSemMotivo, QString(), QLatin1Char('"') + descricao + QLatin1Char('"'),
+                       QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas como M99. "
+                                      "Corrija o motivo no artigo.")
+                           .arg(descricao));
 }
 
 // Columns of the line queries.
@@ -301,14 +420,22 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
         const QString codigo = q.value(LCodigo).toString();
         const QString uid = q.value(LUid).toString();
         const QString designacao = q.value(LDesignacao).toString();
-        l.codigoProduto = saftRegistarProduto(e, uid, codigo, designacao);
+        // The products were registered before writing; the code follows from the line alone.
+        l.uidProduto = uid.trimmed();
+        const QString c = codigo.trimmed();
+        if (l.uidProduto.isEmpty() || c == QLatin1String("SDR")) {
+            l.codigoProduto = codigoProduto(l.uidProduto, c);
+            l.uidProduto.clear();
+        }
         l.descricaoProduto = saftTexto(designacao, 200, true);
         // The validator wants at least two characters.
         if (l.descricaoProduto.size() < 2) {
-            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + l.codigoProduto, 200, true);
-            avisar(e, QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada com o "
-                                     "código do artigo.")
-                          .arg(documento));
+            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoProduto(l.uidProduto, c),
+                                           200, true);
+            e.avisos.documento(AvisoDescricaoCurta, QString(), documento,
+                               QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada "
+                                              "com o código do artigo.")
+                                   .arg(documento));
         }
         l.unidadeMedida = saftTexto(q.value(LUnidade).toString(), 20, false);
         if (l.unidadeMedida.isEmpty())
@@ -341,25 +468,19 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                     const QString u = uid.trimmed();
                     const QString chave = u + QChar(0) + codigo;
                     auto it = e.isencoesArtigo.constFind(chave);
-                    if (it == e.isencoesArtigo.constEnd()) {
-                        RegistoArtigo a;
-                        it = e.isencoesArtigo.insert(
-                            chave, artigoDaLinha(e, u, codigo, a) ? a.iva_isencao.trimmed().toUpper() : QString());
-                    }
+                    if (it == e.isencoesArtigo.constEnd())
+                        it = e.isencoesArtigo.insert(chave, isencaoDoArtigo(e, u, codigo));
                     c = it.value();
                 }
                 if (c.isEmpty()) {
-                    avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
-                                             "como M99. Corrija o motivo no artigo.")
-                                  .arg(l.descricaoProduto.left(40)));
+                    avisarSemMotivo(e, l.descricaoProduto.left(40));
                     c = QStringLiteral("M99");
                 }
                 static const QRegularExpression formaCodigo(QStringLiteral("^M[0-9]{2}$"));
                 if (!formaCodigo.match(c).hasMatch()) {
-                    avisar(e, QStringLiteral("Documento %1: código de isenção \"%2\" inválido.").arg(documento, c));
-                    avisar(e, QStringLiteral("Há linhas a 0% de IVA sem motivo de isenção (ex.: \"%1\") — exportadas "
-                                             "como M99. Corrija o motivo no artigo.")
-                                  .arg(l.descricaoProduto.left(40)));
+                    e.avisos.documento(AvisoIsencaoInvalida, c, documento,
+                                       QStringLiteral("Documento %1: código de isenção \"%2\" inválido.").arg(documento, c));
+                    avisarSemMotivo(e, l.descricaoProduto.left(40));
                     c = QStringLiteral("M99");
                 }
                 QString motivo;
@@ -373,8 +494,10 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                     motivo = QStringLiteral("Isento");
                 // The validator wants at least six characters.
                 if (saftTexto(motivo, 60, true).size() < 6) {
-                    avisar(e, QStringLiteral("Documento %1: motivo de isenção \"%2\" demasiado curto — substituído.")
-                                  .arg(documento, motivo));
+                    e.avisos.documento(AvisoMotivoCurto, motivo, documento,
+                                       QStringLiteral("Documento %1: motivo de isenção \"%2\" demasiado curto — "
+                                                      "substituído.")
+                                           .arg(documento, motivo));
                     const auto m = e.isencoes.constFind(c);
                     const QString doMapa = m != e.isencoes.constEnd() ? m->second : QString();
                     motivo = saftTexto(doMapa, 60, false).size() >= 6 ? doMapa : QStringLiteral("Isento");
@@ -464,7 +587,8 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
     double soma = 0.0;
     d.linhasDoc = saftLerLinhas(e, e.linhasDoc, id, soma, false, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
-        avisar(e, QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
+        e.avisos.documento(AvisoSemLinhas, QString(), d.numeroDocumento,
+                           QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
         return false;
     }
     anulado = v(DocAnulado).toInt() == 1;
@@ -473,9 +597,13 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
     const double gravado = saftArredondar(std::fabs(v(DocTotLiquido).toDouble()), 2);
     // Compared in whole cents: a difference of exactly 2 cents is no warning.
-    if (std::llabs(std::llround(d.totalLiquido * 100.0) - std::llround(gravado * 100.0)) > 2)
-        avisar(e, QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
-                      .arg(d.numeroDocumento, saftDinheiro(std::fabs(d.totalLiquido)), saftDinheiro(gravado)));
+    if (std::llabs(std::llround(d.totalLiquido * 100.0) - std::llround(gravado * 100.0)) > 2) {
+        const QString linhas = saftDinheiro(std::fabs(d.totalLiquido)), total = saftDinheiro(gravado);
+        e.avisos.documento(AvisoBaseDifere, QString(),
+                           QStringLiteral("%1: %2 ≠ %3").arg(d.numeroDocumento, linhas, total),
+                           QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
+                               .arg(d.numeroDocumento, linhas, total));
+    }
     d.hashAssinatura = assinaturaBase64(v(DocChave), v(DocVersaoChave), d.controloHash);
     d.codigoAtcud = v(DocAtcud).toString().trimmed();
     if (d.codigoAtcud.isEmpty())
@@ -507,7 +635,9 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
                 d.referenciaOrigem = m.captured(1);
         }
         if (d.referenciaOrigem.isEmpty())
-            avisar(e, QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.").arg(d.numeroDocumento));
+            e.avisos.documento(AvisoNcSemReferencia, QString(), d.numeroDocumento,
+                               QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.")
+                                   .arg(d.numeroDocumento));
         QString motivo = v(DocMotivoNc).toString().trimmed();
         if (motivo.isEmpty())
             motivo = v(DocFormaPag).toString();
@@ -535,7 +665,8 @@ bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocume
     double soma = 0.0;
     d.linhasDoc = saftLerLinhas(e, e.linhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
-        avisar(e, QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
+        e.avisos.documento(AvisoCmSemLinhas, QString(), d.numeroDocumento,
+                           QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
         return false;
     }
     d.situacao = v("anulado").toInt() == 1     ? QStringLiteral("A")
@@ -583,7 +714,8 @@ bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &
         }
     }
     if (r.linhasRecibo.isEmpty()) {
-        avisar(e, QStringLiteral("Recibo %1 sem linhas — ignorado.").arg(r.numeroRecibo));
+        e.avisos.documento(AvisoReciboSemLinhas, QString(), r.numeroRecibo,
+                           QStringLiteral("Recibo %1 sem linhas — ignorado.").arg(r.numeroRecibo));
         return false;
     }
     r.situacaoRecibo = v("anulado").toInt() == 1 ? QStringLiteral("A") : QStringLiteral("N");
@@ -681,6 +813,26 @@ public:
         fechar();
     }
     void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
+    // The product code of a uid: without hyphens, in lower case, at most 60
+    // characters (as codigoProduto), made as it is written.
+    void codigoUid(const char *nome, QStringView uid)
+    {
+        char b[60];
+        int n = 0;
+        for (const QChar c : uid) {
+            const char16_t u = c.unicode();
+            if (u == u'-')
+                continue;
+            if (u >= 0x80 || u < 0x20 || u == u'<' || u == u'>' || u == u'&' || u == u'"') {
+                texto(nome, QString(uid.toString()).remove(QLatin1Char('-')).toLower().left(60));
+                return;
+            }
+            if (n == 60)
+                break;
+            b[n++] = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+        ascii(nome, b, n);
+    }
     void inteiro(const char *nome, qint64 v)
     {
         char b[24];
@@ -866,7 +1018,10 @@ void saftEscreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const Sa
             w.texto("OrderDate", ref.second);
         w.fechar();
     }
-    w.texto("ProductCode", l.codigoProduto);
+    if (l.uidProduto.isEmpty())
+        w.texto("ProductCode", l.codigoProduto);
+    else
+        w.codigoUid("ProductCode", l.uidProduto);
     w.texto("ProductDescription", l.descricaoProduto);
     w.decimal("Quantity", l.quantidadeLinha);
     w.texto("UnitOfMeasure", l.unidadeMedida);
@@ -1105,71 +1260,6 @@ void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft 
     w.writeEndElement();
 }
 
-// The documents of one section, written while they are read into a temporary
-// file at the depth the whole file has there, and copied into place once the
-// section's counts and totals are written.
-class SecaoSaft {
-public:
-    explicit SecaoSaft(bool ativa) : w(ativa ? &m_ficheiro : nullptr, 3)
-    {
-        if (ativa && !m_ficheiro.open())
-            m_ok = false;
-    }
-    bool despejar(bool forcar) { return w.despejar(forcar) && m_ok; }
-    bool copiarPara(QIODevice *destino)
-    {
-        if (!despejar(true))
-            return false;
-        if (!destino || !m_ficheiro.isOpen())
-            return true;
-        qint64 copiado = 0;
-        if (!copiarNoNucleo(destino, copiado))
-            return false;
-        if (!m_ficheiro.seek(copiado))
-            return false;
-        const qint64 tamanho = 256 * 1024;
-        const std::unique_ptr<char[]> bloco(new char[tamanho]);
-        for (;;) {
-            const qint64 n = m_ficheiro.read(bloco.get(), tamanho);
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (destino->write(bloco.get(), n) != n)
-                return false;
-        }
-    }
-
-private:
-    // Into a file, the kernel copies the section without passing it through
-    // this process; `copiado` says how far it got (the rest goes by read/write).
-    bool copiarNoNucleo(QIODevice *destino, qint64 &copiado)
-    {
-        auto *f = qobject_cast<QFileDevice *>(destino);
-        if (!f || f->handle() < 0 || f->isSequential() || !m_ficheiro.flush() || !f->flush())
-            return true;
-        const qint64 inicio = f->pos();
-        if (::lseek(f->handle(), inicio, SEEK_SET) != inicio)
-            return true;
-        const qint64 total = m_ficheiro.size();
-        loff_t deOnde = 0;
-        while (copiado < total) {
-            const ssize_t n = ::copy_file_range(m_ficheiro.handle(), &deOnde, f->handle(), nullptr,
-                                                size_t(total - copiado), 0);
-            if (n <= 0)
-                break;
-            copiado += n;
-        }
-        return copiado == 0 || f->seek(inicio + copiado);
-    }
-
-    QTemporaryFile m_ficheiro;
-    bool m_ok = true;
-
-public:
-    EscritorSaft w;
-};
-
 } // namespace
 
 bool DatabaseManager::modoTerminalQml()
@@ -1199,6 +1289,274 @@ SaftResultado DatabaseManager::saftGerar(const QDate &de, const QDate &ate)
     if (r.ok)
         r.xml = buf.data();
     return r;
+}
+
+QString saftNomeFicheiro(DatabaseManager &db, const QDate &de, const QDate &ate)
+{
+    const QString nif = saftSoDigitos(db.configStr(QStringLiteral("loja_nif")));
+    return QStringLiteral("SAFT_%1_%2_%3.xml")
+        .arg(nif.isEmpty() ? QStringLiteral("SEMNIF") : nif, de.toString(QStringLiteral("yyyyMMdd")),
+             ate.toString(QStringLiteral("yyyyMMdd")));
+}
+
+namespace {
+
+// Net line amount in millionths, as the line builder rounds it (rate to 2
+// decimals, taken out when the amount includes VAT).
+#define SAFT_MILIONESIMOS(comIva)                                                                                      \
+    "CAST(ROUND(ABS(l.valor) / (CASE WHEN " comIva " THEN 1.0 + (ROUND(COALESCE(l.iva, 0) * 100) / 100.0) / 100.0 "   \
+    "ELSE 1.0 END) * 1000000) AS INTEGER)"
+
+// What the file states before its documents: counts, control totals, and the
+// customers, products and rates the documents cite, each in the order the
+// documents first cite it.
+struct ResumoPrevio {
+    qint64 faturas = 0, cm = 0, recibos = 0;
+    int anulados = 0;
+    qint64 debito = 0, credito = 0, creditoCm = 0; // millionths
+    double creditoRecibos = 0.0;
+};
+
+// The period's documents in file order, numbered; the lines are those the
+// line builder reads.
+const char *const kDocsNumerados =
+    "SELECT ROW_NUMBER() OVER (ORDER BY doc_type, doc_serie, numero, id) AS pos, id, doc_type, anulado, "
+    "contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade FROM docs "
+    "WHERE +d_doc BETWEEN ? AND ? AND doc_type IN ('FT','FS','FR','NC','ND')";
+const char *const kCmNumeradas =
+    "SELECT ROW_NUMBER() OVER (ORDER BY doc_type, doc_serie, numero, id) AS pos, id, anulado, consolidada "
+    "FROM consultas WHERE +d_doc BETWEEN ? AND ?";
+
+bool executarPeriodo(QSqlQuery &q, const QString &sql, const QString &de, const QString &ate, int vezes = 1)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return false;
+    for (int i = 0; i < vezes; ++i) {
+        q.bindValue(2 * i, de);
+        q.bindValue(2 * i + 1, ate);
+    }
+    return q.exec();
+}
+
+// Registers the products in the order of first use: the documents where a
+// product first appears are read again, whole and in order, in one query.
+bool registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, const char *chave, const char *filtro,
+                        QList<QPair<qint64, qint64>> &primeiros, QString &erro)
+{
+    if (primeiros.isEmpty())
+        return true;
+    std::sort(primeiros.begin(), primeiros.end());
+    QByteArray ids = "[";
+    qint64 anterior = -1;
+    for (const auto &p : std::as_const(primeiros)) {
+        if (p.second == anterior)
+            continue;
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(p.second);
+        anterior = p.second;
+    }
+    ids += ']';
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT l.artigo_uid, l.codigo, l.designacao FROM json_each(?) j JOIN %1 l ON l.%2 = j.value "
+                             "%3 ORDER BY j.key, l.linha_f, l.id")
+                  .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(filtro)));
+    q.addBindValue(QString::fromLatin1(ids));
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    while (q.next())
+        saftRegistarProduto(e, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    return true;
+}
+
+// Reads the grouped lines of one section: the first document of each
+// product and the rates used.
+void lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
+                        qint64 *somaA, qint64 *somaB)
+{
+    QHash<QString, QPair<qint64, qint64>> primeiro; // uid, NUL, code -> position, document id
+    while (q.next()) {
+        taxas.insert(q.value(2).toLongLong());
+        const qint64 pos = q.value(3).toLongLong();
+        const QString chave = q.value(0).toString() + QChar(0) + q.value(1).toString();
+        auto it = primeiro.find(chave);
+        if (it == primeiro.end())
+            primeiro.insert(chave, {pos, q.value(4).toLongLong()});
+        else if (pos < it->first)
+            *it = {pos, q.value(4).toLongLong()};
+        *somaA += q.value(5).toLongLong();
+        if (somaB)
+            *somaB += q.value(6).toLongLong();
+    }
+    for (const auto &p : std::as_const(primeiro))
+        primeiros.append(p);
+}
+
+} // namespace
+
+// The catalogue, in one query: a uid's last row, a code's first.
+static void lerCatalogo(QSqlDatabase &db, EstadoSaft &e)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Sized first: a growing array would hold two copies for a moment.
+    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM artigos")) && q.next()) {
+        const qint64 n = q.value(0).toLongLong();
+        e.artigos.reserve(size_t(n));
+        e.artigoUid.reserve(n);
+        e.artigoCodigo.reserve(n);
+    }
+    if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
+                              "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                              "ORDER BY a.rowid"))) {
+        QHash<QString, QString> familias; // one copy of each family name
+        while (q.next()) {
+            QString familia = q.value(3).toString();
+            const auto f = familias.constFind(familia);
+            if (f != familias.constEnd())
+                familia = f.value();
+            else
+                familias.insert(familia, familia);
+            const int i = int(e.artigos.size());
+            e.artigos.push_back(RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                              familia, q.value(4).toString()});
+            const QString uid = q.value(5).toString();
+            if (!uid.isEmpty())
+                e.artigoUid.insert(uid, i);
+            const QString &codigo = e.artigos.back().codigo;
+            if (!codigo.isEmpty() && !e.artigoCodigo.contains(codigo))
+                e.artigoCodigo.insert(codigo, i);
+        }
+    }
+}
+
+// Everything the file states ahead of its documents, by grouped queries.
+// False (with erro) when the sales documents or the products cannot be read.
+static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de, const QString &ate,
+                             ResumoPrevio &p, QString &erro)
+{
+    QSqlQuery q(db);
+    // Customers of the sales documents that have lines, by first citation.
+    if (!executarPeriodo(q,
+                         QStringLiteral("SELECT d.contribuinte, MIN(d.pos), d.nome_cf, d.cliente_morada, d.cliente_cp, "
+                                        "d.cliente_localidade, COUNT(*), SUM(d.anulado = 1) FROM (%1) d WHERE EXISTS "
+                                        "(SELECT 1 FROM doc_linhas l WHERE l.doc_id = d.id AND (l.opr = 1 OR l.opr IS "
+                                        "NULL)) GROUP BY d.contribuinte")
+                             .arg(QLatin1String(kDocsNumerados)),
+                         de, ate)) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    struct Citacao {
+        qint64 pos;
+        QString nif, nome, morada, cp, localidade;
+    };
+    std::vector<Citacao> citacoes;
+    while (q.next()) {
+        citacoes.push_back({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString(), q.value(5).toString()});
+        p.faturas += q.value(6).toLongLong();
+        p.anulados += q.value(7).toInt();
+    }
+    std::sort(citacoes.begin(), citacoes.end(), [](const Citacao &a, const Citacao &b) { return a.pos < b.pos; });
+    for (const Citacao &c : citacoes)
+        saftRegistarCliente(e, c.nif, c.nome, c.morada, c.cp, c.localidade);
+
+    // Lines of the sales documents: products, rates and the control totals.
+    QSet<qint64> taxas;
+    QList<QPair<qint64, qint64>> primeiros;
+    q = QSqlQuery(db);
+    if (!executarPeriodo(q,
+                         QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
+                                        "AS taxa, MIN(d.pos), d.id, "
+                                        "SUM(CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
+                                            "l.com_iva IS NULL OR l.com_iva = 1") " END), "
+                                        "SUM(CASE WHEN d.anulado = 1 OR d.doc_type <> 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
+                                            "l.com_iva IS NULL OR l.com_iva = 1") " END) "
+                                        "FROM (%1) d JOIN doc_linhas l ON l.doc_id = d.id WHERE (l.opr = 1 OR l.opr IS NULL) "
+                                        "GROUP BY l.artigo_uid, l.codigo, taxa")
+                             .arg(QLatin1String(kDocsNumerados)),
+                         de, ate)) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    lerLinhasAgrupadas(q, taxas, primeiros, &p.credito, &p.debito);
+    lerCatalogo(db, e);
+    if (!registarProdutosDe(e, db, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros, erro))
+        return false;
+
+    // Working documents: the final consumer, products, rates, the open ones' total.
+    q = QSqlQuery(db);
+    if (executarPeriodo(q,
+                        QStringLiteral("SELECT COUNT(*) FROM consultas c WHERE +c.d_doc BETWEEN ? AND ? AND EXISTS "
+                                       "(SELECT 1 FROM consulta_linhas l WHERE l.consulta_id = c.id)"),
+                        de, ate)
+        && q.next())
+        p.cm = q.value(0).toLongLong();
+    if (p.cm > 0) {
+        saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
+        primeiros.clear();
+        q = QSqlQuery(db);
+        if (!executarPeriodo(q,
+                             QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
+                                            "AS taxa, MIN(c.pos), c.id, "
+                                            "SUM(CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS(
+                                                "1") " END) "
+                                            "FROM (%1) c JOIN consulta_linhas l ON l.consulta_id = c.id "
+                                            "GROUP BY l.artigo_uid, l.codigo, taxa")
+                                 .arg(QLatin1String(kCmNumeradas)),
+                             de, ate)) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        lerLinhasAgrupadas(q, taxas, primeiros, &p.creditoCm, nullptr);
+        if (!registarProdutosDe(e, db, "consulta_linhas", "consulta_id", "", primeiros, erro))
+            return false;
+    }
+
+    // The products are registered: the catalogue goes before the documents.
+    std::vector<RegistoArtigo>().swap(e.artigos);
+    e.artigoUid = QHash<QString, int>();
+    e.artigoCodigo = QHash<QString, int>();
+
+    // The tax table, from the rates in hundredths.
+    QList<qint64> lista(taxas.cbegin(), taxas.cend());
+    std::sort(lista.begin(), lista.end());
+    for (const qint64 t : std::as_const(lista)) {
+        const double taxa = double(t) / 100.0;
+        const QString codigo = std::fabs(taxa) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, taxa);
+        e.taxasVistas.insert(t, codigo);
+        e.taxas.insert(QStringLiteral("%1|%2|%3").arg(e.regiao, codigo, QString::number(taxa, 'f', 2)),
+                       EntradaTaxa{e.regiao, codigo, taxa});
+    }
+
+    // Receipts with lines: count, customers, the credit of the valid ones.
+    q = QSqlQuery(db);
+    if (executarPeriodo(q,
+                        QStringLiteral("SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN "
+                                       "recibo_linhas rl ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
+                                       "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id"),
+                        de, ate)) {
+        qint64 atual = 0;
+        bool primeiro = true, valido = true;
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (primeiro || id != atual) {
+                primeiro = false;
+                atual = id;
+                ++p.recibos;
+                valido = q.value(1).toInt() != 1;
+                saftRegistarCliente(e, q.value(2).toString(), q.value(3).toString(), QString(), QString(), QString());
+            }
+            if (valido)
+                p.creditoRecibos += std::fabs(q.value(4).toDouble());
+        }
+    }
+    return true;
 }
 
 SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate)
@@ -1232,12 +1590,11 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         saftAvisar(avisos, QStringLiteral("Código postal da empresa em falta ou fora do formato NNNN-NNN (Dados da "
                                           "Empresa)."));
 
-    // One read transaction, never confirmed: both passes see the same rows.
+    // One read transaction, never confirmed: the grouped queries and the
+    // documents see the same rows.
     TransacaoBd leitura(m_db);
 
-    EstadoSaft e;
-    e.avisos = &avisos;
-    e.avisosVistos = QSet<QString>(avisos.cbegin(), avisos.cend());
+    EstadoSaft e(avisos);
     e.regiao = saftRegiaoFiscal(cpBruto);
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
@@ -1253,6 +1610,15 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                                     q.value(6).toString()});
         }
     }
+
+    ResumoPrevio previo;
+    if (!saftResumoPrevio(m_db, e, deTxt, ateTxt, previo, r.erro))
+        return r;
+    const qsizetype nClientes = e.ordemClientes.size();
+    const qsizetype nProdutos = e.ordemProdutos.size();
+    const double totalCredito = double(previo.credito) / 1e6;
+    const double totalDebito = double(previo.debito) / 1e6;
+
     const auto preparar = [&](QSqlQuery &q, const char *sql) {
         q = QSqlQuery(m_db);
         q.setForwardOnly(true);
@@ -1275,11 +1641,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                "JOIN doc_consultas dc ON dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id "
                                "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                                "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero");
-    preparar(e.qArtigoUid, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
-                           "LEFT JOIN familias f ON f.id = a.familia WHERE a.uid = ? ORDER BY a.rowid DESC LIMIT 1");
-    preparar(e.qArtigoCodigo, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,'') FROM artigos a "
-                              "LEFT JOIN familias f ON f.id = a.familia WHERE a.codigo = ? ORDER BY a.rowid LIMIT 1");
     preparar(e.qOrigem, "SELECT doc_type, doc_serie, numero FROM docs WHERE uid = ? LIMIT 1");
+    preparar(e.qIsencaoUid, "SELECT iva_isencao FROM artigos WHERE uid = ? ORDER BY rowid DESC LIMIT 1");
+    preparar(e.qIsencaoCodigo, "SELECT iva_isencao FROM artigos WHERE codigo = ? ORDER BY rowid LIMIT 1");
     preparar(e.pagamentos.q, "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id "
                              "WHERE +d.d_doc BETWEEN ? AND ? AND d.doc_type IN ('FT','FS','FR','NC','ND') "
                              "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, p.id");
@@ -1302,17 +1666,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                                "ORDER BY doc_type, doc_serie, numero, id"));
     qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
                                 "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
-                                "ORDER BY doc_type, doc_serie, numero"));
+                                "ORDER BY doc_type, doc_serie, numero, id"));
     const auto executar = [&](QSqlQuery &q) {
         q.bindValue(0, deTxt);
         q.bindValue(1, ateTxt);
         return q.exec();
     };
     Colunas cCm, cRec;
-
-    // One pass: each section's documents go to their temporary file while the
-    // registries, counts, totals and warnings are gathered.
-    SecaoSaft sFaturas(saida), sCm(saida), sRecibos(saida);
     if (!executar(qDocs)) {
         r.erro = textoErroSql(qDocs);
         return r;
@@ -1324,61 +1684,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         }
         c->avancar();
     }
-    qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
-    int nAnulados = 0, nSemAssinatura = 0;
-    double totalDebito = 0.0, totalCredito = 0.0, creditoCm = 0.0, creditoRecibos = 0.0;
-    bool gravado = true;
-    while (qDocs.next()) {
-        SaftDocumento d;
-        bool anulado = false;
-        if (!lerDocumentoVenda(e, qDocs, d, anulado))
-            continue;
-        ++nFaturas;
-        if (anulado)
-            ++nAnulados;
-        if (d.hashAssinatura == QLatin1String("0"))
-            ++nSemAssinatura;
-        if (!anulado)
-            for (const SaftLinha &l : d.linhasDoc)
-                (d.ladoDebito ? totalDebito : totalCredito) += saftArredondar(l.valorLinha, 6);
-        escreverFatura(sFaturas.w, d);
-        gravado = sFaturas.despejar(false) && gravado;
-    }
-    if (nSemAssinatura)
-        saftAvisar(avisos, QStringLiteral("%1 documento(s) de venda sem assinatura (Hash = 0) — o validador vai "
-                                          "rejeitá-los.")
-                               .arg(nSemAssinatura));
-    if (executar(qCm)) {
-        cCm.ler(qCm);
-        while (qCm.next()) {
-            SaftDocumento d;
-            if (!lerConsulta(e, qCm, cCm, d))
-                continue;
-            ++nCm;
-            if (d.situacao == QLatin1String("N"))
-                for (const SaftLinha &l : d.linhasDoc)
-                    creditoCm += saftArredondar(l.valorLinha, 6);
-            escreverConsulta(sCm.w, d);
-            gravado = sCm.despejar(false) && gravado;
-        }
-    }
-    if (executar(qRec)) {
-        cRec.ler(qRec);
-        while (qRec.next()) {
-            SaftRecibo rec;
-            if (!lerRecibo(e, qRec, cRec, rec))
-                continue;
-            ++nRecibos;
-            if (rec.situacaoRecibo != QLatin1String("A"))
-                for (const SaftReciboLinha &l : rec.linhasRecibo)
-                    creditoRecibos += l.valorAlocado;
-            escreverRecibo(sRecibos.w, rec);
-            gravado = sRecibos.despejar(false) && gravado;
-        }
-    }
-    if (nFaturas == 0 && nCm == 0 && nRecibos == 0)
-        saftAvisar(avisos, QStringLiteral("Não há documentos neste período."));
 
+    // Header, master files and each section's counts come first; the
+    // documents follow straight into the output as they are read.
     SaidaSaft saida_(saida);
     QXmlStreamWriter w(&saida_.texto);
     w.setAutoFormatting(true);
@@ -1425,41 +1733,101 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     escreverProdutosETaxas(w, saida_, e);
     w.writeEndElement();
 
+    EscritorSaft docs(saida, 3);
+    bool gravado = true;
+    qint64 nFaturas = 0, nCm = 0, nRecibos = 0;
+    int nAnulados = 0, nSemAssinatura = 0;
     w.writeStartElement(QStringLiteral("SourceDocuments"));
     w.writeStartElement(QStringLiteral("SalesInvoices"));
-    el(w, "NumberOfEntries", QString::number(nFaturas));
+    el(w, "NumberOfEntries", QString::number(previo.faturas));
     el(w, "TotalDebit", saftDinheiro(std::fabs(totalDebito)));
     el(w, "TotalCredit", saftDinheiro(std::fabs(totalCredito)));
-    gravado = saida_.despejar(true) && sFaturas.copiarPara(saida) && gravado;
+    gravado = saida_.despejar(true) && gravado;
+    while (qDocs.next()) {
+        SaftDocumento d;
+        bool anulado = false;
+        if (!lerDocumentoVenda(e, qDocs, d, anulado))
+            continue;
+        ++nFaturas;
+        if (anulado)
+            ++nAnulados;
+        if (d.hashAssinatura == QLatin1String("0"))
+            ++nSemAssinatura;
+        escreverFatura(docs, d);
+        gravado = docs.despejar(false) && gravado;
+    }
+    gravado = docs.despejar(true) && gravado;
     w.writeEndElement();
-    if (nCm > 0) {
+    if (nSemAssinatura)
+        e.avisos.avisar(QStringLiteral("%1 documento(s) de venda sem assinatura (Hash = 0) — o validador vai "
+                                       "rejeitá-los.")
+                            .arg(nSemAssinatura));
+    // A section without documents is left out; its rows are still read for
+    // their warnings.
+    if (previo.cm > 0) {
         w.writeStartElement(QStringLiteral("WorkingDocuments"));
-        el(w, "NumberOfEntries", QString::number(nCm));
+        el(w, "NumberOfEntries", QString::number(previo.cm));
         el(w, "TotalDebit", QStringLiteral("0.00"));
-        el(w, "TotalCredit", saftDinheiro(std::fabs(creditoCm)));
-        gravado = saida_.despejar(true) && sCm.copiarPara(saida) && gravado;
-        w.writeEndElement();
+        el(w, "TotalCredit", saftDinheiro(std::fabs(double(previo.creditoCm) / 1e6)));
+        gravado = saida_.despejar(true) && gravado;
     }
-    if (nRecibos > 0) {
+    if (executar(qCm)) {
+        cCm.ler(qCm);
+        while (qCm.next()) {
+            SaftDocumento d;
+            if (!lerConsulta(e, qCm, cCm, d))
+                continue;
+            ++nCm;
+            escreverConsulta(docs, d);
+            gravado = docs.despejar(false) && gravado;
+        }
+    }
+    gravado = docs.despejar(true) && gravado;
+    if (previo.cm > 0)
+        w.writeEndElement();
+    if (previo.recibos > 0) {
         w.writeStartElement(QStringLiteral("Payments"));
-        el(w, "NumberOfEntries", QString::number(nRecibos));
+        el(w, "NumberOfEntries", QString::number(previo.recibos));
         el(w, "TotalDebit", QStringLiteral("0.00"));
-        el(w, "TotalCredit", saftDinheiro(std::fabs(creditoRecibos)));
-        gravado = saida_.despejar(true) && sRecibos.copiarPara(saida) && gravado;
-        w.writeEndElement();
+        el(w, "TotalCredit", saftDinheiro(std::fabs(previo.creditoRecibos)));
+        gravado = saida_.despejar(true) && gravado;
     }
+    if (executar(qRec)) {
+        cRec.ler(qRec);
+        while (qRec.next()) {
+            SaftRecibo rec;
+            if (!lerRecibo(e, qRec, cRec, rec))
+                continue;
+            ++nRecibos;
+            escreverRecibo(docs, rec);
+            gravado = docs.despejar(false) && gravado;
+        }
+    }
+    gravado = docs.despejar(true) && gravado;
+    if (previo.recibos > 0)
+        w.writeEndElement();
     w.writeEndElement(); // SourceDocuments
     w.writeEndElement(); // AuditFile
     w.writeEndDocument();
-    if (!saida_.despejar(true) || !gravado) {
+    gravado = saida_.despejar(true) && gravado;
+    // The documents must be those the counts announced (one read transaction).
+    if (nFaturas != previo.faturas || nAnulados != previo.anulados || nCm != previo.cm || nRecibos != previo.recibos
+        || e.ordemClientes.size() != nClientes || e.ordemProdutos.size() != nProdutos) {
+        qWarning("DB: SAF-T com documentos diferentes das contagens (%lld/%lld faturas, %lld/%lld CM, %lld/%lld recibos)",
+                 nFaturas, previo.faturas, nCm, previo.cm, nRecibos, previo.recibos);
+        r.erro = QStringLiteral("Os documentos do período mudaram durante a exportação. Repita a exportação.");
+        return r;
+    }
+    if (!gravado) {
         r.erro = QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(saida ? saida->errorString() : QString());
         return r;
     }
+    if (nFaturas == 0 && nCm == 0 && nRecibos == 0)
+        e.avisos.avisar(QStringLiteral("Não há documentos neste período."));
+    e.avisos.concluir();
 
     r.ok = true;
-    r.nomeFicheiro = QStringLiteral("SAFT_%1_%2_%3.xml")
-                         .arg(nif.isEmpty() ? QStringLiteral("SEMNIF") : nif, de.toString(QStringLiteral("yyyyMMdd")),
-                              ate.toString(QStringLiteral("yyyyMMdd")));
+    r.nomeFicheiro = saftNomeFicheiro(*this, de, ate);
     r.avisos = avisos;
     r.resumo.insert(QStringLiteral("faturas"), nFaturas);
     r.resumo.insert(QStringLiteral("anulados"), nAnulados);
@@ -1469,6 +1837,25 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     r.resumo.insert(QStringLiteral("recibos"), nRecibos);
     r.resumo.insert(QStringLiteral("clientes"), qint64(e.ordemClientes.size()));
     r.resumo.insert(QStringLiteral("artigos"), qint64(e.ordemProdutos.size()));
+    return r;
+}
+
+SaftResultado saftGravar(DatabaseManager &db, const QString &caminho, const QDate &de, const QDate &ate)
+{
+    SaftResultado r;
+    r.erro = db.saftRecusa(de, ate);
+    if (!r.erro.isEmpty())
+        return r;
+    FicheiroUtilizador f(caminho);
+    if (!f.abrir()) {
+        r.erro = f.erro();
+        return r;
+    }
+    r = db.saftGerarPara(f.dispositivo(), de, ate);
+    if (r.ok && !f.confirmar()) {
+        r = SaftResultado();
+        r.erro = f.erro();
+    }
     return r;
 }
 
@@ -1490,48 +1877,37 @@ QVariantMap DatabaseManager::saftExportarQml(const QString &de, const QString &a
         preencher(r);
         return m;
     }
-    const QString nif = saftSoDigitos(configStr(QStringLiteral("loja_nif")));
-    const QString nome = QStringLiteral("SAFT_%1_%2_%3.xml")
-                             .arg(nif.isEmpty() ? QStringLiteral("SEMNIF") : nif,
-                                  dDe.toString(QStringLiteral("yyyyMMdd")), dAte.toString(QStringLiteral("yyyyMMdd")));
+    const QString nome = saftNomeFicheiro(*this, dDe, dAte);
     QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (pasta.isEmpty())
         pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QStringList pastas = {pasta, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
     QString erroPrimeiro;
-    SaftResultado ultimo;
-    bool gerado = false;
-    for (int i = 0; i < pastas.size(); ++i) {
-        const QString caminho = QDir(pastas.at(i)).filePath(nome);
-        QDir().mkpath(QFileInfo(caminho).absolutePath());
-        QSaveFile f(caminho);
-        if (f.open(QIODevice::WriteOnly)) {
-            ultimo = saftGerarPara(&f, dDe, dAte);
-            gerado = true;
-            if (!ultimo.ok) {
-                f.cancelWriting();
-                if (ultimo.erro.startsWith(QLatin1String("Não foi possível gravar"))) {
-                    if (erroPrimeiro.isEmpty())
-                        erroPrimeiro = f.errorString();
-                    continue;
-                }
-                preencher(ultimo);
+    for (const QString &p : pastas) {
+        // Written straight into a temporary file beside the final name.
+        FicheiroUtilizador f(QDir(p).filePath(nome));
+        QString erro;
+        if (f.abrir()) {
+            const SaftResultado r = saftGerarPara(f.dispositivo(), dDe, dAte);
+            if (!r.ok && !r.erro.startsWith(QLatin1String("Não foi possível gravar"))) {
+                preencher(r);
                 return m;
             }
-            if (f.commit()) {
-                preencher(ultimo);
-                m.insert(QStringLiteral("caminho"), QDir::fromNativeSeparators(QFileInfo(caminho).absoluteFilePath()));
+            if (r.ok && f.confirmar()) {
+                preencher(r);
+                m.insert(QStringLiteral("caminho"), QDir::fromNativeSeparators(f.caminhoFinal()));
                 return m;
             }
+            erro = r.ok ? f.erro() : f.dispositivo() ? f.dispositivo()->errorString() : f.erro();
+        } else {
+            erro = f.erro();
         }
         if (erroPrimeiro.isEmpty())
-            erroPrimeiro = f.errorString();
+            erroPrimeiro = erro;
     }
-    if (!gerado || !ultimo.ok)
-        ultimo = saftGerarPara(nullptr, dDe, dAte);
-    preencher(ultimo);
+    // Neither file was written: the counts and warnings without a file.
+    preencher(saftGerarPara(nullptr, dDe, dAte));
     m.insert(QStringLiteral("ok"), false);
-    if (ultimo.ok || ultimo.erro.isEmpty())
-        m.insert(QStringLiteral("erro"), QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(erroPrimeiro));
+    m.insert(QStringLiteral("erro"), QStringLiteral("Não foi possível gravar o ficheiro: %1").arg(erroPrimeiro));
     return m;
 }

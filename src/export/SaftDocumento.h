@@ -6,7 +6,8 @@
 
 // One document line as the SAF-T file writes it.
 struct SaftLinha {
-    QString codigoProduto;
+    QString codigoProduto;  // empty when uidProduto gives it
+    QString uidProduto;     // the line's article uid, trimmed, when the code comes from it
     QString descricaoProduto;
     QString unidadeMedida;
     QString regiaoFiscal;

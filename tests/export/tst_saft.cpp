@@ -5,6 +5,7 @@
 #include "fiscal/ResultadoNotaCredito.h"
 #include "pagamento/Parcela.h"
 #include "app/Relogio.h"
+#include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace saftteste;
 
@@ -45,6 +47,9 @@ private slots:
     void recusas();
     void avisosENome();
     void gravarFicheiro();
+    void avisosAgrupados();
+    void gravarSemMeioFicheiro_data();
+    void gravarSemMeioFicheiro();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -791,6 +796,104 @@ void TstSaft::gravarFicheiro()
     QCOMPARE(m.value("avisos").toStringList().last(), QStringLiteral("Não há documentos neste período."));
     QCOMPARE(m.value("resumo").toMap().value("faturas").toLongLong(), 0);
     QVERIFY(!m.contains("caminho"));
+}
+
+void TstSaft::avisosAgrupados()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.db().configSet("loja_nif", "509999999"));
+    QVERIFY(t.db().configSet("loja_cp", "1000-001"));
+    const QString d = dia(10).toString(Qt::ISODate);
+    // Seven credit notes without a source reference, each with one line.
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, "
+                                      "doc_serie, doc_type, key_bin) VALUES (%1, 4, %1, '%2', '10:00', 12.3, 10, 'A', "
+                                      "'NC', X'01')")
+                           .arg(i)
+                           .arg(d)));
+    QVERIFY(t.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+                   "SELECT id, 1, 'X', 'Artigo', 23, 1, 12.3 FROM docs"));
+    const SaftResultado r = t.db().saftGerar(dia(1), dia(31));
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QCOMPARE(r.avisos, QStringList({"7 notas de crédito sem referência ao documento de origem (NC A/1, NC A/2, "
+                                    "NC A/3, NC A/4, NC A/5, …)."}));
+    QCOMPARE(r.resumo.value("faturas").toLongLong(), 7);
+}
+
+void TstSaft::gravarSemMeioFicheiro_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("gravado") << "gravado";
+    QTest::newRow("pasta impossivel") << "pasta impossivel";
+    QTest::newRow("ligacao no destino") << "ligacao no destino";
+    QTest::newRow("falha a meio") << "falha a meio";
+    QTest::newRow("pasta so de leitura") << "pasta so de leitura";
+}
+
+// The file is written in place of an older one only when whole: a failure
+// leaves the older file and no temporary file behind.
+void TstSaft::gravarSemMeioFicheiro()
+{
+    QFETCH(QString, caso);
+    if (caso == QLatin1String("pasta so de leitura") && ::geteuid() == 0)
+        QSKIP("root writes in a read-only folder");
+    m_bd = std::make_unique<BdTeste>();
+    BdTeste &t = *m_bd;
+    QVERIFY(t.valido());
+    QVERIFY(montarPeriodo(t, QStringLiteral("1000-001")));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pasta = dir.path() + "/saft";
+    QVERIFY(QDir().mkpath(pasta));
+    QString destino = pasta + "/SAFT.xml";
+    const QByteArray antigo("<antigo/>");
+    const QString outro = dir.path() + "/outro.txt";
+    {
+        QFile f(destino), o(outro);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(antigo) == antigo.size());
+        QVERIFY(o.open(QIODevice::WriteOnly) && o.write("intocado") == 8);
+    }
+    if (caso == QLatin1String("pasta impossivel")) {
+        destino = destino + "/SAFT.xml"; // beneath a file
+    } else if (caso == QLatin1String("ligacao no destino")) {
+        QVERIFY(QFile::remove(destino));
+        QVERIFY(QFile::link(outro, destino));
+    } else if (caso == QLatin1String("falha a meio")) {
+        QVERIFY(t.exec("ALTER TABLE doc_linhas RENAME TO doc_linhas_x"));
+    } else if (caso == QLatin1String("pasta so de leitura")) {
+        QVERIFY(QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const SaftResultado r = saftGravar(t.db(), destino, QDate(ano(), 1, 1), QDate(ano(), 12, 31));
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList ficheiros = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QFile o(outro);
+    QVERIFY(o.open(QIODevice::ReadOnly));
+    QCOMPARE(o.readAll(), QByteArray("intocado"));
+    if (caso == QLatin1String("gravado")) {
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QCOMPARE(ficheiros, QStringList({"SAFT.xml"}));
+        QFile f(destino);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes, t.db().saftGerar(QDate(ano(), 1, 1), QDate(ano(), 12, 31)).xml);
+        QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
+        return;
+    }
+    QVERIFY(!r.ok);
+    QVERIFY(!r.erro.isEmpty());
+    QVERIFY(r.xml.isEmpty() && r.avisos.isEmpty() && r.resumo.isEmpty());
+    if (caso == QLatin1String("ligacao no destino")) {
+        QVERIFY(QFileInfo(destino).isSymLink());
+        QCOMPARE(ficheiros, QStringList({"SAFT.xml"}));
+        return;
+    }
+    // The older file, untouched, and nothing else.
+    QCOMPARE(ficheiros, QStringList({"SAFT.xml"}));
+    QFile f(pasta + "/SAFT.xml");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), antigo);
 }
 
 QTEST_MAIN(TstSaft)

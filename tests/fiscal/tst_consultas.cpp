@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -42,17 +41,16 @@ private:
 
 namespace {
 
-const char *const kFilhoSemChave = "TST_CONSULTAS_FILHO_SEM_CHAVE";
-ChaveTeste *g_chave = nullptr;
+ChaveProcessoTeste g_chave("TST_CONSULTAS_FILHO_SEM_CHAVE");
 
 bool filhoSemChave()
 {
-    return qEnvironmentVariableIsSet(kFilhoSemChave);
+    return g_chave.filhoSemChave();
 }
 
 int cadeiaValida(BdTeste &t, const QString &serie)
 {
-    return ::cadeiaValida(t, *g_chave, QStringLiteral("consultas"), QStringLiteral("CM"), serie);
+    return ::cadeiaValida(t, g_chave.chave(), QStringLiteral("consultas"), QStringLiteral("CM"), serie);
 }
 
 // Validation codes for FS and CM and a company tax number that passes the check.
@@ -75,17 +73,12 @@ QString fotografia(BdTeste &t)
 
 void TstConsultas::initTestCase()
 {
-    if (filhoSemChave())
-        return;
-    g_chave = new ChaveTeste;
-    QVERIFY(g_chave->valida());
-    QVERIFY(FiscalManager::assinaturaDisponivel());
+    QVERIFY(g_chave.iniciar());
 }
 
 void TstConsultas::cleanupTestCase()
 {
-    delete g_chave;
-    g_chave = nullptr;
+    g_chave.terminar();
 }
 
 void TstConsultas::init()
@@ -337,16 +330,8 @@ void TstConsultas::semChave()
 {
     if (!filhoSemChave()) {
         // The key check is made once per process: run this case in a process without a key.
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("semChave")});
-        QVERIFY(p.waitForFinished(120000));
-        const QByteArray saida = p.readAll();
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, saida.constData());
+        QByteArray saida;
+        QVERIFY2(g_chave.correrSemChave("semChave", saida), saida.constData());
         return;
     }
     QVERIFY(!FiscalManager::assinaturaDisponivel());

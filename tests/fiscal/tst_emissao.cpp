@@ -13,7 +13,6 @@
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 
-#include <QProcess>
 #include <QtTest>
 
 // The steps every issued document shares: the fiscal-module rule, the company
@@ -47,28 +46,19 @@ private:
 
 namespace {
 
-const char *const kFilhoSemChave = "TST_EMISSAO_FILHO_SEM_CHAVE";
-ChaveTeste *g_chave = nullptr;
+ChaveProcessoTeste g_chave("TST_EMISSAO_FILHO_SEM_CHAVE");
 
 bool filhoSemChave()
 {
-    return qEnvironmentVariableIsSet(kFilhoSemChave);
+    return g_chave.filhoSemChave();
 }
 
 // Runs one test function of this program in a child without a signing key
 // (the key check is made once per process).
 void correrSemChave(const char *funcao)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-    env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(), {QLatin1String(funcao)});
-    QVERIFY(p.waitForFinished(120000));
-    const QByteArray saida = p.readAll();
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, saida.constData());
+    QByteArray saida;
+    QVERIFY2(g_chave.correrSemChave(funcao, saida), saida.constData());
 }
 
 // A credited sale: one FS with one line, written directly.
@@ -136,17 +126,12 @@ QDateTime relogioQueAnda()
 
 void TstEmissao::initTestCase()
 {
-    if (filhoSemChave())
-        return;
-    g_chave = new ChaveTeste;
-    QVERIFY(g_chave->valida());
-    QVERIFY(FiscalManager::assinaturaDisponivel());
+    QVERIFY(g_chave.iniciar());
 }
 
 void TstEmissao::cleanupTestCase()
 {
-    delete g_chave;
-    g_chave = nullptr;
+    g_chave.terminar();
 }
 
 void TstEmissao::init()
@@ -404,8 +389,8 @@ void TstEmissao::ligacaoReaberta()
         QVERIFY2(ok, qPrintable(tipo + ": " + erro));
     }
     const QString serie = t.valor("SELECT doc_serie FROM docs WHERE doc_type = 'FS' LIMIT 1").toString();
-    QCOMPARE(cadeiaValida(t, *g_chave, "docs", "FS", serie), 2);
-    QCOMPARE(cadeiaValida(t, *g_chave, "consultas", "CM", serie), 2);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "docs", "FS", serie), 2);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "consultas", "CM", serie), 2);
     // The certificate number of the build is what the documents carry.
     QCOMPARE(t.valor("SELECT COUNT(*) FROM docs WHERE nr_cert <> " + QString::number(numeroCertificadoSoftware()))
                  .toInt(),

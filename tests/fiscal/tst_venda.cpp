@@ -15,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -58,18 +57,17 @@ private:
 
 namespace {
 
-const char *const kFilhoSemChave = "TST_VENDA_FILHO_SEM_CHAVE";
-ChaveTeste *g_chave = nullptr;
+ChaveProcessoTeste g_chave("TST_VENDA_FILHO_SEM_CHAVE");
 const int kOperador = 7;
 
 bool filhoSemChave()
 {
-    return qEnvironmentVariableIsSet(kFilhoSemChave);
+    return g_chave.filhoSemChave();
 }
 
 int cadeiaValida(BdTeste &t, const QString &tabela, const QString &docType, const QString &serie)
 {
-    return ::cadeiaValida(t, *g_chave, tabela, docType, serie);
+    return ::cadeiaValida(t, g_chave.chave(), tabela, docType, serie);
 }
 
 Parcela parcela(const QString &metodo, double valor, double recebido = 0.0)
@@ -153,17 +151,12 @@ QDateTime relogioTeste()
 
 void TstVenda::initTestCase()
 {
-    if (filhoSemChave())
-        return;
-    g_chave = new ChaveTeste;
-    QVERIFY(g_chave->valida());
-    QVERIFY(FiscalManager::assinaturaDisponivel());
+    QVERIFY(g_chave.iniciar());
 }
 
 void TstVenda::cleanupTestCase()
 {
-    delete g_chave;
-    g_chave = nullptr;
+    g_chave.terminar();
 }
 
 void TstVenda::init()
@@ -872,16 +865,8 @@ void TstVenda::semChave()
 {
     if (!filhoSemChave()) {
         // The key check is made once per process: run this case in a process without a key.
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("semChave")});
-        QVERIFY(p.waitForFinished(120000));
-        const QByteArray saida = p.readAll();
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, saida.constData());
+        QByteArray saida;
+        QVERIFY2(g_chave.correrSemChave("semChave", saida), saida.constData());
         return;
     }
     QVERIFY(!FiscalManager::assinaturaDisponivel());

@@ -64,8 +64,7 @@ private:
 
 namespace {
 
-const char *const kFilhoSemChave = "TST_GUIAS_FILHO_SEM_CHAVE";
-ChaveTeste *g_chave = nullptr;
+ChaveProcessoTeste g_chave("TST_GUIAS_FILHO_SEM_CHAVE");
 const QDateTime kAgora(QDate(2026, 3, 10), QTime(10, 0, 5));
 
 QDateTime relogioFixo()
@@ -75,7 +74,7 @@ QDateTime relogioFixo()
 
 bool filhoSemChave()
 {
-    return qEnvironmentVariableIsSet(kFilhoSemChave);
+    return g_chave.filhoSemChave();
 }
 
 QString serie(BdTeste &t)
@@ -202,18 +201,13 @@ bool lojaDourada(BdTeste &t)
 void TstGuias::initTestCase()
 {
     Relogio::definir(relogioFixo);
-    if (filhoSemChave())
-        return;
-    g_chave = new ChaveTeste;
-    QVERIFY(g_chave->valida());
-    QVERIFY(FiscalManager::assinaturaDisponivel());
+    QVERIFY(g_chave.iniciar());
 }
 
 void TstGuias::cleanupTestCase()
 {
     Relogio::definir(nullptr);
-    delete g_chave;
-    g_chave = nullptr;
+    g_chave.terminar();
 }
 
 void TstGuias::init()
@@ -373,16 +367,8 @@ void TstGuias::semChave()
     if (!filhoSemChave()) {
         if (QByteArray(QTest::currentDataTag()) != QByteArray("PT"))
             return;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kFilhoSemChave), QStringLiteral("1"));
-        env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA), g_chave->caminho() + ".nao_existe");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("semChave")});
-        QVERIFY(p.waitForFinished(120000));
-        const QByteArray saida = p.readAll();
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, saida.constData());
+        QByteArray saida;
+        QVERIFY2(g_chave.correrSemChave("semChave", saida), saida.constData());
         return;
     }
     QFETCH(QString, modulo);
@@ -423,8 +409,8 @@ void TstGuias::numeracaoECadeias()
                                     "(SELECT * FROM guias ORDER BY id)"))
                  .toString(),
              QStringLiteral("GT1:CODGTX1Z9-1 GA1:CODGAX1Z9-1 GT2:CODGTX1Z9-2 GT3:CODGTX1Z9-3 GA2:CODGAX1Z9-2"));
-    QCOMPARE(cadeiaValida(t, *g_chave, "guias", "GT", s), 3);
-    QCOMPARE(cadeiaValida(t, *g_chave, "guias", "GA", s), 2);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "guias", "GT", s), 3);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "guias", "GA", s), 2);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM guias WHERE nr_cert = 0 AND key_version = 1 AND d_doc = '2026-03-10' "
                      "AND h_doc = '10:00:05' AND estado = 'N' AND sync_pendente = 1").toInt(),
              5);
@@ -439,7 +425,7 @@ void TstGuias::numeracaoECadeias()
     QCOMPARE(g.posto, 2);
     QCOMPARE(g.numero, 1);
     QCOMPARE(g.atcud, QStringLiteral("CODGTX2Z9-1"));
-    QCOMPARE(cadeiaValida(t, *g_chave, "guias", "GT", g.doc_serie), 1);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "guias", "GT", g.doc_serie), 1);
 }
 
 void TstGuias::lugares_data()
@@ -639,7 +625,7 @@ void TstGuias::falhaTardia()
     const ResultadoEmissaoGuia depois = t.db().emitirGuia(p, 1);
     QVERIFY2(depois.ok, qPrintable(depois.erro));
     QCOMPARE(depois.ref, ref(t, "GT", 1));
-    QCOMPARE(cadeiaValida(t, *g_chave, "guias", "GT", serie(t)), 1);
+    QCOMPARE(cadeiaValida(t, g_chave.chave(), "guias", "GT", serie(t)), 1);
 }
 
 // ---- cancelling ----

@@ -1,5 +1,6 @@
 // Operations of the station network between a real serving station (own
 // thread) and a terminal DatabaseManager.
+#include "ProxyGravador.h"
 #include "RedeTeste.h"
 
 #include "caixa/EstadoCaixa.h"
@@ -16,10 +17,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QMutex>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -32,51 +30,6 @@ QString textoLinhas(const QList<ItemComanda> &itens)
                  i.iva_isencao, i.comentarios.join('|'));
     return r.join(QStringLiteral("; "));
 }
-
-// Relays a TCP stream to the serving station and keeps every byte it sees.
-class ProxyGravador : public QObject {
-public:
-    quint16 iniciar(quint16 destino)
-    {
-        m_destino = destino;
-        m_srv = new QTcpServer(this);
-        connect(m_srv, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *a = m_srv->nextPendingConnection()) {
-                auto *b = new QTcpSocket(this);
-                b->connectToHost(QStringLiteral("127.0.0.1"), m_destino);
-                connect(a, &QIODevice::readyRead, this, [this, a, b] { passar(a, b); });
-                connect(b, &QIODevice::readyRead, this, [this, a, b] { passar(b, a); });
-                connect(b, &QTcpSocket::connected, this, [this, a, b] { passar(a, b); });
-                connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
-                connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
-            }
-        });
-        m_srv->listen(QHostAddress::LocalHost, 0);
-        return m_srv->serverPort();
-    }
-    QByteArray visto()
-    {
-        QMutexLocker l(&m_mutex);
-        return m_visto;
-    }
-
-private:
-    void passar(QTcpSocket *de, QTcpSocket *para)
-    {
-        if (para->state() != QAbstractSocket::ConnectedState)
-            return;
-        const QByteArray b = de->readAll();
-        {
-            QMutexLocker l(&m_mutex);
-            m_visto += b;
-        }
-        para->write(b);
-    }
-    QTcpServer *m_srv = nullptr;
-    quint16 m_destino = 0;
-    QMutex m_mutex;
-    QByteArray m_visto;
-};
 
 } // namespace
 

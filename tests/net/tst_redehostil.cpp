@@ -2,6 +2,7 @@
 // never authenticate, PIN guessing with right PINs mixed in, peers that never
 // read their answers, refusals aimed at the audit trail, and recorded sessions
 // read back with the shop key.
+#include "ProxyGravador.h"
 #include "RedeTeste.h"
 
 #include "i18n/I18n.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
 #include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
@@ -110,56 +110,6 @@ QByteArray pedido(int id, const QString &op, const QJsonObject &params)
                .toJson(QJsonDocument::Compact)
         + '\n';
 }
-
-// Relays TCP to a destination on its thread and keeps each direction's bytes.
-class Gravador : public QObject {
-public:
-    quint16 iniciar(quint16 destino)
-    {
-        m_destino = destino;
-        m_srv = new QTcpServer(this);
-        connect(m_srv, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *a = m_srv->nextPendingConnection()) {
-                auto *b = new QTcpSocket(this);
-                b->connectToHost(QStringLiteral("127.0.0.1"), m_destino);
-                connect(a, &QIODevice::readyRead, this, [this, a, b] { passar(a, b, m_doCliente); });
-                connect(b, &QTcpSocket::connected, this, [this, a, b] { passar(a, b, m_doCliente); });
-                connect(b, &QIODevice::readyRead, this, [this, a, b] { passar(b, a, m_doServidor); });
-                connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
-                connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
-            }
-        });
-        m_srv->listen(QHostAddress::LocalHost, 0);
-        return m_srv->serverPort();
-    }
-    QByteArray doCliente()
-    {
-        QMutexLocker l(&m_mutex);
-        return m_doCliente;
-    }
-    QByteArray doServidor()
-    {
-        QMutexLocker l(&m_mutex);
-        return m_doServidor;
-    }
-
-private:
-    void passar(QTcpSocket *de, QTcpSocket *para, QByteArray &registo)
-    {
-        if (para->state() != QAbstractSocket::ConnectedState)
-            return;
-        const QByteArray b = de->readAll();
-        {
-            QMutexLocker l(&m_mutex);
-            registo += b;
-        }
-        para->write(b);
-    }
-    QTcpServer *m_srv = nullptr;
-    quint16 m_destino = 0;
-    QMutex m_mutex;
-    QByteArray m_doCliente, m_doServidor;
-};
 
 // A station of the previous version: plain PSK suite, echoes what it reads.
 class EcoPskAntigo : public QObject {
@@ -664,10 +614,10 @@ void TstRedeHostil::sessaoGravadaNaoSeLeComAChave()
 
     // The reader works: a session of the plain PSK suite opens with the key.
     EcoPskAntigo *eco = nullptr;
-    Gravador *gravaEco = nullptr, *gravaPosto = nullptr;
+    ProxyGravador *gravaEco = nullptr, *gravaPosto = nullptr;
     const quint16 portaEco = s.correr([&](BdTeste &) {
         eco = new EcoPskAntigo;
-        gravaEco = new Gravador;
+        gravaEco = new ProxyGravador;
         return gravaEco->iniciar(eco->iniciar(psk));
     });
     {
@@ -695,7 +645,7 @@ void TstRedeHostil::sessaoGravadaNaoSeLeComAChave()
 
     // A station session recorded on the way cannot be read with the key alone.
     const quint16 portaPosto = s.correr([&](BdTeste &) {
-        gravaPosto = new Gravador;
+        gravaPosto = new ProxyGravador;
         return gravaPosto->iniciar(s.porta());
     });
     LigacaoCrua c;

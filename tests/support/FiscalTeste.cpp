@@ -4,7 +4,9 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -48,6 +50,46 @@ bool ChaveTeste::verificar(const QByteArray &texto, const QByteArray &assinatura
                                    size_t(texto.size()));
     EVP_MD_CTX_free(ctx);
     return r == 1;
+}
+
+ChaveProcessoTeste::~ChaveProcessoTeste()
+{
+    terminar();
+}
+
+bool ChaveProcessoTeste::filhoSemChave() const
+{
+    return qEnvironmentVariableIsSet(m_variavel);
+}
+
+bool ChaveProcessoTeste::iniciar()
+{
+    if (filhoSemChave())
+        return true;
+    terminar();
+    m_chave = new ChaveTeste;
+    return m_chave->valida() && FiscalManager::assinaturaDisponivel();
+}
+
+void ChaveProcessoTeste::terminar()
+{
+    delete m_chave;
+    m_chave = nullptr;
+}
+
+bool ChaveProcessoTeste::correrSemChave(const char *funcao, QByteArray &saida) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(m_variavel), QStringLiteral("1"));
+    env.insert(QLatin1String(FiscalManager::VAR_CHAVE_ASSINATURA),
+               (m_chave ? m_chave->caminho() : QStringLiteral("/")) + QStringLiteral(".nao_existe"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QLatin1String(funcao)});
+    const bool terminou = p.waitForFinished(120000);
+    saida = p.readAll();
+    return terminou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, const QString &docType,

@@ -32,6 +32,30 @@ private:
     bool m_ok = false;
 };
 
+// The signing key of a test program. The key check is made once per process,
+// so the cases that need no key run this program again as a child with
+// variavelFilho set and the key path pointing nowhere.
+class ChaveProcessoTeste {
+public:
+    explicit ChaveProcessoTeste(const char *variavelFilho) : m_variavel(variavelFilho) {}
+    ~ChaveProcessoTeste();
+    ChaveProcessoTeste(const ChaveProcessoTeste &) = delete;
+    ChaveProcessoTeste &operator=(const ChaveProcessoTeste &) = delete;
+
+    bool filhoSemChave() const;
+    // For initTestCase: a fresh key that signs (nothing in the child).
+    [[nodiscard]] bool iniciar();
+    void terminar();
+    const ChaveTeste &chave() const { return *m_chave; }
+    // Runs one test function of this program in a child without a key; true
+    // when it passed; saida gets what it printed.
+    [[nodiscard]] bool correrSemChave(const char *funcao, QByteArray &saida) const;
+
+private:
+    const char *m_variavel;
+    ChaveTeste *m_chave = nullptr;
+};
+
 // Number of documents of one chain, in number order: numbers 1..n without
 // gaps, each signature verified over the previous one; -1 when broken.
 int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, const QString &docType,

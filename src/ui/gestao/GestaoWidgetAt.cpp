@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
+#include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -22,10 +23,8 @@
 #include <QMessageBox>
 #include <QPagedPaintDevice>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -129,44 +128,28 @@ void GestaoWidget::dialogoSaft()
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    // The file is streamed into an owner-only temporary file; only a chosen
-    // path receives a copy.
-    QTemporaryFile temp;
-    SaftResultado r;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!temp.open()) {
-        r.erro = temp.errorString();
-    } else {
-        r = m_db->saftGerarPara(&temp, de->date(), ate->date());
-        if (r.ok && !temp.flush())
-            r = SaftResultado{false, temp.errorString(), {}, {}, {}, {}};
-    }
-    QApplication::restoreOverrideCursor();
-    if (!r.ok) {
-        I18n::avisar(this, tituloJanela,
-                             I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), r.erro}}));
+    const QString recusa = m_db->saftRecusa(de->date(), ate->date());
+    if (!recusa.isEmpty()) {
+        I18n::avisar(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), recusa}}));
         return;
     }
+    const QString nome = saftNomeFicheiro(*m_db, de->date(), ate->date());
     QFileDialog escolha(this, I18n::t(QStringLiteral("gestao.saft_gravar_titulo")),
-                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(r.nomeFicheiro),
+                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome),
                         QStringLiteral("SAF-T (*.xml)"));
     escolha.setObjectName(QStringLiteral("saftGravar"));
     escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.selectFile(r.nomeFicheiro);
+    escolha.selectFile(nome);
     if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
         return;
     const QString caminho = escolha.selectedFiles().value(0);
 
-    QSaveFile destino(caminho);
-    bool gravou = destino.open(QIODevice::WriteOnly) && temp.seek(0);
-    while (gravou && !temp.atEnd()) {
-        const QByteArray bloco = temp.read(1 << 20);
-        gravou = !bloco.isEmpty() && destino.write(bloco) == bloco.size();
-    }
-    gravou = gravou && destino.commit();
-    if (!gravou) {
-        I18n::avisar(this, tituloJanela,
-                             I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), destino.errorString()}}));
+    // Written once, straight into a temporary file beside the chosen name.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SaftResultado r = saftGravar(*m_db, caminho, de->date(), ate->date());
+    QApplication::restoreOverrideCursor();
+    if (!r.ok) {
+        I18n::avisar(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), r.erro}}));
         return;
     }
     qInfo().noquote() << QStringLiteral("SAF-T exportado: %1 (%2 a %3)")
