@@ -219,5 +219,8 @@ void TabelasWidget::retraduzir()
         b->setText(I18n::t(QStringLiteral("gestao.voltar")));
     retraduzirPaginas();
     definirOperador(operadorId);
-    atualizarTudo();
+    // A hidden screen reloads its lists when shown (showEvent): a login does
+    // not wait for them (on a terminal the customers come over the network).
+    if (isVisible())
+        atualizarTudo();
 }
