@@ -86,7 +86,14 @@ int main(int argc, char *argv[])
         n += c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op")) ? 1 : 0;
         QCoreApplication::processEvents();
     });
-    std::printf("entrar numa mesa com 30 linhas: %.1f ms (objetivo <= 150)\n", tEntrar);
+    std::printf("entrar numa mesa com 30 linhas: %.1f ms (objetivo <= 50; catálogo já carregado)\n", tEntrar);
+    // The first entry after a catalogue change reads the catalogue again.
+    const double tDepoisAlteracao = mediaMsBench(3, [&] {
+        emit db.catalogoAlterado();
+        c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op"));
+        QCoreApplication::processEvents();
+    });
+    std::printf("entrar numa mesa depois de alterar o catálogo: %.1f ms\n", tDepoisAlteracao);
 
     // A 40-line order; every tap adds to an existing line, so the order stays at 40 lines.
     c.carregarMesa(702, QStringLiteral("Mesa 702"), 1, QStringLiteral("Op"));

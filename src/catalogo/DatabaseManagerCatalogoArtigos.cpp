@@ -1,56 +1,76 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/ArtigoGestao.h"
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
+#include "fiscal/AppFiscal.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
 
+#include <QDebug>
+#include <QSet>
 #include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
 
 #include <algorithm>
 #include <limits>
+
+namespace {
+// The management article columns, read by lerArtigoGestao.
+const QString kSelectArtigoGestao = QStringLiteral(
+    "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.desactivo, "
+    "a.seccao_id, a.flg_venda, a.flg_compra, a.baixa_stock, a.stock, a.stock_minimo, a.iva_compra, a.img, "
+    "COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal'), COALESCE(a.iva_compra_codigo, 'normal'), "
+    "COALESCE(a.iva_isencao, ''), COALESCE(a.taxa_sdr, 0), COALESCE(a.sdr_unidades, 1), "
+    "COALESCE(a.iva_takeaway_codigo, ''), COALESCE(a.conteudo_qtd, 0), COALESCE(a.conteudo_un, '') "
+    "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+    "");
+
+// One row of the management article query (the columns of gestaoArtigos).
+ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
+{
+    ArtigoGestao a;
+    a.id = q.value(0).toInt();
+    a.codigo = q.value(1).toString();
+    a.designacao = q.value(2).toString();
+    a.preco1 = q.value(3).toDouble();
+    a.iva = q.value(4).toDouble();
+    a.familia = q.value(5).toInt();
+    a.familia_nome = q.value(6).toString();
+    a.cor_hex = q.value(7).toString();
+    a.desactivo = q.value(8).toInt() != 0;
+    a.seccao_id = q.value(9).toInt();
+    a.flg_venda = q.value(10).toInt() != 0;
+    a.flg_compra = q.value(11).toInt() != 0;
+    a.baixa_stock = q.value(12).toInt() != 0;
+    a.stock = q.value(13).toDouble();
+    a.stock_minimo = q.value(14).toDouble();
+    a.iva_compra = q.value(15).toDouble();
+    a.img = q.value(16).toString();
+    a.unidade = q.value(17).toString().isEmpty() ? QStringLiteral("un") : q.value(17).toString();
+    a.iva_codigo = q.value(18).toString().isEmpty() ? QStringLiteral("normal") : q.value(18).toString();
+    a.iva_compra_codigo = q.value(19).toString().isEmpty() ? QStringLiteral("normal") : q.value(19).toString();
+    a.iva_isencao = q.value(20).toString();
+    a.taxa_sdr = q.value(21).toInt() != 0;
+    a.sdr_unidades = std::max(1, q.value(22).toInt());
+    a.iva_takeaway_codigo = q.value(23).toString();
+    a.conteudo_qtd = q.value(24).toDouble();
+    a.conteudo_un = q.value(25).toString();
+    return a;
+}
+} // namespace
 
 QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
 {
     QList<ArtigoGestao> r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!executarSql(q, QStringLiteral(
-            "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.desactivo, "
-            "a.seccao_id, a.flg_venda, a.flg_compra, a.baixa_stock, a.stock, a.stock_minimo, a.iva_compra, a.img, "
-            "COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal'), COALESCE(a.iva_compra_codigo, 'normal'), "
-            "COALESCE(a.iva_isencao, ''), COALESCE(a.taxa_sdr, 0), COALESCE(a.sdr_unidades, 1), "
-            "COALESCE(a.iva_takeaway_codigo, ''), COALESCE(a.conteudo_qtd, 0), COALESCE(a.conteudo_un, '') "
-            "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-            "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
+    if (!executarSql(q, kSelectArtigoGestao + QStringLiteral("WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
         return r;
-    while (q.next()) {
-        ArtigoGestao a;
-        a.id = q.value(0).toInt();
-        a.codigo = q.value(1).toString();
-        a.designacao = q.value(2).toString();
-        a.preco1 = q.value(3).toDouble();
-        a.iva = q.value(4).toDouble();
-        a.familia = q.value(5).toInt();
-        a.familia_nome = q.value(6).toString();
-        a.cor_hex = q.value(7).toString();
-        a.desactivo = q.value(8).toInt() != 0;
-        a.seccao_id = q.value(9).toInt();
-        a.flg_venda = q.value(10).toInt() != 0;
-        a.flg_compra = q.value(11).toInt() != 0;
-        a.baixa_stock = q.value(12).toInt() != 0;
-        a.stock = q.value(13).toDouble();
-        a.stock_minimo = q.value(14).toDouble();
-        a.iva_compra = q.value(15).toDouble();
-        a.img = q.value(16).toString();
-        a.unidade = q.value(17).toString().isEmpty() ? QStringLiteral("un") : q.value(17).toString();
-        a.iva_codigo = q.value(18).toString().isEmpty() ? QStringLiteral("normal") : q.value(18).toString();
-        a.iva_compra_codigo = q.value(19).toString().isEmpty() ? QStringLiteral("normal") : q.value(19).toString();
-        a.iva_isencao = q.value(20).toString();
-        a.taxa_sdr = q.value(21).toInt() != 0;
-        a.sdr_unidades = std::max(1, q.value(22).toInt());
-        a.iva_takeaway_codigo = q.value(23).toString();
-        a.conteudo_qtd = q.value(24).toDouble();
-        a.conteudo_un = q.value(25).toString();
-        r.append(std::move(a));
-    }
+    while (q.next())
+        r.append(lerArtigoGestao(q));
     return r;
 }
 
@@ -68,4 +88,357 @@ int DatabaseManager::proximoCodigoArtigo()
         }
     }
     return static_cast<int>(std::min<qint64>(maior + 1, std::numeric_limits<int>::max()));
+}
+
+namespace {
+
+// Units a net content may carry (exact match).
+const QSet<QString> &unidadesConteudo()
+{
+    static const QSet<QString> u{QStringLiteral("ml"), QStringLiteral("cl"), QStringLiteral("L"),
+                                 QStringLiteral("g"),  QStringLiteral("kg"), QStringLiteral("cm"),
+                                 QStringLiteral("m"),  QStringLiteral("un")};
+    return u;
+}
+
+QVariant textoOuNulo(const QString &t)
+{
+    return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+}
+
+QVariant idOuNulo(int id)
+{
+    return id < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(id);
+}
+
+QString preco2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QVariantMap artigoParaMapa(const ArtigoGestao &a)
+{
+    return {{QStringLiteral("id"), a.id},
+            {QStringLiteral("codigo"), a.codigo},
+            {QStringLiteral("designacao"), a.designacao},
+            {QStringLiteral("preco1"), a.preco1},
+            {QStringLiteral("iva"), a.iva},
+            {QStringLiteral("familia"), a.familia},
+            {QStringLiteral("familia_nome"), a.familia_nome},
+            {QStringLiteral("desactivo"), a.desactivo},
+            {QStringLiteral("seccao_id"), a.seccao_id},
+            {QStringLiteral("flg_venda"), a.flg_venda},
+            {QStringLiteral("flg_compra"), a.flg_compra},
+            {QStringLiteral("baixa_stock"), a.baixa_stock},
+            {QStringLiteral("stock"), a.stock},
+            {QStringLiteral("stock_minimo"), a.stock_minimo},
+            {QStringLiteral("iva_compra"), a.iva_compra},
+            {QStringLiteral("img"), a.img},
+            {QStringLiteral("unidade"), a.unidade},
+            {QStringLiteral("iva_codigo"), a.iva_codigo},
+            {QStringLiteral("iva_compra_codigo"), a.iva_compra_codigo},
+            {QStringLiteral("iva_isencao"), a.iva_isencao},
+            {QStringLiteral("taxa_sdr"), a.taxa_sdr},
+            {QStringLiteral("sdr_unidades"), a.sdr_unidades},
+            {QStringLiteral("iva_takeaway_codigo"), a.iva_takeaway_codigo},
+            {QStringLiteral("conteudo_qtd"), a.conteudo_qtd},
+            {QStringLiteral("conteudo_un"), a.conteudo_un}};
+}
+
+} // namespace
+
+bool DatabaseManager::gestaoArtigo(int id, ArtigoGestao &a)
+{
+    // The list's row shape, for one id (an editor reads one article, not the catalogue).
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(kSelectArtigoGestao + QStringLiteral("WHERE a.id = ? AND COALESCE(a.apagado, 0) = 0"))) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    q.addBindValue(id);
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    if (!q.next())
+        return false;
+    a = lerArtigoGestao(q);
+    return true;
+}
+
+QStringList DatabaseManager::artigoCodigoUsadoPor(const QString &codigo, int ignorarId)
+{
+    QStringList r;
+    const QString c = codigo.trimmed();
+    if (c.isEmpty())
+        return r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT designacao FROM artigos WHERE codigo = ? AND id <> ? "
+                                  "AND COALESCE(apagado,0) = 0 AND COALESCE(desactivo,0) = 0 LIMIT 3")))
+        return r;
+    q.addBindValue(c);
+    q.addBindValue(ignorarId);
+    if (!q.exec())
+        return r;
+    while (q.next())
+        r << q.value(0).toString();
+    return r;
+}
+
+bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro, int *novoId, int operadorId)
+{
+    if (modoTerminal()) {
+        erro = I18n::t(QStringLiteral("tabelas.so_servidor"));
+        return false;
+    }
+    if (a.designacao.trimmed().isEmpty()) {
+        erro = I18n::t(QStringLiteral("erro.designacao_obrigatoria"));
+        return false;
+    }
+    QString motivo;
+    if (ivaCodigoExigeMotivoQml(a.iva_codigo)) {
+        motivo = a.iva_isencao.trimmed().toUpper();
+        if (motivo.isEmpty()) {
+            erro = I18n::t(QStringLiteral("erro.motivo_isencao_obrigatorio"));
+            return false;
+        }
+    }
+    const bool novo = a.id <= 0;
+
+    // A savepoint: on its own it commits at the end; inside the article
+    // editor's transaction it joins it.
+    TransacaoBd t(m_db, QStringLiteral("artigo_gravar"));
+    if (!t.aberta()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    const auto falharSql = [&](const QSqlQuery &q) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    };
+
+    double precoAntigo = 0.0;
+    if (!novo) {
+        QSqlQuery q(m_db);
+        if (q.prepare(QStringLiteral("SELECT preco1 FROM artigos WHERE id = ?"))) {
+            q.addBindValue(a.id);
+            if (q.exec() && q.next())
+                precoAntigo = q.value(0).toDouble();
+        }
+    }
+
+    const QString unidade = a.unidade.isEmpty() ? QStringLiteral("un") : a.unidade;
+    const QString ivaCodigo = a.iva_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_codigo;
+    const QString ivaCompraCodigo = a.iva_compra_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_compra_codigo;
+    const int sdrUnidades = a.sdr_unidades < 2 ? 1 : a.sdr_unidades;
+
+    int id = a.id;
+    QSqlQuery q(m_db);
+    if (novo) {
+        // Stock starts at 0: the initial quantity enters as a movement below.
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO artigos (codigo, designacao, preco1, iva, familia, desactivo, seccao_id, flg_venda, "
+                "flg_compra, baixa_stock, stock, stock_minimo, iva_compra, img, unidades, iva_codigo, "
+                "iva_compra_codigo, iva_isencao, taxa_sdr, sdr_unidades, iva_takeaway_codigo, uid, sync_pendente) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)")))
+            return falharSql(q);
+        q.addBindValue(a.codigo);
+        q.addBindValue(a.designacao);
+        q.addBindValue(a.preco1);
+        q.addBindValue(a.iva);
+        q.addBindValue(idOuNulo(a.familia));
+        q.addBindValue(a.desactivo ? 1 : 0);
+        q.addBindValue(idOuNulo(a.seccao_id));
+        q.addBindValue(a.flg_venda ? 1 : 0);
+        q.addBindValue(a.flg_compra ? 1 : 0);
+        q.addBindValue(a.baixa_stock ? 1 : 0);
+        q.addBindValue(a.stock_minimo);
+        q.addBindValue(a.iva_compra);
+        q.addBindValue(textoOuNulo(a.img));
+        q.addBindValue(unidade);
+        q.addBindValue(ivaCodigo);
+        q.addBindValue(ivaCompraCodigo);
+        q.addBindValue(textoOuNulo(motivo));
+        q.addBindValue(a.taxa_sdr ? 1 : 0);
+        q.addBindValue(sdrUnidades);
+        q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
+        q.addBindValue(db_novoUid());
+        if (!q.exec())
+            return falharSql(q);
+        id = q.lastInsertId().toInt();
+    } else {
+        if (!q.prepare(QStringLiteral(
+                "UPDATE artigos SET codigo = ?, designacao = ?, preco1 = ?, iva = ?, familia = ?, seccao_id = ?, "
+                "flg_venda = ?, flg_compra = ?, baixa_stock = ?, stock_minimo = ?, iva_compra = ?, img = ?, "
+                "unidades = ?, desactivo = ?, iva_codigo = ?, iva_compra_codigo = ?, iva_isencao = ?, taxa_sdr = ?, "
+                "sdr_unidades = ?, iva_takeaway_codigo = ?, sync_pendente = 1 WHERE id = ?")))
+            return falharSql(q);
+        q.addBindValue(a.codigo);
+        q.addBindValue(a.designacao);
+        q.addBindValue(a.preco1);
+        q.addBindValue(a.iva);
+        q.addBindValue(idOuNulo(a.familia));
+        q.addBindValue(idOuNulo(a.seccao_id));
+        q.addBindValue(a.flg_venda ? 1 : 0);
+        q.addBindValue(a.flg_compra ? 1 : 0);
+        q.addBindValue(a.baixa_stock ? 1 : 0);
+        q.addBindValue(a.stock_minimo);
+        q.addBindValue(a.iva_compra);
+        q.addBindValue(textoOuNulo(a.img));
+        q.addBindValue(unidade);
+        q.addBindValue(a.desactivo ? 1 : 0);
+        q.addBindValue(ivaCodigo);
+        q.addBindValue(ivaCompraCodigo);
+        q.addBindValue(textoOuNulo(motivo));
+        q.addBindValue(a.taxa_sdr ? 1 : 0);
+        q.addBindValue(sdrUnidades);
+        q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
+        q.addBindValue(a.id);
+        if (!q.exec())
+            return falharSql(q);
+    }
+
+    // Initial stock as a movement, so that a later count starts from it.
+    if (novo && std::abs(a.stock) >= 0.0005) {
+        const QString e = movimentarStock(id, armazemPrincipalId(), a.stock, QStringLiteral("ajuste"), 0, QString(),
+                                          QString(), 0, operadorId, QStringLiteral("Stock inicial"));
+        if (!e.isEmpty()) {
+            erro = e;
+            definirUltimoErro(e);
+            return false;
+        }
+    }
+
+    {
+        const bool comConteudo = a.conteudo_qtd > 0 && unidadesConteudo().contains(a.conteudo_un);
+        QSqlQuery c(m_db);
+        if (!c.prepare(QStringLiteral("UPDATE artigos SET conteudo_qtd = ?, conteudo_un = ? WHERE id = ?")))
+            qWarning().noquote() << "artigos.conteudo:" << textoErroSql(c);
+        else {
+            c.addBindValue(comConteudo ? QVariant(a.conteudo_qtd) : QVariant(QMetaType(QMetaType::Double)));
+            c.addBindValue(comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString)));
+            c.addBindValue(id);
+            if (!c.exec())
+                qWarning().noquote() << "artigos.conteudo:" << textoErroSql(c);
+        }
+    }
+
+    if (!t.confirmar()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    m_sdrCarregadoEm = 0;
+    m_sdrZonaEm = 0;
+    if (novoId)
+        *novoId = id;
+
+    if (novo) {
+        auditoriaGravarQml(QStringLiteral("artigo_criado"), operadorId, QStringLiteral("artigo"), id, QString(),
+                           preco2(a.preco1), a.designacao);
+    } else if (!qFuzzyCompare(precoAntigo + 1.0, a.preco1 + 1.0)) {
+        auditoriaGravarQml(QStringLiteral("artigo_preco_alterado"), operadorId, QStringLiteral("artigo"), id,
+                           preco2(precoAntigo), preco2(a.preco1), a.designacao);
+    }
+    emit catalogoAlterado();
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarArtigo(int id)
+{
+    if (modoTerminal()) {
+        definirUltimoErro(I18n::t(QStringLiteral("tabelas.so_servidor")));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"))) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    q.addBindValue(id);
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    m_sdrCarregadoEm = 0;
+    emit catalogoAlterado();
+    return true;
+}
+
+QVariantList DatabaseManager::gestaoArtigosQml()
+{
+    QVariantList r;
+    const QList<ArtigoGestao> lista = gestaoArtigos();
+    r.reserve(lista.size());
+    for (const ArtigoGestao &a : lista)
+        r.append(artigoParaMapa(a));
+    return r;
+}
+
+QString DatabaseManager::proximoCodigoArtigoQml()
+{
+    return QString::number(proximoCodigoArtigo());
+}
+
+QVariantMap DatabaseManager::gestaoSalvarArtigoQml(const QVariantMap &d)
+{
+    const auto txt = [&d](const char *k, const QString &def = QString()) {
+        const QString chave = QString::fromLatin1(k);
+        return d.contains(chave) ? d.value(chave).toString() : def;
+    };
+    const auto flag = [&d](const char *k, bool def) {
+        const QString chave = QString::fromLatin1(k);
+        return d.contains(chave) ? d.value(chave).toBool() : def;
+    };
+    ArtigoGestao a;
+    a.id = d.value(QStringLiteral("id")).toInt();
+    a.codigo = txt("codigo");
+    a.designacao = txt("designacao");
+    a.preco1 = d.value(QStringLiteral("preco1")).toDouble();
+    a.familia = d.value(QStringLiteral("familia")).toInt();
+    a.seccao_id = d.value(QStringLiteral("seccao_id")).toInt();
+    a.stock = d.value(QStringLiteral("stock")).toDouble();
+    a.stock_minimo = d.value(QStringLiteral("stock_minimo")).toDouble();
+    a.img = txt("img");
+    a.flg_venda = flag("flg_venda", true);
+    a.flg_compra = flag("flg_compra", false);
+    a.baixa_stock = flag("baixa_stock", false);
+    a.desactivo = flag("desactivo", false);
+    a.taxa_sdr = flag("taxa_sdr", false);
+    a.unidade = txt("unidade", QStringLiteral("un"));
+    a.iva_codigo = txt("iva_codigo", QStringLiteral("normal"));
+    a.iva_compra_codigo = txt("iva_compra_codigo", QStringLiteral("normal"));
+    a.iva_isencao = txt("iva_isencao");
+    a.iva_takeaway_codigo = txt("iva_takeaway_codigo");
+    a.conteudo_un = txt("conteudo_un");
+    a.sdr_unidades = d.contains(QStringLiteral("sdr_unidades")) ? d.value(QStringLiteral("sdr_unidades")).toInt() : 1;
+    if (a.sdr_unidades < 2)
+        a.sdr_unidades = 1;
+    a.conteudo_qtd = txt("conteudo_qtd").replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    // The rates follow the codes; "iva" and "iva_compra" are not read.
+    a.iva = AppFiscal::taxaPorCodigo(a.iva_codigo);
+    a.iva_compra = AppFiscal::taxaPorCodigo(a.iva_compra_codigo);
+
+    QString erro;
+    int id = 0;
+    const bool ok = gestaoSalvarArtigo(a, erro, &id, 0);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro},
+            {QStringLiteral("id"), ok ? id : 0}};
+}
+
+bool DatabaseManager::gestaoEliminarArtigoQml(int id)
+{
+    return gestaoEliminarArtigo(id);
+}
+
+QVariantList DatabaseManager::taxasIvaQml()
+{
+    QVariantList r;
+    for (double t : AppFiscal::taxasIva())
+        r.append(t);
+    return r;
 }

@@ -1,8 +1,12 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/Comentario.h"
+#include "db/ErroSql.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
 
 #include <QSqlQuery>
+#include <QVariant>
 
 QList<Comentario> DatabaseManager::gestaoComentarios()
 {
@@ -14,4 +18,76 @@ QList<Comentario> DatabaseManager::gestaoComentarios()
     while (q.next())
         r.append(Comentario{q.value(0).toInt(), q.value(1).toString()});
     return r;
+}
+
+bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, QString &erro)
+{
+    if (modoTerminal()) {
+        erro = I18n::t(QStringLiteral("tabelas.so_servidor"));
+        return false;
+    }
+    if (descricao.trimmed().isEmpty()) {
+        erro = I18n::t(QStringLiteral("err.descricao_obrig"));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    bool ok;
+    if (id <= 0) {
+        ok = q.prepare(QStringLiteral("INSERT INTO comentarios (descricao, uid, sync_pendente) VALUES (?, ?, 1)"));
+        if (ok) {
+            q.addBindValue(descricao);
+            q.addBindValue(db_novoUid());
+        }
+    } else {
+        ok = q.prepare(QStringLiteral("UPDATE comentarios SET descricao=?, sync_pendente=1 WHERE id=?"));
+        if (ok) {
+            q.addBindValue(descricao);
+            q.addBindValue(id);
+        }
+    }
+    if (!ok || !q.exec()) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarComentario(int id)
+{
+    if (modoTerminal()) {
+        definirUltimoErro(I18n::t(QStringLiteral("tabelas.so_servidor")));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("DELETE FROM comentarios WHERE id = ?"))) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    q.addBindValue(id);
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    return true;
+}
+
+QVariantList DatabaseManager::gestaoComentariosQml()
+{
+    QVariantList r;
+    for (const Comentario &c : gestaoComentarios())
+        r.append(QVariantMap{{QStringLiteral("id"), c.id}, {QStringLiteral("descricao"), c.descricao}});
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarComentarioQml(int id, const QString &descricao)
+{
+    QString erro;
+    const bool ok = gestaoSalvarComentario(id, descricao, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+bool DatabaseManager::gestaoEliminarComentarioQml(int id)
+{
+    return gestaoEliminarComentario(id);
 }

@@ -3,9 +3,63 @@
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "db/TransacaoBd.h"
+#include "i18n/I18n.h"
+#include "sync/DbUid.h"
 
 #include <QSqlError>
+#include <QDebug>
+#include <QSet>
 #include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+// Each group's options in their order; a failed read leaves a group without options.
+void carregarOpcoes(const QSqlDatabase &db, QList<GrupoOpcoesArtigo> &grupos)
+{
+    QSqlQuery o(db);
+    o.setForwardOnly(true);
+    if (!o.prepare(QStringLiteral(
+            "SELECT id, nome, preco_extra, padrao FROM opcoes_grupo_itens WHERE grupo_id = ? ORDER BY ordem, id")))
+        return;
+    for (GrupoOpcoesArtigo &g : grupos) {
+        o.addBindValue(g.id);
+        if (!o.exec())
+            continue;
+        while (o.next())
+            g.itens.append(OpcaoGrupo{o.value(0).toInt(), o.value(1).toString(), o.value(2).toDouble(),
+                                      o.value(3).toInt() != 0});
+    }
+}
+
+QVariantMap grupoParaMapa(const GrupoOpcoesArtigo &g, bool comIdOpcao, bool comArtigos)
+{
+    QVariantList itens;
+    for (const OpcaoGrupo &o : g.itens) {
+        QVariantMap m{{QStringLiteral("nome"), o.nome},
+                      {QStringLiteral("preco_extra"), o.preco_extra},
+                      {QStringLiteral("padrao"), o.padrao}};
+        if (comIdOpcao)
+            m.insert(QStringLiteral("id"), o.id);
+        itens.append(m);
+    }
+    QVariantMap m{{QStringLiteral("id"), g.id},
+                  {QStringLiteral("nome"), g.nome},
+                  {QStringLiteral("selecao_min"), g.selecao_min},
+                  {QStringLiteral("selecao_max"), g.selecao_max},
+                  {QStringLiteral("itens"), itens}};
+    if (comArtigos)
+        m.insert(QStringLiteral("n_artigos"), g.n_artigos);
+    return m;
+}
+
+QVariantMap resultadoGrupo(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+} // namespace
 
 QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
 {
@@ -37,18 +91,289 @@ QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
         g.selecao_max = q.value(3).toInt();
         r.append(g);
     }
-    QSqlQuery o(m_db);
-    o.setForwardOnly(true);
-    if (!o.prepare(QStringLiteral(
-            "SELECT id, nome, preco_extra, padrao FROM opcoes_grupo_itens WHERE grupo_id = ? ORDER BY ordem, id")))
-        return r;
-    for (GrupoOpcoesArtigo &g : r) {
-        o.addBindValue(g.id);
-        if (!o.exec())
-            continue;
-        while (o.next())
-            g.itens.append(OpcaoGrupo{o.value(0).toInt(), o.value(1).toString(), o.value(2).toDouble(),
-                                      o.value(3).toInt() != 0});
-    }
+    carregarOpcoes(m_db, r);
     return r;
+}
+
+QList<GrupoOpcoesArtigo> DatabaseManager::gestaoGruposOpcoes()
+{
+    QList<GrupoOpcoesArtigo> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, QStringLiteral(
+            "SELECT g.id, g.nome, g.selecao_min, g.selecao_max, (SELECT COUNT(*) FROM artigo_grupos_opcoes a "
+            "WHERE a.grupo_id = g.id) AS n_artigos FROM grupos_opcoes g WHERE COALESCE(g.eliminado, 0) = 0 "
+            "ORDER BY g.nome")))
+        return r;
+    while (q.next()) {
+        GrupoOpcoesArtigo g;
+        g.id = q.value(0).toInt();
+        g.nome = q.value(1).toString();
+        g.selecao_min = q.value(2).toInt();
+        g.selecao_max = q.value(3).toInt();
+        g.n_artigos = q.value(4).toInt();
+        r.append(g);
+    }
+    carregarOpcoes(m_db, r);
+    return r;
+}
+
+bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &erro)
+{
+    if (modoTerminal()) {
+        erro = I18n::t(QStringLiteral("grupos.so_servidor"));
+        return false;
+    }
+    g.nome = g.nome.trimmed();
+    if (g.nome.isEmpty()) {
+        erro = I18n::t(QStringLiteral("grupos.erro_nome"));
+        return false;
+    }
+    QList<OpcaoGrupo> itens;
+    for (OpcaoGrupo o : g.itens) {
+        o.nome = o.nome.trimmed();
+        if (!o.nome.isEmpty())
+            itens.append(o);
+    }
+    if (itens.isEmpty()) {
+        erro = I18n::t(QStringLiteral("grupos.erro_sem_opcoes"));
+        return false;
+    }
+    if (g.selecao_max < 2)
+        g.selecao_max = 1;
+    g.selecao_min = g.selecao_min <= 0 ? 0 : std::min(g.selecao_min, g.selecao_max);
+
+    TransacaoBd t(m_db);
+    if (!t.aberta()) {
+        erro = t.erro();
+        return false;
+    }
+    const auto falharSql = [&](const QSqlQuery &q) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    };
+    int id = g.id;
+    {
+        QSqlQuery q(m_db);
+        if (id < 1) {
+            if (!q.prepare(QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
+                                          "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")))
+                return falharSql(q);
+            q.addBindValue(g.nome);
+            q.addBindValue(g.selecao_min);
+            q.addBindValue(g.selecao_max);
+            q.addBindValue(db_novoUid());
+        } else {
+            if (!q.prepare(QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
+                                          "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?")))
+                return falharSql(q);
+            q.addBindValue(g.nome);
+            q.addBindValue(g.selecao_min);
+            q.addBindValue(g.selecao_max);
+            q.addBindValue(db_novoUid());
+            q.addBindValue(id);
+        }
+        if (!q.exec())
+            return falharSql(q);
+        if (id < 1)
+            id = q.lastInsertId().toInt();
+    }
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?")))
+            return falharSql(q);
+        q.addBindValue(id);
+        if (!q.exec())
+            return falharSql(q);
+    }
+    QSqlQuery ins(m_db);
+    if (!ins.prepare(QStringLiteral(
+            "INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, ordem) VALUES (?, ?, ?, ?, ?)")))
+        return falharSql(ins);
+    for (int i = 0; i < itens.size(); ++i) {
+        ins.addBindValue(id);
+        ins.addBindValue(itens.at(i).nome);
+        ins.addBindValue(itens.at(i).preco_extra);
+        ins.addBindValue(itens.at(i).padrao ? 1 : 0);
+        ins.addBindValue(i);
+        if (!ins.exec())
+            return falharSql(ins);
+    }
+    if (!t.confirmar()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    g.id = id;
+    g.itens = itens;
+    emit catalogoAlterado();
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarGrupoOpcoes(int id, QString &erro)
+{
+    if (modoTerminal()) {
+        erro = I18n::t(QStringLiteral("grupos.so_servidor"));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE grupos_opcoes SET eliminado = 1, sync_pendente = 1 WHERE id = ?"))) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    QSqlQuery l(m_db);
+    if (l.prepare(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"))) {
+        l.addBindValue(id);
+        if (!l.exec())
+            qWarning().noquote() << "DB: ligações do grupo eliminado ficaram —" << textoErroSql(l);
+    }
+    emit catalogoAlterado();
+    return true;
+}
+
+QList<int> DatabaseManager::artigoGruposIds(int artigoId)
+{
+    QList<int> r;
+    if (artigoId <= 0)
+        return r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT ago.grupo_id FROM artigo_grupos_opcoes ago "
+                                  "JOIN grupos_opcoes g ON g.id = ago.grupo_id "
+                                  "WHERE ago.artigo_id = ? AND COALESCE(g.eliminado, 0) = 0 ORDER BY ago.ordem, ago.id")))
+        return r;
+    q.addBindValue(artigoId);
+    if (!q.exec())
+        return r;
+    while (q.next())
+        r.append(q.value(0).toInt());
+    return r;
+}
+
+bool DatabaseManager::artigoGruposDefinir(int artigoId, const QList<int> &grupoIds, QString &erro)
+{
+    if (modoTerminal()) {
+        erro = I18n::t(QStringLiteral("grupos.so_servidor"));
+        return false;
+    }
+    if (artigoId < 1)
+        return true;
+    if (grupoIds == artigoGruposIds(artigoId))
+        return true;
+    // A savepoint, so that it may join the article editor's transaction.
+    TransacaoBd t(m_db, QStringLiteral("artigo_grupos"));
+    if (!t.aberta()) {
+        erro = t.erro();
+        return false;
+    }
+    const auto falharSql = [&](const QSqlQuery &q) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    };
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE artigo_id = ?")))
+            return falharSql(q);
+        q.addBindValue(artigoId);
+        if (!q.exec())
+            return falharSql(q);
+    }
+    QSqlQuery ins(m_db);
+    if (!ins.prepare(QStringLiteral("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id, ordem) VALUES (?, ?, ?)")))
+        return falharSql(ins);
+    QSet<int> postos;
+    int ordem = 0;
+    for (int gid : grupoIds) {
+        if (gid <= 0 || postos.contains(gid))
+            continue;
+        postos.insert(gid);
+        ins.addBindValue(artigoId);
+        ins.addBindValue(gid);
+        ins.addBindValue(ordem++);
+        if (!ins.exec())
+            return falharSql(ins);
+    }
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("UPDATE artigos SET sync_pendente = 1 WHERE id = ?")))
+            return falharSql(q);
+        q.addBindValue(artigoId);
+        if (!q.exec())
+            return falharSql(q);
+    }
+    if (!t.confirmar()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    emit catalogoAlterado();
+    return true;
+}
+
+QVariantList DatabaseManager::artigoGruposOpcoesQml(int artigoId)
+{
+    QVariantList r;
+    for (const GrupoOpcoesArtigo &g : artigoGruposOpcoes(artigoId))
+        r.append(grupoParaMapa(g, true, false));
+    return r;
+}
+
+QVariantList DatabaseManager::gestaoGruposOpcoesQml()
+{
+    QVariantList r;
+    for (const GrupoOpcoesArtigo &g : gestaoGruposOpcoes())
+        r.append(grupoParaMapa(g, false, true));
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarGrupoOpcoesQml(const QVariantMap &m)
+{
+    GrupoOpcoesArtigo g;
+    g.id = m.value(QStringLiteral("id")).toInt();
+    g.nome = m.value(QStringLiteral("nome")).toString();
+    g.selecao_min = m.value(QStringLiteral("selecao_min")).toInt();
+    g.selecao_max = m.value(QStringLiteral("selecao_max")).toInt();
+    for (const QVariant &v : m.value(QStringLiteral("itens")).toList()) {
+        const QVariantMap o = v.toMap();
+        g.itens.append(OpcaoGrupo{0, o.value(QStringLiteral("nome")).toString(),
+                                  o.value(QStringLiteral("preco_extra")).toDouble(),
+                                  o.value(QStringLiteral("padrao")).toBool()});
+    }
+    QString erro;
+    const bool ok = gestaoSalvarGrupoOpcoes(g, erro);
+    QVariantMap r = resultadoGrupo(ok, erro);
+    r.insert(QStringLiteral("id"), g.id);
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoEliminarGrupoOpcoesQml(int id)
+{
+    QString erro;
+    const bool ok = gestaoEliminarGrupoOpcoes(id, erro);
+    return resultadoGrupo(ok, erro);
+}
+
+QVariantList DatabaseManager::artigoGruposIdsQml(int artigoId)
+{
+    QVariantList r;
+    for (int id : artigoGruposIds(artigoId))
+        r.append(id);
+    return r;
+}
+
+QVariantMap DatabaseManager::artigoGruposDefinirQml(int artigoId, const QVariantList &grupoIds)
+{
+    QList<int> ids;
+    for (const QVariant &v : grupoIds)
+        ids.append(v.toInt());
+    QString erro;
+    const bool ok = artigoGruposDefinir(artigoId, ids, erro);
+    return resultadoGrupo(ok, erro);
 }

@@ -24,9 +24,12 @@ struct OperadorLogin;                 // operadores/OperadorLogin.h
 struct Artigo;                        // sala/Artigo.h
 struct ContaAberta;                   // sala/ContaAberta.h
 struct ArtigoGestao;                  // catalogo/ArtigoGestao.h
+struct ArtigoBarcode;                 // catalogo/ArtigoBarcode.h
 struct BarcodeArtigo;                 // catalogo/BarcodeArtigo.h
+struct FamiliaGestao;                 // catalogo/FamiliaGestao.h
 struct Comentario;                    // catalogo/Comentario.h
 struct GrupoOpcoesArtigo;             // catalogo/GrupoOpcoesArtigo.h
+struct UtilizadorGestao;              // operadores/UtilizadorGestao.h
 struct ItemComanda;                   // comanda/ItemComanda.h
 struct Mesa;                          // sala/Mesa.h
 struct RegraSdr;                      // sala/RegraSdr.h
@@ -172,14 +175,52 @@ public:
     Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
     int artigoIdPorUid(const QString &uid);
 
-    // ---- catalogue: articles, comments, barcodes, option groups (catalogo/DatabaseManager*.cpp) ----
-    // These read and write the station's own database, also on a terminal
-    // (except artigoGruposOpcoes, which the serving station answers).
+    // ---- catalogue: articles, families, comments, barcodes, option groups (catalogo/DatabaseManager*.cpp) ----
+    // Reads use the station's own database, also on a terminal (except
+    // artigoGruposOpcoes, which the serving station answers). Writes are
+    // refused on a terminal ("tabelas.so_servidor"; groups "grupos.so_servidor"):
+    // the serving station would never see them. Every successful write emits
+    // catalogoAlterado.
     // Articles not deleted, deactivated ones included, by family name then designation.
     QList<ArtigoGestao> gestaoArtigos();
+    // One article not deleted; false when there is none.
+    bool gestaoArtigo(int id, ArtigoGestao &a);
     // 1 + the largest code that reads as a non-negative whole number (1 when none).
     int proximoCodigoArtigo();
+    // Up to 3 names of live, active articles other than ignorarId holding the code.
+    Q_INVOKABLE QStringList artigoCodigoUsadoPor(const QString &codigo, int ignorarId);
+    // Inserts (id <= 0; initial stock as an adjustment movement into the main
+    // warehouse, same transaction) or updates (never the stock). novoId gets the id.
+    [[nodiscard]] bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro, int *novoId = nullptr,
+                                          int operadorId = 0);
+    // Soft delete; an id that names no row succeeds.
+    [[nodiscard]] bool gestaoEliminarArtigo(int id);
+    Q_INVOKABLE QVariantList gestaoArtigosQml();
+    Q_INVOKABLE QString proximoCodigoArtigoQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarArtigoQml(const QVariantMap &dados);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarArtigoQml(int id);
+    Q_INVOKABLE QVariantList taxasIvaQml();
+
+    // Families by name with their article counts; sub-families included.
+    QList<FamiliaGestao> gestaoFamilias();
+    QList<QPair<int, QString>> familiasSimples();
+    // parentId: >= 1 that parent, 0 top level, < 0 unchanged (none for a new
+    // family); ativo: < 0 unchanged, 0 inactive, else active. One transaction.
+    [[nodiscard]] bool gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img,
+                                           QString &erro, int parentId = -1, int ativo = -1);
+    // Refused while a live article or a sub-family uses it.
+    [[nodiscard]] bool gestaoEliminarFamilia(int id, QString *erro = nullptr);
+    Q_INVOKABLE QVariantList gestaoFamiliasQml();
+    Q_INVOKABLE QVariantList familiasSimplesQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarFamiliaQml(int id);
+
     QList<Comentario> gestaoComentarios();
+    [[nodiscard]] bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
+    [[nodiscard]] bool gestaoEliminarComentario(int id);
+    Q_INVOKABLE QVariantList gestaoComentariosQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarComentarioQml(int id, const QString &descricao);
+    [[nodiscard]] Q_INVOKABLE bool gestaoEliminarComentarioQml(int id);
     // The code (trimmed) of an active barcode of an active article; not found
     // (defaults) for an empty code, no row or a failed read.
     BarcodeArtigo artigoBarcodeBuscar(const QString &codigo);
@@ -189,9 +230,39 @@ public:
     // code, article without uid, code in use) or the database's text.
     [[nodiscard]] bool artigoBarcodeCriar(int artigoIdLocal, const QString &codigo, double quantidade,
                                           bool temPrecoOverride, double precoOverride, QString *erro);
+    // Active barcodes of the article by factor, then code.
+    QList<ArtigoBarcode> artigoBarcodesListar(int artigoIdLocal);
+    // A row that does not exist fails ("erro.barcode_inexistente").
+    [[nodiscard]] bool artigoBarcodeAtualizar(int id, const QString &codigo, double quantidade,
+                                              bool temPrecoOverride, double precoOverride, QString *erro);
+    // Marks the row deleted and frees its code at once ("~" + id).
+    [[nodiscard]] bool artigoBarcodeApagar(int id, QString *erro);
+    Q_INVOKABLE QVariantMap artigoBarcodeBuscarQml(const QString &codigo);
+    Q_INVOKABLE QVariantMap artigoBarcodeUsadoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList artigoBarcodesListarQml(int artigoIdLocal);
+    [[nodiscard]] Q_INVOKABLE QVariantMap artigoBarcodeCriarQml(int artigoIdLocal, const QString &codigo, double quantidade,
+                                                  bool temPrecoOverride, double precoOverride);
+    [[nodiscard]] Q_INVOKABLE QVariantMap artigoBarcodeAtualizarQml(int id, const QString &codigo, double quantidade,
+                                                      bool temPrecoOverride, double precoOverride);
+    [[nodiscard]] Q_INVOKABLE QVariantMap artigoBarcodeApagarQml(int id);
     // Live groups linked to the article in link order, each with its options;
     // empty on failure (ultimoErro).
     QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigoId);
+    // Live groups by name with their options and link counts.
+    QList<GrupoOpcoesArtigo> gestaoGruposOpcoes();
+    // One transaction; g holds the stored group on success.
+    [[nodiscard]] bool gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &erro);
+    [[nodiscard]] bool gestaoEliminarGrupoOpcoes(int id, QString &erro);
+    QList<int> artigoGruposIds(int artigoId);
+    // Replaces the article's links (repeats and ids below 1 skipped); the
+    // same list writes nothing.
+    [[nodiscard]] bool artigoGruposDefinir(int artigoId, const QList<int> &grupoIds, QString &erro);
+    Q_INVOKABLE QVariantList artigoGruposOpcoesQml(int artigoId);
+    Q_INVOKABLE QVariantList gestaoGruposOpcoesQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarGrupoOpcoesQml(const QVariantMap &g);
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoEliminarGrupoOpcoesQml(int id);
+    Q_INVOKABLE QVariantList artigoGruposIdsQml(int artigoId);
+    [[nodiscard]] Q_INVOKABLE QVariantMap artigoGruposDefinirQml(int artigoId, const QVariantList &grupoIds);
 
     // ---- article pictures (sala/DatabaseManagerImagens.cpp) ----
     Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
@@ -287,6 +358,23 @@ public:
     [[nodiscard]]
     Q_INVOKABLE QVariantMap alterarPinProprioQml(int operadorId, const QString &pinAtual, const QString &pinNovo);
     Q_INVOKABLE QVariantMap validarPinQml(const QString &pin);
+
+    // ---- user management (operadores/DatabaseManagerUtilizadores.cpp) ----
+    // The station's own users (never forwarded); writes refused on a terminal.
+    // All users by name, without PINs.
+    QList<UtilizadorGestao> listarUtilizadores();
+    // editorId must be allowed to manage users; only a super user touches
+    // super users; a non-super editor gives no role granting a group he lacks.
+    [[nodiscard]] bool gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro);
+    // Refused for the editor himself and for an operator with an open cash session.
+    [[nodiscard]] bool gestaoEliminarUtilizador(int id, int editorId, QString &erro);
+    Q_INVOKABLE QVariantList listarUtilizadoresQml();
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                      const QString &pinCode, const QString &idioma, bool ativo,
+                                                      bool usaPos, bool gestorPos, bool superUser,
+                                                      const QString &papel, const QVariant &zonasAcesso = QVariant(),
+                                                      int editorId = 0);
+    [[nodiscard]] Q_INVOKABLE QVariantMap gestaoEliminarUtilizadorQml(int id, int editorId = 0);
 
     // ---- fingerprint login (operadores/DatabaseManagerBiometria.cpp) ----
     // origem as for autenticar.
@@ -1075,6 +1163,9 @@ public:
 
 signals:
     void modoVendaAlterado();
+    // Articles, families, barcodes or option groups changed here (a write of
+    // this station or a sync apply): screens that keep the catalogue reload it.
+    void catalogoAlterado();
     void alteracoesRemotas(const QString &evento);
     void ligacaoServidorPerdida();
     // A history restore's rows done of total (every 25 rows, and at the end).
@@ -1132,6 +1223,8 @@ private:
     bool m_monitorCentralOk = false;
     // wrong PINs at a production monitor
     std::unique_ptr<LimitadorTentativas> m_limitadorPinMonitor;
+    // PIN-in-use answers per editor: each one confirms a guess.
+    std::unique_ptr<LimitadorTentativas> m_limitadorPinUtilizadores;
     RemoteDatabaseClient *m_cliente = nullptr;
     ServidorRemoto *m_remoto = nullptr;
     LocalServer *m_servidor = nullptr;

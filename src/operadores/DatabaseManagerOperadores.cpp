@@ -50,7 +50,7 @@ bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId
                                   "AND ativo = 1%1 LIMIT 1")
                        .arg(operadorId ? QStringLiteral(" AND id = :id") : QString())))
         return false;
-    q.bindValue(QStringLiteral(":pin"), pin);
+    q.bindValue(QStringLiteral(":pin"), RegrasPin::formaGuardada(pin));
     if (operadorId)
         q.bindValue(QStringLiteral(":id"), *operadorId);
     if (!q.exec() || !q.next())
@@ -168,8 +168,7 @@ bool DatabaseManager::pinConfere(int operadorId, const QString &pin)
     q.addBindValue(operadorId);
     if (!q.exec() || !q.next())
         return false;
-    const QString guardado = q.value(0).toString();
-    return !guardado.isEmpty() && guardado == dado;
+    return RegrasPin::confere(q.value(0).toString(), dado);
 }
 
 bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo,
@@ -199,7 +198,7 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
     {
         QSqlQuery q(m_db);
         if (q.prepare(QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id != ?"))) {
-            q.addBindValue(novo);
+            q.addBindValue(RegrasPin::formaGuardada(novo));
             q.addBindValue(operadorId);
             if (q.exec() && q.next()) {
                 erro = I18n::t(QStringLiteral("erro.pin_em_uso"));
@@ -212,7 +211,7 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
         bool ok = q.prepare(QStringLiteral(
             "UPDATE utilizadores SET pin_code = ?, pin_alterar = 0, sync_pendente = 1 WHERE id = ?"));
         if (ok) {
-            q.addBindValue(novo);
+            q.addBindValue(RegrasPin::formaGuardada(novo));
             q.addBindValue(operadorId);
             ok = q.exec();
         }

@@ -45,4 +45,14 @@ bool fraco(const QString &pin)
     return iguais || sobe || desce;
 }
 
+QString formaGuardada(const QString &pin)
+{
+    return pin;
+}
+
+bool confere(const QString &guardado, const QString &digitado)
+{
+    return !guardado.isEmpty() && guardado == formaGuardada(digitado);
+}
+
 } // namespace RegrasPin

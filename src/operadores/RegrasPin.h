@@ -14,4 +14,11 @@ bool formaValida(const QString &pin);
 // (no wrap-around from 9 to 0). Expects a PIN that passed formaValida.
 bool fraco(const QString &pin);
 
+// The form in which a PIN is stored in utilizadores.pin_code (and sent to the
+// back office): the PIN as given. Login, the own-PIN change and user
+// management all store and match through these two.
+QString formaGuardada(const QString &pin);
+// Whether a typed PIN matches a stored one; an empty stored PIN matches nothing.
+bool confere(const QString &guardado, const QString &digitado);
+
 } // namespace RegrasPin

@@ -882,5 +882,6 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, QString &erro
     m_sdrZonaEm = 0;
     m_sdrZonaMesaId = 0;
     AppFiscal::carregar(this);
+    emit catalogoAlterado();
     return true;
 }

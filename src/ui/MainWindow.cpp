@@ -10,7 +10,6 @@
 #include "i18n/VersaoCompilacao.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
-#include "ui/PaginaIndisponivel.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/guias/GuiasDialog.h"
@@ -20,6 +19,7 @@
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 #include "ui/pagamento/PagamentoWidget.h"
+#include "ui/tabelas/TabelasWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -219,7 +219,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     };
     pagamentoWidget = new PagamentoWidget(db, this);
     gestaoWidget = new GestaoWidget(db, this);
-    tabelasWidget = new PaginaIndisponivel(QStringLiteral("tabelas.titulo"), {}, QStringLiteral("gestao.voltar"), this);
+    tabelasWidget = new TabelasWidget(db, this);
     comandaWidget->setObjectName(QStringLiteral("comandaPagina"));
     pagamentoWidget->setObjectName(QStringLiteral("pagamentoPagina"));
     gestaoWidget->setObjectName(QStringLiteral("gestaoPagina"));
@@ -228,7 +228,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
                        static_cast<QWidget *>(comandaWidget), static_cast<QWidget *>(pagamentoWidget),
                        static_cast<QWidget *>(gestaoWidget), static_cast<QWidget *>(tabelasWidget)})
         pilha->addWidget(p);
-    // catalogue page: hand it to the order page (ecraTabelas) once it exists.
+    comandaWidget->ecraTabelas = tabelasWidget;
 
     ajustarPilhaPaginaAtual(pilha);
     const auto internas = pilha->findChildren<QStackedWidget *>();
@@ -249,7 +249,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrarPagina(PaginaTabelas); });
     connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
-    connect(tabelasWidget, &PaginaIndisponivel::voltar, this, &MainWindow::voltarMesas);
+    connect(tabelasWidget, &TabelasWidget::voltar, this, &MainWindow::voltarMesas);
     if (db) {
         connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
         connect(db, &DatabaseManager::ligacaoServidorPerdida, this, &MainWindow::avisarLigacaoServidorPerdida);
@@ -265,7 +265,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     webSync->setObjectName(QStringLiteral("webSync"));
     webSync->carregarConfigDaBd();
     gestaoWidget->definirWebSync(webSync);
-    // pending: TabelasWidget::definirWebSync, with that page.
+    tabelasWidget->definirWebSync(webSync);
     connect(webSync, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::sincronizacaoConcluida);
     atualizarBotaoSync();
     if (webSync->configurado()) {
@@ -439,7 +439,7 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
     sairBotao->setText(I18n::t(QStringLiteral("header.sair")));
     syncBotao->setToolTip(I18n::t(QStringLiteral("header.sincronizar_agora")));
 
-    // catalogue page: definirOperador(operadorId) once it exists.
+    tabelasWidget->definirOperador(operadorId);
     gestaoWidget->definirOperador(operadorId);
     gestaoWidget->retraduzir();
     tabelasWidget->retraduzir();
@@ -486,7 +486,7 @@ void MainWindow::terminarSessao()
     atualizarBotaoOperador();
     mesasWidget->operadorId = 0;
     gestaoWidget->definirOperador(0);
-    // catalogue page: definirOperador(0) once it exists.
+    tabelasWidget->definirOperador(0);
     mostrarPagina(PaginaLogin);
 }
 

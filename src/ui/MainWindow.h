@@ -13,7 +13,7 @@ class GestaoWidget;
 class LoginWidget;
 class MesasWidget;
 class PagamentoWidget;
-class PaginaIndisponivel;
+class TabelasWidget;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -93,7 +93,7 @@ private:
     GestaoWidget *gestaoWidget = nullptr;
     // The catalogue screen is not in this build yet; its place in the stack
     // holds an honest stand-in page.
-    PaginaIndisponivel *tabelasWidget = nullptr;
+    TabelasWidget *tabelasWidget = nullptr;
     QLabel *relogioLabel = nullptr;
     QLabel *nomeLojaLabel = nullptr;
     QLabel *marcaLabel = nullptr;

@@ -68,6 +68,11 @@ inline const QList<ExcecaoToque> &excecoesToque()
          QStringLiteral("a tick box of a 38-px row of the settlement list, at the desk")},
         {QStringLiteral("dialogoLiquidacao"), QStringLiteral("valorLiquidacao"),
          QStringLiteral("the amount of a 38-px row of the settlement list; a tap opens the keypad")},
+        // Screens of their own subsystems that the master-data screen embeds as they are.
+        {QStringLiteral("ComprasStockWidget"), QStringLiteral("*"),
+         QStringLiteral("the purchasing screen's suppliers page, embedded unchanged; used at the desk")},
+        {QStringLiteral("EtiquetasWidget"), QStringLiteral("*"),
+         QStringLiteral("the shelf-label screen, embedded unchanged; used at the desk")},
     };
     return e;
 }

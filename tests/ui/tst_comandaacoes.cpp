@@ -20,6 +20,8 @@
 
 #include "sala/ContaAberta.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/tabelas/TabelasWidget.h"
+#include "catalogo/ArtigoGestao.h"
 
 // More of the shop: a deactivated article 6 Velho holding the code "VELHO",
 // a pack code "P6" of Bica (6 for 4.50), a family 8 Vinhos (no colour) with 7 Tinto.
@@ -102,6 +104,9 @@ private slots:
     void suspensas();
     void consultaEAnulacao();
     void guiaTransporte();
+    void criarArtigoDoCodigo();
+    void pressaoLongaAbreEditor();
+    void catalogoEntreMesas();
 
 private:
     ChaveTeste *m_chave = nullptr;
@@ -1056,6 +1061,114 @@ void TstComandaAcoes::guiaTransporte()
     QCOMPARE(voltou.size(), 1);
     QVERIFY(e.c->itens.isEmpty());
     QCOMPARE(e.t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas WHERE id = %1").arg(conta)).toInt(), 0);
+}
+
+void TstComandaAcoes::criarArtigoDoCodigo()
+{
+    Ecra e(maisLoja);
+    TabelasWidget tabelas(&e.t.db());
+    tabelas.definirOperador(11);
+    e.c->ecraTabelas = &tabelas;
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    const int proximo = e.t.db().proximoCodigoArtigo();
+
+    // Cancelled in the editor: nothing stored, nothing added.
+    {
+        Dialogos d;
+        d.botoes = {botaoComTexto(I18n::t("comanda.criar_novo_artigo"))};
+        e.c->campoCodigo->setText(QStringLiteral("NOVO3"));
+        e.c->processarCodigoLido();
+        QCOMPARE(d.dialogos, 1);
+    }
+    QVERIFY(!e.t.db().artigoBarcodeBuscar(QStringLiteral("NOVO3")).encontrado);
+    QVERIFY(e.c->itens.isEmpty());
+
+    // Saved: the next code, the scan as its barcode, the article on the order.
+    {
+        Dialogos d({[](QDialog *dlg) {
+            QCOMPARE(dlg->objectName(), QStringLiteral("dialogoArtigo"));
+            dlg->findChild<QLineEdit *>(QStringLiteral("campoDesignacao"))->setText(QStringLiteral("Pastel de nata"));
+            dlg->findChild<QLineEdit *>(QStringLiteral("campoPreco"))->setText(QStringLiteral("1,30"));
+            dlg->findChild<QPushButton *>(QStringLiteral("artigoGuardar"))->click();
+        }});
+        d.botoes = {botaoComTexto(I18n::t("comanda.criar_novo_artigo"))};
+        e.c->campoCodigo->setText(QStringLiteral("NOVO3"));
+        e.c->processarCodigoLido();
+    }
+    const BarcodeArtigo b = e.t.db().artigoBarcodeBuscar(QStringLiteral("NOVO3"));
+    QVERIFY(b.encontrado);
+    QCOMPARE(b.codigo, QString::number(proximo));
+    QCOMPARE(b.quantidade, 1.0);
+    QCOMPARE(e.c->itens.size(), 1);
+    QCOMPARE(e.c->itens.first().designacao, QStringLiteral("Pastel de nata"));
+    QCOMPARE(e.c->itens.first().preco_unit, 1.3);
+
+    // An operator without the right to edit articles is refused before any dialog.
+    tabelas.definirOperador(12);
+    QVERIFY(e.t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_editar_artigos', 0)"));
+    {
+        Dialogos d;
+        d.botoes = {botaoComTexto(I18n::t("comanda.criar_novo_artigo"))};
+        e.c->campoCodigo->setText(QStringLiteral("NOVO4"));
+        e.c->processarCodigoLido();
+        QCOMPARE(d.dialogos, 0);
+        QCOMPARE(d.caixas.textos.last(), I18n::t("perm.negado_msg"));
+    }
+    e.c->ecraTabelas = nullptr;
+}
+
+void TstComandaAcoes::pressaoLongaAbreEditor()
+{
+    Ecra e([](BdTeste &t) { QVERIFY(t.db().configSet(QStringLiteral("ui_pressao_longa_ms"), QStringLiteral("300"))); });
+    TabelasWidget tabelas(&e.t.db());
+    tabelas.definirOperador(11);
+    e.c->ecraTabelas = &tabelas;
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    tileDe(e.c.get(), "familia_id", 1)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPushButton *b = tileDe(e.c.get(), "artigo_id", 2);
+    QVERIFY(b);
+    Dialogos d({[](QDialog *dlg) {
+        QCOMPARE(dlg->objectName(), QStringLiteral("dialogoArtigo"));
+        dlg->findChild<QLineEdit *>(QStringLiteral("campoDesignacao"))->setText(QStringLiteral("Bica cheia"));
+        dlg->findChild<QPushButton *>(QStringLiteral("artigoGuardar"))->click();
+    }});
+    const QPoint o(200, 200);
+    rato(b, QEvent::MouseButtonPress, o);
+    QTRY_COMPARE_WITH_TIMEOUT(d.dialogos, 1, 5000);
+    rato(tileDe(e.c.get(), "artigo_id", 2), QEvent::MouseButtonRelease, o);
+    QVERIFY(e.c->itens.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The tile shows the saved name.
+    QPushButton *depois = tileDe(e.c.get(), "artigo_id", 2);
+    QVERIFY(depois);
+    bool mostra = false;
+    for (QLabel *l : depois->parentWidget()->findChildren<QLabel *>())
+        mostra = mostra || l->text().contains(QStringLiteral("Bica cheia"));
+    if (!mostra)
+        mostra = depois->text().contains(QStringLiteral("Bica cheia"));
+    QVERIFY(mostra);
+    e.c->ecraTabelas = nullptr;
+}
+
+void TstComandaAcoes::catalogoEntreMesas()
+{
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    QVERIFY(!tileDe(e.c.get(), "familia_id", 3)); // "Vazia": no article
+    // A row written behind the screen's back is not read again at the next table...
+    QVERIFY(e.t.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia, uid) "
+                     "VALUES (40, 'Z', 'Oculto', 1, 3, 'uz')"));
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    QVERIFY(!tileDe(e.c.get(), "familia_id", 3));
+    // ...a catalogue save is.
+    ArtigoGestao a;
+    a.designacao = QStringLiteral("Salada");
+    a.familia = 3;
+    QString erro;
+    QVERIFY2(e.t.db().gestaoSalvarArtigo(a, erro), qPrintable(erro));
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    QVERIFY(tileDe(e.c.get(), "familia_id", 3));
 }
 
 QTEST_MAIN(TstComandaAcoes)

@@ -30,6 +30,8 @@
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -226,6 +228,36 @@ QLineEdit *campo(QWidget *onde, const QString &nome)
 }
 
 // Taps a widget as a finger does (press and release in its middle).
+// The master-data screen as the operator with this PIN reaches it: tables,
+// management, the catalogue button; then the card (1-8) when given.
+void tabelas(Percurso &p, int cartao = 0, const QString &pin = QStringLiteral("246810"))
+{
+    p.entrar(pin);
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnTabelas"));
+    if (cartao > 0)
+        p.tocar(QStringLiteral("cartaoTabelas%1").arg(cartao));
+}
+
+// Opens the article editor on the article with this id (0: a new one).
+void editorArtigo(Percurso &p, int id, const QString &foto, const std::function<void(QDialog *)> &preparar = {})
+{
+    tabelas(p, 1);
+    if (id > 0) {
+        auto *tabela = p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaArtigos"));
+        for (int r = 0; r < tabela->rowCount(); ++r)
+            if (tabela->item(r, 0)->data(Qt::UserRole).toInt() == id)
+                tabela->setCurrentCell(r, 0);
+    }
+    p.modal<QDialog>([&] { p.tocar(I18n::t(id > 0 ? QStringLiteral("gestao.editar") : QStringLiteral("gestao.novo_artigo"))); },
+                     foto, QStringLiteral("dialogoArtigo"), [&](QDialog *d) {
+                         if (preparar)
+                             preparar(d);
+                         p.fotografar(foto);
+                         d->reject();
+                     });
+}
+
 void tocarEm(QWidget *w)
 {
     QVERIFY(w);
@@ -698,6 +730,72 @@ const QList<Ecra> &ecras()
              QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
              p.fotografar(QStringLiteral("main_sync_pendente"));
          }, Ecra::ComJanela, lojaComCentral},
+
+        // ---- master data ----
+        {QStringLiteral("tabelas_inicio"), [](Percurso &p) {
+             tabelas(p);
+             p.fotografar(QStringLiteral("tabelas_inicio"));
+         }},
+        // An operator who may not manage users: no users card, its cell left empty.
+        {QStringLiteral("tabelas_inicio_sem_utilizadores"), [](Percurso &p) {
+             tabelas(p, 0, QStringLiteral("112239"));
+             p.fotografar(QStringLiteral("tabelas_inicio_sem_utilizadores"));
+         }},
+        {QStringLiteral("tabelas_artigos"), [](Percurso &p) {
+             tabelas(p, 1);
+             p.fotografar(QStringLiteral("tabelas_artigos"));
+         }},
+        {QStringLiteral("tabelas_familias"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE familias SET ativo = 0 WHERE id = 12"));
+             tabelas(p, 2);
+             p.fotografar(QStringLiteral("tabelas_familias"));
+         }},
+        {QStringLiteral("tabelas_comentarios_vazio"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("DELETE FROM comentarios"));
+             tabelas(p, 3);
+             p.fotografar(QStringLiteral("tabelas_comentarios_vazio"));
+         }},
+        {QStringLiteral("tabelas_clientes"), [](Percurso &p) {
+             tabelas(p, 4);
+             p.fotografar(QStringLiteral("tabelas_clientes"));
+         }},
+        {QStringLiteral("tabelas_fornecedores"), [](Percurso &p) {
+             tabelas(p, 5);
+             p.fotografar(QStringLiteral("tabelas_fornecedores"));
+         }},
+        {QStringLiteral("tabelas_grupos"), [](Percurso &p) {
+             tabelas(p, 6);
+             p.fotografar(QStringLiteral("tabelas_grupos"));
+         }},
+        {QStringLiteral("tabelas_utilizadores"), [](Percurso &p) {
+             tabelas(p, 7);
+             p.fotografar(QStringLiteral("tabelas_utilizadores"));
+         }},
+        {QStringLiteral("tabelas_editor_novo"), [](Percurso &p) { editorArtigo(p, 0, QStringLiteral("tabelas_editor_novo")); }},
+        // Portugal, 0 %: the exemption reason is asked for.
+        {QStringLiteral("tabelas_editor_isento"), [](Percurso &p) {
+             editorArtigo(p, 2, QStringLiteral("tabelas_editor_isento"), [](QDialog *d) {
+                 auto *iva = d->findChild<QComboBox *>(QStringLiteral("comboIva"));
+                 iva->setCurrentIndex(iva->findData(QStringLiteral("isento")));
+                 auto *motivo = d->findChild<QComboBox *>(QStringLiteral("comboMotivo"));
+                 motivo->setCurrentIndex(motivo->findData(QStringLiteral("M07")));
+             });
+         }},
+        {QStringLiteral("tabelas_editor_barcodes"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, preco_override, uid) "
+                                   "VALUES ('p1', '5601234567890', 1, NULL, 'e1'), ('p1', '5601234567906', 6, 65.5, 'e2')"));
+             QVERIFY(p.loja.t.exec("INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max) VALUES "
+                                   "(2, 'Acompanhamento', 0, 2)"));
+             QVERIFY(p.loja.t.exec("INSERT INTO opcoes_grupo_itens (grupo_id, nome) VALUES (2, 'Batata frita')"));
+             editorArtigo(p, 6, QStringLiteral("tabelas_editor_barcodes"), [](QDialog *d) {
+                 auto *area = d->findChild<QScrollArea *>();
+                 area->ensureWidgetVisible(d->findChild<QTableWidget *>(QStringLiteral("tabelaBarcodes")));
+             });
+         }},
+        {QStringLiteral("tabelas_etiquetas"), [](Percurso &p) {
+             tabelas(p, 8);
+             p.fotografar(QStringLiteral("tabelas_etiquetas"));
+         }},
 
         // ---- order ----
         {QStringLiteral("comanda_mesa"), [](Percurso &p) {

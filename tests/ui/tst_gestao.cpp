@@ -8,6 +8,7 @@
 #include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
 #include "ui/PaginaIndisponivel.h"
+#include "ui/tabelas/TabelasWidget.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/login/LoginWidget.h"
@@ -181,7 +182,7 @@ void TstGestao::alcancarPelaJanela()
     QCOMPARE(vista(*g), QString::number(GestaoWidget::PagDocumentos));
     g->findChild<QPushButton *>("btnTabelas")->click();
     QCOMPARE(pilha->currentIndex(), int(MainWindow::PaginaTabelas));
-    QVERIFY(qobject_cast<PaginaIndisponivel *>(pilha->currentWidget()));
+    QVERIFY(qobject_cast<TabelasWidget *>(pilha->currentWidget()));
     mesas->findChild<QPushButton *>("gestaoBotao")->click();
     // The page last shown stays across visits.
     QCOMPARE(vista(*g), QString::number(GestaoWidget::PagDocumentos));

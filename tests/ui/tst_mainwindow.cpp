@@ -8,13 +8,13 @@
 #include "sala/Artigo.h"
 #include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
-#include "ui/PaginaIndisponivel.h"
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/comanda/ComandaWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 #include "ui/pagamento/PagamentoWidget.h"
+#include "ui/tabelas/TabelasWidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -153,7 +153,7 @@ void TstMainWindow::pilhaDePaginas()
     QVERIFY(qobject_cast<PagamentoWidget *>(p->widget(3)));
     QCOMPARE(p->widget(4)->objectName(), QStringLiteral("gestaoPagina"));
     QVERIFY(qobject_cast<GestaoWidget *>(p->widget(4)));
-    auto *tabelas = qobject_cast<PaginaIndisponivel *>(p->widget(5));
+    auto *tabelas = qobject_cast<TabelasWidget *>(p->widget(5));
     QVERIFY(tabelas);
     QCOMPARE(tabelas->objectName(), QStringLiteral("tabelasPagina"));
     QCOMPARE(j.pagina(), 0);

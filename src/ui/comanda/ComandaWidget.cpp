@@ -25,6 +25,8 @@
 ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("comandaWidget"));
+    if (m_db)
+        connect(m_db, &DatabaseManager::catalogoAlterado, this, [this] { catalogoDesatualizado = true; });
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -203,7 +205,11 @@ bool ComandaWidget::carregarMesa(int mesa_id_, const QString &mesa_nome_, int op
     for (const ItemComanda &it : std::as_const(itens))
         quantidadesEnviadas[it.artigo_id] += it.quantidade;
 
-    recarregarArtigosERotas();
+    // The catalogue as last loaded unless it changed; the routes always afresh.
+    if (catalogoDesatualizado || !painelFamilias)
+        recarregarArtigosERotas();
+    else if (m_db)
+        rotasProducao = m_db->mapaProducao();
     nivelPaiId = -1;
     nivelPaiNome.clear();
     familiaAtualId = -1;

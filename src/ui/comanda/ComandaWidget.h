@@ -114,6 +114,9 @@ public:
     bool retalho = false;
     QList<int> indicesLinhas;
     QList<Artigo> artigosCache;
+    // The loaded articles and family page are kept between tables until a
+    // catalogue write (DatabaseManager::catalogoAlterado) makes them stale.
+    bool catalogoDesatualizado = true;
     QMap<int, RotaProducao> rotasProducao;
     TabelasWidget *ecraTabelas = nullptr;
 

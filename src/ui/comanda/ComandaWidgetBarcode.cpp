@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/tabelas/TabelasWidget.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QDialog>
@@ -29,6 +30,13 @@ void ComandaWidget::processarCodigoLido()
         return;
     }
 
+    // A terminal cannot create or link catalogue rows: the serving station would never see them.
+    if (m_db->modoTerminal()) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comanda.codigo_nao_encontrado_titulo")),
+                     I18n::t(QStringLiteral("tabelas.so_servidor")));
+        aplicarFoco();
+        return;
+    }
     QMessageBox caixa(QMessageBox::Question, I18n::t(QStringLiteral("comanda.codigo_nao_encontrado_titulo")),
                       I18n::t(QStringLiteral("comanda.codigo_nao_encontrado_msg"), {{QStringLiteral("codigo"), codigo}}),
                       QMessageBox::NoButton, this);
@@ -51,9 +59,18 @@ void ComandaWidget::processarCodigoLido()
             aplicarFoco();
             return;
         }
-        // pending: TabelasWidget::editarArtigo on a new ArtigoGestao coded proximoCodigoArtigo().
-        aplicarFoco();
-        return;
+        if (!ecraTabelas->verificarPermissao(QStringLiteral("misc_editar_artigos"))) {
+            aplicarFoco();
+            return;
+        }
+        ArtigoGestao novo;
+        novo.codigo = QString::number(m_db->proximoCodigoArtigo());
+        if (!ecraTabelas->editarArtigo(novo)) {
+            aplicarFoco();
+            return;
+        }
+        artigoId = novo.id;
+        recarregarCatalogo();
     } else if (caixa.clickedButton() == atribuir) {
         artigoId = dialogoEscolherArtigo(this, this);
         if (artigoId <= 0 || !dialogoQuantidadePreco(this, quantidade, temPreco, preco)) {

@@ -9,6 +9,7 @@
 #include "ui/comanda/ImagemCapa.h"
 #include "ui/comanda/PressaoLongaFiltro.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/tabelas/TabelasWidget.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -476,23 +477,28 @@ void ComandaWidget::ligarAcoesTile(QPushButton *botao, std::function<void()> aoT
 
 void ComandaWidget::editarFamiliaLongo(int id)
 {
-    Q_UNUSED(id)
-    // pending: TabelasWidget::editarFamiliaPorId(id), then recarregarCatalogo() when it saved.
-    I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), I18n::t(QStringLiteral("comanda.erro_tabelas_indisponivel")));
+    if (!ecraTabelas)
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                     I18n::t(QStringLiteral("comanda.erro_tabelas_indisponivel")));
+    else if (ecraTabelas->editarFamiliaPorId(id))
+        recarregarCatalogo();
     aplicarFoco();
 }
 
 void ComandaWidget::editarArtigoLongo(int id)
 {
-    Q_UNUSED(id)
-    // pending: TabelasWidget::editarArtigoPorId(id), then recarregarCatalogo() when it saved.
-    I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), I18n::t(QStringLiteral("comanda.erro_tabelas_indisponivel")));
+    if (!ecraTabelas)
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                     I18n::t(QStringLiteral("comanda.erro_tabelas_indisponivel")));
+    else if (ecraTabelas->editarArtigoPorId(id))
+        recarregarCatalogo();
     aplicarFoco();
 }
 
 // Active articles and production routes read again, family page rebuilt.
 void ComandaWidget::recarregarArtigosERotas()
 {
+    catalogoDesatualizado = false;
     if (m_db) {
         artigosCache = m_db->artigos(true);
         rotasProducao = m_db->mapaProducao();

@@ -1,0 +1,131 @@
+// The master-data screen on a shop of 20,000 articles in 400 families with
+// 20,000 barcodes, measured with and without 500,000 documents of history:
+// the screen shown (every list loaded), the articles page opened, one
+// keystroke in the article search,
+// and an article saved with 10 barcodes and 3 option groups (one commit).
+// Each figure is also given as a ratio to a floor measured in the same run
+// (reading one article by id, 100 times).
+#include "ApoioBench.h"
+
+#include "catalogo/ArtigoBarcodeEdicao.h"
+#include "catalogo/ArtigoGestao.h"
+#include "db/DatabaseManager.h"
+#include "db/TransacaoBd.h"
+#include "fiscal/AppFiscal.h"
+#include "ui/tabelas/TabelasWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+static double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+static bool catalogo(DatabaseManager &db)
+{
+    return execBench(db, QStringLiteral("BEGIN")) && execBench(db, QStringLiteral("DELETE FROM artigos"))
+        && execBench(db, QStringLiteral("DELETE FROM familias"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 400) "
+               "INSERT INTO familias (id, nome, cor_hex, ativo) SELECT i, 'Família ' || i, '#336699', 1 FROM n"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
+               "INSERT INTO artigos (id, codigo, designacao, preco1, familia, uid) "
+               "SELECT i, 'C' || i, 'Artigo de mercearia número ' || i, 1.5 + (i % 50) / 10.0, 1 + i % 400, "
+               "'uid-' || i FROM n"))
+        && execBench(db, QStringLiteral("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, uid) "
+                                        "SELECT uid, printf('560%010d', id), 1, 'b-' || id FROM artigos"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3) "
+               "INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max, uid) "
+               "SELECT i, 'Grupo ' || i, 0, 2, 'g-' || i FROM n"))
+        && execBench(db, QStringLiteral("INSERT INTO opcoes_grupo_itens (grupo_id, nome, ordem) "
+                                        "SELECT id, 'Opção', 0 FROM grupos_opcoes"))
+        && execBench(db, QStringLiteral("COMMIT"));
+}
+
+static bool historico(DatabaseManager &db)
+{
+    return execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 500000) "
+               "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, tot_valor, "
+               "contribuinte) SELECT 1, 1, i, date('2020-01-01', '+' || (i / 300) || ' days'), '12:00:00', "
+               "'H', 'FS', 5.0, '999999990' FROM n"))
+        && execBench(db, QStringLiteral("COMMIT")) && execBench(db, QStringLiteral("ANALYZE"));
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    silenciarBench();
+    LojaBench loja;
+    if (!loja.ok)
+        return 1;
+    DatabaseManager &db = loja.db;
+    AppFiscal::carregar(&db);
+    if (!catalogo(db) || !execBench(db, QStringLiteral("ANALYZE")))
+        return 1;
+
+    QElapsedTimer t;
+    int gravados = 0;
+    for (int fase = 0; fase < 2; ++fase) {
+        if (fase == 1 && !historico(db))
+            return 1;
+        std::printf("%s\n", fase == 0 ? "-- sem histórico" : "-- com 500.000 documentos");
+        const double piso = mediaMsBench(5, [&] {
+            for (int i = 1; i <= 100; ++i) {
+                ArtigoGestao a;
+                db.gestaoArtigo(i * 150, a);
+            }
+        });
+        std::printf("piso (100 leituras de um artigo por id): %.3f ms\n", piso);
+        const auto figura = [piso](const char *nome, double v, double meta) {
+            std::printf("%-46s %8.1f ms  (%.0f× o piso; meta ≤ %.0f ms)\n", nome, v, v / piso, meta);
+        };
+
+        TabelasWidget tw(&db);
+        tw.definirOperador(1);
+        tw.resize(1366, 700);
+        t.start();
+        tw.show();
+        QCoreApplication::processEvents();
+        figura("ecrã mostrado (todas as listas)", ms(t), 200);
+
+        t.restart();
+        tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+        QCoreApplication::processEvents();
+        figura("página de artigos aberta (20.000 linhas)", ms(t), 200);
+
+        auto *pesquisa = tw.findChild<QLineEdit *>(QStringLiteral("pesquisaArtigos"));
+        const TemposBench tecla = temposBench(20, [&] {
+            static int k = 0;
+            pesquisa->setText(QStringLiteral("número 1%1").arg(k++ % 10));
+        });
+        figura("uma tecla na pesquisa de artigos (mediana)", tecla.mediana, 50);
+        tw.hide();
+
+        QList<ArtigoBarcodeEdicao> codigos;
+        const TemposBench gravar = temposBench(20, [&] {
+            ++gravados;
+            codigos.clear();
+            for (int b = 0; b < 10; ++b)
+                codigos.append({0, QStringLiteral("N%1-%2").arg(gravados).arg(b), 1, false, 0, false, false});
+            ArtigoGestao a;
+            a.designacao = QStringLiteral("Novo %1").arg(gravados);
+            a.preco1 = 2;
+            TransacaoBd tr(db.ligacao());
+            QString erro;
+            int id = 0;
+            if (!db.gestaoSalvarArtigo(a, erro, &id, 1) || !gravarBarcodesArtigo(db, id, codigos).isEmpty()
+                || !db.artigoGruposDefinir(id, {1, 2, 3}, erro) || !tr.confirmar())
+                std::printf("falhou: %s\n", qPrintable(erro));
+        });
+        figura("artigo com 10 códigos e 3 grupos (mediana)", gravar.mediana, 20);
+        std::printf("%-46s %8.1f ms\n", "  (p95)", gravar.p95);
+    }
+    return 0;
+}

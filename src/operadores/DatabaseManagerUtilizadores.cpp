@@ -1,0 +1,376 @@
+#include "db/DatabaseManager.h"
+
+#include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
+#include "i18n/I18n.h"
+#include "operadores/LimitadorTentativas.h"
+#include "operadores/RegrasPin.h"
+#include "operadores/UtilizadorGestao.h"
+#include "sala/DbSala.h"
+#include "sync/DbUid.h"
+
+#include <QChar>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kEntidade = QStringLiteral("utilizador");
+
+QVariant textoOuNulo(const QString &t)
+{
+    return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+}
+
+bool soDigitos(const QString &pin)
+{
+    for (uint c : pin.toUcs4())
+        if (!QChar::isDigit(char32_t(c)))
+            return false;
+    return true;
+}
+
+// The stored row of an existing user, as the save compares it.
+struct Guardado {
+    bool existe = false;
+    QString nome, email, pin, idioma, papel, zonas;
+    bool ativo = false, usaPos = false, gestor = false, super = false;
+};
+
+Guardado lerGuardado(const QSqlDatabase &db, int id)
+{
+    Guardado g;
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT nome, COALESCE(email,''), COALESCE(pin_code,''), COALESCE(idioma,''), "
+                                  "COALESCE(papel,''), COALESCE(zonas_acesso,''), ativo, usa_pos, gestor_pos, "
+                                  "super_user FROM utilizadores WHERE id = ?")))
+        return g;
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return g;
+    g.existe = true;
+    g.nome = q.value(0).toString();
+    g.email = q.value(1).toString();
+    g.pin = q.value(2).toString();
+    g.idioma = q.value(3).toString();
+    g.papel = q.value(4).toString();
+    g.zonas = q.value(5).toString();
+    g.ativo = q.value(6).toInt() == 1;
+    g.usaPos = q.value(7).toInt() == 1;
+    g.gestor = q.value(8).toInt() == 1;
+    g.super = q.value(9).toInt() == 1;
+    return g;
+}
+
+} // namespace
+
+QList<UtilizadorGestao> DatabaseManager::listarUtilizadores()
+{
+    QList<UtilizadorGestao> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, QStringLiteral(
+            "SELECT id, nome, email, idioma, ativo, usa_pos, gestor_pos, super_user, papel, zonas_acesso, "
+            "CASE WHEN COALESCE(pin_code, '') <> '' THEN 1 ELSE 0 END FROM utilizadores ORDER BY nome")))
+        return r;
+    while (q.next()) {
+        UtilizadorGestao u;
+        u.id = q.value(0).toInt();
+        u.nome = q.value(1).toString();
+        u.email = q.value(2).toString();
+        u.idioma = q.value(3).toString();
+        u.ativo = q.value(4).toInt() != 0;
+        u.usa_pos = q.value(5).toInt() != 0;
+        u.gestor_pos = q.value(6).toInt() != 0;
+        u.super_user = q.value(7).toInt() != 0;
+        u.papel = q.value(8).toString();
+        u.zonas_acesso = db_zonasDeTexto(q.value(9).toString());
+        u.zonas_definidas = true;
+        u.tem_pin = q.value(10).toInt() != 0;
+        r.append(u);
+    }
+    return r;
+}
+
+bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro)
+{
+    const auto recusar = [&erro](const QString &chave) {
+        erro = I18n::t(chave);
+        return false;
+    };
+    if (modoTerminal())
+        return recusar(QStringLiteral("tabelas.so_servidor"));
+    if (!operadorPodeGerirUtilizadores(editorId))
+        return recusar(QStringLiteral("perm.negado_msg"));
+    const bool novo = u.id < 1;
+    const Guardado antes = novo ? Guardado() : lerGuardado(m_db, u.id);
+    const bool editorSuper = operadorEhSuperUser(editorId);
+    if (!editorSuper && (u.super_user || antes.super))
+        return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+
+    const QString nome = u.nome.trimmed();
+    if (nome.isEmpty())
+        return recusar(QStringLiteral("erro.nome_obrigatorio"));
+    const QString pin = u.pin_code.trimmed();
+    if (!pin.isEmpty()) {
+        if (!soDigitos(pin))
+            return recusar(QStringLiteral("erro.pin_numerico"));
+        // Each "in use" answer tells the editor another user's PIN: limited per editor.
+        if (!m_limitadorPinUtilizadores)
+            m_limitadorPinUtilizadores = std::make_unique<LimitadorTentativas>();
+        const QString chave = QString::number(editorId);
+        const qint64 espera = m_limitadorPinUtilizadores->esperaMs(chave);
+        if (espera > 0) {
+            erro = I18n::t(QStringLiteral("login.aguardar"), {{QStringLiteral("segundos"), (espera + 999) / 1000}});
+            return false;
+        }
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"))) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        q.addBindValue(RegrasPin::formaGuardada(pin));
+        q.addBindValue(novo ? 0 : u.id);
+        if (!q.exec()) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        if (q.next()) {
+            m_limitadorPinUtilizadores->registarFalha(chave);
+            auditoriaGravarQml(QStringLiteral("utilizador_pin_em_uso"), editorId, kEntidade, novo ? 0 : u.id,
+                               QString(), QString(), QStringLiteral("PIN já usado por outro utilizador"));
+            return recusar(QStringLiteral("erro.pin_em_uso"));
+        }
+    }
+    const QString email = u.email.trimmed();
+    static const QRegularExpression reEmail(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!email.isEmpty() && !reEmail.match(email).hasMatch())
+        return recusar(QStringLiteral("erro.email_invalido"));
+    const QString idioma = u.idioma.trimmed();
+    const QString papel = u.papel.trimmed();
+
+    const bool pinAlterado = !pin.isEmpty() && !(antes.existe && RegrasPin::confere(antes.pin, pin));
+    const QString pinGravar = pinAlterado ? RegrasPin::formaGuardada(pin) : antes.pin;
+    if (pinGravar.isEmpty())
+        return recusar(QStringLiteral("erro.pin_obrigatorio"));
+    if (pinAlterado && segurancaReforcada() && pin.toUcs4().size() != RegrasPin::kTamanhoPin)
+        return recusar(QStringLiteral("erro.pin_tamanho"));
+
+    // A role granting a group the editor lacks would hand out more than he holds
+    // (no rule, or an empty role, grants).
+    if (!editorSuper && (novo || papel != antes.papel)) {
+        QSqlQuery q(m_db);
+        bool ok = q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM papel_permissoes e WHERE e.permitido = 0 "
+            "AND e.papel = (SELECT COALESCE(papel, '') FROM utilizadores WHERE id = ?) "
+            "AND NOT EXISTS (SELECT 1 FROM papel_permissoes t WHERE t.papel = ? AND t.grupo = e.grupo "
+            "AND t.permitido = 0)"));
+        if (ok) {
+            q.addBindValue(editorId);
+            q.addBindValue(papel);
+            ok = q.exec() && q.next();
+        }
+        if (!ok) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        if (q.value(0).toInt() > 0)
+            return recusar(QStringLiteral("erro.papel_nao_permitido"));
+    }
+
+    TransacaoBd t(m_db);
+    if (!t.aberta()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    const auto falharSql = [&](const QSqlQuery &q) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    };
+    int id = u.id;
+    QSqlQuery q(m_db);
+    if (novo) {
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
+                "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)")))
+            return falharSql(q);
+    } else if (!q.prepare(QStringLiteral(
+                   "UPDATE utilizadores SET nome=?, email=?, pin_code=?, idioma=?, ativo=?, usa_pos=?, gestor_pos=?, "
+                   "super_user=?, papel=?, sync_pendente=1 WHERE id=?"))) {
+        return falharSql(q);
+    }
+    q.addBindValue(nome);
+    q.addBindValue(textoOuNulo(email));
+    q.addBindValue(pinGravar);
+    q.addBindValue(textoOuNulo(idioma));
+    q.addBindValue(u.ativo ? 1 : 0);
+    q.addBindValue(u.usa_pos ? 1 : 0);
+    q.addBindValue(u.gestor_pos ? 1 : 0);
+    q.addBindValue(u.super_user ? 1 : 0);
+    q.addBindValue(textoOuNulo(papel));
+    if (novo) {
+        q.addBindValue(db_novoUid());
+        q.addBindValue(pinAlterado ? 1 : 0);
+    } else {
+        q.addBindValue(id);
+    }
+    if (!q.exec())
+        return falharSql(q);
+    if (novo)
+        id = q.lastInsertId().toInt();
+    else if (pinAlterado) {
+        QSqlQuery p(m_db);
+        if (!p.prepare(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?")))
+            return falharSql(p);
+        p.addBindValue(1);
+        p.addBindValue(id);
+        if (!p.exec())
+            return falharSql(p);
+    }
+    const QString zonas = db_zonasParaTexto(u.zonas_acesso);
+    if (u.zonas_definidas) {
+        QSqlQuery z(m_db);
+        bool ok = z.prepare(QStringLiteral("UPDATE utilizadores SET zonas_acesso = ? WHERE id = ?"));
+        if (ok) {
+            z.addBindValue(zonas);
+            z.addBindValue(id);
+            ok = z.exec();
+        }
+        if (!ok)
+            qWarning().noquote() << "DB: gravar zonas_acesso falhou —" << textoErroSql(z);
+    }
+    if (!t.confirmar()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+
+    if (novo) {
+        auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), nome, QString());
+    } else {
+        // Names of the changed fields only; never a PIN.
+        QStringList campos;
+        const auto marcar = [&campos](bool mudou, const char *campo) {
+            if (mudou)
+                campos << QString::fromLatin1(campo);
+        };
+        marcar(nome != antes.nome, "nome");
+        marcar(email != antes.email, "email");
+        marcar(pinAlterado, "pin");
+        marcar(idioma != antes.idioma, "idioma");
+        marcar(u.ativo != antes.ativo, "ativo");
+        marcar(u.usa_pos != antes.usaPos, "usa_pos");
+        marcar(u.gestor_pos != antes.gestor, "gestor_pos");
+        marcar(u.super_user != antes.super, "super_user");
+        marcar(papel != antes.papel, "papel");
+        marcar(u.zonas_definidas && zonas != antes.zonas, "zonas_acesso");
+        if (!campos.isEmpty())
+            auditoriaGravarQml(QStringLiteral("utilizador_alterado"), editorId, kEntidade, id, QString(), QString(),
+                               campos.join(QLatin1Char(',')));
+    }
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &erro)
+{
+    const auto recusar = [&erro](const QString &chave) {
+        erro = I18n::t(chave);
+        return false;
+    };
+    if (modoTerminal())
+        return recusar(QStringLiteral("tabelas.so_servidor"));
+    if (!operadorPodeGerirUtilizadores(editorId))
+        return recusar(QStringLiteral("perm.negado_msg"));
+    // Still logged in, he would keep every right of a user that no longer exists.
+    if (id == editorId)
+        return recusar(QStringLiteral("erro.utilizador_proprio"));
+    const Guardado alvo = lerGuardado(m_db, id);
+    if (alvo.super && !operadorEhSuperUser(editorId))
+        return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    {
+        QSqlQuery q(m_db);
+        bool ok = q.prepare(
+            QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ?"));
+        if (ok) {
+            q.addBindValue(id);
+            ok = q.exec();
+        }
+        if (!ok) {
+            erro = textoErroSql(q);
+            definirUltimoErro(erro);
+            return false;
+        }
+        if (q.next())
+            return recusar(QStringLiteral("erro.operador_caixa_aberta"));
+    }
+    QSqlQuery q(m_db);
+    bool ok = q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
+    if (ok) {
+        q.addBindValue(id);
+        ok = q.exec();
+    }
+    if (!ok) {
+        erro = textoErroSql(q);
+        definirUltimoErro(erro);
+        return false;
+    }
+    if (alvo.existe)
+        auditoriaGravarQml(QStringLiteral("utilizador_eliminado"), editorId, kEntidade, id, alvo.nome, QString(),
+                           QString());
+    return true;
+}
+
+QVariantList DatabaseManager::listarUtilizadoresQml()
+{
+    QVariantList r;
+    const QString pontos(4, QChar(0x2022));
+    for (const UtilizadorGestao &u : listarUtilizadores())
+        r.append(QVariantMap{{QStringLiteral("id"), u.id},
+                             {QStringLiteral("nome"), u.nome},
+                             {QStringLiteral("email"), u.email},
+                             {QStringLiteral("pin_code"), u.tem_pin ? pontos : QString()},
+                             {QStringLiteral("idioma"), u.idioma},
+                             {QStringLiteral("ativo"), u.ativo},
+                             {QStringLiteral("usa_pos"), u.usa_pos},
+                             {QStringLiteral("gestor_pos"), u.gestor_pos},
+                             {QStringLiteral("super_user"), u.super_user},
+                             {QStringLiteral("papel"), u.papel},
+                             {QStringLiteral("zonas_acesso"), db_zonasParaTexto(u.zonas_acesso)}});
+    return r;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                       const QString &pinCode, const QString &idioma, bool ativo,
+                                                       bool usaPos, bool gestorPos, bool superUser,
+                                                       const QString &papel, const QVariant &zonasAcesso, int editorId)
+{
+    UtilizadorGestao u;
+    u.id = id;
+    u.nome = nome;
+    u.email = email;
+    u.pin_code = pinCode;
+    u.idioma = idioma;
+    u.ativo = ativo;
+    u.usa_pos = usaPos;
+    u.gestor_pos = gestorPos;
+    u.super_user = superUser;
+    u.papel = papel;
+    if (zonasAcesso.isValid() && !zonasAcesso.isNull()) {
+        u.zonas_acesso = db_zonasDeTexto(zonasAcesso.toString());
+        u.zonas_definidas = true;
+    }
+    QString erro;
+    const bool ok = gestaoSalvarUtilizador(u, editorId, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+QVariantMap DatabaseManager::gestaoEliminarUtilizadorQml(int id, int editorId)
+{
+    QString erro;
+    const bool ok = gestaoEliminarUtilizador(id, editorId, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "catalogo/ArtigoGestao.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+class ComprasStockWidget;
+class DatabaseManager;
+class EtiquetasWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QStackedWidget;
+class QTableWidget;
+class QDialog;
+class WebSyncClient;
+struct ArtigoBarcodeEdicao;
+struct UtilizadorGestao;
+
+// The master-data screen: a home page of eight cards (articles, families,
+// comments, customers, suppliers, option groups, users, shelf labels), each
+// opening its section page. Page k + 1 belongs to card k.
+class TabelasWidget : public QWidget {
+    Q_OBJECT
+public:
+    enum Pagina {
+        PaginaInicio = 0,
+        PaginaArtigos,
+        PaginaFamilias,
+        PaginaComentarios,
+        PaginaClientes,
+        PaginaFornecedores,
+        PaginaGrupos,
+        PaginaUtilizadores,
+        PaginaEtiquetas
+    };
+
+    explicit TabelasWidget(DatabaseManager *db, QWidget *parent = nullptr);
+
+    void definirWebSync(WebSyncClient *w) { webSync = w; }
+    // The operator's gates: the users card and the nine catalogue edit buttons.
+    void definirOperador(int id);
+    int operador() const { return operadorId; }
+    // Switches page (an index out of range keeps the current one) and
+    // refreshes an embedded screen that is current.
+    void mostrarPagina(int indice);
+    int paginaAtual() const;
+    // Texts again in the current language, the gates and the lists.
+    void retraduzir();
+
+    // The long-press editors of the order screen; true when something was saved.
+    bool editarArtigoPorId(int id);
+    bool editarFamiliaPorId(int id);
+    // The article editor on a, saved when it returns true (a.id then holds the id).
+    bool editarArtigo(ArtigoGestao &a);
+    // Warns and returns false unless the operator holds the group.
+    bool verificarPermissao(const QString &grupo);
+
+public slots:
+    void atualizarTudo();
+
+signals:
+    void voltar();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void construirUi();
+    QWidget *construirPaginaArtigos();
+    QWidget *construirPaginaFamilias();
+    QWidget *construirPaginaComentarios();
+    QWidget *construirPaginaClientes();
+    QWidget *construirPaginaGruposOpcoes();
+    QWidget *construirPaginaUtilizadores();
+    void definirCabecalhosClientes();
+    void definirCabecalhosUtilizadores();
+    // Placeholders, button texts and headers of the list pages.
+    void retraduzirPaginas();
+
+    void atualizarArtigos();
+    void atualizarFamilias();
+    void atualizarComentarios();
+    void atualizarClientes();
+    void atualizarGruposOpcoes();
+    void atualizarUtilizadores();
+    void filtrarArtigos();
+    void preencherTabelaArtigos(const QList<ArtigoGestao> &lista);
+
+    // Article list actions (TabelasWidgetArtigos.cpp).
+    void novoArtigo();
+    void editarArtigoSelecionado();
+    void eliminarArtigo();
+
+    // Family, comment, option-group, customer and user actions (TabelasWidgetEditores.cpp).
+    void novaFamilia();
+    void editarFamiliaSelecionada();
+    void eliminarFamilia();
+    void novoComentario();
+    void editarComentarioSelecionado();
+    void eliminarComentario();
+    void novoGrupoOpcoes();
+    void editarGrupoOpcoesSelecionado();
+    void eliminarGrupoOpcoes();
+    void novoCliente();
+    void editarClienteSelecionado();
+    void abrirContaCorrente();
+    bool editarUtilizador(UtilizadorGestao &u);
+    // The article editor's checks before a save (false: the dialog stays
+    // open), its barcode buttons (true when the list changed; posicao -1
+    // without a selected row) and its picture button.
+    bool validarGravacaoArtigo(QDialog *dlg, const ArtigoGestao &a);
+    bool adicionarBarcode(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista);
+    bool editarBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
+    bool removerBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
+    void escolherImagemArtigo(QDialog *dlg, QString &imagem, QLabel *preview, QPushButton *botao);
+    void novoUtilizador();
+    void editarUtilizadorSelecionado();
+    void eliminarUtilizador();
+    // An editor this build does not have yet.
+    void avisarIndisponivel();
+
+    DatabaseManager *db = nullptr;
+    WebSyncClient *webSync = nullptr;
+    QStackedWidget *paginas = nullptr;
+    QPushButton *cartaoUtilizadores = nullptr;
+    QList<QPair<QLabel *, QString>> textosTraduziveis;
+    QList<QPushButton *> botoesVoltar;
+    int operadorId = 0;
+    QPushButton *botaoVoltar = nullptr;
+    QLabel *tituloEcra = nullptr;
+    QPushButton *botaoAtualizar = nullptr;
+
+    QTableWidget *tabelaArtigos = nullptr;
+    QPushButton *botaoNovoArtigo = nullptr;
+    QPushButton *botaoEditarArtigo = nullptr;
+    QPushButton *botaoEliminarArtigo = nullptr;
+    QLineEdit *pesquisaArtigos = nullptr;
+    QComboBox *filtroFamilia = nullptr;
+    QList<ArtigoGestao> artigos;
+    bool artigosPorDesenhar = false; // loaded while the page was not current
+
+    QTableWidget *tabelaFamilias = nullptr;
+    QPushButton *botaoNovaFamilia = nullptr;
+    QPushButton *botaoEditarFamilia = nullptr;
+    QPushButton *botaoEliminarFamilia = nullptr;
+
+    QTableWidget *tabelaComentarios = nullptr;
+    QPushButton *botaoNovoComentario = nullptr;
+    QPushButton *botaoEditarComentario = nullptr;
+    QPushButton *botaoEliminarComentario = nullptr;
+
+    QTableWidget *tabelaGrupos = nullptr;
+    QPushButton *botaoNovoGrupo = nullptr;
+    QPushButton *botaoEditarGrupo = nullptr;
+    QPushButton *botaoEliminarGrupo = nullptr;
+
+    QWidget *paginaUtilizadores = nullptr;
+    EtiquetasWidget *etiquetas = nullptr;
+    ComprasStockWidget *fornecedores = nullptr;
+
+    QTableWidget *tabelaClientes = nullptr;
+    QLineEdit *pesquisaClientes = nullptr;
+    QPushButton *botaoNovoCliente = nullptr;
+    QPushButton *botaoEditarCliente = nullptr;
+    QPushButton *botaoContaCorrente = nullptr;
+
+    QLabel *rotuloInfoUtilizadores = nullptr;
+    QTableWidget *tabelaUtilizadores = nullptr;
+    QPushButton *botaoNovoUtilizador = nullptr;
+    QPushButton *botaoEditarUtilizador = nullptr;
+    QPushButton *botaoEliminarUtilizador = nullptr;
+};
