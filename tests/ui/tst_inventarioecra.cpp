@@ -38,8 +38,8 @@ private slots:
     void cleanup();
 
     void novoPreseleciona();
-    void novoJaAbertoOuRecusado_data();
-    void novoJaAbertoOuRecusado();
+    void novoCasos_data();
+    void novoCasos();
     void contar_data();
     void contar();
     void desvios();
@@ -170,15 +170,18 @@ void TstInventarioEcra::novoPreseleciona()
     QCOMPARE(fixture::contar(*m_bd, "inventarios"), 0);
 }
 
-void TstInventarioEcra::novoJaAbertoOuRecusado_data()
+void TstInventarioEcra::novoCasos_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::newRow("já aberto") << "aberto";
     QTest::newRow("terminal") << "terminal";
+    QTest::newRow("nenhum armazém ativo") << "inativos";
+    QTest::newRow("só armazéns de outra loja") << "outra loja";
 }
 
-// An open count is continued after the notice; a terminal refuses and opens nothing.
-void TstInventarioEcra::novoJaAbertoOuRecusado()
+// An open count is continued after the notice; a terminal refuses and opens
+// nothing; with no warehouse of this shop to offer, starting does nothing.
+void TstInventarioEcra::novoCasos()
 {
     QFETCH(QString, caso);
     std::unique_ptr<ParRede> par;
@@ -190,28 +193,44 @@ void TstInventarioEcra::novoJaAbertoOuRecusado()
         QVERIFY(par->valido());
         doTerminal = std::make_unique<ComprasStockWidget>(&par->terminal.db());
         ecra = doTerminal.get();
-    } else {
+    } else if (caso == "aberto") {
         existente = novaContagem();
+    } else if (caso == "inativos") {
+        QVERIFY(m_bd->exec("UPDATE armazens SET ativo = 0"));
+    } else {
+        QVERIFY(m_bd->db().configSet("armazens_rede_json",
+                                     R"([{"id": 7, "nome": "Loja Norte", "principal": 1, "desta_loja": 0, "loja_nome": "Porto"}])"));
+        QCOMPARE(m_bd->db().stockArmazensQml(true).size(), 1);
     }
     CaixasVistas caixas;
     QuandoModal<QMessageBox> r(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
-    QuandoModal<QDialog> novo(QStringLiteral("novoInventario"), [](QDialog *d) { d->findChild<QPushButton *>("primario")->click(); });
+    int oferecidos = -1;
+    QuandoModal<QDialog> novo(QStringLiteral("novoInventario"), [&](QDialog *d) {
+        oferecidos = d->findChild<QComboBox *>("armazemInventario")->count();
+        d->findChild<QPushButton *>("primario")->click();
+    });
     qlonglong aberta = 0;
     QuandoModal<QDialog> pagina(QStringLiteral("paginaInventario"), [&](QDialog *d) {
         aberta = d->windowTitle().isEmpty() ? -1 : 1;
         d->reject();
     });
     ecra->novoInventario();
+    QCOMPARE(novo.vistos, 1);
     if (caso == "aberto") {
         QCOMPARE(caixas.textos, QStringList{t("cs.inv_ja_aberto")});
         QCOMPARE(aberta, 1);
         QCOMPARE(fixture::contar(*m_bd, "inventarios"), 1);
         QVERIFY(existente);
-    } else {
+    } else if (caso == "terminal") {
         QCOMPARE(caixas.textos, QStringList{t("stock.erro_terminal")});
         QCOMPARE(pagina.vistos, 0);
         QCOMPARE(fixture::contar(par->terminal, "inventarios"), 0);
         QCOMPARE(par->servidor.correr([](BdTeste &b) { return fixture::contar(b, "inventarios"); }), 0);
+    } else {
+        QCOMPARE(oferecidos, 0);
+        QCOMPARE(caixas.textos, QStringList{});
+        QCOMPARE(pagina.vistos, 0);
+        QCOMPARE(fixture::contar(*m_bd, "inventarios"), 0);
     }
 }
 

@@ -48,6 +48,8 @@ private slots:
     void semDividaOuLeituraFalhada();
     void terminalRecusa();
     void historico();
+    void historicoLimites_data();
+    void historicoLimites();
     void caminho();
 
 private:
@@ -491,6 +493,71 @@ void TstLiquidacoesEcra::historico()
     });
     m_ecra->historicoLiquidacoes();
     QVERIFY(correu);
+}
+
+void TstLiquidacoesEcra::historicoLimites_data()
+{
+    QTest::addColumn<int>("notas");      // notes NL 1/1 … NL 1/notas, all dated today
+    QTest::addColumn<bool>("primeiraVelha"); // NL 1/1 dated 366 days ago
+    QTest::addColumn<int>("linhas");
+    QTest::addColumn<QString>("ultima"); // the last row's reference
+    QTest::newRow("nenhuma") << 0 << false << 0 << "";
+    QTest::newRow("302 no ano: as 300 mais novas") << 302 << false << 300 << "NL 1/3";
+    QTest::newRow("301 com uma de há 366 dias") << 301 << true << 300 << "NL 1/2";
+}
+
+// At most the newest 300 notes of the last year; the last row still opens its
+// own note; an empty history keeps its hint and back button.
+void TstLiquidacoesEcra::historicoLimites()
+{
+    QFETCH(int, notas);
+    QFETCH(bool, primeiraVelha);
+    QFETCH(int, linhas);
+    QFETCH(QString, ultima);
+    if (notas > 0) {
+        QVERIFY(m_bd->exec(QStringLiteral(
+                               "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i < %1) "
+                               "INSERT INTO liquidacoes (uid, posto, numero, data, hora, fornecedor_uid, fornecedor_nome, "
+                               "total, meio) SELECT 'liq-' || i, 1, i, date('now','localtime'), '10:00:00', '%2', "
+                               "'Bebidas', i, 'transferencia' FROM s")
+                               .arg(notas)
+                               .arg(m_forn)));
+    }
+    if (primeiraVelha)
+        QVERIFY(m_bd->exec("UPDATE liquidacoes SET data = date('now','localtime','-366 days') WHERE numero = 1"));
+    // read inside, compared after: a failed check must not leave the dialog open
+    int vistas = -1;
+    bool dica = false, voltar = false;
+    QString primeira, ultimaVista, titulo, nota;
+    QuandoModal<QDialog> q(QStringLiteral("historicoLiquidacoes"), [&](QDialog *d) {
+        auto *tb = d->findChild<QTableWidget *>("tabelaLiquidacoes");
+        vistas = tb->rowCount();
+        voltar = botao(d, t("gestao.voltar"))->isVisible();
+        for (QLabel *l : d->findChildren<QLabel *>())
+            dica = dica || (l->text() == t("cs.liq_hist_dica") && l->isVisible());
+        if (vistas > 0) {
+            primeira = tb->item(0, 0)->text();
+            ultimaVista = tb->item(vistas - 1, 0)->text();
+            QuandoModal<QMessageBox> caixa([&](QMessageBox *m) {
+                titulo = m->windowTitle();
+                nota = m->text();
+                botaoComTexto(t("gestao.voltar"))(m)->click();
+            });
+            emit tb->cellDoubleClicked(vistas - 1, 1);
+        }
+        d->accept();
+    });
+    m_ecra->historicoLiquidacoes();
+    QCOMPARE(q.vistos, 1);
+    QCOMPARE(vistas, linhas);
+    QVERIFY(dica);
+    QVERIFY(voltar);
+    if (linhas > 0) {
+        QCOMPARE(primeira, QStringLiteral("NL 1/%1").arg(notas));
+        QCOMPARE(ultimaVista, ultima);
+        QCOMPARE(titulo, ultima);
+        QVERIFY2(nota.contains(ultima), qPrintable(nota));
+    }
 }
 
 // Management → stock → supplier accounts → double-click → settlement; the page
