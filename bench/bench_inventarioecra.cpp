@@ -5,6 +5,7 @@
 // page, and opening the settlement dialog with 500 open purchases.
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
+#include "ui/stock/ComprasStockAjudas.h"
 #include "ui/stock/ComprasStockWidget.h"
 #include "ui/stock/ModeloLinhasInventario.h"
 
@@ -80,8 +81,12 @@ void responderTeclado()
     }, "NumericKeypadDialog");
 }
 
+constexpr int kContagens = 20; // counts timed on each page, after one warm-up count
+
 struct Pagina {
-    double abrir = 0, contar = 0, rolar = 0;
+    double abrir = 0, rolar = 0;
+    double primeira = 0;         // the warm-up count
+    TemposBench contar, teclado; // one more count; the keypad alone (floor)
     int paginas = 0;
 };
 
@@ -102,19 +107,25 @@ Pagina medirPagina(ComprasStockWidget &ecra, qlonglong id, int proximo)
     r.abrir = soma / 5;
     quandoAberto(QStringLiteral("paginaInventario"), [&](QWidget *d) {
         auto *codigo = d->findChild<QLineEdit *>(QStringLiteral("codigoInventario"));
-        double total = 0;
-        for (int i = 0; i < 20; ++i) {
-            codigo->setText(QStringLiteral("A%1").arg(proximo + i));
+        int seguinte = proximo;
+        auto contarUm = [&]() {
+            codigo->setText(QStringLiteral("A%1").arg(seguinte++));
             responderTeclado();
-            QElapsedTimer k;
-            k.start();
             emit codigo->returnPressed();
-            total += k.nsecsElapsed() / 1e6;
-        }
-        r.contar = total / 20;
+        };
+        // the page's first count carries its first keypad (built once per page)
+        QElapsedTimer k;
+        k.start();
+        contarUm();
+        r.primeira = k.nsecsElapsed() / 1e6;
+        r.contar = temposBench(kContagens, contarUm);
+        // the floor: the same keypad opened and answered on the page, nothing counted
+        r.teclado = temposBench(kContagens, [&]() {
+            responderTeclado();
+            pedirQuantidade(d, QStringLiteral("Artigo"), true);
+        });
         auto *tabela = d->findChild<QTableView *>(QStringLiteral("linhasInventario"));
         auto *modelo = static_cast<ModeloLinhasInventario *>(tabela->model());
-        QElapsedTimer k;
         k.start();
         while (modelo->canFetchMore(QModelIndex())) {
             tabela->scrollToBottom();
@@ -230,12 +241,21 @@ int main(int argc, char **argv)
     const Pagina p20k = medirPagina(ecra, grande, 19951);
     std::printf("count page opened: %.2f ms at 10 lines, %.2f ms at 20,000 (ratio %.2f; goal <= 150 ms)\n", p10.abrir,
                 p20k.abrir, p20k.abrir / p10.abrir);
-    std::printf("counting one more article (keypad answered at once): %.2f ms at 10 lines, %.2f ms at 20,000 "
-                "(ratio %.2f; goal <= 30 ms, flat)\n",
-                p10.contar, p20k.contar, p20k.contar / p10.contar);
+    std::printf("counting one more article (code, keypad answered at once, row update), median of %d after one "
+                "warm-up count:\n"
+                "  %.2f ms at 10 lines (p95 %.2f), %.2f ms at 20,000 (p95 %.2f): ratio %.2f (goal <= 30 ms, flat)\n"
+                "  floor, the keypad alone on the page: %.2f ms at 10 lines, %.2f ms at 20,000; count/keypad %.2f "
+                "and %.2f\n"
+                "  the warm-up count (the page's first keypad, once per page opened): %.2f ms at 10 lines (%.1f x the "
+                "median), %.2f ms at 20,000\n",
+                kContagens, p10.contar.mediana, p10.contar.p95, p20k.contar.mediana, p20k.contar.p95,
+                p20k.contar.mediana / p10.contar.mediana, p10.teclado.mediana, p20k.teclado.mediana,
+                p10.contar.mediana / p10.teclado.mediana, p20k.contar.mediana / p20k.teclado.mediana, p10.primeira,
+                p10.primeira / p10.contar.mediana, p20k.primeira);
+    const int linhas20k = 19950 + 1 + kContagens;
     std::printf("scrolling to the end of 20,000 lines: %.1f ms, %d pages of %d read (%d needed)\n", p20k.rolar,
-                p20k.paginas, ModeloLinhasInventario::kPagina, (19970 + ModeloLinhasInventario::kPagina - 1) /
-                    ModeloLinhasInventario::kPagina);
+                p20k.paginas, ModeloLinhasInventario::kPagina,
+                (linhas20k + ModeloLinhasInventario::kPagina - 1) / ModeloLinhasInventario::kPagina);
     if (!execBench(loja.db, QStringLiteral("UPDATE inventarios SET estado = 'anulado' WHERE id = %1").arg(grande)))
         return 1;
     double importar = 0, fechar = 0;
