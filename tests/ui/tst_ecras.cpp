@@ -124,7 +124,7 @@ void inventarios(Percurso &p)
 void contagemNaPagina(Percurso &p, const std::function<void(QDialog *)> &naPagina)
 {
     inventarios(p);
-    auto *cs = p.janela->findChild<ComprasStockWidget *>();
+    auto *cs = p.janela->findChild<ComprasStockWidget *>(QStringLiteral("paginaComprasStock"));
     QVERIFY(cs);
     p.modal<QDialog>([&] { emit cs->tabelas[3]->cellDoubleClicked(0, 0); }, QString(),
                      QStringLiteral("paginaInventario"), [&](QDialog *d) {
@@ -176,7 +176,7 @@ void liquidacaoAberta(Percurso &p, const std::function<void(QDialog *)> &naDialo
     p.tocar(QStringLiteral("gestaoBotao"));
     p.tocar(QStringLiteral("btnComprasStock"));
     p.tocar(QStringLiteral("tile5"));
-    auto *cs = p.janela->findChild<ComprasStockWidget *>();
+    auto *cs = p.janela->findChild<ComprasStockWidget *>(QStringLiteral("paginaComprasStock"));
     QVERIFY(cs);
     p.modal<QDialog>([&] { emit cs->tabelas[5]->cellDoubleClicked(0, 0); }, QString(),
                      QStringLiteral("dialogoLiquidacao"), [&](QDialog *d) {
