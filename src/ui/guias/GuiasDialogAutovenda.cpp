@@ -169,6 +169,7 @@ void EcraAutovenda::atualizar()
     const SemAjusteAoEncher pausaFecho(tblFecho);
     tblStock->setRowCount(int(linhas.size()));
     tblFecho->setRowCount(0);
+    int larguraDestino = 0;
     for (int i = 0; i < linhas.size(); ++i) {
         const QVariantMap l = linhas.at(i).toMap();
         const QString designacao = l.value(QStringLiteral("designacao")).toString();
@@ -200,7 +201,15 @@ void EcraAutovenda::atualizar()
                 cb->setCurrentIndex(j);
         }
         tblFecho->setCellWidget(r, 3, cb);
+        // The style's hint leaves out the arrow's padding: the widest choice must
+        // fit beside it. Every row offers the same choices, so one measure serves.
+        if (larguraDestino == 0) {
+            cb->ensurePolished();
+            larguraDestino = cb->sizeHint().width() + 24;
+        }
     }
+    if (larguraDestino > 0)
+        tblFecho->setColumnWidth(3, larguraDestino);
 }
 
 void EcraAutovenda::preencherLinhasCarga()
@@ -490,6 +499,7 @@ void GuiasDialog::abrirAutovenda(QWidget *pai, DatabaseManager *db, int operador
                                     t(QStringLiteral("guia.col_qtd")), t(QStringLiteral("autovenda.destino"))},
                          38);
     e->tblFecho->setObjectName(QStringLiteral("tblFecho"));
+    e->tblFecho->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
     layFecho->addWidget(e->tblFecho, 1);
     e->btnFecharDia = new QPushButton(t(QStringLiteral("autovenda.fechar_dia")), pagFecho);
     e->btnFecharDia->setObjectName(QStringLiteral("primario"));
