@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -192,6 +193,9 @@ public:
             problemas << erro;
         if (comJanela) {
             janela = std::make_unique<MainWindow>(&loja.db());
+            // The build's time stamp would change every picture at every build.
+            if (auto *versao = janela->findChild<QLabel *>(QStringLiteral("versaoLabel")))
+                versao->setText(QStringLiteral("V:1.02RC (1700000000)"));
             m_base = janela.get();
         } else {
             m_fundo = std::make_unique<QWidget>();
