@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/DadosAssistente.h"
-#include "db/ErroSql.h"
+#include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
@@ -13,26 +13,6 @@
 #include <QVariant>
 
 // The PIN is only ever bound as a value: never put into SQL text, logs or error texts.
-
-namespace {
-
-// Runs a prepared statement with its values; on failure fills erro with the database's text.
-bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro)
-{
-    if (!q.prepare(sql)) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo)
 {
@@ -88,7 +68,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
                                           "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor");
     auto gravarConfig = [&](const QString &chave, const QString &valor) {
         QSqlQuery q(m_db);
-        return correr(q, upsert, {chave, valor}, erro);
+        return correrSql(q, upsert, {chave, valor}, erro);
     };
 
     // The chosen language first, so that the texts of any refusal below come in it.
@@ -110,14 +90,14 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
     int adminId = 0;
     {
         QSqlQuery q(m_db);
-        if (!correr(q, QStringLiteral("SELECT id FROM utilizadores ORDER BY nome, id LIMIT 1"), {}, erro))
+        if (!correrSql(q, QStringLiteral("SELECT id FROM utilizadores ORDER BY nome, id LIMIT 1"), {}, erro))
             return falhar(PassoAssistente::Administrador);
         if (q.next())
             adminId = q.value(0).toInt();
     }
     {
         QSqlQuery q(m_db);
-        if (!correr(q, QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"),
+        if (!correrSql(q, QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"),
                     {pin, adminId}, erro))
             return falhar(PassoAssistente::Administrador);
         if (q.next()) {
@@ -128,13 +108,13 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
     {
         QSqlQuery q(m_db);
         const bool ok = adminId > 0
-            ? correr(q, QStringLiteral(
+            ? correrSql(q, QStringLiteral(
                          "UPDATE utilizadores SET nome = ?, idioma = ?, ativo = 1, usa_pos = 1, gestor_pos = 1, "
                          "super_user = 1, papel = 'admin', sync_pendente = 1, "
                          "pin_alterar = CASE WHEN pin_code = ? THEN COALESCE(pin_alterar, 0) ELSE 1 END, "
                          "pin_code = ?, uid = COALESCE(NULLIF(uid, ''), ?) WHERE id = ?"),
                      {nome, dados.idioma, pin, pin, db_novoUid(), adminId}, erro)
-            : correr(q, QStringLiteral(
+            : correrSql(q, QStringLiteral(
                          "INSERT INTO utilizadores (nome, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
                          "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, 1, 1, 1, 1, 'admin', ?, 1, 1)"),
                      {nome, pin, dados.idioma, db_novoUid()}, erro);

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/ArtigoGestao.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
@@ -355,13 +356,8 @@ bool DatabaseManager::gestaoEliminarArtigo(int id)
         return false;
     }
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"))) {
-        definirUltimoErro(textoErroSql(q));
-        return false;
-    }
-    q.addBindValue(id);
-    if (!q.exec()) {
-        definirUltimoErro(textoErroSql(q));
+    if (QString erro; !correrSql(q, QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"), {id}, erro)) {
+        definirUltimoErro(erro);
         return false;
     }
     m_sdrCarregadoEm = 0;

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/Comentario.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -60,13 +61,8 @@ bool DatabaseManager::gestaoEliminarComentario(int id)
         return false;
     }
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("DELETE FROM comentarios WHERE id = ?"))) {
-        definirUltimoErro(textoErroSql(q));
-        return false;
-    }
-    q.addBindValue(id);
-    if (!q.exec()) {
-        definirUltimoErro(textoErroSql(q));
+    if (QString erro; !correrSql(q, QStringLiteral("DELETE FROM comentarios WHERE id = ?"), {id}, erro)) {
+        definirUltimoErro(erro);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // one-off weight reading. Always the station's own database.
 #include "db/DatabaseManager.h"
 
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "devices/BalancaInfo.h"
 #include "devices/BalancaManager.h"
@@ -74,13 +75,8 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
 bool DatabaseManager::gestaoEliminarBalanca(int id)
 {
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("DELETE FROM balancas WHERE id = ?"))) {
-        definirUltimoErro(textoErroSql(q));
-        return false;
-    }
-    q.addBindValue(id);
-    if (!q.exec()) {
-        definirUltimoErro(textoErroSql(q));
+    if (QString erro; !correrSql(q, QStringLiteral("DELETE FROM balancas WHERE id = ?"), {id}, erro)) {
+        definirUltimoErro(erro);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include "db/DatabaseManager.h"
 
-#include "db/ErroSql.h"
+#include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sala/ZonasMesas.h"
@@ -89,14 +89,7 @@ QVariantList DatabaseManager::listarMesasInfoQml()
 bool DatabaseManager::gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro)
 {
     const auto correr = [&erro](QSqlQuery &q, const QString &sql, const QVariantList &valores) {
-        if (q.prepare(sql)) {
-            for (const QVariant &v : valores)
-                q.addBindValue(v);
-            if (q.exec())
-                return true;
-        }
-        erro = textoErroSql(q);
-        return false;
+        return correrSql(q, sql, valores, erro);
     };
     {
         // A table that holds an open account stays, with its old zone.
