@@ -59,6 +59,17 @@ QVariantMap resultadoGrupo(bool ok, const QString &erro)
 {
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
 }
+// A group's id, name and selection bounds from the first four columns.
+GrupoOpcoesArtigo grupoDaLinha(const QSqlQuery &q)
+{
+    GrupoOpcoesArtigo g;
+    g.id = q.value(0).toInt();
+    g.nome = q.value(1).toString();
+    g.selecao_min = q.value(2).toInt();
+    g.selecao_max = q.value(3).toInt();
+    return g;
+}
+
 } // namespace
 
 QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
@@ -84,12 +95,7 @@ QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
         return r;
     }
     while (q.next()) {
-        GrupoOpcoesArtigo g;
-        g.id = q.value(0).toInt();
-        g.nome = q.value(1).toString();
-        g.selecao_min = q.value(2).toInt();
-        g.selecao_max = q.value(3).toInt();
-        r.append(g);
+        r.append(grupoDaLinha(q));
     }
     carregarOpcoes(m_db, r);
     return r;
@@ -106,11 +112,7 @@ QList<GrupoOpcoesArtigo> DatabaseManager::gestaoGruposOpcoes()
             "ORDER BY g.nome")))
         return r;
     while (q.next()) {
-        GrupoOpcoesArtigo g;
-        g.id = q.value(0).toInt();
-        g.nome = q.value(1).toString();
-        g.selecao_min = q.value(2).toInt();
-        g.selecao_max = q.value(3).toInt();
+        GrupoOpcoesArtigo g = grupoDaLinha(q);
         g.n_artigos = q.value(4).toInt();
         r.append(g);
     }
