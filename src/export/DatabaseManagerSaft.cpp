@@ -3,7 +3,8 @@
 #include "app/FicheiroUtilizador.h"
 #include "app/Relogio.h"
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "export/ConsultaSaft.h"
+#include "export/FonteSaft.h"
 #include "export/SaftDocumento.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
@@ -21,9 +22,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QVarLengthArray>
 #include <QXmlStreamWriter>
@@ -62,38 +60,13 @@ struct EntradaTaxa {
     double taxa = 0.0;
 };
 
-// Column positions of a result, looked up once per statement; names are
-// string literals, cached by address.
-class Colunas {
-public:
-    void ler(const QSqlQuery &q)
-    {
-        if (m_lidas)
-            return;
-        m_registo = q.record();
-        m_lidas = true;
-    }
-    QVariant valor(const QSqlQuery &q, const char *nome) const
-    {
-        auto it = m_idx.constFind(nome);
-        if (it == m_idx.constEnd())
-            it = m_idx.insert(nome, m_registo.indexOf(QLatin1String(nome)));
-        return it.value() < 0 ? QVariant() : q.value(it.value());
-    }
-
-private:
-    QSqlRecord m_registo;
-    mutable QHash<const char *, int> m_idx;
-    bool m_lidas = false;
-};
-
 // A period-wide query walked beside the sales documents: its rows come in the
 // documents' order, led by the document id.
 struct Caminhada {
-    QSqlQuery q;
+    ConsultaSaft q;
     bool linha = false;
-    bool em(qint64 id) const { return linha && q.value(0).toLongLong() == id; }
-    void avancar() { linha = q.next(); }
+    bool em(qint64 id) const { return linha && q.inteiro(0) == id; }
+    void avancar() { linha = q.proxima(); }
 };
 
 // Warnings that name one document each. The first stands as it came; when
@@ -207,7 +180,7 @@ struct EstadoSaft {
     QHash<QString, int> artigoUid, artigoCodigo;
     // uid, NUL, code -> article's exemption code, asked for by 0 % lines only.
     QHash<QString, QString> isencoesArtigo;
-    QSqlQuery qIsencaoUid, qIsencaoCodigo;
+    ConsultaSaft qIsencaoUid, qIsencaoCodigo;
     QSet<QString> descricoesSemMotivo;
     QHash<QString, SaftProduto> produtos;
     QStringList ordemProdutos;
@@ -218,7 +191,7 @@ struct EstadoSaft {
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
 
-    QSqlQuery qOrigem, qLinhasRecibo;
+    ConsultaSaft qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
 };
 
@@ -286,12 +259,12 @@ const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, cons
 // The exemption code of a line's article (by uid, else the first with the code).
 QString isencaoDoArtigo(EstadoSaft &e, const QString &uid, const QString &codigo)
 {
-    const auto ler = [](QSqlQuery &q, const QString &chave, QString &r) {
-        q.bindValue(0, chave);
-        if (!q.exec() || !q.next())
+    const auto ler = [](ConsultaSaft &q, const QString &chave, QString &r) {
+        q.ligar(0, chave);
+        if (!q.executar() || !q.proxima())
             return false;
-        r = q.value(0).toString().trimmed().toUpper();
-        q.finish();
+        r = q.texto(0).trimmed().toUpper();
+        q.terminar();
         return true;
     };
     QString r;
@@ -404,22 +377,21 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
     soma = 0.0;
     QVarLengthArray<QPair<qint64, qint64>, 4> centimosPorTaxa; // rate key, line totals in cents
     double semIva = 0.0;
-    QSqlQuery &q = c.q;
+    ConsultaSaft &q = c.q;
     for (; c.em(id); c.avancar()) {
         SaftLinha l;
-        l.taxaIva = saftArredondar(q.value(LIva).toDouble(), 2);
-        l.quantidadeLinha = std::fabs(q.value(LQuantidade).toDouble());
+        l.taxaIva = saftArredondar(q.real(LIva), 2);
+        l.quantidadeLinha = std::fabs(q.real(LQuantidade));
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
-        const double valor = q.value(LValor).toDouble();
+        const double valor = q.real(LValor);
         bool comIva = true;
         if (!consulta) {
-            const QVariant ci = q.value(LComIva);
-            comIva = !ci.isValid() || ci.isNull() || ci.toInt() == 1;
+            comIva = q.nulo(LComIva) || q.inteiro32(LComIva) == 1;
         }
-        const QString codigo = q.value(LCodigo).toString();
-        const QString uid = q.value(LUid).toString();
-        const QString designacao = q.value(LDesignacao).toString();
+        const QString codigo = q.texto(LCodigo);
+        const QString uid = q.texto(LUid);
+        const QString designacao = q.texto(LDesignacao);
         // The products were registered before writing; the code follows from the line alone.
         l.uidProduto = uid.trimmed();
         const QString c = codigo.trimmed();
@@ -437,14 +409,14 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                                               "com o código do artigo.")
                                    .arg(documento));
         }
-        l.unidadeMedida = saftTexto(q.value(LUnidade).toString(), 20, false);
+        l.unidadeMedida = saftTexto(q.texto(LUnidade), 20, false);
         if (l.unidadeMedida.isEmpty())
             l.unidadeMedida = QStringLiteral("UN");
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
-        const double desconto = q.value(LDesconto).toDouble();
+        const double desconto = q.real(LDesconto);
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
         // Region is fixed per export and the code follows from the rate.
         const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
@@ -463,7 +435,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
-                QString c = consulta ? QString() : q.value(LIsencao).toString().trimmed().toUpper();
+                QString c = consulta ? QString() : q.texto(LIsencao).trimmed().toUpper();
                 if (c.isEmpty()) {
                     const QString u = uid.trimmed();
                     const QString chave = u + QChar(0) + codigo;
@@ -488,7 +460,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                 if (it != e.isencoes.constEnd()) {
                     motivo = it->first.isEmpty() ? it->second : it->first;
                 } else if (!consulta) {
-                    motivo = q.value(LMencao).toString();
+                    motivo = q.texto(LMencao);
                 }
                 if (motivo.isEmpty())
                     motivo = QStringLiteral("Isento");
@@ -527,14 +499,12 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
     return r;
 }
 
-QString assinaturaBase64(const QVariant &chave, const QVariant &versao, QString &controlo)
+QString assinaturaBase64(const QByteArray &b, int v, QString &controlo)
 {
-    const QByteArray b = chave.toByteArray();
     if (b.isEmpty()) {
         controlo = QStringLiteral("0");
         return QStringLiteral("0");
     }
-    const int v = versao.toInt();
     controlo = QString::number(v < 1 ? 1 : v);
     return QString::fromLatin1(b.toBase64());
 }
@@ -546,9 +516,9 @@ int mesDe(const QString &data)
     return ok ? m : 0;
 }
 
-QString numeroDoc(const QString &tipo, const QVariant &serie, const QVariant &numero)
+QString numeroDoc(const QString &tipo, const QString &serie, qint64 numero)
 {
-    return tipo + QLatin1Char(' ') + serie.toString() + QLatin1Char('/') + QString::number(numero.toLongLong());
+    return tipo + QLatin1Char(' ') + serie + QLatin1Char('/') + QString::number(numero);
 }
 
 // Columns of the sales document query.
@@ -561,28 +531,28 @@ enum ColunaDoc {
 };
 
 // Builds one sales document from its row; false when it has no lines.
-bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool &anulado)
+bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, bool &anulado)
 {
-    const auto v = [&](ColunaDoc n) { return q.value(n); };
-    const qint64 id = v(DocId).toLongLong();
-    const QString tipo = v(DocTipo).toString();
-    d.numeroDocumento = numeroDoc(tipo, v(DocSerie), v(DocNumero));
+    const auto v = [&](ColunaDoc n) { return q.texto(n); };
+    const qint64 id = q.inteiro(DocId);
+    const QString tipo = v(DocTipo);
+    d.numeroDocumento = numeroDoc(tipo, v(DocSerie), q.inteiro(DocNumero));
     // The walked rows of this document are taken even when it is skipped.
     QList<QPair<QString, QString>> refs;
-    for (QSqlQuery &c = e.consultasDoc.q; e.consultasDoc.em(id); e.consultasDoc.avancar()) {
-        QString t = c.value(1).toString();
+    for (ConsultaSaft &c = e.consultasDoc.q; e.consultasDoc.em(id); e.consultasDoc.avancar()) {
+        QString t = c.texto(1);
         if (t.isEmpty())
             t = QStringLiteral("CM");
-        refs.append({numeroDoc(t, c.value(2), c.value(3)), c.value(4).toString().left(10)});
+        refs.append({numeroDoc(t, c.texto(2), c.inteiro(3)), c.texto(4).left(10)});
     }
     QList<QPair<QString, double>> pagamentos;
     const bool comPagamentos = tipo == QLatin1String("FR") || tipo == QLatin1String("FS");
-    for (QSqlQuery &p = e.pagamentos.q; e.pagamentos.em(id); e.pagamentos.avancar()) {
+    for (ConsultaSaft &p = e.pagamentos.q; e.pagamentos.em(id); e.pagamentos.avancar()) {
         if (!comPagamentos)
             continue;
-        const int m = p.value(1).toInt();
+        const int m = p.inteiro32(1);
         const QString mec = m == 1 ? QStringLiteral("CD") : m == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
-        pagamentos.append({mec, p.value(2).toDouble()});
+        pagamentos.append({mec, p.real(2)});
     }
     double soma = 0.0;
     d.linhasDoc = saftLerLinhas(e, e.linhasDoc, id, soma, false, d.numeroDocumento);
@@ -591,11 +561,11 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
                            QStringLiteral("Documento %1 sem linhas — ignorado.").arg(d.numeroDocumento));
         return false;
     }
-    anulado = v(DocAnulado).toInt() == 1;
-    d.totalBruto = saftArredondar(std::fabs(v(DocTotValor).toDouble()), 2);
+    anulado = q.inteiro32(DocAnulado) == 1;
+    d.totalBruto = saftArredondar(std::fabs(q.real(DocTotValor)), 2);
     d.totalLiquido = saftArredondar(soma, 2);
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
-    const double gravado = saftArredondar(std::fabs(v(DocTotLiquido).toDouble()), 2);
+    const double gravado = saftArredondar(std::fabs(q.real(DocTotLiquido)), 2);
     // Compared in whole cents: a difference of exactly 2 cents is no warning.
     if (std::llabs(std::llround(d.totalLiquido * 100.0) - std::llround(gravado * 100.0)) > 2) {
         const QString linhas = saftDinheiro(std::fabs(d.totalLiquido)), total = saftDinheiro(gravado);
@@ -604,33 +574,32 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
                            QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                                .arg(d.numeroDocumento, linhas, total));
     }
-    d.hashAssinatura = assinaturaBase64(v(DocChave), v(DocVersaoChave), d.controloHash);
-    d.codigoAtcud = v(DocAtcud).toString().trimmed();
+    d.hashAssinatura = assinaturaBase64(q.bytes(DocChave), q.inteiro32(DocVersaoChave), d.controloHash);
+    d.codigoAtcud = v(DocAtcud).trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
     d.situacao = anulado ? QStringLiteral("A") : QStringLiteral("N");
-    d.dataDocumento = v(DocData).toString().left(10);
+    d.dataDocumento = v(DocData).left(10);
     d.mesPeriodo = mesDe(d.dataDocumento);
-    const QString dSys = v(DocDataSistema).toString();
-    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora).toString());
+    const QString dSys = v(DocDataSistema);
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora));
     d.dataSituacao = d.dataSistema;
-    d.operadorOrigem = QString::number(v(DocOperador).toLongLong());
-    d.clienteId = saftRegistarCliente(e, v(DocContribuinte).toString(), v(DocNome).toString(),
-                                      v(DocMorada).toString(), v(DocCp).toString(),
-                                      v(DocLocalidade).toString());
+    d.operadorOrigem = QString::number(q.inteiro(DocOperador));
+    d.clienteId = saftRegistarCliente(e, v(DocContribuinte), v(DocNome), v(DocMorada), v(DocCp),
+                                      v(DocLocalidade));
     d.tipoDocumento = tipo;
     d.ladoDebito = tipo == QLatin1String("NC");
     if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
-        const QString origem = v(DocOrigemUid).toString().trimmed();
+        const QString origem = v(DocOrigemUid).trimmed();
         if (!origem.isEmpty()) {
-            e.qOrigem.bindValue(0, origem);
-            if (e.qOrigem.exec() && e.qOrigem.next())
-                d.referenciaOrigem = numeroDoc(e.qOrigem.value(0).toString(), e.qOrigem.value(1), e.qOrigem.value(2));
+            e.qOrigem.ligar(0, origem);
+            if (e.qOrigem.executar() && e.qOrigem.proxima())
+                d.referenciaOrigem = numeroDoc(e.qOrigem.texto(0), e.qOrigem.texto(1), e.qOrigem.inteiro(2));
         }
         if (d.referenciaOrigem.isEmpty()) {
             static const QRegularExpression ref(QStringLiteral("([A-Z]{2} [^ /]+/\\d+)"));
             const QRegularExpressionMatch m =
-                ref.match(v(DocFormaPag).toString() + QLatin1Char(' ') + v(DocObs).toString());
+                ref.match(v(DocFormaPag) + QLatin1Char(' ') + v(DocObs));
             if (m.hasMatch())
                 d.referenciaOrigem = m.captured(1);
         }
@@ -638,78 +607,84 @@ bool lerDocumentoVenda(EstadoSaft &e, const QSqlQuery &q, SaftDocumento &d, bool
             e.avisos.documento(AvisoNcSemReferencia, QString(), d.numeroDocumento,
                                QStringLiteral("Nota de crédito %1 sem referência ao documento de origem.")
                                    .arg(d.numeroDocumento));
-        QString motivo = v(DocMotivoNc).toString().trimmed();
+        QString motivo = v(DocMotivoNc).trimmed();
         if (motivo.isEmpty())
-            motivo = v(DocFormaPag).toString();
+            motivo = v(DocFormaPag);
         if (motivo.isEmpty())
             motivo = QStringLiteral("Anulação");
         d.motivoNota = saftTexto(motivo, 50, true);
     }
     d.referenciasEncomenda.swap(refs);
-    const QString gt = v(DocGtRef).toString().trimmed();
+    const QString gt = v(DocGtRef).trimmed();
     if (!gt.isEmpty())
-        d.referenciasEncomenda.append({gt, v(DocGtData).toString().left(10)});
+        d.referenciasEncomenda.append({gt, v(DocGtData).left(10)});
     d.pagamentosDoc.swap(pagamentos);
     return true;
 }
 
+// Columns of the consultation query.
+enum ColunaCm { CmId, CmTipo, CmSerie, CmNumero, CmAnulado, CmConsolidada, CmTotValor, CmChave, CmVersaoChave,
+                CmAtcud, CmData, CmDataSistema, CmHora, CmOperador };
+
 // Builds one table consultation from its row; false when it has no lines.
-bool lerConsulta(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftDocumento &d)
+bool lerConsulta(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d)
 {
-    const auto v = [&](const char *n) { return c.valor(q, n); };
     d.tipoDocumento = QStringLiteral("CM");
-    QString tipo = v("doc_type").toString();
+    QString tipo = q.texto(CmTipo);
     if (tipo.isEmpty())
         tipo = QStringLiteral("CM");
-    d.numeroDocumento = numeroDoc(tipo, v("doc_serie"), v("numero"));
+    d.numeroDocumento = numeroDoc(tipo, q.texto(CmSerie), q.inteiro(CmNumero));
     double soma = 0.0;
-    d.linhasDoc = saftLerLinhas(e, e.linhasCm, v("id").toLongLong(), soma, true, d.numeroDocumento);
+    d.linhasDoc = saftLerLinhas(e, e.linhasCm, q.inteiro(CmId), soma, true, d.numeroDocumento);
     if (d.linhasDoc.isEmpty()) {
         e.avisos.documento(AvisoCmSemLinhas, QString(), d.numeroDocumento,
                            QStringLiteral("Consulta de mesa %1 sem linhas — ignorada.").arg(d.numeroDocumento));
         return false;
     }
-    d.situacao = v("anulado").toInt() == 1     ? QStringLiteral("A")
-                 : v("consolidada").toInt() == 1 ? QStringLiteral("F")
-                                                 : QStringLiteral("N");
-    d.totalBruto = saftArredondar(std::fabs(v("tot_valor").toDouble()), 2);
+    d.situacao = q.inteiro32(CmAnulado) == 1       ? QStringLiteral("A")
+                 : q.inteiro32(CmConsolidada) == 1 ? QStringLiteral("F")
+                                                   : QStringLiteral("N");
+    d.totalBruto = saftArredondar(std::fabs(q.real(CmTotValor)), 2);
     d.totalLiquido = saftArredondar(soma, 2);
     d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
-    d.hashAssinatura = assinaturaBase64(v("key_bin"), v("key_version"), d.controloHash);
-    d.codigoAtcud = v("atcud").toString().trimmed();
+    d.hashAssinatura = assinaturaBase64(q.bytes(CmChave), q.inteiro32(CmVersaoChave), d.controloHash);
+    d.codigoAtcud = q.texto(CmAtcud).trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
-    d.dataDocumento = v("d_doc").toString().left(10);
+    d.dataDocumento = q.texto(CmData).left(10);
     d.mesPeriodo = mesDe(d.dataDocumento);
-    const QString dSys = v("d_sys").toString();
-    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v("h_doc").toString());
+    const QString dSys = q.texto(CmDataSistema);
+    d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, q.texto(CmHora));
     d.dataSituacao = d.dataSistema;
-    d.operadorOrigem = QString::number(v("num_operador").toLongLong());
+    d.operadorOrigem = QString::number(q.inteiro(CmOperador));
     d.clienteId = saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
     return true;
 }
 
+// Columns of the receipt query.
+enum ColunaRecibo { RecId, RecTipo, RecSerie, RecNumero, RecAnulado, RecValor, RecAtcud, RecData, RecHora,
+                    RecOperador, RecFormaPag, RecContribuinte, RecNome };
+
 // Builds one receipt from its row; false when it has no lines.
-bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &r)
+bool lerRecibo(EstadoSaft &e, const ConsultaSaft &q, SaftRecibo &r)
 {
-    const auto v = [&](const char *n) { return c.valor(q, n); };
-    QString tipo = v("doc_type").toString();
+    QString tipo = q.texto(RecTipo);
     if (tipo.isEmpty())
         tipo = QStringLiteral("RG");
-    r.numeroRecibo = numeroDoc(tipo, v("doc_serie"), v("numero"));
-    const QString dataRecibo = v("d_doc").toString();
-    e.qLinhasRecibo.bindValue(0, v("id").toLongLong());
-    if (e.qLinhasRecibo.exec()) {
-        QSqlQuery &l = e.qLinhasRecibo;
-        while (l.next()) {
+    r.numeroRecibo = numeroDoc(tipo, q.texto(RecSerie), q.inteiro(RecNumero));
+    const QString dataRecibo = q.texto(RecData);
+    e.qLinhasRecibo.ligar(0, q.inteiro(RecId));
+    if (e.qLinhasRecibo.executar()) {
+        ConsultaSaft &l = e.qLinhasRecibo;
+        while (l.proxima()) {
             SaftReciboLinha rl;
-            QString ref = l.value(0).toString().trimmed();
-            if (ref.isEmpty() && !l.value(3).toString().isEmpty())
-                ref = numeroDoc(l.value(3).toString(), l.value(4), l.value(5));
+            QString ref = l.texto(0).trimmed();
+            if (ref.isEmpty() && !l.texto(3).isEmpty())
+                ref = numeroDoc(l.texto(3), l.texto(4), l.inteiro(5));
             rl.documentoOrigem = ref.isEmpty() ? SAFT_DESCONHECIDO : ref;
-            const QString dFat = l.value(2).toString();
+            const QString dFat = l.texto(2);
             rl.dataFatura = (dFat.isEmpty() ? dataRecibo : dFat).left(10);
-            rl.valorAlocado = std::fabs(l.value(1).toDouble());
+            rl.valorAlocado = std::fabs(l.real(1));
             r.linhasRecibo.append(rl);
         }
     }
@@ -718,19 +693,19 @@ bool lerRecibo(EstadoSaft &e, const QSqlQuery &q, const Colunas &c, SaftRecibo &
                            QStringLiteral("Recibo %1 sem linhas — ignorado.").arg(r.numeroRecibo));
         return false;
     }
-    r.situacaoRecibo = v("anulado").toInt() == 1 ? QStringLiteral("A") : QStringLiteral("N");
-    r.valorRecibo = saftArredondar(std::fabs(v("valor").toDouble()), 2);
-    r.atcudRecibo = v("atcud").toString().trimmed();
+    r.situacaoRecibo = q.inteiro32(RecAnulado) == 1 ? QStringLiteral("A") : QStringLiteral("N");
+    r.valorRecibo = saftArredondar(std::fabs(q.real(RecValor)), 2);
+    r.atcudRecibo = q.texto(RecAtcud).trimmed();
     if (r.atcudRecibo.isEmpty())
         r.atcudRecibo = QStringLiteral("0");
     r.dataTransacao = dataRecibo.left(10);
     r.periodoRecibo = mesDe(r.dataTransacao);
-    r.dataSistemaRecibo = saftDataHora(r.dataTransacao, v("h_doc").toString());
-    r.operadorRecibo = QString::number(v("num_operador").toLongLong());
-    const int f = v("num_form_pag").toInt();
+    r.dataSistemaRecibo = saftDataHora(r.dataTransacao, q.texto(RecHora));
+    r.operadorRecibo = QString::number(q.inteiro(RecOperador));
+    const int f = q.inteiro32(RecFormaPag);
     r.mecanismoPagamento = f == 1 ? QStringLiteral("CD") : f == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
-    r.clienteRecibo = saftRegistarCliente(e, v("contribuinte").toString(), v("nome_cf").toString(), QString(),
-                                          QString(), QString());
+    r.clienteRecibo = saftRegistarCliente(e, q.texto(RecContribuinte), q.texto(RecNome), QString(), QString(),
+                                          QString());
     return true;
 }
 
@@ -1327,21 +1302,18 @@ const char *const kCmNumeradas =
     "SELECT ROW_NUMBER() OVER (ORDER BY doc_type, doc_serie, numero, id) AS pos, id, anulado, consolidada "
     "FROM consultas WHERE +d_doc BETWEEN ? AND ?";
 
-bool executarPeriodo(QSqlQuery &q, const QString &sql, const QString &de, const QString &ate, int vezes = 1)
+bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const QString &sql, const QString &de, const QString &ate)
 {
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.preparar(f, sql))
         return false;
-    for (int i = 0; i < vezes; ++i) {
-        q.bindValue(2 * i, de);
-        q.bindValue(2 * i + 1, ate);
-    }
-    return q.exec();
+    q.ligar(0, de);
+    q.ligar(1, ate);
+    return q.executar();
 }
 
 // Registers the products in the order of first use: the documents where a
 // product first appears are read again, whole and in order, in one query.
-bool registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, const char *chave, const char *filtro,
+bool registarProdutosDe(EstadoSaft &e, const FonteSaft &f, const char *tabela, const char *chave, const char *filtro,
                         QList<QPair<qint64, qint64>> &primeiros, QString &erro)
 {
     if (primeiros.isEmpty())
@@ -1358,39 +1330,38 @@ bool registarProdutosDe(EstadoSaft &e, QSqlDatabase &db, const char *tabela, con
         anterior = p.second;
     }
     ids += ']';
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT l.artigo_uid, l.codigo, l.designacao FROM json_each(?) j JOIN %1 l ON l.%2 = j.value "
-                             "%3 ORDER BY j.key, l.linha_f, l.id")
-                  .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(filtro)));
-    q.addBindValue(QString::fromLatin1(ids));
-    if (!q.exec()) {
-        erro = textoErroSql(q);
+    ConsultaSaft q;
+    q.preparar(f, QStringLiteral("SELECT l.artigo_uid, l.codigo, l.designacao FROM json_each(?) j JOIN %1 l ON l.%2 = "
+                                 "j.value %3 ORDER BY j.key, l.linha_f, l.id")
+                      .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(filtro)));
+    q.ligar(0, QString::fromLatin1(ids));
+    if (!q.executar()) {
+        erro = q.erro();
         return false;
     }
-    while (q.next())
-        saftRegistarProduto(e, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    while (q.proxima())
+        saftRegistarProduto(e, q.texto(0), q.texto(1), q.texto(2));
     return true;
 }
 
 // Reads the grouped lines of one section: the first document of each
 // product and the rates used.
-void lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
+void lerLinhasAgrupadas(ConsultaSaft &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
                         qint64 *somaA, qint64 *somaB)
 {
     QHash<QString, QPair<qint64, qint64>> primeiro; // uid, NUL, code -> position, document id
-    while (q.next()) {
-        taxas.insert(q.value(2).toLongLong());
-        const qint64 pos = q.value(3).toLongLong();
-        const QString chave = q.value(0).toString() + QChar(0) + q.value(1).toString();
+    while (q.proxima()) {
+        taxas.insert(q.inteiro(2));
+        const qint64 pos = q.inteiro(3);
+        const QString chave = q.texto(0) + QChar(0) + q.texto(1);
         auto it = primeiro.find(chave);
         if (it == primeiro.end())
-            primeiro.insert(chave, {pos, q.value(4).toLongLong()});
+            primeiro.insert(chave, {pos, q.inteiro(4)});
         else if (pos < it->first)
-            *it = {pos, q.value(4).toLongLong()};
-        *somaA += q.value(5).toLongLong();
+            *it = {pos, q.inteiro(4)};
+        *somaA += q.inteiro(5);
         if (somaB)
-            *somaB += q.value(6).toLongLong();
+            *somaB += q.inteiro(6);
     }
     for (const auto &p : std::as_const(primeiro))
         primeiros.append(p);
@@ -1399,32 +1370,30 @@ void lerLinhasAgrupadas(QSqlQuery &q, QSet<qint64> &taxas, QList<QPair<qint64, q
 } // namespace
 
 // The catalogue, in one query: a uid's last row, a code's first.
-static void lerCatalogo(QSqlDatabase &db, EstadoSaft &e)
+static void lerCatalogo(const FonteSaft &f, EstadoSaft &e)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    ConsultaSaft q;
     // Sized first: a growing array would hold two copies for a moment.
-    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM artigos")) && q.next()) {
-        const qint64 n = q.value(0).toLongLong();
+    if (q.preparar(f, "SELECT COUNT(*) FROM artigos") && q.executar() && q.proxima()) {
+        const qint64 n = q.inteiro(0);
         e.artigos.reserve(size_t(n));
         e.artigoUid.reserve(n);
         e.artigoCodigo.reserve(n);
     }
-    if (q.exec(QStringLiteral("SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
-                              "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-                              "ORDER BY a.rowid"))) {
+    if (q.preparar(f, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
+                      "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia ORDER BY a.rowid")
+        && q.executar()) {
         QHash<QString, QString> familias; // one copy of each family name
-        while (q.next()) {
-            QString familia = q.value(3).toString();
-            const auto f = familias.constFind(familia);
-            if (f != familias.constEnd())
-                familia = f.value();
+        while (q.proxima()) {
+            QString familia = q.texto(3);
+            const auto fam = familias.constFind(familia);
+            if (fam != familias.constEnd())
+                familia = fam.value();
             else
                 familias.insert(familia, familia);
             const int i = int(e.artigos.size());
-            e.artigos.push_back(RegistoArtigo{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                              familia, q.value(4).toString()});
-            const QString uid = q.value(5).toString();
+            e.artigos.push_back(RegistoArtigo{q.texto(0), q.texto(1), q.texto(2), familia, q.texto(4)});
+            const QString uid = q.texto(5);
             if (!uid.isEmpty())
                 e.artigoUid.insert(uid, i);
             const QString &codigo = e.artigos.back().codigo;
@@ -1436,19 +1405,19 @@ static void lerCatalogo(QSqlDatabase &db, EstadoSaft &e)
 
 // Everything the file states ahead of its documents, by grouped queries.
 // False (with erro) when the sales documents or the products cannot be read.
-static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de, const QString &ate,
+static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
                              ResumoPrevio &p, QString &erro)
 {
-    QSqlQuery q(db);
+    ConsultaSaft q;
     // Customers of the sales documents that have lines, by first citation.
-    if (!executarPeriodo(q,
+    if (!executarPeriodo(f, q,
                          QStringLiteral("SELECT d.contribuinte, MIN(d.pos), d.nome_cf, d.cliente_morada, d.cliente_cp, "
                                         "d.cliente_localidade, COUNT(*), SUM(d.anulado = 1) FROM (%1) d WHERE EXISTS "
                                         "(SELECT 1 FROM doc_linhas l WHERE l.doc_id = d.id AND (l.opr = 1 OR l.opr IS "
                                         "NULL)) GROUP BY d.contribuinte")
                              .arg(QLatin1String(kDocsNumerados)),
                          de, ate)) {
-        erro = textoErroSql(q);
+        erro = q.erro();
         return false;
     }
     struct Citacao {
@@ -1456,11 +1425,10 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
         QString nif, nome, morada, cp, localidade;
     };
     std::vector<Citacao> citacoes;
-    while (q.next()) {
-        citacoes.push_back({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
-                            q.value(4).toString(), q.value(5).toString()});
-        p.faturas += q.value(6).toLongLong();
-        p.anulados += q.value(7).toInt();
+    while (q.proxima()) {
+        citacoes.push_back({q.inteiro(1), q.texto(0), q.texto(2), q.texto(3), q.texto(4), q.texto(5)});
+        p.faturas += q.inteiro(6);
+        p.anulados += q.inteiro32(7);
     }
     std::sort(citacoes.begin(), citacoes.end(), [](const Citacao &a, const Citacao &b) { return a.pos < b.pos; });
     for (const Citacao &c : citacoes)
@@ -1469,8 +1437,7 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
     // Lines of the sales documents: products, rates and the control totals.
     QSet<qint64> taxas;
     QList<QPair<qint64, qint64>> primeiros;
-    q = QSqlQuery(db);
-    if (!executarPeriodo(q,
+    if (!executarPeriodo(f, q,
                          QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
                                         "AS taxa, MIN(d.pos), d.id, "
                                         "SUM(CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
@@ -1481,27 +1448,25 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
                                         "GROUP BY l.artigo_uid, l.codigo, taxa")
                              .arg(QLatin1String(kDocsNumerados)),
                          de, ate)) {
-        erro = textoErroSql(q);
+        erro = q.erro();
         return false;
     }
     lerLinhasAgrupadas(q, taxas, primeiros, &p.credito, &p.debito);
-    lerCatalogo(db, e);
-    if (!registarProdutosDe(e, db, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros, erro))
+    lerCatalogo(f, e);
+    if (!registarProdutosDe(e, f, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros, erro))
         return false;
 
     // Working documents: the final consumer, products, rates, the open ones' total.
-    q = QSqlQuery(db);
-    if (executarPeriodo(q,
+    if (executarPeriodo(f, q,
                         QStringLiteral("SELECT COUNT(*) FROM consultas c WHERE +c.d_doc BETWEEN ? AND ? AND EXISTS "
                                        "(SELECT 1 FROM consulta_linhas l WHERE l.consulta_id = c.id)"),
                         de, ate)
-        && q.next())
-        p.cm = q.value(0).toLongLong();
+        && q.proxima())
+        p.cm = q.inteiro(0);
     if (p.cm > 0) {
         saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
         primeiros.clear();
-        q = QSqlQuery(db);
-        if (!executarPeriodo(q,
+        if (!executarPeriodo(f, q,
                              QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
                                             "AS taxa, MIN(c.pos), c.id, "
                                             "SUM(CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS(
@@ -1510,11 +1475,11 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
                                             "GROUP BY l.artigo_uid, l.codigo, taxa")
                                  .arg(QLatin1String(kCmNumeradas)),
                              de, ate)) {
-            erro = textoErroSql(q);
+            erro = q.erro();
             return false;
         }
         lerLinhasAgrupadas(q, taxas, primeiros, &p.creditoCm, nullptr);
-        if (!registarProdutosDe(e, db, "consulta_linhas", "consulta_id", "", primeiros, erro))
+        if (!registarProdutosDe(e, f, "consulta_linhas", "consulta_id", "", primeiros, erro))
             return false;
     }
 
@@ -1535,25 +1500,24 @@ static bool saftResumoPrevio(QSqlDatabase &db, EstadoSaft &e, const QString &de,
     }
 
     // Receipts with lines: count, customers, the credit of the valid ones.
-    q = QSqlQuery(db);
-    if (executarPeriodo(q,
+    if (executarPeriodo(f, q,
                         QStringLiteral("SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN "
                                        "recibo_linhas rl ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
                                        "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id"),
                         de, ate)) {
         qint64 atual = 0;
         bool primeiro = true, valido = true;
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
+        while (q.proxima()) {
+            const qint64 id = q.inteiro(0);
             if (primeiro || id != atual) {
                 primeiro = false;
                 atual = id;
                 ++p.recibos;
-                valido = q.value(1).toInt() != 1;
-                saftRegistarCliente(e, q.value(2).toString(), q.value(3).toString(), QString(), QString(), QString());
+                valido = q.inteiro32(1) != 1;
+                saftRegistarCliente(e, q.texto(2), q.texto(3), QString(), QString(), QString());
             }
             if (valido)
-                p.creditoRecibos += std::fabs(q.value(4).toDouble());
+                p.creditoRecibos += std::fabs(q.real(4));
         }
     }
     return true;
@@ -1590,44 +1554,38 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         saftAvisar(avisos, QStringLiteral("Código postal da empresa em falta ou fora do formato NNNN-NNN (Dados da "
                                           "Empresa)."));
 
-    // One read transaction, never confirmed: the grouped queries and the
-    // documents see the same rows.
-    TransacaoBd leitura(m_db);
+    // One read transaction: the grouped queries and the documents see the
+    // same rows. Declared before the statements, so it outlives them.
+    FonteSaft fonte(m_db);
+    fonte.abrir();
 
     EstadoSaft e(avisos);
     e.regiao = saftRegiaoFiscal(cpBruto);
     for (const MotivoIsencao &m : motivosIsencao())
         e.isencoes.insert(m.codigo.toUpper(), {m.mencao_saft, m.mencao});
     {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT contribuinte, nome, morada, cod_postal, localidade, telefone, email "
-                                  "FROM clientes"))) {
-            while (q.next())
-                e.fichaClientes.insert(saftSoDigitos(q.value(0).toString()),
-                                       FichaCliente{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                                    q.value(4).toString(), q.value(5).toString(),
-                                                    q.value(6).toString()});
+        ConsultaSaft q;
+        if (q.preparar(fonte, "SELECT contribuinte, nome, morada, cod_postal, localidade, telefone, email FROM clientes")
+            && q.executar()) {
+            while (q.proxima())
+                e.fichaClientes.insert(saftSoDigitos(q.texto(0)), FichaCliente{q.texto(1), q.texto(2), q.texto(3),
+                                                                               q.texto(4), q.texto(5), q.texto(6)});
         }
     }
 
     ResumoPrevio previo;
-    if (!saftResumoPrevio(m_db, e, deTxt, ateTxt, previo, r.erro))
+    if (!saftResumoPrevio(fonte, e, deTxt, ateTxt, previo, r.erro))
         return r;
     const qsizetype nClientes = e.ordemClientes.size();
     const qsizetype nProdutos = e.ordemProdutos.size();
     const double totalCredito = double(previo.credito) / 1e6;
     const double totalDebito = double(previo.debito) / 1e6;
 
-    const auto preparar = [&](QSqlQuery &q, const char *sql) {
-        q = QSqlQuery(m_db);
-        q.setForwardOnly(true);
-        q.prepare(QLatin1String(sql));
-    };
+    const auto preparar = [&](ConsultaSaft &q, const char *sql) { q.preparar(fonte, sql); };
     // The period's documents come in type, series and number order from their
     // own index; the date is tested as +d_doc so that SQLite walks that index
     // instead of the date index followed by a sort of the whole period.
-    // Only the columns the export reads (each row is copied whole by the driver).
+    // Only the columns the export reads.
     // Both line queries have the columns in ColunaLinha order.
     preparar(e.linhasDoc.q, "SELECT l.doc_id, l.iva, l.quantidade, l.valor, l.com_iva, l.codigo, l.designacao, "
                             "l.artigo_uid, l.unidade, l.desconto, l.iva_isencao, l.iva_isencao_mencao FROM docs d "
@@ -1651,35 +1609,31 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
                               "FROM recibo_linhas rl LEFT JOIN docs d ON d.id = rl.doc_id "
                               "WHERE rl.recibo_id = ? ORDER BY rl.id");
 
-    QSqlQuery qDocs(m_db), qCm(m_db), qRec(m_db);
-    qDocs.setForwardOnly(true);
-    qCm.setForwardOnly(true);
-    qRec.setForwardOnly(true);
-    // Columns in ColunaDoc order.
-    qDocs.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, "
-                                 "key_version, atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, "
-                                 "cliente_morada, cliente_cp, cliente_localidade, doc_origem_uid, des_form_pag, obs, "
-                                 "nc_motivo, gt_global_ref, gt_global_data, uid FROM docs WHERE +d_doc BETWEEN ? AND ? AND doc_type IN "
-                                 "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id"));
-    qCm.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, "
-                               "key_version, atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ? AND ? "
-                               "ORDER BY doc_type, doc_serie, numero, id"));
-    qRec.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, "
-                                "num_operador, num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
-                                "ORDER BY doc_type, doc_serie, numero, id"));
-    const auto executar = [&](QSqlQuery &q) {
-        q.bindValue(0, deTxt);
-        q.bindValue(1, ateTxt);
-        return q.exec();
+    ConsultaSaft qDocs, qCm, qRec;
+    // Columns in ColunaDoc, ColunaCm and ColunaRecibo order.
+    preparar(qDocs, "SELECT id, doc_type, doc_serie, numero, anulado, tot_valor, tot_liquido, key_bin, key_version, "
+                    "atcud, d_doc, d_sys, h_doc, num_operador, contribuinte, nome_cf, cliente_morada, cliente_cp, "
+                    "cliente_localidade, doc_origem_uid, des_form_pag, obs, nc_motivo, gt_global_ref, gt_global_data, "
+                    "uid FROM docs WHERE +d_doc BETWEEN ? AND ? AND doc_type IN ('FT','FS','FR','NC','ND') "
+                    "ORDER BY doc_type, doc_serie, numero, id");
+    preparar(qCm, "SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, key_version, "
+                  "atcud, d_doc, d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ? AND ? "
+                  "ORDER BY doc_type, doc_serie, numero, id");
+    preparar(qRec, "SELECT id, doc_type, doc_serie, numero, anulado, valor, atcud, d_doc, h_doc, num_operador, "
+                   "num_form_pag, contribuinte, nome_cf FROM recibos WHERE d_doc BETWEEN ? AND ? "
+                   "ORDER BY doc_type, doc_serie, numero, id");
+    const auto executar = [&](ConsultaSaft &q) {
+        q.ligar(0, deTxt);
+        q.ligar(1, ateTxt);
+        return q.executar();
     };
-    Colunas cCm, cRec;
     if (!executar(qDocs)) {
-        r.erro = textoErroSql(qDocs);
+        r.erro = qDocs.erro();
         return r;
     }
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
         if (!executar(c->q)) {
-            r.erro = textoErroSql(c->q);
+            r.erro = c->q.erro();
             return r;
         }
         c->avancar();
@@ -1743,7 +1697,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     el(w, "TotalDebit", saftDinheiro(std::fabs(totalDebito)));
     el(w, "TotalCredit", saftDinheiro(std::fabs(totalCredito)));
     gravado = saida_.despejar(true) && gravado;
-    while (qDocs.next()) {
+    while (qDocs.proxima()) {
         SaftDocumento d;
         bool anulado = false;
         if (!lerDocumentoVenda(e, qDocs, d, anulado))
@@ -1772,10 +1726,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         gravado = saida_.despejar(true) && gravado;
     }
     if (executar(qCm)) {
-        cCm.ler(qCm);
-        while (qCm.next()) {
+        while (qCm.proxima()) {
             SaftDocumento d;
-            if (!lerConsulta(e, qCm, cCm, d))
+            if (!lerConsulta(e, qCm, d))
                 continue;
             ++nCm;
             escreverConsulta(docs, d);
@@ -1793,10 +1746,9 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         gravado = saida_.despejar(true) && gravado;
     }
     if (executar(qRec)) {
-        cRec.ler(qRec);
-        while (qRec.next()) {
+        while (qRec.proxima()) {
             SaftRecibo rec;
-            if (!lerRecibo(e, qRec, cRec, rec))
+            if (!lerRecibo(e, qRec, rec))
                 continue;
             ++nRecibos;
             escreverRecibo(docs, rec);

@@ -8,6 +8,7 @@
 #include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftResultado.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ private slots:
     void avisosAgrupados();
     void gravarSemMeioFicheiro_data();
     void gravarSemMeioFicheiro();
+    void ligacaoPropriaOuDaLoja();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -819,6 +821,38 @@ void TstSaft::avisosAgrupados()
     QCOMPARE(r.avisos, QStringList({"7 notas de crédito sem referência ao documento de origem (NC A/1, NC A/2, "
                                     "NC A/3, NC A/4, NC A/5, …)."}));
     QCOMPARE(r.resumo.value("faturas").toLongLong(), 7);
+}
+
+// The export reads the file through a connection of its own; inside a
+// transaction of the shop connection it reads that connection instead, and
+// the file is the same.
+void TstSaft::ligacaoPropriaOuDaLoja()
+{
+    m_bd = std::make_unique<BdTeste>();
+    BdTeste &t = *m_bd;
+    QVERIFY(t.valido());
+    QVERIFY(montarPeriodo(t, QStringLiteral("9000-001")));
+    const QDate de(ano(), 1, 1), ate(ano(), 12, 31);
+    SaftResultado propria, daLoja;
+    {
+        CapturaLog log;
+        propria = t.db().saftGerar(de, ate);
+        QVERIFY(!log.contem(QStringLiteral("SAF-T lido pela ligação da loja")));
+    }
+    QVERIFY2(propria.ok, qPrintable(propria.erro));
+    {
+        TransacaoBd aberta(t.db().ligacao());
+        QVERIFY(aberta.aberta());
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO config (chave, valor) VALUES ('teste_transacao', '1')")));
+        CapturaLog log;
+        daLoja = t.db().saftGerar(de, ate);
+        QVERIFY(log.contem(QStringLiteral("SAF-T lido pela ligação da loja")));
+    }
+    QVERIFY2(daLoja.ok, qPrintable(daLoja.erro));
+    QVERIFY(propria.resumo.value("faturas").toLongLong() > 0);
+    QCOMPARE(daLoja.xml, propria.xml);
+    QCOMPARE(daLoja.avisos, propria.avisos);
+    QCOMPARE(daLoja.resumo, propria.resumo);
 }
 
 void TstSaft::gravarSemMeioFicheiro_data()

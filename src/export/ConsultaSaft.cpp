@@ -1,0 +1,192 @@
+#include "export/ConsultaSaft.h"
+
+#include "db/ErroSql.h"
+#include "export/FonteSaft.h"
+
+#include <QLocale>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+ConsultaSaft::~ConsultaSaft()
+{
+    sqlite3_finalize(m_st);
+}
+
+bool ConsultaSaft::preparar(const FonteSaft &fonte, const char *sql)
+{
+    sqlite3_finalize(m_st);
+    m_st = nullptr;
+    m_primeiraPendente = false;
+    m_corrida = false;
+    m_bd = fonte.propria();
+    if (m_bd) {
+        m_passo = sqlite3_prepare_v2(m_bd, sql, -1, &m_st, nullptr);
+        return m_passo == SQLITE_OK;
+    }
+    m_q = QSqlQuery(fonte.loja());
+    m_q.setForwardOnly(true);
+    return m_q.prepare(QString::fromUtf8(sql));
+}
+
+bool ConsultaSaft::preparar(const FonteSaft &fonte, const QString &sql)
+{
+    return preparar(fonte, sql.toUtf8().constData());
+}
+
+void ConsultaSaft::ligar(int i, const QString &texto)
+{
+    if (!m_bd) {
+        m_q.bindValue(i, texto);
+        return;
+    }
+    reiniciar();
+    const QByteArray b = texto.toUtf8();
+    sqlite3_bind_text(m_st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void ConsultaSaft::ligar(int i, qint64 valor)
+{
+    if (m_bd) {
+        reiniciar();
+        sqlite3_bind_int64(m_st, i + 1, valor);
+    } else
+        m_q.bindValue(i, valor);
+}
+
+bool ConsultaSaft::executar()
+{
+    if (!m_bd)
+        return m_q.exec();
+    if (!m_st)
+        return false;
+    reiniciar();
+    // The first row is taken now, so that a failure shows here.
+    m_passo = sqlite3_step(m_st);
+    m_corrida = true;
+    m_primeiraPendente = m_passo == SQLITE_ROW || m_passo == SQLITE_DONE;
+    return m_primeiraPendente;
+}
+
+bool ConsultaSaft::proxima()
+{
+    if (!m_bd)
+        return m_q.next();
+    if (m_primeiraPendente) {
+        m_primeiraPendente = false;
+        return m_passo == SQLITE_ROW;
+    }
+    if (!m_st || m_passo != SQLITE_ROW)
+        return false;
+    m_passo = sqlite3_step(m_st);
+    return m_passo == SQLITE_ROW;
+}
+
+void ConsultaSaft::terminar()
+{
+    m_primeiraPendente = false;
+    if (!m_bd) {
+        m_q.finish();
+        return;
+    }
+    reiniciar();
+    m_passo = SQLITE_DONE;
+}
+
+void ConsultaSaft::reiniciar()
+{
+    // A statement takes new values only once reset; its values stay.
+    if (m_st && m_corrida)
+        sqlite3_reset(m_st);
+    m_corrida = false;
+}
+
+// The conversions below are those of QVariant on the value QSqlQuery gives
+// for each storage class: qint64, double, QString, QByteArray or null.
+
+QString ConsultaSaft::texto(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).toString();
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(m_st, i));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(m_st, i), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char *t = static_cast<const char *>(sqlite3_column_blob(m_st, i));
+        return QString::fromUtf8(t, sqlite3_column_bytes(m_st, i));
+    }
+    default:
+        return QString();
+    }
+}
+
+qint64 ConsultaSaft::inteiro(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).toLongLong();
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_st, i);
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_st, i)).toLongLong();
+    case SQLITE_TEXT:
+        return texto(i).toLongLong();
+    case SQLITE_BLOB:
+        return bytes(i).toLongLong();
+    default:
+        return 0;
+    }
+}
+
+double ConsultaSaft::real(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).toDouble();
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_st, i);
+    case SQLITE_TEXT:
+        return texto(i).toDouble();
+    case SQLITE_BLOB:
+        return bytes(i).toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+bool ConsultaSaft::nulo(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).isNull();
+    return sqlite3_column_type(m_st, i) == SQLITE_NULL;
+}
+
+QByteArray ConsultaSaft::bytes(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).toByteArray();
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_INTEGER:
+        return QByteArray::number(sqlite3_column_int64(m_st, i));
+    case SQLITE_FLOAT:
+        return QByteArray::number(sqlite3_column_double(m_st, i), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, i)), sqlite3_column_bytes(m_st, i));
+    default:
+        return QByteArray();
+    }
+}
+
+QString ConsultaSaft::erro() const
+{
+    if (!m_bd)
+        return textoErroSql(m_q);
+    const QString t = QString::fromUtf8(sqlite3_errmsg(m_bd)).trimmed();
+    return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
+}
