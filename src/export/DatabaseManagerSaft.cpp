@@ -1292,17 +1292,7 @@ struct ResumoPrevio {
     double creditoRecibos = 0.0;
 };
 
-// The period's documents in file order, numbered; the lines are those the
-// line builder reads.
-const char *const kDocsNumerados =
-    "SELECT ROW_NUMBER() OVER (ORDER BY doc_type, doc_serie, numero, id) AS pos, id, doc_type, anulado, "
-    "contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade FROM docs "
-    "WHERE +d_doc BETWEEN ? AND ? AND doc_type IN ('FT','FS','FR','NC','ND')";
-const char *const kCmNumeradas =
-    "SELECT ROW_NUMBER() OVER (ORDER BY doc_type, doc_serie, numero, id) AS pos, id, anulado, consolidada "
-    "FROM consultas WHERE +d_doc BETWEEN ? AND ?";
-
-bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const QString &sql, const QString &de, const QString &ate)
+bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const char *sql, const QString &de, const QString &ate)
 {
     if (!q.preparar(f, sql))
         return false;
@@ -1311,60 +1301,14 @@ bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const QString &sql, co
     return q.executar();
 }
 
-// Registers the products in the order of first use: the documents where a
-// product first appears are read again, whole and in order, in one query.
-bool registarProdutosDe(EstadoSaft &e, const FonteSaft &f, const char *tabela, const char *chave, const char *filtro,
-                        QList<QPair<qint64, qint64>> &primeiros, QString &erro)
+// The product of a line walked in file order, registered at its first use;
+// the description is read only then.
+void registarProdutoDaLinha(EstadoSaft &e, const ConsultaSaft &q, int colunaUid, int colunaCodigo,
+                            int colunaDesignacao)
 {
-    if (primeiros.isEmpty())
-        return true;
-    std::sort(primeiros.begin(), primeiros.end());
-    QByteArray ids = "[";
-    qint64 anterior = -1;
-    for (const auto &p : std::as_const(primeiros)) {
-        if (p.second == anterior)
-            continue;
-        if (ids.size() > 1)
-            ids += ',';
-        ids += QByteArray::number(p.second);
-        anterior = p.second;
-    }
-    ids += ']';
-    ConsultaSaft q;
-    q.preparar(f, QStringLiteral("SELECT l.artigo_uid, l.codigo, l.designacao FROM json_each(?) j JOIN %1 l ON l.%2 = "
-                                 "j.value %3 ORDER BY j.key, l.linha_f, l.id")
-                      .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(filtro)));
-    q.ligar(0, QString::fromLatin1(ids));
-    if (!q.executar()) {
-        erro = q.erro();
-        return false;
-    }
-    while (q.proxima())
-        saftRegistarProduto(e, q.texto(0), q.texto(1), q.texto(2));
-    return true;
-}
-
-// Reads the grouped lines of one section: the first document of each
-// product and the rates used.
-void lerLinhasAgrupadas(ConsultaSaft &q, QSet<qint64> &taxas, QList<QPair<qint64, qint64>> &primeiros,
-                        qint64 *somaA, qint64 *somaB)
-{
-    QHash<QString, QPair<qint64, qint64>> primeiro; // uid, NUL, code -> position, document id
-    while (q.proxima()) {
-        taxas.insert(q.inteiro(2));
-        const qint64 pos = q.inteiro(3);
-        const QString chave = q.texto(0) + QChar(0) + q.texto(1);
-        auto it = primeiro.find(chave);
-        if (it == primeiro.end())
-            primeiro.insert(chave, {pos, q.inteiro(4)});
-        else if (pos < it->first)
-            *it = {pos, q.inteiro(4)};
-        *somaA += q.inteiro(5);
-        if (somaB)
-            *somaB += q.inteiro(6);
-    }
-    for (const auto &p : std::as_const(primeiro))
-        primeiros.append(p);
+    const QString uid = q.texto(colunaUid), codigo = q.texto(colunaCodigo);
+    if (!e.produtos.contains(codigoProduto(uid.trimmed(), codigo.trimmed())))
+        saftRegistarProduto(e, uid, codigo, q.texto(colunaDesignacao));
 }
 
 } // namespace
@@ -1403,84 +1347,84 @@ static void lerCatalogo(const FonteSaft &f, EstadoSaft &e)
     }
 }
 
-// Everything the file states ahead of its documents, by grouped queries.
-// False (with erro) when the sales documents or the products cannot be read.
+// Everything the file states ahead of its documents, from one walk of each
+// section's lines.
+// False (with erro) when the lines cannot be read.
 static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
                              ResumoPrevio &p, QString &erro)
 {
-    ConsultaSaft q;
-    // Customers of the sales documents that have lines, by first citation.
-    if (!executarPeriodo(f, q,
-                         QStringLiteral("SELECT d.contribuinte, MIN(d.pos), d.nome_cf, d.cliente_morada, d.cliente_cp, "
-                                        "d.cliente_localidade, COUNT(*), SUM(d.anulado = 1) FROM (%1) d WHERE EXISTS "
-                                        "(SELECT 1 FROM doc_linhas l WHERE l.doc_id = d.id AND (l.opr = 1 OR l.opr IS "
-                                        "NULL)) GROUP BY d.contribuinte")
-                             .arg(QLatin1String(kDocsNumerados)),
-                         de, ate)) {
-        erro = q.erro();
-        return false;
-    }
-    struct Citacao {
-        qint64 pos;
-        QString nif, nome, morada, cp, localidade;
-    };
-    std::vector<Citacao> citacoes;
-    while (q.proxima()) {
-        citacoes.push_back({q.inteiro(1), q.texto(0), q.texto(2), q.texto(3), q.texto(4), q.texto(5)});
-        p.faturas += q.inteiro(6);
-        p.anulados += q.inteiro32(7);
-    }
-    std::sort(citacoes.begin(), citacoes.end(), [](const Citacao &a, const Citacao &b) { return a.pos < b.pos; });
-    for (const Citacao &c : citacoes)
-        saftRegistarCliente(e, c.nif, c.nome, c.morada, c.cp, c.localidade);
-
-    // Lines of the sales documents: products, rates and the control totals.
-    QSet<qint64> taxas;
-    QList<QPair<qint64, qint64>> primeiros;
-    if (!executarPeriodo(f, q,
-                         QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
-                                        "AS taxa, MIN(d.pos), d.id, "
-                                        "SUM(CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
-                                            "l.com_iva IS NULL OR l.com_iva = 1") " END), "
-                                        "SUM(CASE WHEN d.anulado = 1 OR d.doc_type <> 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
-                                            "l.com_iva IS NULL OR l.com_iva = 1") " END) "
-                                        "FROM (%1) d JOIN doc_linhas l ON l.doc_id = d.id WHERE (l.opr = 1 OR l.opr IS NULL) "
-                                        "GROUP BY l.artigo_uid, l.codigo, taxa")
-                             .arg(QLatin1String(kDocsNumerados)),
-                         de, ate)) {
-        erro = q.erro();
-        return false;
-    }
-    lerLinhasAgrupadas(q, taxas, primeiros, &p.credito, &p.debito);
     lerCatalogo(f, e);
-    if (!registarProdutosDe(e, f, "doc_linhas", "doc_id", "WHERE (l.opr = 1 OR l.opr IS NULL)", primeiros, erro))
+    QSet<qint64> taxas;
+    ConsultaSaft q;
+    // The lines of the sales documents in file order (as the documents read
+    // them): customers, products and rates by first citation, and the
+    // control totals of the lines in millionths.
+    if (!executarPeriodo(f, q,
+                         "SELECT d.id, d.contribuinte, d.nome_cf, d.cliente_morada, d.cliente_cp, d.cliente_localidade, "
+                         "d.anulado = 1, l.artigo_uid, l.codigo, l.designacao, "
+                         "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), "
+                         "CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
+                             "l.com_iva IS NULL OR l.com_iva = 1") " END, "
+                         "CASE WHEN d.anulado = 1 OR d.doc_type <> 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
+                             "l.com_iva IS NULL OR l.com_iva = 1") " END "
+                         "FROM docs d JOIN doc_linhas l ON l.doc_id = d.id WHERE +d.d_doc BETWEEN ? AND ? AND "
+                         "d.doc_type IN ('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
+                         "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id",
+                         de, ate)) {
+        erro = q.erro();
         return false;
+    }
+    {
+        qint64 atual = 0;
+        bool primeira = true;
+        QSet<QString> nifsVistos; // a customer is registered by its first document
+        while (q.proxima()) {
+            const qint64 id = q.inteiro(0);
+            if (primeira || id != atual) {
+                primeira = false;
+                atual = id;
+                ++p.faturas;
+                if (q.inteiro(6) != 0)
+                    ++p.anulados;
+                const QString nif = q.texto(1);
+                if (!nifsVistos.contains(nif)) {
+                    nifsVistos.insert(nif);
+                    saftRegistarCliente(e, nif, q.texto(2), q.texto(3), q.texto(4), q.texto(5));
+                }
+            }
+            registarProdutoDaLinha(e, q, 7, 8, 9);
+            taxas.insert(q.inteiro(10));
+            p.credito += q.inteiro(11);
+            p.debito += q.inteiro(12);
+        }
+    }
 
     // Working documents: the final consumer, products, rates, the open ones' total.
-    if (executarPeriodo(f, q,
-                        QStringLiteral("SELECT COUNT(*) FROM consultas c WHERE +c.d_doc BETWEEN ? AND ? AND EXISTS "
-                                       "(SELECT 1 FROM consulta_linhas l WHERE l.consulta_id = c.id)"),
-                        de, ate)
-        && q.proxima())
-        p.cm = q.inteiro(0);
-    if (p.cm > 0) {
-        saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
-        primeiros.clear();
-        if (!executarPeriodo(f, q,
-                             QStringLiteral("SELECT l.artigo_uid, l.codigo, CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER) "
-                                            "AS taxa, MIN(c.pos), c.id, "
-                                            "SUM(CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS(
-                                                "1") " END) "
-                                            "FROM (%1) c JOIN consulta_linhas l ON l.consulta_id = c.id "
-                                            "GROUP BY l.artigo_uid, l.codigo, taxa")
-                                 .arg(QLatin1String(kCmNumeradas)),
-                             de, ate)) {
-            erro = q.erro();
-            return false;
+    if (!executarPeriodo(f, q,
+                         "SELECT c.id, l.artigo_uid, l.codigo, l.designacao, "
+                         "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), "
+                         "CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS("1") " END "
+                         "FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
+                         "WHERE +c.d_doc BETWEEN ? AND ? "
+                         "ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id",
+                         de, ate)) {
+        erro = q.erro();
+        return false;
+    }
+    {
+        qint64 atual = 0;
+        while (q.proxima()) {
+            const qint64 id = q.inteiro(0);
+            if (p.cm == 0 || id != atual) {
+                if (p.cm == 0)
+                    saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
+                atual = id;
+                ++p.cm;
+            }
+            registarProdutoDaLinha(e, q, 1, 2, 3);
+            taxas.insert(q.inteiro(4));
+            p.creditoCm += q.inteiro(5);
         }
-        lerLinhasAgrupadas(q, taxas, primeiros, &p.creditoCm, nullptr);
-        if (!registarProdutosDe(e, f, "consulta_linhas", "consulta_id", "", primeiros, erro))
-            return false;
     }
 
     // The products are registered: the catalogue goes before the documents.
@@ -1501,9 +1445,9 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
 
     // Receipts with lines: count, customers, the credit of the valid ones.
     if (executarPeriodo(f, q,
-                        QStringLiteral("SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN "
-                                       "recibo_linhas rl ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
-                                       "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id"),
+                        "SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN recibo_linhas rl "
+                        "ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
+                        "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id",
                         de, ate)) {
         qint64 atual = 0;
         bool primeiro = true, valido = true;
@@ -1554,7 +1498,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         saftAvisar(avisos, QStringLiteral("Código postal da empresa em falta ou fora do formato NNNN-NNN (Dados da "
                                           "Empresa)."));
 
-    // One read transaction: the grouped queries and the documents see the
+    // One read transaction: the walks ahead and the documents see the
     // same rows. Declared before the statements, so it outlives them.
     FonteSaft fonte(m_db);
     fonte.abrir();

@@ -64,7 +64,7 @@ bool FonteSaft::abrirPropria()
         retomarBloqueio(m_loja);
         return false;
     }
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_bd, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_bd, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         fecharPropria();
         return false;
     }
