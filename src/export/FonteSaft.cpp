@@ -64,7 +64,9 @@ bool FonteSaft::abrirPropria()
         retomarBloqueio(m_loja);
         return false;
     }
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_bd, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    // Used by this thread alone: no mutexes of its own.
+    const int modo = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_bd, modo, nullptr) != SQLITE_OK) {
         fecharPropria();
         return false;
     }
