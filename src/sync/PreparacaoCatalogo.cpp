@@ -1,0 +1,48 @@
+#include "sync/PreparacaoCatalogo.h"
+
+#include "db/DatabaseManager.h"
+#include "sync/Trabalhador.h"
+
+#include <QTimer>
+
+namespace {
+
+// The longest a slice of reading holds the GUI thread.
+constexpr int kFatiaMs = 6;
+
+} // namespace
+
+void PreparacaoCatalogo::iniciar(DatabaseManager *db, const QJsonObject &pacote, QObject *contexto,
+                                 std::function<void(const PlanoCatalogo &)> fim)
+{
+    auto *p = new PreparacaoCatalogo(db, pacote, contexto, std::move(fim));
+    p->m_proximo.start();
+}
+
+PreparacaoCatalogo::PreparacaoCatalogo(DatabaseManager *db, const QJsonObject &pacote, QObject *contexto,
+                                       std::function<void(const PlanoCatalogo &)> fim)
+    : QObject(contexto)
+    , m_db(db)
+    , m_pacote(pacote)
+    , m_fim(std::move(fim))
+{
+    // A zero timer, not a posted call: it takes turns with the other timers.
+    m_proximo.setSingleShot(true);
+    m_proximo.setInterval(0);
+    connect(&m_proximo, &QTimer::timeout, this, &PreparacaoCatalogo::passo);
+}
+
+void PreparacaoCatalogo::passo()
+{
+    if (!m_db->syncLerCatalogoLocal(m_pacote, m_leitura, kFatiaMs)) {
+        m_proximo.start();
+        return;
+    }
+    emTrabalhador<PlanoCatalogo>(
+        parent(), [pacote = m_pacote, leitura = std::move(m_leitura)] {
+            return DatabaseManager::syncPlanearCatalogo(pacote, leitura);
+        },
+        [fim = m_fim](const PlanoCatalogo &plano) { fim(plano); });
+    m_pacote = QJsonObject();
+    deleteLater();
+}
