@@ -3,12 +3,16 @@
 #include "db/DatabaseManager.h"
 #include "sync/Trabalhador.h"
 
+#include <QDebug>
 #include <QTimer>
 
 namespace {
 
 // The longest a slice of reading holds the GUI thread.
 constexpr int kFatiaMs = 6;
+// Preparations before a plan outdated by a write is handed over as it is
+// (the apply then compares inside its transaction).
+constexpr int kTentativas = 3;
 
 } // namespace
 
@@ -39,10 +43,21 @@ void PreparacaoCatalogo::passo()
         return;
     }
     emTrabalhador<PlanoCatalogo>(
-        parent(), [pacote = m_pacote, leitura = std::move(m_leitura)] {
+        this, [pacote = m_pacote, leitura = std::move(m_leitura)] {
             return DatabaseManager::syncPlanearCatalogo(pacote, leitura);
         },
-        [fim = m_fim](const PlanoCatalogo &plano) { fim(plano); });
-    m_pacote = QJsonObject();
+        [this](const PlanoCatalogo &plano) { entregar(plano); });
+}
+
+void PreparacaoCatalogo::entregar(const PlanoCatalogo &plano)
+{
+    if (plano.valido && m_db->syncMarcaEscrita() != plano.marca && ++m_tentativas < kTentativas) {
+        // Something was written meanwhile: read and compare again.
+        qInfo().noquote() << "DB: pull — dados alterados durante a comparação; nova leitura.";
+        m_leitura = LeituraCatalogo();
+        m_proximo.start();
+        return;
+    }
+    m_fim(plano);
     deleteLater();
 }

@@ -81,6 +81,7 @@ private slots:
     void planoEscreveSoDiferencas();
     void alteradoEntrePlanoEAplicacao_data();
     void alteradoEntrePlanoEAplicacao();
+    void escritaDuranteAComparacao();
 
 private:
     QString consulta(const QString &sql) { return m_bd->valor(sql).toString(); }
@@ -567,6 +568,32 @@ void TstCatalogoSync::alteradoEntrePlanoEAplicacao()
     QCOMPARE(consulta("SELECT group_concat(id || designacao || desactivo) FROM (SELECT * FROM artigos ORDER BY id)"),
              esperado);
     QVERIFY(log.contem("comparação refeita na transação"));
+}
+
+// A write while the plan is being made: the plan is made again from the new
+// rows, and the apply uses it.
+void TstCatalogoSync::escritaDuranteAComparacao()
+{
+    const QByteArray json = R"({"artigos": [)" + art(1, "AU1", "Água") + "," + art(3, "AU3", "Sumo") + "]}";
+    QVERIFY(aplicar(json));
+    const QJsonObject p = pacote(json);
+    CapturaLog log;
+    QObject contexto;
+    PlanoCatalogo plano;
+    bool pronto = false;
+    PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
+        plano = x;
+        pronto = true;
+    });
+    QCoreApplication::processEvents(); // the first slice: the mark, every row read, the worker started
+    QVERIFY(!pronto);
+    QVERIFY(m_bd->exec("UPDATE artigos SET designacao = 'Mudado' WHERE id = 3"));
+    QVERIFY(QTest::qWaitFor([&] { return pronto; }, 10000));
+    QVERIFY(log.contem("nova leitura"));
+    QString e;
+    QVERIFY2(m_bd->db().syncAplicarCatalogo(p, plano, e), qPrintable(e));
+    QVERIFY(!log.contem("comparação refeita"));
+    QCOMPARE(consulta("SELECT designacao FROM artigos WHERE id = 3"), "Sumo");
 }
 
 QTEST_MAIN(TstCatalogoSync)
