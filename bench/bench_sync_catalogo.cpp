@@ -3,12 +3,18 @@
 // customers) onto a shop with 500,000 documents, and the same package again,
 // which must write no row. Each figure is set against a floor measured in the
 // same run: the same rows inserted by bare prepared statements in one
-// transaction into an empty shop.
+// transaction into an empty shop. Then as a run applies it: the stored rows
+// read in slices and compared on a worker, only the differing rows written;
+// for the same package and for one with 20 prices changed, the whole time and
+// the longest the GUI thread was held.
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
+#include "sync/PlanoCatalogo.h"
+#include "sync/PreparacaoCatalogo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -50,6 +56,49 @@ double chao(const QJsonObject &p)
     correr(k, p.value("clientes").toArray(), {"contribuinte", "nome", "limite_credito", "ativo"});
     c.commit();
     return t.nsecsElapsed() / 1e6;
+}
+
+struct ComPlano {
+    double totalMs = 0, maiorParagemMs = 0, maiorCpuMs = 0, aplicarMs = 0;
+    bool ok = false;
+};
+
+// The plan made as a run makes it (event loop running), then the apply.
+ComPlano aplicarComPlano(DatabaseManager &db, const QJsonObject &p)
+{
+    ComPlano r;
+    QElapsedTimer t;
+    t.start();
+    VigiaBench vigia;
+    QEventLoop ciclo;
+    QObject contexto;
+    PlanoCatalogo plano;
+    PreparacaoCatalogo::iniciar(&db, p, &contexto, [&](const PlanoCatalogo &x) {
+        plano = x;
+        ciclo.quit();
+    });
+    ciclo.exec();
+    QElapsedTimer a;
+    a.start();
+    QString erro;
+    r.ok = db.syncAplicarCatalogo(p, plano, erro) && plano.valido;
+    r.aplicarMs = a.nsecsElapsed() / 1e6;
+    r.maiorParagemMs = vigia.maiorMs();
+    r.maiorCpuMs = vigia.maiorCpuMs();
+    r.totalMs = t.nsecsElapsed() / 1e6;
+    return r;
+}
+
+ComPlano mediana(std::vector<ComPlano> v)
+{
+    std::sort(v.begin(), v.end(), [](const ComPlano &a, const ComPlano &b) { return a.totalMs < b.totalMs; });
+    ComPlano m = v[v.size() / 2];
+    for (const ComPlano &c : v) {
+        m.maiorParagemMs = std::max(m.maiorParagemMs, c.maiorParagemMs);
+        m.maiorCpuMs = std::max(m.maiorCpuMs, c.maiorCpuMs);
+        m.ok = m.ok && c.ok;
+    }
+    return m;
 }
 
 } // namespace
@@ -96,5 +145,27 @@ int main(int argc, char *argv[])
                 tPrimeira / tChao);
     std::printf("mesmo pacote outra vez: %5.0f ms  razão %.1f  (objetivo <= 500 ms, nenhuma linha escrita)\n", tRepetida,
                 tRepetida / tChao);
+
+    // As a run applies it.
+    QJsonObject poucas = p;
+    QJsonArray artigos = poucas.value(QStringLiteral("artigos")).toArray();
+    for (int i = 0; i < 20; ++i) {
+        QJsonObject a = artigos.at(i * 997).toObject();
+        a.insert(QStringLiteral("preco1"), a.value(QStringLiteral("preco1")).toDouble() + 0.1);
+        artigos.replace(i * 997, a);
+    }
+    poucas.insert(QStringLiteral("artigos"), artigos);
+    std::vector<ComPlano> iguais, mudados;
+    for (int i = 0; i < 3; ++i) {
+        iguais.push_back(aplicarComPlano(loja.db, p));
+        mudados.push_back(aplicarComPlano(loja.db, poucas)); // 20 rows written
+        if (!aplicarComPlano(loja.db, p).ok) // and back
+            return 1;
+    }
+    for (const auto &[nome, v] : {std::pair<const char *, ComPlano>{"mesmo pacote, com plano:", mediana(iguais)},
+                                  {"20 preços mudados, com plano:", mediana(mudados)}})
+        std::printf("%-30s %5.0f ms (razão %.2f; transação %.1f ms)  maior paragem da GUI %5.1f ms, dos quais CPU da GUI "
+                    "%5.1f ms (objetivo <= 20)  %s\n",
+                    nome, v.totalMs, v.totalMs / tChao, v.aplicarMs, v.maiorParagemMs, v.maiorCpuMs, v.ok ? "ok" : "FALHOU");
     return 0;
 }

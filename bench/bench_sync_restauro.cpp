@@ -4,7 +4,8 @@
 // Run: a local HTTP back office answers ping, the numbering check, the
 // catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
 // customers) and the station settings; the first run applies the whole
-// catalogue, the second the same package again (what a periodic run meets).
+// catalogue, the second the same package again, the third the same with 20
+// prices changed (what a periodic run meets).
 // Restore: the reply file the download would have written, with N documents
 // of 3 lines, 0.3 N consultations and N cash movements, indexed and applied
 // as restaurarHistorico does. A 1 ms timer on the GUI thread measures the
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -31,28 +33,6 @@
 #include <functional>
 
 namespace {
-
-// The longest gap between two ticks of a 1 ms timer while it lives.
-class VigiaBench {
-public:
-    VigiaBench()
-    {
-        m_relogio.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 agora = m_relogio.nsecsElapsed();
-            m_maior = qMax(m_maior, agora - m_ultimo);
-            m_ultimo = agora;
-        });
-        m_timer.start(1);
-    }
-    double maiorMs() { return qMax(m_maior, m_relogio.nsecsElapsed() - m_ultimo) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_relogio;
-    qint64 m_ultimo = 0;
-    qint64 m_maior = 0;
-};
 
 long picoKb()
 {
@@ -99,7 +79,20 @@ void correrSincronizacao()
     central.corpos.insert("/api/sync/ping.php", "{\"ok\":true,\"loja\":\"Bench\",\"docs_no_servidor\":0}");
     WebSyncClient cliente(&loja.db);
     cliente.configurar(central.url(), QStringLiteral("k"), 7);
-    for (const char *nome : {"primeira corrida (catálogo inteiro)", "corrida periódica (mesmo pacote)"}) {
+    // A periodic run's usual package: the same catalogue with a few prices changed.
+    QJsonObject poucas = pacoteCatalogoBench();
+    QJsonArray artigos = poucas.value(QStringLiteral("artigos")).toArray();
+    for (int i = 0; i < 20; ++i) {
+        QJsonObject a = artigos.at(i * 997).toObject();
+        a.insert(QStringLiteral("preco1"), a.value(QStringLiteral("preco1")).toDouble() + 0.1);
+        artigos.replace(i * 997, a);
+    }
+    poucas.insert(QStringLiteral("artigos"), artigos);
+    const QByteArray corpoPoucas = QJsonDocument(poucas).toJson(QJsonDocument::Compact);
+    for (const char *nome : {"primeira corrida (catálogo inteiro)", "corrida periódica (mesmo pacote)",
+                             "corrida periódica (20 artigos mudados)"}) {
+        if (QByteArray(nome).contains("20 artigos"))
+            central.corpos.insert("/api/sync/pull.php", corpoPoucas);
         QElapsedTimer t;
         t.start();
         VigiaBench vigia;
@@ -112,8 +105,8 @@ void correrSincronizacao()
             ciclo.quit();
         });
         ciclo.exec();
-        std::printf("%-38s %6.0f ms  maior paragem da GUI %6.1f ms  %s\n", nome, t.nsecsElapsed() / 1e6,
-                    vigia.maiorMs(), ok ? "ok" : qPrintable(erro));
+        std::printf("%-40s %6.0f ms  maior paragem da GUI %6.1f ms, dos quais CPU da GUI %6.1f ms  %s\n", nome,
+                    t.nsecsElapsed() / 1e6, vigia.maiorMs(), vigia.maiorCpuMs(), ok ? "ok" : qPrintable(erro));
     }
 }
 
@@ -212,8 +205,8 @@ void correrRestauro(int docs)
     const bool ok = indexado && loja.db.syncAplicarRestauro(fonte, erro);
     const double tAplicar = t.nsecsElapsed() / 1e6;
     std::printf("restauro %6d docs (%5.1f MB): índice %6.0f ms (trabalhador), aplicar %7.0f ms, chão %6.0f ms, razão "
-                "%.1f; maior paragem da GUI %5.1f ms; pico de memória +%ld kB  %s\n",
-                docs, mb, tIndice, tAplicar, tChao, tAplicar / tChao, vigia.maiorMs(), picoKb() - antes,
+                "%.1f; maior paragem da GUI %5.1f ms (CPU %5.1f ms); pico de memória +%ld kB  %s\n",
+                docs, mb, tIndice, tAplicar, tChao, tAplicar / tChao, vigia.maiorMs(), vigia.maiorCpuMs(), picoKb() - antes,
                 ok ? "ok" : qPrintable(erro));
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 bool execBench(DatabaseManager &db, const QString &sql)
@@ -269,3 +270,33 @@ QJsonObject pacoteCatalogoBench()
     return {{"ok", true}, {"familias", familias}, {"artigos", artigos}, {"artigo_barcodes", codigos},
             {"clientes", clientes}};
 }
+
+namespace {
+
+qint64 cpuDoFioNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+VigiaBench::VigiaBench()
+{
+    m_relogio.start();
+    m_cpuUltimo = cpuDoFioNs();
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 agora = m_relogio.nsecsElapsed();
+        const qint64 cpu = cpuDoFioNs();
+        m_maior = qMax(m_maior, agora - m_ultimo);
+        m_cpuMaior = qMax(m_cpuMaior, cpu - m_cpuUltimo);
+        m_ultimo = agora;
+        m_cpuUltimo = cpu;
+    });
+    m_timer.start(1);
+}
+
+double VigiaBench::maiorMs() const { return qMax(m_maior, m_relogio.nsecsElapsed() - m_ultimo) / 1e6; }
+
+double VigiaBench::maiorCpuMs() const { return qMax(m_cpuMaior, cpuDoFioNs() - m_cpuUltimo) / 1e6; }

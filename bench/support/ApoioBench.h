@@ -7,7 +7,9 @@
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -93,3 +95,22 @@ bool lojaBench(DatabaseManager &db, const QList<QPair<int, QString>> &tipos);
 // families, 20,000 articles with one barcode each, 5,000 customers.
 inline constexpr int kFamiliasBench = 400, kArtigosBench = 20000, kClientesBench = 5000;
 QJsonObject pacoteCatalogoBench();
+
+// The longest gap between two ticks of a 1 ms timer on this thread while it
+// lives: how long the thread's event loop was held. maiorCpuMs: the most CPU
+// time the thread used within one gap (what it held the loop with, without
+// the time other processes took the core from it).
+class VigiaBench {
+public:
+    VigiaBench();
+    double maiorMs() const;
+    double maiorCpuMs() const;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimo = 0;
+    qint64 m_maior = 0;
+    qint64 m_cpuUltimo = 0;
+    qint64 m_cpuMaior = 0;
+};

@@ -74,6 +74,9 @@ struct SyncTabelaInfo;                // sync/SyncTabelaInfo.h
 struct SyncLogInfo;                   // sync/SyncLogInfo.h
 struct TabelaSync;                    // sync/DbSync.h
 class FonteRestauro;                  // sync/PacoteRestauro.h
+struct PlanoCatalogo;                 // sync/PlanoCatalogo.h
+struct LeituraCatalogo;               // sync/PlanoCatalogo.h
+struct MarcaEscritaBd;                // sync/PlanoCatalogo.h
 
 class RemoteDatabaseClient;
 class ServidorRemoto;                 // db/ServidorRemoto.h
@@ -1024,6 +1027,19 @@ public:
     // emptied and AppFiscal reloaded. False with erro (a refused value or the
     // driver's text) leaves the database as it was.
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, QString &erro);
+    // The same with a plan made outside the transaction (PreparacaoCatalogo):
+    // when nothing was written since its mark only the rows it holds are
+    // written; otherwise, or with no valid plan, as above.
+    [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro);
+    // Reads the next slice of the stored rows that pull's tables need, for at
+    // most about msMaximo ms; true when all are read (or a read failed).
+    bool syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo);
+    // Compares pull with the rows read: no database, safe on a worker. Not
+    // valid when a read failed or a value is refused.
+    static PlanoCatalogo syncPlanearCatalogo(const QJsonObject &pull, LeituraCatalogo leitura);
+    // Whether anything was written on the connection, or committed by another,
+    // between two marks.
+    MarcaEscritaBd syncMarcaEscrita() const;
 
     // ---- history restore (sync/DatabaseManagerSyncRestauro.cpp) ----
     // Writes the back office's restore package (documents with lines,

@@ -4,30 +4,25 @@
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
 
 using T = TipoColunaCatalogo;
-
-// A local row as the uid-first rule sees it.
-struct LinhaLocal {
-    qint64 id = 0;
-    QString uid;
-    bool pendente = false;
-    bool apagado = false; // barcodes: deleted here, the deletion not yet uploaded
-    QVariantList valores; // the block's columns as stored (a row sent as stored is not written)
-};
 
 // One block of rows matched by uid first.
 struct BlocoUid {
@@ -214,15 +209,221 @@ bool iguais(const QVariantList &guardados, const QVariantList &novos)
     return true;
 }
 
+// Every block matched by uid, in apply order.
+const QList<const BlocoUid *> &todosBlocosUid()
+{
+    static const QList<const BlocoUid *> t = [] {
+        QList<const BlocoUid *> r;
+        for (const BlocoUid &b : blocosUidIniciais())
+            r << &b;
+        for (const BlocoUid &b : blocosUidDispositivos())
+            r << &b;
+        r << &blocoUtilizadores();
+        return r;
+    }();
+    return t;
+}
+
+const BlocoUid *blocoUidDe(const QString &tabela)
+{
+    for (const BlocoUid *b : todosBlocosUid())
+        if (b->tabela == tabela)
+            return b;
+    return nullptr;
+}
+
+constexpr qint64 kAntesDoPrimeiroId = std::numeric_limits<qint64>::min();
+
+// The stored rows of a block from an id on, in id order.
+QString sqlLinhasLocais(const BlocoUid &b)
+{
+    const QString apagado = b.temApagado ? QStringLiteral("COALESCE(apagado,0)") : QStringLiteral("0");
+    return QStringLiteral("SELECT id, COALESCE(uid,''), COALESCE(sync_pendente,0), %1, %2 FROM %3 WHERE id > ? ORDER BY id")
+        .arg(apagado, db_nomesColunas(b.colunas).join(QLatin1Char(',')), b.tabela);
+}
+
+LinhaCatalogoLocal linhaLocalDe(const QSqlQuery &q, const BlocoUid &b)
+{
+    LinhaCatalogoLocal l;
+    l.id = q.value(0).toLongLong();
+    l.uid = q.value(1).toString();
+    l.pendente = q.value(2).toInt() != 0;
+    l.apagado = q.value(3).toInt() == 1;
+    l.valores.reserve(b.colunas.size());
+    for (int i = 0; i < b.colunas.size(); ++i)
+        l.valores << q.value(4 + i);
+    return l;
+}
+
+const QList<ColunaCatalogo> &colunasClientes()
+{
+    static const QList<ColunaCatalogo> c = {{"nome", T::Texto},       {"morada", T::Texto},
+                                            {"cod_postal", T::Texto}, {"localidade", T::Texto},
+                                            {"telefone", T::Texto},   {"email", T::Texto},
+                                            {"limite_credito", T::Valor}, {"ativo", T::Inteiro}};
+    return c;
+}
+
+const QString &sqlClientesLocais()
+{
+    static const QString s = QStringLiteral(
+        "SELECT id, contribuinte, COALESCE(sync_pendente,0), COALESCE(sincronizado,0), nome, morada, cod_postal, "
+        "localidade, telefone, email, limite_credito, ativo FROM clientes WHERE id > ? ORDER BY id");
+    return s;
+}
+
+QPair<QString, ClienteCatalogoLocal> clienteLocalDe(const QSqlQuery &q)
+{
+    ClienteCatalogoLocal l;
+    l.id = q.value(0).toLongLong();
+    l.pendente = q.value(2).toInt() != 0;
+    l.sincronizado = q.value(3).toInt() == 1;
+    for (int i = 4; i < 12; ++i)
+        l.valores << q.value(i);
+    return {q.value(1).toString(), l};
+}
+
+// A value the back office sent that its column must not take.
+struct Recusa {
+    QString campo;
+    int linha = 0;
+};
+
+// The uid-first rule over a block's rows, against the stored rows (which it
+// keeps up to date with what it decides to write): the rows to write, the
+// skipped rows' warnings, the kept ids and the stored ids outside them.
+bool decidirBlocoUid(const BlocoUid &b, const QJsonArray &linhas, LinhasCatalogoLocais &locais, PlanoTabelaCatalogo &p,
+                     Recusa &recusa)
+{
+    const bool utilizadores = b.tabela == QLatin1String("utilizadores");
+    const bool seccoes = b.tabela == QLatin1String("seccoes");
+    QSet<qint64> mantidos;
+    const auto manter = [&](qint64 id) {
+        p.mantidos << id;
+        mantidos.insert(id);
+    };
+    for (int i = 0; i < linhas.size(); ++i) {
+        QJsonObject r = linhas.at(i).toObject();
+        if (seccoes) {
+            const QString modo = textoDe(r.value(QStringLiteral("modo_envio")));
+            if (modo != QLatin1String("monitor") && modo != QLatin1String("ambos"))
+                r.insert(QStringLiteral("modo_envio"), QStringLiteral("impressora"));
+        }
+        QVariantList valores;
+        QString campo;
+        if (!db_valoresCatalogo(r, b.colunas, valores, campo)) {
+            recusa = {campo, i + 1};
+            return false;
+        }
+        const qint64 c = valores.at(0).toLongLong();
+        const QString u = textoDe(r.value(QStringLiteral("uid")));
+
+        qint64 destino = 0;
+        const LinhaCatalogoLocal *local = nullptr;
+        if (!u.isEmpty() && locais.porUid.value(u) > 0) {
+            destino = locais.porUid.value(u);
+            local = &locais.porId[destino];
+            if (local->apagado || (local->pendente && !utilizadores)) {
+                // Deleted or changed here and not yet uploaded: the local row
+                // waits for its upload, and the clean-up spares it.
+                manter(destino);
+                continue;
+            }
+        } else {
+            const auto it = locais.porId.constFind(c);
+            if (it != locais.porId.constEnd() && (it->pendente || (!it->uid.isEmpty() && it->uid != u))) {
+                p.avisos << QStringLiteral("DB: pull de %1 — id %2 já usado localmente por %3 (uid diferente/pendente) "
+                                           "— linha central ignorada nesta sincronização.")
+                                .arg(b.tabela)
+                                .arg(c)
+                                .arg(b.outro);
+                continue;
+            }
+            destino = c;
+        }
+
+        if (utilizadores) {
+            const QJsonValue pa = r.value(QStringLiteral("pin_alterar"));
+            const int iPin = 4;
+            const int iAlterar = 12;
+            if (local) {
+                const int alterar = local->valores.value(iAlterar).toInt();
+                if (pa.isNull() || pa.isUndefined())
+                    valores[iAlterar] = alterar;
+                if (local->pendente) {
+                    // A PIN changed here and not yet uploaded survives the pull.
+                    valores[iPin] = local->valores.value(iPin);
+                    valores[iAlterar] = alterar;
+                }
+            } else if (pa.isNull() || pa.isUndefined()) {
+                valores[iAlterar] = 0;
+            }
+        }
+
+        valores[0] = destino;
+        const auto guardada = locais.porId.constFind(destino);
+        if (guardada == locais.porId.constEnd() || !iguais(guardada->valores, valores))
+            p.escritas << valores;
+        manter(destino);
+        LinhaCatalogoLocal &l = locais.porId[destino];
+        l.id = destino;
+        l.valores = valores;
+        if (!u.isEmpty()) {
+            l.uid = u;
+            locais.porUid.insert(u, destino);
+        }
+    }
+    for (auto it = locais.porId.cbegin(); it != locais.porId.cend(); ++it)
+        if (!mantidos.contains(it.key()))
+            p.retirar << it.key();
+    std::sort(p.retirar.begin(), p.retirar.end());
+    return true;
+}
+
+// The customers to write: by tax number; blank ones, those pending here and
+// those sent as stored are left alone.
+bool decidirClientes(const QJsonArray &linhas, const QHash<QString, ClienteCatalogoLocal> &locais,
+                     QList<ClienteCatalogo> &acoes, Recusa &recusa)
+{
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QJsonObject o = linhas.at(i).toObject();
+        const QString nif = textoDe(o.value(QStringLiteral("contribuinte"))).trimmed();
+        if (nif.isEmpty())
+            continue;
+        ClienteCatalogo a;
+        QString campo;
+        if (!db_valoresCatalogo(o, colunasClientes(), a.valores, campo)) {
+            recusa = {campo, i + 1};
+            return false;
+        }
+        for (int k : {6, 7}) // numbers: an absent one reads 0
+            if (a.valores.at(k).isNull())
+                a.valores[k] = 0;
+        const auto local = locais.constFind(nif);
+        a.id = local != locais.constEnd() ? local->id : 0;
+        if (a.id >= 1 && local->pendente)
+            continue; // local changes win
+        if (a.id >= 1 && local->sincronizado && iguais(local->valores, a.valores))
+            continue;
+        a.nif = nif;
+        a.linha = i + 1;
+        acoes << a;
+    }
+    return true;
+}
+
 // Inside the open transaction of syncAplicarCatalogo. Every failure sets erro
-// and returns false; the caller rolls back.
+// and returns false; the caller rolls back. With a plan, the blocks matched by
+// uid and the customers write what it holds; without one they compare the
+// package with the stored rows here.
 class AplicacaoCatalogo {
 public:
-    AplicacaoCatalogo(const QSqlDatabase &db, const QJsonObject &pacote, QString &erro)
+    AplicacaoCatalogo(const QSqlDatabase &db, const QJsonObject &pacote, QString &erro, const PlanoCatalogo *plano)
         : m_db(db)
         , m_pacote(pacote)
         , m_erro(erro)
         , m_manter(m_db)
+        , m_plano(plano)
     {
     }
 
@@ -321,42 +522,19 @@ private:
         return false;
     }
 
-    bool carregarLocais(const BlocoUid &b, QHash<QString, qint64> &porUid, QHash<qint64, LinhaLocal> &porId)
+    // False when they could not be read: every row then counts as not found.
+    bool carregarLocais(const BlocoUid &b, LinhasCatalogoLocais &locais)
     {
         QSqlQuery q(m_db);
-        const QString apagado = b.temApagado ? QStringLiteral("COALESCE(apagado,0)") : QStringLiteral("0");
-        if (!q.exec(QStringLiteral("SELECT id, COALESCE(uid,''), COALESCE(sync_pendente,0), %1, %2 FROM %3")
-                        .arg(apagado, db_nomesColunas(b.colunas).join(QLatin1Char(',')), b.tabela))) {
-            // A failed look-up counts as "not found" for every row.
+        q.setForwardOnly(true);
+        q.prepare(sqlLinhasLocais(b));
+        q.addBindValue(kAntesDoPrimeiroId);
+        if (!q.exec()) {
             qWarning().noquote() << "DB: pull de" << b.tabela << "— linhas locais ilegíveis:" << textoErroSql(q);
-            return true;
-        }
-        while (q.next()) {
-            LinhaLocal l;
-            l.id = q.value(0).toLongLong();
-            l.uid = q.value(1).toString();
-            l.pendente = q.value(2).toInt() != 0;
-            l.apagado = q.value(3).toInt() == 1;
-            for (int i = 0; i < b.colunas.size(); ++i)
-                l.valores << q.value(4 + i);
-            if (!l.uid.isEmpty())
-                porUid.insert(l.uid, l.id);
-            porId.insert(l.id, l);
-        }
-        return true;
-    }
-
-    // The users' PIN values of a row matched by uid (pendente: the local row's flag).
-    bool pinsLocais(qint64 id, QString &pin, int &alterar)
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT pin_code, COALESCE(pin_alterar,0) FROM utilizadores WHERE id = ?")))
             return false;
-        q.addBindValue(id);
-        if (!q.exec() || !q.next())
-            return false;
-        pin = q.value(0).toString();
-        alterar = q.value(1).toInt();
+        }
+        while (q.next())
+            locais.guardar(linhaLocalDe(q, b));
         return true;
     }
 
@@ -365,113 +543,78 @@ private:
         if (!m_pacote.contains(b.tabela))
             return true;
         const QJsonArray linhas = array(b.tabela);
-        const bool utilizadores = b.tabela == QLatin1String("utilizadores");
-        const bool seccoes = b.tabela == QLatin1String("seccoes");
-        QHash<QString, qint64> porUid;
-        QHash<qint64, LinhaLocal> porId;
-        if (!novaLista() || !carregarLocais(b, porUid, porId))
-            return false;
-        QSqlQuery escreve(m_db);
-        if (!preparar(escreve, db_sqlUpsertPorId(b.tabela, db_nomesColunas(b.colunas))))
-            return false;
+        const auto planeado = m_plano ? m_plano->tabelas.constFind(b.tabela) : QHash<QString, PlanoTabelaCatalogo>::const_iterator();
+        const bool comPlano = m_plano && planeado != m_plano->tabelas.constEnd();
+        PlanoTabelaCatalogo aqui;
+        // The stored rows outside the kept list are known once they were read.
+        bool lidos = comPlano;
+        if (!comPlano) {
+            LinhasCatalogoLocais locais;
+            lidos = carregarLocais(b, locais);
+            Recusa r;
+            if (!decidirBlocoUid(b, linhas, locais, aqui, r))
+                return recusar(b.tabela, r.campo, r.linha);
+        }
+        const PlanoTabelaCatalogo &p = comPlano ? *planeado : aqui;
 
-        int mantidos = 0;
-        for (int i = 0; i < linhas.size(); ++i) {
-            QJsonObject r = linhas.at(i).toObject();
-            if (seccoes) {
-                const QString modo = textoDe(r.value(QStringLiteral("modo_envio")));
-                if (modo != QLatin1String("monitor") && modo != QLatin1String("ambos"))
-                    r.insert(QStringLiteral("modo_envio"), QStringLiteral("impressora"));
-            }
-            QVariantList valores;
-            QString campo;
-            if (!db_valoresCatalogo(r, b.colunas, valores, campo))
-                return recusar(b.tabela, campo, i + 1);
-            const qint64 c = valores.at(0).toLongLong();
-            const QString u = textoDe(r.value(QStringLiteral("uid")));
-
-            qint64 destino = 0;
-            const LinhaLocal *local = nullptr;
-            if (!u.isEmpty() && porUid.value(u) > 0) {
-                destino = porUid.value(u);
-                local = &porId[destino];
-                if (local->apagado || (local->pendente && !utilizadores)) {
-                    // Deleted or changed here and not yet uploaded: the local row
-                    // waits for its upload, and the clean-up spares it.
-                    if (!manter(destino))
-                        return false;
-                    ++mantidos;
-                    continue;
-                }
-            } else {
-                const auto it = porId.constFind(c);
-                if (it != porId.constEnd() && (it->pendente || (!it->uid.isEmpty() && it->uid != u))) {
-                    qWarning().noquote() << "DB: pull de" << b.tabela << "— id" << c << "já usado localmente por"
-                                         << b.outro
-                                         << "(uid diferente/pendente) — linha central ignorada nesta sincronização.";
-                    continue;
-                }
-                destino = c;
-            }
-
-            if (utilizadores) {
-                const QJsonValue pa = r.value(QStringLiteral("pin_alterar"));
-                const int iPin = 4;
-                const int iAlterar = 12;
-                if (local) {
-                    QString pin;
-                    int alterar = 0;
-                    const bool lido = pinsLocais(destino, pin, alterar);
-                    if (pa.isNull() || pa.isUndefined())
-                        valores[iAlterar] = lido ? alterar : 0;
-                    if (local->pendente && lido) {
-                        // A PIN changed here and not yet uploaded survives the pull.
-                        valores[iPin] = pin;
-                        valores[iAlterar] = alterar;
-                    }
-                } else if (pa.isNull() || pa.isUndefined()) {
-                    valores[iAlterar] = 0;
-                }
-            }
-
-            valores[0] = destino;
-            const auto guardada = porId.constFind(destino);
-            if (guardada == porId.constEnd() || !iguais(guardada->valores, valores)) {
+        if (!p.escritas.isEmpty()) {
+            QSqlQuery escreve(m_db);
+            if (!preparar(escreve, db_sqlUpsertPorId(b.tabela, db_nomesColunas(b.colunas))))
+                return false;
+            for (const QVariantList &valores : p.escritas) {
                 for (const QVariant &v : valores)
                     escreve.addBindValue(v);
                 if (!executar(escreve))
                     return false;
             }
-            if (!manter(destino))
-                return false;
-            ++mantidos;
-            LinhaLocal &l = porId[destino];
-            l.id = destino;
-            l.valores = valores;
-            if (!u.isEmpty()) {
-                l.uid = u;
-                porUid.insert(u, destino);
-            }
         }
+        for (const QString &aviso : p.avisos)
+            qWarning().noquote() << aviso;
 
         const QString &t = b.tabela;
         const bool vazio = linhas.isEmpty();
+        const bool algum = !p.mantidos.isEmpty();
         if (t == QLatin1String("familias"))
-            return mantidos == 0 || limpar(QStringLiteral("UPDATE familias SET ativo = 0 WHERE id NOT IN (%1) AND sync_pendente = 0 AND ativo <> 0"), false);
+            return !algum || limparBloco(p, lidos, QStringLiteral("UPDATE familias SET ativo = 0 WHERE id NOT IN (%1) AND sync_pendente = 0 AND ativo <> 0"), false);
         if (t == QLatin1String("artigos"))
-            return mantidos == 0 || limpar(QStringLiteral("UPDATE artigos SET desactivo = 1 WHERE id NOT IN (%1) AND sync_pendente = 0 AND desactivo <> 1"), false);
+            return !algum || limparBloco(p, lidos, QStringLiteral("UPDATE artigos SET desactivo = 1 WHERE id NOT IN (%1) AND sync_pendente = 0 AND desactivo <> 1"), false);
         if (t == QLatin1String("utilizadores"))
-            return mantidos == 0
-                || limpar(QStringLiteral("UPDATE utilizadores SET ativo = 0 WHERE id NOT IN (%1) AND sync_pendente = 0 "
-                                         "AND ativo <> 0 AND id NOT IN (SELECT operador_abertura FROM caixa_sessao "
-                                         "WHERE estado = 'aberta' AND operador_abertura IS NOT NULL)"),
-                          false);
+            return !algum
+                || limparBloco(p, lidos,
+                               QStringLiteral("UPDATE utilizadores SET ativo = 0 WHERE id NOT IN (%1) AND sync_pendente = 0 "
+                                              "AND ativo <> 0 AND id NOT IN (SELECT operador_abertura FROM caixa_sessao "
+                                              "WHERE estado = 'aberta' AND operador_abertura IS NOT NULL)"),
+                               false);
         const bool aborta = t != QLatin1String("comentarios") && t != QLatin1String("artigo_barcodes");
-        if (mantidos > 0)
-            return limpar(QStringLiteral("DELETE FROM %1 WHERE id NOT IN (%2) AND sync_pendente = 0").arg(t, QStringLiteral("%1")), aborta);
+        if (algum)
+            return limparBloco(p, lidos, QStringLiteral("DELETE FROM %1 WHERE id NOT IN (%2) AND sync_pendente = 0").arg(t, QStringLiteral("%1")), aborta);
         if (!aborta && !vazio)
             return true; // every row skipped: comments and barcodes stay
-        return limpar(QStringLiteral("DELETE FROM %1 WHERE sync_pendente = 0").arg(t), aborta);
+        return limparBloco(p, lidos, QStringLiteral("DELETE FROM %1 WHERE sync_pendente = 0").arg(t), aborta);
+    }
+
+    // A block's clean-up, "%1" being the kept list. When the stored rows were
+    // read, those outside the list are known: the statement is limited to
+    // them (same rows: every row the block inserted is kept), and skipped
+    // when there are none.
+    bool limparBloco(const PlanoTabelaCatalogo &p, bool lidos, const QString &sql, bool falhaAborta)
+    {
+        if (lidos && p.retirar.isEmpty())
+            return true;
+        if (!novaLista())
+            return false;
+        for (qint64 id : lidos ? p.retirar : p.mantidos)
+            if (!manter(id))
+                return false;
+        if (!lidos)
+            return limpar(sql, falhaAborta);
+        QString s = sql;
+        const QString foraDaLista = QStringLiteral("id NOT IN (%1)");
+        if (s.contains(foraDaLista))
+            s.replace(foraDaLista, QStringLiteral("id IN (%1)"));
+        else
+            s += QStringLiteral(" AND id IN (%1)");
+        return limpar(s, falhaAborta);
     }
 
     bool blocoPorId(const QString &tabela, const QList<ColunaCatalogo> &colunas)
@@ -752,10 +895,6 @@ private:
     {
         if (!m_pacote.contains(QStringLiteral("clientes")))
             return true;
-        static const QList<ColunaCatalogo> c = {{"nome", T::Texto},     {"morada", T::Texto},
-                                                {"cod_postal", T::Texto}, {"localidade", T::Texto},
-                                                {"telefone", T::Texto}, {"email", T::Texto},
-                                                {"limite_credito", T::Valor}, {"ativo", T::Inteiro}};
         QSqlQuery atualiza(m_db);
         QSqlQuery insere(m_db);
         if (!preparar(atualiza, QStringLiteral("UPDATE clientes SET nome=?, morada=?, cod_postal=?, localidade=?, "
@@ -765,55 +904,31 @@ private:
                                                 "email, limite_credito, ativo, contribuinte, sincronizado, sync_pendente) "
                                                 "VALUES (?,?,?,?,?,?,?,?,?,1,0)")))
             return false;
-        // The stored customers by tax number, read once: a customer sent as
-        // it is stored is not written again.
-        struct ClienteLocal {
-            qint64 id = 0;
-            bool pendente = false;
-            bool sincronizado = false;
-            QVariantList valores;
-        };
-        QHash<QString, ClienteLocal> locais;
-        {
+        QList<ClienteCatalogo> aqui;
+        const bool comPlano = m_plano && m_plano->temClientes;
+        if (!comPlano) {
+            // The stored customers by tax number, read once.
+            QHash<QString, ClienteCatalogoLocal> locais;
             QSqlQuery q(m_db);
-            if (q.exec(QStringLiteral("SELECT id, contribuinte, COALESCE(sync_pendente,0), COALESCE(sincronizado,0), "
-                                      "nome, morada, cod_postal, localidade, telefone, email, limite_credito, ativo "
-                                      "FROM clientes")))
+            q.setForwardOnly(true);
+            q.prepare(sqlClientesLocais());
+            q.addBindValue(kAntesDoPrimeiroId);
+            if (q.exec())
                 while (q.next()) {
-                    ClienteLocal l;
-                    l.id = q.value(0).toLongLong();
-                    l.pendente = q.value(2).toInt() != 0;
-                    l.sincronizado = q.value(3).toInt() == 1;
-                    for (int i = 4; i < 12; ++i)
-                        l.valores << q.value(i);
-                    locais.insert(q.value(1).toString(), l);
+                    const auto c = clienteLocalDe(q);
+                    locais.insert(c.first, c.second);
                 }
+            Recusa r;
+            if (!decidirClientes(array(QStringLiteral("clientes")), locais, aqui, r))
+                return recusar(QStringLiteral("clientes"), r.campo, r.linha);
         }
-        const QJsonArray linhas = array(QStringLiteral("clientes"));
-        for (int i = 0; i < linhas.size(); ++i) {
-            const QJsonObject o = linhas.at(i).toObject();
-            const QString nif = textoDe(o.value(QStringLiteral("contribuinte"))).trimmed();
-            if (nif.isEmpty())
-                continue;
-            QVariantList valores;
-            QString campo;
-            if (!db_valoresCatalogo(o, c, valores, campo))
-                return recusar(QStringLiteral("clientes"), campo, i + 1);
-            for (int k : {6, 7}) // numbers: an absent one reads 0
-                if (valores.at(k).isNull())
-                    valores[k] = 0;
-            const auto local = locais.constFind(nif);
-            const qint64 id = local != locais.constEnd() ? local->id : 0;
-            if (id >= 1 && local->pendente)
-                continue; // local changes win
-            if (id >= 1 && local->sincronizado && iguais(local->valores, valores))
-                continue;
-            QSqlQuery &q = id >= 1 ? atualiza : insere;
-            for (const QVariant &v : valores)
+        for (const ClienteCatalogo &c : comPlano ? m_plano->clientes : aqui) {
+            QSqlQuery &q = c.id >= 1 ? atualiza : insere;
+            for (const QVariant &v : c.valores)
                 q.addBindValue(v);
-            q.addBindValue(id >= 1 ? QVariant(id) : QVariant(nif));
+            q.addBindValue(c.id >= 1 ? QVariant(c.id) : QVariant(c.nif));
             if (!q.exec())
-                qWarning().noquote() << "DB: pull de clientes — cliente da linha" << i + 1 << "não gravado —"
+                qWarning().noquote() << "DB: pull de clientes — cliente da linha" << c.linha << "não gravado —"
                                      << textoErroSql(q);
         }
         return true;
@@ -823,20 +938,128 @@ private:
     const QJsonObject &m_pacote;
     QString &m_erro;
     QSqlQuery m_manter;
+    const PlanoCatalogo *m_plano = nullptr;
     bool m_kept = false;
 };
 
 } // namespace
 
+MarcaEscritaBd DatabaseManager::syncMarcaEscrita() const
+{
+    MarcaEscritaBd m;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
+        m.versao = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
+        m.alteracoes = q.value(0).toLongLong();
+    return m;
+}
+
+bool DatabaseManager::syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    if (!leitura.iniciada) {
+        leitura.iniciada = true;
+        leitura.marca = syncMarcaEscrita();
+        leitura.falhou = !leitura.marca.valida();
+        for (const BlocoUid *b : todosBlocosUid())
+            if (pull.contains(b->tabela))
+                leitura.porLer << b->tabela;
+        if (pull.contains(QStringLiteral("clientes")))
+            leitura.porLer << QStringLiteral("clientes");
+        leitura.ultimoId = kAntesDoPrimeiroId;
+    }
+    while (!leitura.falhou && !leitura.porLer.isEmpty()) {
+        const QString tabela = leitura.porLer.first();
+        const BlocoUid *b = blocoUidDe(tabela);
+        QList<LinhaCatalogoLocal> *linhas = b ? &leitura.tabelas[tabela] : nullptr;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(b ? sqlLinhasLocais(*b) : sqlClientesLocais())) {
+            leitura.falhou = true;
+            break;
+        }
+        q.addBindValue(leitura.ultimoId);
+        if (!q.exec()) {
+            leitura.falhou = true;
+            break;
+        }
+        int n = 0;
+        bool resta = false;
+        while (q.next()) {
+            leitura.ultimoId = q.value(0).toLongLong();
+            if (b)
+                linhas->append(linhaLocalDe(q, *b));
+            else
+                leitura.clientes.append(clienteLocalDe(q));
+            if ((++n & 63) == 0 && relogio.elapsed() >= msMaximo) {
+                resta = true;
+                break;
+            }
+        }
+        if (resta)
+            return false;
+        leitura.porLer.removeFirst();
+        leitura.ultimoId = kAntesDoPrimeiroId;
+        if (!leitura.porLer.isEmpty() && relogio.elapsed() >= msMaximo)
+            return false;
+    }
+    if (leitura.falhou)
+        qWarning().noquote() << "DB: pull — leitura das linhas locais falhou; a comparação faz-se na transação.";
+    return true;
+}
+
+PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, LeituraCatalogo leitura)
+{
+    PlanoCatalogo p;
+    if (leitura.falhou || !leitura.marca.valida())
+        return p;
+    for (const BlocoUid *b : todosBlocosUid()) {
+        if (!pull.contains(b->tabela))
+            continue;
+        LinhasCatalogoLocais locais;
+        const QList<LinhaCatalogoLocal> lidas = leitura.tabelas.take(b->tabela);
+        locais.porId.reserve(lidas.size());
+        for (const LinhaCatalogoLocal &l : lidas)
+            locais.guardar(l);
+        Recusa r;
+        if (!decidirBlocoUid(*b, pull.value(b->tabela).toArray(), locais, p.tabelas[b->tabela], r))
+            return PlanoCatalogo(); // refused there too: the apply reports it
+    }
+    if (pull.contains(QStringLiteral("clientes"))) {
+        QHash<QString, ClienteCatalogoLocal> locais;
+        for (const auto &c : std::as_const(leitura.clientes))
+            locais.insert(c.first, c.second);
+        Recusa r;
+        if (!decidirClientes(pull.value(QStringLiteral("clientes")).toArray(), locais, p.clientes, r))
+            return PlanoCatalogo();
+        p.temClientes = true;
+    }
+    p.marca = leitura.marca;
+    p.valido = true;
+    return p;
+}
+
 bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, QString &erro)
+{
+    return syncAplicarCatalogo(pull, PlanoCatalogo(), erro);
+}
+
+bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro)
 {
     TransacaoBd t(m_db);
     if (!t.aberta()) {
         erro = t.erro();
         return false;
     }
+    // The plan compared the package with the rows stored at its mark: it holds
+    // only if nothing was written since; otherwise compare again here.
+    const bool comPlano = plano.valido && syncMarcaEscrita() == plano.marca;
+    if (plano.valido && !comPlano)
+        qInfo().noquote() << "DB: pull — dados alterados desde a comparação; comparação refeita na transação.";
     QString falha;
-    AplicacaoCatalogo a(m_db, pull, falha);
+    AplicacaoCatalogo a(m_db, pull, falha, comPlano ? &plano : nullptr);
     if (!a.preparar() || !a.blocosIniciais() || !a.blocosDispositivos() || !a.blocosRestantes()) {
         t.desfazer();
         erro = falha;

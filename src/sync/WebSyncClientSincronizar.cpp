@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "db/JsonLeitura.h"
 #include "i18n/I18n.h"
+#include "sync/PreparacaoCatalogo.h"
 #include "sync/SyncPendentesInfo.h"
 #include "sync/Trabalhador.h"
 
@@ -214,9 +215,12 @@ void WebSyncClient::receberAlteracoes(std::function<void(bool ok, const QString 
                     fim(false, erroDaResposta(o));
                     return;
                 }
-                QString erro;
-                const bool ok = m_db->syncAplicarCatalogo(o, erro);
-                fim(ok, erro);
+                // Compared outside the transaction; only the differing rows written.
+                PreparacaoCatalogo::iniciar(m_db, o, this, [this, fim, o](const PlanoCatalogo &plano) {
+                    QString erro;
+                    const bool ok = m_db->syncAplicarCatalogo(o, plano, erro);
+                    fim(ok, erro);
+                });
             });
     });
 }

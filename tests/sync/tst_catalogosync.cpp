@@ -2,6 +2,8 @@
 
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/PlanoCatalogo.h"
+#include "sync/PreparacaoCatalogo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,15 +67,34 @@ private slots:
     void tudoOuNada();
     void mesmoPacoteNaoEscreve();
 
+    // The same cases through a plan made outside the transaction.
+    void blocosComPlano_data() { blocos_data(); }
+    void blocosComPlano();
+    void uidPrimeiroComPlano_data() { uidPrimeiro_data(); }
+    void uidPrimeiroComPlano();
+    void utilizadoresComPlano_data() { utilizadores_data(); }
+    void utilizadoresComPlano();
+    void restantesComPlano();
+    void tudoOuNadaComPlano_data() { tudoOuNada_data(); }
+    void tudoOuNadaComPlano();
+    void mesmoPacoteNaoEscreveComPlano();
+    void planoEscreveSoDiferencas();
+    void alteradoEntrePlanoEAplicacao_data();
+    void alteradoEntrePlanoEAplicacao();
+    void escritaDuranteAComparacao();
+
 private:
     QString consulta(const QString &sql) { return m_bd->valor(sql).toString(); }
     QString fotografia();
     bool aplicar(const QByteArray &json, QString *erro = nullptr);
+    bool aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre = QString());
     std::unique_ptr<BdTeste> m_bd;
+    bool m_comPlano = false; // aplicar() through PreparacaoCatalogo
 };
 
 void TstCatalogoSync::init()
 {
+    m_comPlano = false;
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
     // Seed: zone 1, tables 1..6, sections 1..3, printer 1, the manager (user 1).
@@ -110,12 +131,31 @@ QString TstCatalogoSync::fotografia()
 bool TstCatalogoSync::aplicar(const QByteArray &json, QString *erro)
 {
     QString e;
-    const bool ok = m_bd->db().syncAplicarCatalogo(pacote(json), e);
+    const bool ok = m_comPlano ? aplicarComPlano(pacote(json), e) : m_bd->db().syncAplicarCatalogo(pacote(json), e);
     if (erro)
         *erro = e;
     else if (!ok)
         qWarning().noquote() << "apply:" << e;
     return ok;
+}
+
+// The plan made as a run makes it; entre runs between the plan and the apply.
+bool TstCatalogoSync::aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre)
+{
+    QObject contexto;
+    PlanoCatalogo plano;
+    bool pronto = false;
+    PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
+        plano = x;
+        pronto = true;
+    });
+    if (!QTest::qWaitFor([&] { return pronto; }, 10000)) {
+        erro = QStringLiteral("no plan");
+        return false;
+    }
+    if (!entre.isEmpty() && !m_bd->exec(entre))
+        return false;
+    return m_bd->db().syncAplicarCatalogo(p, plano, erro);
 }
 
 // Absent key against empty array, block by block.
@@ -432,6 +472,128 @@ void TstCatalogoSync::mesmoPacoteNaoEscreve()
     }
     QVERIFY(aplicar(json));
     QCOMPARE(consulta("SELECT COALESCE(group_concat(t), '') FROM escritas"), QString());
+}
+
+void TstCatalogoSync::blocosComPlano()
+{
+    m_comPlano = true;
+    blocos();
+}
+
+void TstCatalogoSync::uidPrimeiroComPlano()
+{
+    m_comPlano = true;
+    uidPrimeiro();
+}
+
+void TstCatalogoSync::utilizadoresComPlano()
+{
+    m_comPlano = true;
+    utilizadores();
+}
+
+void TstCatalogoSync::restantesComPlano()
+{
+    m_comPlano = true;
+    restantes();
+}
+
+void TstCatalogoSync::tudoOuNadaComPlano()
+{
+    m_comPlano = true;
+    tudoOuNada();
+}
+
+void TstCatalogoSync::mesmoPacoteNaoEscreveComPlano()
+{
+    m_comPlano = true;
+    mesmoPacoteNaoEscreve();
+}
+
+// With a plan only the rows that differ are written, and the clean-ups touch
+// only the rows the package no longer holds.
+void TstCatalogoSync::planoEscreveSoDiferencas()
+{
+    const auto json = [](const char *nome3, bool com4) {
+        return QByteArray(R"({"familias": [{"id": 1, "uid": "FU1", "nome": "Bebidas", "ativo": 1}], "artigos": [)")
+            + art(1, "AU1", "Água", 0.8, 1) + "," + art(3, "AU3", nome3, 1.5, 1) + (com4 ? "," + art(4, "AU4", "Chá") : "")
+            + R"(], "artigo_barcodes": [{"id": 5, "uid": "B5", "artigo_uid": "AU3", "codigo": "5601", "quantidade": 1})"
+            + (com4 ? R"(, {"id": 6, "uid": "B6", "artigo_uid": "AU4", "codigo": "5602", "quantidade": 1})" : "")
+            + R"(], "clientes": [{"contribuinte": "500100300", "nome": "Rita", "ativo": 1}]})";
+    };
+    QVERIFY(aplicar(json("Sumo", true)));
+    QVERIFY(m_bd->exec("CREATE TABLE escritas (t TEXT, id INTEGER)"));
+    for (const QString &t : QStringList{"familias", "artigos", "artigo_barcodes", "clientes"})
+        for (const QString &quando : QStringList{"INSERT", "UPDATE"})
+            QVERIFY(m_bd->exec(QStringLiteral("CREATE TRIGGER e_%1_%2 AFTER %2 ON %1 BEGIN INSERT INTO escritas "
+                                              "VALUES ('%1', NEW.id); END")
+                                   .arg(t, quando)));
+    QVERIFY(m_bd->exec("CREATE TRIGGER e_cb_d AFTER DELETE ON artigo_barcodes BEGIN INSERT INTO escritas "
+                       "VALUES ('artigo_barcodes', OLD.id); END"));
+    QString e;
+    QVERIFY2(aplicarComPlano(pacote(json("Sumo de laranja", false)), e), qPrintable(e));
+    QCOMPARE(consulta("SELECT group_concat(t || id, ' ') FROM escritas"), "artigo_barcodes6 artigos3 artigos4");
+    QCOMPARE(consulta("SELECT group_concat(id || designacao || desactivo) FROM (SELECT * FROM artigos ORDER BY id)"),
+             "1Água0,2Bolo feito cá0,3Sumo de laranja0,4Chá1");
+}
+
+// A row changed here after the plan was made is still applied by the rule:
+// the apply sees the write and compares again inside its transaction.
+void TstCatalogoSync::alteradoEntrePlanoEAplicacao_data()
+{
+    QTest::addColumn<QString>("entre");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("nome mudado cá: volta o central")
+        << "UPDATE artigos SET designacao = 'Mudado' WHERE id = 3" << "1Água0,2Bolo feito cá0,3Sumo0";
+    QTest::newRow("mudado cá e pendente: fica")
+        << "UPDATE artigos SET designacao = 'Mudado', sync_pendente = 1 WHERE id = 3" << "1Água0,2Bolo feito cá0,3Mudado0";
+    QTest::newRow("apagado cá: volta") << "DELETE FROM artigos WHERE id = 3" << "1Água0,2Bolo feito cá0,3Sumo0";
+    QTest::newRow("criado cá com o id central, sem uid: adotado")
+        << "INSERT INTO artigos (id, designacao) VALUES (9, 'Local')" << "1Água0,2Bolo feito cá0,3Sumo0,9Novo0";
+    QTest::newRow("noutra tabela: nada a refazer")
+        << "INSERT INTO zonas (id, nome) VALUES (8, 'Bar')" << "1Água0,2Bolo feito cá0,3Sumo0";
+}
+
+void TstCatalogoSync::alteradoEntrePlanoEAplicacao()
+{
+    QFETCH(QString, entre);
+    QFETCH(QString, esperado);
+    QByteArray json = R"({"artigos": [)" + art(1, "AU1", "Água") + "," + art(3, "AU3", "Sumo") + "]}";
+    QVERIFY(aplicar(json));
+    if (esperado.contains("9Novo"))
+        json = R"({"artigos": [)" + art(1, "AU1", "Água") + "," + art(3, "AU3", "Sumo") + "," + art(9, "AU9", "Novo") + "]}";
+    CapturaLog log;
+    QString e;
+    QVERIFY2(aplicarComPlano(pacote(json), e, entre), qPrintable(e));
+    QCOMPARE(consulta("SELECT group_concat(id || designacao || desactivo) FROM (SELECT * FROM artigos ORDER BY id)"),
+             esperado);
+    QVERIFY(log.contem("comparação refeita na transação"));
+}
+
+// A write while the plan is being made: the plan is made again from the new
+// rows, and the apply uses it.
+void TstCatalogoSync::escritaDuranteAComparacao()
+{
+    const QByteArray json = R"({"artigos": [)" + art(1, "AU1", "Água") + "," + art(3, "AU3", "Sumo") + "]}";
+    QVERIFY(aplicar(json));
+    const QJsonObject p = pacote(json);
+    CapturaLog log;
+    QObject contexto;
+    PlanoCatalogo plano;
+    bool pronto = false;
+    PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
+        plano = x;
+        pronto = true;
+    });
+    QCoreApplication::processEvents(); // the first slice: the mark, every row read, the worker started
+    QVERIFY(!pronto);
+    QVERIFY(m_bd->exec("UPDATE artigos SET designacao = 'Mudado' WHERE id = 3"));
+    QVERIFY(QTest::qWaitFor([&] { return pronto; }, 10000));
+    QVERIFY(log.contem("nova leitura"));
+    QString e;
+    QVERIFY2(m_bd->db().syncAplicarCatalogo(p, plano, e), qPrintable(e));
+    QVERIFY(!log.contem("comparação refeita"));
+    QCOMPARE(consulta("SELECT designacao FROM artigos WHERE id = 3"), "Sumo");
 }
 
 QTEST_MAIN(TstCatalogoSync)
