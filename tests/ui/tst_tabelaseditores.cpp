@@ -1018,7 +1018,7 @@ void TstTabelasEditores::clientes()
         if (d->isVisible())
             d->reject();
     });
-    QVERIFY(botaoDe(&tw, tabela, "clientes.novo")->text().startsWith(QStringLiteral("\uFF0B ")));
+    QVERIFY(botaoDe(&tw, tabela, "clientes.novo")->text().startsWith(QStringLiteral("+ ")));
     botaoDe(&tw, tabela, "clientes.novo")->click();
     QVERIFY2(avisos.textos.isEmpty(), qPrintable(avisos.textos.join('|')));
     QCOMPARE(textosColuna(tabela, 0), QStringList({"Ana Lda", "Bruno SA"}));
@@ -1256,7 +1256,7 @@ void TstTabelasEditores::retraducao()
         QCOMPARE(filtro->itemText(0), t("gestao.filtro_familia_todas"));
         QCOMPARE(I18n::linguaAtual(), id == 13 ? QStringLiteral("nl") : QStringLiteral("en"));
         auto *clientes = tw->findChild<QTableWidget *>("tabelaClientes");
-        QVERIFY(botaoDe(tw, clientes, "clientes.novo")->text().startsWith(QStringLiteral("\uFF0B ")));
+        QVERIFY(botaoDe(tw, clientes, "clientes.novo")->text().startsWith(QStringLiteral("+ ")));
         QCOMPARE(clientes->horizontalHeaderItem(5)->text(), t("tabelas.em_divida"));
     }
     // A cleared search lists every article of the chosen family again.

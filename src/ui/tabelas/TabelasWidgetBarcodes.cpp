@@ -124,6 +124,8 @@ bool dialogoCodigoBarras(QWidget *pai, DatabaseManager &db, const QList<ArtigoBa
         }
         dlg.accept();
     });
+    ok->setMinimumHeight(44);
+    cancelar->setMinimumHeight(44);
     // Enter in the code field (a scanner ends with it) must not press OK.
     ok->setAutoDefault(false);
     ok->setDefault(false);

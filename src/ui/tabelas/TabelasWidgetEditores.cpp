@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 // Comments, option groups and customers of the master-data screen.
@@ -217,6 +218,8 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     dlg.setObjectName(QStringLiteral("dialogoGrupo"));
     dlg.setWindowTitle(I18n::t(g.id != 0 ? QStringLiteral("grupos.editar_titulo") : QStringLiteral("grupos.novo_titulo")));
     dlg.setMinimumSize(620, 520);
+    // Tall enough for several options, within the main window.
+    dlg.resize(680, std::max(520, std::min(window() ? window()->height() - 40 : 700, 720)));
     dlg.setStyleSheet(kEstiloEditorTabelas);
     auto *raiz = new QVBoxLayout(&dlg);
     raiz->setContentsMargins(20, 20, 20, 16);

@@ -38,8 +38,9 @@ const QStringList kColFamilias{QStringLiteral("gestao.col_nome"), QStringLiteral
 const QStringList kColComentarios{QStringLiteral("gestao.col_descricao")};
 const QStringList kColGrupos{QStringLiteral("grupos.col_nome"), QStringLiteral("grupos.col_escolha"),
                              QStringLiteral("grupos.col_opcoes"), QStringLiteral("grupos.col_artigos")};
-// The new-customer button's sign, in front of the translated word in every language.
-const QString kPrefixoNovoCliente = QStringLiteral("\uFF0B ");
+// The new-customer button's sign, in front of the translated word in every
+// language (a plain "+": the fonts have no full-width plus).
+const QString kPrefixoNovoCliente = QStringLiteral("+ ");
 const QStringList kColClientes{QStringLiteral("clientes.nome"),       QStringLiteral("clientes.nif"),
                                QStringLiteral("clientes.morada"),     QStringLiteral("clientes.localidade"),
                                QStringLiteral("clientes.limite"),     QStringLiteral("tabelas.em_divida")};
