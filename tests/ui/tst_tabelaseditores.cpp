@@ -25,6 +25,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -519,7 +521,7 @@ void TstTabelasEditores::imagens()
     });
     CaixasVistas vistas;
     QuandoModal<QMessageBox> caixas(responderCaixa(&vistas), QuandoModal<QMessageBox>::Sempre);
-    bool comPreview = false;
+    bool comPreview = false, bloqueado = true;
     const QString nomeDialogo = artigo ? QStringLiteral("dialogoArtigo") : QStringLiteral("dialogoFamilia");
     QuandoModal<QDialog> editor(nomeDialogo, [&](QDialog *d) {
         QPushButton *escolher = nullptr;
@@ -527,7 +529,20 @@ void TstTabelasEditores::imagens()
             if (b->text() == t("gestao.escolher_imagem"))
                 escolher = b;
         QVERIFY(escolher);
+        if (central == QLatin1String("silencio")) {
+            // While the upload waits (400 ms, never answered): Save and Cancel
+            // disabled, closing and Escape ignored.
+            QTimer::singleShot(50, d, [&, d] {
+                for (QDialogButtonBox *b : d->findChildren<QDialogButtonBox *>())
+                    bloqueado = bloqueado && !b->isEnabled();
+                d->close();
+                QTest::keyClick(d, Qt::Key_Escape);
+            });
+        }
         escolher->click();
+        QVERIFY(d->isVisible());
+        for (QDialogButtonBox *b : d->findChildren<QDialogButtonBox *>())
+            QVERIFY(b->isEnabled());
         QCOMPARE(escolher->text(), t("gestao.escolher_imagem"));
         QVERIFY(escolher->isEnabled());
         for (QLabel *l : d->findChildren<QLabel *>())
@@ -540,6 +555,7 @@ void TstTabelasEditores::imagens()
     });
     QCOMPARE(artigo ? tw.editarArtigoPorId(1) : tw.editarFamiliaPorId(1), guardar);
     QCOMPARE(vistas.textos, caixa.isEmpty() ? QStringList() : QStringList{caixa});
+    QVERIFY(bloqueado);
     const QString guardada =
         loja.bd().valor(artigo ? "SELECT img FROM artigos WHERE id = 1" : "SELECT img FROM familias WHERE id = 1").toString();
     if (esperada == QLatin1String("local"))
