@@ -2,16 +2,21 @@
 // 20,000 barcodes, measured with and without 500,000 documents of history:
 // the screen shown (every list loaded), the articles page opened, one
 // keystroke in the article search,
-// and an article saved with 10 barcodes and 3 option groups (one commit).
+// an article saved with 10 barcodes and 3 option groups (one commit), a
+// login while the screen is hidden (with no articles and with 20,000), a
+// family, comment and option group saved with every list refreshed, and the
+// barcode dialog's OK check.
 // Each figure is also given as a ratio to a floor measured in the same run
 // (reading one article by id, 100 times).
 #include "ApoioBench.h"
 
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
+#include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/DatabaseManager.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
+#include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/TabelasWidget.h"
 
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 static double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
@@ -67,8 +73,23 @@ int main(int argc, char *argv[])
         return 1;
     DatabaseManager &db = loja.db;
     AppFiscal::carregar(&db);
+    // A login re-translates the hidden screen: it must not read the catalogue.
+    const auto loginEscondido = [&db] {
+        TabelasWidget oculto(&db);
+        return temposBench(20, [&] {
+            oculto.definirOperador(1);
+            oculto.retraduzir();
+        });
+    };
+    if (!execBench(db, QStringLiteral("DELETE FROM artigos")))
+        return 1;
+    const TemposBench loginVazio = loginEscondido();
     if (!catalogo(db) || !execBench(db, QStringLiteral("ANALYZE")))
         return 1;
+    const TemposBench loginCheio = loginEscondido();
+    std::printf("%-46s %8.2f ms  (meta ≤ 10 ms)\n", "login, ecrã escondido, 0 artigos (mediana)", loginVazio.mediana);
+    std::printf("%-46s %8.2f ms  (%.1f× o de 0 artigos; meta ≤ 10 ms)\n", "login, ecrã escondido, 20.000 artigos",
+                loginCheio.mediana, loginCheio.mediana / std::max(loginVazio.mediana, 1e-3));
 
     QElapsedTimer t;
     int gravados = 0;
@@ -126,6 +147,50 @@ int main(int argc, char *argv[])
         });
         figura("artigo com 10 códigos e 3 grupos (mediana)", gravar.mediana, 20);
         std::printf("%-46s %8.1f ms\n", "  (p95)", gravar.p95);
+
+        // Editors' saves followed by the refresh of every list, the screen shown.
+        tw.show();
+        tw.mostrarPagina(TabelasWidget::PaginaFamilias);
+        QCoreApplication::processEvents();
+        int n = 0;
+        const TemposBench familia = temposBench(10, [&] {
+            QString erro;
+            if (!db.gestaoSalvarFamilia(7, QStringLiteral("Família %1").arg(++n), QStringLiteral("#336699"), QString(),
+                                        erro, 0, 1))
+                std::printf("falhou: %s\n", qPrintable(erro));
+            tw.atualizarTudo();
+        });
+        figura("família gravada + listas (mediana)", familia.mediana, 250);
+        const TemposBench comentario = temposBench(10, [&] {
+            QString erro;
+            if (!db.gestaoSalvarComentario(0, QStringLiteral("Comentário %1").arg(++n), erro))
+                std::printf("falhou: %s\n", qPrintable(erro));
+            tw.atualizarTudo();
+        });
+        figura("comentário gravado + listas (mediana)", comentario.mediana, 250);
+        const TemposBench grupo = temposBench(10, [&] {
+            GrupoOpcoesArtigo g;
+            g.id = 1;
+            g.nome = QStringLiteral("Grupo %1").arg(++n);
+            g.selecao_max = 2;
+            for (int o = 0; o < 5; ++o)
+                g.itens.append(OpcaoGrupo{0, QStringLiteral("Opção %1").arg(o), 0.5, o == 0});
+            QString erro;
+            if (!db.gestaoSalvarGrupoOpcoes(g, erro))
+                std::printf("falhou: %s\n", qPrintable(erro));
+            tw.atualizarTudo();
+        });
+        figura("grupo de opções gravado + listas (mediana)", grupo.mediana, 250);
+        tw.hide();
+
+        const QList<ArtigoBarcodeEdicao> lista{{0, QStringLiteral("X1"), 1, false, 0, false, false}};
+        const TemposBench ok = temposBench(200, [&] {
+            static int k = 0;
+            validarCodigoBarras(db, lista, -1, QStringLiteral("560%1").arg(1000000000 + (k++ % 20000) * 7, 10, 10,
+                                                                           QLatin1Char('0')),
+                                QStringLiteral("1"), false, QString());
+        });
+        figura("OK do código de barras (mediana)", ok.mediana, 2);
     }
     return 0;
 }

@@ -1294,7 +1294,7 @@ const LinhaTraducao linhas[] = {
     {"grupos.n_artigos", ":n artigo(s)", ":n item(s)", ":n artikel(en)"},
     {"grupos.novo", "+ Novo grupo", "+ New group", "+ Nieuwe groep"},
     {"grupos.novo_titulo", "Novo grupo de opções", "New option group", "Nieuwe optiegroep"},
-    {"grupos.remover_opcao", "－ Remover opção", "－ Remove option", "－ Optie verwijderen"},
+    {"grupos.remover_opcao", "− Remover opção", "− Remove option", "− Optie verwijderen"},
     {"grupos.selecionar", "Seleciona primeiro um grupo.", "Select a group first.", "Selecteer eerst een groep."},
     {"grupos.so_servidor", "Neste posto (Terminal) os grupos de opções só se editam no Servidor.",
      "On this station (Terminal) option groups can only be edited on the Server.",

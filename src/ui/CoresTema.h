@@ -51,6 +51,7 @@
 
 // production tickets: close button and the white ticket cards
 #define COR_LARANJA "#e67e22"
+#define COR_FAMILIA_PADRAO "#e07b00"   // a family without a valid colour of its own
 #define COR_ANULACAO "#c0392b"          // cancelled quantities
 #define COR_ANULACAO_TITULO "#ffb4a8"   // cancellations heading on the dark view
 #define COR_CARTAO_BORDA "#ccc"

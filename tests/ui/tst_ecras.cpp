@@ -36,6 +36,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QListWidget>
@@ -256,6 +257,32 @@ void editorArtigo(Percurso &p, int id, const QString &foto, const std::function<
                          p.fotografar(foto);
                          d->reject();
                      });
+}
+
+// Makes the row whose first cell reads texto current in the named table.
+void linhaAtual(Percurso &p, const QString &tabela, const QString &texto)
+{
+    auto *t = p.janela->findChild<QTableWidget *>(tabela);
+    QVERIFY(t);
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->item(r, 0) && t->item(r, 0)->text() == texto)
+            t->setCurrentCell(r, 0);
+}
+
+// On the master-data card, opens an editor with the visible button texted with
+// chave (on the row linha when given) and pictures it after preparar.
+void editorTabelas(Percurso &p, int cartao, const QString &tabela, const QString &linha, const QString &chave,
+                   const QString &dialogo, const QString &foto, const std::function<void(QDialog *)> &preparar = {})
+{
+    tabelas(p, cartao);
+    if (!linha.isEmpty())
+        linhaAtual(p, tabela, linha);
+    p.modal<QDialog>([&] { p.tocar(I18n::t(chave)); }, foto, dialogo, [&](QDialog *d) {
+        if (preparar)
+            preparar(d);
+        p.fotografar(foto);
+        d->reject();
+    });
 }
 
 void tocarEm(QWidget *w)
@@ -795,6 +822,97 @@ const QList<Ecra> &ecras()
         {QStringLiteral("tabelas_etiquetas"), [](Percurso &p) {
              tabelas(p, 8);
              p.fotografar(QStringLiteral("tabelas_etiquetas"));
+         }},
+        {QStringLiteral("tabelas_familia_nova"), [](Percurso &p) {
+             editorTabelas(p, 2, QString(), QString(), QStringLiteral("gestao.nova_familia"), QStringLiteral("dialogoFamilia"),
+                           QStringLiteral("tabelas_familia_nova"));
+         }},
+        // A family with a sub-family: its parent stays the top level.
+        {QStringLiteral("tabelas_familia_subfamilias"), [](Percurso &p) {
+             editorTabelas(p, 2, QStringLiteral("tabelaFamilias"), QStringLiteral("Pratos"), QStringLiteral("gestao.editar"),
+                           QStringLiteral("dialogoFamilia"), QStringLiteral("tabelas_familia_subfamilias"));
+         }},
+        {QStringLiteral("tabelas_familia_eliminar"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE familias SET ativo = 0 WHERE id = 10"));
+             tabelas(p, 2);
+             linhaAtual(p, QStringLiteral("tabelaFamilias"),
+                        QStringLiteral("Sobremesas da casa e doçaria conventual  ") + I18n::t(QStringLiteral("gestao.familia_oculta_sufixo")));
+             p.modal<QMessageBox>([&] { p.tocar(I18n::t(QStringLiteral("gestao.eliminar"))); },
+                                  QStringLiteral("tabelas_familia_eliminar"));
+         }},
+        // A six-pack with a price of its own.
+        {QStringLiteral("tabelas_barcode_preco_fixo"), [](Percurso &p) {
+             const QString foto = QStringLiteral("tabelas_barcode_preco_fixo");
+             tabelas(p, 1);
+             linhaAtual(p, QStringLiteral("tabelaArtigos"), QStringLiteral("V1"));
+             p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("gestao.editar"))); }, foto, QStringLiteral("dialogoArtigo"),
+                              [&](QDialog *d) {
+                                  p.modal<QDialog>([&] { p.tocar(QStringLiteral("barcodeAdicionar")); }, foto,
+                                                   QStringLiteral("dialogoBarcode"), [&](QDialog *b) {
+                                                       b->findChild<QLineEdit *>(QStringLiteral("campoBarcode"))->setText(QStringLiteral("5601234567906"));
+                                                       b->findChild<QLineEdit *>(QStringLiteral("campoUnidades"))->setText(QStringLiteral("6,000"));
+                                                       b->findChild<QCheckBox *>(QStringLiteral("caixaPrecoFixo"))->setChecked(true);
+                                                       b->findChild<QLineEdit *>(QStringLiteral("campoPrecoPack"))->setText(QStringLiteral("130,00"));
+                                                       p.fotografar(foto);
+                                                       b->reject();
+                                                   });
+                                  d->reject();
+                              });
+         }},
+        // The article code of another article: asked before saving.
+        {QStringLiteral("tabelas_codigo_repetido"), [](Percurso &p) {
+             const QString foto = QStringLiteral("tabelas_codigo_repetido");
+             QVERIFY(p.loja.t.exec("UPDATE artigos SET codigo = 'K1' WHERE id IN (4, 5)"));
+             tabelas(p, 1);
+             linhaAtual(p, QStringLiteral("tabelaArtigos"), QStringLiteral("S2"));
+             p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("gestao.editar"))); }, foto, QStringLiteral("dialogoArtigo"),
+                              [&](QDialog *d) {
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoCodigo"))->setText(QStringLiteral("K1"));
+                                  p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("artigoGuardar")); }, foto);
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("tabelas_comentario"), [](Percurso &p) {
+             editorTabelas(p, 3, QStringLiteral("tabelaComentarios"), QStringLiteral("Molho à parte"),
+                           QStringLiteral("gestao.editar"), QStringLiteral("dialogoComentario"), QStringLiteral("tabelas_comentario"));
+         }},
+        // Five options, two of them chosen at first.
+        {QStringLiteral("tabelas_grupo_opcoes"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max) VALUES "
+                                   "(2, 'Acompanhamentos à escolha', 0, 3)"));
+             QVERIFY(p.loja.t.exec("INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, ordem) VALUES "
+                                   "(2, 'Batata frita', 0, 1, 0), (2, 'Arroz de tomate', 0, 1, 1), "
+                                   "(2, 'Salada mista da época com vinagrete', 0.75, 0, 2), (2, 'Legumes salteados', 1.5, 0, 3), "
+                                   "(2, 'Ovo estrelado', 0.9, 0, 4)"));
+             editorTabelas(p, 6, QStringLiteral("tabelaGrupos"), QStringLiteral("Acompanhamentos à escolha"),
+                           QStringLiteral("gestao.editar"), QStringLiteral("dialogoGrupo"), QStringLiteral("tabelas_grupo_opcoes"));
+         }},
+        {QStringLiteral("tabelas_utilizador_super"), [](Percurso &p) {
+             editorTabelas(p, 7, QStringLiteral("tabelaUtilizadores"), QStringLiteral("Bruno Miguel"),
+                           QStringLiteral("gestao.editar"), QStringLiteral("dialogoUtilizador"),
+                           QStringLiteral("tabelas_utilizador_super"));
+         }},
+        // A manager: the super-user box greyed; the zones he may give.
+        {QStringLiteral("tabelas_utilizador_gestor"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE utilizadores SET gestor_pos = 1, papel = 'gerente' WHERE id = 11"));
+             QVERIFY(p.loja.t.exec("UPDATE utilizadores SET zonas_acesso = '2' WHERE id = 12"));
+             QVERIFY(p.loja.t.exec("UPDATE zonas SET ativo = 0 WHERE id = 3"));
+             tabelas(p, 7, QStringLiteral("975311"));
+             linhaAtual(p, QStringLiteral("tabelaUtilizadores"), QStringLiteral("Bruno Miguel"));
+             p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("gestao.editar"))); },
+                              QStringLiteral("tabelas_utilizador_gestor"), QStringLiteral("dialogoUtilizador"));
+         }},
+        {QStringLiteral("tabelas_utilizador_eliminar"), [](Percurso &p) {
+             tabelas(p, 7);
+             linhaAtual(p, QStringLiteral("tabelaUtilizadores"), QStringLiteral("Beatriz Albuquerque"));
+             p.modal<QMessageBox>([&] { p.tocar(I18n::t(QStringLiteral("gestao.eliminar"))); },
+                                  QStringLiteral("tabelas_utilizador_eliminar"));
+         }},
+        // An operator who works in English: the whole screen follows.
+        {QStringLiteral("tabelas_ingles"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE utilizadores SET idioma = 'en' WHERE id = 10"));
+             tabelas(p, 4);
+             p.fotografar(QStringLiteral("tabelas_ingles"));
          }},
 
         // ---- order ----

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class DatabaseManager;
 class QLabel;
 class QTableWidget;
 struct ArtigoBarcodeEdicao;
@@ -16,3 +17,9 @@ QString numeroComVirgula(double valor, int casas);
 void preencherTabelaBarcodes(QTableWidget *t, const QList<ArtigoBarcodeEdicao> &lista, QList<int> &indice);
 // The picture of the data folder's images/nome scaled into the label, or "no picture".
 void atualizarPreviewImagem(QLabel *rotulo, const QString &nome);
+// The barcode dialog's OK check for the entry at indice of lista (-1: a new
+// one): the refusal text, empty when the typed values may be taken.
+QString validarCodigoBarras(DatabaseManager &db, const QList<ArtigoBarcodeEdicao> &lista, int indice,
+                            const QString &codigo, const QString &quantidade, bool precoFixo, const QString &preco);
+// A typed number: surrounding blanks out, a comma read as the point; ok false when it is none.
+double lerNumeroVirgula(const QString &texto, bool *ok);

@@ -19,3 +19,13 @@ inline const QString kEstiloCampoTabelas = QStringLiteral(
     "QLineEdit, QComboBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px;"
     " color: " COR_CINZA_100 "; padding: 0 10px; font-size: 13px; min-height: 42px; }"
     "QLineEdit:focus, QComboBox:focus { border-color: " COR_AMBAR "; }");
+
+// The editors' dialogs: fields tall enough for a finger, amber focus.
+inline const QString kEstiloEditorTabelas = QStringLiteral(
+    "QDialog { background: " COR_FUNDO_CAMPO "; }"
+    "QLabel { color: " COR_CINZA_300 "; background: transparent; }"
+    "QLineEdit, QDoubleSpinBox, QSpinBox, QComboBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+    "; border-radius: 6px; color: " COR_CINZA_100 "; padding: 0 7px; font-size: 14px; min-height: 42px; }"
+    "QLineEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
+    "QCheckBox { color: " COR_CINZA_300 "; spacing: 8px; min-height: 44px; }"
+    "QScrollArea { background: " COR_FUNDO_CAMPO "; border: none; }");

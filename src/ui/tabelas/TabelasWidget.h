@@ -20,6 +20,9 @@ class QTableWidget;
 class QDialog;
 class WebSyncClient;
 struct ArtigoBarcodeEdicao;
+struct Comentario;
+struct FamiliaGestao;
+struct GrupoOpcoesArtigo;
 struct UtilizadorGestao;
 
 // The master-data screen: a home page of eight cards (articles, families,
@@ -58,6 +61,14 @@ public:
     bool editarFamiliaPorId(int id);
     // The article editor on a, saved when it returns true (a.id then holds the id).
     bool editarArtigo(ArtigoGestao &a);
+    // The family editor; true when it was saved. f itself is never written.
+    bool editarFamilia(const FamiliaGestao &f);
+    // The comment editor; true when it was saved. c itself is never written.
+    bool editarComentario(const Comentario &c);
+    // The option-group editor; true when saved, and g then holds the stored group.
+    bool editarGrupoOpcoes(GrupoOpcoesArtigo &g);
+    // The user editor; true when saved, and u then holds the saved values.
+    bool editarUtilizador(UtilizadorGestao &u);
     // Warns and returns false unless the operator holds the group.
     bool verificarPermissao(const QString &grupo);
 
@@ -110,7 +121,8 @@ private:
     void novoCliente();
     void editarClienteSelecionado();
     void abrirContaCorrente();
-    bool editarUtilizador(UtilizadorGestao &u);
+    // Refuses (with its box) on a terminal: catalogue and users live on the serving station.
+    bool recusarNoTerminal(const QString &chave);
     // The article editor's checks before a save (false: the dialog stays
     // open), its barcode buttons (true when the list changed; posicao -1
     // without a selected row) and its picture button.
@@ -119,11 +131,13 @@ private:
     bool editarBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
     bool removerBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
     void escolherImagemArtigo(QDialog *dlg, QString &imagem, QLabel *preview, QPushButton *botao);
+    // The picture button of both editors: upload through enviar, else a local copy.
+    using EnvioImagem = bool (WebSyncClient::*)(const QString &, QString &, bool &, QString &);
+    void escolherEnviarImagem(QDialog *dlg, QString &imagem, QLabel *preview, QPushButton *botao,
+                              EnvioImagem enviar);
     void novoUtilizador();
     void editarUtilizadorSelecionado();
     void eliminarUtilizador();
-    // An editor this build does not have yet.
-    void avisarIndisponivel();
 
     DatabaseManager *db = nullptr;
     WebSyncClient *webSync = nullptr;

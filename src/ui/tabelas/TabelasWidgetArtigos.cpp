@@ -66,10 +66,13 @@ void TabelasWidget::eliminarArtigo()
 
 bool TabelasWidget::editarArtigoPorId(int id)
 {
-    if (!verificarPermissao(kGrupoEditar))
+    if (id <= 0 || !verificarPermissao(kGrupoEditar))
         return false;
     ArtigoGestao a;
     if (!db || !db->gestaoArtigo(id, a))
         return false;
-    return editarArtigo(a);
+    if (!editarArtigo(a))
+        return false;
+    atualizarTudo();
+    return true;
 }

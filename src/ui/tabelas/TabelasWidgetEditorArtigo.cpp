@@ -1,6 +1,5 @@
 #include "ui/tabelas/TabelasWidget.h"
 
-#include "app/Pastas.h"
 #include "catalogo/ArtigoBarcode.h"
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
@@ -10,6 +9,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/MotivoIsencao.h"
 #include "i18n/I18n.h"
+#include "sala/DbSala.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/EditorArtigo.h"
@@ -37,15 +37,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kEstiloEditor = QStringLiteral(
-    "QDialog { background: " COR_FUNDO_CAMPO "; }"
-    "QLabel { color: " COR_CINZA_300 "; background: transparent; }"
-    "QLineEdit, QDoubleSpinBox, QSpinBox, QComboBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-    "; border-radius: 6px; color: " COR_CINZA_100 "; padding: 0 7px; font-size: 14px; min-height: 42px; }"
-    "QLineEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
-    "QCheckBox { color: " COR_CINZA_300 "; spacing: 8px; min-height: 44px; }"
-    "QScrollArea { background: " COR_FUNDO_CAMPO "; border: none; }");
 
 // A typed number: blanks out, a comma taken as the point; not a number reads 0.
 double lerNumero(const QString &texto)
@@ -126,9 +117,11 @@ void preencherTabelaBarcodes(QTableWidget *t, const QList<ArtigoBarcodeEdicao> &
 
 void atualizarPreviewImagem(QLabel *rotulo, const QString &nome)
 {
+    // Plain names only: one with a separator or ".." shows no picture.
     QPixmap px;
-    if (!nome.isEmpty())
-        px.load(pastaDados() + QStringLiteral("/images/") + nome);
+    const QString caminho = db_caminhoImagemSeguro(db_pastaImagens(), nome);
+    if (!caminho.isEmpty())
+        px.load(caminho);
     if (px.isNull()) {
         rotulo->setPixmap(QPixmap());
         rotulo->setText(I18n::t(QStringLiteral("gestao.sem_imagem")));
@@ -153,7 +146,7 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     dlg.setWindowTitle(I18n::t(novo ? QStringLiteral("gestao.novo_artigo_titulo")
                                     : QStringLiteral("gestao.editar_artigo_titulo")));
     dlg.setMinimumWidth(620);
-    dlg.setStyleSheet(kEstiloEditor + estiloCaixasSelecaoGestao);
+    dlg.setStyleSheet(kEstiloEditorTabelas + estiloCaixasSelecaoGestao);
 
     auto *conteudo = new QWidget;
     auto *form = new QFormLayout(conteudo);

@@ -38,6 +38,9 @@ const QStringList kColFamilias{QStringLiteral("gestao.col_nome"), QStringLiteral
 const QStringList kColComentarios{QStringLiteral("gestao.col_descricao")};
 const QStringList kColGrupos{QStringLiteral("grupos.col_nome"), QStringLiteral("grupos.col_escolha"),
                              QStringLiteral("grupos.col_opcoes"), QStringLiteral("grupos.col_artigos")};
+// The new-customer button's sign, in front of the translated word in every
+// language (a plain "+": the fonts have no full-width plus).
+const QString kPrefixoNovoCliente = QStringLiteral("+ ");
 const QStringList kColClientes{QStringLiteral("clientes.nome"),       QStringLiteral("clientes.nif"),
                                QStringLiteral("clientes.morada"),     QStringLiteral("clientes.localidade"),
                                QStringLiteral("clientes.limite"),     QStringLiteral("tabelas.em_divida")};
@@ -294,7 +297,7 @@ QWidget *TabelasWidget::construirPaginaClientes()
     pesquisaClientes->setStyleSheet(kEstiloCampoTabelas);
     instalarTecladoAlfanumerico(pesquisaClientes, I18n::t(QStringLiteral("clientes.pesquisar")), this, 60);
     botaoNovoCliente = novoBotao(QStringLiteral("clientes.novo"), true);
-    botaoNovoCliente->setText(QStringLiteral("+ ") + I18n::t(QStringLiteral("clientes.novo")));
+    botaoNovoCliente->setText(kPrefixoNovoCliente + I18n::t(QStringLiteral("clientes.novo")));
     botaoContaCorrente = novoBotao(QStringLiteral("tabelas.conta_corrente"), false);
     botaoEditarCliente = novoBotao(QStringLiteral("gestao.editar"), false);
     barra->addWidget(pesquisaClientes);
@@ -429,7 +432,10 @@ void TabelasWidget::retraduzirPaginas()
             b->setText(I18n::t(chave));
     }
     if (botaoNovoCliente)
-        botaoNovoCliente->setText(QStringLiteral("+ ") + I18n::t(QStringLiteral("clientes.novo")));
+        botaoNovoCliente->setText(kPrefixoNovoCliente + I18n::t(QStringLiteral("clientes.novo")));
+    // The family filter: only its first entry is a text of ours.
+    if (filtroFamilia && filtroFamilia->count() > 0)
+        filtroFamilia->setItemText(0, I18n::t(QStringLiteral("gestao.filtro_familia_todas")));
     if (pesquisaArtigos)
         pesquisaArtigos->setPlaceholderText(I18n::t(QStringLiteral("gestao.pesquisar_artigo")));
     if (pesquisaClientes)

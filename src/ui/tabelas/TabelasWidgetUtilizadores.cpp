@@ -3,16 +3,29 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
+#include "sala/ZonasMesas.h"
 #include "ui/CoresTema.h"
+#include "ui/i18n/I18nPerguntas.h"
+#include "ui/tabelas/EstiloTabelas.h"
 #include "ui/tabelas/TabelasComum.h"
+#include "ui/teclados/Teclados.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace TabelasComum;
 
@@ -32,6 +45,22 @@ QTableWidgetItem *centrado(const QString &texto)
 QString simNao(bool v)
 {
     return I18n::t(v ? QStringLiteral("app.sim") : QStringLiteral("app.nao"));
+}
+
+// A super user is edited or deleted only by a super user: true (after the
+// warning) when the stored user id is one and the operator is not.
+bool superUserProtegido(DatabaseManager *db, int operadorId, int id, QWidget *pai)
+{
+    for (const UtilizadorGestao &u : db->listarUtilizadores()) {
+        if (u.id != id)
+            continue;
+        if (!u.super_user || db->operadorEhSuperUser(operadorId))
+            return false;
+        I18n::avisar(pai, I18n::t(QStringLiteral("perm.negado_titulo")),
+                     I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -95,4 +124,212 @@ void TabelasWidget::atualizarUtilizadores()
         tabelaUtilizadores->setItem(r, 6, centrado(I18n::t(u.ativo ? QStringLiteral("gestao.estado_ativo")
                                                                     : QStringLiteral("gestao.estado_inativo"))));
     }
+}
+
+bool TabelasWidget::editarUtilizador(UtilizadorGestao &u)
+{
+    if (!db || recusarNoTerminal(QStringLiteral("tabelas.so_servidor")))
+        return false;
+    const bool editorSuper = db->operadorEhSuperUser(operadorId);
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dialogoUtilizador"));
+    dlg.setWindowTitle(I18n::t(u.id != 0 ? QStringLiteral("gestao.editar_utilizador_titulo")
+                                         : QStringLiteral("gestao.novo_utilizador_titulo")));
+    dlg.setMinimumWidth(460);
+    dlg.setStyleSheet(kEstiloEditorTabelas + estiloCaixasSelecaoGestao);
+
+    auto *conteudo = new QWidget;
+    auto *form = new QFormLayout(conteudo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    auto *nome = new QLineEdit(u.nome);
+    nome->setObjectName(QStringLiteral("campoNome"));
+    instalarTecladoAlfanumerico(nome, I18n::t(QStringLiteral("gestao.campo_nome")), &dlg, 60);
+    auto *email = new QLineEdit(u.email);
+    email->setObjectName(QStringLiteral("campoEmail"));
+    instalarTecladoAlfanumerico(email, I18n::t(QStringLiteral("gestao.campo_email")), &dlg, 60);
+    // Never filled from the stored PIN: empty keeps it.
+    auto *pin = new QLineEdit;
+    pin->setObjectName(QStringLiteral("campoPin"));
+    pin->setEchoMode(QLineEdit::Password);
+    pin->setMaxLength(6);
+    if (u.id >= 1)
+        pin->setPlaceholderText(I18n::t(QStringLiteral("gestao.pin_manter")));
+    instalarTecladoTextoNumerico(pin, I18n::t(QStringLiteral("gestao.campo_pin")), &dlg, 10);
+
+    auto *idioma = new QComboBox;
+    idioma->setObjectName(QStringLiteral("comboIdioma"));
+    idioma->addItem(I18n::t(QStringLiteral("gestao.campo_idioma_global")), QString());
+    const QMap<QString, QString> idiomas = I18n::idiomasDisponiveis();
+    for (auto it = idiomas.cbegin(); it != idiomas.cend(); ++it)
+        idioma->addItem(it.value(), it.key());
+    const int iIdioma = idioma->findData(u.idioma, Qt::UserRole, Qt::MatchExactly);
+    idioma->setCurrentIndex(u.idioma.isEmpty() || iIdioma < 0 ? 0 : iIdioma);
+    auto *papel = new QComboBox;
+    papel->setObjectName(QStringLiteral("comboPapel"));
+    papel->addItem(QStringLiteral("\u2014 ") + I18n::t(QStringLiteral("gestao.papel_nenhum")) + QStringLiteral(" \u2014"),
+                   QString());
+    for (const char *p : {"admin", "gerente", "caixa", "mesas", "aprendiz"})
+        papel->addItem(I18n::t(QStringLiteral("gestao.papel_") + QLatin1String(p)), QString::fromLatin1(p));
+    const int iPapel = papel->findData(u.papel, Qt::UserRole, Qt::MatchExactly);
+    papel->setCurrentIndex(u.papel.isEmpty() || iPapel < 0 ? 0 : iPapel);
+
+    const auto caixa = [](const char *chave, const QString &nomeObj, bool marcada) {
+        auto *c = new QCheckBox(I18n::t(QString::fromLatin1(chave)));
+        c->setObjectName(nomeObj);
+        c->setChecked(marcada);
+        return c;
+    };
+    QCheckBox *ativo = caixa("gestao.estado_ativo", QStringLiteral("caixaAtivo"), u.ativo);
+    QCheckBox *usaPos = caixa("gestao.campo_usa_pos", QStringLiteral("caixaUsaPos"), u.usa_pos);
+    QCheckBox *gestor = caixa("gestao.campo_gestor_pos", QStringLiteral("caixaGestor"), u.gestor_pos);
+    QCheckBox *superUser = caixa("gestao.campo_super_user", QStringLiteral("caixaSuper"), u.super_user);
+    if (!editorSuper) {
+        superUser->setEnabled(false);
+        superUser->setToolTip(I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+    }
+
+    form->addRow(I18n::t(QStringLiteral("gestao.campo_nome")), nome);
+    form->addRow(I18n::t(QStringLiteral("gestao.campo_email")), email);
+    form->addRow(I18n::t(QStringLiteral("gestao.campo_pin")), pin);
+    form->addRow(I18n::t(QStringLiteral("gestao.campo_idioma")), idioma);
+    form->addRow(I18n::t(QStringLiteral("gestao.campo_papel")), papel);
+    form->addRow(I18n::t(QStringLiteral("gestao.col_estado")), ativo);
+    form->addRow(QString(), usaPos);
+    form->addRow(QString(), gestor);
+    form->addRow(QString(), superUser);
+
+    // Zones, inactive ones too; no zones: no row, and the stored zones stay.
+    QList<QPair<int, QCheckBox *>> zonas;
+    const QList<ZonaInfo> listaZonas = db->listarZonasInfo();
+    if (!listaZonas.isEmpty()) {
+        auto *caixaZonas = new QWidget;
+        auto *vz = new QVBoxLayout(caixaZonas);
+        vz->setContentsMargins(0, 0, 0, 0);
+        vz->setSpacing(6);
+        for (const ZonaInfo &z : listaZonas) {
+            QString texto = z.nome;
+            if (!z.ativo)
+                texto += QStringLiteral(" (") + I18n::t(QStringLiteral("gestao.zona_inativa")) + QLatin1Char(')');
+            auto *c = new QCheckBox(texto);
+            c->setObjectName(QStringLiteral("zona%1").arg(z.id));
+            c->setChecked(u.zonas_acesso.contains(z.id));
+            vz->addWidget(c);
+            zonas.append({z.id, c});
+        }
+        auto *dica = new QLabel(I18n::t(QStringLiteral("gestao.campo_zonas_hint")));
+        dica->setWordWrap(true);
+        dica->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 "; font-size:12px;"));
+        vz->addWidget(dica);
+        form->addRow(I18n::t(QStringLiteral("gestao.campo_zonas")), caixaZonas);
+    }
+
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(conteudo);
+    auto *botoes = new QDialogButtonBox;
+    botoes->setStyleSheet(estiloBotao);
+    botoes->setContentsMargins(20, 8, 20, 16);
+    QPushButton *guardar = botoes->addButton(I18n::t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    guardar->setObjectName(QStringLiteral("utilizadorGuardar"));
+    QPushButton *cancelar = botoes->addButton(I18n::t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    auto *raiz = new QVBoxLayout(&dlg);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    raiz->addWidget(area, 1);
+    raiz->addWidget(botoes);
+    const int disponivel = window() ? window()->height() - 40 : 700;
+    dlg.resize(std::max(460, conteudo->sizeHint().width() + 24),
+               std::max(360, std::min(disponivel, conteudo->sizeHint().height() + botoes->sizeHint().height())));
+
+    // Saved with the dialog open: a refusal warns over it and what was typed stays.
+    connect(guardar, &QPushButton::clicked, &dlg, [&] {
+        UtilizadorGestao c = u;
+        c.nome = nome->text().trimmed();
+        c.email = email->text().trimmed();
+        c.pin_code = pin->text().trimmed();
+        c.idioma = idioma->currentData().toString();
+        c.papel = papel->currentData().toString();
+        c.ativo = ativo->isChecked();
+        c.usa_pos = usaPos->isChecked();
+        c.gestor_pos = gestor->isChecked();
+        c.super_user = editorSuper ? superUser->isChecked() : u.super_user;
+        c.zonas_definidas = !zonas.isEmpty();
+        if (c.zonas_definidas) {
+            c.zonas_acesso.clear();
+            for (const auto &z : std::as_const(zonas))
+                if (z.second->isChecked())
+                    c.zonas_acesso.append(z.first);
+        }
+        QString erro;
+        if (!db->gestaoSalvarUtilizador(c, operadorId, erro)) {
+            I18n::avisar(&dlg, I18n::t(QStringLiteral("comum.erro")), erro);
+            return;
+        }
+        c.id = u.id;
+        c.pin_code.clear();
+        u = c;
+        dlg.accept();
+    });
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void TabelasWidget::novoUtilizador()
+{
+    UtilizadorGestao u;
+    if (editarUtilizador(u))
+        atualizarUtilizadores();
+}
+
+void TabelasWidget::editarUtilizadorSelecionado()
+{
+    const QTableWidgetItem *it =
+        tabelaUtilizadores ? tabelaUtilizadores->item(tabelaUtilizadores->currentRow(), 0) : nullptr;
+    if (!it) {
+        I18n::informar(this, I18n::t(QStringLiteral("gestao.editar")),
+                       I18n::t(QStringLiteral("gestao.selecionar_utilizador")));
+        return;
+    }
+    if (!db)
+        return;
+    const int id = it->data(Qt::UserRole).toInt();
+    for (UtilizadorGestao u : db->listarUtilizadores()) {
+        if (u.id != id)
+            continue;
+        if (superUserProtegido(db, operadorId, id, this))
+            return;
+        if (editarUtilizador(u))
+            atualizarUtilizadores();
+        return;
+    }
+}
+
+void TabelasWidget::eliminarUtilizador()
+{
+    const QTableWidgetItem *it =
+        tabelaUtilizadores ? tabelaUtilizadores->item(tabelaUtilizadores->currentRow(), 0) : nullptr;
+    if (!it) {
+        I18n::informar(this, I18n::t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
+                       I18n::t(QStringLiteral("gestao.selecionar_utilizador")));
+        return;
+    }
+    if (!db || recusarNoTerminal(QStringLiteral("tabelas.so_servidor")))
+        return;
+    const int id = it->data(Qt::UserRole).toInt();
+    if (superUserProtegido(db, operadorId, id, this))
+        return;
+    if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
+                               I18n::t(QStringLiteral("gestao.eliminar_utilizador_msg"),
+                                       {{QStringLiteral("nome"), it->text()}}),
+                               false))
+        return;
+    QString erro;
+    if (!db->gestaoEliminarUtilizador(id, operadorId, erro)) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
+    atualizarUtilizadores();
 }
