@@ -1,7 +1,5 @@
 #include "db/DatabaseManager.h"
 
-#include "db/ErroSql.h"
-
 #include <QSqlQuery>
 
 QString DatabaseManager::configStr(const QString &chave, const QString &def)
@@ -28,17 +26,11 @@ bool DatabaseManager::configBool(const QString &chave, bool def)
 
 bool DatabaseManager::configSet(const QString &chave, const QString &valor)
 {
-    // A failure leaves the database's text in ultimoErro.
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
-                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"))) {
-        definirUltimoErro(textoErroSql(q));
+                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor")))
         return false;
-    }
     q.addBindValue(chave);
     q.addBindValue(valor);
-    if (q.exec())
-        return true;
-    definirUltimoErro(textoErroSql(q));
-    return false;
+    return q.exec();
 }

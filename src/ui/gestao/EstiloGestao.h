@@ -73,6 +73,6 @@ inline const QString estiloLegendaConfig =
 // disabled combo's text is dimmed.
 inline const QString estiloCampoConfig = QStringLiteral(
     "QLineEdit, QComboBox { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px;"
-    " color: " COR_CINZA_100 "; padding: 0 7px; font-size: 13px; min-height: 42px; }"
+    " color: " COR_CINZA_100 "; padding: 0 7px; font-size: 13px; min-height: 44px; }"
     "QLineEdit:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
     "QComboBox:disabled, QLineEdit:read-only { color: " COR_CINZA_500 "; }");

@@ -400,6 +400,7 @@ void GestaoWidget::gravarDescricaoPosto()
     const QString texto = campoDescricaoPosto->text().trimmed();
     if (texto == m_db->configStr(QStringLiteral("posto_descricao"), QString()))
         return;
-    if (!m_db->configSet(QStringLiteral("posto_descricao"), texto))
-        QMessageBox::warning(this, I18n::t(QStringLiteral("comum.erro")), m_db->ultimoErro());
+    QString erro;
+    if (!m_db->gravarConfigs({{QStringLiteral("posto_descricao"), texto}}, erro))
+        QMessageBox::warning(this, I18n::t(QStringLiteral("comum.erro")), erro);
 }

@@ -4,6 +4,7 @@
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/ValoresCatalogo.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -25,6 +26,13 @@ const QList<QPair<QString, QString>> kModulos{{QStringLiteral("🇵🇹 Portugal
                                              {QStringLiteral("🇲🇿 Moçambique"), QStringLiteral("MZ")},
                                              {QStringLiteral("🇮🇪 Irlanda (Internacional)"), QStringLiteral("IE")},
                                              {QStringLiteral("🇳🇱 Países Baixos"), QStringLiteral("NL")}};
+
+// The text of a failed sales-mode write: the database's when it left one.
+QString textoFalhaModoVenda(DatabaseManager *db)
+{
+    const QString erro = db->ultimoErro();
+    return erro.isEmpty() ? I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")) : erro;
+}
 
 void selecionarDado(QComboBox *combo, const QString &dado)
 {
@@ -200,9 +208,10 @@ void GestaoWidget::guardarConfigGeral()
     QString erro;
     {
         TransacaoBd transacao(m_db->ligacao());
+        // Each write with the database's text when it fails.
         const auto gravar = [&](const QString &chave, const QString &valor) {
-            if (erro.isEmpty() && !m_db->configSet(chave, valor))
-                erro = m_db->ultimoErro();
+            if (erro.isEmpty())
+                (void)db_escreverConfigs(m_db->ligacao(), {{chave, valor}}, erro);
         };
         if (!transacao.aberta())
             erro = transacao.erro();
@@ -217,7 +226,7 @@ void GestaoWidget::guardarConfigGeral()
         }
         // A terminal's mode goes to the serving station, after the commit.
         if (erro.isEmpty() && mudarModoVenda && !terminal && !m_db->definirModoVenda(modoEscolhido))
-            erro = m_db->ultimoErro();
+            erro = textoFalhaModoVenda(m_db);
         if (!terminal) {
             const QStringList chaves = AppFiscal::chavesLoja();
             for (int i = 0; i < camposEmpresa.size(); ++i)
@@ -229,7 +238,7 @@ void GestaoWidget::guardarConfigGeral()
             erro = transacao.erro();
     }
     if (erro.isEmpty() && mudarModoVenda && terminal && !m_db->definirModoVenda(modoEscolhido))
-        erro = m_db->ultimoErro();
+        erro = textoFalhaModoVenda(m_db);
     // What is in force again from the database, whatever happened.
     AppFiscal::carregar(m_db);
     if (!erro.isEmpty()) {

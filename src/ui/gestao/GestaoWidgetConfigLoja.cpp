@@ -10,6 +10,7 @@
 #include "ui/impressao/EscolhaFicheiro.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,8 +200,13 @@ void GestaoWidget::importarConfigLoja()
             bool aplicado = false;
             if (!perfil.isEmpty() && !m_webSync->enviarPerfilLoja(perfil, aplicado, erro))
                 qWarning().noquote() << "Sync: perfil da loja não enviado —" << erro;
+            erro.clear();
         }
-        // pending: the local zones and tables to an empty store (enviarZonasMesasSeVazio).
+        // The local zones and tables when the store has none; a failure leaves it as it was.
+        int zonas = 0;
+        int mesas = 0;
+        if (!m_webSync->enviarZonasMesasSeVazio(zonas, mesas, erro) || !erro.isEmpty())
+            qWarning().noquote() << "Sync: zonas e mesas não enviadas —" << erro;
     }
     atualizarSincronismo();
     atualizarConfigLoja();

@@ -200,8 +200,9 @@ void GestaoWidget::modoRedeAlterado(int indice)
         m_db->pararServidor();
     if (ligado)
         m_db->desligarTerminalQml();
-    if (!m_db->configSet(QStringLiteral("rede_modo"), QStringLiteral("standalone")))
-        I18n::avisar(this, tituloRede(), m_db->ultimoErro());
+    QString erro;
+    if (!m_db->gravarConfigs({{QStringLiteral("rede_modo"), QStringLiteral("standalone")}}, erro))
+        I18n::avisar(this, tituloRede(), erro);
     if (servia || ligado)
         atualizarRede();
 }

@@ -7,6 +7,7 @@
 #include "sync/SyncDocumentoInfo.h"
 #include "sync/SyncPendentesInfo.h"
 #include "sync/SyncTabelaInfo.h"
+#include "sync/ValoresCatalogo.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
@@ -15,6 +16,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -288,8 +290,8 @@ void GestaoWidget::verificarRestauroHistorico()
     if (!m_webSync->lojaVaziaNoServidor(vazia, nomeLoja, erro))
         return; // asked again next time
     if (vazia) {
-        if (!m_db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
-            qWarning().noquote() << "Sync: sync_historico_verificado não gravado:" << m_db->ultimoErro();
+        if (!m_db->gravarConfigs({{QStringLiteral("sync_historico_verificado"), QStringLiteral("1")}}, erro))
+            qWarning().noquote() << "Sync: sync_historico_verificado não gravado:" << erro;
         return;
     }
     if (!I18n::perguntarSimNao(this, tituloSync(), t("gestao.sync_restaurar_pergunta", {{QStringLiteral("loja"), nomeLoja}}),
@@ -317,8 +319,8 @@ void GestaoWidget::verificarRestauroHistorico()
         return;
     }
     atualizarSincronismo();
-    if (!m_db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
-        qWarning().noquote() << "Sync: sync_historico_verificado não gravado:" << m_db->ultimoErro();
+    if (!m_db->gravarConfigs({{QStringLiteral("sync_historico_verificado"), QStringLiteral("1")}}, erro))
+        qWarning().noquote() << "Sync: sync_historico_verificado não gravado:" << erro;
     I18n::informar(this, tituloSync(),
                    t("gestao.sync_restaurar_ok", {{QStringLiteral("docs"), docs}, {QStringLiteral("consultas"), consultas}}));
 }
@@ -410,15 +412,12 @@ void GestaoWidget::desbloquearSincronismo()
         ok = transacao.aberta();
         if (!ok)
             erro = transacao.erro();
-        ok = ok && m_db->limparDadosLocais(erro);
-        for (const auto &[chave, valor] : QList<QPair<QString, QString>>{
-                 {QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
-                 {QStringLiteral("sync_bloqueado_motivo"), QString()},
-                 {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}})
-            if (ok && !m_db->configSet(chave, valor)) {
-                ok = false;
-                erro = m_db->ultimoErro();
-            }
+        ok = ok && m_db->limparDadosLocais(erro)
+             && db_escreverConfigs(m_db->ligacao(),
+                                   {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                    {QStringLiteral("sync_bloqueado_motivo"), QString()},
+                                    {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}},
+                                   erro);
         if (ok && !transacao.confirmar()) {
             ok = false;
             erro = transacao.erro();
