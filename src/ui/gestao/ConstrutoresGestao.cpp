@@ -123,7 +123,9 @@ QFrame *criarSeparadorConfig()
 QWidget *criarLinhaConfig(QLabel *legenda, QWidget *valor)
 {
     auto *linha = new QWidget;
-    linha->setStyleSheet(kEstiloRotuloLivre);
+    // By object name: the row's look must not reach the input it holds.
+    linha->setObjectName(QStringLiteral("linhaConfig"));
+    linha->setStyleSheet(QStringLiteral("#linhaConfig { background: transparent; border: none; }"));
     auto *h = new QHBoxLayout(linha);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(legenda);

@@ -76,3 +76,7 @@ inline const QString estiloCampoConfig = QStringLiteral(
     " color: " COR_CINZA_100 "; padding: 0 7px; font-size: 13px; min-height: 44px; }"
     "QLineEdit:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
     "QComboBox:disabled, QLineEdit:read-only { color: " COR_CINZA_500 "; }");
+
+// The main button of a configuration page, dimmed while it cannot be used.
+inline const QString estiloBotaoPrimarioConfig = estiloBotaoPrimario + QStringLiteral(
+    "QPushButton:disabled { background: " COR_CINZA_800 "; border-color: " COR_CINZA_700 "; color: " COR_CINZA_500 "; }");

@@ -65,7 +65,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     botaoImportarConfig = new QPushButton(t("gestao.sync_importar_config"));
     botaoImportarConfig->setObjectName(QStringLiteral("botaoImportarConfig"));
     botaoImportarConfig->setProperty("i18nKey", QStringLiteral("gestao.sync_importar_config"));
-    botaoImportarConfig->setStyleSheet(estiloBotaoPrimario);
+    botaoImportarConfig->setStyleSheet(estiloBotaoPrimarioConfig);
     botoesI18n << botaoImportarConfig;
     c.layout->addWidget(botaoImportarConfig);
     connect(botaoImportarConfig, &QPushButton::clicked, this, &GestaoWidget::importarConfigLoja);
@@ -82,7 +82,7 @@ void GestaoWidget::atualizarConfigLoja()
     const QString chave = m_db->configStr(QStringLiteral("sync_api_key"), QString());
     rotuloApiKeyLoja->setText(chave.isEmpty() ? naoConfigurado : mascararChaveApi(chave));
     const QString id = m_db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
-    rotuloIdLoja->setText(id == QLatin1String("0") ? naoConfigurado : id);
+    rotuloIdLoja->setText(id.isEmpty() || id == QLatin1String("0") ? naoConfigurado : id);
     const QString nome = m_db->configStr(QStringLiteral("loja_nome"), QString());
     rotuloNomeLoja->setText(nome.isEmpty() ? QStringLiteral("—") : nome);
 }

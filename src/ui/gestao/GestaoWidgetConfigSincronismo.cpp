@@ -46,6 +46,7 @@ QTableWidget *tabelaSoLeitura(const QStringList &chaves)
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->setFocusPolicy(Qt::NoFocus);
     tabela->verticalHeader()->hide();
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tabela->setProperty("chavesColunas", chaves);
     QStringList textos;
@@ -119,7 +120,7 @@ QWidget *GestaoWidget::construirSincronismo()
     rotuloDetalheSync->setStyleSheet(estiloDicaConfig);
     estado.layout->addWidget(rotuloDetalheSync);
     estado.layout->addSpacing(4);
-    botaoSincronizar = botao("botaoSincronizar", "gestao.sync_agora", estiloBotaoPrimario);
+    botaoSincronizar = botao("botaoSincronizar", "gestao.sync_agora", estiloBotaoPrimarioConfig);
     estado.layout->addWidget(botaoSincronizar);
     estado.layout->addSpacing(4);
     botaoImagens = botao("botaoImagens", "gestao.sync_imagens_agora", estiloBotao);
@@ -159,14 +160,15 @@ QWidget *GestaoWidget::construirSincronismo()
     tabelaSincronizadas->setObjectName(QStringLiteral("tabelaSincronizadas"));
     tabelas.layout->addWidget(tabelaSincronizadas, 1);
     linhaCartoes->addWidget(tabelas.cartao, 1);
-    v->addLayout(linhaCartoes, 1);
+    // The status card needs its height more than the list below.
+    v->addLayout(linhaCartoes, 3);
 
     v->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), estiloTituloSecaoConfig));
     tabelaUltimosDocs = tabelaSoLeitura({QStringLiteral("gestao.col_documento"), QStringLiteral("gestao.sync_col_data"),
                                          QStringLiteral("gestao.col_hora"), QStringLiteral("gestao.col_total_maiusc"),
                                          QStringLiteral("gestao.sync_col_sincronizado")});
     tabelaUltimosDocs->setObjectName(QStringLiteral("tabelaUltimosDocs"));
-    v->addWidget(tabelaUltimosDocs, 1);
+    v->addWidget(tabelaUltimosDocs, 2);
 
     connect(botaoSincronizar, &QPushButton::clicked, this, &GestaoWidget::pedirSincronizacao);
     connect(botaoImagens, &QPushButton::clicked, this, &GestaoWidget::descarregarImagensSync);
