@@ -10,6 +10,8 @@
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "sync/SyncDocumentoInfo.h"
+#include "sync/SyncPendentesInfo.h"
 #include "sync/SyncTabelaInfo.h"
 #include "ui/gestao/GestaoWidget.h"
 
@@ -63,6 +65,8 @@ struct Medidas {
     double entrar = 0;
     QList<double> paginas;
     double contagens = 0;
+    double pendentes = 0;
+    double ultimos = 0;
     double guardar = 0;
 };
 
@@ -82,6 +86,9 @@ Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app)
             app.processEvents();
         });
     m.contagens = mediana(9, [&] { (void)db.syncResumoTabelas(); });
+    m.pendentes = mediana(9, [&] { (void)db.syncContarPendentes(); });
+    m.ultimos = mediana(9, [&] { (void)db.syncUltimosDocumentos(50); });
+    std::printf("  (serie atual %.2f ms)\n", mediana(5, [&] { (void)db.serieLetraAtual(); }));
     // The save ends with an information box: closed as soon as it shows.
     QTimer fechar;
     QObject::connect(&fechar, &QTimer::timeout, [] {
@@ -111,6 +118,12 @@ void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao)
     std::printf("  15 contagens        %8.2f ms", m.contagens);
     if (chao)
         std::printf("  (%.2fx)", razao(m.contagens, chao->contagens));
+    std::printf("\n  por enviar (19)     %8.2f ms", m.pendentes);
+    if (chao)
+        std::printf("  (%.2fx)", razao(m.pendentes, chao->pendentes));
+    std::printf("\n  50 ultimos docs     %8.2f ms", m.ultimos);
+    if (chao)
+        std::printf("  (%.2fx)", razao(m.ultimos, chao->ultimos));
     std::printf("\n  guardar geral       %8.2f ms (mediana)", m.guardar);
     if (chao)
         std::printf("  (%.2fx)", razao(m.guardar, chao->guardar));
