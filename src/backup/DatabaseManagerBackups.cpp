@@ -363,6 +363,18 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
         erro = transacao.erro();
         return false;
     }
+    if (!limparDadosLocais(erro))
+        return false;
+    if (!transacao.confirmar()) {
+        erro = transacao.erro();
+        return false;
+    }
+    qInfo() << "DB: dados locais limpos";
+    return true;
+}
+
+bool DatabaseManager::limparDadosLocais(QString &erro)
+{
     for (const char *tabela : kTabelasReset) {
         const QString nome = QString::fromLatin1(tabela);
         QSqlQuery q(m_db);
@@ -389,10 +401,5 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
             return false;
         }
     }
-    if (!transacao.confirmar()) {
-        erro = transacao.erro();
-        return false;
-    }
-    qInfo() << "DB: dados locais limpos";
     return true;
 }

@@ -247,8 +247,12 @@ public:
     // consultations or cash rows await upload (the restore moves their
     // cursors). From the start until fim the database refuses other writers
     // and the serving station refuses terminals' requests but "ping".
-    void restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim);
-    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
+    // esvaziarPrimeiro: the local data are wiped in the restore's own
+    // transaction (nothing is wiped when the download or the apply fails);
+    // rows awaiting upload do not refuse it then, the caller has copied them.
+    void restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim, bool esvaziarPrimeiro = false);
+    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr,
+                            bool esvaziarPrimeiro = false);
     Q_INVOKABLE QVariantMap restaurarHistoricoQml();
 
     // ---- shop profile and per-station settings ----
@@ -258,6 +262,42 @@ public:
     // download), then every station's settings down. Reports nothing.
     void sincronizarConfigPostos(std::function<void()> fim);
     void sincronizarConfigPostos();
+
+    // ---- zones and tables on the back office (blocking, pedidoMs each) ----
+    // One action on "/api/sync/zonas_mesas.php": corpo as compact JSON; on
+    // "ok" true idNovo (when given) takes the reply's "id" (0 when absent);
+    // otherwise erro is the reply's "erro" or "sync.erro_resposta_inesperada".
+    bool acaoZonasMesas(const QJsonObject &corpo, QString &erro, int *idNovo);
+    bool zonaCriar(const QString &nome, int ordem, int &idNovo, QString &erro, bool cobraSdr = false,
+                   bool takeaway = false);
+    // cobraSdr / takeaway: below 0 not sent, else sent as "above 0".
+    bool zonaEditar(int id, const QString &nome, int ordem, bool ativo, QString &erro, int cobraSdr, int takeaway);
+    bool zonaApagar(int id, QString &erro);
+    // zonaId above 0 is sent as "zona_id"; otherwise the table has no zone.
+    bool mesaCriar(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta, int &idNovo,
+                   QString &erro);
+    bool mesaEditar(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo, bool multiConta,
+                    QString &erro);
+    bool mesaApagar(int id, QString &erro);
+    // Sends the local layout to a back office that holds no zone and no table
+    // (ping's counts), zones with their flags, tables under their zone's new
+    // id; an inactive zone or table is then edited to inactive. Always true:
+    // the first failure is in erro, the counters say what was created. Does
+    // not download the catalogue.
+    bool enviarZonasMesasSeVazio(int &zonasEnviadas, int &mesasEnviadas, QString &erro);
+    // The invokable forms run the catalogue download after a successful
+    // action; "ok" reports the action, "erro" the action's text, else the
+    // download's.
+    Q_INVOKABLE QVariantMap zonaCriarQml(const QString &nome, int ordem, bool cobraSdr = false, bool takeaway = false);
+    Q_INVOKABLE QVariantMap zonaEditarQml(int id, const QString &nome, int ordem, bool ativo, bool cobraSdr,
+                                          bool takeaway);
+    Q_INVOKABLE QVariantMap zonaApagarQml(int id);
+    Q_INVOKABLE QVariantMap mesaCriarQml(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta);
+    Q_INVOKABLE QVariantMap mesaEditarQml(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo,
+                                          bool multiConta);
+    Q_INVOKABLE QVariantMap mesaApagarQml(int id);
+    // "ok" always true, "zonasEnviadas", "mesasEnviadas", "erro".
+    Q_INVOKABLE QVariantMap enviarZonasMesasSeVazioQml();
 
 signals:
     // Emitted by the synchronisation run, once per run.
@@ -286,6 +326,8 @@ private:
     void correrNormal(std::shared_ptr<Corrida> c);
     void terminarCorrida(std::shared_ptr<Corrida> c, bool ok, const QString &mensagem, int registos);
     void enviarConfigPosto(QList<QPair<int, QJsonObject>> pendentes, std::function<void()> fim);
+    // The invokable forms' tail: the catalogue download after a successful action.
+    QVariantMap depoisDeAcao(bool ok, const QString &erro, const QVariantMap &extra = {});
 
     DatabaseManager *m_db = nullptr;
     ConfigSync m_config;

@@ -514,6 +514,15 @@ void gestao(Percurso &p)
     p.tocar(QStringLiteral("gestaoBotao"));
 }
 
+// Configuration card n (1 to 9) opened from the hub, pictured as foto.
+void configuracao(Percurso &p, int n, const QString &foto)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnConfiguracoes"));
+    p.tocar(QStringLiteral("cartaoConfig%1").arg(n));
+    p.fotografar(foto);
+}
+
 // The van screen from the management screen's van button; naJanela on it.
 void autovenda(Percurso &p, const std::function<void(QDialog *)> &naJanela)
 {
@@ -1247,6 +1256,19 @@ const QList<Ecra> &ecras()
          }, Ecra::ComJanela, [](LojaEcras &l) {
              lojaComCentral(l);
              guiasEcras(l, QStringLiteral("ZZ-99-ZZ"));
+         }},
+
+        // ---- configuration ----
+        {QStringLiteral("config_hub"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnConfiguracoes"));
+             p.fotografar(QStringLiteral("config_hub"));
+         }},
+        {QStringLiteral("config_geral"), [](Percurso &p) { configuracao(p, 1, QStringLiteral("config_geral")); }},
+        {QStringLiteral("config_loja"), [](Percurso &p) { configuracao(p, 2, QStringLiteral("config_loja")); }},
+        {QStringLiteral("config_rede"), [](Percurso &p) { configuracao(p, 6, QStringLiteral("config_rede")); }},
+        {QStringLiteral("config_sincronismo"), [](Percurso &p) {
+             configuracao(p, 9, QStringLiteral("config_sincronismo"));
          }},
 
         // ---- stock and purchasing ----
