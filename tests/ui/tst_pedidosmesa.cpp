@@ -9,6 +9,7 @@
 #include "sync/PedidosMesaClient.h"
 #include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/pedidos/PedidosMesaDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
@@ -84,6 +85,7 @@ private slots:
     void sino();
     void lancamentoAutomatico();
     void semLogin();
+    void novaSerieNaCentral();
 
 private:
     void configurar(BdTeste &t);
@@ -455,6 +457,38 @@ void TstPedidosMesa::semLogin()
     w->lancarAceitesNoSite({pedido("Q1", 2)});
     QCOMPARE(m_t->db().contasAbertas(2).size(), 1);
     QVERIFY(m_t->valor("SELECT operador_id FROM contas_abertas WHERE mesa_id = 2").isNull());
+}
+
+// In the running window the new-series dialog takes its proposal from the
+// back office and starts the revision there.
+void TstPedidosMesa::novaSerieNaCentral()
+{
+    m_central->rota("/api/sync/serie_info.php",
+                    RespostaCentral::json(R"({"ok":true,"serie_revisao":3,"revisoes_usadas":[0,1,2,3]})"));
+    m_central->rota("/api/sync/nova_serie.php", RespostaCentral::json(R"({"ok":true,"serie_revisao":4})"));
+    auto w = janela();
+    auto *gestao = w->findChild<GestaoWidget *>();
+    QVERIFY(gestao);
+    gestao->definirOperador(1);
+    QString proposta;
+    QuandoModal<QDialog> modais({[&](QDialog *d) {
+                                     for (QLabel *l : d->findChildren<QLabel *>())
+                                         proposta += l->text() + '\n';
+                                     d->accept();
+                                 },
+                                 [](QDialog *d) {
+                                     for (QPushButton *b : d->findChildren<QPushButton *>())
+                                         if (b->text() == I18n::t("app.sim"))
+                                             b->click();
+                                 },
+                                 [](QDialog *d) { d->accept(); }});
+    QVERIFY(gestao->dialogoNovaSerie(false));
+    QVERIFY2(proposta.contains(m_t->db().prefixoSerie(m_t->db().postoAtual()) + "E"), qPrintable(proposta));
+    QCOMPARE(m_central->pedidosPara("/api/sync/serie_info.php").size(), 1);
+    const QList<PedidoCentral> nova = m_central->pedidosPara("/api/sync/nova_serie.php");
+    QCOMPARE(nova.size(), 1);
+    QCOMPARE(nova.at(0).corpo, QByteArray(R"({"revisao":4})"));
+    QCOMPARE(m_t->db().configStr("serie_revisao"), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TstPedidosMesa)

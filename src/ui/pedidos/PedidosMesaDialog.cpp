@@ -305,12 +305,20 @@ void PedidosMesaDialog::recusar(const QString &codigo)
                                  I18n::t(QStringLiteral("pedmesa.motivo_cozinha")),
                                  I18n::t(QStringLiteral("pedmesa.motivo_empregado"))};
     QPointer<PedidosMesaDialog> eu(this);
-    bool ok = false;
-    const QString motivo = QInputDialog::getItem(this, I18n::t(QStringLiteral("pedmesa.recusar")),
-                                                 I18n::t(QStringLiteral("pedmesa.motivo_pergunta")), motivos, 0,
-                                                 true, &ok);
+    QInputDialog caixa(this);
+    caixa.setWindowTitle(I18n::t(QStringLiteral("pedmesa.recusar")));
+    caixa.setLabelText(I18n::t(QStringLiteral("pedmesa.motivo_pergunta")));
+    caixa.setComboBoxItems(motivos);
+    caixa.setComboBoxEditable(true);
+    caixa.setTextValue(motivos.first());
+    caixa.setOkButtonText(I18n::t(QStringLiteral("pedmesa.recusar")));
+    caixa.setCancelButtonText(I18n::t(QStringLiteral("comum.cancelar")));
+    // Tapped during service: finger-sized.
+    caixa.setStyleSheet(QStringLiteral("QComboBox, QPushButton { min-height: 44px; font-size: 15px; }"));
+    const bool ok = caixa.exec() == QDialog::Accepted;
     if (!eu || !ok)
         return;
+    const QString motivo = caixa.textValue();
     m_ocupado = true;
     QString erro;
     bool conflito = false;
