@@ -215,6 +215,13 @@ CREATE TABLE IF NOT EXISTS pedidos_registo (
 );
 CREATE INDEX IF NOT EXISTS idx_pedidos_registo_criado ON pedidos_registo (criado_em);
 
+-- Online table orders this shop put on a table's account (newest 300).
+CREATE TABLE IF NOT EXISTS pedidos_mesa_lancados (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigo VARCHAR(64) NOT NULL UNIQUE,
+    lancado_em VARCHAR(19) NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS schema_migrations (versao INTEGER PRIMARY KEY, descricao TEXT, aplicada_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 
 -- modo_envio comes by migration 36.

@@ -174,6 +174,9 @@ public:
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
     QList<Artigo> artigos(bool so_ativos);
+    // Articles of the sales catalogue of artigos(false) of the
+    // given ids, by id; *ok false when the read failed.
+    QMap<int, Artigo> artigosVendaPorId(const QList<int> &ids, bool *ok = nullptr);
     Q_INVOKABLE QVariantList artigosQml(bool so_ativos = true);
     Q_INVOKABLE QVariantList familias();
     Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
@@ -306,6 +309,19 @@ public:
     [[nodiscard]]
     Q_INVOKABLE int suspenderVendaQml(const QVariantList &itens, double total, int operador_id, const QString &nome);
     Q_INVOKABLE QVariantList recuperarVendaQml(int conta_id);
+
+    // ---- online table orders launched here (sync/DatabaseManagerPedidosMesa.cpp) ----
+    // The lines of a launched order and its code in the launched register
+    // (newest 300 kept), in one transaction. conta_id 0: an account is opened
+    // for mesa_id (operator below 1: none) and gets the lines; otherwise the
+    // lines are stored only while the account still has versao. A code
+    // already registered writes nothing. Erro: ultimoErro. Serving station only.
+    enum class GravacaoPedidoMesa { Gravado, JaLancado, Conflito, Erro };
+    [[nodiscard]] GravacaoPedidoMesa gravarPedidoMesa(const QString &codigo, int mesa_id, int operador_id,
+                                                      int conta_id, int versao, const QList<ItemComanda> &itens,
+                                                      double total);
+    // The launched register, oldest first; empty when unreadable (*ok false).
+    QStringList pedidosMesaLancados(bool *ok = nullptr);
 
     // ---- open-tables feed (sala/DatabaseManagerFeedMesas.cpp) ----
     QString assinaturaMesasAbertas();
@@ -1207,6 +1223,11 @@ private:
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
+
+    // ---- open accounts (sala/DatabaseManagerContas.cpp) ----
+    // abrirConta after its checks, under a savepoint; an operator below 1 is
+    // stored as none.
+    [[nodiscard]] int inserirConta(int mesa_id, int operador_id, const QString &label);
 
     // ---- zones and tables (sala/DatabaseManagerZonasMesas.cpp) ----
     // Writes the first-run layout inside the caller's transaction: every table

@@ -769,5 +769,13 @@ const Migracao MIGRACOES[] = {
      "CREATE INDEX IF NOT EXISTS idx_docs_uid ON docs (uid);"
      "CREATE INDEX IF NOT EXISTS idx_consultas_uid ON consultas (uid);"
      "CREATE INDEX IF NOT EXISTS idx_caixa_uid ON caixa (uid)"},
+    // Online table orders launched onto a table: the code is written with the
+    // lines, so no crash, restart or second station launches one twice.
+    {91, "pedidos_mesa_lancados", nullptr, nullptr,
+     "CREATE TABLE IF NOT EXISTS pedidos_mesa_lancados ("
+     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+     "codigo VARCHAR(64) NOT NULL UNIQUE, "
+     "lancado_em VARCHAR(19) NOT NULL"
+     ")"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);

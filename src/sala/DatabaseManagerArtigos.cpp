@@ -29,19 +29,54 @@ QVariantMap artigoParaMapa(const Artigo &a)
 }
 } // namespace
 
+namespace {
+
+const QString kSqlArtigosVenda = QStringLiteral(
+    "SELECT a.id, a.codigo, a.designacao, a.preco1 AS preco, a.iva, a.familia AS familia_id, a.img, "
+    "f.nome AS familia_nome, f.cor_hex, a.desactivo, COALESCE(a.flg_venda, 1) AS flg_venda, "
+    "COALESCE(a.unidades, 'un') AS unidade, COALESCE(a.iva_codigo, 'normal') AS iva_codigo, "
+    "COALESCE(a.taxa_sdr, 0) AS taxa_sdr, COALESCE(a.sdr_unidades, 1) AS sdr_unidades, "
+    "COALESCE(a.iva_takeaway_codigo, '') AS iva_takeaway_codigo "
+    "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+    "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0");
+
+// The current row of kSqlArtigosVenda.
+Artigo artigoDaLinha(const QSqlQuery &q)
+{
+    Artigo a;
+    a.id = q.value(0).toInt();
+    a.codigo = q.value(1).toString();
+    a.designacao = q.value(2).toString();
+    a.preco = q.value(3).toDouble();
+    a.iva = q.value(4).toDouble();
+    a.familia_id = q.value(5).toInt();
+    a.img = q.value(6).toString();
+    a.familia_nome = q.value(7).toString();
+    a.cor_hex = q.value(8).toString();
+    a.ativo = !q.value(9).toBool();
+    a.flg_venda = q.value(10).toBool();
+    a.unidade = q.value(11).toString();
+    if (a.unidade.isEmpty())
+        a.unidade = QStringLiteral("un");
+    a.iva_codigo = q.value(12).toString();
+    if (a.iva_codigo.isEmpty())
+        a.iva_codigo = QStringLiteral("normal");
+    a.taxa_sdr = q.value(13).toBool();
+    a.sdr_unidades = q.value(14).toInt();
+    if (a.sdr_unidades < 2)
+        a.sdr_unidades = 1;
+    a.iva_takeaway_codigo = q.value(15).toString();
+    return a;
+}
+
+} // namespace
+
 QList<Artigo> DatabaseManager::artigos(bool so_ativos)
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->artigos(so_ativos);
     QList<Artigo> r;
-    QString sql = QStringLiteral(
-        "SELECT a.id, a.codigo, a.designacao, a.preco1 AS preco, a.iva, a.familia AS familia_id, a.img, "
-        "f.nome AS familia_nome, f.cor_hex, a.desactivo, COALESCE(a.flg_venda, 1) AS flg_venda, "
-        "COALESCE(a.unidades, 'un') AS unidade, COALESCE(a.iva_codigo, 'normal') AS iva_codigo, "
-        "COALESCE(a.taxa_sdr, 0) AS taxa_sdr, COALESCE(a.sdr_unidades, 1) AS sdr_unidades, "
-        "COALESCE(a.iva_takeaway_codigo, '') AS iva_takeaway_codigo "
-        "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-        "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0");
+    QString sql = kSqlArtigosVenda;
     if (so_ativos)
         sql += QStringLiteral(" AND a.desactivo = 0");
     sql += QStringLiteral(" ORDER BY a.familia, a.designacao");
@@ -50,32 +85,34 @@ QList<Artigo> DatabaseManager::artigos(bool so_ativos)
     q.setForwardOnly(true);
     if (!executarSql(q, sql))
         return r;
-    while (q.next()) {
-        Artigo a;
-        a.id = q.value(0).toInt();
-        a.codigo = q.value(1).toString();
-        a.designacao = q.value(2).toString();
-        a.preco = q.value(3).toDouble();
-        a.iva = q.value(4).toDouble();
-        a.familia_id = q.value(5).toInt();
-        a.img = q.value(6).toString();
-        a.familia_nome = q.value(7).toString();
-        a.cor_hex = q.value(8).toString();
-        a.ativo = !q.value(9).toBool();
-        a.flg_venda = q.value(10).toBool();
-        a.unidade = q.value(11).toString();
-        if (a.unidade.isEmpty())
-            a.unidade = QStringLiteral("un");
-        a.iva_codigo = q.value(12).toString();
-        if (a.iva_codigo.isEmpty())
-            a.iva_codigo = QStringLiteral("normal");
-        a.taxa_sdr = q.value(13).toBool();
-        a.sdr_unidades = q.value(14).toInt();
-        if (a.sdr_unidades < 2)
-            a.sdr_unidades = 1;
-        a.iva_takeaway_codigo = q.value(15).toString();
-        r.append(std::move(a));
+    while (q.next())
+        r.append(artigoDaLinha(q));
+    return r;
+}
+
+QMap<int, Artigo> DatabaseManager::artigosVendaPorId(const QList<int> &ids, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    QMap<int, Artigo> r;
+    QStringList lista;
+    for (const int id : ids)
+        lista << QString::number(id);
+    if (lista.isEmpty()) {
+        if (ok)
+            *ok = true;
+        return r;
     }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, kSqlArtigosVenda + QStringLiteral(" AND a.id IN (%1)").arg(lista.join(QLatin1Char(',')))))
+        return r;
+    while (q.next()) {
+        const Artigo a = artigoDaLinha(q);
+        r.insert(a.id, a);
+    }
+    if (ok)
+        *ok = true;
     return r;
 }
 

@@ -62,6 +62,11 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
         definirUltimoErro(recusa);
         return -1;
     }
+    return inserirConta(mesa_id, operador_id, label);
+}
+
+int DatabaseManager::inserirConta(int mesa_id, int operador_id, const QString &label)
+{
     const QString agora = db_sqlAgora(m_db);
     TransacaoBd t(m_db, QStringLiteral("abrir_conta"));
     if (!t.aberta()) {
@@ -92,7 +97,7 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
     }
     q.bindValue(QStringLiteral(":mesa"), mesa_id);
     q.bindValue(QStringLiteral(":label"), label.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(label));
-    q.bindValue(QStringLiteral(":op"), operador_id);
+    q.bindValue(QStringLiteral(":op"), operador_id >= 1 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
     if (!q.exec()) {
         definirUltimoErro(textoErroSql(q));
         return -1;

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 
-QVariantMap FonteNovaSerieLocal::novaSeriePropostaQml()
+QVariantMap propostaNovaSerie(DatabaseManager *db, bool sincronizado, int revisaoCentral,
+                              const QList<int> &usadasCentral)
 {
-    if (!m_db)
-        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), I18n::t(QStringLiteral("sync.erro_nao_configurado"))}};
-    const int posto = m_db->postoAtual();
-    QList<int> usadas = m_db->letrasSerieUsadas();
+    const int posto = db->postoAtual();
+    QList<int> usadas = db->letrasSerieUsadas();
+    int base = db->revisaoSerie();
+    if (sincronizado) {
+        base = std::max(base, revisaoCentral);
+        for (const int r : usadasCentral)
+            if (!usadas.contains(r))
+                usadas << r;
+    }
     std::sort(usadas.begin(), usadas.end());
-    int sugerida = m_db->revisaoSerie();
+    int sugerida = base;
     while (usadas.contains(sugerida))
         ++sugerida;
     QStringList letras;
@@ -21,14 +27,21 @@ QVariantMap FonteNovaSerieLocal::novaSeriePropostaQml()
         letras << letrasRevisaoSerie(r);
     return {
         {QStringLiteral("ok"), true},
-        {QStringLiteral("sincronizado"), false},
-        {QStringLiteral("serieAtual"), m_db->serieAtual(posto)},
-        {QStringLiteral("letraAtual"), m_db->serieLetraAtual()},
-        {QStringLiteral("prefixo"), m_db->prefixoSerie(posto)},
+        {QStringLiteral("sincronizado"), sincronizado},
+        {QStringLiteral("serieAtual"), db->serieAtual(posto)},
+        {QStringLiteral("letraAtual"), db->serieLetraAtual()},
+        {QStringLiteral("prefixo"), db->prefixoSerie(posto)},
         {QStringLiteral("letraSugerida"), letrasRevisaoSerie(sugerida)},
-        {QStringLiteral("serieSugerida"), m_db->nomeSerie(sugerida, posto)},
+        {QStringLiteral("serieSugerida"), db->nomeSerie(sugerida, posto)},
         {QStringLiteral("usadas"), letras},
     };
+}
+
+QVariantMap FonteNovaSerieLocal::novaSeriePropostaQml()
+{
+    if (!m_db)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), I18n::t(QStringLiteral("sync.erro_nao_configurado"))}};
+    return propostaNovaSerie(m_db, false);
 }
 
 QVariantMap FonteNovaSerieLocal::iniciarNovaSerieQml(const QString &letra)

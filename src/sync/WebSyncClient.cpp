@@ -32,9 +32,11 @@ QString erroDoCorpo(const QByteArray &corpo)
     return e.isString() ? e.toString() : QString();
 }
 
+} // namespace
+
 // A request with the JSON type (on a GET too), the key as bearer token and
 // the device header.
-QNetworkRequest pedidoPara(const QUrl &url, const QString &chave, const QString &macs)
+QNetworkRequest WebSyncClient::pedidoPara(const QUrl &url, const QString &chave, const QString &macs)
 {
     QNetworkRequest pedido(url);
     pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -46,8 +48,6 @@ QNetworkRequest pedidoPara(const QUrl &url, const QString &chave, const QString 
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return pedido;
 }
-
-} // namespace
 
 QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
 {
@@ -66,7 +66,11 @@ QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
 WebSyncClient::WebSyncClient(DatabaseManager *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
+    , m_timerMesasAbertas(new QTimer(this))
 {
+    m_timerMesasAbertas->setInterval(10000);
+    connect(m_timerMesasAbertas, &QTimer::timeout, this, &WebSyncClient::verificarMesasAbertas);
+    m_timerMesasAbertas->start();
 }
 
 WebSyncClient::~WebSyncClient() = default;

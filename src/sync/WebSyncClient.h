@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/ConfigSync.h"
+#include "sync/FonteNovaSerie.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -19,6 +20,7 @@ class DescargaImagens;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
 
 // A network card as the device header sees it.
@@ -112,7 +114,7 @@ struct ResultadoRestauro {
 // Every back-office operation first applies configurado() and refuses with
 // "sync.erro_nao_configurado"; those that need the database refuse with
 // "sync.erro_sem_bd_local" without one.
-class WebSyncClient : public QObject {
+class WebSyncClient : public QObject, public FonteNovaSerie {
     Q_OBJECT
 public:
     // db may be null (then the operations that need it refuse); not owned.
@@ -299,6 +301,31 @@ public:
     // "ok" always true, "zonasEnviadas", "mesasEnviadas", "erro".
     Q_INVOKABLE QVariantMap enviarZonasMesasSeVazioQml();
 
+    // ---- series revisions on the back office (blocking, pedidoMs each) ----
+    // Asks "/api/sync/nova_serie.php" for revisao (below 0: the back office
+    // chooses; an empty body) and stores the granted one in "serie_revisao",
+    // lifting a "numeracao" block. A reply without a whole, non-negative
+    // "serie_revisao" changes nothing. serieRevisao: 0 unless granted.
+    bool iniciarNovaSerie(QString &erro, int &serieRevisao, int revisao);
+    bool consultarSerieInfo(int &serieRevisao, QList<int> &revisoesUsadas, QString &erro);
+    // Letters (one or two, A to Z) or empty; a terminal, or a station without
+    // the back office, starts it locally.
+    Q_INVOKABLE QVariantMap iniciarNovaSerieQml(const QString &letra) override;
+    Q_INVOKABLE QVariantMap iniciarNovaSerieQml() { return iniciarNovaSerieQml(QString()); }
+    // The smallest revision at or above the higher current one (local and the
+    // back office's) that neither side has used.
+    Q_INVOKABLE QVariantMap novaSeriePropostaQml() override;
+
+    // ---- open-tables report ----
+    // Every 10 s (and when called): posts the open accounts to
+    // "/api/sync/mesas_abertas.php" when they changed since the last accepted
+    // report, or that one is a minute old; one report in flight at a time.
+    // Silent: a failure only makes the next tick send again.
+public slots:
+    void verificarMesasAbertas();
+public:
+    bool envioMesasEmCurso() const { return m_envioMesasEmCurso; }
+
 signals:
     // Emitted by the synchronisation run, once per run.
     void sincronizacaoConcluida(bool ok, QString mensagem);
@@ -329,7 +356,14 @@ private:
     // The invokable forms' tail: the catalogue download after a successful action.
     QVariantMap depoisDeAcao(bool ok, const QString &erro, const QVariantMap &extra = {});
 
+    static QNetworkRequest pedidoPara(const QUrl &url, const QString &chave, const QString &macs);
+
     DatabaseManager *m_db = nullptr;
+    QTimer *m_timerMesasAbertas = nullptr;
+    QNetworkAccessManager *m_redeMesasAbertas = nullptr;
+    QString m_assinaturaMesasEnviada;
+    qint64 m_mesasEnviadasEm = 0;
+    bool m_envioMesasEmCurso = false;
     ConfigSync m_config;
     LimitesWeb m_limites;
     std::function<QList<InterfaceRede>()> m_fonteInterfaces;

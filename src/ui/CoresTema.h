@@ -145,3 +145,8 @@
 #define COR_AMBAR_PALIDO "#fde68a"      // warnings text
 #define COR_AMBAR_NOITE "#3b2f0b"       // warnings background
 #define COR_AMBAR_BORDA "#a16207"       // warnings border
+
+// online table orders
+#define COR_VERMELHO_SINO "#dc2626"     // bell with orders waiting
+#define COR_ROSA_AVISO "#fecaca"        // text of the launch warning
+#define COR_AMBAR_COMENTARIO "#fcd34d"  // comments of an order line

@@ -19,6 +19,7 @@
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 #include "ui/pagamento/PagamentoWidget.h"
+#include "ui/pedidos/PedidosMesaDialog.h"
 #include "ui/tabelas/TabelasWidget.h"
 
 #include <QApplication>
@@ -265,6 +266,9 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     webSync->setObjectName(QStringLiteral("webSync"));
     webSync->carregarConfigDaBd();
     gestaoWidget->definirWebSync(webSync);
+    // New series: the back office hands out revisions when it is configured.
+    if (webSync->configurado())
+        gestaoWidget->definirFonteNovaSerie(webSync);
     tabelasWidget->definirWebSync(webSync);
     connect(webSync, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::sincronizacaoConcluida);
     atualizarBotaoSync();
@@ -275,7 +279,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
         connect(syncTimer, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
         syncTimer->start(intervaloSyncMs(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5"))));
         QTimer::singleShot(5000, Qt::CoarseTimer, this, &MainWindow::executarSyncPeriodico);
-        // online table orders: the orders client is created and wired here.
+        ligarPedidosMesa();
     }
 
     mostrarPagina(PaginaLogin);
@@ -431,7 +435,8 @@ void MainWindow::onLoginSucesso(int operador_id, QString operador_nome)
 {
     operadorId = operador_id;
     operadorNome = operador_nome;
-    // online table orders: close their dialog when it is open.
+    if (pedidosDialog)
+        pedidosDialog->close();
 
     // The operator's language first, so that the operator button's tooltip speaks it too.
     I18n::aplicarIdiomaUtilizador(db, operadorId);

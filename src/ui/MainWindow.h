@@ -1,9 +1,13 @@
 #pragma once
 
 #include "comanda/ItemComanda.h"
+#include "sync/PedidoMesa.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 class ComandaWidget;
@@ -13,6 +17,8 @@ class GestaoWidget;
 class LoginWidget;
 class MesasWidget;
 class PagamentoWidget;
+class PedidosMesaClient;
+class PedidosMesaDialog;
 class TabelasWidget;
 class QCloseEvent;
 class QLabel;
@@ -66,6 +72,10 @@ public slots:
     void sincronizacaoConcluida(bool ok, QString mensagem);
     void atualizarNomeLojaHeader(QString nome);
     void avisarLigacaoServidorPerdida();
+    // Online table orders (MainWindowPedidosMesa.cpp).
+    void onPedidosMesaRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
+    void lancarAceitesNoSite(QList<PedidoMesa> porLancar);
+    void abrirPedidosMesa();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,6 +93,12 @@ private:
     void abrirBalcao();
     void mostrarPagina(Pagina p);
     bool comandaTemLinhas() const;
+    // Online table orders: the client and its timer (only when the back
+    // office was configured at start), the bell, and the failures text.
+    void ligarPedidosMesa();
+    void atualizarBotaoPedidosMesa();
+    QString avisoMesaAberta(int mesa_id) const;
+    QString avisoPorLancar() const;
 
     DatabaseManager *db;
     QStackedWidget *pilha = nullptr;
@@ -107,6 +123,14 @@ private:
     EtiquetaElidida *estadoLabel = nullptr;
     QPushButton *syncBotao = nullptr;
     QPushButton *pedidosBotao = nullptr;
+    PedidosMesaClient *pedidosMesa = nullptr;
+    QTimer *pedidosTimer = nullptr;
+    QPointer<PedidosMesaDialog> pedidosDialog;
+    QList<PedidoMesa> pedidosPendentes;
+    QString horaServidor;
+    QSet<QString> codigosPendentes;
+    QMap<QString, QString> falhasLancamento; // code -> "table: reason"
+    bool lancandoAceites = false;
     int operadorId = 0;
     QString operadorNome;
     int mesaId = 0;

@@ -188,7 +188,8 @@ const QStringList kTabelas = {
     QStringLiteral("liquidacao_linhas"), QStringLiteral("liquidacoes"), QStringLiteral("log_auditoria"),
     QStringLiteral("mesa_comandas_enviadas"), QStringLiteral("mesas"), QStringLiteral("mov_armazem"),
     QStringLiteral("mov_armazem_linhas"), QStringLiteral("opcoes_grupo_itens"), QStringLiteral("papel_permissoes"),
-    QStringLiteral("pedido_anulacoes"), QStringLiteral("pedidos_registo"), QStringLiteral("postos_config"),
+    QStringLiteral("pedido_anulacoes"), QStringLiteral("pedidos_mesa_lancados"), QStringLiteral("pedidos_registo"),
+    QStringLiteral("postos_config"),
     QStringLiteral("producao_linhas"),
     QStringLiteral("producao_pedidos"), QStringLiteral("quebra_linhas"), QStringLiteral("quebras"),
     QStringLiteral("recibo_linhas"), QStringLiteral("recibos"), QStringLiteral("schema_migrations"),
@@ -403,6 +404,7 @@ const Descricao kDescricoes[] = {
     {86, "índice do inventário anual (movimentos por instante)"},
     {89, "índice das páginas de linhas de um inventário"},
     {90, "índices por uid de docs, consultas e caixa (restauro do histórico)"},
+    {91, "pedidos_mesa_lancados"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -473,7 +475,7 @@ void TstSchema::novaBd_tabelas()
     QVERIFY(l.ok());
     const QStringList tabelas = l.coluna(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name"));
-    QCOMPARE(tabelas.size(), 61);
+    QCOMPARE(tabelas.size(), 62);
     QCOMPARE(tabelas, kTabelas);
 }
 
@@ -863,7 +865,7 @@ void TstSchema::bdAntiga_chegaAoEsquemaAtual()
         "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
         "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
         "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
-        "pedidos_registo", "schema_migrations",
+        "pedidos_registo", "pedidos_mesa_lancados", "schema_migrations",
     };
     const QMap<QString, QStringList> colunasDeMigracao = {
         {"mesas", {"ativo", "ordem"}},

@@ -22,6 +22,7 @@
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
 #include "ui/pagamento/ReceiptDialog.h"
+#include "ui/pedidos/PedidosMesaDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/setup/SetupWizardDialog.h"
 #include "ui/stock/ComprasStockWidget.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -86,6 +88,47 @@ void lojaComCentral(LojaEcras &l)
     // The shop's number names its series: those of shop 4, registered.
     l.db().seriesEmFalta();
     QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+}
+
+// Online table orders of the pictures: three waiting (a long table name,
+// comments, a note) and one accepted on the website for a table this station
+// does not have.
+PedidoMesa pedidoEcras(const QString &codigo, const QString &mesa, const QString &criado,
+                       const QList<QPair<QString, QStringList>> &linhas, const QString &nota = {})
+{
+    PedidoMesa p;
+    p.codigo = codigo;
+    p.mesa_id = 2;
+    p.mesa_nome = mesa;
+    p.criado_em = criado;
+    p.nota = nota;
+    for (const auto &l : linhas) {
+        LinhaPedidoMesa lp;
+        lp.uid = QStringLiteral("k1");
+        lp.designacao = l.first;
+        lp.qtd = 2;
+        lp.preco_unit = 1.4;
+        lp.comentarios = l.second;
+        p.linhas << lp;
+        p.total += 2.8;
+    }
+    return p;
+}
+
+void pedidosEcras(Percurso &p)
+{
+    p.mesas();
+    const QString hora = QStringLiteral("2026-03-14 12:34:56");
+    p.janela->onPedidosMesaRecebidos(
+        {pedidoEcras("Q1", "Esplanada 3 — junto à fonte, do lado da sombra", "2026-03-14 12:34:20",
+                     {{"Galão", {}}, {"Bife da vazia grelhado com batata frita e ovo estrelado", {"Mal passado", "Sem sal"}}},
+                     "Somos 6 & trazemos um bolo <surpresa>, por favor não cantem"),
+         pedidoEcras("Q2", "Salão 4", "2026-03-14 12:31:10", {{"Bica", {}}, {"Pastel de nata", {}}}),
+         pedidoEcras("Q3", "Bar 1", "2026-03-14 12:20:00", {{"Tinto Douro DOC Reserva 2019 (garrafa 75 cl)", {}}})},
+        hora);
+    PedidoMesa falha = pedidoEcras("F1", "Esplanada 9", "", {{"Galão", {}}});
+    falha.mesa_id = 999;
+    p.janela->lancarAceitesNoSite({falha});
 }
 
 // A count of the main warehouse closed on 30 December, which the annual
@@ -765,6 +808,31 @@ const QList<Ecra> &ecras()
                                    "VALUES ('N1', 'Novo', 'n1', 1)"));
              QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
              p.fotografar(QStringLiteral("main_sync_pendente"));
+         }, Ecra::ComJanela, lojaComCentral},
+
+        // ---- online table orders ----
+        {QStringLiteral("pedidos_sino_vazio"), [](Percurso &p) {
+             p.mesas();
+             p.fotografar(QStringLiteral("pedidos_sino_vazio"));
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("pedidos_dialogo_vazio"), [](Percurso &p) {
+             p.mesas();
+             p.tocar(QStringLiteral("pedidosBotao"));
+             p.fotografar(QStringLiteral("pedidos_dialogo_vazio"));
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("pedidos_dialogo"), [](Percurso &p) {
+             pedidosEcras(p);
+             p.fotografar(QStringLiteral("pedidos_sino"));
+             p.tocar(QStringLiteral("pedidosBotao"));
+             p.fotografar(QStringLiteral("pedidos_dialogo"));
+             auto *d = p.janela->findChild<PedidosMesaDialog *>();
+             QVERIFY(d);
+             p.modal<QInputDialog>([d] { d->findChild<QPushButton *>(QStringLiteral("recusarPedido"))->click(); },
+                                   QStringLiteral("pedidos_motivo"));
+             // With the drawer closed the order is refused before the back office is asked.
+             QVERIFY(p.loja.t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+             p.modal<QMessageBox>([d] { d->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click(); },
+                                  QStringLiteral("pedidos_caixa_fechada"));
          }, Ecra::ComJanela, lojaComCentral},
 
         // ---- master data ----

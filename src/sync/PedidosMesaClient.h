@@ -1,0 +1,65 @@
+#pragma once
+
+#include "sync/PedidoMesa.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DatabaseManager;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+// The station's side of the online table orders on the back office: polls
+// the orders waiting for a decision and those accepted on the website still
+// to launch, reports launches and failures, and sends the staff's decision.
+// Settings are read once, at construction. The back-office address rule
+// applies: nothing leaves for a refused address.
+class PedidosMesaClient : public QObject {
+    Q_OBJECT
+public:
+    PedidosMesaClient(DatabaseManager *db, QObject *parent = nullptr);
+
+    void carregarConfig();
+    // Not a terminal, address and key set, shop id above 0.
+    bool configurado() const;
+    // One asynchronous poll; nothing while one is in flight or not configured.
+    void consultar();
+    bool consultaEmCurso() const { return m_consultaEmCurso; }
+    // Posts one action with the client's "loja_id" and forgets it.
+    void enviarAcao(const QJsonObject &corpo);
+    void marcarLancado(const QString &codigo);
+    // erro is cut at 200 characters.
+    void marcarFalha(const QString &codigo, const QString &erro);
+    // Accept or refuse; waits (processing events) for the answer. conflito:
+    // the back office answered 409.
+    bool decidir(const QString &codigo, bool aceitar, const QString &motivo, QString &erro, bool *conflito = nullptr);
+
+    // Time limits in ms without progress (tests shorten them).
+    void definirLimites(int consultaMs, int acaoMs)
+    {
+        m_limiteConsultaMs = consultaMs;
+        m_limiteAcaoMs = acaoMs;
+    }
+
+signals:
+    void pendentesRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
+    void porLancarRecebidos(QList<PedidoMesa> pedidos);
+    void falhaConsulta(QString erro);
+
+private:
+    QUrl endereco() const;
+    // The action's request; null when the address is refused.
+    QNetworkReply *publicar(const QJsonObject &corpo);
+
+    DatabaseManager *m_db = nullptr;
+    QNetworkAccessManager *m_rede = nullptr;
+    QString m_servidorUrl;
+    QString m_apiKey;
+    int m_lojaId = 0;
+    bool m_consultaEmCurso = false;
+    int m_limiteConsultaMs = 10000;
+    int m_limiteAcaoMs = 15000;
+};
