@@ -209,7 +209,7 @@ QVariantList DatabaseManager::listarBackupsQml()
     return lista;
 }
 
-bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
+bool DatabaseManager::reporBackup(const QString &caminho, QString &erro, QString *copiaSeguranca)
 {
     if (m_caminhoBd.isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.reposicao_sem_caminho"));
@@ -307,6 +307,8 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         return false;
     }
     qInfo() << "DB: backup reposto de" << caminho << "- base anterior guardada em" << seguranca;
+    if (copiaSeguranca)
+        *copiaSeguranca = seguranca;
     return true;
 }
 
@@ -363,6 +365,18 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
         erro = transacao.erro();
         return false;
     }
+    if (!limparDadosLocais(erro))
+        return false;
+    if (!transacao.confirmar()) {
+        erro = transacao.erro();
+        return false;
+    }
+    qInfo() << "DB: dados locais limpos";
+    return true;
+}
+
+bool DatabaseManager::limparDadosLocais(QString &erro)
+{
     for (const char *tabela : kTabelasReset) {
         const QString nome = QString::fromLatin1(tabela);
         QSqlQuery q(m_db);
@@ -389,10 +403,5 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
             return false;
         }
     }
-    if (!transacao.confirmar()) {
-        erro = transacao.erro();
-        return false;
-    }
-    qInfo() << "DB: dados locais limpos";
     return true;
 }

@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ErroSql.h"
+
 #include <QSqlQuery>
 
 QString DatabaseManager::configStr(const QString &chave, const QString &def)
@@ -26,11 +28,17 @@ bool DatabaseManager::configBool(const QString &chave, bool def)
 
 bool DatabaseManager::configSet(const QString &chave, const QString &valor)
 {
+    // A failure leaves the database's text in ultimoErro.
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
-                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor")))
+                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"))) {
+        definirUltimoErro(textoErroSql(q));
         return false;
+    }
     q.addBindValue(chave);
     q.addBindValue(valor);
-    return q.exec();
+    if (q.exec())
+        return true;
+    definirUltimoErro(textoErroSql(q));
+    return false;
 }
