@@ -146,7 +146,8 @@ public:
     QJsonObject postoConfigPendentes();
     void postoConfigLimparPendentes(int posto, const QJsonObject &valores);
     void postoConfigAplicarCentral(const QJsonObject &postos);
-    [[nodiscard]] bool postoConfigSincronizarTerminal();
+    // posto 0: postoAtual().
+    [[nodiscard]] bool postoConfigSincronizarTerminal(int posto = 0);
 
     // ---- tables and zones (sala/DatabaseManagerMesas.cpp) ----
     QList<Mesa> mesas();
@@ -947,8 +948,10 @@ public:
     quint16 portaServidor() const;
     // chave: the shop network key typed on this terminal; empty uses the one
     // stored here. A key given is stored (owner-only) only after it connected.
+    // posto: the station number the per-station settings are exchanged under
+    // (0: postoAtual()); the caller stores it.
     [[nodiscard]] bool ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
-                                         const QString &chave = QString());
+                                         const QString &chave = QString(), int posto = 0);
     [[nodiscard]] bool puxarConfigServidor();
     [[nodiscard]] bool ressincronizarTerminal();
     [[nodiscard]] Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
@@ -1042,7 +1045,9 @@ public:
     // events run without user input (progressoRestauro). After the commit
     // the four upload cursors move up to their tables' highest ids.
     [[nodiscard]] bool syncAplicarRestauro(const QJsonObject &restauro, QString &erro);
-    [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro);
+    // esvaziarPrimeiro: the local data are wiped (limparDadosLocais) in the
+    // restore's own transaction, so a failed restore leaves them as they were.
+    [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro = false);
     // Moves the cursor chave up to tabela's highest id (docs, consultas,
     // caixa_sessao or caixa); never down.
     void syncAvancarCursor(const QString &tabela, const QString &chave);

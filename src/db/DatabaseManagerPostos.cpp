@@ -178,21 +178,23 @@ void DatabaseManager::postoConfigAplicarCentral(const QJsonObject &postos)
     }
 }
 
-bool DatabaseManager::postoConfigSincronizarTerminal()
+bool DatabaseManager::postoConfigSincronizarTerminal(int posto)
 {
     ServidorRemoto *s = servidorRemoto();
     if (!s)
         return false;
+    if (posto <= 0)
+        posto = postoAtual();
     bool ok = false;
     QString erro;
     if (configStr(kPendente) == QLatin1String("1")) {
         const QJsonObject valores{{kModoVenda, modoVenda()}};
-        ok = s->postoConfigGravar(postoAtual(), valores, erro);
+        ok = s->postoConfigGravar(posto, valores, erro);
         if (ok && !configSet(kPendente, QStringLiteral("0")))
             qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
         return false;
     }
-    const QJsonObject d = s->postoConfigObter(postoAtual(), ok, erro);
+    const QJsonObject d = s->postoConfigObter(posto, ok, erro);
     if (!ok)
         return false;
     const QJsonValue v = d.value(kModoVenda);

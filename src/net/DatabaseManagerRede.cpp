@@ -72,7 +72,7 @@ quint16 DatabaseManager::portaServidor() const
 }
 
 bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QString &erro, int timeoutMs,
-                                        const QString &chave)
+                                        const QString &chave, int posto)
 {
     if (servidorAtivo()) {
         erro = QStringLiteral("este posto está em modo Servidor — não pode também ser Terminal");
@@ -103,7 +103,7 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
     m_terminal = true;
     // The shop's profile: whatever is not pulled now is pulled at the next resync.
     (void)puxarConfigServidor();
-    (void)postoConfigSincronizarTerminal();
+    (void)postoConfigSincronizarTerminal(posto);
     (void)enviarAnulacoesPendentes();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/EnderecoServidor.h"
 #include "sync/ValoresCatalogo.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QUrl>
 
 namespace {
 
@@ -26,7 +28,9 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
                                                    bool manterDadosLocais)
 {
     QVariantMap r{{QStringLiteral("ok"), false}, {QStringLiteral("precisaTrocarLoja"), false}};
-    const auto falha = [&r](const QString &chave, const QVariantMap &vars = {}) {
+    // motivo names the refusal for a caller that words it its own way.
+    const auto falha = [&r](const char *motivo, const QString &chave, const QVariantMap &vars = {}) {
+        r.insert(QStringLiteral("motivo"), QString::fromLatin1(motivo));
         r.insert(QStringLiteral("erro"), I18n::t(chave, vars));
         return r;
     };
@@ -35,13 +39,13 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     const QFileInfo info(caminhoOuUrl);
     QFile f(caminhoOuUrl);
     if (!info.isFile() || info.size() > kTamanhoMaximo || !f.open(QIODevice::ReadOnly))
-        return falha(QStringLiteral("erro.ficheiro_ler"));
+        return falha("ler", QStringLiteral("erro.ficheiro_ler"));
     const QByteArray texto = f.read(kTamanhoMaximo + 1);
     f.close();
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(texto, &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject())
-        return falha(QStringLiteral("erro.ficheiro_json_invalido"));
+        return falha("json", QStringLiteral("erro.ficheiro_json_invalido"));
     const QJsonObject o = doc.object();
 
     QList<QPair<QString, QString>> escrever;
@@ -49,7 +53,7 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         const QString url = textoAparado(o, "sync_servidor_url");
         const QString chave = textoAparado(o, "monitor_chave");
         if (url.isEmpty() || chave.isEmpty())
-            return falha(QStringLiteral("erro.ficheiro_config_incompleto"));
+            return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
         escrever = {{QStringLiteral("monitor_central_url"), url},
                     {QStringLiteral("monitor_central_chave"), chave},
                     {QStringLiteral("monitor_central_loja_id"), QString::number(jsonInteiro(o, QStringLiteral("sync_loja_id")))},
@@ -82,7 +86,10 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     const QString loja = QString::number(lojaId);
     const QString lojaNome = jsonTexto(o, QStringLiteral("loja_nome"));
     if (url.isEmpty() || chave.isEmpty() || lojaId == 0)
-        return falha(QStringLiteral("erro.ficheiro_config_incompleto"));
+        return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
+    // Before anything is asked or written: the key goes only to an address the client may call.
+    if (!enderecoAceite(QUrl(url)))
+        return falha("endereco", QStringLiteral("sync.erro_endereco_inseguro"));
 
     const QString atual = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
     if (!atual.isEmpty() && atual != QLatin1String("0") && atual != loja) {
@@ -93,18 +100,18 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
             r.insert(QStringLiteral("novoUrl"), url);
             r.insert(QStringLiteral("novoApiKey"), chave);
             r.insert(QStringLiteral("novoLojaId"), lojaId);
-            return falha(QStringLiteral("erro.posto_configurado_outra_loja"));
+            return falha("outra_loja", QStringLiteral("erro.posto_configurado_outra_loja"));
         }
-        if (!manterDadosLocais) {
-            QString copia;
-            QString erro;
-            if (!backupSeguranca(copia, erro))
-                return falha(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}});
-            if (!resetDadosLocais(erro))
-                return falha(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
-                             {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), QFileInfo(copia).fileName()}});
-            r.insert(QStringLiteral("caminhoBackup"), QFileInfo(copia).fileName());
-        }
+    }
+    // A switch that drops the local data: the safety copy first, then the
+    // wipe and the settings in one transaction (below).
+    const bool limpar = !atual.isEmpty() && atual != QLatin1String("0") && atual != loja && !manterDadosLocais;
+    if (limpar) {
+        QString copia;
+        QString erro;
+        if (!backupSeguranca(copia, erro))
+            return falha("backup", QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}});
+        r.insert(QStringLiteral("caminhoBackup"), QFileInfo(copia).fileName());
     }
 
     escrever = {{QStringLiteral("sync_servidor_url"), url},
@@ -120,8 +127,9 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     if (!lojaNome.isEmpty())
         escrever.append({QStringLiteral("loja_nome"), lojaNome});
     if (!manterDadosLocais) {
+        // The module only while no document exists (after a wipe none does).
         const QString modulo = textoAparado(o, "fiscal_modulo");
-        if (!modulo.isEmpty())
+        if (!modulo.isEmpty() && (limpar || !contarDocumentos()))
             escrever.append({QStringLiteral("fiscal_modulo"), modulo});
         static const char *const chavesLoja[] = {"loja_nome_fiscal", "loja_slogan",     "loja_nif", "loja_telefone",
                                                  "loja_email",       "loja_site",       "loja_morada",
@@ -133,10 +141,25 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         }
     }
     QString erro;
-    if (!gravarConfigs(escrever, erro)) {
-        r.remove(QStringLiteral("caminhoBackup"));
-        r.insert(QStringLiteral("erro"), erro);
-        return r;
+    {
+        TransacaoBd transacao(m_db);
+        if (!transacao.aberta())
+            return falha("gravar", QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
+                         {{QStringLiteral("erro"), transacao.erro()},
+                          {QStringLiteral("backup"), r.value(QStringLiteral("caminhoBackup"))}});
+        if (limpar && !limparDadosLocais(erro))
+            return falha("limpar", QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
+                         {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), r.value(QStringLiteral("caminhoBackup"))}});
+        QList<QPair<QString, QVariant>> valores;
+        for (const auto &p : std::as_const(escrever))
+            valores.append({p.first, p.second});
+        if (!db_escreverConfigs(m_db, valores, erro) || !transacao.confirmar()) {
+            if (erro.isEmpty())
+                erro = transacao.erro();
+            r.insert(QStringLiteral("motivo"), QStringLiteral("gravar"));
+            r.insert(QStringLiteral("erro"), erro);
+            return r;
+        }
     }
     AppFiscal::carregar(this);
     r.insert(QStringLiteral("ok"), true);

@@ -129,7 +129,7 @@ bool DatabaseManager::syncAplicarRestauro(const QJsonObject &restauro, QString &
     return syncAplicarRestauro(fonte, erro);
 }
 
-bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro)
+bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro)
 {
     if (g_aplicando) {
         erro = I18n::t(QStringLiteral("sync.erro_restauro_em_curso"));
@@ -146,6 +146,8 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro)
         erro = transacao.erro();
         return false;
     }
+    if (esvaziarPrimeiro && !limparDadosLocais(erro))
+        return false;
 
     const QString kDocs = QStringLiteral("docs"), kConsultas = QStringLiteral("consultas"),
                   kSessoes = QStringLiteral("caixa_sessoes"), kMovimentos = QStringLiteral("caixa_movimentos"),

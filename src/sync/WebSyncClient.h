@@ -247,8 +247,12 @@ public:
     // consultations or cash rows await upload (the restore moves their
     // cursors). From the start until fim the database refuses other writers
     // and the serving station refuses terminals' requests but "ping".
-    void restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim);
-    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
+    // esvaziarPrimeiro: the local data are wiped in the restore's own
+    // transaction (nothing is wiped when the download or the apply fails);
+    // rows awaiting upload do not refuse it then, the caller has copied them.
+    void restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim, bool esvaziarPrimeiro = false);
+    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr,
+                            bool esvaziarPrimeiro = false);
     Q_INVOKABLE QVariantMap restaurarHistoricoQml();
 
     // ---- shop profile and per-station settings ----

@@ -20,7 +20,7 @@ struct IndiceRestauro {
 
 } // namespace
 
-void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim)
+void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim, bool esvaziarPrimeiro)
 {
     const auto recusar = [this, &fim](const QString &erro) {
         ResultadoRestauro r;
@@ -35,7 +35,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     if (m_sincronizando)
         return recusar(I18n::t(QStringLiteral("sync.erro_sincronizacao_em_curso")));
     // Its cursor jump would mark rows not yet uploaded as sent.
-    if (m_db->syncMovimentosPorEnviar() != 0)
+    if (!esvaziarPrimeiro && m_db->syncMovimentosPorEnviar() != 0)
         return recusar(I18n::t(QStringLiteral("sync.erro_restauro_pendentes")));
 
     // From here until fim: writers refused, the flag set.
@@ -64,7 +64,8 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
         return;
     }
     const QString caminho = QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(m_config.lojaId);
-    pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs, [this, ficheiro, terminar](const RespostaWeb &w) {
+    pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs,
+                      [this, ficheiro, terminar, esvaziarPrimeiro](const RespostaWeb &w) {
         if (!w.ok || !ficheiro->flush()) {
             ResultadoRestauro r;
             r.erro = w.ok ? I18n::t(QStringLiteral("sync.erro_ficheiro_temporario")) : w.erro;
@@ -80,7 +81,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
                 i->lido = i->fonte.indexar();
                 return i;
             },
-            [this, terminar](std::shared_ptr<IndiceRestauro> i) {
+            [this, terminar, esvaziarPrimeiro](std::shared_ptr<IndiceRestauro> i) {
                 ResultadoRestauro r;
                 if (!i || !i->lido || !i->fonte.ok().toBool(false)) {
                     const QJsonValue e = i && i->lido ? i->fonte.erroResposta() : QJsonValue();
@@ -90,20 +91,22 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
                 }
                 r.totalDocs = int(i->fonte.total(QStringLiteral("docs")));
                 r.totalConsultas = int(i->fonte.total(QStringLiteral("consultas")));
-                r.ok = m_db->syncAplicarRestauro(i->fonte, r.erro);
+                r.ok = m_db->syncAplicarRestauro(i->fonte, r.erro, esvaziarPrimeiro);
                 terminar(r);
             });
     });
 }
 
-bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas)
+bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas, bool esvaziarPrimeiro)
 {
     if (totalDocs)
         *totalDocs = 0;
     if (totalConsultas)
         *totalConsultas = 0;
     const ResultadoRestauro r = esperarLocal<ResultadoRestauro>(
-        this, [this](std::function<void(const ResultadoRestauro &)> fim) { restaurarHistorico(std::move(fim)); });
+        this, [this, esvaziarPrimeiro](std::function<void(const ResultadoRestauro &)> fim) {
+            restaurarHistorico(std::move(fim), esvaziarPrimeiro);
+        });
     erro = r.erro;
     if (totalDocs)
         *totalDocs = r.totalDocs;

@@ -295,10 +295,10 @@ void TstGestao::paginasPorConstruir()
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     auto *pag = g.findChild<QStackedWidget *>("paginasGestao");
-    // Configuration: a stand-in page; stock: its screen. Both reached by their buttons.
+    // Configuration: its hub; stock: its screen. Both reached by their buttons.
     g.findChild<QPushButton *>("btnConfiguracoes")->click();
     QCOMPARE(pag->currentWidget()->objectName(), QStringLiteral("paginaConfiguracoes"));
-    QVERIFY(qobject_cast<PaginaIndisponivel *>(pag->currentWidget()));
+    QCOMPARE(g.findChild<QStackedWidget *>("pilhaConfiguracoes")->currentIndex(), 0);
     QCOMPARE(marcado(g), QStringLiteral("Configuracoes"));
     g.findChild<QPushButton *>("btnComprasStock")->click();
     QCOMPARE(pag->currentWidget()->objectName(), QStringLiteral("paginaComprasStock"));

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,6 +93,53 @@ CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &ti
     h->addWidget(c.titulo);
     h->addStretch(1);
     return c;
+}
+
+CartaoConfig criarCartaoConfig(int espacamento, int maxLargura)
+{
+    CartaoConfig c;
+    c.cartao = new QWidget;
+    c.cartao->setObjectName(QStringLiteral("cartaoConfig"));
+    c.cartao->setAttribute(Qt::WA_StyledBackground, true);
+    // By object name, so the frame does not reach the card's children.
+    c.cartao->setStyleSheet(QStringLiteral("#cartaoConfig { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+                                           "; border-radius: 10px; }"));
+    if (maxLargura > 0)
+        c.cartao->setMaximumWidth(maxLargura);
+    c.layout = new QVBoxLayout(c.cartao);
+    c.layout->setContentsMargins(20, 18, 20, 18);
+    c.layout->setSpacing(espacamento);
+    return c;
+}
+
+QFrame *criarSeparadorConfig()
+{
+    auto *f = new QFrame;
+    f->setFixedHeight(1);
+    f->setStyleSheet(QStringLiteral("background: " COR_CINZA_700 "; border: none;"));
+    return f;
+}
+
+QWidget *criarLinhaConfig(QLabel *legenda, QWidget *valor)
+{
+    auto *linha = new QWidget;
+    linha->setStyleSheet(kEstiloRotuloLivre);
+    auto *h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(legenda);
+    h->addStretch(1);
+    h->addWidget(valor);
+    return linha;
+}
+
+QLabel *criarValorConfig()
+{
+    auto *l = new QLabel(QStringLiteral("—"));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 13px; font-weight: bold; ") + kEstiloRotuloLivre);
+    return l;
 }
 
 QPushButton *criarBotaoNavegacao(const QString &texto)

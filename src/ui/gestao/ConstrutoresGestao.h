@@ -5,9 +5,11 @@
 #include <QString>
 
 class QAction;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The small builders that every back-office screen shares (management, its
@@ -32,6 +34,20 @@ struct CabecalhoSecao {
     QLabel *titulo = nullptr;
 };
 CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &titulo);
+
+// Blocks of the configuration pages. A card: the framed panel with a
+// vertical layout (margins 20, 18, 20, 18), at most maxLargura wide (0: no
+// limit). A separator: the 1 px rule under a card's title. A form row: the
+// caption at the left, a stretch, then the value or input at the right.
+struct CartaoConfig {
+    QWidget *cartao = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+CartaoConfig criarCartaoConfig(int espacamento, int maxLargura = 0);
+QFrame *criarSeparadorConfig();
+QWidget *criarLinhaConfig(QLabel *legenda, QWidget *valor);
+// A value label of a form row: "—", bold, right-aligned, word-wrapped, plain text.
+QLabel *criarValorConfig();
 
 // A checkable button of a bar of views (the management screen's navigation
 // bar, the reports' view toggles): 44 px high, amber when checked.

@@ -58,3 +58,21 @@ inline const QString estiloCaixasSelecaoGestao = QStringLiteral(
     "QCheckBox::indicator:checked { background: " COR_VERDE_BOTAO_REALCE "; border-color: " COR_VERDE_BOTAO_REALCE "; }"
     "QCheckBox::indicator:disabled { border-color: " COR_CINZA_700 "; background: " COR_CINZA_800 "; }");
 
+
+// Texts of the configuration pages: a section title inside a card, a hint
+// under a field, a row's caption.
+inline const QString estiloTituloSecaoConfig = QStringLiteral(
+    "color: " COR_CINZA_400 "; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent;"
+    " border: none;");
+inline const QString estiloDicaConfig =
+    QStringLiteral("color: " COR_CINZA_500 "; font-size: 12px; background: transparent; border: none;");
+inline const QString estiloLegendaConfig =
+    QStringLiteral("color: " COR_CINZA_400 "; font-size: 13px; background: transparent; border: none;");
+
+// Fields and combos of the configuration pages: 44 px high for a finger; a
+// disabled combo's text is dimmed.
+inline const QString estiloCampoConfig = QStringLiteral(
+    "QLineEdit, QComboBox { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px;"
+    " color: " COR_CINZA_100 "; padding: 0 7px; font-size: 13px; min-height: 42px; }"
+    "QLineEdit:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
+    "QComboBox:disabled, QLineEdit:read-only { color: " COR_CINZA_500 "; }");

@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/stock/ComprasStockWidget.h"
 
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -103,7 +104,7 @@ void GestaoWidget::construirUi()
     auto *sincronismo = new QWidget; // the synchronisation page is a section of the configuration hub
     sincronismo->setObjectName(QStringLiteral("paginaSincronismo"));
     paginas->addWidget(sincronismo);
-    paginaConfiguracoes = paginaIndisponivel(QStringLiteral("gestao.tab_configuracoes"));
+    paginaConfiguracoes = construirConfiguracoes();
     paginaConfiguracoes->setObjectName(QStringLiteral("paginaConfiguracoes"));
     paginas->addWidget(paginaConfiguracoes);
     paginas->addWidget(construirRelatorios());
@@ -232,8 +233,9 @@ void GestaoWidget::mostrarConfiguracoes()
         marcarBotaoAtivo(m_marca); // the click toggled the button; the view stays
         return;
     }
-    if (paginasConfig)
-        paginasConfig->setCurrentIndex(0);
+    // Every entry starts at the hub.
+    if (pilhaConfiguracoes)
+        pilhaConfiguracoes->setCurrentIndex(0);
     mostrarPagina(PagConfiguracoes, 3);
 }
 
@@ -298,16 +300,16 @@ void GestaoWidget::definirOperador(int operadorId)
     const bool bloqueado = m_db && m_db->configBool(QStringLiteral("sync_bloqueado"), false);
     const QString motivo = m_db ? m_db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
                                 : QString();
-    if (lblSyncBloqueado) {
-        lblSyncBloqueado->setVisible(bloqueado);
-        lblSyncBloqueado->setText(I18n::t(motivo == QLatin1String("numeracao")
+    if (avisoBloqueioSync) {
+        avisoBloqueioSync->setVisible(bloqueado);
+        avisoBloqueioSync->setText(I18n::t(motivo == QLatin1String("numeracao")
                                               ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
                                               : QStringLiteral("gestao.sync_bloqueado_aviso")));
     }
-    if (btnSyncDesbloquear) {
-        btnSyncDesbloquear->setVisible(bloqueado);
-        btnSyncDesbloquear->setEnabled(bloqueado && super);
-        btnSyncDesbloquear->setToolTip(dica);
+    if (botaoDesbloquear) {
+        botaoDesbloquear->setVisible(bloqueado);
+        botaoDesbloquear->setEnabled(bloqueado && super);
+        botaoDesbloquear->setToolTip(dica);
     }
     if (btnNovaSerie) {
         btnNovaSerie->setEnabled(super);
@@ -320,6 +322,12 @@ void GestaoWidget::definirOperador(int operadorId)
         chkModoDemo->setChecked(demo.value(QStringLiteral("demo")).toBool());
         chkModoDemo->setEnabled(super && editavel);
         chkModoDemo->setToolTip(!editavel ? I18n::t(QStringLiteral("demo.definido_central")) : dica);
+    }
+    if (botaoChaveRede)
+        botaoChaveRede->setVisible(super);
+    if (botaoImportarConfig) {
+        botaoImportarConfig->setEnabled(super);
+        botaoImportarConfig->setToolTip(dica);
     }
     if (btnResetLoja) {
         btnResetLoja->setEnabled(super);
@@ -358,8 +366,11 @@ void GestaoWidget::atualizarTudo()
         btnAutovenda->setVisible(m_db->autovendaAtiva());
     atualizarDashboard();
     atualizarDocumentos();
-    // The configuration pages add their refreshers here as they are built.
+    // The configuration pages; each skips itself while not built.
     atualizarSincronismo();
+    atualizarConfigGeral();
+    atualizarConfigLoja();
+    atualizarRede();
 }
 
 void GestaoWidget::showEvent(QShowEvent *event)
@@ -375,29 +386,20 @@ void GestaoWidget::showEvent(QShowEvent *event)
 void GestaoWidget::onSincronizacaoConcluida(bool ok, const QString &mensagem)
 {
     Q_UNUSED(mensagem)
-    if (lblSyncUltima)
-        lblSyncUltima->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM HH:mm:ss"))
+    if (rotuloUltimaSync)
+        rotuloUltimaSync->setText(Relogio::agora().toString(QStringLiteral("dd/MM HH:mm:ss"))
                                + (ok ? QStringLiteral(" ✓") : QStringLiteral(" ✗")));
     atualizarSincronismo();
     atualizarEstadoCredenciaisAt();
 }
 
-void GestaoWidget::voltarCartoesConfig()
-{
-    if (paginasConfig)
-        paginasConfig->setCurrentIndex(0);
-}
-
-void GestaoWidget::abrirSeccaoConfig(int indice)
-{
-    if (paginasConfig)
-        paginasConfig->setCurrentIndex(indice);
-}
-
 void GestaoWidget::gravarDescricaoPosto()
 {
-    if (!m_db || !editPostoDescricao)
+    if (!m_db || !campoDescricaoPosto)
         return;
-    if (!m_db->configSet(QStringLiteral("posto_descricao"), editPostoDescricao->text().trimmed()))
+    const QString texto = campoDescricaoPosto->text().trimmed();
+    if (texto == m_db->configStr(QStringLiteral("posto_descricao"), QString()))
+        return;
+    if (!m_db->configSet(QStringLiteral("posto_descricao"), texto))
         QMessageBox::warning(this, I18n::t(QStringLiteral("comum.erro")), m_db->ultimoErro());
 }

@@ -15,6 +15,7 @@ class FonteNovaSerie;
 class PaginaIndisponivel;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -39,7 +40,9 @@ struct SerieAt;
 // GestaoWidgetNotaCredito.cpp, GestaoWidgetRelatorios.cpp and
 // GestaoWidgetImpressaoRelatorio.cpp (reports and their printing),
 // GestaoWidgetTraducao.cpp (texts in a new language), GestaoWidgetAt.cpp
-// (the Tax Authority tab) and GestaoWidgetSeries*.cpp (series). Widget
+// (the Tax Authority tab), GestaoWidgetSeries*.cpp (series),
+// GestaoWidgetConfiguracoes.cpp (the configuration hub) and
+// GestaoWidgetConfig*.cpp (one file per configuration page). Widget
 // members are null until their page builds them; every use skips a null one.
 class GestaoWidget : public QWidget {
     Q_OBJECT
@@ -54,9 +57,10 @@ public:
     // the operator to the controls. Reads no page again.
     void definirOperador(int operadorId);
     int operadorId() const { return m_operadorId; }
-    // The back-office client whose run the van-sales screen offers; none
-    // hides its button. Not owned; it outlives this screen.
-    void definirWebSync(WebSyncClient *cliente) { m_webSync = cliente; }
+    // The back-office client: the synchronisation page, the store import and
+    // the van-sales run use it; none hides the van's button and counts as
+    // not configured. Not owned; it outlives this screen.
+    void definirWebSync(WebSyncClient *cliente);
     // True without a database or when the operator holds the group; else a
     // warning and false.
     bool verificarPermissao(const QString &grupo);
@@ -68,7 +72,8 @@ public:
     // How many widgets the pages registered for retraduzir.
     int entradasTraducao() const
     {
-        return int(labelsI18n.size() + botoesI18n.size() + labelsConfig.size() + botoesVoltarConfig.size());
+        return int(labelsI18n.size() + botoesI18n.size() + rotulosConfiguracoes.size()
+                   + botoesVoltarConfiguracoes.size());
     }
 
     // ---- navigation (GestaoWidget.cpp) ----
@@ -85,9 +90,72 @@ public:
 
     // ---- handlers of the configuration pages' controls (GestaoWidget.cpp) ----
     void onSincronizacaoConcluida(bool ok, const QString &mensagem);
-    void voltarCartoesConfig();
-    void abrirSeccaoConfig(int indice);
     void gravarDescricaoPosto();
+
+    // ---- configuration hub (GestaoWidgetConfiguracoes.cpp) ----
+    // The configuration tab: the hub of nine cards (index 0 of
+    // pilhaConfiguracoes) and the nine pages under their headers (1 to 9).
+    // Built once; every page builder runs before the first card is made.
+    QWidget *construirConfiguracoes();
+    // The nine page builders, in card order; each returns its page, with no
+    // parent. One file per page: GestaoWidgetConfig<Page>.cpp.
+    QWidget *construirConfigGeral();
+    QWidget *construirConfigLoja();
+    QWidget *construirPerifericos();
+    QWidget *construirZonasMesas();
+    QWidget *construirUtilitarios();
+    QWidget *construirConfigRede();
+    QWidget *construirConfigInterface();
+    QWidget *construirConfigComprasStock();
+    QWidget *construirSincronismo();
+    // The hub's page of card i (0 to 8) on show in the configuration tab.
+    void abrirPaginaConfiguracao(int indice);
+
+    // ---- synchronisation page (GestaoWidgetConfigSincronismo.cpp) ----
+    // The page's buttons.
+    void pedirSincronizacao();
+    void descarregarImagensSync();
+    void desbloquearSincronismo();
+    // Once per bound store: when the back office holds documents of it, offers
+    // its history; accepted, a safety copy is made, then the local data are
+    // wiped and the history written in one transaction (a failure leaves them
+    // as they were). Refused while a run or a restore is in progress.
+    void verificarRestauroHistorico();
+    // One run with the button busy until it ends; a failure is shown.
+    void executarSincronizacao();
+
+    // ---- store connection (GestaoWidgetConfigLoja.cpp) ----
+    // The bound back office and store; nothing before the page exists.
+    void atualizarConfigLoja();
+    // The store configuration file (super users only): binds the station,
+    // asks before a switch to another store, keeps the local data for an
+    // empty store or copies and wipes them, then the history offer and a run.
+    void importarConfigLoja();
+
+    // ---- network settings (GestaoWidgetConfigRede.cpp) ----
+    // The stored role and the live state; no timer runs it.
+    void atualizarRede();
+    // Mode 0 stops what runs and stores "standalone"; 1 and 2 only show their panel.
+    void modoRedeAlterado(int indice);
+    // Start or stop serving; start stores the mode and port once listening.
+    void alternarServidor();
+    // Connect or disconnect; the typed station number is the one the first
+    // exchange uses, and mode, host, port and number are stored (one
+    // transaction) only after the connection succeeded.
+    void alternarTerminal();
+    // The shop's network key (super users only).
+    void mostrarChaveRede();
+
+    // ---- general settings (GestaoWidgetConfigGeral.cpp) ----
+    // Reads the company data, language, fiscal module and sales mode and
+    // applies the locks of the station's role; nothing before the page exists.
+    void atualizarConfigGeral();
+    // Stores the page in one transaction: the fiscal module (asked first,
+    // refused when documents exist by then), the sales mode when changed,
+    // the company data (not on a terminal) and the language. A failed write
+    // shows the database's text and leaves every setting, the language and
+    // the header as they were.
+    void guardarConfigGeral();
 
     // ---- dashboard (GestaoWidgetDashboard.cpp) ----
     QWidget *construirDashboard();
@@ -214,23 +282,68 @@ private:
     QPushButton *btnComprasStock = nullptr;
     QPushButton *btnSincronismo = nullptr;
     QPushButton *btnConfiguracoes = nullptr;
-    // Stand-ins for the configuration hub (page 2) and the stock and
-    // purchasing screen (page 5) until they are built.
-    PaginaIndisponivel *paginaConfiguracoes = nullptr;
+    // The configuration tab (page 2) and the stock and purchasing screen (page 5).
+    QWidget *paginaConfiguracoes = nullptr;
     ComprasStockWidget *paginaComprasStock = nullptr;
+    // Hub (index 0) and the nine configuration pages (1 to 9).
+    QStackedWidget *pilhaConfiguracoes = nullptr;
 
     // Controls of the configuration pages that the rights and the handlers
     // above touch; the pages create them.
-    QLabel *lblSyncBloqueado = nullptr;
-    QPushButton *btnSyncDesbloquear = nullptr;
-    QLabel *lblSyncUltima = nullptr;
+    // synchronisation page
+    QWidget *paginaSincronismoConfig = nullptr;
+    QLabel *rotuloEstadoSync = nullptr;
+    QLabel *rotuloUltimaSync = nullptr;
+    QLabel *rotuloPorEnviar = nullptr;
+    QLabel *rotuloSerieAtual = nullptr;
+    QLabel *rotuloDetalheSync = nullptr;
+    QPushButton *botaoSincronizar = nullptr;
+    QPushButton *botaoImagens = nullptr;
+    QLabel *avisoBloqueioSync = nullptr;
+    QPushButton *botaoDesbloquear = nullptr;
+    QLabel *rotuloUltimaTabelas = nullptr;
+    QTableWidget *tabelaSincronizadas = nullptr;
+    QTableWidget *tabelaUltimosDocs = nullptr;
     QPushButton *btnReporBackup = nullptr;
     QPushButton *btnNovaSerie = nullptr;
     QCheckBox *chkModoDemo = nullptr;
     QPushButton *btnResetLoja = nullptr;
-    QStackedWidget *paginasConfig = nullptr;
-    QLineEdit *editPostoDescricao = nullptr;
+    // store connection page
+    QLabel *rotuloServidorLoja = nullptr;
+    QLabel *rotuloApiKeyLoja = nullptr;
+    QLabel *rotuloIdLoja = nullptr;
+    QLabel *rotuloNomeLoja = nullptr;
+    QPushButton *botaoImportarConfig = nullptr;
+    // network page
+    QLineEdit *campoDescricaoPosto = nullptr;
+    QComboBox *comboModoRede = nullptr;
+    QWidget *painelServidor = nullptr;
+    QLabel *rotuloIpPosto = nullptr;
+    QLineEdit *campoPortaServidor = nullptr;
+    QLabel *rotuloEstadoServidor = nullptr;
+    QLabel *rotuloClientesLigados = nullptr;
+    QPushButton *botaoServidor = nullptr;
+    QPushButton *botaoChaveRede = nullptr;
+    QWidget *painelTerminal = nullptr;
+    QLineEdit *campoHostServidor = nullptr;
+    QLineEdit *campoPortaTerminal = nullptr;
+    QLineEdit *campoNumeroPosto = nullptr;
+    QLineEdit *campoChaveRede = nullptr;
+    QLabel *rotuloEstadoTerminal = nullptr;
+    QPushButton *botaoTerminal = nullptr;
     QLabel *m_credenciaisAtLabel = nullptr; // utilities page
+
+    // general settings page: the eleven company fields in "loja_nome" to
+    // "loja_pais" order (campoLojaNome is the first)
+    QLineEdit *campoLojaNome = nullptr;
+    QList<QLineEdit *> camposEmpresa;
+    QLabel *avisoEmpresa = nullptr;
+    QComboBox *comboIdioma = nullptr;
+    QComboBox *comboModuloFiscal = nullptr;
+    QLabel *avisoModuloFiscal = nullptr;
+    QComboBox *comboModoVenda = nullptr;
+    QLabel *avisoModoVenda = nullptr;
+    QPushButton *botaoGuardarGeral = nullptr;
 
     // dashboard
     QLabel *valorVendasHoje = nullptr;
@@ -286,13 +399,19 @@ private:
     // re-translation: what the pages registered while the screen was built
     QList<QLabel *> labelsI18n;
     QList<QPushButton *> botoesI18n;
-    QList<QPair<QLabel *, QString>> labelsConfig;
-    QList<QPushButton *> botoesVoltarConfig;
+    // The hub's card titles and descriptions and the page headers' titles,
+    // each with its key (27 pairs); the nine back buttons of the headers.
+    QList<QPair<QLabel *, QString>> rotulosConfiguracoes;
+    QList<QPushButton *> botoesVoltarConfiguracoes;
 
     // ---- Tax Authority series ----
     FonteNovaSerie *m_fonteNovaSerie = nullptr;
     std::unique_ptr<FonteNovaSerie> m_fonteLocal;
 };
+
+// The back office's API key as the store page shows it: "…" and its last four
+// characters, "…" alone for eight characters or fewer.
+QString mascararChaveApi(const QString &chave);
 
 // The 40-column ticket helpers of the report print, free so that they can be
 // checked alone: the text centred in 40 columns (cut to 40), and one HTML

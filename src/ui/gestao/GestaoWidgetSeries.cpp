@@ -41,11 +41,6 @@ void GestaoWidget::definirFonteNovaSerie(FonteNovaSerie *fonte)
     m_fonteNovaSerie = fonte;
 }
 
-void GestaoWidget::atualizarSincronismo()
-{
-    // The synchronisation status card is built with the utilities page.
-}
-
 bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
 {
     if (!m_db)

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -79,9 +80,9 @@ void GestaoWidget::retraduzir()
         preencherRelatorio();
 
     // What the configuration pages registered.
-    for (const auto &[label, chave] : std::as_const(labelsConfig))
+    for (const auto &[label, chave] : std::as_const(rotulosConfiguracoes))
         label->setText(I18n::t(chave));
-    for (QPushButton *b : std::as_const(botoesVoltarConfig))
+    for (QPushButton *b : std::as_const(botoesVoltarConfiguracoes))
         b->setText(t("gestao.voltar"));
     for (QLabel *l : std::as_const(labelsI18n))
         l->setText(I18n::t(l->property("i18nKey").toString()));
@@ -89,8 +90,9 @@ void GestaoWidget::retraduzir()
         b->setText(I18n::t(b->property("i18nKey").toString()));
 
     // Stand-ins of the pages this build does not have yet.
-    if (paginaConfiguracoes)
-        paginaConfiguracoes->retraduzir();
+    if (pilhaConfiguracoes)
+        for (PaginaIndisponivel *p : pilhaConfiguracoes->findChildren<PaginaIndisponivel *>())
+            p->retraduzir();
 
     // Rights and the texts set with them, in the new language.
     definirOperador(m_operadorId);

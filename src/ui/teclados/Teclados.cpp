@@ -103,7 +103,9 @@ public:
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
         if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres);
+            // A read-only field opens nothing and changes nothing.
+            if (!campo->isReadOnly())
+                abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres);
             return true;
         }
         return QObject::eventFilter(obj, ev);

@@ -1,0 +1,386 @@
+#include "LojaCentral.h"
+#include "RedeTeste.h"
+#include "TestSupport.h"
+#include "UiTeste.h"
+
+#include "app/Relogio.h"
+#include "i18n/I18n.h"
+#include "sync/WebSyncClient.h"
+#include "ui/CoresTema.h"
+#include "ui/gestao/ConstrutoresGestao.h"
+#include "ui/gestao/GestaoWidget.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+// The synchronisation page: its states, counts and documents, the run with
+// the one-time history offer, and the unlock.
+class TstConfigSincronismo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void estados_data();
+    void estados();
+    void intervalo_data();
+    void intervalo();
+    void documentosEUltimaCorrida();
+    void sincronizarComHistorico_data();
+    void sincronizarComHistorico();
+    void restauroCortadoNaoMexeEmNada();
+    void desbloquear_data();
+    void desbloquear();
+};
+
+namespace {
+
+QDateTime relogio()
+{
+    return QDateTime(QDate(2026, 5, 15), QTime(9, 8, 7));
+}
+
+// The screen on show with the synchronisation page open (it reads its counts only then).
+void abrirPagina(GestaoWidget &g)
+{
+    g.resize(1366, 768);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.mostrarConfiguracoes();
+    g.abrirPaginaConfiguracao(8);
+    QVERIFY(g.findChild<QLabel *>("rotuloEstadoSync")->isVisible());
+}
+
+QString estiloCor(QLabel *l)
+{
+    const QString s = l->styleSheet();
+    const int i = s.indexOf("color: ");
+    return i < 0 ? QString() : s.mid(i + 7, 7);
+}
+
+// Rows of every table that a wipe touches or a restore fills.
+QString contagens(BdTeste &t)
+{
+    QStringList r;
+    for (const char *tabela : {"docs", "doc_linhas", "consultas", "caixa", "caixa_sessao", "artigos", "familias",
+                               "utilizadores", "mesas", "zonas", "series_at", "config"})
+        r << t.valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))).toString();
+    return r.join(' ');
+}
+
+// The safety copies beside the shop file.
+QStringList copiasSeguranca(BdTeste &t)
+{
+    return QDir(t.pasta()).entryList({QStringLiteral("loja.sqlite.bak_*")}, QDir::Files);
+}
+
+bool documento(BdTeste &t, int id, double total)
+{
+    return t.exec(QStringLiteral("INSERT INTO docs (id, uid, tipo_doc, posto, numero, d_doc, h_doc, doc_serie, "
+                                 "doc_type, tot_valor) VALUES (%1, 'u%1', 1, 1, %1, '2026-05-15', '10:00:0%1', 'A', 'FS', %2)")
+                      .arg(id)
+                      .arg(total));
+}
+
+void responderPing(LojaCentral &loja, int docs, const QString &nome = QStringLiteral("Loja Sete"))
+{
+    loja.central().rota("/api/sync/ping.php",
+                        RespostaCentral::json(QStringLiteral(R"({"ok":true,"loja":"%1","docs_no_servidor":%2})")
+                                                  .arg(nome)
+                                                  .arg(docs)
+                                                  .toUtf8()));
+}
+
+} // namespace
+
+void TstConfigSincronismo::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    Relogio::definir(&relogio);
+}
+
+void TstConfigSincronismo::cleanupTestCase()
+{
+    Relogio::definir(nullptr);
+}
+
+void TstConfigSincronismo::init()
+{
+    I18n::carregarIdioma(nullptr);
+}
+
+void TstConfigSincronismo::estados_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("cor");
+    QTest::addColumn<bool>("sincronizar");
+    QTest::addColumn<bool>("imagens");
+    QTest::newRow("sem cliente") << "sem cliente" << "gestao.sync_inativo" << COR_CINZA_500 << false << true;
+    QTest::newRow("terminal") << "terminal" << "gestao.sync_inativo" << COR_CINZA_500 << false << true;
+    QTest::newRow("bloqueado") << "bloqueado" << "gestao.sync_bloqueado" << COR_VERMELHO_VIVO << false << false;
+    QTest::newRow("ativo") << "ativo" << "gestao.sync_ativo" << COR_VERDE << true << true;
+    QTest::newRow("inativo") << "inativo" << "gestao.sync_inativo" << COR_CINZA_500 << false << true;
+}
+
+void TstConfigSincronismo::estados()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, chave);
+    QFETCH(QString, cor);
+    QFETCH(bool, sincronizar);
+    QFETCH(bool, imagens);
+    std::unique_ptr<ParRede> par;
+    std::unique_ptr<LojaCentral> loja;
+    std::unique_ptr<BdTeste> so;
+    std::unique_ptr<WebSyncClient> cliente;
+    DatabaseManager *db = nullptr;
+    WebSyncClient *ws = nullptr;
+    if (caso == QLatin1String("terminal")) {
+        par = std::make_unique<ParRede>();
+        QVERIFY(par->valido());
+        db = &par->terminal.db();
+        cliente = std::make_unique<WebSyncClient>(db);
+        cliente->configurar("https://central.exemplo", "chave", 7);
+        ws = cliente.get();
+    } else if (caso == QLatin1String("sem cliente") || caso == QLatin1String("inativo")) {
+        so = std::make_unique<BdTeste>();
+        db = &so->db();
+        if (caso == QLatin1String("inativo")) {
+            cliente = std::make_unique<WebSyncClient>(db);
+            ws = cliente.get();
+        }
+    } else {
+        loja = std::make_unique<LojaCentral>();
+        QVERIFY(loja->valida());
+        db = &loja->db();
+        ws = &loja->cliente();
+        if (caso == QLatin1String("bloqueado"))
+            QVERIFY(db->configSet("sync_bloqueado", "1"));
+    }
+    GestaoWidget g(db);
+    g.definirWebSync(ws);
+    abrirPagina(g);
+    auto *estado = g.findChild<QLabel *>("rotuloEstadoSync");
+    QCOMPARE(estado->text(), I18n::t(chave));
+    QCOMPARE(estiloCor(estado), cor);
+    QCOMPARE(g.findChild<QPushButton *>("botaoSincronizar")->isEnabled(), sincronizar);
+    QCOMPARE(g.findChild<QPushButton *>("botaoImagens")->isEnabled(), imagens);
+    const bool bloqueado = caso == QLatin1String("bloqueado");
+    QCOMPARE(g.findChild<QLabel *>("avisoBloqueioSync")->isVisible(), bloqueado);
+    QCOMPARE(g.findChild<QPushButton *>("botaoDesbloquear")->isVisible(), bloqueado);
+    // Blocked or active: before the first run the row says when the next one comes.
+    QCOMPARE(g.findChild<QLabel *>("rotuloUltimaSync")->text(),
+             ws && ws->configurado() ? I18n::t("gestao.sync_nenhuma_sessao", {{"min", 5}}) : QStringLiteral("—"));
+    // Without a client the buttons do nothing: no box.
+    if (!ws) {
+        CaixasVistas caixas;
+        QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+        g.pedirSincronizacao();
+        g.findChild<QPushButton *>("botaoImagens")->click();
+        QVERIFY(caixas.textos.isEmpty());
+    }
+}
+
+void TstConfigSincronismo::intervalo_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<int>("minutos");
+    QTest::newRow("0") << "0" << 5;
+    QTest::newRow("-3") << "-3" << 5;
+    QTest::newRow("abc") << "abc" << 5;
+    QTest::newRow("12") << "12" << 12;
+}
+
+void TstConfigSincronismo::intervalo()
+{
+    QFETCH(QString, valor);
+    QFETCH(int, minutos);
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QVERIFY(loja.db().configSet("sync_intervalo_min", valor));
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    QCOMPARE(g.findChild<QLabel *>("rotuloUltimaSync")->text(),
+             I18n::t("gestao.sync_nenhuma_sessao", {{"min", minutos}}));
+}
+
+void TstConfigSincronismo::documentosEUltimaCorrida()
+{
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QVERIFY(documento(loja.bd(), 1, 12.5));
+    QVERIFY(documento(loja.bd(), 2, 3));
+    QVERIFY(loja.db().configSet("sync_cursor_docs", "1"));
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    abrirPagina(g);
+    auto *docs = g.findChild<QTableWidget *>("tabelaUltimosDocs");
+    QCOMPARE(docs->rowCount(), 2);
+    // Newest first: the one above the cursor waits, the one at it is sent.
+    QCOMPARE(docs->item(0, 0)->text(), QStringLiteral("FS A/2"));
+    QCOMPARE(docs->item(0, 4)->text(), I18n::t("gestao.sync_pendente"));
+    QCOMPARE(docs->item(0, 4)->foreground().color(), QColor(COR_AMBAR));
+    QCOMPARE(docs->item(1, 4)->text(), I18n::t("gestao.sync_sincronizado"));
+    QCOMPARE(docs->item(1, 4)->foreground().color(), QColor(COR_VERDE));
+    QCOMPARE(docs->item(1, 3)->text(), formatarMoeda(12.5));
+    QVERIFY(g.findChild<QLabel *>("rotuloPorEnviar")->text().startsWith("1"));
+    QVERIFY(g.findChild<QTableWidget *>("tabelaSincronizadas")->rowCount() > 0);
+
+    // Every finished run of the client, the periodic ones too, stamps the row.
+    emit loja.cliente().sincronizacaoConcluida(true, QString());
+    QCOMPARE(g.findChild<QLabel *>("rotuloUltimaSync")->text(), QStringLiteral("15/05 09:08:07 ✓"));
+    emit loja.cliente().sincronizacaoConcluida(false, QStringLiteral("falhou"));
+    QCOMPARE(g.findChild<QLabel *>("rotuloUltimaSync")->text(), QStringLiteral("15/05 09:08:07 ✗"));
+    QCOMPARE(g.findChild<QLabel *>("rotuloUltimaTabelas")->text(),
+             I18n::t("gestao.sync_ultima_prefixo", {{"valor", "15/05 09:08:07 ✗"}}));
+}
+
+void TstConfigSincronismo::sincronizarComHistorico_data()
+{
+    QTest::addColumn<int>("docsServidor");
+    QTest::addColumn<QString>("verificado");
+    QTest::addColumn<int>("perguntas");
+    QTest::newRow("loja vazia: marcada, sem pergunta") << 0 << "1" << 0;
+    QTest::newRow("recusado: corre e volta a perguntar") << 3 << "" << 2;
+}
+
+void TstConfigSincronismo::sincronizarComHistorico()
+{
+    QFETCH(int, docsServidor);
+    QFETCH(QString, verificado);
+    QFETCH(int, perguntas);
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    responderPing(loja, docsServidor);
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    int vistas = 0;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            if (m->text() == I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}})) {
+                ++vistas;
+                botaoComTexto(I18n::t("app.nao"))(m)->click();
+                return;
+            }
+            m->defaultButton() ? m->defaultButton()->click() : m->buttons().first()->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    for (int vez = 0; vez < 2; ++vez)
+        g.pedirSincronizacao();
+    QCOMPARE(vistas, perguntas);
+    QCOMPARE(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString(),
+             verificado);
+    // The history check's ping comes before each run's requests; both runs happened.
+    const auto pedidos = loja.central().pedidos;
+    QVERIFY(!pedidos.isEmpty());
+    QCOMPARE(pedidos.first().caminho, QByteArray("/api/sync/ping.php"));
+    QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt(), 2);
+    QVERIFY(g.findChild<QPushButton *>("botaoSincronizar")->isEnabled());
+    QCOMPARE(g.findChild<QPushButton *>("botaoSincronizar")->text(), I18n::t("gestao.sync_agora"));
+}
+
+void TstConfigSincronismo::restauroCortadoNaoMexeEmNada()
+{
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QVERIFY(documento(loja.bd(), 1, 10));
+    QVERIFY(loja.db().configSet("sync_cursor_docs", "1"));
+    responderPing(loja, 4);
+    // The reply breaks off half-way.
+    loja.central().rota("/api/sync/restaurar.php", RespostaCentral::json(R"({"ok":true,"docs":[{"id":1,"uid":"r1")"));
+    const QString antes = contagens(loja.bd());
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    CaixasVistas caixas;
+    {
+        QuandoModal<QMessageBox> quando(
+            responderCaixa(&caixas,
+                           [](QMessageBox *m) {
+                               QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+                               return sim ? sim : m->buttons().value(0);
+                           }),
+            QuandoModal<QMessageBox>::Sempre);
+        g.verificarRestauroHistorico();
+    }
+    QCOMPARE(caixas.textos.size(), 2);
+    QVERIFY(caixas.textos.at(1).startsWith(I18n::t("gestao.sync_restaurar_erro", {{"erro", ""}}).left(12)));
+    QCOMPARE(contagens(loja.bd()), antes);
+    QVERIFY(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString() != "1");
+    // The safety copy was made first.
+    QVERIFY(!copiasSeguranca(loja.bd()).isEmpty());
+}
+
+void TstConfigSincronismo::desbloquear_data()
+{
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<bool>("super");
+    QTest::addColumn<bool>("bloqueadoDepois");
+    QTest::addColumn<int>("documentosDepois");
+    QTest::newRow("não super user") << "backup" << false << true << 1;
+    QTest::newRow("backup: sem cópia nem mensagem") << "backup" << true << false << 1;
+    QTest::newRow("sem motivo: como backup") << "" << true << false << 1;
+    QTest::newRow("numeração: cópia, limpa, pergunta e corre") << "numeracao" << true << false << 0;
+}
+
+void TstConfigSincronismo::desbloquear()
+{
+    QFETCH(QString, motivo);
+    QFETCH(bool, super);
+    QFETCH(bool, bloqueadoDepois);
+    QFETCH(int, documentosDepois);
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QVERIFY(loja.bd().exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, super_user) VALUES "
+                           "(20, 'Zé', '864200', 1, 1, 0), (21, 'Sá', '864211', 1, 1, 1)"));
+    QVERIFY(documento(loja.bd(), 1, 10));
+    QVERIFY(loja.db().configSet("sync_cursor_docs", "1"));
+    QVERIFY(loja.db().configSet("sync_bloqueado", "1"));
+    if (!motivo.isEmpty())
+        QVERIFY(loja.db().configSet("sync_bloqueado_motivo", motivo));
+    responderPing(loja, 2);
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    g.definirOperador(super ? 21 : 20);
+    QCOMPARE(g.findChild<QPushButton *>("botaoDesbloquear")->isEnabled(), super);
+    QStringList textos;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            if (m->text() == I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}})) {
+                botaoComTexto(I18n::t("app.nao"))(m)->click();
+                return;
+            }
+            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+            (sim ? sim : m->buttons().first())->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    g.desbloquearSincronismo();
+    QCOMPARE(loja.db().configBool("sync_bloqueado"), bloqueadoDepois);
+    QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM docs").toInt(), documentosDepois);
+    if (!super) {
+        QCOMPARE(textos, QStringList{I18n::t("gestao.config_util_super_admin_aviso")});
+    } else if (motivo != QLatin1String("numeracao")) {
+        // Only the question.
+        QCOMPARE(textos, QStringList{I18n::t("gestao.sync_desbloquear_confirmar")});
+        QVERIFY(copiasSeguranca(loja.bd()).isEmpty());
+    } else {
+        const QStringList copias = copiasSeguranca(loja.bd());
+        QCOMPARE(copias.size(), 1);
+        QCOMPARE(textos.value(0), I18n::t("gestao.sync_desbloquear_confirmar_numeracao"));
+        QVERIFY2(textos.value(1).contains(copias.first()), qPrintable(textos.value(1)));
+        // Then the history offer, and a run.
+        QCOMPARE(textos.value(2), I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}}));
+        QVERIFY(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt() >= 1);
+        QCOMPARE(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString(),
+                 QStringLiteral("0"));
+    }
+}
+
+QTEST_MAIN(TstConfigSincronismo)
+#include "tst_configsincronismo.moc"
