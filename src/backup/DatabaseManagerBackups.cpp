@@ -209,7 +209,7 @@ QVariantList DatabaseManager::listarBackupsQml()
     return lista;
 }
 
-bool DatabaseManager::reporBackup(const QString &caminho, QString &erro, QString *copiaSeguranca)
+bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
 {
     if (m_caminhoBd.isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.reposicao_sem_caminho"));
@@ -307,8 +307,6 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro, QString
         return false;
     }
     qInfo() << "DB: backup reposto de" << caminho << "- base anterior guardada em" << seguranca;
-    if (copiaSeguranca)
-        *copiaSeguranca = seguranca;
     return true;
 }
 

@@ -315,8 +315,7 @@ public:
     // ---- backups, restore and local reset (backup/DatabaseManagerBackups.cpp) ----
     [[nodiscard]] bool backupSeguranca(QString &caminho, QString &erro);
     [[nodiscard]] bool fazerBackupManual(const QString &nome, QString &caminho, QString &erro);
-    // copiaSeguranca, when given, gets the path of the live database's safety copy.
-    [[nodiscard]] bool reporBackup(const QString &caminho, QString &erro, QString *copiaSeguranca = nullptr);
+    [[nodiscard]] bool reporBackup(const QString &caminho, QString &erro);
     [[nodiscard]] bool resetDadosLocais(QString &erro);
     // The deletes of resetDadosLocais inside the caller's transaction (the
     // caller undoes them on a failure).
@@ -356,10 +355,6 @@ public:
     bool alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
     bool segurancaReforcada();
     void marcarTodosPinAlterar();
-    // Stores "seguranca_reforcada" ("1" or "0"); switching it on also marks
-    // every active user with a PIN to change it, in the same transaction. On
-    // a terminal only the setting is stored. False with erro: nothing stored.
-    [[nodiscard]] bool definirSegurancaReforcada(bool ligar, QString &erro);
     Q_INVOKABLE QString loginModoQml();
     Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
     Q_INVOKABLE QVariantMap autenticarOperadorQml(int operadorId, const QString &pin);

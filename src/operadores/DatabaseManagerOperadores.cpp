@@ -4,7 +4,6 @@
 #include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "db/ServidorRemoto.h"
-#include "db/TransacaoBd.h"
 #include "operadores/OperadorLogin.h"
 #include "operadores/RegrasPin.h"
 
@@ -156,37 +155,6 @@ void DatabaseManager::marcarTodosPinAlterar()
     if (!q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
                                "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''")))
         qWarning().noquote() << QStringLiteral("DB: marcarTodosPinAlterar falhou —") << textoErroSql(q);
-}
-
-bool DatabaseManager::definirSegurancaReforcada(bool ligar, QString &erro)
-{
-    TransacaoBd tr(m_db);
-    if (!tr.aberta()) {
-        erro = tr.erro();
-        return false;
-    }
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("INSERT INTO config (chave, valor) VALUES ('seguranca_reforcada', ?) "
-                                  "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor"))) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    q.addBindValue(ligar ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!q.exec()) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    if (ligar && !modoTerminal()
-        && !q.exec(QStringLiteral("UPDATE utilizadores SET pin_alterar = 1, sync_pendente = 1 "
-                                  "WHERE ativo = 1 AND pin_code IS NOT NULL AND pin_code <> ''"))) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    if (!tr.confirmar()) {
-        erro = tr.erro();
-        return false;
-    }
-    return true;
 }
 
 bool DatabaseManager::pinConfere(int operadorId, const QString &pin)

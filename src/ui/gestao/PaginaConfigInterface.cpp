@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "operadores/SegurancaReforcada.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -170,7 +171,7 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
         if (!m_db)
             return;
         QString erro;
-        if (!m_db->definirSegurancaReforcada(on, erro)) {
+        if (!definirSegurancaReforcada(*m_db, on, erro)) {
             const QSignalBlocker b(chkSeg);
             chkSeg->setChecked(!on);
             I18n::avisar(this, t("comum.erro"),

@@ -329,12 +329,20 @@ void PaginaUtilitarios::reporBackupLocal()
                                   t("gestao.config_util_repor_confirmar2", {{"ficheiro", QFileInfo(ficheiro).fileName()}}),
                                   false))
         return;
+    // The safety copy that the restore leaves beside the database is the
+    // one file of its name pattern that was not there before.
+    const QFileInfo bd(m_db->caminhoBd());
+    const QStringList padrao{bd.fileName() + QStringLiteral(".bak_*")};
+    const QStringList antes = bd.dir().entryList(padrao, QDir::Files);
     QString erro;
-    QString copia;
-    if (!m_db->reporBackup(ficheiro, erro, &copia)) {
+    if (!m_db->reporBackup(ficheiro, erro)) {
         mensagem(this, QMessageBox::Warning, t("comum.erro"), erro);
         return;
     }
+    QString copia;
+    for (const QString &nome : bd.dir().entryList(padrao, QDir::Files))
+        if (!antes.contains(nome))
+            copia = bd.dir().filePath(nome);
     mensagem(this, QMessageBox::Information, t("gestao.config_util_repor"),
              t("gestao.config_util_repor_ok") + QStringLiteral("\n\n")
                  + t("gestao.config_util_repor_copia", {{"backup", copia}}));
