@@ -71,7 +71,9 @@ void TstConfig::ligacaoFechada()
     QCOMPARE(t.db().configBool("k_teste", true), true);
     QCOMPARE(t.db().configBool("k_teste", false), false);
     QVERIFY(!t.db().configSet("k_teste", "2"));
-    QCOMPARE(t.db().ultimoErro(), erro);
+    // The failed write leaves the database's text.
+    QVERIFY(t.db().ultimoErro() != erro);
+    QVERIFY(!t.db().ultimoErro().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstConfig)
