@@ -68,6 +68,9 @@ const LinhaTraducao linhas[] = {
      "Printers die in Windows zijn geïnstalleerd en COM-poorten die op deze pc zijn gevonden. Dubbelklik op een "
      "poort om die naar de test te kopiëren. Toegestane bestemmingen: IP:netwerkpoort (netwerk), COM3 (serieel), "
      "BT:AA:BB:CC:DD:EE:FF (Bluetooth) of de naam van de Windows-printer."},
+    {"gestao.config_erro_gravar_definicao", "Não foi possível guardar a definição; nada foi alterado. (:erro)",
+     "The setting could not be saved; nothing was changed. (:erro)",
+     "De instelling kon niet worden opgeslagen; er is niets gewijzigd. (:erro)"},
     {"gestao.config_em_breve", "Em breve", "Coming soon", "Binnenkort"},
     {"gestao.config_geral_cp", "Código postal", "Postcode", "Postcode"},
     {"gestao.config_geral_email", "Email", "Email", "E-mail"},
@@ -419,6 +422,8 @@ const LinhaTraducao linhas[] = {
      "Substitui os dados deste posto pelos de um backup anterior. Só para super admin.",
      "Replaces this station's data with an earlier backup. Super admin only.",
      "Vervangt de gegevens van deze werkplek door een eerdere back-up. Alleen voor super-admin."},
+    {"gestao.config_util_repor_copia", "A base de dados anterior ficou guardada em:\n:backup",
+     "The previous database was kept in:\n:backup", "De vorige database is bewaard in:\n:backup"},
     {"gestao.config_util_repor_ok",
      "✓ Backup reposto.\n\nA sincronização fica bloqueada até um super admin a desbloquear na página "
      "Sincronismo. A aplicação vai fechar agora — abre-a outra vez.",

@@ -649,7 +649,9 @@ private slots:
         BdTeste t;
         criarSeries(t);
         configurar(t);
+        QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, ativo, super_user) VALUES (40, 'Super', '9182', 1, 1)"));
         GestaoWidget g(&t.db());
+        g.definirOperador(40);
         Janelas j;
         QString codigo, marca, serieFt;
         bool selecaoAtiva = true;
@@ -663,7 +665,10 @@ private slots:
             serieFt = tabela->item(linha, 2)->text();
             auto *botao = tabela->cellWidget(linha, 8)->findChild<QPushButton *>();
             QVERIFY(botao && botao->menu());
-            const auto acoes = botao->menu()->actions();
+            QList<QAction *> acoes;
+            for (QAction *a : botao->menu()->actions())
+                if (!a->isSeparator())
+                    acoes << a;
             QCOMPARE(acoes.size(), 4);
             acoes[0]->trigger(); // register: its dialog is the next queued action
             codigo = tabela->item(linha, 5)->text();

@@ -470,7 +470,11 @@ void acaoSerie(QDialog *tabelaDlg, const QString &tipo, int acao)
     for (int i = 0; i < tabela->rowCount(); ++i) {
         if (tabela->item(i, 1) && tabela->item(i, 1)->text() == tipo) {
             auto *botao = tabela->cellWidget(i, 8)->findChild<QPushButton *>();
-            botao->menu()->actions().at(acao)->trigger();
+            QList<QAction *> acoes;
+            for (QAction *a : botao->menu()->actions())
+                if (!a->isSeparator())
+                    acoes << a;
+            acoes.at(acao)->trigger();
             return;
         }
     }

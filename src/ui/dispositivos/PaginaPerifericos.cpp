@@ -69,7 +69,7 @@ QString estiloExtra()
 
 } // namespace
 
-PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte)
+PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool preencherJa)
     : QWidget(pai)
     , fonteImpressoras(fonte ? std::move(fonte) : FonteImpressoras(impressorasDoSistema))
 {
@@ -151,11 +151,20 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte)
     connect(testar, &QPushButton::clicked, this, &PaginaPerifericos::testarPedido);
     connect(portasTabela, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { copiarPorta(linha); });
 
-    atualizarDispositivos();
+    if (preencherJa)
+        atualizarDispositivos();
+}
+
+void PaginaPerifericos::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_preenchida)
+        atualizarDispositivos();
 }
 
 void PaginaPerifericos::atualizarDispositivos()
 {
+    m_preenchida = true;
     if (impressorasLista) {
         impressorasLista->clear();
         const QList<ImpressoraInstalada> impressoras = fonteImpressoras();

@@ -24,8 +24,10 @@ using FonteImpressoras = std::function<QList<ImpressoraInstalada>()>;
 class PaginaPerifericos : public QWidget {
     Q_OBJECT
 public:
-    // Without a printer source, the system's printers are listed.
-    explicit PaginaPerifericos(QWidget *pai = nullptr, FonteImpressoras fonte = FonteImpressoras());
+    // Without a printer source, the system's printers are listed. Without
+    // preencherJa the lists are filled when the page is first shown.
+    explicit PaginaPerifericos(QWidget *pai = nullptr, FonteImpressoras fonte = FonteImpressoras(),
+                               bool preencherJa = true);
 
     QListWidget *listaImpressoras() const { return impressorasLista; }
     QTableWidget *tabelaPortas() const { return portasTabela; }
@@ -42,8 +44,13 @@ signals:
     // to resultadoTeste().
     void testarPedido();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void copiarPorta(int linha);
+
+    bool m_preenchida = false;
 
     FonteImpressoras fonteImpressoras;
     QListWidget *impressorasLista = nullptr;

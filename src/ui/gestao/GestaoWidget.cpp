@@ -1,4 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
+
+#include "ui/gestao/PaginaConfigPerifericos.h"
+#include "ui/gestao/PaginaUtilitarios.h"
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "app/Relogio.h"
@@ -287,6 +290,8 @@ void GestaoWidget::definirOperador(int operadorId)
     m_operadorId = operadorId;
     if (paginaComprasStock)
         paginaComprasStock->operadorId = operadorId;
+    if (paginaUtilitarios)
+        paginaUtilitarios->definirOperador(operadorId);
     const bool super = m_db && m_db->operadorEhSuperUser(operadorId);
     const QString aviso = I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso"));
     const QString dica = super ? QString() : aviso;
@@ -370,6 +375,8 @@ void GestaoWidget::atualizarTudo()
     atualizarSincronismo();
     atualizarConfigGeral();
     atualizarConfigLoja();
+    if (paginaPerifericos)
+        paginaPerifericos->atualizar();
     atualizarRede();
 }
 

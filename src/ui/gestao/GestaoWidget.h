@@ -12,7 +12,11 @@
 class ComprasStockWidget;
 class DatabaseManager;
 class FonteNovaSerie;
+class PaginaConfigComprasStock;
+class PaginaConfigInterface;
+class PaginaConfigPerifericos;
 class PaginaIndisponivel;
+class PaginaUtilitarios;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -332,6 +336,11 @@ private:
     QLabel *rotuloEstadoTerminal = nullptr;
     QPushButton *botaoTerminal = nullptr;
     QLabel *m_credenciaisAtLabel = nullptr; // utilities page
+    // Pages that are widgets of their own (GestaoWidgetConfig<Page>.cpp).
+    PaginaConfigPerifericos *paginaPerifericos = nullptr;
+    PaginaUtilitarios *paginaUtilitarios = nullptr;
+    PaginaConfigInterface *paginaInterface = nullptr;
+    PaginaConfigComprasStock *paginaConfigComprasStock = nullptr;
 
     // general settings page: the eleven company fields in "loja_nome" to
     // "loja_pais" order (campoLojaNome is the first)

@@ -1,5 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "ui/gestao/PaginaUtilitarios.h"
+
 #include "db/DatabaseManager.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
@@ -69,6 +71,8 @@ void GestaoWidget::definirWebSync(WebSyncClient *cliente)
     if (m_webSync)
         disconnect(m_webSync, nullptr, this, nullptr);
     m_webSync = cliente;
+    if (paginaUtilitarios)
+        paginaUtilitarios->definirWebSync(cliente);
     if (cliente)
         connect(cliente, &WebSyncClient::sincronizacaoConcluida, this, &GestaoWidget::onSincronizacaoConcluida);
     atualizarSincronismo();

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 QWidget *centrado(QWidget *w, QWidget *pai)
@@ -46,23 +48,58 @@ void GestaoWidget::dialogoSeriesAt()
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("dialogoSeriesAt"));
     dlg.setWindowTitle(I18n::t(QStringLiteral("gestao.config_util_series_at")));
-    dlg.resize(980, 560);
+    dlg.resize(980, 620);
     auto *lay = new QVBoxLayout(&dlg);
+    const QList<SerieAt> series = m_db->listarSeriesAt();
+
+    auto *nota = new QLabel(I18n::t(QStringLiteral("fis.at_series_nota")), &dlg);
+    nota->setWordWrap(true);
+    nota->setStyleSheet(QStringLiteral("color: " COR_CINZA_500 "; font-size: 12px;"));
+    lay->addWidget(nota);
+
+    // Operations that change series or their keys need a super user when
+    // they run; consulting, typing codes and saving stay open.
+    const auto soSuper = [this](std::function<void()> acao) {
+        return [this, acao = std::move(acao)]() {
+            if (!m_db->operadorEhSuperUser(m_operadorId)) {
+                I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                             I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+                return;
+            }
+            acao();
+        };
+    };
 
     auto *topo = new QHBoxLayout;
     auto *certificado = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_config_botao")), &dlg);
     auto *credenciais = new QPushButton(I18n::t(QStringLiteral("fis.at_cred_botao")), &dlg);
-    for (QPushButton *b : {certificado, credenciais}) {
+    auto *consultarTodas = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_consultar_todas")), &dlg);
+    consultarTodas->setObjectName(QStringLiteral("consultarSeriesAtTodas"));
+    consultarTodas->setEnabled(!series.isEmpty());
+    for (QPushButton *b : {certificado, credenciais, consultarTodas}) {
         b->setStyleSheet(estiloBotao);
         b->setAutoDefault(false);
         topo->addWidget(b);
     }
-    connect(certificado, &QPushButton::clicked, this, &GestaoWidget::dialogoCertificadoAt);
-    connect(credenciais, &QPushButton::clicked, this, &GestaoWidget::dialogoCredenciaisAt);
+    connect(certificado, &QPushButton::clicked, this, soSuper([this] { dialogoCertificadoAt(); }));
+    connect(credenciais, &QPushButton::clicked, this, soSuper([this] { dialogoCredenciaisAt(); }));
     topo->addStretch();
     lay->addLayout(topo);
 
-    const QList<SerieAt> series = m_db->listarSeriesAt();
+    if (series.isEmpty()) {
+        auto *vazio = new QLabel(I18n::t(QStringLiteral("fis.at_series_vazio")), &dlg);
+        vazio->setObjectName(QStringLiteral("seriesAtVazio"));
+        vazio->setWordWrap(true);
+        lay->addWidget(vazio);
+        lay->addStretch(1);
+        auto *ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+        ok->button(QDialogButtonBox::Ok)->setText(I18n::t(QStringLiteral("app.ok")));
+        ok->button(QDialogButtonBox::Ok)->setMinimumHeight(44);
+        connect(ok, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        lay->addWidget(ok);
+        dlg.exec();
+        return;
+    }
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
     tabela->setStyleSheet(estiloCaixasSelecaoGestao);
@@ -72,7 +109,7 @@ void GestaoWidget::dialogoSeriesAt()
                                        I18n::t(QStringLiteral("fis.at_col_ano")),
                                        I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
                                        I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa")),
-                                       QString()});
+                                       I18n::t(QStringLiteral("fis.at_ws_col_acao"))});
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
@@ -88,6 +125,8 @@ void GestaoWidget::dialogoSeriesAt()
         auto *sel = new QCheckBox(&dlg);
         sel->setToolTip(I18n::t(QStringLiteral("fis.at_ws_reg_sel_tooltip")));
         sel->setEnabled(!valido);
+        // Offered for registration: the newest series' rows still without a code.
+        sel->setChecked(!valido && s.doc_serie == series.first().doc_serie && s.ano == series.first().ano);
         tabela->setCellWidget(i, 0, centrado(sel, tabela));
         tabela->setItem(i, 1, celulaFixa(s.doc_type));
         tabela->setItem(i, 2, celulaFixa(s.doc_serie));
@@ -112,13 +151,14 @@ void GestaoWidget::dialogoSeriesAt()
         acoes->setAutoDefault(false);
         auto *menu = new QMenu(acoes);
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_registar_botao"))), &QAction::triggered, this,
-                [this, s, codigo, ativa] { dialogoRegistarSerieAt(s, codigo, ativa); });
+                soSuper([this, s, codigo, ativa] { dialogoRegistarSerieAt(s, codigo, ativa); }));
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_consultar_botao"))), &QAction::triggered, this,
                 [this, s, codigo, ativa] { consultarSerieAt(s, codigo, ativa); });
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_finalizar_botao"))), &QAction::triggered, this,
-                [this, s, codigo, ativa] { dialogoFinalizarSerieAt(s, codigo, ativa); });
+                soSuper([this, s, codigo, ativa] { dialogoFinalizarSerieAt(s, codigo, ativa); }));
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_anular_botao"))), &QAction::triggered, this,
-                [this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); });
+                soSuper([this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); }));
+        menu->insertSeparator(menu->actions().at(2));
         acoes->setMenu(menu);
         tabela->setCellWidget(i, 8, centrado(acoes, tabela));
         codigos << codigo;
@@ -140,21 +180,17 @@ void GestaoWidget::dialogoSeriesAt()
     lay->addWidget(tabela, 1);
 
     auto *baixo = new QHBoxLayout;
-    auto *consultarTodas = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_consultar_todas")), &dlg);
-    consultarTodas->setObjectName(QStringLiteral("consultarSeriesAtTodas"));
     auto *registarSel = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_reg_sel_botao")), &dlg);
     registarSel->setObjectName(QStringLiteral("registarSeriesSelecionadas"));
-    for (QPushButton *b : {consultarTodas, registarSel}) {
-        b->setStyleSheet(estiloBotao);
-        b->setAutoDefault(false);
-        baixo->addWidget(b);
-    }
+    registarSel->setStyleSheet(estiloBotaoPrimario);
+    registarSel->setAutoDefault(false);
+    baixo->addWidget(registarSel);
     baixo->addStretch();
     connect(consultarTodas, &QPushButton::clicked, this,
             [this, series, codigos, ativas] { consultarSeriesAtTodas(series, codigos, ativas); });
-    connect(registarSel, &QPushButton::clicked, this, [this, series, codigos, ativas, selecoes] {
-        dialogoRegistarSeriesSelecionadas(series, codigos, ativas, selecoes);
-    });
+    connect(registarSel, &QPushButton::clicked, this, soSuper([this, series, codigos, ativas, selecoes] {
+                dialogoRegistarSeriesSelecionadas(series, codigos, ativas, selecoes);
+            }));
     lay->addLayout(baixo);
 
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
@@ -168,12 +204,14 @@ void GestaoWidget::dialogoSeriesAt()
 
     if (dlg.exec() != QDialog::Accepted)
         return;
-    QStringList falhas;
+    // Row by row; the first failure stops the save (the rows before it stay stored).
     for (int i = 0; i < series.size(); ++i) {
         QString erro;
-        if (!m_db->guardarSerieAt(series[i].id, codigos[i]->text(), ativas[i]->isChecked(), erro))
-            falhas << series[i].doc_type + QStringLiteral(" ") + series[i].doc_serie + QStringLiteral(": ") + erro;
+        if (!m_db->guardarSerieAt(series[i].id, codigos[i]->text(), ativas[i]->isChecked(), erro)) {
+            I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), erro);
+            return;
+        }
     }
-    if (!falhas.isEmpty())
-        I18n::avisar(this, I18n::t(QStringLiteral("gestao.config_util_series_at")), falhas.join(QLatin1Char('\n')));
+    I18n::informar(this, I18n::t(QStringLiteral("gestao.config_util_series_at")),
+                   I18n::t(QStringLiteral("msg.at_series_guardadas")));
 }

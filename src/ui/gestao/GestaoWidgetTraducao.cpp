@@ -1,5 +1,10 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "ui/gestao/PaginaConfigComprasStock.h"
+#include "ui/gestao/PaginaConfigInterface.h"
+#include "ui/gestao/PaginaConfigPerifericos.h"
+#include "ui/gestao/PaginaUtilitarios.h"
+
 #include "i18n/I18n.h"
 #include "ui/PaginaIndisponivel.h"
 #include "ui/gestao/ConstrutoresGestao.h"
@@ -93,6 +98,16 @@ void GestaoWidget::retraduzir()
     if (pilhaConfiguracoes)
         for (PaginaIndisponivel *p : pilhaConfiguracoes->findChildren<PaginaIndisponivel *>())
             p->retraduzir();
+
+    // The pages that are widgets of their own.
+    if (paginaPerifericos)
+        paginaPerifericos->retraduzir();
+    if (paginaUtilitarios)
+        paginaUtilitarios->retraduzir();
+    if (paginaInterface)
+        paginaInterface->retraduzir();
+    if (paginaConfigComprasStock)
+        paginaConfigComprasStock->retraduzir();
 
     // Rights and the texts set with them, in the new language.
     definirOperador(m_operadorId);

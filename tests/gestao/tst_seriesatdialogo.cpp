@@ -1,0 +1,197 @@
+// The Tax Authority series dialog on a real shop file: which rows it offers
+// for registration, what a save stores (and where a failing row stops it),
+// the empty form, and the operations kept for super users.
+#include "../ui/UiTeste.h"
+#include "TestSupport.h"
+
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/SerieAt.h"
+#include "i18n/I18n.h"
+#include "ui/gestao/GestaoWidget.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+// Rows of year 2099 (they come before the station's own), in the order given.
+bool series(BdTeste &t, const QList<std::tuple<int, QString, QString, int, QString>> &linhas)
+{
+    if (!t.exec("DELETE FROM series_at"))
+        return false;
+    for (const auto &[tipo, doc, serie, ano, codigo] : linhas)
+        if (!t.exec(QStringLiteral("INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, ano, cod_validacao) "
+                                   "VALUES (%1, '%2', '%3', 1, %4, '%5')")
+                        .arg(tipo)
+                        .arg(doc, serie)
+                        .arg(ano)
+                        .arg(codigo)))
+            return false;
+    return true;
+}
+
+QCheckBox *selecao(QTableWidget *tab, int linha)
+{
+    return tab->cellWidget(linha, 0)->findChild<QCheckBox *>();
+}
+
+} // namespace
+
+class TstSeriesAtDialogo : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { AppFiscal::carregar(nullptr); }
+    void cleanup() { AppFiscal::carregar(nullptr); }
+    void preSelecao();
+    void codigoVazioGuardaMarca();
+    void segundaLinhaFalhaParaAli();
+    void semLinhas();
+    void registarSoSuperUser();
+};
+
+void TstSeriesAtDialogo::preSelecao()
+{
+    BdTeste t;
+    QVERIFY(series(t, {{1, "FS", "P1A", 2099, "FA12FA1"},
+                       {1, "FS", "P1B", 2099, "FA12FA1"},
+                       {2, "FR", "P1B", 2099, "VALIDO12"},
+                       {2, "FR", "P1A", 2099, ""},
+                       {3, "FT", "P1B", 2098, ""}}));
+    GestaoWidget g(&t.db());
+    QStringList linhas;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        for (int i = 0; i < tab->rowCount(); ++i)
+            if (tab->item(i, 2)->text().startsWith("P1"))
+                linhas << QStringLiteral("%1 %2 %3 %4%5")
+                          .arg(tab->item(i, 2)->text(), tab->item(i, 1)->text(), tab->item(i, 4)->text(),
+                               selecao(tab, i)->isChecked() ? "x" : "-", selecao(tab, i)->isEnabled() ? "" : " off");
+        dlg->reject();
+    });
+    g.dialogoSeriesAt();
+    // B before A in one year; B's rows without a code ticked, A's never, B of
+    // another year not; a valid row disabled.
+    QCOMPARE(linhas, QStringList({"P1B FS 2099 x", "P1B FR 2099 - off", "P1A FS 2099 -", "P1A FR 2099 -",
+                                  "P1B FT 2098 -"}));
+}
+
+void TstSeriesAtDialogo::codigoVazioGuardaMarca()
+{
+    BdTeste t;
+    QVERIFY(series(t, {{1, "FS", "P1B", 2099, "VALIDO12"}}));
+    GestaoWidget g(&t.db());
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        tab->item(0, 5)->setText(QString());
+        QVERIFY(selecao(tab, 0)->isEnabled());
+        QVERIFY(!selecao(tab, 0)->isChecked());
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QString info;
+    QuandoModal<QMessageBox> caixa([&](QMessageBox *m) {
+        info = m->text();
+        m->accept();
+    });
+    g.dialogoSeriesAt();
+    QCOMPARE(t.valor("SELECT cod_validacao FROM series_at").toString(), QStringLiteral("FA12FA1"));
+    QCOMPARE(info, I18n::t("msg.at_series_guardadas"));
+}
+
+void TstSeriesAtDialogo::segundaLinhaFalhaParaAli()
+{
+    BdTeste t;
+    QVERIFY(series(t, {{1, "FS", "P1E", 2099, ""},
+                       {1, "FS", "P1D", 2099, ""},
+                       {1, "FS", "P1C", 2099, ""},
+                       {1, "FS", "P1B", 2099, ""},
+                       {1, "FS", "P1A", 2099, ""}}));
+    QVERIFY(t.exec("CREATE TRIGGER recusa BEFORE UPDATE ON series_at WHEN OLD.doc_serie = 'P1D' "
+                   "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    GestaoWidget g(&t.db());
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        for (int i = 0; i < 5; ++i)
+            tab->item(i, 5)->setText(QStringLiteral("CODIGO0%1").arg(i));
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QStringList textos;
+    QuandoModal<QMessageBox> caixa(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            m->accept();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    g.dialogoSeriesAt();
+    QCOMPARE(textos.size(), 1);
+    QVERIFY(textos.first().contains("recusado"));
+    QCOMPARE(t.valor("SELECT group_concat(doc_serie || '=' || cod_validacao, ' ') FROM "
+                     "(SELECT * FROM series_at WHERE doc_serie LIKE 'P1%' ORDER BY doc_serie DESC)")
+                 .toString(),
+             QStringLiteral("P1E=CODIGO00 P1D= P1C= P1B= P1A="));
+}
+
+void TstSeriesAtDialogo::semLinhas()
+{
+    BdTeste t;
+    // Another fiscal module: no rows are made for the station's series.
+    QVERIFY(t.db().configSet("fiscal_modulo", "MZ"));
+    AppFiscal::carregar(&t.db());
+    QVERIFY(t.exec("DELETE FROM series_at"));
+    GestaoWidget g(&t.db());
+    bool vazio = false, consultar = true, tabela = true;
+    int botoes = 0;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        vazio = dlg->findChild<QLabel *>("seriesAtVazio") != nullptr;
+        consultar = dlg->findChild<QPushButton *>("consultarSeriesAtTodas")->isEnabled();
+        tabela = dlg->findChild<QTableWidget *>() != nullptr;
+        auto *caixa = dlg->findChild<QDialogButtonBox *>();
+        botoes = int(caixa->buttons().size());
+        if (tabela)
+            dlg->reject();
+        else
+            caixa->button(QDialogButtonBox::Ok)->click();
+    });
+    g.dialogoSeriesAt();
+    QVERIFY(vazio);
+    QVERIFY(!consultar);
+    QVERIFY(!tabela);
+    QCOMPARE(botoes, 1);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM series_at").toInt(), 0);
+}
+
+void TstSeriesAtDialogo::registarSoSuperUser()
+{
+    BdTeste t;
+    QVERIFY(series(t, {{1, "FS", "P1B", 2099, ""}}));
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, ativo, super_user) VALUES (41, 'Caixa', '9182', 1, 0)"));
+    GestaoWidget g(&t.db());
+    g.definirOperador(41);
+    QStringList textos;
+    QuandoModal<QMessageBox> caixa(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            m->accept();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        auto *botao = tab->cellWidget(0, 8)->findChild<QPushButton *>();
+        botao->menu()->actions().constFirst()->trigger();
+        dlg->findChild<QPushButton *>("registarSeriesSelecionadas")->click();
+        dlg->reject();
+    });
+    g.dialogoSeriesAt();
+    const QString aviso = I18n::t("gestao.config_util_super_admin_aviso");
+    QCOMPARE(textos, QStringList({aviso, aviso}));
+}
+
+QTEST_MAIN(TstSeriesAtDialogo)
+#include "tst_seriesatdialogo.moc"
