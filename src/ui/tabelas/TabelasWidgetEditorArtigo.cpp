@@ -14,6 +14,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/EstiloTabelas.h"
+#include "ui/tabelas/TabelasComum.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
@@ -396,23 +397,10 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     motivoVisivel();
     connect(iva, &QComboBox::currentIndexChanged, &dlg, motivoVisivel);
 
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(conteudo);
-    auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(estiloBotao);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    QPushButton *guardar = botoes->addButton(I18n::t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    guardar->setObjectName(QStringLiteral("artigoGuardar"));
-    QPushButton *cancelar = botoes->addButton(I18n::t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
-    auto *raiz = new QVBoxLayout(&dlg);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    raiz->addWidget(area, 1);
-    raiz->addWidget(botoes);
+    QPushButton *guardar = nullptr;
+    QScrollArea *area = nullptr;
+    QDialogButtonBox *botoes =
+        TabelasComum::editorRolavel(&dlg, conteudo, QStringLiteral("artigoGuardar"), &guardar, &area);
     // Long names (families, exemption reasons) are cut in their combo, never widen the form.
     for (QComboBox *c : conteudo->findChildren<QComboBox *>()) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

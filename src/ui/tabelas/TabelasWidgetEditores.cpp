@@ -10,6 +10,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/EstiloTabelas.h"
+#include "ui/tabelas/TabelasComum.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QDialog>
@@ -39,17 +40,6 @@ const QTableWidgetItem *itemAtual(const QTableWidget *t)
         return nullptr;
     const QTableWidgetItem *it = t->item(t->currentRow(), 0);
     return it && (it->flags() & Qt::ItemIsSelectable) ? it : nullptr;
-}
-
-QDialogButtonBox *botoesGuardarCancelar(QDialog *dlg, const QString &nomeGuardar, QPushButton **guardar)
-{
-    auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(estiloBotao);
-    *guardar = botoes->addButton(I18n::t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    (*guardar)->setObjectName(nomeGuardar);
-    QPushButton *cancelar = botoes->addButton(I18n::t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    QObject::connect(cancelar, &QPushButton::clicked, dlg, &QDialog::reject);
-    return botoes;
 }
 
 // One option row: name, surcharge "0,00" and the default tick.
@@ -145,7 +135,7 @@ bool TabelasWidget::editarComentario(const Comentario &c)
     descricao->setObjectName(QStringLiteral("campoDescricao"));
     instalarTecladoAlfanumerico(descricao, I18n::t(QStringLiteral("gestao.campo_descricao")), &dlg, 60);
     QPushButton *guardar = nullptr;
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dlg, QStringLiteral("comentarioGuardar"), &guardar);
+    QDialogButtonBox *botoes = TabelasComum::botoesGuardarCancelar(&dlg, QStringLiteral("comentarioGuardar"), &guardar);
     form->addRow(I18n::t(QStringLiteral("gestao.campo_descricao")), descricao);
     form->addRow(botoes);
     connect(guardar, &QPushButton::clicked, &dlg, [&] {
@@ -298,7 +288,7 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     connect(descer, &QPushButton::clicked, tabela, [tabela] { moverLinhaOpcao(tabela, +1); });
 
     QPushButton *guardar = nullptr;
-    raiz->addWidget(botoesGuardarCancelar(&dlg, QStringLiteral("grupoGuardar"), &guardar));
+    raiz->addWidget(TabelasComum::botoesGuardarCancelar(&dlg, QStringLiteral("grupoGuardar"), &guardar));
     // Checked, then saved with the dialog open: every refusal keeps the edits.
     connect(guardar, &QPushButton::clicked, &dlg, [&] {
         GrupoOpcoesArtigo trabalho = g;

@@ -8,6 +8,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/EstiloTabelas.h"
+#include "ui/tabelas/TabelasComum.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QApplication>
@@ -219,12 +220,8 @@ bool TabelasWidget::editarFamilia(const FamiliaGestao &f)
     linhaImagem->addWidget(botaoImagem);
     linhaImagem->addStretch(1);
 
-    auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(estiloBotao);
-    QPushButton *guardar = botoes->addButton(I18n::t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    guardar->setObjectName(QStringLiteral("familiaGuardar"));
-    QPushButton *cancelar = botoes->addButton(I18n::t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
+    QPushButton *guardar = nullptr;
+    QDialogButtonBox *botoes = TabelasComum::botoesGuardarCancelar(&dlg, QStringLiteral("familiaGuardar"), &guardar);
 
     form->addRow(I18n::t(QStringLiteral("gestao.campo_nome")), nome);
     form->addRow(rotuloPai, pai);

@@ -224,23 +224,8 @@ bool TabelasWidget::editarUtilizador(UtilizadorGestao &u)
         form->addRow(I18n::t(QStringLiteral("gestao.campo_zonas")), caixaZonas);
     }
 
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(conteudo);
-    auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(estiloBotao);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    QPushButton *guardar = botoes->addButton(I18n::t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    guardar->setObjectName(QStringLiteral("utilizadorGuardar"));
-    QPushButton *cancelar = botoes->addButton(I18n::t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
-    auto *raiz = new QVBoxLayout(&dlg);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    raiz->addWidget(area, 1);
-    raiz->addWidget(botoes);
+    QPushButton *guardar = nullptr;
+    QDialogButtonBox *botoes = TabelasComum::editorRolavel(&dlg, conteudo, QStringLiteral("utilizadorGuardar"), &guardar);
     const int disponivel = window() ? window()->height() - 40 : 700;
     dlg.resize(std::max(460, conteudo->sizeHint().width() + 24),
                std::max(360, std::min(disponivel, conteudo->sizeHint().height() + botoes->sizeHint().height())));
