@@ -1343,8 +1343,18 @@ const QList<Ecra> &ecras()
         {QStringLiteral("config_sincronismo"), [](Percurso &p) {
              configuracao(p, 9, QStringLiteral("config_sincronismo"));
          }},
+        // Scrolled to the fiscal module, which issued documents lock.
         {QStringLiteral("config_geral_documentos"), [](Percurso &p) {
-             configuracao(p, 1, QStringLiteral("config_geral_documentos"));
+             gestao(p);
+             p.tocar(QStringLiteral("btnConfiguracoes"));
+             p.tocar(QStringLiteral("cartaoConfig1"));
+             auto *aviso = p.janela->findChild<QWidget *>(QStringLiteral("avisoModuloFiscal"));
+             for (QWidget *w = aviso; w; w = w->parentWidget())
+                 if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                     area->ensureWidgetVisible(aviso, 0, 200);
+                     break;
+                 }
+             p.fotografar(QStringLiteral("config_geral_documentos"));
          }, Ecra::ComJanela, vendasDoDia},
         {QStringLiteral("config_loja_configurada"), [](Percurso &p) {
              configuracao(p, 2, QStringLiteral("config_loja_configurada"));
