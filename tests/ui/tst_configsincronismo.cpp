@@ -36,6 +36,7 @@ private slots:
     void restauroCortadoNaoMexeEmNada();
     void desbloquear_data();
     void desbloquear();
+    void desbloquearRecusadoDuranteCorrida();
 };
 
 namespace {
@@ -380,6 +381,41 @@ void TstConfigSincronismo::desbloquear()
         QCOMPARE(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString(),
                  QStringLiteral("0"));
     }
+}
+
+// A run whose server never answers is still going: unlocking with a reset
+// would wipe under it, so it is refused before any copy or wipe.
+void TstConfigSincronismo::desbloquearRecusadoDuranteCorrida()
+{
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QVERIFY(loja.bd().exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, super_user) VALUES "
+                           "(21, 'Sá', '864211', 1, 1, 1)"));
+    QVERIFY(documento(loja.bd(), 1, 10));
+    RespostaCentral mudo;
+    mudo.silencio = true;
+    loja.central().rota("/api/sync/ping.php", mudo);
+    loja.cliente().sincronizar([](bool, const QString &) {});
+    QVERIFY(loja.cliente().sincronizacaoEmCurso());
+    QVERIFY(loja.db().configSet("sync_bloqueado", "1"));
+    QVERIFY(loja.db().configSet("sync_bloqueado_motivo", "numeracao"));
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    g.definirOperador(21);
+    QStringList textos;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+            (sim ? sim : m->buttons().first())->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    g.desbloquearSincronismo();
+    QCOMPARE(textos, (QStringList{I18n::t("gestao.sync_desbloquear_confirmar_numeracao"),
+                                  I18n::t("sync.erro_sincronizacao_em_curso")}));
+    QVERIFY(loja.db().configBool("sync_bloqueado"));
+    QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM docs").toInt(), 1);
+    QVERIFY(copiasSeguranca(loja.bd()).isEmpty());
 }
 
 QTEST_MAIN(TstConfigSincronismo)

@@ -41,6 +41,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -1341,6 +1342,51 @@ const QList<Ecra> &ecras()
         {QStringLiteral("config_rede"), [](Percurso &p) { configuracao(p, 6, QStringLiteral("config_rede")); }},
         {QStringLiteral("config_sincronismo"), [](Percurso &p) {
              configuracao(p, 9, QStringLiteral("config_sincronismo"));
+         }},
+        // Scrolled to the fiscal module, which issued documents lock.
+        {QStringLiteral("config_geral_documentos"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnConfiguracoes"));
+             p.tocar(QStringLiteral("cartaoConfig1"));
+             auto *aviso = p.janela->findChild<QWidget *>(QStringLiteral("avisoModuloFiscal"));
+             for (QWidget *w = aviso; w; w = w->parentWidget())
+                 if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                     area->ensureWidgetVisible(aviso, 0, 200);
+                     break;
+                 }
+             p.fotografar(QStringLiteral("config_geral_documentos"));
+         }, Ecra::ComJanela, vendasDoDia},
+        {QStringLiteral("config_loja_configurada"), [](Percurso &p) {
+             configuracao(p, 2, QStringLiteral("config_loja_configurada"));
+         }, Ecra::ComJanela, lojaComCentral},
+        // Serving on a free port, then its key (this picture shop's own).
+        {QStringLiteral("config_rede_servidor"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnConfiguracoes"));
+             p.tocar(QStringLiteral("cartaoConfig6"));
+             p.janela->findChild<QComboBox *>(QStringLiteral("comboModoRede"))->setCurrentIndex(1);
+             QTcpServer livre;
+             QVERIFY(livre.listen(QHostAddress::LocalHost));
+             const QString porta = QString::number(livre.serverPort());
+             livre.close();
+             p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaServidor"))->setText(porta);
+             p.tocar(QStringLiteral("botaoServidor"));
+             p.fotografar(QStringLiteral("config_rede_servidor"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoChaveRede")); }, QStringLiteral("config_rede_chave"));
+             p.tocar(QStringLiteral("botaoServidor"));
+         }},
+        {QStringLiteral("config_sincronismo_ativo"), [](Percurso &p) {
+             configuracao(p, 9, QStringLiteral("config_sincronismo_ativo"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             vendasDoDia(l);
+         }},
+        {QStringLiteral("config_sincronismo_bloqueado"), [](Percurso &p) {
+             configuracao(p, 9, QStringLiteral("config_sincronismo_bloqueado"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             QVERIFY(l.db().configSet("sync_bloqueado", "1"));
+             QVERIFY(l.db().configSet("sync_bloqueado_motivo", "numeracao"));
          }},
 
         // ---- stock and purchasing ----

@@ -16,6 +16,7 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/SemAjusteAoEncher.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -230,16 +231,20 @@ void GestaoWidget::atualizarSincronismo()
     rotuloSerieAtual->setText(m_db->serieLetraAtual());
 
     const QList<SyncTabelaInfo> resumo = m_db->syncResumoTabelas();
-    tabelaSincronizadas->setRowCount(int(resumo.size()));
-    for (int i = 0; i < resumo.size(); ++i) {
-        tabelaSincronizadas->setItem(i, 0, new QTableWidgetItem(resumo.at(i).nome));
-        auto *n = new QTableWidgetItem(QString::number(resumo.at(i).total));
-        n->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tabelaSincronizadas->setItem(i, 1, n);
+    {
+        const SemAjusteAoEncher semAjuste(tabelaSincronizadas);
+        tabelaSincronizadas->setRowCount(int(resumo.size()));
+        for (int i = 0; i < resumo.size(); ++i) {
+            tabelaSincronizadas->setItem(i, 0, new QTableWidgetItem(resumo.at(i).nome));
+            auto *n = new QTableWidgetItem(QString::number(resumo.at(i).total));
+            n->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tabelaSincronizadas->setItem(i, 1, n);
+        }
     }
     tabelaSincronizadas->resizeRowsToContents();
 
     const QList<SyncDocumentoInfo> docs = m_db->syncUltimosDocumentos(50);
+    const SemAjusteAoEncher semAjuste(tabelaUltimosDocs);
     tabelaUltimosDocs->setRowCount(int(docs.size()));
     for (int i = 0; i < docs.size(); ++i) {
         const SyncDocumentoInfo &d = docs.at(i);

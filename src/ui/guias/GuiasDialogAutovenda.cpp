@@ -8,6 +8,7 @@
 #include "ui/guias/EstiloGuias.h"
 #include "ui/guias/PesquisarArtigos.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/SemAjusteAoEncher.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QApplication>
@@ -76,30 +77,6 @@ struct EcraAutovenda {
     void fecharDia();
     void sincronizacao();
     void somar(int artigoId, const QString &designacao, double q);
-};
-
-// A table filled with its columns' sizing to contents paused: such a column
-// is otherwise measured over every row at each cell set (200 stock lines took
-// seconds). The modes come back, and the columns are measured once, at the end.
-class SemAjusteAoEncher {
-public:
-    explicit SemAjusteAoEncher(QTableWidget *tabela) : m_cabecalho(tabela->horizontalHeader())
-    {
-        for (int c = 0; c < m_cabecalho->count(); ++c)
-            m_modos << m_cabecalho->sectionResizeMode(c);
-        m_cabecalho->setSectionResizeMode(QHeaderView::Interactive);
-    }
-    ~SemAjusteAoEncher()
-    {
-        for (int c = 0; c < m_modos.size(); ++c)
-            m_cabecalho->setSectionResizeMode(c, m_modos.at(c));
-    }
-    SemAjusteAoEncher(const SemAjusteAoEncher &) = delete;
-    SemAjusteAoEncher &operator=(const SemAjusteAoEncher &) = delete;
-
-private:
-    QHeaderView *m_cabecalho;
-    QList<QHeaderView::ResizeMode> m_modos;
 };
 
 QTableWidgetItem *numero(double v, const char *cor = nullptr)
