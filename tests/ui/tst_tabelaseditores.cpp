@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -500,10 +501,23 @@ void TstTabelasEditores::imagens()
         loja.central().rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":true,"ficheiro":"fam_9.png"})"));
     else if (central == QLatin1String("recusa"))
         loja.central().rota("/api/sync/upload_imagem.php", RespostaCentral::json(R"({"ok":false})", 500));
-    else if (central == QLatin1String("silencio")) {
-        RespostaCentral r;
-        r.silencio = true;
-        loja.central().rota("/api/sync/upload_imagem.php", r);
+    QPointer<QDialog> aberto;
+    bool comPreview = false, bloqueado = true, tentouFechar = false;
+    if (central == QLatin1String("silencio")) {
+        loja.central().rota("/api/sync/upload_imagem.php", [&](const PedidoCentral &) {
+            // The editor now waits for the reply (400 ms, never sent): Save
+            // and Cancel disabled, closing and Escape ignored.
+            QTimer::singleShot(0, aberto.data(), [&] {
+                for (QDialogButtonBox *b : aberto->findChildren<QDialogButtonBox *>())
+                    bloqueado = bloqueado && !b->isEnabled();
+                aberto->close();
+                QTest::keyClick(aberto, Qt::Key_Escape);
+                tentouFechar = true;
+            });
+            RespostaCentral r;
+            r.silencio = true;
+            return r;
+        });
     }
     const QString origem = m_raiz.path() + "/foto.png";
     QVERIFY(escrever(origem, png()));
@@ -521,7 +535,6 @@ void TstTabelasEditores::imagens()
     });
     CaixasVistas vistas;
     QuandoModal<QMessageBox> caixas(responderCaixa(&vistas), QuandoModal<QMessageBox>::Sempre);
-    bool comPreview = false, bloqueado = true;
     const QString nomeDialogo = artigo ? QStringLiteral("dialogoArtigo") : QStringLiteral("dialogoFamilia");
     QuandoModal<QDialog> editor(nomeDialogo, [&](QDialog *d) {
         QPushButton *escolher = nullptr;
@@ -529,16 +542,7 @@ void TstTabelasEditores::imagens()
             if (b->text() == t("gestao.escolher_imagem"))
                 escolher = b;
         QVERIFY(escolher);
-        if (central == QLatin1String("silencio")) {
-            // While the upload waits (400 ms, never answered): Save and Cancel
-            // disabled, closing and Escape ignored.
-            QTimer::singleShot(50, d, [&, d] {
-                for (QDialogButtonBox *b : d->findChildren<QDialogButtonBox *>())
-                    bloqueado = bloqueado && !b->isEnabled();
-                d->close();
-                QTest::keyClick(d, Qt::Key_Escape);
-            });
-        }
+        aberto = d;
         escolher->click();
         QVERIFY(d->isVisible());
         for (QDialogButtonBox *b : d->findChildren<QDialogButtonBox *>())
@@ -556,6 +560,7 @@ void TstTabelasEditores::imagens()
     QCOMPARE(artigo ? tw.editarArtigoPorId(1) : tw.editarFamiliaPorId(1), guardar);
     QCOMPARE(vistas.textos, caixa.isEmpty() ? QStringList() : QStringList{caixa});
     QVERIFY(bloqueado);
+    QCOMPARE(tentouFechar, central == QLatin1String("silencio"));
     const QString guardada =
         loja.bd().valor(artigo ? "SELECT img FROM artigos WHERE id = 1" : "SELECT img FROM familias WHERE id = 1").toString();
     if (esperada == QLatin1String("local"))

@@ -80,7 +80,8 @@ PaginaConfigComprasStock::PaginaConfigComprasStock(DatabaseManager *db, QWidget 
         for (const auto &[r, v] : std::as_const(m_opcoes))
             if (r == b)
                 valor = v;
-        if (m_db->configSet(QString::fromLatin1(kChave), valor)) {
+        QString erro;
+        if (m_db->gravarConfigs({{QString::fromLatin1(kChave), valor}}, erro)) {
             *anterior = valor;
             return;
         }
@@ -96,7 +97,7 @@ PaginaConfigComprasStock::PaginaConfigComprasStock(DatabaseManager *db, QWidget 
             }
         }
         I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
-                     I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", m_db->ultimoErro()}}));
+                     I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", erro}}));
     });
 }
 

@@ -281,10 +281,10 @@ bool PaginaConfigInterface::gravar(const QString &chave, const QString &valor)
 {
     if (!m_db)
         return true;
-    if (m_db->configSet(chave, valor))
+    QString erro;
+    if (m_db->gravarConfigs({{chave, valor}}, erro))
         return true;
-    I18n::avisar(this, t("comum.erro"),
-                 I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", m_db->ultimoErro()}}));
+    I18n::avisar(this, t("comum.erro"), I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", erro}}));
     return false;
 }
 

@@ -87,14 +87,15 @@ QCheckBox *PaginaConfigPerifericos::interruptor(const char *chaveTexto, const QS
     // The stored state first, then the handler: building writes nothing.
     c->setChecked(marcado);
     connect(c, &QCheckBox::toggled, this, [this, c, chave](bool on) {
-        if (!m_db || m_db->configSet(chave, on ? QStringLiteral("1") : QStringLiteral("0")))
+        QString erro;
+        if (!m_db || m_db->gravarConfigs({{chave, on ? QStringLiteral("1") : QStringLiteral("0")}}, erro))
             return;
         {
             const QSignalBlocker b(c);
             c->setChecked(!on);
         }
         I18n::avisar(this, t("comum.erro"),
-                     I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", m_db->ultimoErro()}}));
+                     I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", erro}}));
     });
     return c;
 }

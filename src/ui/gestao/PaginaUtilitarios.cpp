@@ -68,10 +68,8 @@ bool limparLoja(DatabaseManager &db, QString &erro)
         return false;
     for (const auto &[chave, valor] : {std::pair{"sync_bloqueado", "0"}, std::pair{"sync_bloqueado_motivo", ""},
                                        std::pair{"sync_historico_verificado", "0"}}) {
-        if (!db.configSet(QString::fromLatin1(chave), QString::fromLatin1(valor))) {
-            erro = db.ultimoErro();
+        if (!db.gravarConfigs({{QString::fromLatin1(chave), QString::fromLatin1(valor)}}, erro))
             return false;
-        }
     }
     if (!tr.confirmar()) {
         erro = tr.erro();
@@ -458,7 +456,10 @@ void PaginaUtilitarios::dialogoLogSincronismo()
 void PaginaUtilitarios::gravarLogsDetalhados(bool ligado)
 {
     definirLogDetalhado(ligado);
-    if (!m_db || m_db->configSet(QStringLiteral("logs_detalhados_ativo"), ligado ? QStringLiteral("1") : QStringLiteral("0")))
+    QString erro;
+    if (!m_db
+        || m_db->gravarConfigs({{QStringLiteral("logs_detalhados_ativo"), ligado ? QStringLiteral("1") : QStringLiteral("0")}},
+                               erro))
         return;
     // Not stored: the switch and the log go back to what is stored.
     definirLogDetalhado(!ligado);
@@ -466,7 +467,7 @@ void PaginaUtilitarios::gravarLogsDetalhados(bool ligado)
         const QSignalBlocker b(m_chkLogsDetalhados);
         m_chkLogsDetalhados->setChecked(!ligado);
     }
-    I18n::avisar(this, t("comum.erro"), t("gestao.config_erro_gravar_definicao", {{"erro", m_db->ultimoErro()}}));
+    I18n::avisar(this, t("comum.erro"), t("gestao.config_erro_gravar_definicao", {{"erro", erro}}));
 }
 
 void PaginaUtilitarios::abrirPastaLogs()
