@@ -1135,6 +1135,8 @@ public:
     // ---- production routes and sent quantities (producao/DatabaseManagerProducao.cpp) ----
     // Route of every article that goes to production, keyed by article id; empty when unreadable.
     QMap<int, RotaProducao> mapaProducao();
+    // The same routes for the given articles only.
+    QMap<int, RotaProducao> mapaProducao(const QSet<int> &artigos);
     // Quantity of each article already sent to production for a table; ok
     // (when given) tells a failed read from a table with nothing sent.
     QMap<int, double> comandaEnviadaObter(int mesa_id, bool *ok = nullptr);
@@ -1223,6 +1225,10 @@ private:
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
+
+    // ---- production routes (producao/DatabaseManagerProducao.cpp) ----
+    // Every route, or (artigos given) those of the given articles.
+    QMap<int, RotaProducao> lerMapaProducao(const QSet<int> *artigos);
 
     // ---- open accounts (sala/DatabaseManagerContas.cpp) ----
     // abrirConta after its checks, under a savepoint; an operator below 1 is

@@ -36,7 +36,23 @@ QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &
                   {QStringLiteral("falhasImpressao"), QStringList()}};
     if (mesa_id < 1)
         return r;
-    const QMap<int, RotaProducao> rotas = mapaProducao();
+    // Routes of the account's articles and of those already sent (a line
+    // taken off is cancelled on its section). A terminal, or a table whose
+    // sent quantities cannot be read (the dispatch stops there), takes them all.
+    QMap<int, RotaProducao> rotas;
+    bool lido = false;
+    const QMap<int, double> enviado =
+        servidorRemoto() ? QMap<int, double>() : comandaEnviadaObter(mesa_id, &lido);
+    if (lido) {
+        QSet<int> artigos;
+        for (const QVariant &v : itens)
+            artigos.insert(v.toMap().value(QStringLiteral("artigo_id"), 0).toInt());
+        for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
+            artigos.insert(it.key());
+        rotas = mapaProducao(artigos);
+    } else {
+        rotas = mapaProducao();
+    }
     QList<LinhaEnvioProducao> linhas;
     QHash<int, QString> nomes;
     for (const QVariant &v : itens) {

@@ -17,28 +17,47 @@
 
 namespace {
 
-QString sqlMapaProducao(bool comModo)
+QString sqlMapaProducao(bool comModo, const QString &filtro)
 {
     return QStringLiteral("SELECT a.id, a.codigo, a.designacao, s.nome AS sec, i.nome AS imp, i.tipo AS tipo, "
                           "i.destino AS destino%1 FROM artigos a "
                           "INNER JOIN seccoes s ON s.id = a.seccao_id "
                           "LEFT JOIN impressoras i ON i.id = s.impressora_id "
-                          "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1")
-        .arg(comModo ? QStringLiteral(", s.modo_envio AS modo") : QString());
+                          "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1%2")
+        .arg(comModo ? QStringLiteral(", s.modo_envio AS modo") : QString(), filtro);
 }
 
 } // namespace
 
 QMap<int, RotaProducao> DatabaseManager::mapaProducao()
 {
+    return lerMapaProducao(nullptr);
+}
+
+QMap<int, RotaProducao> DatabaseManager::mapaProducao(const QSet<int> &artigos)
+{
+    if (artigos.isEmpty())
+        return {};
+    return lerMapaProducao(&artigos);
+}
+
+QMap<int, RotaProducao> DatabaseManager::lerMapaProducao(const QSet<int> *artigos)
+{
     QMap<int, RotaProducao> mapa;
+    QString filtro;
+    if (artigos) {
+        QStringList ids;
+        for (const int id : *artigos)
+            ids << QString::number(id);
+        filtro = QStringLiteral(" AND a.id IN (%1)").arg(ids.join(QLatin1Char(',')));
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     bool comModo = true;
-    if (!executarSql(q, sqlMapaProducao(true))) {
+    if (!executarSql(q, sqlMapaProducao(true, filtro))) {
         // A database whose sections have no send mode yet.
         comModo = false;
-        if (!executarSql(q, sqlMapaProducao(false)))
+        if (!executarSql(q, sqlMapaProducao(false, filtro)))
             return mapa;
     }
     while (q.next()) {
@@ -61,6 +80,10 @@ QMap<int, RotaProducao> DatabaseManager::mapaProducao()
     bool ok = false;
     QString erro;
     QMap<int, RotaProducao> doServidor = remoto->rotasProducao(ok, erro);
+    if (ok && artigos) {
+        for (auto it = doServidor.begin(); it != doServidor.end();)
+            it = artigos->contains(it.key()) ? std::next(it) : doServidor.erase(it);
+    }
     if (!ok) {
         qWarning().noquote() << QStringLiteral("Produção: artigo→secção do Servidor indisponível, uso o mapa local —")
                              << erro;

@@ -58,13 +58,20 @@ PedidoProducao ticketEcra(const QVariantMap &grupo)
 
 } // namespace
 
-bool validarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, QString &erro)
+namespace {
+
+// The checks of validarPedidoMesa; on success the table's name and the
+// article id of each line, so the launch reads neither twice.
+bool validar(DatabaseManager *db, const PedidoMesa &pedido, QString &erro, QString *mesaNome = nullptr,
+             QList<int> *ids = nullptr)
 {
     if (!db->caixaEstado(1).aberta) {
         erro = I18n::t(QStringLiteral("pedmesa.erro_caixa"));
         return false;
     }
-    if (!mesaDe(db->mesas(), pedido.mesa_id)) {
+    const QList<Mesa> mesas = db->mesas();
+    const Mesa *mesa = mesaDe(mesas, pedido.mesa_id);
+    if (!mesa) {
         erro = I18n::t(QStringLiteral("pedmesa.erro_mesa"), {{QStringLiteral("mesa"), pedido.mesa_nome}});
         return false;
     }
@@ -73,31 +80,37 @@ bool validarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, QString &e
         return false;
     }
     for (const LinhaPedidoMesa &l : pedido.linhas) {
-        if (db->artigoIdPorUid(l.uid) < 1) {
+        const int id = db->artigoIdPorUid(l.uid);
+        if (id < 1) {
             erro = I18n::t(QStringLiteral("pedmesa.erro_artigo"), {{QStringLiteral("artigo"), l.designacao}});
             return false;
         }
+        if (ids)
+            *ids << id;
     }
+    if (mesaNome)
+        *mesaNome = mesa->nome;
     return true;
+}
+
+} // namespace
+
+bool validarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, QString &erro)
+{
+    return validar(db, pedido, erro);
 }
 
 bool lancarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, int operadorId, const QString &operadorNome,
                       QString &erro, QStringList &avisos, QList<PedidoProducao> *pedidosEcra,
                       QList<PedidoProducao> *anulacoesEcra)
 {
-    if (!validarPedidoMesa(db, pedido, erro))
+    QString mesaNome = pedido.mesa_nome;
+    QList<int> ids;
+    if (!validar(db, pedido, erro, &mesaNome, &ids))
         return false;
 
     // Only the order's own articles are read, not the whole catalogue.
-    QList<int> ids;
-    for (const LinhaPedidoMesa &l : pedido.linhas)
-        ids << db->artigoIdPorUid(l.uid);
     const QMap<int, Artigo> catalogo = db->artigosVendaPorId(ids);
-
-    QString mesaNome = pedido.mesa_nome;
-    const QList<Mesa> mesas = db->mesas();
-    if (const Mesa *m = mesaDe(mesas, pedido.mesa_id))
-        mesaNome = m->nome;
 
     QList<ItemComanda> novas;
     for (int i = 0; i < pedido.linhas.size(); ++i) {
@@ -160,7 +173,10 @@ bool lancarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, int operado
     const QVariantMap envio = db->enviarComandaSeccaoQml(pedido.mesa_id, mesaNome, operadorId, operadorNome, mapas);
 
     // Where the new lines go.
-    const QMap<int, RotaProducao> rotas = db->mapaProducao();
+    QSet<int> artigosNovos;
+    for (const ItemComanda &i : novas)
+        artigosNovos.insert(i.artigo_id);
+    const QMap<int, RotaProducao> rotas = db->mapaProducao(artigosNovos);
     QStringList semSeccao;
     QSet<QString> monitores;
     QStringList ordemMonitores;

@@ -357,6 +357,13 @@ void TstEnvioProducao::variantesPorNome()
     QCOMPARE(r.value("ecra").toList().at(0).toMap().value("anulado").toBool(), true);
     QCOMPARE(m_t->valor("SELECT designacao FROM pedido_anulacoes").toString(), QStringLiteral("Salada mista"));
 
+    // A line taken off the account altogether is still cancelled on its section.
+    QVERIFY(db.enviarComandaSeccaoQml(4, "Mesa 4", 3, "Ana", {QVariantMap{{"artigo_id", 9004}}}).value("enviado").toBool());
+    r = db.enviarComandaSeccaoQml(4, "Mesa 4", 3, "Ana", {QVariantMap{{"designacao", "sem artigo"}}});
+    const QVariantMap anulada = r.value("ecra").toList().value(0).toMap();
+    QCOMPARE(anulada.value("seccao").toString(), QStringLiteral("Ecrã"));
+    QCOMPARE(anulada.value("anulado").toBool(), true);
+
     // Stored quantities unreadable: nothing sent, one text.
     QVERIFY(m_t->exec("ALTER TABLE mesa_comandas_enviadas RENAME TO avariada"));
     r = db.enviarComandaSeccaoQml(4, "Mesa 4", 3, "Ana", {QVariantMap{{"artigo_id", 9001}}});

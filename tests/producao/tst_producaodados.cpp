@@ -102,6 +102,12 @@ void TstProducaoDados::rotas()
     QTEST(r.destino, "destino");
     QTEST(r.modo, "modo");
     QCOMPARE(r.codigo, QStringLiteral("C%1").arg(artigo));
+    // Read for that article alone (and one without a route): the same route.
+    const QMap<int, RotaProducao> so = m_t->db().mapaProducao(QSet<int>{artigo, 1});
+    QCOMPARE(so.keys(), QList<int>{artigo});
+    QCOMPARE(so.value(artigo).seccao, r.seccao);
+    QCOMPARE(so.value(artigo).destino, r.destino);
+    QCOMPARE(so.value(artigo).modo, r.modo);
 }
 
 void TstProducaoDados::rotasSemModoEnvio()
