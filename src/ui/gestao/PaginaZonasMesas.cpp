@@ -36,7 +36,10 @@ QString t(const char *chave, const QVariantMap &vars = QVariantMap())
 
 const QString kEstiloInfo = QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;");
 const QString kEstiloDica = QStringLiteral("color:" COR_CINZA_400 ";font-size:11px;background:transparent;");
-const QString kEstiloCaixa = QStringLiteral("QCheckBox { min-height: 44px; spacing: 10px; font-size: 13px; }");
+// A box ticked and locked (SDR under take-away) still shows ticked.
+const QString kEstiloCaixa = QStringLiteral("QCheckBox { min-height: 44px; spacing: 10px; font-size: 13px; }"
+                                            "QCheckBox::indicator:checked:disabled { background: " COR_VERDE_BOTAO_REALCE
+                                            "; border-color: " COR_CINZA_700 "; }");
 
 const char *const kColunasZonas[] = {"gestao.col_nome", "gestao.config_col_n_mesas", "gestao.config_col_ordem",
                                      "gestao.col_estado"};
@@ -105,7 +108,7 @@ struct Editor {
         dialogo->setWindowTitle(titulo);
         dialogo->setModal(true);
         dialogo->setMinimumWidth(420);
-        dialogo->setStyleSheet(estiloDialogo + kEstiloCaixa + estiloCaixasSelecaoGestao);
+        dialogo->setStyleSheet(estiloDialogo + estiloCaixasSelecaoGestao + kEstiloCaixa);
         auto *raiz = new QVBoxLayout(dialogo);
         raiz->setContentsMargins(0, 0, 0, 0);
         raiz->setSpacing(0);
@@ -126,6 +129,7 @@ struct Editor {
         formulario->addRow(t("gestao.campo_nome"), nome);
 
         auto *rodape = new QWidget;
+        rodape->setAutoFillBackground(true);
         auto *linha = new QHBoxLayout(rodape);
         linha->setContentsMargins(20, 8, 20, 16);
         auto *botoes = new QDialogButtonBox;
