@@ -1,10 +1,11 @@
-// The peripherals, utilities, interface and purchases-and-stock pages inside
-// the management screen: each card opens its page, the utilities' buttons
-// open their dialogs, and a login in English re-texts the pages.
+// The peripherals, zones and tables, utilities, interface and purchases-and-
+// stock pages inside the management screen: each card opens its page, the
+// buttons open their dialogs, and a login in English re-texts the pages.
 #include "TestSupport.h"
 #include "UiTeste.h"
 
 #include "fiscal/AppFiscal.h"
+#include "sync/WebSyncClient.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 #include "ui/gestao/GestaoWidget.h"
@@ -12,6 +13,7 @@
 #include "ui/gestao/PaginaConfigInterface.h"
 #include "ui/gestao/PaginaConfigPerifericos.h"
 #include "ui/gestao/PaginaUtilitarios.h"
+#include "ui/gestao/PaginaZonasMesas.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
 
@@ -51,6 +53,7 @@ void TstConfigPaginas::paginasPelaJanela()
 
     // Card n shows the page of that card.
     const QList<QPair<int, QWidget *>> paginas{{3, g->findChild<PaginaConfigPerifericos *>()},
+                                              {4, g->findChild<PaginaZonasMesas *>()},
                                               {5, g->findChild<PaginaUtilitarios *>()},
                                               {7, g->findChild<PaginaConfigInterface *>()},
                                               {8, g->findChild<PaginaConfigComprasStock *>()}};
@@ -81,6 +84,20 @@ void TstConfigPaginas::paginasPelaJanela()
         QCOMPARE(nome.vistos, 1);
     }
 
+    // The zone and table dialogs open from their buttons once a back office is set.
+    WebSyncClient cliente(&t.db());
+    cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("chave"), 3);
+    g->definirWebSync(&cliente);
+    g->findChild<QPushButton *>("cartaoConfig4")->click();
+    auto *zonas = g->findChild<PaginaZonasMesas *>();
+    for (const char *botao : {"botaoNovaZona", "botaoNovaMesa"}) {
+        QuandoModal<QDialog> dialogo(QString::fromLatin1(botao) == "botaoNovaZona" ? QStringLiteral("dialogoZona")
+                                                                                  : QStringLiteral("dialogoMesa"),
+                                     [](QDialog *d) { d->reject(); });
+        zonas->findChild<QPushButton *>(botao)->click();
+        QCOMPARE(dialogo.vistos, 1);
+    }
+
     // An English login re-texts the pages.
     emit w.findChild<LoginWidget *>()->loginSucesso(11, "Bea");
     const auto en = [](const char *chave) { return I18n::tabelaEn().value(QLatin1String(chave)); };
@@ -88,6 +105,9 @@ void TstConfigPaginas::paginasPelaJanela()
     QCOMPARE(g->findChild<PaginaConfigPerifericos *>()->abas()->tabText(3), en("gestao.config_tab_balancas"));
     QCOMPARE(util->findChild<QPushButton *>("botaoBackup")->text(), en("gestao.config_util_backup_botao"));
     QCOMPARE(util->findChild<QCheckBox *>("chkLogsDetalhados")->text(), en("gestao.config_util_logs_toggle"));
+    QCOMPARE(zonas->separadores()->tabText(1), en("gestao.config_tab_mesas"));
+    QCOMPARE(zonas->findChild<QPushButton *>("botaoNovaZona")->text(), en("gestao.nova_zona"));
+    g->definirWebSync(nullptr);
     I18n::carregarIdioma(nullptr);
 }
 

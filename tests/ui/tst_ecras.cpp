@@ -17,6 +17,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
 #include "sync/DbSync.h"
+#include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QListWidget>
@@ -562,13 +564,21 @@ void gestao(Percurso &p)
     p.tocar(QStringLiteral("gestaoBotao"));
 }
 
-// Configuration card n (1 to 9) opened from the hub, pictured as foto.
+// Configuration card n (1 to 9) opened from the hub, pictured as foto (when given).
 void configuracao(Percurso &p, int n, const QString &foto)
 {
     gestao(p);
     p.tocar(QStringLiteral("btnConfiguracoes"));
     p.tocar(QStringLiteral("cartaoConfig%1").arg(n));
-    p.fotografar(foto);
+    if (!foto.isEmpty())
+        p.fotografar(foto);
+}
+
+// The main window's back-office client pointed at an address nothing answers
+// (dialogs that are cancelled send nothing).
+void comCentral(Percurso &p)
+{
+    p.janela->findChild<WebSyncClient *>()->configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("chave"), 3);
 }
 
 // The van screen from the management screen's van button; naJanela on it.
@@ -1387,6 +1397,33 @@ const QList<Ecra> &ecras()
              lojaComCentral(l);
              QVERIFY(l.db().configSet("sync_bloqueado", "1"));
              QVERIFY(l.db().configSet("sync_bloqueado_motivo", "numeracao"));
+         }},
+        {QStringLiteral("config_zonas_mesas"), [](Percurso &p) {
+             configuracao(p, 4, QStringLiteral("config_zonas_mesas"));
+         }},
+        {QStringLiteral("config_zona_takeaway"), [](Percurso &p) {
+             comCentral(p);
+             configuracao(p, 4, QString());
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoNovaZona")); }, QString(), QStringLiteral("dialogoZona"),
+                              [&](QDialog *d) {
+                                  d->findChild<QLineEdit *>(QStringLiteral("campoNome"))
+                                      ->setText(QStringLiteral("Esplanada coberta do jardim"));
+                                  d->findChild<QCheckBox *>(QStringLiteral("caixaTakeaway"))->setChecked(true);
+                                  p.fotografar(QStringLiteral("config_zona_takeaway"));
+                                  d->reject();
+                              });
+         }},
+        {QStringLiteral("config_mesa_proposta"), [](Percurso &p) {
+             comCentral(p);
+             configuracao(p, 4, QString());
+             p.janela->findChild<QTabWidget *>(QStringLiteral("tabsZonasMesas"))->setCurrentIndex(1);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoNovaMesa")); }, QString(), QStringLiteral("dialogoMesa"),
+                              [&](QDialog *d) {
+                                  auto *zona = d->findChild<QComboBox *>(QStringLiteral("comboZona"));
+                                  zona->setCurrentIndex(zona->count() - 1);
+                                  p.fotografar(QStringLiteral("config_mesa_proposta"));
+                                  d->reject();
+                              });
          }},
 
         // ---- stock and purchasing ----

@@ -2,6 +2,7 @@
 
 #include "ui/gestao/PaginaConfigPerifericos.h"
 #include "ui/gestao/PaginaUtilitarios.h"
+#include "ui/gestao/PaginaZonasMesas.h"
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "app/Relogio.h"
@@ -377,6 +378,10 @@ void GestaoWidget::atualizarTudo()
     atualizarConfigLoja();
     if (paginaPerifericos)
         paginaPerifericos->atualizar();
+    if (paginaZonasMesas) {
+        paginaZonasMesas->atualizarZonas();
+        paginaZonasMesas->atualizarMesas();
+    }
     atualizarRede();
 }
 

@@ -17,6 +17,7 @@ class PaginaConfigInterface;
 class PaginaConfigPerifericos;
 class PaginaIndisponivel;
 class PaginaUtilitarios;
+class PaginaZonasMesas;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -341,6 +342,7 @@ private:
     PaginaUtilitarios *paginaUtilitarios = nullptr;
     PaginaConfigInterface *paginaInterface = nullptr;
     PaginaConfigComprasStock *paginaConfigComprasStock = nullptr;
+    PaginaZonasMesas *paginaZonasMesas = nullptr;
 
     // general settings page: the eleven company fields in "loja_nome" to
     // "loja_pais" order (campoLojaNome is the first)

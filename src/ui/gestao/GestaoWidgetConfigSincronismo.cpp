@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "ui/gestao/PaginaUtilitarios.h"
+#include "ui/gestao/PaginaZonasMesas.h"
 
 #include "db/DatabaseManager.h"
 #include "db/TransacaoBd.h"
@@ -74,6 +75,8 @@ void GestaoWidget::definirWebSync(WebSyncClient *cliente)
     m_webSync = cliente;
     if (paginaUtilitarios)
         paginaUtilitarios->definirWebSync(cliente);
+    if (paginaZonasMesas)
+        paginaZonasMesas->definirWebSync(cliente);
     if (cliente)
         connect(cliente, &WebSyncClient::sincronizacaoConcluida, this, &GestaoWidget::onSincronizacaoConcluida);
     atualizarSincronismo();

@@ -4,6 +4,7 @@
 #include "ui/gestao/PaginaConfigInterface.h"
 #include "ui/gestao/PaginaConfigPerifericos.h"
 #include "ui/gestao/PaginaUtilitarios.h"
+#include "ui/gestao/PaginaZonasMesas.h"
 
 #include "i18n/I18n.h"
 #include "ui/PaginaIndisponivel.h"
@@ -108,6 +109,8 @@ void GestaoWidget::retraduzir()
         paginaInterface->retraduzir();
     if (paginaConfigComprasStock)
         paginaConfigComprasStock->retraduzir();
+    if (paginaZonasMesas)
+        paginaZonasMesas->retraduzir();
 
     // Rights and the texts set with them, in the new language.
     definirOperador(m_operadorId);
