@@ -5,6 +5,7 @@
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sync/SyncLogInfo.h"
+#include "sync/ValoresCatalogo.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -66,11 +67,12 @@ bool limparLoja(DatabaseManager &db, QString &erro)
     }
     if (!db.limparDadosLocais(erro))
         return false;
-    for (const auto &[chave, valor] : {std::pair{"sync_bloqueado", "0"}, std::pair{"sync_bloqueado_motivo", ""},
-                                       std::pair{"sync_historico_verificado", "0"}}) {
-        if (!db.gravarConfigs({{QString::fromLatin1(chave), QString::fromLatin1(valor)}}, erro))
-            return false;
-    }
+    // Inside this transaction: the writer that opens none of its own.
+    if (!db_escreverConfigs(db.ligacao(), {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                           {QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("")},
+                                           {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}},
+                            erro))
+        return false;
     if (!tr.confirmar()) {
         erro = tr.erro();
         return false;
