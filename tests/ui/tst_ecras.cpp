@@ -22,6 +22,7 @@
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
+#include "ui/gestao/GestaoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
 #include "ui/pedidos/PedidosMesaDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
@@ -799,6 +800,21 @@ const QList<Ecra> &ecras()
              QVERIFY(p.loja.t.exec("UPDATE series_at SET cod_validacao = ''"));
              QuandoModal<QMessageBox> iniciar([](QMessageBox *m) { botaoComPapel(QMessageBox::AcceptRole)(m)->click(); });
              p.modal<QDialog>([&] { p.mesas(); }, QStringLiteral("serie_nova"), QStringLiteral("dialogoNovaSerie"));
+         }},
+        // Its proposal from a back office, which gives the series revision.
+        {QStringLiteral("serie_nova_central"), [](Percurso &p) {
+             CentralFalsa central;
+             QVERIFY(central.iniciar());
+             central.rota("/api/sync/serie_info.php",
+                          RespostaCentral::json(R"({"ok":true,"serie_revisao":3,"revisoes_usadas":[0,1,2,3]})"));
+             p.mesas();
+             auto *cliente = p.janela->findChild<WebSyncClient *>();
+             cliente->configurar(central.url(), QStringLiteral("chave"), 4);
+             auto *gestao = p.janela->findChild<GestaoWidget *>();
+             QVERIFY(gestao);
+             gestao->definirFonteNovaSerie(cliente);
+             p.modal<QDialog>([&] { QVERIFY(!gestao->dialogoNovaSerie(false)); }, QStringLiteral("serie_nova_central"),
+                              QStringLiteral("dialogoNovaSerie"));
          }},
         // ---- tables ----
         {QStringLiteral("main_mesas"), [](Percurso &p) {
