@@ -223,13 +223,22 @@ public:
     // Ping, numbering check, local pictures, upload, catalogue download, then
     // the station settings; one sync log row and one sincronizacaoConcluida
     // per run. While "sync_bloqueado" is set only ping and download happen.
-    // Refused at once (fim false, no log, no signal) while a history restore
-    // or another run is in progress. fim is called from the event loop.
+    // Refused at once (fim false, no log, no signal) while a history restore,
+    // a pause or another run is in progress. fim is called from the event loop.
     void sincronizar(std::function<void(bool ok, const QString &erro)> fim);
     bool sincronizarAgora(QString &erro);
     Q_INVOKABLE QVariantMap sincronizarAgoraQml();
     bool sincronizacaoEmCurso() const { return m_sincronizando; }
     bool restauroEmCurso() const { return m_restauroEmCurso; }
+    // While a pause is held no run starts and no open-tables report goes out
+    // (see PausaCorridas): the local data or the binding are being replaced.
+    void pausarCorridas() { ++m_pausas; }
+    void retomarCorridas()
+    {
+        if (m_pausas > 0)
+            --m_pausas;
+    }
+    bool corridasPausadas() const { return m_pausas > 0; }
     // mismatch: the back office holds numbers of this station's series above
     // the local ones; aviso: the check was not possible.
     void verificarNumeracao(std::function<void(bool mismatch, const QString &aviso)> fim);
@@ -371,4 +380,5 @@ private:
     QVariantMap m_ultimaDescargaImagens;
     bool m_sincronizando = false;
     bool m_restauroEmCurso = false;
+    int m_pausas = 0;
 };

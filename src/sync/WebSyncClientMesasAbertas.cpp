@@ -14,7 +14,7 @@
 void WebSyncClient::verificarMesasAbertas()
 {
     if (!m_db || m_db->modoTerminalQml() || !configSyncCompleta(m_config) || m_restauroEmCurso
-        || m_envioMesasEmCurso)
+        || m_pausas > 0 || m_envioMesasEmCurso)
         return;
     const QString assinatura = m_db->assinaturaMesasAbertas();
     const qint64 agora = Relogio::agoraMs();

@@ -37,8 +37,9 @@ struct WebSyncClient::Corrida {
 
 void WebSyncClient::sincronizar(std::function<void(bool ok, const QString &erro)> fim)
 {
-    // A restore by another client of the same database counts too.
-    const bool restauro = m_restauroEmCurso || (m_db && m_db->escritaReservada());
+    // A restore by another client of the same database counts too, and so
+    // does a pause (an import or a reset under way).
+    const bool restauro = m_restauroEmCurso || m_pausas > 0 || (m_db && m_db->escritaReservada());
     if (restauro || m_sincronizando) {
         const QString erro = I18n::t(restauro ? QStringLiteral("sync.erro_restauro_em_curso")
                                                         : QStringLiteral("sync.erro_sincronizacao_em_curso"));

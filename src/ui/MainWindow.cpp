@@ -665,7 +665,8 @@ void MainWindow::avisarLigacaoServidorPerdida()
 
 void MainWindow::executarSyncPeriodico()
 {
-    if (!webSync || !webSync->configurado())
+    // Paused: management is replacing the local data or the binding.
+    if (!webSync || !webSync->configurado() || webSync->corridasPausadas())
         return;
     // The outcome reaches the header through sincronizacaoConcluida.
     webSync->sincronizar([this](bool, const QString &) { verificarHistoricoPendenteSilencioso(); });
@@ -673,7 +674,7 @@ void MainWindow::executarSyncPeriodico()
 
 void MainWindow::sincronizarManualmente()
 {
-    if (!webSync || !webSync->configurado() || webSync->sincronizacaoEmCurso())
+    if (!webSync || !webSync->configurado() || webSync->sincronizacaoEmCurso() || webSync->corridasPausadas())
         return;
     syncBotao->setEnabled(false);
     webSync->sincronizar([this](bool, const QString &) {

@@ -3,6 +3,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
 
 #include <QJsonArray>
@@ -139,9 +140,14 @@ void TstMesasAbertas::emCursoNaoSobrepoe()
     QCOMPARE(enviados(), 1);
 }
 
-// Shop 0, or a restore holding the client: no report.
+// Shop 0, no key, or a pause (a store switch under way): no report.
 void TstMesasAbertas::semLojaNemEnvia()
 {
+    {
+        const PausaCorridas pausa(&cliente());
+        cliente().verificarMesasAbertas();
+        QVERIFY(!cliente().envioMesasEmCurso());
+    }
     cliente().configurar(central().url(), LojaCentral::kChave, 0);
     cliente().verificarMesasAbertas();
     QVERIFY(!cliente().envioMesasEmCurso());

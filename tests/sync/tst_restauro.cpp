@@ -10,6 +10,7 @@
 #include "i18n/I18n.h"
 #include "pagamento/Parcela.h"
 #include "sync/PacoteRestauro.h"
+#include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
 
 #include <QJsonArray>
@@ -115,6 +116,7 @@ private slots:
     void cliente_data();
     void cliente();
     void corridaDuranteRestauro();
+    void corridaDurantePausa();
     void vendaAssinadaIdaEVolta();
 };
 
@@ -411,6 +413,30 @@ void TstRestauro::corridaDuranteRestauro()
     QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt(), 0);
     QVERIFY(!loja.cliente().sincronizarAgora(erro) || erro.isEmpty());
     QVERIFY(erro != I18n::t("sync.erro_restauro_em_curso"));
+}
+
+// Under a pause (management replacing the data or the binding) a run is
+// refused with no request and no log; pauses nest; released, a run goes.
+void TstRestauro::corridaDurantePausa()
+{
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    QString erro;
+    {
+        const PausaCorridas pausa(&loja.cliente());
+        {
+            const PausaCorridas dentro(&loja.cliente());
+        }
+        QVERIFY(loja.cliente().corridasPausadas());
+        QVERIFY(!loja.cliente().sincronizarAgora(erro));
+        QCOMPARE(erro, I18n::t("sync.erro_restauro_em_curso"));
+    }
+    QVERIFY(loja.central().pedidos.isEmpty());
+    QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt(), 0);
+    QVERIFY(!loja.cliente().corridasPausadas());
+    (void)loja.cliente().sincronizarAgora(erro);
+    QVERIFY(!loja.central().pedidos.isEmpty());
+    QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt(), 1);
 }
 
 // A signed sale goes up, comes back into a fresh shop with its signature,

@@ -4,19 +4,29 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sala/DbSala.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
+#include "ui/MainWindow.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/GestaoWidget.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // The synchronisation page: its states, counts and documents, the run with
 // the one-time history offer, and the unlock.
@@ -37,6 +47,12 @@ private slots:
     void desbloquear_data();
     void desbloquear();
     void desbloquearRecusadoDuranteCorrida();
+    void recusadoDuranteOutraOperacao_data();
+    void recusadoDuranteOutraOperacao();
+    void nenhumaCorridaPeriodicaDurante_data();
+    void nenhumaCorridaPeriodicaDurante();
+    void imagens_data();
+    void imagens();
 };
 
 namespace {
@@ -95,6 +111,45 @@ void responderPing(LojaCentral &loja, int docs, const QString &nome = QStringLit
                                                   .arg(nome)
                                                   .arg(docs)
                                                   .toUtf8()));
+}
+
+// The store file of shop 7, "Loja Sete", on the fake back office.
+QString ficheiroLoja7(const QTemporaryDir &dir, LojaCentral &loja)
+{
+    const QString caminho = dir.filePath(QStringLiteral("loja7.json"));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(QStringLiteral(R"({"sync_servidor_url":"%1","sync_api_key":"%2","sync_loja_id":7,"loja_nome":"Loja Sete"})")
+                .arg(loja.central().url(), LojaCentral::kChave)
+                .toUtf8());
+    return caminho;
+}
+
+// The file chooser answered with caminho.
+std::unique_ptr<QuandoModal<QFileDialog>> escolher(const QString &caminho)
+{
+    return std::make_unique<QuandoModal<QFileDialog>>(QStringLiteral("escolherFicheiro"), [caminho](QFileDialog *d) {
+        d->findChild<QLineEdit *>("fileNameEdit")->setText(caminho);
+        static_cast<QDialog *>(d)->accept();
+    });
+}
+
+bool superUser(BdTeste &t)
+{
+    return t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, super_user) VALUES "
+                  "(21, 'Sá', '864211', 1, 1, 1)");
+}
+
+QByteArray png()
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray dados;
+    QBuffer b(&dados);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return dados;
 }
 
 } // namespace
@@ -416,6 +471,255 @@ void TstConfigSincronismo::desbloquearRecusadoDuranteCorrida()
     QVERIFY(loja.db().configBool("sync_bloqueado"));
     QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM docs").toInt(), 1);
     QVERIFY(copiasSeguranca(loja.bd()).isEmpty());
+}
+
+// A store switch or a history restore while a run or a restore of the same
+// client is under way: refused, with nothing copied, wiped or rebound.
+void TstConfigSincronismo::recusadoDuranteOutraOperacao_data()
+{
+    QTest::addColumn<QString>("operacao");
+    QTest::addColumn<bool>("corrida"); // else a restore
+    QTest::addColumn<QStringList>("chaves");
+    const QString emCurso = "sync.erro_sincronizacao_em_curso";
+    const QString pergunta = "gestao.sync_restaurar_pergunta";
+    // The switch is refused before its question: the client stays on its store.
+    QTest::newRow("troca de loja, corrida") << "importar" << true << QStringList{emCurso};
+    QTest::newRow("troca de loja, restauro") << "importar" << false << QStringList{emCurso};
+    QTest::newRow("histórico, corrida") << "historico" << true << QStringList{pergunta, emCurso};
+    QTest::newRow("histórico, restauro") << "historico" << false << QStringList{pergunta, emCurso};
+}
+
+void TstConfigSincronismo::recusadoDuranteOutraOperacao()
+{
+    QFETCH(QString, operacao);
+    QFETCH(bool, corrida);
+    QFETCH(QStringList, chaves);
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    BdTeste &t = loja.bd();
+    QVERIFY(superUser(t));
+    QVERIFY(documento(t, 1, 10));
+    QVERIFY(loja.db().configSet("sync_cursor_docs", "1"));
+    QVERIFY(loja.db().configSet("sync_servidor_url", loja.central().url()));
+    QVERIFY(loja.db().configSet("sync_api_key", "chave-antiga-55555"));
+    QVERIFY(loja.db().configSet("sync_loja_id", "5"));
+    loja.cliente().carregarConfigDaBd();
+    // The run's ping never answers; the later ones find documents on the server.
+    auto pings = std::make_shared<int>(0);
+    loja.central().rota("/api/sync/ping.php", [pings, corrida](const PedidoCentral &) {
+        RespostaCentral r = RespostaCentral::json(R"({"ok":true,"loja":"Loja Sete","docs_no_servidor":3})");
+        r.silencio = corrida && (*pings)++ == 0;
+        return r;
+    });
+    RespostaCentral mudo;
+    mudo.silencio = true;
+    loja.central().rota("/api/sync/restaurar.php", mudo);
+    const QString antes = contagens(t);
+    if (corrida) {
+        loja.cliente().sincronizar([](bool, const QString &) {});
+        QVERIFY(loja.cliente().sincronizacaoEmCurso());
+    } else {
+        loja.cliente().restaurarHistorico([](const ResultadoRestauro &) {}, true);
+        QVERIFY(loja.cliente().restauroEmCurso());
+    }
+    QVERIFY(loja.central().esperarPedidos(1));
+    const int pedidosAntes = int(loja.central().pedidos.size());
+
+    QTemporaryDir dir;
+    const auto escolha = escolher(ficheiroLoja7(dir, loja));
+    GestaoWidget g(&loja.db());
+    g.definirWebSync(&loja.cliente());
+    g.definirOperador(21);
+    QStringList textos;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+            (sim ? sim : m->buttons().first())->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    if (operacao == QLatin1String("importar"))
+        g.findChild<QPushButton *>("botaoImportarConfig")->click();
+    else
+        g.verificarRestauroHistorico();
+
+    QStringList esperados;
+    for (const QString &c : std::as_const(chaves))
+        esperados << I18n::t(c, {{"loja", "Loja Sete"}});
+    QCOMPARE(textos, esperados);
+    QCOMPARE(contagens(t), antes);
+    QVERIFY(copiasSeguranca(t).isEmpty());
+    QCOMPARE(t.valor("SELECT valor FROM config WHERE chave = 'sync_loja_id'").toString(), QStringLiteral("5"));
+    QCOMPARE(t.valor("SELECT valor FROM config WHERE chave = 'sync_api_key'").toString(), QStringLiteral("chave-antiga-55555"));
+    QCOMPARE(loja.cliente().lojaId(), 5);
+    if (operacao == QLatin1String("importar"))
+        QCOMPARE(int(loja.central().pedidos.size()), pedidosAntes); // nothing asked of the new store
+}
+
+// While an import, an unlock with a reset or a history restore is under way,
+// the main window's periodic run does not start; the page's own run comes
+// after. The periodic slot is called at every box of the operation and while
+// the restore downloads.
+void TstConfigSincronismo::nenhumaCorridaPeriodicaDurante_data()
+{
+    QTest::addColumn<QString>("operacao");
+    QTest::addColumn<int>("corridasDaPagina");
+    QTest::newRow("troca de loja") << "importar" << 1;
+    QTest::newRow("desbloqueio com limpeza") << "desbloquear" << 1;
+    QTest::newRow("restauro do histórico") << "historico" << 0;
+}
+
+void TstConfigSincronismo::nenhumaCorridaPeriodicaDurante()
+{
+    QFETCH(QString, operacao);
+    QFETCH(int, corridasDaPagina);
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    BdTeste &t = loja.bd();
+    QVERIFY(superUser(t));
+    QVERIFY(documento(t, 1, 10));
+    QVERIFY(loja.db().configSet("sync_cursor_docs", "1"));
+    QVERIFY(loja.db().configSet("sync_servidor_url", loja.central().url()));
+    QVERIFY(loja.db().configSet("sync_api_key", LojaCentral::kChave));
+    if (operacao == QLatin1String("desbloquear")) {
+        QVERIFY(loja.db().configSet("sync_bloqueado", "1"));
+        QVERIFY(loja.db().configSet("sync_bloqueado_motivo", "numeracao"));
+    }
+    responderPing(loja, 3);
+    // Unbound while the window starts (no timer of its own), bound right after.
+    QVERIFY(loja.db().configSet("sync_loja_id", "0"));
+    AppFiscal::carregar(&loja.db());
+    MainWindow w(&loja.db());
+    auto *ws = w.findChild<WebSyncClient *>("webSync");
+    QVERIFY(ws);
+    QVERIFY(!w.findChild<QTimer *>("syncTimer"));
+    QVERIFY(loja.db().configSet("sync_loja_id", operacao == QLatin1String("importar") ? "5" : "7"));
+    ws->carregarConfigDaBd();
+    QVERIFY(ws->configurado());
+
+    int chamadas = 0;
+    QStringList arrancadas;
+    const auto periodica = [&](const QString &quando) {
+        ++chamadas;
+        w.executarSyncPeriodico();
+        if (ws->sincronizacaoEmCurso())
+            arrancadas << quando;
+    };
+    loja.central().rota("/api/sync/restaurar.php", [&](const PedidoCentral &) {
+        periodica(QStringLiteral("restauro"));
+        return RespostaCentral::json(R"({"ok":true,"docs":[{"id":1,"uid":"r1")");
+    });
+    // Boxes of the operation itself; the history question ends an import and
+    // an unlock (answered No there, so that the page's own run follows).
+    const QStringList durante{
+        I18n::t("gestao.sync_trocar_loja_pergunta", {{"anterior", "5"}, {"nova", "Loja Sete"}}),
+        I18n::t("gestao.sync_desbloquear_confirmar_numeracao"),
+        I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}}),
+    };
+    QStringList textos;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            const bool doHistorico = m->text() == durante.at(2);
+            periodica(m->text().left(30));
+            if (doHistorico && operacao != QLatin1String("historico")) {
+                botaoComTexto(I18n::t("app.nao"))(m)->click();
+                return;
+            }
+            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+            (sim ? sim : m->buttons().first())->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    QTemporaryDir dir;
+    const auto escolha = escolher(ficheiroLoja7(dir, loja));
+    auto *g = w.findChild<GestaoWidget *>();
+    QVERIFY(g);
+    g->definirOperador(21);
+    if (operacao == QLatin1String("importar"))
+        g->findChild<QPushButton *>("botaoImportarConfig")->click();
+    else if (operacao == QLatin1String("desbloquear"))
+        g->desbloquearSincronismo();
+    else
+        g->verificarRestauroHistorico();
+
+    QVERIFY2(textos.size() >= 2, qPrintable(textos.join(" | ")));
+    QVERIFY(chamadas >= textos.size());
+    QVERIFY2(arrancadas.isEmpty(), qPrintable(arrancadas.join(" | ")));
+    QVERIFY2(!textos.contains(I18n::t("sync.erro_sincronizacao_em_curso")), qPrintable(textos.join(" | ")));
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM sync_log").toInt(), corridasDaPagina);
+    // Once the operation is over the periodic run goes again.
+    QVERIFY(!ws->corridasPausadas());
+    QTRY_VERIFY(!ws->sincronizacaoEmCurso());
+    w.executarSyncPeriodico();
+    QVERIFY(ws->sincronizacaoEmCurso());
+    QTRY_VERIFY_WITH_TIMEOUT(!ws->sincronizacaoEmCurso(), 20000);
+}
+
+// The pictures button: a terminal takes them from its serving station (the
+// back office is not asked), any other station from the back office.
+void TstConfigSincronismo::imagens_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("terminal: do posto servidor") << true;
+    QTest::newRow("sozinho: da central") << false;
+}
+
+void TstConfigSincronismo::imagens()
+{
+    QFETCH(bool, terminal);
+    QTemporaryDir instalacao;
+    qputenv("APPIMAGE", (instalacao.path() + QStringLiteral("/TarveloPOS.AppImage")).toUtf8());
+    const QByteArray imagem = png();
+    const char *artigo = "INSERT INTO artigos (id, codigo, designacao, preco1, iva, desactivo, apagado, flg_venda, img, uid) "
+                         "VALUES (201, 'P1', 'Pastel', 1, 23, 0, 0, 1, 'pastel.png', 'u-p1')";
+    LojaCentral loja;
+    QVERIFY(loja.valida());
+    loja.central().rota("/images/pastel.png", RespostaCentral::bytes(imagem, "image/png"));
+    std::unique_ptr<ParRede> par;
+    std::unique_ptr<WebSyncClient> clienteTerminal;
+    DatabaseManager *db = &loja.db();
+    WebSyncClient *ws = &loja.cliente();
+    if (terminal) {
+        par = std::make_unique<ParRede>();
+        QVERIFY(par->valido());
+        QVERIFY(par->servidor.correr([artigo](BdTeste &b) { return b.exec(artigo); }));
+        QVERIFY(QDir().mkpath(par->servidor.pasta() + QStringLiteral("/images")));
+        QFile f(par->servidor.pasta() + QStringLiteral("/images/pastel.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(imagem);
+        f.close();
+        db = &par->terminal.db();
+        // A client bound to the fake: a terminal still does not use it.
+        clienteTerminal = std::make_unique<WebSyncClient>(db);
+        clienteTerminal->configurar(loja.central().url(), LojaCentral::kChave, LojaCentral::kLoja);
+        ws = clienteTerminal.get();
+    } else {
+        QVERIFY(loja.bd().exec(artigo));
+    }
+    GestaoWidget g(db);
+    g.definirWebSync(ws);
+    QStringList textos;
+    QList<QMessageBox::Icon> icones;
+    QuandoModal<QMessageBox> quando(
+        [&](QMessageBox *m) {
+            textos << m->text();
+            icones << m->icon();
+            m->buttons().first()->click();
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    auto *botao = g.findChild<QPushButton *>("botaoImagens");
+    botao->click();
+    QCOMPARE(textos.size(), 1);
+    QVERIFY2(textos.first().startsWith(I18n::t("gestao.sync_imagens_resumo", {{"n", 1}, {"e", 0}, {"ref", 1}})),
+             qPrintable(textos.first()));
+    QCOMPARE(icones.first(), QMessageBox::Information);
+    QFile copia(db_pastaImagens() + QStringLiteral("/pastel.png"));
+    QVERIFY(copia.open(QIODevice::ReadOnly));
+    QCOMPARE(copia.readAll(), imagem);
+    QCOMPARE(loja.central().pedidosPara("/images/pastel.png").size(), terminal ? 0 : 1);
+    QVERIFY(botao->isEnabled());
+    QCOMPARE(botao->text(), I18n::t("gestao.sync_imagens_agora"));
+    qunsetenv("APPIMAGE");
 }
 
 QTEST_MAIN(TstConfigSincronismo)

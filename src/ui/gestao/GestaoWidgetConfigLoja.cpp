@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -117,6 +118,8 @@ void GestaoWidget::importarConfigLoja()
     const auto ocupado = [this] {
         return m_webSync && (m_webSync->sincronizacaoEmCurso() || m_webSync->restauroEmCurso());
     };
+    // No run starts until the new binding is written; the page's own comes last.
+    PausaCorridas pausa(m_webSync);
 
     // The file read and checked, the binding compared: same or no store applies at once.
     QVariantMap r = m_db->importarConfigJsonQml(caminho);
@@ -131,6 +134,11 @@ void GestaoWidget::importarConfigLoja()
         const QString nomeAtual = m_db->configStr(QStringLiteral("loja_nome"), QString());
         const QVariantMap nomes{{QStringLiteral("anterior"), nomeAtual.isEmpty() ? atual : nomeAtual},
                                 {QStringLiteral("nova"), r.value(QStringLiteral("lojaNova"))}};
+        // A run under way would go on against the new store once the client is pointed there.
+        if (ocupado()) {
+            I18n::avisar(this, tituloSync(), t("sync.erro_sincronizacao_em_curso"));
+            return;
+        }
         bool vazia = false;
         bool sabido = false;
         if (m_webSync) {
@@ -215,6 +223,7 @@ void GestaoWidget::importarConfigLoja()
                    t("gestao.sync_importar_ok", {{QStringLiteral("loja"), nome},
                                                  {QStringLiteral("id"), r.value(QStringLiteral("lojaId"))},
                                                  {QStringLiteral("url"), r.value(QStringLiteral("url"))}}));
+    pausa.libertar();
     verificarRestauroHistorico();
     executarSincronizacao();
 }

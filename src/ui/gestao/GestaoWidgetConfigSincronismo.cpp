@@ -7,6 +7,7 @@
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sala/DescargaImagens.h"
+#include "sync/PausaCorridas.h"
 #include "sync/SyncDocumentoInfo.h"
 #include "sync/SyncPendentesInfo.h"
 #include "sync/SyncTabelaInfo.h"
@@ -298,6 +299,7 @@ void GestaoWidget::verificarRestauroHistorico()
 {
     if (!m_webSync || !m_db || m_db->configBool(QStringLiteral("sync_historico_verificado"), false))
         return;
+    const PausaCorridas pausa(m_webSync);
     bool vazia = false;
     QString nomeLoja;
     QString erro;
@@ -395,6 +397,8 @@ void GestaoWidget::desbloquearSincronismo()
     }
     const bool numeracao =
         m_db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")) == QLatin1String("numeracao");
+    // No run starts while the question is open or the data are wiped; the page's own comes last.
+    PausaCorridas pausa(m_webSync);
     if (!I18n::perguntarSimNao(this, tituloSync(),
                                t(numeracao ? "gestao.sync_desbloquear_confirmar_numeracao"
                                            : "gestao.sync_desbloquear_confirmar"),
@@ -446,6 +450,7 @@ void GestaoWidget::desbloquearSincronismo()
     definirOperador(m_operadorId);
     atualizarSincronismo();
     I18n::informar(this, tituloSync(), t("gestao.sync_reset_numeracao_ok", {{QStringLiteral("backup"), caminho}}));
+    pausa.libertar();
     verificarRestauroHistorico();
     executarSincronizacao();
 }
