@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -61,10 +62,16 @@ QList<Pagina> paginas()
     };
 }
 
+// The tables of the synchronisation page's counts, in its order.
+const char *const kTabelasContadas[] = {"artigos", "familias", "zonas", "mesas", "utilizadores", "ficha_versoes",
+                                        "artigo_componentes", "docs", "consultas", "stock_movimentos", "caixa",
+                                        "seccoes", "impressoras", "balancas", "pedido_anulacoes"};
+
 struct Medidas {
     double entrar = 0;
     QList<double> paginas;
     double contagens = 0;
+    QList<double> porTabela; // each count of kTabelasContadas alone
     double pendentes = 0;
     double ultimos = 0;
     double guardar = 0;
@@ -86,6 +93,13 @@ Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app)
             app.processEvents();
         });
     m.contagens = mediana(9, [&] { (void)db.syncResumoTabelas(); });
+    for (const char *tabela : kTabelasContadas) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela));
+        m.porTabela << mediana(5, [&] {
+            QSqlQuery q(db.ligacao());
+            (void)(q.exec(sql) && q.next());
+        });
+    }
     m.pendentes = mediana(9, [&] { (void)db.syncContarPendentes(); });
     m.ultimos = mediana(9, [&] { (void)db.syncUltimosDocumentos(50); });
     std::printf("  (serie atual %.2f ms)\n", mediana(5, [&] { (void)db.serieLetraAtual(); }));
@@ -118,7 +132,14 @@ void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao)
     std::printf("  15 contagens        %8.2f ms", m.contagens);
     if (chao)
         std::printf("  (%.2fx)", razao(m.contagens, chao->contagens));
-    std::printf("\n  por enviar (19)     %8.2f ms", m.pendentes);
+    std::printf("\n");
+    for (int i = 0; i < m.porTabela.size(); ++i) {
+        std::printf("    %-20s %8.3f ms", kTabelasContadas[i], m.porTabela.at(i));
+        if (chao)
+            std::printf("  (%.1fx)", razao(m.porTabela.at(i), chao->porTabela.at(i)));
+        std::printf("\n");
+    }
+    std::printf("  por enviar (19)     %8.2f ms", m.pendentes);
     if (chao)
         std::printf("  (%.2fx)", razao(m.pendentes, chao->pendentes));
     std::printf("\n  50 ultimos docs     %8.2f ms", m.ultimos);
@@ -175,6 +196,8 @@ int main(int argc, char *argv[])
     if (!ok)
         return 1;
     std::printf("historico gerado em %.1f s\n", tg.elapsed() / 1000.0);
+    planoBench(db, QStringLiteral("SELECT COUNT(*) FROM docs"));
+    planoBench(db, QStringLiteral("SELECT COUNT(*) FROM stock_movimentos"));
     const Medidas cheia = medir(g, db, app);
     imprimir(qPrintable(QStringLiteral("%1 documentos, %2 movimentos").arg(nDocs).arg(nMov)), cheia, &chao);
     return 0;
