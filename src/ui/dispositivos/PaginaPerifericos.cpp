@@ -6,7 +6,9 @@
 #include "ui/dispositivos/DialogoPortaCom.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/dispositivos/TesteImpressora.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QFrame>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,14 +66,29 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
 {
     setObjectName(QStringLiteral("paginaDispositivos"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#paginaDispositivos { background: " COR_FUNDO_BARRA "; }"));
+    setStyleSheet(QStringLiteral("#paginaDispositivos, #conteudoDispositivos { background: " COR_FUNDO_BARRA "; }"));
 
-    auto *raiz = new QVBoxLayout(this);
+    // On a short screen the tab scrolls rather than squeeze its two lists.
+    auto *externo = new QVBoxLayout(this);
+    externo->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("areaDispositivos"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->viewport()->setAutoFillBackground(false);
+    externo->addWidget(area);
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("conteudoDispositivos"));
+    conteudo->setAttribute(Qt::WA_StyledBackground, true);
+    auto *raiz = new QVBoxLayout(conteudo);
     raiz->setContentsMargins(20, 16, 20, 16);
     raiz->setSpacing(14);
 
     infoLabel = new QLabel(this);
     infoLabel->setWordWrap(true);
+    infoLabel->installEventFilter(new AlturaPorLarguraFiltro(infoLabel));
     infoLabel->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;"));
     raiz->addWidget(infoLabel);
 
@@ -88,6 +106,7 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
     impressorasLista->setStyleSheet(estiloTabela);
     impressorasLista->setFocusPolicy(Qt::NoFocus);
     impressorasLista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    impressorasLista->setMinimumHeight(88);
     impressorasLista->setMaximumHeight(160);
     raiz->addWidget(impressorasLista);
 
@@ -103,7 +122,9 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
     cab->setSectionResizeMode(3, QHeaderView::Fixed);
     cab->resizeSection(3, 150);
     portasTabela->verticalHeader()->setDefaultSectionSize(kAlturaLinhaBotao);
-    portasTabela->setMaximumHeight(160);
+    // The heading and two rows at least.
+    portasTabela->setMinimumHeight(158);
+    portasTabela->setMaximumHeight(170);
     raiz->addWidget(portasTabela);
 
     auto *teste = new QFrame(this);
@@ -135,6 +156,7 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
     lt->addWidget(resultadoLabel);
     raiz->addWidget(teste);
     raiz->addStretch(1);
+    area->setWidget(new SemAlturaPorLargura(conteudo));
 
     connect(atualizarBotao, &QPushButton::clicked, this, &PaginaPerifericos::atualizarDispositivos);
     connect(testarBotao, &QPushButton::clicked, this, [this] { testarDestino(testeEdit, resultadoLabel); });
