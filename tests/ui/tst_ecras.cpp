@@ -11,6 +11,7 @@
 #include "../at/FalsaAT.h"
 #include "CentralFalsa.h"
 #include "../guias/ApoioGuias.h"
+#include "../devices/FalsosBalanca.h"
 
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
@@ -591,6 +592,74 @@ void autovenda(Percurso &p, const std::function<void(QDialog *)> &naJanela)
                          naJanela(d);
                          d->reject();
                      });
+}
+
+// Sections, printers and scales with long names and the cases the lists
+// show differently (no printer, no destination, a screen, an inactive one).
+void perifericosEcras(LojaEcras &l)
+{
+    QVERIFY(l.t.exec("DELETE FROM seccoes"));
+    QVERIFY(l.t.exec("DELETE FROM impressoras"));
+    QVERIFY(l.t.exec("DELETE FROM balancas"));
+    QVERIFY(l.t.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo, por_defeito) VALUES "
+                     "(1, 'Balcão principal — talões e faturas', 'fisica', '192.168.1.50:9100', 0, 1, 1), "
+                     "(2, 'Cozinha quente', 'fisica', 'COM3:9600:N:1:8', 1, 1, 0), "
+                     "(3, 'Ecrã da copa', 'ecra', '', 2, 1, 0), "
+                     "(4, 'Esplanada (desligada no inverno)', 'fisica', '', 3, 0, 0)"));
+    QVERIFY(l.t.exec("INSERT INTO seccoes (nome, impressora_id, ordem, ativo, modo_envio) VALUES "
+                     "('Cozinha quente e grelhados de carvão', 2, 0, 1, 'ambos'), ('Bar', 1, 1, 1, 'impressora'), "
+                     "('Copa', 3, 2, 1, 'monitor'), ('Pastelaria', NULL, 3, 0, 'impressora')"));
+    QVERIFY(l.t.exec("INSERT INTO balancas (nome, tipo, destino, protocolo, modelo, ordem, ativo) VALUES "
+                     "('Balcão do talho', 'serie', 'COM4:9600:E:1:7', 'generico', 'Dibal G-310', 0, 1), "
+                     "('Peixaria', 'rede', '192.168.1.61:4001', 'generico', '', 1, 1), "
+                     "('Reserva', 'rede', '', 'generico', '', 2, 0)"));
+}
+
+// Tab aba of the peripherals page (card 3), pictured as foto; the serial
+// ports are two fake ones while it shows.
+void perifericos(Percurso &p, int aba, const QString &foto)
+{
+    configuracao(p, 3, QString());
+    p.janela->findChild<QTabWidget *>(QStringLiteral("abasPerifericos"))->setCurrentIndex(aba);
+    if (!foto.isEmpty())
+        p.fotografar(foto);
+}
+
+// The page of card n opened by the operator with that PIN, once its
+// wrapped texts have taken their height (each one re-lays its parents out
+// in turn).
+void configuracaoComo(Percurso &p, const QString &pin, int n)
+{
+    p.entrar(pin);
+    p.tocar(QStringLiteral("gestaoBotao"));
+    p.tocar(QStringLiteral("btnConfiguracoes"));
+    p.tocar(QStringLiteral("cartaoConfig%1").arg(n));
+    for (int i = 0; i < 12; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Scrolls the configuration page that holds the widget nome to it.
+void verNaPagina(Percurso &p, const QString &nome)
+{
+    auto *w = p.janela->findChild<QWidget *>(nome);
+    QVERIFY(w);
+    for (QWidget *pai = w; pai; pai = pai->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(pai)) {
+            area->ensureWidgetVisible(w, 0, 300);
+            break;
+        }
+}
+
+// Sync runs of a morning, at fixed times.
+void registoSincronismo(LojaEcras &l)
+{
+    QVERIFY(l.t.exec("INSERT INTO sync_log (criado_em, operacao, ok, mensagem, registos) VALUES "
+                     "('2026-03-14 09:00:02', 'pull', 1, 'Catálogo recebido', 148), "
+                     "('2026-03-14 09:00:05', 'push', 1, 'Documentos enviados', 12), "
+                     "('2026-03-14 10:00:01', 'push', 0, 'Falha de ligação ao servidor central: "
+                     "Connection refused (https://central.example/api/v1/documentos)', NULL), "
+                     "('2026-03-14 11:00:03', 'pull', 1, 'Sem alterações', 0), "
+                     "('2026-03-14 12:00:04', 'push', 1, 'Documentos enviados', 3)"));
 }
 
 const QList<Ecra> &ecras()
@@ -1524,6 +1593,78 @@ const QList<Ecra> &ecras()
                                       QStringLiteral("compras_liquidacao_nota"), QStringLiteral("caixaNotaLiquidacao"));
              });
          }, Ecra::ComJanela, liquidacoesFeitas},
+        // ---- peripherals, utilities, interface, purchases and stock ----
+        {QStringLiteral("config_perifericos_seccoes"), [](Percurso &p) {
+             perifericos(p, 0, QStringLiteral("config_perifericos_seccoes"));
+         }, Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_perifericos_dispositivos"), [](Percurso &p) {
+             falsos::PortasFalsas portas({PortaSerieInfo{QStringLiteral("COM3"), QStringLiteral("USB-Serial CH340"), {}},
+                                          PortaSerieInfo{QStringLiteral("com4"), QString(), {}}});
+             perifericos(p, 1, QString());
+             p.janela->findChild<QLineEdit *>(QStringLiteral("destinoTeste"))->setText(QStringLiteral("127.0.0.1:9"));
+             p.tocar(QStringLiteral("testarDestino"));
+             verNaPagina(p, QStringLiteral("resultadoTeste"));
+             p.fotografar(QStringLiteral("config_perifericos_dispositivos"));
+         }, Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_perifericos_impressoras"), [](Percurso &p) {
+             perifericos(p, 2, QStringLiteral("config_perifericos_impressoras"));
+         }, Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_perifericos_balancas"), [](Percurso &p) {
+             perifericos(p, 3, QStringLiteral("config_perifericos_balancas"));
+         }, Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_porta_com"), [](Percurso &p) {
+             falsos::PortasFalsas portas({PortaSerieInfo{QStringLiteral("COM3"), QStringLiteral("USB-Serial CH340"), {}}});
+             perifericos(p, 1, QString());
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("configurarPorta")); }, QStringLiteral("config_porta_com"));
+         }},
+        {QStringLiteral("config_utilitarios"), [](Percurso &p) {
+             configuracaoComo(p, QStringLiteral("246810"), 5);
+             p.fotografar(QStringLiteral("config_utilitarios"));
+         }},
+        // Bruno holds the configuration but is no super user.
+        {QStringLiteral("config_utilitarios_operador"), [](Percurso &p) {
+             configuracaoComo(p, QStringLiteral("112239"), 5);
+             p.fotografar(QStringLiteral("config_utilitarios_operador"));
+         }},
+        {QStringLiteral("config_backup_nome"), [](Percurso &p) {
+             configuracaoComo(p, QStringLiteral("246810"), 5);
+             p.modal<QInputDialog>([&] { p.tocar(QStringLiteral("botaoBackup")); }, QStringLiteral("config_backup_nome"),
+                                   QStringLiteral("dialogoNomeBackup"));
+         }},
+        {QStringLiteral("config_log_sincronismo"), [](Percurso &p) {
+             configuracaoComo(p, QStringLiteral("246810"), 5);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoLogSincronismo")); },
+                              QStringLiteral("config_log_sincronismo"), QStringLiteral("dialogoLogSincronismo"));
+         }, Ecra::ComJanela, registoSincronismo},
+        {QStringLiteral("config_interface"), [](Percurso &p) {
+             configuracao(p, 7, QStringLiteral("config_interface"));
+         }},
+        // Van sales on: the plate, its warehouse and the day's global transport document.
+        {QStringLiteral("config_interface_autovenda"), [](Percurso &p) {
+             configuracao(p, 7, QString());
+             verNaPagina(p, QStringLiteral("chkBloqStock"));
+             p.fotografar(QStringLiteral("config_interface_autovenda"));
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("config_interface_autovenda_sem_armazem"), [](Percurso &p) {
+             configuracao(p, 7, QString());
+             verNaPagina(p, QStringLiteral("chkBloqStock"));
+             p.fotografar(QStringLiteral("config_interface_autovenda_sem_armazem"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             guiasEcras(l, QStringLiteral("ZZ-99-ZZ"));
+         }},
+        {QStringLiteral("config_interface_matricula_invalida"), [](Percurso &p) {
+             configuracao(p, 7, QString());
+             auto *campo = p.janela->findChild<QLineEdit *>(QStringLiteral("campoMatricula"));
+             campo->clear();
+             QTest::keyClicks(campo, QStringLiteral("123456"));
+             QTest::keyClick(campo, Qt::Key_Return);
+             verNaPagina(p, QStringLiteral("chkBloqStock"));
+             p.fotografar(QStringLiteral("config_interface_matricula_invalida"));
+         }, Ecra::ComJanela, [](LojaEcras &l) { QVERIFY(l.db().configSet("autovenda_ativo", "1")); }},
+        {QStringLiteral("config_compras_stock"), [](Percurso &p) {
+             configuracao(p, 8, QStringLiteral("config_compras_stock"));
+         }},
     };
     return lista;
 }

@@ -581,11 +581,6 @@ void TstPaginaBalancas::perifericosPortas()
     const QRect r = tab->visualItemRect(tab->item(1, 2));
     duploClique(tab, r.center());
     QCOMPARE(p.campoTeste()->text(), QStringLiteral("ttyUSB0"));
-
-    // The test button hands over to whoever tests the destination.
-    QSignalSpy pedido(&p, &PaginaPerifericos::testarPedido);
-    p.findChild<QPushButton *>(QStringLiteral("testarDestino"))->click();
-    QCOMPARE(pedido.count(), 1);
 }
 
 void TstPaginaBalancas::perifericosSemPortas()

@@ -2,12 +2,14 @@
 
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/EstiloGestao.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -46,21 +48,6 @@ QString estiloBotaoGestao()
         " padding: 8px 18px; font-size: 15px; min-height: 30px; }"
         "QPushButton:hover { background: " COR_CINZA_600 "; }"
         "QPushButton:pressed { background: " COR_CARMIM "; color: white; }");
-}
-
-QString estiloPaginaDispositivos()
-{
-    return QStringLiteral(
-        "QWidget#paginaDispositivos { background: " COR_FUNDO_JANELA "; }"
-        "QLabel { color: " COR_TEXTO "; background: transparent; }"
-        "QLabel#tituloPagina { color: " COR_AMBAR "; font-size: 20px; font-weight: bold; }"
-        "QTableWidget { background: " COR_FUNDO_PAINEL "; color: " COR_TEXTO "; border: 1px solid " COR_AZUL_BORDA
-        "; border-radius: 6px;"
-        " gridline-color: " COR_AZUL_BORDA "; font-size: 15px; selection-background-color: " COR_AZUL_BORDA ";"
-        " selection-color: white; }"
-        "QHeaderView::section { background: " COR_FUNDO_CABECALHO "; color: " COR_CINZA_400 "; border: none;"
-        " border-bottom: 1px solid " COR_AZUL_BORDA "; padding: 8px; font-size: 13px; font-weight: bold; }")
-        + estiloBotaoGestao();
 }
 
 FormularioDispositivo criarFormularioDispositivo(QWidget *pai, const QString &titulo)
@@ -124,7 +111,7 @@ void configurarTabelaDispositivos(QTableWidget *tabela)
     tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     tabela->verticalHeader()->setVisible(false);
-    tabela->verticalHeader()->setDefaultSectionSize(48);
+    tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->horizontalHeader()->setStretchLastSection(false);
     tabela->horizontalHeader()->setMinimumSectionSize(60);
     tabela->setShowGrid(false);
@@ -132,41 +119,88 @@ void configurarTabelaDispositivos(QTableWidget *tabela)
     tabela->setFocusPolicy(Qt::NoFocus);
 }
 
-QTableWidget *tabelaDispositivos(QWidget *pagina, const QString &nomeObjeto, const QStringList &colunas,
-                                 const QList<QHeaderView::ResizeMode> &modos)
+SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, int colunas,
+                                   const std::function<void()> &nova, const std::function<void()> &editar,
+                                   const std::function<void()> &eliminar, const QStringList &nomes)
 {
-    auto *tabela = new QTableWidget(0, int(colunas.size()), pagina);
-    tabela->setObjectName(nomeObjeto);
-    tabela->setHorizontalHeaderLabels(colunas);
-    configurarTabelaDispositivos(tabela);
-    for (int i = 0; i < modos.size(); ++i)
-        tabela->horizontalHeader()->setSectionResizeMode(i, modos.at(i));
-    return tabela;
+    SeparadorLista s;
+    // The tab's own background, so that the page is dark wherever it shows.
+    pagina->setAttribute(Qt::WA_StyledBackground, true);
+    pagina->setStyleSheet(QStringLiteral("#%1 { background: " COR_FUNDO_BARRA "; }").arg(pagina->objectName()));
+    auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(20, 16, 20, 16);
+    v->setSpacing(12);
+
+    s.info = new QLabel(pagina);
+    s.info->setObjectName(QStringLiteral("infoSeparador"));
+    s.info->setWordWrap(true);
+    s.info->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;"));
+    v->addWidget(s.info);
+
+    auto *linha = new QHBoxLayout;
+    s.nova = new QPushButton(pagina);
+    s.editar = new QPushButton(pagina);
+    s.eliminar = new QPushButton(pagina);
+    s.nova->setStyleSheet(estiloBotaoPrimario);
+    s.editar->setStyleSheet(estiloBotao);
+    s.eliminar->setStyleSheet(estiloBotao);
+    const QList<QPushButton *> botoes{s.nova, s.editar, s.eliminar};
+    for (int i = 0; i < botoes.size(); ++i) {
+        botoes.at(i)->setObjectName(nomes.value(i));
+        botoes.at(i)->setFocusPolicy(Qt::NoFocus);
+        botoes.at(i)->setCursor(Qt::PointingHandCursor);
+    }
+    linha->addWidget(s.nova);
+    linha->addStretch(1);
+    linha->addWidget(s.editar);
+    linha->addWidget(s.eliminar);
+    v->addLayout(linha);
+
+    s.tabela = new QTableWidget(0, colunas, pagina);
+    s.tabela->setObjectName(nomeTabela);
+    configurarTabelaDispositivos(s.tabela);
+    s.tabela->setStyleSheet(estiloTabela);
+    v->addWidget(s.tabela, 1);
+
+    QObject::connect(s.nova, &QPushButton::clicked, pagina, nova);
+    QObject::connect(s.editar, &QPushButton::clicked, pagina, editar);
+    QObject::connect(s.eliminar, &QPushButton::clicked, pagina, eliminar);
+    QObject::connect(s.tabela, &QTableWidget::itemDoubleClicked, pagina, editar);
+    return s;
 }
 
-QHBoxLayout *barraDispositivos(QWidget *pagina, QTableWidget *tabela, const QString &textoNova,
-                               const std::function<void()> &nova, const std::function<void()> &editar,
-                               const std::function<void()> &eliminar, const QStringList &nomes)
+void cabecalhosTraduzidos(QTableWidget *tabela, const QStringList &chaves)
 {
-    auto *barra = new QHBoxLayout;
-    barra->setSpacing(10);
-    auto *botaoNova = new QPushButton(textoNova, pagina);
-    botaoNova->setObjectName(nomes.value(0));
-    auto *botaoEditar = new QPushButton(I18n::t(QStringLiteral("gestao.editar")), pagina);
-    botaoEditar->setObjectName(nomes.value(1));
-    auto *botaoEliminar = new QPushButton(I18n::t(QStringLiteral("gestao.eliminar")), pagina);
-    botaoEliminar->setObjectName(nomes.value(2));
-    for (QPushButton *b : {botaoNova, botaoEditar, botaoEliminar}) {
-        b->setMinimumHeight(48);
-        b->setFocusPolicy(Qt::NoFocus);
-        barra->addWidget(b);
-    }
-    barra->addStretch(1);
-    QObject::connect(botaoNova, &QPushButton::clicked, pagina, nova);
-    QObject::connect(botaoEditar, &QPushButton::clicked, pagina, editar);
-    QObject::connect(botaoEliminar, &QPushButton::clicked, pagina, eliminar);
-    QObject::connect(tabela, &QTableWidget::itemDoubleClicked, pagina, editar);
-    return barra;
+    QStringList textos;
+    for (const QString &c : chaves)
+        textos << (c.isEmpty() ? QString() : I18n::t(c));
+    tabela->setHorizontalHeaderLabels(textos);
+}
+
+QWidget *celulaBotao(QPushButton *botao)
+{
+    auto *celula = new QWidget;
+    auto *h = new QHBoxLayout(celula);
+    h->setContentsMargins(0, 0, 0, 0);
+    botao->setParent(celula);
+    botao->setStyleSheet(estiloBotao);
+    botao->setFocusPolicy(Qt::NoFocus);
+    // Room for an emoji that the size hint measures narrower than it draws.
+    botao->setMinimumWidth(botao->sizeHint().width() + 16);
+    h->addWidget(botao);
+    return celula;
+}
+
+void ajustarColunaBotoes(QTableWidget *tabela, int coluna)
+{
+    int largura = 0;
+    for (int linha = 0; linha < tabela->rowCount(); ++linha)
+        if (QWidget *celula = tabela->cellWidget(linha, coluna))
+            largura = qMax(largura, celula->minimumSizeHint().width());
+    QHeaderView *cab = tabela->horizontalHeader();
+    cab->setSectionResizeMode(coluna, QHeaderView::Fixed);
+    // The item padding of the table's style on both sides.
+    cab->resizeSection(coluna, largura > 0 ? largura + 12 : cab->minimumSectionSize());
 }
 
 QTableWidgetItem *linhaEscolhida(QWidget *pagina, QTableWidget *tabela, const QString &titulo, const QString &aviso)

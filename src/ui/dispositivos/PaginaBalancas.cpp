@@ -3,7 +3,6 @@
 #include "db/DatabaseManager.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
-#include "ui/CoresTema.h"
 #include "ui/dispositivos/DialogoBalanca.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -42,47 +41,40 @@ PaginaBalancas::PaginaBalancas(DatabaseManager *db, QWidget *pai)
     : QWidget(pai)
     , db(db)
 {
-    setObjectName(QStringLiteral("paginaDispositivos"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(estiloPaginaDispositivos());
+    setObjectName(QStringLiteral("paginaBalancas"));
+    separadorLista = criarSeparadorLista(
+        this, QStringLiteral("tabelaBalancas"), NumColunas, [this] { novaBalanca(); }, [this] { editarBalanca(); },
+        [this] { eliminarBalanca(); },
+        {QStringLiteral("novaBalanca"), QStringLiteral("editarBalanca"), QStringLiteral("eliminarBalanca")});
+    tabelaBalancas = separadorLista.tabela;
+    QHeaderView *cab = tabelaBalancas->horizontalHeader();
+    cab->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(ColDestino, QHeaderView::Stretch);
+    tabelaBalancas->verticalHeader()->setDefaultSectionSize(kAlturaLinhaBotao);
+    retraduzir();
+    atualizarBalancas();
+}
 
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(20, 16, 20, 16);
-    raiz->setSpacing(12);
-
-    auto *titulo = new QLabel(t("gestao.config_tab_balancas"), this);
-    titulo->setObjectName(QStringLiteral("tituloPagina"));
-    raiz->addWidget(titulo);
-
-    tabelaBalancas = new QTableWidget(0, NumColunas, this);
-    tabelaBalancas->setObjectName(QStringLiteral("tabelaBalancas"));
+void PaginaBalancas::retraduzir()
+{
+    separadorLista.info->setText(t("gestao.config_balancas_info"));
+    separadorLista.nova->setText(t("gestao.nova_balanca"));
+    separadorLista.editar->setText(t("gestao.editar"));
+    separadorLista.eliminar->setText(t("gestao.eliminar"));
     tabelaBalancas->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_tipo"),
                                                semDoisPontos(t("gestao.bal_campo_modelo")),
                                                t("gestao.config_col_destino"), t("gestao.config_col_ordem"),
                                                t("gestao.col_estado"), QString()});
-    configurarTabelaDispositivos(tabelaBalancas);
-    tabelaBalancas->verticalHeader()->setDefaultSectionSize(52);
-    QHeaderView *cab = tabelaBalancas->horizontalHeader();
-    cab->setSectionResizeMode(QHeaderView::ResizeToContents);
-    cab->setSectionResizeMode(ColNome, QHeaderView::Stretch);
-    cab->setSectionResizeMode(ColDestino, QHeaderView::Stretch);
-    raiz->addWidget(tabelaBalancas, 1);
-
-    raiz->addLayout(barraDispositivos(
-        this, tabelaBalancas, t("gestao.nova_balanca"), [this] { novaBalanca(); }, [this] { editarBalanca(); },
-        [this] { eliminarBalanca(); },
-        {QStringLiteral("novaBalanca"), QStringLiteral("editarBalanca"), QStringLiteral("eliminarBalanca")}));
-
-    atualizarBalancas();
 }
 
 void PaginaBalancas::atualizarBalancas()
 {
-    if (!tabelaBalancas)
+    if (!tabelaBalancas || !db)
         return;
     const QList<BalancaInfo> lista = db->listarBalancasInfo();
     tabelaBalancas->clearContents();
     tabelaBalancas->setRowCount(int(lista.size()));
+    const auto ouTraco = [](const QString &s) { return s.isEmpty() ? QStringLiteral("\u2014") : s; };
     for (int linha = 0; linha < lista.size(); ++linha) {
         const BalancaInfo &b = lista.at(linha);
         auto *nome = new QTableWidgetItem(b.nome);
@@ -91,27 +83,24 @@ void PaginaBalancas::atualizarBalancas()
         tabelaBalancas->setItem(linha, ColTipo,
                                 new QTableWidgetItem(b.tipo == QLatin1String("serie") ? t("gestao.config_tipo_serie")
                                                                                       : t("gestao.config_tipo_rede")));
-        tabelaBalancas->setItem(linha, ColModelo, new QTableWidgetItem(b.modelo));
-        tabelaBalancas->setItem(linha, ColDestino, new QTableWidgetItem(b.destino));
+        tabelaBalancas->setItem(linha, ColModelo, new QTableWidgetItem(ouTraco(b.modelo)));
+        tabelaBalancas->setItem(linha, ColDestino, new QTableWidgetItem(ouTraco(b.destino)));
         auto *ordem = new QTableWidgetItem(QString::number(b.ordem));
         ordem->setTextAlignment(Qt::AlignCenter);
         tabelaBalancas->setItem(linha, ColOrdem, ordem);
         auto *estado = new QTableWidgetItem(b.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(b.ativo ? QColor(QLatin1String(COR_VERDE_CLARO)) : QColor(QLatin1String(COR_CINZA_400)));
+        estado->setTextAlignment(Qt::AlignCenter);
         tabelaBalancas->setItem(linha, ColEstado, estado);
         if (!b.destino.isEmpty()) {
-            auto *celula = new QWidget;
-            auto *l = new QHBoxLayout(celula);
-            l->setContentsMargins(6, 4, 6, 4);
-            auto *ler = new QPushButton(t("gestao.bal_ler_peso_botao"), celula);
+            auto *ler = new QPushButton(t("gestao.bal_ler_peso_botao"));
             ler->setObjectName(QStringLiteral("lerPeso"));
-            ler->setStyleSheet(estiloBotaoGestao());
-            ler->setFocusPolicy(Qt::NoFocus);
-            l->addWidget(ler);
             connect(ler, &QPushButton::clicked, this, [this, linha]() { lerPesoBalanca(linha); });
-            tabelaBalancas->setCellWidget(linha, ColLer, celula);
+            tabelaBalancas->setCellWidget(linha, ColLer, celulaBotao(ler));
+        } else {
+            tabelaBalancas->setItem(linha, ColLer, new QTableWidgetItem);
         }
     }
+    ajustarColunaBotoes(tabelaBalancas, ColLer);
 }
 
 bool PaginaBalancas::dialogoBalanca(const BalancaInfo &balanca)

@@ -1,20 +1,26 @@
 #pragma once
 
 #include "devices/BalancaInfo.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
 
 #include <QWidget>
 
 class DatabaseManager;
 class QTableWidget;
 
-// The scales page of the management screen: the scales table with a
-// read-weight button per row, and new, edit and delete.
+// The scales tab: an info text, new, edit and delete, and the scales table
+// with a read-weight button on each scale that has a destination.
 class PaginaBalancas : public QWidget {
     Q_OBJECT
 public:
     explicit PaginaBalancas(DatabaseManager *db, QWidget *pai = nullptr);
 
     QTableWidget *tabela() const { return tabelaBalancas; }
+    const SeparadorLista &separador() const { return separadorLista; }
+
+    // The fixed texts again in the current language; the rows follow at the
+    // next refill.
+    void retraduzir();
 
 public slots:
     void atualizarBalancas();
@@ -30,5 +36,6 @@ public:
 
 private:
     DatabaseManager *db;
+    SeparadorLista separadorLista;
     QTableWidget *tabelaBalancas = nullptr;
 };

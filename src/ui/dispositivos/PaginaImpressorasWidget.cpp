@@ -45,36 +45,32 @@ PaginaImpressorasWidget::PaginaImpressorasWidget(DatabaseManager *db, QWidget *p
                                                  const DispositivosDetectados *detectados)
     : QWidget(parent), m_db(db), m_detectados(detectados ? detectados : &DispositivosDetectados::sistema())
 {
-    setObjectName(QStringLiteral("paginaDispositivos"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(estiloPaginaDispositivos());
-
-    auto *vbox = new QVBoxLayout(this);
-    vbox->setContentsMargins(20, 16, 20, 16);
-    vbox->setSpacing(12);
-
-    auto *titulo = new QLabel(t("gestao.config_tab_impressoras"), this);
-    titulo->setObjectName(QStringLiteral("tituloPagina"));
-    vbox->addWidget(titulo);
-
-    m_tabela = tabelaDispositivos(this, QStringLiteral("tabelaImpressoras"),
-                                  {t("gestao.col_nome"), t("gestao.config_col_tipo"), t("gestao.config_col_destino"),
-                                   t("gestao.config_col_ordem"), t("gestao.col_estado"), QString()},
-                                  {QHeaderView::Stretch, QHeaderView::ResizeToContents, QHeaderView::Stretch,
-                                   QHeaderView::ResizeToContents, QHeaderView::ResizeToContents,
-                                   QHeaderView::ResizeToContents});
-    m_tabela->verticalHeader()->setDefaultSectionSize(52);
-    vbox->addWidget(m_tabela, 1);
-    vbox->addLayout(barraDispositivos(
-        this, m_tabela, t("gestao.nova_impressora"), [this] { novaImpressora(); }, [this] { editarImpressora(); },
-        [this] { eliminarImpressora(); }));
-
+    setObjectName(QStringLiteral("paginaImpressoras"));
+    m_separador = criarSeparadorLista(
+        this, QStringLiteral("tabelaImpressoras"), 6, [this] { novaImpressora(); }, [this] { editarImpressora(); },
+        [this] { eliminarImpressora(); });
+    m_tabela = m_separador.tabela;
+    m_tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_tabela->verticalHeader()->setDefaultSectionSize(kAlturaLinhaBotao);
+    retraduzir();
     atualizarImpressoras();
+}
+
+void PaginaImpressorasWidget::retraduzir()
+{
+    m_separador.info->setText(t("gestao.config_impressoras_info"));
+    m_separador.nova->setText(t("gestao.nova_impressora"));
+    m_separador.editar->setText(t("gestao.editar"));
+    m_separador.eliminar->setText(t("gestao.eliminar"));
+    cabecalhosTraduzidos(m_tabela, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_tipo"),
+                                    QStringLiteral("gestao.config_col_destino"), QStringLiteral("gestao.config_col_ordem"),
+                                    QStringLiteral("gestao.col_estado"), QString()});
 }
 
 void PaginaImpressorasWidget::atualizarImpressoras()
 {
-    if (!m_tabela)
+    if (!m_tabela || !m_db)
         return;
     const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
     m_tabela->setRowCount(0);
@@ -92,22 +88,18 @@ void PaginaImpressorasWidget::atualizarImpressoras()
         ordem->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 3, ordem);
         auto *estado = new QTableWidgetItem(imp.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(imp.ativo ? QColor(QLatin1String(COR_VERDE_CLARO))
-                                        : QColor(QLatin1String(COR_CINZA_400)));
+        estado->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 4, estado);
         if (fisica && !imp.destino.trimmed().isEmpty()) {
             auto *testar = new QPushButton(t("gestao.config_testar_botao"));
             testar->setObjectName(QStringLiteral("botaoTestar"));
-            testar->setStyleSheet(estiloBotaoGestao());
-            testar->setFocusPolicy(Qt::NoFocus);
             connect(testar, &QPushButton::clicked, this, [this, i] { testarImpressora(i); });
-            auto *celula = new QWidget;
-            auto *h = new QHBoxLayout(celula);
-            h->setContentsMargins(6, 4, 6, 4);
-            h->addWidget(testar);
-            m_tabela->setCellWidget(i, 5, celula);
+            m_tabela->setCellWidget(i, 5, celulaBotao(testar));
+        } else {
+            m_tabela->setItem(i, 5, new QTableWidgetItem);
         }
     }
+    ajustarColunaBotoes(m_tabela, 5);
 }
 
 void PaginaImpressorasWidget::novaImpressora()

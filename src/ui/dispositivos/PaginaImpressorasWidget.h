@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/ImpressoraInfo.h"
+#include "ui/dispositivos/FormularioDispositivo.h"
 
 #include <QWidget>
 
@@ -8,8 +9,8 @@ class DatabaseManager;
 class DispositivosDetectados;
 class QTableWidget;
 
-// The printers page: the printers table with new, edit, delete and a test
-// button on each physical printer that has a destination.
+// The printers tab: an info text, new, edit and delete, and the printers
+// table with a test button on each physical printer that has a destination.
 class PaginaImpressorasWidget : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,11 @@ public:
                                      const DispositivosDetectados *detectados = nullptr);
 
     QTableWidget *tabela() const { return m_tabela; }
+    const SeparadorLista &separador() const { return m_separador; }
+
+    // The fixed texts again in the current language; the rows follow at the
+    // next refill.
+    void retraduzir();
 
 public slots:
     void atualizarImpressoras();
@@ -34,5 +40,6 @@ public:
 private:
     DatabaseManager *m_db;
     const DispositivosDetectados *m_detectados;
+    SeparadorLista m_separador;
     QTableWidget *m_tabela = nullptr;
 };

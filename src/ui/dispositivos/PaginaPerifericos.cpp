@@ -5,9 +5,13 @@
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/DialogoPortaCom.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/dispositivos/TesteImpressora.h"
+#include "ui/gestao/ConstrutoresGestao.h"
+#include "ui/gestao/EstiloGestao.h"
+#include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +20,7 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -39,32 +44,18 @@ QList<ImpressoraInstalada> impressorasDoSistema()
     return r;
 }
 
-QLabel *subtitulo(const QString &texto, QWidget *pai)
-{
-    auto *l = new QLabel(texto, pai);
-    l->setTextFormat(Qt::PlainText);
-    l->setObjectName(QStringLiteral("subtitulo"));
-    return l;
-}
+// Set on the lines that say there is nothing to list: the key of their text.
+constexpr int kPapelChave = Qt::UserRole + 2;
 
-// What this page adds to the device pages' look: the printer list, the test
-// frame and its field.
-QString estiloExtra()
+const QString kEstiloTitulo =
+    QStringLiteral("color:" COR_CINZA_100 ";font-size:13px;font-weight:bold;background:transparent;border:none;");
+
+QLabel *titulo(QWidget *pai)
 {
-    return QStringLiteral(
-        "QLabel#subtitulo { color: " COR_TEXTO "; font-size: 16px; font-weight: bold; }"
-        "QLabel#infoPagina { color: " COR_CINZA_400 "; font-size: 13px; }"
-        "QListWidget { background: " COR_FUNDO_PAINEL "; color: " COR_TEXTO "; border: 1px solid " COR_AZUL_BORDA
-        "; border-radius: 6px;"
-        " font-size: 15px; }"
-        "QListWidget::item { padding: 10px 8px; }"
-        "QGroupBox { color: " COR_TEXTO "; font-size: 15px; font-weight: bold; border: 1px solid " COR_AZUL_BORDA ";"
-        " border-radius: 8px; margin-top: 14px; padding: 18px 12px 10px 12px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; }"
-        "QLineEdit { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; border: 1px solid " COR_CINZA_700
-        "; border-radius: 6px;"
-        " padding: 8px; font-size: 15px; min-height: 28px; }"
-        "QLabel#resultadoTeste { color: " COR_TEXTO "; font-size: 14px; font-weight: normal; }");
+    auto *l = new QLabel(pai);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(kEstiloTitulo);
+    return l;
 }
 
 } // namespace
@@ -75,84 +66,136 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
 {
     setObjectName(QStringLiteral("paginaDispositivos"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(estiloPaginaDispositivos() + estiloExtra());
+    setStyleSheet(QStringLiteral("#paginaDispositivos, #conteudoDispositivos { background: " COR_FUNDO_BARRA "; }"));
 
-    auto *raiz = new QVBoxLayout(this);
+    // On a short screen the tab scrolls rather than squeeze its two lists.
+    auto *externo = new QVBoxLayout(this);
+    externo->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("areaDispositivos"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->viewport()->setAutoFillBackground(false);
+    externo->addWidget(area);
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("conteudoDispositivos"));
+    conteudo->setAttribute(Qt::WA_StyledBackground, true);
+    auto *raiz = new QVBoxLayout(conteudo);
     raiz->setContentsMargins(20, 16, 20, 16);
-    raiz->setSpacing(12);
+    raiz->setSpacing(14);
+
+    infoLabel = new QLabel(this);
+    infoLabel->setWordWrap(true);
+    infoLabel->installEventFilter(new AlturaPorLarguraFiltro(infoLabel));
+    infoLabel->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;"));
+    raiz->addWidget(infoLabel);
 
     auto *topo = new QHBoxLayout;
-    auto *titulo = new QLabel(t("gestao.config_tab_perifericos"), this);
-    titulo->setObjectName(QStringLiteral("tituloPagina"));
-    topo->addWidget(titulo);
+    atualizarBotao = new QPushButton(this);
+    atualizarBotao->setObjectName(QStringLiteral("atualizarDispositivos"));
+    atualizarBotao->setStyleSheet(estiloBotao);
+    atualizarBotao->setFocusPolicy(Qt::NoFocus);
+    topo->addWidget(atualizarBotao);
     topo->addStretch(1);
-    auto *atualizar = new QPushButton(t("gestao.config_atualizar_dispositivos"), this);
-    atualizar->setObjectName(QStringLiteral("atualizarDispositivos"));
-    atualizar->setMinimumHeight(48);
-    atualizar->setFocusPolicy(Qt::NoFocus);
-    topo->addWidget(atualizar);
     raiz->addLayout(topo);
 
-    auto *info = new QLabel(t("gestao.config_dispositivos_info"), this);
-    info->setObjectName(QStringLiteral("infoPagina"));
-    info->setWordWrap(true);
-    raiz->addWidget(info);
-
-    auto *meio = new QHBoxLayout;
-    meio->setSpacing(16);
-    auto *colImpressoras = new QVBoxLayout;
-    colImpressoras->addWidget(subtitulo(t("gestao.config_tab_impressoras"), this));
     impressorasLista = new QListWidget(this);
     impressorasLista->setObjectName(QStringLiteral("listaImpressoras"));
+    impressorasLista->setStyleSheet(estiloTabela);
     impressorasLista->setFocusPolicy(Qt::NoFocus);
     impressorasLista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    colImpressoras->addWidget(impressorasLista, 1);
-    meio->addLayout(colImpressoras, 2);
+    impressorasLista->setMinimumHeight(88);
+    impressorasLista->setMaximumHeight(160);
+    raiz->addWidget(impressorasLista);
 
-    auto *colPortas = new QVBoxLayout;
-    colPortas->addWidget(subtitulo(t("gestao.config_portas_com_titulo"), this));
+    portasTitulo = titulo(this);
+    raiz->addWidget(portasTitulo);
     portasTabela = new QTableWidget(0, 4, this);
     portasTabela->setObjectName(QStringLiteral("tabelaPortas"));
-    portasTabela->setHorizontalHeaderLabels({t("gestao.config_col_porta"), t("gestao.config_col_descricao"),
-                                             t("gestao.config_col_velocidade"), QString()});
     configurarTabelaDispositivos(portasTabela);
-    portasTabela->verticalHeader()->setDefaultSectionSize(52);
+    portasTabela->setStyleSheet(estiloTabela);
     QHeaderView *cab = portasTabela->horizontalHeader();
     cab->setSectionResizeMode(QHeaderView::ResizeToContents);
     cab->setSectionResizeMode(1, QHeaderView::Stretch);
-    colPortas->addWidget(portasTabela, 1);
-    meio->addLayout(colPortas, 3);
-    raiz->addLayout(meio, 1);
+    cab->setSectionResizeMode(3, QHeaderView::Fixed);
+    cab->resizeSection(3, 150);
+    portasTabela->verticalHeader()->setDefaultSectionSize(kAlturaLinhaBotao);
+    // The heading and two rows at least.
+    portasTabela->setMinimumHeight(158);
+    portasTabela->setMaximumHeight(170);
+    raiz->addWidget(portasTabela);
 
-    auto *teste = new QGroupBox(t("gestao.config_testar_titulo"), this);
+    auto *teste = new QFrame(this);
     teste->setObjectName(QStringLiteral("quadroTeste"));
+    teste->setStyleSheet(QStringLiteral("QFrame#quadroTeste { background:" COR_FUNDO_CAMPO "; border:1px solid "
+                                        COR_CINZA_800 "; border-radius:8px; }"));
     auto *lt = new QVBoxLayout(teste);
+    lt->setContentsMargins(16, 14, 16, 14);
     lt->setSpacing(10);
+    testeTitulo = titulo(teste);
+    lt->addWidget(testeTitulo);
     auto *linhaTeste = new QHBoxLayout;
     testeEdit = new QLineEdit(teste);
     testeEdit->setObjectName(QStringLiteral("destinoTeste"));
-    testeEdit->setPlaceholderText(t("gestao.config_testar_placeholder"));
+    testeEdit->setStyleSheet(estiloCampoConfig);
     instalarTecladoAlfanumerico(testeEdit, t("gestao.config_testar_titulo"), this, 60);
     linhaTeste->addWidget(testeEdit, 1);
-    auto *testar = new QPushButton(t("gestao.config_testar_botao"), teste);
-    testar->setObjectName(QStringLiteral("testarDestino"));
-    testar->setMinimumHeight(48);
-    testar->setFocusPolicy(Qt::NoFocus);
-    linhaTeste->addWidget(testar);
+    testarBotao = new QPushButton(teste);
+    testarBotao->setObjectName(QStringLiteral("testarDestino"));
+    testarBotao->setStyleSheet(estiloBotaoPrimario);
+    testarBotao->setFocusPolicy(Qt::NoFocus);
+    linhaTeste->addWidget(testarBotao);
     lt->addLayout(linhaTeste);
     resultadoLabel = new QLabel(teste);
     resultadoLabel->setTextFormat(Qt::PlainText);
     resultadoLabel->setObjectName(QStringLiteral("resultadoTeste"));
     resultadoLabel->setWordWrap(true);
+    resultadoLabel->setStyleSheet(QStringLiteral("font-size:12px;background:transparent;"));
     lt->addWidget(resultadoLabel);
     raiz->addWidget(teste);
+    raiz->addStretch(1);
+    area->setWidget(new SemAlturaPorLargura(conteudo));
 
-    connect(atualizar, &QPushButton::clicked, this, &PaginaPerifericos::atualizarDispositivos);
-    connect(testar, &QPushButton::clicked, this, &PaginaPerifericos::testarPedido);
+    connect(atualizarBotao, &QPushButton::clicked, this, &PaginaPerifericos::atualizarDispositivos);
+    connect(testarBotao, &QPushButton::clicked, this, [this] { testarDestino(testeEdit, resultadoLabel); });
     connect(portasTabela, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { copiarPorta(linha); });
 
+    retraduzir();
     if (preencherJa)
         atualizarDispositivos();
+}
+
+void PaginaPerifericos::retraduzir()
+{
+    infoLabel->setText(t("gestao.config_dispositivos_info"));
+    atualizarBotao->setText(t("gestao.config_atualizar_dispositivos"));
+    portasTitulo->setText(t("gestao.config_portas_com_titulo"));
+    portasTabela->setHorizontalHeaderLabels({t("gestao.config_col_porta"), t("gestao.config_col_descricao"),
+                                             t("gestao.config_col_velocidade"), QString()});
+    testeTitulo->setText(t("gestao.config_testar_titulo"));
+    testeEdit->setPlaceholderText(t("gestao.config_testar_placeholder"));
+    testarBotao->setText(t("gestao.config_testar_botao"));
+    // What the lists already show: the lines with nothing to list and the
+    // port buttons (the typed destination and the last result stay).
+    for (int i = 0; i < impressorasLista->count(); ++i) {
+        QListWidgetItem *item = impressorasLista->item(i);
+        const QString chave = item->data(kPapelChave).toString();
+        if (!chave.isEmpty())
+            item->setText(I18n::t(chave));
+    }
+    for (int linha = 0; linha < portasTabela->rowCount(); ++linha) {
+        if (QTableWidgetItem *item = portasTabela->item(linha, 0)) {
+            const QString chave = item->data(kPapelChave).toString();
+            if (!chave.isEmpty())
+                item->setText(I18n::t(chave));
+        }
+        if (QWidget *celula = portasTabela->cellWidget(linha, 3)) {
+            if (auto *b = celula->findChild<QPushButton *>(QStringLiteral("configurarPorta")))
+                b->setText(t("gestao.config_com_botao"));
+        }
+    }
 }
 
 void PaginaPerifericos::showEvent(QShowEvent *event)
@@ -170,8 +213,11 @@ void PaginaPerifericos::atualizarDispositivos()
         const QList<ImpressoraInstalada> impressoras = fonteImpressoras();
         for (const ImpressoraInstalada &i : impressoras)
             impressorasLista->addItem(i.porDefeito ? i.nome + QStringLiteral("  ★") : i.nome);
-        if (impressoras.isEmpty())
-            impressorasLista->addItem(t("gestao.config_sem_impressoras_windows"));
+        if (impressoras.isEmpty()) {
+            auto *vazio = new QListWidgetItem(t("gestao.config_sem_impressoras_windows"));
+            vazio->setData(kPapelChave, QStringLiteral("gestao.config_sem_impressoras_windows"));
+            impressorasLista->addItem(vazio);
+        }
     }
     if (!portasTabela)
         return;
@@ -180,7 +226,9 @@ void PaginaPerifericos::atualizarDispositivos()
     const QList<PortaSerieInfo> portas = portasSerieDisponiveis();
     if (portas.isEmpty()) {
         portasTabela->setRowCount(1);
-        portasTabela->setItem(0, 0, new QTableWidgetItem(t("gestao.config_sem_portas_com")));
+        auto *vazio = new QTableWidgetItem(t("gestao.config_sem_portas_com"));
+        vazio->setData(kPapelChave, QStringLiteral("gestao.config_sem_portas_com"));
+        portasTabela->setItem(0, 0, vazio);
         portasTabela->setSpan(0, 0, 1, 4);
         return;
     }
@@ -190,23 +238,14 @@ void PaginaPerifericos::atualizarDispositivos()
         const QString nome = normalizarPortaCom(p.nome);
         auto *item = new QTableWidgetItem(nome);
         item->setData(kPapelPorta, true);
-        QFont negrito = item->font();
-        negrito.setBold(true);
-        item->setFont(negrito);
         portasTabela->setItem(linha, 0, item);
         portasTabela->setItem(linha, 1,
                               new QTableWidgetItem(p.descricao.isEmpty() ? QStringLiteral("—") : p.descricao));
         portasTabela->setItem(linha, 2, new QTableWidgetItem(descreverParametrosPorta(lerParametrosPorta(nome))));
-        auto *celula = new QWidget;
-        auto *l = new QHBoxLayout(celula);
-        l->setContentsMargins(6, 4, 6, 4);
-        auto *configurar = new QPushButton(t("gestao.config_com_botao"), celula);
+        auto *configurar = new QPushButton(t("gestao.config_com_botao"));
         configurar->setObjectName(QStringLiteral("configurarPorta"));
-        configurar->setStyleSheet(estiloBotaoGestao());
-        configurar->setFocusPolicy(Qt::NoFocus);
-        l->addWidget(configurar);
         connect(configurar, &QPushButton::clicked, this, [this, linha]() { configurarPortaCom(linha); });
-        portasTabela->setCellWidget(linha, 3, celula);
+        portasTabela->setCellWidget(linha, 3, celulaBotao(configurar));
     }
 }
 

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTableWidget;
 
 // A printer installed in the system's print spooler.
@@ -18,9 +19,9 @@ struct ImpressoraInstalada {
 };
 using FonteImpressoras = std::function<QList<ImpressoraInstalada>()>;
 
-// The peripherals page of the management screen: the installed printers,
-// the serial ports with their kept parameters (editable per port), and a
-// field to test any destination.
+// The devices tab of the peripherals page: the installed printers, the
+// serial ports with their kept parameters (editable per port), and a frame
+// that sends a test ticket to any destination.
 class PaginaPerifericos : public QWidget {
     Q_OBJECT
 public:
@@ -34,15 +35,14 @@ public:
     QLineEdit *campoTeste() const { return testeEdit; }
     QLabel *resultadoTeste() const { return resultadoLabel; }
 
+    // The fixed texts again in the current language; what was typed and the
+    // listed devices stay.
+    void retraduzir();
+
 public slots:
     void atualizarDispositivos();
     // The parameter dialog of the port listed at that row of the ports table.
     void configurarPortaCom(int linha);
-
-signals:
-    // The test button: the destination is in campoTeste(), the outcome goes
-    // to resultadoTeste().
-    void testarPedido();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -57,4 +57,9 @@ private:
     QTableWidget *portasTabela = nullptr;
     QLineEdit *testeEdit = nullptr;
     QLabel *resultadoLabel = nullptr;
+    QLabel *infoLabel = nullptr;
+    QLabel *portasTitulo = nullptr;
+    QLabel *testeTitulo = nullptr;
+    QPushButton *atualizarBotao = nullptr;
+    QPushButton *testarBotao = nullptr;
 };

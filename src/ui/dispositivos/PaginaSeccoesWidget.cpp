@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -34,34 +35,31 @@ QString t(const char *chave)
 
 PaginaSeccoesWidget::PaginaSeccoesWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    setObjectName(QStringLiteral("paginaDispositivos"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(estiloPaginaDispositivos());
-
-    auto *vbox = new QVBoxLayout(this);
-    vbox->setContentsMargins(20, 16, 20, 16);
-    vbox->setSpacing(12);
-
-    auto *titulo = new QLabel(t("gestao.config_seccoes_titulo"), this);
-    titulo->setObjectName(QStringLiteral("tituloPagina"));
-    vbox->addWidget(titulo);
-
-    m_tabela = tabelaDispositivos(this, QStringLiteral("tabelaSeccoes"),
-                                  {t("gestao.col_nome"), t("gestao.config_col_impressora"),
-                                   t("gestao.config_col_envio"), t("gestao.config_col_ordem"), t("gestao.col_estado")},
-                                  {QHeaderView::Stretch, QHeaderView::Stretch, QHeaderView::ResizeToContents,
-                                   QHeaderView::ResizeToContents, QHeaderView::ResizeToContents});
-    vbox->addWidget(m_tabela, 1);
-    vbox->addLayout(barraDispositivos(
-        this, m_tabela, t("gestao.nova_seccao"), [this] { novaSeccao(); }, [this] { editarSeccao(); },
-        [this] { eliminarSeccao(); }));
-
+    setObjectName(QStringLiteral("paginaSeccoes"));
+    m_separador = criarSeparadorLista(
+        this, QStringLiteral("tabelaSeccoes"), 5, [this] { novaSeccao(); }, [this] { editarSeccao(); },
+        [this] { eliminarSeccao(); });
+    m_tabela = m_separador.tabela;
+    m_tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    retraduzir();
     atualizarSeccoes();
+}
+
+void PaginaSeccoesWidget::retraduzir()
+{
+    m_separador.info->setText(t("gestao.config_seccoes_info"));
+    m_separador.nova->setText(t("gestao.nova_seccao"));
+    m_separador.editar->setText(t("gestao.editar"));
+    m_separador.eliminar->setText(t("gestao.eliminar"));
+    cabecalhosTraduzidos(m_tabela, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_impressora"),
+                                    QStringLiteral("gestao.config_col_envio"), QStringLiteral("gestao.config_col_ordem"),
+                                    QStringLiteral("gestao.col_estado")});
 }
 
 void PaginaSeccoesWidget::atualizarSeccoes()
 {
-    if (!m_tabela)
+    if (!m_tabela || !m_db)
         return;
     const QList<SeccaoInfo> seccoes = m_db->listarSeccoesInfo();
     m_tabela->setRowCount(0);
@@ -77,7 +75,7 @@ void PaginaSeccoesWidget::atualizarSeccoes()
         ordem->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 3, ordem);
         auto *estado = new QTableWidgetItem(s.ativo ? t("gestao.estado_ativo") : t("gestao.estado_inativo"));
-        estado->setForeground(s.ativo ? QColor(QLatin1String(COR_VERDE_CLARO)) : QColor(QLatin1String(COR_CINZA_400)));
+        estado->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 4, estado);
     }
 }

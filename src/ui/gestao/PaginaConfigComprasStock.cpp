@@ -34,7 +34,9 @@ PaginaConfigComprasStock::PaginaConfigComprasStock(DatabaseManager *db, QWidget 
         "#cardComprasStock { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; }"
         "QRadioButton { color: " COR_CINZA_300 "; font-size: 14px; background: transparent; min-height: 44px;"
         " spacing: 10px; }"
-        "QRadioButton::indicator { width: 20px; height: 20px; }"));
+        "QRadioButton::indicator { width: 20px; height: 20px; border: 2px solid " COR_CINZA_400 "; border-radius: 12px;"
+        " background: " COR_FUNDO_PAINEL "; }"
+        "QRadioButton::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
     auto *c = new QVBoxLayout(cartao);
     c->setContentsMargins(18, 16, 18, 16);
     c->setSpacing(10);

@@ -25,7 +25,7 @@ QString t(const char *chave)
 } // namespace
 
 PaginaConfigPerifericos::PaginaConfigPerifericos(DatabaseManager *db, FonteImpressoras fonte, QWidget *parent)
-    : QWidget(parent), m_db(db), m_fonte(std::move(fonte))
+    : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("paginaConfigPerifericos"));
     auto *v = new QVBoxLayout(this);
@@ -35,54 +35,57 @@ PaginaConfigPerifericos::PaginaConfigPerifericos(DatabaseManager *db, FonteImpre
     m_abas->setObjectName(QStringLiteral("abasPerifericos"));
     m_abas->setStyleSheet(estiloSeparadores);
     v->addWidget(m_abas, 1);
-    construirAbas();
-}
 
-void PaginaConfigPerifericos::construirAbas()
-{
     m_seccoes = new PaginaSeccoesWidget(m_db);
-    m_dispositivos = new PaginaPerifericos(nullptr, m_fonte, false);
+    m_dispositivos = new PaginaPerifericos(nullptr, std::move(fonte), false);
     m_impressoras = new PaginaImpressorasWidget(m_db);
     m_balancas = new PaginaBalancas(m_db);
 
-    // The printers tab: the printers page, then the receipt switches.
-    auto *abaImpressoras = new QWidget;
-    abaImpressoras->setObjectName(QStringLiteral("abaImpressoras"));
-    abaImpressoras->setAttribute(Qt::WA_StyledBackground, true);
-    abaImpressoras->setStyleSheet(QStringLiteral("#abaImpressoras { background: " COR_FUNDO_JANELA "; }"));
-    auto *vi = new QVBoxLayout(abaImpressoras);
-    vi->setContentsMargins(0, 0, 0, 12);
-    vi->setSpacing(4);
-    vi->addWidget(m_impressoras, 1);
+    // Under the printers table: the two receipt switches, read now (building
+    // writes nothing) and stored at every toggle.
     const bool direta = m_db && m_db->configStr(QStringLiteral("receipt_impressao_direta"), QStringLiteral("0"))
                                     == QLatin1String("1");
     const bool previsualizar = !m_db
         || m_db->configStr(QStringLiteral("receipt_mostrar_previsualizacao"), QStringLiteral("1")) == QLatin1String("1");
-    m_chkImpressaoDireta =
-        interruptor("gestao.config_impressao_direta_toggle", QStringLiteral("receipt_impressao_direta"), direta);
+    m_chkImpressaoDireta = interruptor(QStringLiteral("receipt_impressao_direta"), direta);
     m_chkImpressaoDireta->setObjectName(QStringLiteral("chkImpressaoDireta"));
-    auto *info = new QLabel(t("gestao.config_impressao_direta_info"));
-    info->setWordWrap(true);
-    info->setContentsMargins(56, 0, 20, 0);
-    info->setStyleSheet(QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px; background: transparent;"));
-    m_chkPrevisualizacao = interruptor("gestao.config_impressao_preview_toggle",
-                                       QStringLiteral("receipt_mostrar_previsualizacao"), previsualizar);
+    m_infoImpressaoDireta = new QLabel;
+    m_infoImpressaoDireta->setObjectName(QStringLiteral("infoImpressaoDireta"));
+    m_infoImpressaoDireta->setWordWrap(true);
+    m_infoImpressaoDireta->setContentsMargins(36, 0, 0, 0);
+    m_infoImpressaoDireta->setStyleSheet(
+        QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px; background: transparent;"));
+    m_chkPrevisualizacao = interruptor(QStringLiteral("receipt_mostrar_previsualizacao"), previsualizar);
     m_chkPrevisualizacao->setObjectName(QStringLiteral("chkPrevisualizacao"));
-    vi->addWidget(m_chkImpressaoDireta);
-    vi->addWidget(info);
-    vi->addWidget(m_chkPrevisualizacao);
+    if (auto *vi = qobject_cast<QVBoxLayout *>(m_impressoras->layout())) {
+        vi->addWidget(m_chkImpressaoDireta);
+        vi->addWidget(m_infoImpressaoDireta);
+        vi->addWidget(m_chkPrevisualizacao);
+    }
 
-    m_abas->addTab(m_seccoes, t("gestao.config_tab_seccoes"));
-    m_abas->addTab(m_dispositivos, t("gestao.config_tab_dispositivos"));
-    m_abas->addTab(abaImpressoras, t("gestao.config_tab_impressoras"));
-    m_abas->addTab(m_balancas, t("gestao.config_tab_balancas"));
+    m_abas->addTab(m_seccoes, QString());
+    m_abas->addTab(m_dispositivos, QString());
+    m_abas->addTab(m_impressoras, QString());
+    m_abas->addTab(m_balancas, QString());
+    retextar();
 }
 
-QCheckBox *PaginaConfigPerifericos::interruptor(const char *chaveTexto, const QString &chave, bool marcado)
+void PaginaConfigPerifericos::retextar()
 {
-    auto *c = new QCheckBox(t(chaveTexto));
+    m_abas->setTabText(0, t("gestao.config_tab_seccoes"));
+    m_abas->setTabText(1, t("gestao.config_tab_dispositivos"));
+    m_abas->setTabText(2, t("gestao.config_tab_impressoras"));
+    m_abas->setTabText(3, t("gestao.config_tab_balancas"));
+    m_chkImpressaoDireta->setText(t("gestao.config_impressao_direta_toggle"));
+    m_infoImpressaoDireta->setText(t("gestao.config_impressao_direta_info"));
+    m_chkPrevisualizacao->setText(t("gestao.config_impressao_preview_toggle"));
+}
+
+QCheckBox *PaginaConfigPerifericos::interruptor(const QString &chave, bool marcado)
+{
+    auto *c = new QCheckBox;
     c->setStyleSheet(QStringLiteral("QCheckBox { color: " COR_CINZA_300 "; font-size: 13px; background: transparent;"
-                                    " border: none; min-height: 44px; margin-left: 20px; spacing: 10px; }")
+                                    " border: none; min-height: 44px; spacing: 10px; }")
                      + estiloCaixasSelecaoGestao);
     // The stored state first, then the handler: building writes nothing.
     c->setChecked(marcado);
@@ -102,14 +105,11 @@ QCheckBox *PaginaConfigPerifericos::interruptor(const char *chaveTexto, const QS
 
 void PaginaConfigPerifericos::retraduzir()
 {
-    const int atual = m_abas->currentIndex();
-    QList<QWidget *> velhas;
-    for (int i = 0; i < m_abas->count(); ++i)
-        velhas << m_abas->widget(i);
-    m_abas->clear();
-    qDeleteAll(velhas);
-    construirAbas();
-    m_abas->setCurrentIndex(atual);
+    retextar();
+    m_seccoes->retraduzir();
+    m_dispositivos->retraduzir();
+    m_impressoras->retraduzir();
+    m_balancas->retraduzir();
 }
 
 void PaginaConfigPerifericos::atualizar()

@@ -13,11 +13,11 @@ class QLabel;
 class QTabWidget;
 
 // The peripherals page of the configuration hub: four tabs (sections,
-// devices and ports, printers with the two receipt-printing switches,
-// scales) made of the device pages. The devices tab lists the system's
-// printers and ports when it is first shown, not when it is built. The two
-// switches show their settings as read when the tabs are built and store a
-// change at once; a failed write puts the switch back and warns.
+// devices and ports, printers with the two receipt-printing switches under
+// the table, scales) made of the device pages. The devices tab lists the
+// system's printers and ports when it is first shown, not when it is built.
+// The two switches show their settings as read when the page is built and
+// store a change at once; a failed write puts the switch back and warns.
 class PaginaConfigPerifericos : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +25,9 @@ public:
     explicit PaginaConfigPerifericos(DatabaseManager *db, FonteImpressoras fonte = FonteImpressoras(),
                                      QWidget *parent = nullptr);
 
-    // Every text in the current language: the tabs are built again, the
-    // shown tab stays.
+    // Every fixed text in the current language, in place: what was typed,
+    // the shown tab and the switches stay. The rows of the three lists
+    // follow at the next atualizar().
     void retraduzir();
     // The three lists again from the database.
     void atualizar();
@@ -40,11 +41,10 @@ public:
     QCheckBox *chkPrevisualizacao() const { return m_chkPrevisualizacao; }
 
 private:
-    void construirAbas();
-    QCheckBox *interruptor(const char *chaveTexto, const QString &chave, bool marcado);
+    void retextar();
+    QCheckBox *interruptor(const QString &chave, bool marcado);
 
     DatabaseManager *m_db = nullptr;
-    FonteImpressoras m_fonte;
     QTabWidget *m_abas = nullptr;
     PaginaSeccoesWidget *m_seccoes = nullptr;
     PaginaPerifericos *m_dispositivos = nullptr;
@@ -52,4 +52,5 @@ private:
     PaginaBalancas *m_balancas = nullptr;
     QCheckBox *m_chkImpressaoDireta = nullptr;
     QCheckBox *m_chkPrevisualizacao = nullptr;
+    QLabel *m_infoImpressaoDireta = nullptr;
 };

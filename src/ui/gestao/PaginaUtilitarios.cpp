@@ -8,6 +8,7 @@
 #include "sync/ValoresCatalogo.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 
@@ -124,6 +125,7 @@ PaginaUtilitarios::PaginaUtilitarios(DatabaseManager *db, AcoesUtilitarios acoes
     m_botaoReporBackup = new QPushButton;
     m_botaoReporBackup->setObjectName(QStringLiteral("botaoReporBackup"));
     m_botaoReporBackup->setStyleSheet(estiloBotao);
+    m_botaoReporBackup->setMinimumHeight(44);
     connect(m_botaoReporBackup, &QPushButton::clicked, this, &PaginaUtilitarios::reporBackupLocal);
     colocar(criarCartao("gestao.config_util_repor", "gestao.config_util_repor_desc", {m_botaoReporBackup}));
 
@@ -142,6 +144,7 @@ PaginaUtilitarios::PaginaUtilitarios(DatabaseManager *db, AcoesUtilitarios acoes
     m_rotuloCredenciaisAt->setObjectName(QStringLiteral("rotuloCredenciaisAt"));
     m_rotuloCredenciaisAt->setTextFormat(Qt::PlainText);
     m_rotuloCredenciaisAt->setWordWrap(true);
+    m_rotuloCredenciaisAt->installEventFilter(new AlturaPorLarguraFiltro(m_rotuloCredenciaisAt));
     m_rotuloCredenciaisAt->setStyleSheet(
         QStringLiteral("color: " COR_CINZA_500 "; font-size: 11px; background: transparent; border: none;"));
     QPushButton *bSeries = botao("gestao.config_util_series_at_botao");
@@ -167,6 +170,7 @@ PaginaUtilitarios::PaginaUtilitarios(DatabaseManager *db, AcoesUtilitarios acoes
     m_chkLogsDetalhados = new QCheckBox(t("gestao.config_util_logs_toggle"));
     m_chkLogsDetalhados->setObjectName(QStringLiteral("chkLogsDetalhados"));
     m_chkLogsDetalhados->setStyleSheet(kEstiloCaixa);
+    m_chkLogsDetalhados->setMinimumHeight(44);
     m_chkLogsDetalhados->setChecked(m_db
                                     && m_db->configStr(QStringLiteral("logs_detalhados_ativo"), QStringLiteral("0"))
                                         == QLatin1String("1"));
@@ -194,6 +198,9 @@ QPushButton *PaginaUtilitarios::botao(const char *chave, bool destaque)
     auto *b = new QPushButton(t(chave));
     b->setProperty("i18nKey", QString::fromLatin1(chave));
     b->setStyleSheet(destaque ? estiloBotaoPrimario : estiloBotao);
+    // A floor for the cards' layout, which would otherwise squeeze the
+    // button of a card holding two controls.
+    b->setMinimumHeight(44);
     m_botoes << b;
     return b;
 }
@@ -216,6 +223,7 @@ QWidget *PaginaUtilitarios::criarCartao(const char *chaveTitulo, const char *cha
     descricao->setProperty("i18nKey", QString::fromLatin1(chaveDescricao));
     descricao->setStyleSheet(kEstiloDescricao);
     descricao->setWordWrap(true);
+    descricao->installEventFilter(new AlturaPorLarguraFiltro(descricao));
     m_rotulos << titulo << descricao;
     v->addWidget(titulo);
     v->addWidget(descricao, 1);
@@ -293,6 +301,7 @@ void PaginaUtilitarios::fazerBackupLocal()
     d.setOkButtonText(t("app.ok"));
     d.setCancelButtonText(t("app.cancelar"));
     d.setStyleSheet(estiloDialogo + QStringLiteral("QPushButton { min-height: 44px; min-width: 100px; }"));
+    d.setMinimumWidth(420);
     if (d.exec() != QDialog::Accepted)
         return;
     QString caminho;
@@ -431,6 +440,7 @@ void PaginaUtilitarios::dialogoLogSincronismo()
     tabela->setStyleSheet(estiloTabela);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->setVisible(false);
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     for (int r = 0; r < linhas.size(); ++r) {
         const SyncLogInfo &l = linhas.at(r);
@@ -442,7 +452,9 @@ void PaginaUtilitarios::dialogoLogSincronismo()
         tabela->setItem(r, 0, new QTableWidgetItem(l.criado_em));
         tabela->setItem(r, 1, new QTableWidgetItem(l.operacao));
         tabela->setItem(r, 2, estado);
-        tabela->setItem(r, 3, new QTableWidgetItem(l.mensagem));
+        auto *mensagem = new QTableWidgetItem(l.mensagem);
+        mensagem->setToolTip(l.mensagem);
+        tabela->setItem(r, 3, mensagem);
         tabela->setItem(r, 4, registos);
     }
     v->addWidget(tabela, 1);
@@ -452,6 +464,9 @@ void PaginaUtilitarios::dialogoLogSincronismo()
     connect(botoes, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     v->addWidget(botoes);
+    // Wide enough for the date and a message on one line.
+    const QWidget *janela = window();
+    d.resize(qMin(1100, janela->width() * 9 / 10), qMin(640, janela->height() * 8 / 10));
     d.exec();
 }
 
