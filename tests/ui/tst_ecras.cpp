@@ -10,6 +10,7 @@
 
 #include "../at/FalsaAT.h"
 #include "CentralFalsa.h"
+#include "RedeTeste.h"
 #include "../guias/ApoioGuias.h"
 #include "../devices/FalsosBalanca.h"
 
@@ -18,6 +19,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
 #include "sync/DbSync.h"
+#include "sync/PedidosMesaClient.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/caixa/CaixaDialog.h"
@@ -583,6 +585,66 @@ void comCentral(Percurso &p)
     p.janela->findChild<WebSyncClient *>()->configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("chave"), 3);
 }
 
+// The general page scrolled to its fiscal module and the notice under it.
+void moduloFiscalVisivel(Percurso &p)
+{
+    auto *aviso = p.janela->findChild<QWidget *>(QStringLiteral("avisoModuloFiscal"));
+    for (QWidget *w = aviso; w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(aviso, 0, 200);
+            break;
+        }
+}
+
+// A serving station whose shop is this one's, for the pictures of a terminal.
+void servidorEcras(PostoServidor &s)
+{
+    QVERIFY(s.valido());
+    QVERIFY(s.correr([](BdTeste &b) {
+        DatabaseManager &db = b.db();
+        return db.configSet("loja_nome", QString::fromUtf8("Café Central do Largo"))
+               && db.configSet("loja_nome_fiscal", QString::fromUtf8("Café Central do Largo — Restauração, Lda"))
+               && db.configSet("loja_nif", "509876543")
+               && db.configSet("loja_morada", QString::fromUtf8("Largo do Município 12"))
+               && db.configSet("loja_cp", "4700-301") && db.configSet("loja_localidade", "Braga")
+               && db.configSet("loja_telefone", "253 000 123")
+               && db.postoConfigGravar(3, QJsonObject{{"modo_venda", "restauracao"}}, false);
+    }));
+}
+
+// This station joined to s as its station 3 from the network page (the key
+// typed in its hidden field); the page shows afterwards.
+void ligarComoTerminal(Percurso &p, PostoServidor &s)
+{
+    configuracao(p, 6, QString());
+    p.janela->findChild<QComboBox *>(QStringLiteral("comboModoRede"))->setCurrentIndex(2);
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoHostServidor"))->setText(QStringLiteral("127.0.0.1"));
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaTerminal"))->setText(QString::number(s.porta()));
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoNumeroPosto"))->setText(QStringLiteral("3"));
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoChaveRede"))->setText(s.chave());
+    p.tocar(QStringLiteral("botaoTerminal"));
+    QVERIFY(p.db().modoTerminalQml());
+    // The header's station badge follows at the clock's next tick.
+    QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 2500);
+}
+
+// The main window's back-office client of the online orders pointed at
+// central, which takes every decision; its poll never answers, so the cards
+// stay as the pictures set them.
+void pedidosNaCentral(Percurso &p, CentralFalsa &central)
+{
+    QVERIFY(central.iniciar());
+    central.rota("/api/sync/pedidos_mesa.php", [](const PedidoCentral &r) {
+        RespostaCentral resposta;
+        resposta.silencio = r.metodo == "GET";
+        return resposta;
+    });
+    QVERIFY(p.db().configSet("sync_servidor_url", central.url()));
+    auto *cliente = p.janela->findChild<PedidosMesaClient *>();
+    QVERIFY(cliente);
+    cliente->carregarConfig();
+}
+
 // The van screen from the management screen's van button; naJanela on it.
 void autovenda(Percurso &p, const std::function<void(QDialog *)> &naJanela)
 {
@@ -934,6 +996,57 @@ const QList<Ecra> &ecras()
              p.modal<QMessageBox>([d] { d->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click(); },
                                   QStringLiteral("pedidos_caixa_fechada"));
          }, Ecra::ComJanela, lojaComCentral},
+
+        // Accepting an order: the production tickets, then the launch's
+        // notices (a printed section, the kitchen screen, an article with no
+        // section); then an order whose lines cannot be written.
+        {QStringLiteral("pedidos_lancado_avisos"), [](Percurso &p) {
+             CentralFalsa central;
+             pedidosNaCentral(p, central);
+             p.mesas();
+             PedidoMesa lancado = pedidoEcras("Q4", "Salão 1", "2026-03-14 12:33:40",
+                                              {{"Galão", {}},
+                                               {"Bife da vazia grelhado com batata frita e ovo estrelado", {"Mal passado"}},
+                                               {"Pastel de nata", {}}},
+                                              "Somos 6 & trazemos um bolo");
+             const QStringList uids{QStringLiteral("k1"), QStringLiteral("p1"), QStringLiteral("s2")};
+             for (int i = 0; i < uids.size(); ++i)
+                 lancado.linhas[i].uid = uids.at(i);
+             lancado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Salão 1'").toInt();
+             lancado.linhas[1].preco_unit = 12.0;
+             lancado.linhas[2].preco_unit = 1.2;
+             lancado.total = 2 * (1.4 + 12.0 + 1.2);
+             PedidoMesa falhado = pedidoEcras("Q5", "Esplanada 3 — junto à fonte, do lado da sombra",
+                                              "2026-03-14 12:32:10",
+                                              {{"Galão", {"Sem açúcar"}}, {"Tinto Douro DOC Reserva 2019 (garrafa 75 cl)", {}}});
+             falhado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Esplanada 3'").toInt();
+             falhado.linhas[1].uid = QStringLiteral("v1");
+             p.janela->onPedidosMesaRecebidos({lancado, falhado}, QStringLiteral("2026-03-14 12:34:56"));
+             p.tocar(QStringLiteral("pedidosBotao"));
+             auto *d = p.janela->findChild<PedidosMesaDialog *>();
+             QVERIFY(d);
+             // Accept on the card of that table (a card taken off is deleted later).
+             const auto aceitar = [d](const QString &mesa) {
+                 return [d, mesa] {
+                     for (QWidget *c : d->findChildren<QWidget *>(QStringLiteral("cartao")))
+                         if (c->findChild<QLabel *>(QStringLiteral("mesaPedido"))->text().endsWith(mesa)) {
+                             c->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click();
+                             return;
+                         }
+                 };
+             };
+             QuandoModal<ComandaProducaoDialog> tickets([](ComandaProducaoDialog *c) { c->accept(); });
+             p.modal<QMessageBox>(aceitar(lancado.mesa_nome), QStringLiteral("pedidos_lancado_avisos"));
+             if (tickets.vistos != 1)
+                 p.problemas << QStringLiteral("pedidos_lancado_avisos: no production tickets before the notices");
+             // The shop file refuses the write: nothing is on the table, the lines are listed.
+             QVERIFY(p.loja.t.exec("CREATE TRIGGER recusa BEFORE INSERT ON pedidos_mesa_lancados "
+                                   "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+             p.modal<QMessageBox>(aceitar(falhado.mesa_nome), QStringLiteral("pedidos_erro_lancar"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             producao(l, true);
+         }},
 
         // ---- master data ----
         {QStringLiteral("tabelas_inicio"), [](Percurso &p) {
@@ -1443,12 +1556,7 @@ const QList<Ecra> &ecras()
              gestao(p);
              p.tocar(QStringLiteral("btnConfiguracoes"));
              p.tocar(QStringLiteral("cartaoConfig1"));
-             auto *aviso = p.janela->findChild<QWidget *>(QStringLiteral("avisoModuloFiscal"));
-             for (QWidget *w = aviso; w; w = w->parentWidget())
-                 if (auto *area = qobject_cast<QScrollArea *>(w)) {
-                     area->ensureWidgetVisible(aviso, 0, 200);
-                     break;
-                 }
+             moduloFiscalVisivel(p);
              p.fotografar(QStringLiteral("config_geral_documentos"));
          }, Ecra::ComJanela, vendasDoDia},
         {QStringLiteral("config_loja_configurada"), [](Percurso &p) {
@@ -1483,6 +1591,69 @@ const QList<Ecra> &ecras()
              QVERIFY(l.db().configSet("sync_bloqueado", "1"));
              QVERIFY(l.db().configSet("sync_bloqueado_motivo", "numeracao"));
          }},
+        // A terminal of a serving station: the network page joined, then
+        // the general page with the serving station's company data locked.
+        {QStringLiteral("config_rede_terminal"), [](Percurso &p) {
+             PostoServidor servidor;
+             servidorEcras(servidor);
+             ligarComoTerminal(p, servidor);
+             p.fotografar(QStringLiteral("config_rede_terminal"));
+             p.db().desligarTerminalQml();
+         }},
+        {QStringLiteral("config_geral_terminal"), [](Percurso &p) {
+             PostoServidor servidor;
+             servidorEcras(servidor);
+             ligarComoTerminal(p, servidor);
+             // Opening a page reloads nothing: the manager refreshes.
+             p.tocar(QStringLiteral("voltarConfig6"));
+             p.tocar(QStringLiteral("cartaoConfig1"));
+             p.tocar(QStringLiteral("btnAtualizar"));
+             p.fotografar(QStringLiteral("config_geral_terminal"));
+             moduloFiscalVisivel(p);
+             p.fotografar(QStringLiteral("config_geral_terminal_modulo"));
+             p.db().desligarTerminalQml();
+         }},
+        // Importing another store's file: the question for a store with no
+        // documents on the back office, then for one with documents (both No).
+        {QStringLiteral("config_loja_trocar"), [](Percurso &p) {
+             CentralFalsa central;
+             QVERIFY(central.iniciar());
+             const auto ping = [&](int docs) {
+                 central.rota("/api/sync/ping.php",
+                              RespostaCentral::json(QStringLiteral(R"({"ok":true,"loja":"Restaurante Jardim da Estrela",)"
+                                                                   R"("docs_no_servidor":%1})")
+                                                        .arg(docs)
+                                                        .toUtf8()));
+             };
+             QTemporaryDir dir;
+             const QString caminho = dir.filePath(QStringLiteral("loja7.json"));
+             QFile f(caminho);
+             QVERIFY(f.open(QIODevice::WriteOnly));
+             f.write(QStringLiteral(R"({"sync_servidor_url": "%1", "sync_api_key": "chave-da-loja-7", "sync_loja_id": 7, )"
+                                    R"("loja_nome": "Restaurante Jardim da Estrela"})")
+                         .arg(central.url())
+                         .toUtf8());
+             f.close();
+             configuracao(p, 2, QString());
+             QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
+                 e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
+                 static_cast<QDialog *>(e)->accept();
+             }, QuandoModal<QFileDialog>::Sempre);
+             const auto nao = [&](const QString &foto) {
+                 return [&p, foto](QMessageBox *m) {
+                     p.fotografar(foto);
+                     botaoComPapel(QMessageBox::NoRole)(m)->click();
+                 };
+             };
+             ping(0);
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); },
+                                  QStringLiteral("config_loja_trocar_vazia"), QString(), nao(QStringLiteral("config_loja_trocar_vazia")));
+             ping(120);
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); },
+                                  QStringLiteral("config_loja_trocar"), QString(), nao(QStringLiteral("config_loja_trocar")));
+             // Both refused: still the old store.
+             QCOMPARE(p.db().configStr(QStringLiteral("sync_loja_id")), QStringLiteral("4"));
+         }, Ecra::ComJanela, lojaComCentral},
         {QStringLiteral("config_zonas_mesas"), [](Percurso &p) {
              configuracao(p, 4, QStringLiteral("config_zonas_mesas"));
          }},

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,12 +50,28 @@ QWidget *GestaoWidget::construirConfigRede()
 {
     auto *pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("paginaConfigRede"));
-    pagina->setStyleSheet(estiloCampoConfig);
-    auto *v = new QVBoxLayout(pagina);
+    auto *raiz = new QVBoxLayout(pagina);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    // Its own scroll area: the terminal panel is taller than a small screen.
+    // The content is no wider than its card, so wrapped texts are measured at
+    // the card's width (a wider measure left the rows too little height).
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("conteudoConfigRede"));
+    conteudo->setStyleSheet(QStringLiteral("#conteudoConfigRede { background: transparent; }") + estiloCampoConfig);
+    auto *v = new QVBoxLayout(conteudo);
     v->setContentsMargins(20, 20, 20, 20);
     v->setSpacing(18);
     v->setAlignment(Qt::AlignTop);
-    const CartaoConfig c = criarCartaoConfig(14, 620);
+    const int largura = 620;
+    conteudo->setMaximumWidth(largura + v->contentsMargins().left() + v->contentsMargins().right());
+    area->setWidget(conteudo);
+    raiz->addWidget(area, 1);
+    const CartaoConfig c = criarCartaoConfig(14, largura);
     v->addWidget(c.cartao);
     v->addStretch(1);
     c.layout->addWidget(criarLabelI18n(QStringLiteral("gestao.config_rede_titulo"), estiloTituloSecaoConfig));
@@ -140,6 +157,9 @@ QWidget *GestaoWidget::construirConfigRede()
     campoChaveRede = campo("campoChaveRede", QString(), 0, 0);
     campoChaveRede->setEchoMode(QLineEdit::Password);
     campoChaveRede->setPlaceholderText(t("rede.chave_manter"));
+    // Wide enough for its hint in every language.
+    campoChaveRede->setMinimumWidth(250);
+    campoChaveRede->setMaximumWidth(250);
     lt->addWidget(criarLinhaConfig(legenda("rede.chave_rotulo"), campoChaveRede));
     rotuloEstadoTerminal = valor("rotuloEstadoTerminal");
     lt->addWidget(criarLinhaConfig(legenda("gestao.config_rede_estado"), rotuloEstadoTerminal));
