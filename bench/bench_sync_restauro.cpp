@@ -1,7 +1,7 @@
 // The longest GUI-thread stall of a synchronisation run and of a history
 // restore, with the restore's time and peak memory at two sizes.
 //
-// Run: a local HTTP back office answers ping, the numbering check, the
+// Run: a local HTTP back office on its own thread answers ping, the numbering check, the
 // catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
 // customers) and the station settings; the first run applies the whole
 // catalogue, the second the same package again, the third the same with 20
@@ -22,9 +22,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -41,32 +43,66 @@ long picoKb()
     return u.ru_maxrss;
 }
 
-// A back office on 127.0.0.1: one fixed body per path, {"ok":true} otherwise.
-class CentralBench : public QTcpServer {
+// A back office on 127.0.0.1 on its own thread, as a real one is elsewhere:
+// its work is not the client's GUI thread's. One fixed body per path,
+// {"ok":true} otherwise.
+class CentralBench {
 public:
-    QHash<QByteArray, QByteArray> corpos;
     CentralBench()
     {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+        m_fio.start();
+        m_ancora.moveToThread(&m_fio);
+        QMetaObject::invokeMethod(&m_ancora, [this] { arrancar(); }, Qt::BlockingQueuedConnection);
+    }
+    ~CentralBench()
+    {
+        QMetaObject::invokeMethod(&m_ancora, [this] { delete m_servidor; }, Qt::BlockingQueuedConnection);
+        m_fio.quit();
+        m_fio.wait();
+    }
+    void definir(const QByteArray &caminho, const QByteArray &corpo)
+    {
+        QMutexLocker l(&m_mutex);
+        m_corpos.insert(caminho, corpo);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+
+private:
+    void arrancar()
+    {
+        m_servidor = new QTcpServer;
+        m_servidor->listen(QHostAddress::LocalHost, 0);
+        m_porta = m_servidor->serverPort();
+        QObject::connect(m_servidor, &QTcpServer::newConnection, m_servidor, [this] {
+            while (QTcpSocket *s = m_servidor->nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     const QByteArray pedido = s->peek(s->bytesAvailable());
                     if (!pedido.contains("\r\n\r\n"))
                         return;
                     s->readAll();
                     QByteArray caminho = pedido.split(' ').value(1);
                     caminho = caminho.left(caminho.indexOf('?') < 0 ? caminho.size() : caminho.indexOf('?'));
-                    const QByteArray corpo = corpos.value(caminho, "{\"ok\":true}");
+                    QByteArray corpo;
+                    {
+                        QMutexLocker l(&m_mutex);
+                        corpo = m_corpos.value(caminho, "{\"ok\":true}");
+                    }
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo);
+                             + QByteArray::number(corpo.size()) + "\r\n\r\n");
+                    s->write(corpo);
                     s->disconnectFromHost();
                 });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+    QThread m_fio;
+    QObject m_ancora;
+    QTcpServer *m_servidor = nullptr;
+    quint16 m_porta = 0;
+    QMutex m_mutex;
+    QHash<QByteArray, QByteArray> m_corpos;
 };
 
 void correrSincronizacao()
@@ -75,8 +111,8 @@ void correrSincronizacao()
     if (!loja.ok)
         return;
     CentralBench central;
-    central.corpos.insert("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
-    central.corpos.insert("/api/sync/ping.php", "{\"ok\":true,\"loja\":\"Bench\",\"docs_no_servidor\":0}");
+    central.definir("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
+    central.definir("/api/sync/ping.php", "{\"ok\":true,\"loja\":\"Bench\",\"docs_no_servidor\":0}");
     WebSyncClient cliente(&loja.db);
     cliente.configurar(central.url(), QStringLiteral("k"), 7);
     // A periodic run's usual package: the same catalogue with a few prices changed.
@@ -92,7 +128,7 @@ void correrSincronizacao()
     for (const char *nome : {"primeira corrida (catálogo inteiro)", "corrida periódica (mesmo pacote)",
                              "corrida periódica (20 artigos mudados)"}) {
         if (QByteArray(nome).contains("20 artigos"))
-            central.corpos.insert("/api/sync/pull.php", corpoPoucas);
+            central.definir("/api/sync/pull.php", corpoPoucas);
         QElapsedTimer t;
         t.start();
         VigiaBench vigia;
@@ -216,8 +252,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     silenciarBench();
-    correrRestauro(10000);
-    correrRestauro(100000);
+    // "corrida": the synchronisation runs only.
+    if (app.arguments().value(1) != QLatin1String("corrida")) {
+        correrRestauro(10000);
+        correrRestauro(100000);
+    }
     correrSincronizacao();
     return 0;
 }

@@ -13,7 +13,12 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
+
+// The most of a reply body kept unread at a time; each read copies at most this.
+constexpr qint64 kBlocoLeitura = 256 * 1024;
 
 QList<InterfaceRede> interfacesDoSistema()
 {
@@ -233,7 +238,17 @@ void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *respo
         *expirou = true;
         resposta->abort();
     });
-    connect(resposta, &QNetworkReply::finished, this, [this, rede, resposta, prazo, url, expirou, fim] {
+    // The body is taken a block at a time as it arrives and kept in its
+    // pieces; a large one is joined on a worker. Copying megabytes into fresh
+    // memory at once would hold the GUI thread for tens of milliseconds.
+    auto partes = std::make_shared<QByteArrayList>();
+    resposta->setReadBufferSize(kBlocoLeitura);
+    connect(resposta, &QNetworkReply::readyRead, this, [resposta, partes] {
+        const QByteArray bloco = resposta->readAll();
+        if (!bloco.isEmpty())
+            partes->append(bloco);
+    });
+    connect(resposta, &QNetworkReply::finished, this, [this, rede, resposta, prazo, url, expirou, partes, fim] {
         prazo->stop();
         RespostaWeb r;
         if (*expirou) {
@@ -244,22 +259,33 @@ void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *respo
             fim(r);
             return;
         }
-        r.corpo = resposta->readAll();
+        const QByteArray resto = resposta->readAll();
+        if (!resto.isEmpty())
+            partes->append(resto);
         r.ok = resposta->error() == QNetworkReply::NoError;
         if (!r.ok)
             r.erro = textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url));
         rede->deleteLater();
-        if (r.ok || r.corpo.isEmpty()) {
-            fim(r);
-            return;
+        if (partes->size() <= 2) {
+            r.corpo = partes->join();
+            partes->clear();
+            if (r.ok || r.corpo.isEmpty()) {
+                fim(r);
+                return;
+            }
         }
-        // An HTTP error with a body: the server's own "erro" when it gives one.
+        // A large body is joined there; an HTTP error with a body: the
+        // server's own "erro" when it gives one.
         emTrabalhador<RespostaWeb>(
             this,
-            [r]() mutable {
-                const QString doServidor = erroDoCorpo(r.corpo);
-                if (!doServidor.isEmpty())
-                    r.erro = doServidor;
+            [r, pecas = std::exchange(*partes, {})]() mutable {
+                if (!pecas.isEmpty())
+                    r.corpo = pecas.join();
+                if (!r.ok && !r.corpo.isEmpty()) {
+                    const QString doServidor = erroDoCorpo(r.corpo);
+                    if (!doServidor.isEmpty())
+                        r.erro = doServidor;
+                }
                 return r;
             },
             fim);

@@ -220,7 +220,8 @@ void WebSyncClient::receberAlteracoes(std::function<void(bool ok, const QString 
                 PreparacaoCatalogo::iniciar(m_db, o, this, [this, fim, o](const PlanoCatalogo &plano) {
                     QString erro;
                     const bool ok = m_db->syncAplicarCatalogo(o, plano, erro);
-                    fim(ok, erro);
+                    // The run goes on in a later turn: the apply held the GUI thread long enough.
+                    adiar([fim, ok, erro] { fim(ok, erro); });
                 });
             });
     });

@@ -92,6 +92,15 @@ void TstWebSync::chamada_data()
         << "Error transferring %1/api/sync/ping.php - server replied: X";
     QTest::newRow("200 HTML: o texto da operação") << "%1" << 200 << html.toUtf8() << false << true << ""
                                                    << I18n::t("sync.erro_resposta_inesperada");
+    // Megabytes arrive in many reads: the body comes whole and in order.
+    QByteArray grande(3 * 1024 * 1024, 'a');
+    for (int i = 0; i < grande.size(); i += 4096)
+        grande[i] = char('0' + (i / 4096) % 10);
+    QTest::newRow("200 corpo grande") << "%1" << 200 << QByteArray(R"({"ok":true,"dados":")" + grande + R"("})")
+                                      << false << true << "" << "";
+    QTest::newRow("500 corpo grande com erro")
+        << "%1" << 500 << QByteArray(R"({"ok":false,"erro":"X","dados":")" + grande + R"("})") << false << false << "X"
+        << "X";
     QTest::newRow("sem resposta: o endereço sem credenciais")
         << "http://u:segredo@%2" << 200 << QByteArray() << true << false
         << I18n::t("sync.erro_timeout_servidor", {{"url", "%1/api/sync/ping.php"}}) << "";
