@@ -6,7 +6,14 @@
 // must not show in them. Goals: entering the tab and opening each page
 // <= 150 ms, flat from 0 to 500,000 documents.
 //
-// More pages: add a line to paginas() (card number, name, refresher).
+// Both shops hold the pages' own lists: 50 printers, 50 sections, 20 scales,
+// 100 zones with 1,000 tables, 200 Tax Authority series rows and 500 sync log
+// rows. Pages that read only when built are also timed built anew and shown
+// (the peripherals page with a fixed list of installed printers, walking its
+// four tabs), and the series and sync log dialogs from opening to closed.
+//
+// More pages: add a line to paginas() (card number, name, refresher) or to
+// soltas() (name, opening).
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
@@ -14,11 +21,19 @@
 #include "sync/SyncPendentesInfo.h"
 #include "sync/SyncTabelaInfo.h"
 #include "ui/gestao/GestaoWidget.h"
+#include "ui/gestao/PaginaConfigComprasStock.h"
+#include "ui/gestao/PaginaConfigInterface.h"
+#include "ui/gestao/PaginaConfigPerifericos.h"
+#include "ui/gestao/PaginaUtilitarios.h"
+#include "ui/gestao/PaginaZonasMesas.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QFile>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,6 +67,25 @@ struct Pagina {
     std::function<void(GestaoWidget &)> atualizar;
 };
 
+// The peripherals page's four tabs shown in turn, its lists read again first when reler.
+void percorrerAbas(PaginaConfigPerifericos *p, bool reler)
+{
+    if (reler)
+        p->atualizar();
+    for (int i = 0; i < p->abas()->count(); ++i) {
+        p->abas()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The machine's load average, printed with the figures.
+void carga(const char *quando)
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (f.open(QIODevice::ReadOnly))
+        std::printf("carga %s: %s", quando, f.readLine().constData());
+}
+
 QList<Pagina> paginas()
 {
     return {
@@ -59,6 +93,22 @@ QList<Pagina> paginas()
         {2, "loja", [](GestaoWidget &g) { g.atualizarConfigLoja(); }},
         {6, "rede", [](GestaoWidget &g) { g.atualizarRede(); }},
         {9, "sincronismo", [](GestaoWidget &g) { g.atualizarSincronismo(); }},
+        {3, "perifericos", [](GestaoWidget &g) { percorrerAbas(g.findChild<PaginaConfigPerifericos *>(), true); }},
+        {4, "zonas/mesas", [](GestaoWidget &g) {
+             // Each list refilled while on show.
+             auto *p = g.findChild<PaginaZonasMesas *>();
+             p->separadores()->setCurrentIndex(0);
+             p->atualizarZonas();
+             QCoreApplication::processEvents();
+             p->separadores()->setCurrentIndex(1);
+             p->atualizarMesas();
+         }},
+        {5, "utilitarios", [](GestaoWidget &g) {
+             g.findChild<PaginaUtilitarios *>()->definirOperador(1);
+             g.findChild<PaginaUtilitarios *>()->atualizarEstadoCredenciaisAt();
+         }},
+        {7, "interface", [](GestaoWidget &g) { g.findChild<PaginaConfigInterface *>()->atualizarAutovenda(); }},
+        {8, "compras/stock", [](GestaoWidget &) {}},
     };
 }
 
@@ -66,10 +116,108 @@ QList<Pagina> paginas()
 const char *const kTabelasContadas[] = {"artigos", "familias", "zonas", "mesas", "utilizadores", "ficha_versoes",
                                         "artigo_componentes", "docs", "consultas", "stock_movimentos", "caixa",
                                         "seccoes", "impressoras", "balancas", "pedido_anulacoes"};
+// A page built anew in a window of its own, shown, then dropped.
+template <typename T, typename... A> void construirSolta(const std::function<void(T *)> &depois, A &&...args)
+{
+    QWidget janela;
+    janela.resize(1366, 650);
+    auto *v = new QVBoxLayout(&janela);
+    auto *p = new T(std::forward<A>(args)...);
+    v->addWidget(p);
+    janela.show();
+    QCoreApplication::processEvents();
+    if (depois)
+        depois(p);
+}
+
+QList<ImpressoraInstalada> impressorasFixas()
+{
+    QList<ImpressoraInstalada> l;
+    for (int i = 1; i <= 12; ++i)
+        l << ImpressoraInstalada{QStringLiteral("Impressora do sistema %1").arg(i), i == 3};
+    return l;
+}
+
+// Runs abrir, which opens a modal dialog; the dialog is rejected as soon as it shows.
+void abrirEFechar(const std::function<void()> &abrir)
+{
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    fechar.start(0);
+    abrir();
+}
+
+struct Solta {
+    const char *nome;
+    std::function<void(GestaoWidget &, DatabaseManager &)> abrir;
+};
+
+QList<Solta> soltas()
+{
+    return {
+        {"perifericos construida", [](GestaoWidget &, DatabaseManager &db) {
+             construirSolta<PaginaConfigPerifericos>([](PaginaConfigPerifericos *p) { percorrerAbas(p, false); }, &db,
+                                                     FonteImpressoras(impressorasFixas));
+         }},
+        {"zonas/mesas construida", [](GestaoWidget &, DatabaseManager &db) {
+             construirSolta<PaginaZonasMesas>({}, &db);
+         }},
+        {"utilitarios construida", [](GestaoWidget &, DatabaseManager &db) {
+             construirSolta<PaginaUtilitarios>([](PaginaUtilitarios *p) { p->definirOperador(1); }, &db,
+                                               AcoesUtilitarios());
+         }},
+        {"interface construida", [](GestaoWidget &, DatabaseManager &db) {
+             construirSolta<PaginaConfigInterface>({}, &db);
+         }},
+        {"compras/stock construida", [](GestaoWidget &, DatabaseManager &db) {
+             construirSolta<PaginaConfigComprasStock>({}, &db);
+         }},
+        {"dialogo series AT", [](GestaoWidget &g, DatabaseManager &) { abrirEFechar([&] { g.dialogoSeriesAt(); }); }},
+        {"registo sincronismo", [](GestaoWidget &g, DatabaseManager &) {
+             abrirEFechar([&] { g.findChild<PaginaUtilitarios *>()->dialogoLogSincronismo(); });
+         }},
+    };
+}
+
+// The lists the pages show, in both shops.
+bool listasDasPaginas(DatabaseManager &db)
+{
+    const auto n = [](int ate, const char *resto) {
+        return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                   .arg(ate)
+            + QString::fromLatin1(resto);
+    };
+    return execBench(db, QStringLiteral("BEGIN"))
+        && execBench(db, n(50, "INSERT INTO impressoras (nome, tipo, destino, ordem, uid) SELECT 'Impressora ' || i, "
+                               "CASE i % 3 WHEN 0 THEN 'ecra' ELSE 'fisica' END, '192.168.1.' || i || ':9100', i, "
+                               "'imp' || i FROM n"))
+        && execBench(db, n(50, "INSERT INTO seccoes (nome, impressora_id, ordem, uid) SELECT 'Seccao ' || i, "
+                               "1 + i % 50, i, 'sec' || i FROM n"))
+        && execBench(db, n(20, "INSERT INTO balancas (nome, tipo, destino, protocolo, ordem, uid) SELECT 'Balanca ' || "
+                               "i, CASE i % 2 WHEN 0 THEN 'serie' ELSE 'rede' END, '192.168.2.' || i || ':4001', "
+                               "'generico', i, 'bal' || i FROM n"))
+        && execBench(db, n(100, "INSERT INTO zonas (nome, ordem, takeaway, cobra_sdr) SELECT 'Zona ' || i, i, "
+                                "i % 10 = 0, i % 5 = 0 FROM n"))
+        && execBench(db, n(1000, "INSERT INTO mesas (nome, lugares, zona_id, ordem) SELECT 'Mesa ' || i, 4, "
+                                 "(SELECT MIN(id) FROM zonas) + i % 100, i FROM n"))
+        // 25 series of the eight document types, half of them registered.
+        && execBench(db, n(200, "INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, "
+                                "ativa) SELECT 1 + i % 8, substr('FSFRFTNCGTGACMRG', 1 + 2 * (i % 8), 2), "
+                                "'B' || (i / 8), 1, CASE i % 2 WHEN 0 THEN 'VALIDA' || printf('%04d', i) ELSE "
+                                "'FA12FA1' END, 2000 + i / 8, 1 FROM n"))
+        && execBench(db, n(500, "INSERT INTO sync_log (criado_em, operacao, ok, mensagem, registos) SELECT "
+                                "datetime('2026-01-01', '+' || i || ' minutes'), 'envio', i % 7 <> 0, "
+                                "'Lote ' || i, CASE WHEN i % 9 = 0 THEN NULL ELSE i END FROM n"))
+        && execBench(db, QStringLiteral("COMMIT"));
+}
 
 struct Medidas {
     double entrar = 0;
     QList<double> paginas;
+    QList<double> soltas;
     double contagens = 0;
     QList<double> porTabela; // each count of kTabelasContadas alone
     double pendentes = 0;
@@ -90,6 +238,11 @@ Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app)
             g.mostrarConfiguracoes();
             g.abrirPaginaConfiguracao(p.cartao - 1);
             p.atualizar(g);
+            app.processEvents();
+        });
+    for (const Solta &s : soltas())
+        m.soltas << mediana(9, [&] {
+            s.abrir(g, db);
             app.processEvents();
         });
     m.contagens = mediana(9, [&] { (void)db.syncResumoTabelas(); });
@@ -129,6 +282,13 @@ void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao)
             std::printf("  (%.2fx)", razao(m.paginas.at(i), chao->paginas.at(i)));
         std::printf("\n");
     }
+    const QList<Solta> ss = soltas();
+    for (int i = 0; i < ss.size(); ++i) {
+        std::printf("  %-26s %8.2f ms", ss.at(i).nome, m.soltas.at(i));
+        if (chao)
+            std::printf("  (%.2fx)", razao(m.soltas.at(i), chao->soltas.at(i)));
+        std::printf("\n");
+    }
     std::printf("  15 contagens        %8.2f ms", m.contagens);
     if (chao)
         std::printf("  (%.2fx)", razao(m.contagens, chao->contagens));
@@ -166,10 +326,13 @@ int main(int argc, char *argv[])
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
     AppFiscal::carregar(&db);
+    if (!listasDasPaginas(db))
+        return 1;
     GestaoWidget g(&db);
     g.resize(1366, 700);
     g.show();
     app.processEvents();
+    carga("no inicio");
     const Medidas chao = medir(g, db, app);
     imprimir("loja vazia (chao)", chao, nullptr);
 
@@ -200,5 +363,6 @@ int main(int argc, char *argv[])
     planoBench(db, QStringLiteral("SELECT COUNT(*) FROM stock_movimentos"));
     const Medidas cheia = medir(g, db, app);
     imprimir(qPrintable(QStringLiteral("%1 documentos, %2 movimentos").arg(nDocs).arg(nMov)), cheia, &chao);
+    carga("no fim");
     return 0;
 }

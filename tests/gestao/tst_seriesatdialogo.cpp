@@ -55,6 +55,7 @@ private slots:
     void segundaLinhaFalhaParaAli();
     void semLinhas();
     void registarSoSuperUser();
+    void toque();
 };
 
 void TstSeriesAtDialogo::preSelecao()
@@ -191,6 +192,43 @@ void TstSeriesAtDialogo::registarSoSuperUser()
     g.dialogoSeriesAt();
     const QString aviso = I18n::t("gestao.config_util_super_admin_aviso");
     QCOMPARE(textos, QStringList({aviso, aviso}));
+}
+
+// A row's controls are 44 px touch targets inside the row: the menu button,
+// and the boxes, which a tap anywhere in their 44 px square toggles.
+void TstSeriesAtDialogo::toque()
+{
+    BdTeste t;
+    QVERIFY(series(t, {{1, "FS", "P1B", 2099, ""}}));
+    GestaoWidget g(&t.db());
+    QStringList falhas;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        dlg->resize(1366, 768);
+        if (!QTest::qWaitForWindowExposed(dlg))
+            falhas << QStringLiteral("not shown");
+        auto *botao = tab->cellWidget(0, 8)->findChild<QPushButton *>();
+        const int topo = botao->mapTo(tab->viewport(), QPoint(0, 0)).y();
+        if (botao->height() < 44 || topo < tab->rowViewportPosition(0)
+            || topo + botao->height() > tab->rowViewportPosition(0) + tab->rowHeight(0))
+            falhas << QStringLiteral("menu %1 px at %2, row %3 px").arg(botao->height()).arg(topo).arg(tab->rowHeight(0));
+        for (int coluna : {0, 7}) {
+            QCheckBox *c = tab->cellWidget(0, coluna)->findChild<QCheckBox *>();
+            const bool antes = c->isChecked();
+            for (const QPoint &p : {QPoint(1, 1), QPoint(c->width() - 2, c->height() - 2)}) {
+                const bool estava = c->isChecked();
+                QTest::mouseClick(c, Qt::LeftButton, {}, p);
+                if (c->isChecked() == estava)
+                    falhas << QStringLiteral("column %1: tap at %2,%3 of %4x%5 missed")
+                                  .arg(coluna).arg(p.x()).arg(p.y()).arg(c->width()).arg(c->height());
+            }
+            if (c->width() < 44 || c->height() < 44 || c->isChecked() != antes)
+                falhas << QStringLiteral("column %1: %2x%3").arg(coluna).arg(c->width()).arg(c->height());
+        }
+        dlg->reject();
+    });
+    g.dialogoSeriesAt();
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TstSeriesAtDialogo)

@@ -49,8 +49,6 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("painelPin"), QStringLiteral("fecharApp"),
          QStringLiteral("ends the program: a discreet 24-px line under the PIN pad, tapped at closing time")},
         // The Tax Authority series dialogs: management, used by the manager at the desk.
-        {QStringLiteral("dialogoSeriesAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
-        {QStringLiteral("dialogoNovaSerie"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoCredenciaisAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoFinalizarSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},

@@ -947,6 +947,17 @@ const QList<Ecra> &ecras()
              p.modal<QDialog>([&] { QVERIFY(!gestao->dialogoNovaSerie(false)); }, QStringLiteral("serie_nova_central"),
                               QStringLiteral("dialogoNovaSerie"));
          }},
+        // Outside the Portuguese module no series rows are made: the empty form.
+        {QStringLiteral("series_at_vazio"), [](Percurso &p) {
+             p.mesas();
+             auto *gestao = p.janela->findChild<GestaoWidget *>();
+             QVERIFY(gestao);
+             p.modal<QDialog>([&] { gestao->dialogoSeriesAt(); }, QStringLiteral("series_at_vazio"),
+                              QStringLiteral("dialogoSeriesAt"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             QVERIFY(l.db().configSet("fiscal_modulo", "MZ"));
+             QVERIFY(l.t.exec("DELETE FROM series_at"));
+         }},
         // ---- tables ----
         {QStringLiteral("main_mesas"), [](Percurso &p) {
              p.mesas();

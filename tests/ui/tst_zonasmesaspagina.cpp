@@ -100,6 +100,8 @@ private slots:
     void recusa();
     void nomeVazio();
     void eliminacaoComPullFalhado();
+    void duploClique_data();
+    void duploClique();
 
 private:
     // Zones 5 "Sala" (three tables) and 9 "Esplanada"; table 14 has no zone.
@@ -458,6 +460,44 @@ void TstZonasMesasPagina::eliminacaoComPullFalhado()
     QCOMPARE(d.caixas.textos.value(1), "Catálogo indisponível");
     QCOMPARE(nomes(m_pagina->tabelaZonas()), "Sala|Esplanada");
     QCOMPARE(coluna(m_pagina->tabelaMesas(), 2), "8|4|4|4");
+}
+
+void TstZonasMesasPagina::duploClique_data()
+{
+    QTest::addColumn<int>("separador");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<QString>("dialogo");
+    QTest::newRow("zona") << 0 << "Esplanada" << "dialogoZona";
+    QTest::newRow("mesa") << 1 << "Sala 2" << "dialogoMesa";
+}
+
+// A double click on a row opens the editor of that row, not of the row that
+// was current before; closing it sends nothing.
+void TstZonasMesasPagina::duploClique()
+{
+    QFETCH(int, separador);
+    QFETCH(QString, linha);
+    QFETCH(QString, dialogo);
+    m_pagina->separadores()->setCurrentIndex(separador);
+    QTableWidget *tabela = separador == 0 ? m_pagina->tabelaZonas() : m_pagina->tabelaMesas();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pagina.get()));
+    tabela->setCurrentCell(0, 0);
+    int r = -1;
+    for (int i = 0; i < tabela->rowCount(); ++i)
+        if (tabela->item(i, 0)->text() == linha)
+            r = i;
+    QVERIFY(r > 0);
+    QStringList abertos;
+    Dialogos d({[&](QDialog *dlg) {
+        abertos << dlg->objectName() + '=' + campo<QLineEdit>(dlg, "campoNome")->text();
+        dlg->reject();
+    }});
+    const QPoint ponto = tabela->visualRect(tabela->model()->index(r, 0)).center();
+    // A finger's double tap: a click, then the second press that Qt reports as the double click.
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QCOMPARE(abertos, QStringList{dialogo + '=' + linha});
+    QVERIFY(m_loja->central().pedidos.isEmpty());
 }
 
 QTEST_MAIN(TstZonasMesasPagina)

@@ -92,6 +92,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     letras->setObjectName(QStringLiteral("letrasNovaSerie"));
     letras->setMaxLength(2);
     letras->setFixedWidth(70);
+    letras->setMinimumHeight(44);
     letras->setStyleSheet(estiloGrande);
     letras->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{1,2}")), letras));
     linha->addWidget(letras);

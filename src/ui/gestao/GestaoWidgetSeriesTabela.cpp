@@ -23,13 +23,37 @@
 
 namespace {
 
-QWidget *centrado(QWidget *w, QWidget *pai)
+// Rows tall enough for the 44 px touch controls with 4 px above and below.
+constexpr int kAlturaLinha = 52;
+constexpr int kToque = 44;
+
+// The table's one sheet. Boxes: a 28 px square inside a 44 px touch area
+// (the margin is part of what a tap hits). The rows' "AT" buttons: the
+// ordinary 44 px button without its menu arrow (a sheet's height wins over a
+// fixed height set in code).
+QString estiloTabelaSeries()
+{
+    QString botoes = estiloBotao
+        + QStringLiteral("QPushButton { padding: 0 10px; } QPushButton::menu-indicator { image: none; width: 0; }");
+    botoes.replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#acoesSerieAt"));
+    return estiloCaixasSelecaoGestao + QStringLiteral("QCheckBox::indicator { width: 28px; height: 28px; margin: 8px; }")
+        + botoes;
+}
+
+QWidget *centrado(QWidget *w, QWidget *pai, const QMargins &margens = QMargins())
 {
     auto *caixa = new QWidget(pai);
     auto *l = new QHBoxLayout(caixa);
-    l->setContentsMargins(0, 0, 0, 0);
+    l->setContentsMargins(margens);
     l->addWidget(w, 0, Qt::AlignCenter);
     return caixa;
+}
+
+QCheckBox *caixaToque(QWidget *pai)
+{
+    auto *c = new QCheckBox(pai);
+    c->setFixedSize(kToque, kToque);
+    return c;
 }
 
 QTableWidgetItem *celulaFixa(const QString &texto)
@@ -102,7 +126,8 @@ void GestaoWidget::dialogoSeriesAt()
     }
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
-    tabela->setStyleSheet(estiloCaixasSelecaoGestao);
+    // One sheet for every row (a sheet per button costs a style of its own each).
+    tabela->setStyleSheet(estiloTabelaSeries());
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
                                        I18n::t(QStringLiteral("fis.at_col_serie")),
                                        I18n::t(QStringLiteral("fis.at_col_posto")),
@@ -111,10 +136,11 @@ void GestaoWidget::dialogoSeriesAt()
                                        I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa")),
                                        I18n::t(QStringLiteral("fis.at_ws_col_acao"))});
     tabela->verticalHeader()->setVisible(false);
-    tabela->verticalHeader()->setDefaultSectionSize(44);
+    tabela->verticalHeader()->setMinimumSectionSize(kAlturaLinha);
+    tabela->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
     tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    for (const auto &[coluna, largura] : {std::pair{0, 56}, {1, 90}, {3, 64}, {4, 70}, {6, 76}, {7, 76}, {8, 96}})
+    for (const auto &[coluna, largura] : {std::pair{0, 56}, {1, 90}, {3, 64}, {4, 70}, {6, 76}, {7, 76}, {8, 112}})
         tabela->setColumnWidth(coluna, largura);
 
     QList<QTableWidgetItem *> codigos, validades;
@@ -122,7 +148,7 @@ void GestaoWidget::dialogoSeriesAt()
     for (int i = 0; i < series.size(); ++i) {
         const SerieAt &s = series[i];
         const bool valido = codigoValidacaoSerieValido(s.cod_validacao);
-        auto *sel = new QCheckBox(&dlg);
+        auto *sel = caixaToque(&dlg);
         sel->setToolTip(I18n::t(QStringLiteral("fis.at_ws_reg_sel_tooltip")));
         sel->setEnabled(!valido);
         // Offered for registration: the newest series' rows still without a code.
@@ -138,16 +164,15 @@ void GestaoWidget::dialogoSeriesAt()
         validade->setTextAlignment(Qt::AlignCenter);
         tabela->setItem(i, 6, validade);
         marcarCelulaValidacao(validade, valido);
-        auto *ativa = new QCheckBox(&dlg);
+        auto *ativa = caixaToque(&dlg);
         ativa->setChecked(s.ativa);
         tabela->setCellWidget(i, 7, centrado(ativa, tabela));
         // Row operations: each action carries the row as it was when filled.
         auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), tabela);
         acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        acoes->setStyleSheet(estiloBotao
-                             + QStringLiteral("QPushButton { min-height: 0px; padding: 4px 10px; }"
-                                              "QPushButton::menu-indicator { image: none; width: 0; }"));
-        acoes->setFixedHeight(38);
+        acoes->setObjectName(QStringLiteral("acoesSerieAt"));
+        acoes->setFixedHeight(kToque);
+        acoes->setMinimumWidth(90);
         acoes->setAutoDefault(false);
         auto *menu = new QMenu(acoes);
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_registar_botao"))), &QAction::triggered, this,
@@ -160,7 +185,7 @@ void GestaoWidget::dialogoSeriesAt()
                 soSuper([this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); }));
         menu->insertSeparator(menu->actions().at(2));
         acoes->setMenu(menu);
-        tabela->setCellWidget(i, 8, centrado(acoes, tabela));
+        tabela->setCellWidget(i, 8, centrado(acoes, tabela, QMargins(6, 4, 6, 4)));
         codigos << codigo;
         validades << validade;
         ativas << ativa;

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -52,6 +53,20 @@ QTableWidgetItem *celula(const QString &texto, bool centrada)
     if (centrada)
         item->setTextAlignment(Qt::AlignCenter);
     return item;
+}
+
+// Replacing an item of a list whose columns fit their contents makes Qt
+// measure the whole column again, once per item: with a thousand rows a
+// refill took minutes. The columns keep their width while encher runs and
+// fit their contents once at the end.
+void encherComColunasFixas(QTableWidget *tabela, const std::function<void()> &encher)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    for (int c = 1; c < tabela->columnCount(); ++c)
+        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
+    encher();
+    for (int c = 1; c < tabela->columnCount(); ++c)
+        cabecalho->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 QString estado(bool ativo)
@@ -296,21 +311,23 @@ void PaginaZonasMesas::atualizarZonas()
     if (!m_tabelaZonas || !m_db)
         return;
     const QList<ZonaInfo> zonas = m_db->listarZonasInfo();
-    m_tabelaZonas->setRowCount(zonas.size());
-    for (int i = 0; i < zonas.size(); ++i) {
-        const ZonaInfo &z = zonas.at(i);
-        QString nome = z.nome;
-        if (z.takeaway)
-            nome += QStringLiteral("  🥡");
-        if (z.cobra_sdr)
-            nome += QStringLiteral("  ♻️");
-        auto *primeira = celula(nome, false);
-        primeira->setData(Qt::UserRole, z.id);
-        m_tabelaZonas->setItem(i, 0, primeira);
-        m_tabelaZonas->setItem(i, 1, celula(QString::number(z.n_mesas), true));
-        m_tabelaZonas->setItem(i, 2, celula(QString::number(z.ordem), true));
-        m_tabelaZonas->setItem(i, 3, celula(estado(z.ativo), true));
-    }
+    encherComColunasFixas(m_tabelaZonas, [&] {
+        m_tabelaZonas->setRowCount(zonas.size());
+        for (int i = 0; i < zonas.size(); ++i) {
+            const ZonaInfo &z = zonas.at(i);
+            QString nome = z.nome;
+            if (z.takeaway)
+                nome += QStringLiteral("  🥡");
+            if (z.cobra_sdr)
+                nome += QStringLiteral("  ♻️");
+            auto *primeira = celula(nome, false);
+            primeira->setData(Qt::UserRole, z.id);
+            m_tabelaZonas->setItem(i, 0, primeira);
+            m_tabelaZonas->setItem(i, 1, celula(QString::number(z.n_mesas), true));
+            m_tabelaZonas->setItem(i, 2, celula(QString::number(z.ordem), true));
+            m_tabelaZonas->setItem(i, 3, celula(estado(z.ativo), true));
+        }
+    });
 }
 
 void PaginaZonasMesas::atualizarMesas()
@@ -318,19 +335,21 @@ void PaginaZonasMesas::atualizarMesas()
     if (!m_tabelaMesas || !m_db)
         return;
     const QList<MesaInfo> mesas = m_db->listarMesasInfo();
-    m_tabelaMesas->setRowCount(mesas.size());
-    for (int i = 0; i < mesas.size(); ++i) {
-        const MesaInfo &m = mesas.at(i);
-        auto *primeira = celula(m.nome, false);
-        primeira->setData(Qt::UserRole, m.id);
-        m_tabelaMesas->setItem(i, 0, primeira);
-        auto *zona = celula(m.zona_id == 0 ? t("gestao.campo_zona_nenhuma") : m.zona_nome, false);
-        zona->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_tabelaMesas->setItem(i, 1, zona);
-        m_tabelaMesas->setItem(i, 2, celula(QString::number(m.lugares), true));
-        m_tabelaMesas->setItem(i, 3, celula(QString::number(m.ordem), true));
-        m_tabelaMesas->setItem(i, 4, celula(estado(m.ativo), true));
-    }
+    encherComColunasFixas(m_tabelaMesas, [&] {
+        m_tabelaMesas->setRowCount(mesas.size());
+        for (int i = 0; i < mesas.size(); ++i) {
+            const MesaInfo &m = mesas.at(i);
+            auto *primeira = celula(m.nome, false);
+            primeira->setData(Qt::UserRole, m.id);
+            m_tabelaMesas->setItem(i, 0, primeira);
+            auto *zona = celula(m.zona_id == 0 ? t("gestao.campo_zona_nenhuma") : m.zona_nome, false);
+            zona->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            m_tabelaMesas->setItem(i, 1, zona);
+            m_tabelaMesas->setItem(i, 2, celula(QString::number(m.lugares), true));
+            m_tabelaMesas->setItem(i, 3, celula(QString::number(m.ordem), true));
+            m_tabelaMesas->setItem(i, 4, celula(estado(m.ativo), true));
+        }
+    });
 }
 
 bool PaginaZonasMesas::guarda()
