@@ -175,6 +175,30 @@ private:
     QHash<QString, Grupo> m_grupos;
 };
 
+// Values made from a text column, kept by the column's stored bytes: a
+// repeated text (a unit, a customer's NIF) is made once.
+class TextosVistos {
+public:
+    template <class Fazer>
+    QString texto(const ConsultaSaft &q, int coluna, Fazer fazer)
+    {
+        const char *d = nullptr;
+        int n = 0;
+        if (!q.utf8(coluna, d, n))
+            return fazer(q.texto(coluna));
+        const auto it = m_vistos.constFind(QByteArray::fromRawData(d, n));
+        if (it != m_vistos.constEnd())
+            return it.value();
+        const QString r = fazer(QString::fromUtf8(d, n));
+        if (m_vistos.size() < 4096)
+            m_vistos.insert(QByteArray(d, n), r);
+        return r;
+    }
+
+private:
+    QHash<QByteArray, QString> m_vistos;
+};
+
 // Registries and prepared statements of one export. The registries are
 // complete before the file is written; the documents only read them.
 struct EstadoSaft {
@@ -192,6 +216,7 @@ struct EstadoSaft {
     QHash<QString, FichaCliente> fichaClientes;
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
+    TextosVistos unidades, idsClientes;
 
     ConsultaSaft qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
@@ -404,9 +429,10 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                                               "com o código do artigo.")
                                    .arg(documento));
         }
-        l.unidadeMedida = saftTexto(q.texto(LUnidade), 20, false);
-        if (l.unidadeMedida.isEmpty())
-            l.unidadeMedida = QStringLiteral("UN");
+        l.unidadeMedida = e.unidades.texto(q, LUnidade, [](const QString &t) {
+            const QString u = saftTexto(t, 20, false);
+            return u.isEmpty() ? QStringLiteral("UN") : u;
+        });
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
@@ -580,8 +606,10 @@ bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, b
     d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora));
     d.dataSituacao = d.dataSistema;
     d.operadorOrigem = QString::number(q.inteiro(DocOperador));
-    d.clienteId = saftRegistarCliente(e, v(DocContribuinte), v(DocNome), v(DocMorada), v(DocCp),
-                                      v(DocLocalidade));
+    // The customers are registered: a NIF seen before gives its id at once.
+    d.clienteId = e.idsClientes.texto(q, DocContribuinte, [&](const QString &nif) {
+        return saftRegistarCliente(e, nif, v(DocNome), v(DocMorada), v(DocCp), v(DocLocalidade));
+    });
     d.tipoDocumento = tipo;
     d.ladoDebito = tipo == QLatin1String("NC");
     if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
@@ -769,18 +797,18 @@ public:
     // An element holding a text.
     void texto(const char *nome, QStringView t)
     {
-        abrir(nome);
-        terminarInicio(true);
+        const qsizetype n = qstrlen(nome);
+        abrirFolha(nome, n);
         codificar(t);
-        fechar();
+        fecharFolha(nome, n);
     }
     // An element holding ASCII that needs no escaping.
     void ascii(const char *nome, const char *t, qsizetype n)
     {
-        abrir(nome);
-        terminarInicio(true);
+        const qsizetype k = qstrlen(nome);
+        abrirFolha(nome, k);
         ascii(t, n);
-        fechar();
+        fecharFolha(nome, k);
     }
     void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
     // The product code of a uid: without hyphens, in lower case, at most 60
@@ -843,6 +871,38 @@ public:
 private:
     static constexpr qsizetype kBloco = 256 * 1024;
 
+    // abrir, then the content, then fechar of an element holding only text,
+    // in two writes.
+    void abrirFolha(const char *nome, qsizetype n)
+    {
+        const bool indentado = !m_escrito;
+        const qsizetype nivel = m_base + m_pilha.size();
+        char *p = reservar(2 + 2 * nivel + n + 2);
+        if (m_emInicio)
+            *p++ = '>';
+        if (indentado) {
+            *p++ = '\n';
+            std::memset(p, ' ', size_t(2 * nivel));
+            p += 2 * nivel;
+        }
+        *p++ = '<';
+        std::memcpy(p, nome, size_t(n));
+        p += n;
+        *p++ = '>';
+        m_pos = p - m_buf.data();
+        m_emInicio = false;
+    }
+    void fecharFolha(const char *nome, qsizetype n)
+    {
+        char *p = reservar(n + 3);
+        *p++ = '<';
+        *p++ = '/';
+        std::memcpy(p, nome, size_t(n));
+        p[n] = '>';
+        m_pos += n + 3;
+        m_escrito = false;
+        m_ultimoFoiInicio = false;
+    }
     char *reservar(qsizetype n)
     {
         if (m_pos + n > qsizetype(m_buf.size()))
@@ -1161,6 +1221,7 @@ public:
         texto.clear();
         return m_ok;
     }
+    void falhou() { m_ok = false; }
 
 private:
     QIODevice *m_destino;
@@ -1196,19 +1257,28 @@ void escreverClientes(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
     }
 }
 
-void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+// The products follow the customers (every document cites one, so there is a
+// customer whenever there is a product): the stream writer's last element is
+// a closed one, as it would be after a product of its own.
+void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, QIODevice *destino, const EstadoSaft &e)
 {
-    for (const SaftProduto &prod : e.produtos) {
-        const QString &p = prod.codigo;
-        w.writeStartElement(QStringLiteral("Product"));
-        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
-        el(w, "ProductCode", p);
-        if (!prod.grupo.isEmpty())
-            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
-        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
-        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
-        w.writeEndElement();
-        s.despejar(false);
+    if (!e.produtos.empty()) {
+        s.despejar(true);
+        EscritorSaft x(destino, 2);
+        for (const SaftProduto &prod : e.produtos) {
+            const QString &p = prod.codigo;
+            x.abrir("Product");
+            x.texto("ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
+            x.texto("ProductCode", p);
+            if (!prod.grupo.isEmpty())
+                x.texto("ProductGroup", saftTexto(prod.grupo, 50, true));
+            x.texto("ProductDescription", saftTexto(prod.desc, 200, true));
+            x.texto("ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
+            x.fechar();
+            x.despejar(false);
+        }
+        if (!x.despejar(true))
+            s.falhou();
     }
     if (e.taxas.isEmpty())
         return;
@@ -1492,18 +1562,29 @@ private:
         std::array<int, 4> fim {};
         void guardar(const ConsultaSaft &q, std::initializer_list<int> colunas)
         {
-            dados.clear();
-            size_t k = 0;
+            // Read first, so that the string takes its exact size once.
+            std::array<std::string_view, 4> partes;
+            std::array<std::string, 4> convertidas;
+            size_t k = 0, total = 0;
             for (const int i : colunas) {
                 const char *d = nullptr;
                 int n = 0;
-                if (q.utf8(i, d, n))
-                    dados.append(d, size_t(n));
-                else
-                    dados += q.texto(i).toStdString();
-                fim[k++] = int(dados.size());
+                if (q.utf8(i, d, n)) {
+                    partes[k] = std::string_view(d, size_t(n));
+                } else {
+                    convertidas[k] = q.texto(i).toStdString();
+                    partes[k] = convertidas[k];
+                }
+                total += partes[k++].size();
             }
-            dados.shrink_to_fit();
+            if (dados.capacity() < total || dados.capacity() > 2 * total + 32)
+                std::string().swap(dados);
+            dados.clear();
+            dados.reserve(total);
+            for (size_t j = 0; j < k; ++j) {
+                dados.append(partes[j]);
+                fim[j] = int(dados.size());
+            }
         }
         std::string_view parte(int k) const
         {
@@ -1991,7 +2072,20 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         r.erro = qDocs.erro();
         return r;
     }
+    // Consultations billed by the period's documents: the walk is left out
+    // when no document of the period's id range has any.
+    bool comConsultas = true;
+    {
+        ConsultaSaft q;
+        if (executarPeriodo(fonte, q, "SELECT EXISTS (SELECT 1 FROM doc_consultas WHERE doc_id BETWEEN "
+                                      "(SELECT MIN(id) FROM docs WHERE d_doc BETWEEN ?1 AND ?2) AND "
+                                      "(SELECT MAX(id) FROM docs WHERE d_doc BETWEEN ?1 AND ?2))", deTxt, ateTxt)
+            && q.proxima())
+            comConsultas = q.inteiro(0) != 0;
+    }
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
+        if (c == &e.consultasDoc && !comConsultas)
+            continue;
         if (!executar(c->q)) {
             r.erro = c->q.erro();
             return r;
@@ -2044,7 +2138,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
 
     w.writeStartElement(QStringLiteral("MasterFiles"));
     escreverClientes(w, saida_, e);
-    escreverProdutosETaxas(w, saida_, e);
+    escreverProdutosETaxas(w, saida_, saida, e);
     w.writeEndElement();
 
     EscritorSaft docs(saida, 3);
