@@ -529,6 +529,8 @@ void TstSaft::periodo()
     // The exempt book keeps its article's reason; no unsigned-document warning.
     QVERIFY2(!r.avisos.join('\n').contains(QLatin1String("sem assinatura")), qPrintable(r.avisos.join('\n')));
     QCOMPARE(r.xml.count("<TaxExemptionCode>M07</TaxExemptionCode>"), 1);
+    // The invoice of two consultations cites both on each of its two lines.
+    QCOMPARE(r.xml.count("<OriginatingON>CM "), 4);
     // The waste record never enters the file.
     QVERIFY(!r.xml.contains("partido"));
     // The encoded bytes of the names.
