@@ -183,6 +183,33 @@ QByteArray ConsultaSaft::bytes(int i) const
     }
 }
 
+bool ConsultaSaft::utf8(int i, const char *&dados, int &n) const
+{
+    if (!m_bd)
+        return false;
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_TEXT:
+        dados = reinterpret_cast<const char *>(sqlite3_column_text(m_st, i));
+        n = sqlite3_column_bytes(m_st, i);
+        return true;
+    case SQLITE_NULL:
+        dados = "";
+        n = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ConsultaSaft::eInteiro(int i) const
+{
+    if (!m_bd) {
+        const int t = m_q.value(i).typeId();
+        return t == QMetaType::LongLong || t == QMetaType::Int;
+    }
+    return sqlite3_column_type(m_st, i) == SQLITE_INTEGER;
+}
+
 QString ConsultaSaft::erro() const
 {
     if (!m_bd)

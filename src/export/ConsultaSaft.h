@@ -36,6 +36,12 @@ public:
     double real(int i) const;
     bool nulo(int i) const;
     QByteArray bytes(int i) const;
+    // The stored UTF-8 bytes of a text (empty for null), valid until the next
+    // row, without making a string; false for other values and on the shop
+    // connection, where texto() is the way.
+    bool utf8(int i, const char *&dados, int &n) const;
+    // The value is a whole number as stored (not text, real or null).
+    bool eInteiro(int i) const;
     // The SQL error of the last failure, never empty.
     QString erro() const;
 

@@ -27,8 +27,15 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Producer's tax registration number written in every SAF-T header.
@@ -44,11 +51,11 @@ struct SaftCliente {
 };
 
 struct SaftProduto {
-    QString desc, grupo, numero, tipo;
+    QString codigo, desc, grupo, numero, tipo;
 };
 
 struct RegistoArtigo {
-    QString codigo, designacao, iva_isencao, familia, saft_tipo;
+    QString codigo, designacao, familia, saft_tipo;
 };
 
 struct FichaCliente {
@@ -168,39 +175,75 @@ private:
     QHash<QString, Grupo> m_grupos;
 };
 
+// Values made from a text column, kept by the column's stored bytes: a
+// repeated text (a unit, a customer's NIF) is made once.
+class TextosVistos {
+public:
+    template <class Fazer>
+    QString texto(const ConsultaSaft &q, int coluna, Fazer fazer)
+    {
+        const char *d = nullptr;
+        int n = 0;
+        if (!q.utf8(coluna, d, n))
+            return fazer(q.texto(coluna));
+        const auto it = m_vistos.constFind(QByteArray::fromRawData(d, n));
+        if (it != m_vistos.constEnd())
+            return it.value();
+        const QString r = fazer(QString::fromUtf8(d, n));
+        if (m_vistos.size() < 4096)
+            m_vistos.insert(QByteArray(d, n), r);
+        return r;
+    }
+
+private:
+    QHash<QByteArray, QString> m_vistos;
+};
+
 // Registries and prepared statements of one export. The registries are
 // complete before the file is written; the documents only read them.
 struct EstadoSaft {
     explicit EstadoSaft(QStringList &lista) : avisos(lista) {}
     AvisosSaft avisos;
     QString regiao;
-    // The catalogue, read once for the products and released before the
-    // documents: by uid (the last row wins) and by code (the first stays).
-    std::vector<RegistoArtigo> artigos;
-    QHash<QString, int> artigoUid, artigoCodigo;
     // uid, NUL, code -> article's exemption code, asked for by 0 % lines only.
     QHash<QString, QString> isencoesArtigo;
     ConsultaSaft qIsencaoUid, qIsencaoCodigo;
     QSet<QString> descricoesSemMotivo;
-    QHash<QString, SaftProduto> produtos;
-    QStringList ordemProdutos;
+    std::vector<SaftProduto> produtos; // in the file's order
     QMap<QString, EntradaTaxa> taxas;
     QHash<qint64, QString> taxasVistas; // rate in hundredths -> tax code
     QHash<QString, QPair<QString, QString>> isencoes;
     QHash<QString, FichaCliente> fichaClientes;
     QHash<QString, SaftCliente> clientes;
     QStringList ordemClientes;
+    TextosVistos unidades, idsClientes;
 
     ConsultaSaft qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
 };
 
-QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
-                            const QString &cp, const QString &localidade)
+// A customer's id in the file: its NIF without spaces; empty for the final
+// consumer.
+QString idCliente(const QString &nif)
 {
     const QString t = nif.trimmed();
     const QString d = saftSoDigitos(t);
-    if (t.isEmpty() || d == kNifCf || d == QLatin1String("0")) {
+    if (t.isEmpty() || d == kNifCf || d == QLatin1String("0"))
+        return QString();
+    QString id;
+    id.reserve(t.size());
+    for (const QChar c : t)
+        if (!c.isSpace())
+            id.append(c);
+    id.truncate(30);
+    return id;
+}
+
+QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &nome, const QString &morada,
+                            const QString &cp, const QString &localidade)
+{
+    const QString id = idCliente(nif);
+    if (id.isEmpty()) {
         if (!e.clientes.contains(kCf)) {
             SaftCliente c;
             c.nif = kNifCf;
@@ -211,15 +254,9 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
         }
         return kCf;
     }
-    QString id;
-    id.reserve(t.size());
-    for (const QChar c : t)
-        if (!c.isSpace())
-            id.append(c);
-    id.truncate(30);
     if (e.clientes.contains(id))
         return id;
-    const auto it = e.fichaClientes.constFind(d);
+    const auto it = e.fichaClientes.constFind(saftSoDigitos(nif.trimmed()));
     const bool temFicha = it != e.fichaClientes.constEnd();
     const auto escolher = [&](const QString &daFicha, const QString &doDoc) {
         const QString f = temFicha ? daFicha.trimmed() : QString();
@@ -240,20 +277,6 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
     e.clientes.insert(id, c);
     e.ordemClientes.append(id);
     return id;
-}
-
-// The article of a line: by uid, else the first with the code.
-const RegistoArtigo *artigoDaLinha(const EstadoSaft &e, const QString &uid, const QString &codigo)
-{
-    if (!uid.isEmpty()) {
-        const auto it = e.artigoUid.constFind(uid);
-        if (it != e.artigoUid.constEnd())
-            return &e.artigos[size_t(it.value())];
-    }
-    if (codigo.isEmpty())
-        return nullptr;
-    const auto it = e.artigoCodigo.constFind(codigo);
-    return it != e.artigoCodigo.constEnd() ? &e.artigos[size_t(it.value())] : nullptr;
 }
 
 // The exemption code of a line's article (by uid, else the first with the code).
@@ -287,16 +310,13 @@ QString codigoProduto(const QString &u, const QString &c)
     return QStringLiteral("DIVERSOS");
 }
 
-// Enters the product of a line the first time its code is seen.
-void saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString &codigo, const QString &designacao)
+// Enters the product first cited by a line (trimmed uid and code) with the
+// line's article: by uid, else the first with the code.
+void saftRegistarProduto(EstadoSaft &e, const QString &u, const QString &c, const QString &designacao,
+                         const RegistoArtigo *a)
 {
-    const QString u = artigoUid.trimmed();
-    const QString c = codigo.trimmed();
     const QString p = codigoProduto(u, c);
-    if (e.produtos.contains(p))
-        return;
     const bool doUid = !u.isEmpty() && c != QLatin1String("SDR");
-    const RegistoArtigo *a = artigoDaLinha(e, u, c);
     QString n = p;
     if (doUid) {
         n = a ? a->codigo.trimmed() : QString();
@@ -306,6 +326,7 @@ void saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString 
             n = p;
     }
     SaftProduto prod;
+    prod.codigo = p;
     prod.desc = a ? a->designacao.trimmed() : QString();
     if (prod.desc.isEmpty())
         prod.desc = designacao.trimmed();
@@ -324,8 +345,7 @@ void saftRegistarProduto(EstadoSaft &e, const QString &artigoUid, const QString 
     prod.tipo = tipo;
     prod.grupo = a ? a->familia.trimmed() : QString();
     prod.numero = n.left(60);
-    e.produtos.insert(p, prod);
-    e.ordemProdutos.append(p);
+    e.produtos.push_back(std::move(prod));
 }
 
 QString codigoTaxa(const QString &regiao, double taxa)
@@ -409,9 +429,10 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
                                               "com o código do artigo.")
                                    .arg(documento));
         }
-        l.unidadeMedida = saftTexto(q.texto(LUnidade), 20, false);
-        if (l.unidadeMedida.isEmpty())
-            l.unidadeMedida = QStringLiteral("UN");
+        l.unidadeMedida = e.unidades.texto(q, LUnidade, [](const QString &t) {
+            const QString u = saftTexto(t, 20, false);
+            return u.isEmpty() ? QStringLiteral("UN") : u;
+        });
         const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
         l.valorLinha = std::fabs(valor) / divisor;
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
@@ -585,8 +606,10 @@ bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, b
     d.dataSistema = saftDataHora(dSys.isEmpty() ? d.dataDocumento : dSys, v(DocHora));
     d.dataSituacao = d.dataSistema;
     d.operadorOrigem = QString::number(q.inteiro(DocOperador));
-    d.clienteId = saftRegistarCliente(e, v(DocContribuinte), v(DocNome), v(DocMorada), v(DocCp),
-                                      v(DocLocalidade));
+    // The customers are registered: a NIF seen before gives its id at once.
+    d.clienteId = e.idsClientes.texto(q, DocContribuinte, [&](const QString &nif) {
+        return saftRegistarCliente(e, nif, v(DocNome), v(DocMorada), v(DocCp), v(DocLocalidade));
+    });
     d.tipoDocumento = tipo;
     d.ladoDebito = tipo == QLatin1String("NC");
     if (tipo == QLatin1String("NC") || tipo == QLatin1String("ND")) {
@@ -774,18 +797,18 @@ public:
     // An element holding a text.
     void texto(const char *nome, QStringView t)
     {
-        abrir(nome);
-        terminarInicio(true);
+        const qsizetype n = qstrlen(nome);
+        abrirFolha(nome, n);
         codificar(t);
-        fechar();
+        fecharFolha(nome, n);
     }
     // An element holding ASCII that needs no escaping.
     void ascii(const char *nome, const char *t, qsizetype n)
     {
-        abrir(nome);
-        terminarInicio(true);
+        const qsizetype k = qstrlen(nome);
+        abrirFolha(nome, k);
         ascii(t, n);
-        fechar();
+        fecharFolha(nome, k);
     }
     void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
     // The product code of a uid: without hyphens, in lower case, at most 60
@@ -848,6 +871,38 @@ public:
 private:
     static constexpr qsizetype kBloco = 256 * 1024;
 
+    // abrir, then the content, then fechar of an element holding only text,
+    // in two writes.
+    void abrirFolha(const char *nome, qsizetype n)
+    {
+        const bool indentado = !m_escrito;
+        const qsizetype nivel = m_base + m_pilha.size();
+        char *p = reservar(2 + 2 * nivel + n + 2);
+        if (m_emInicio)
+            *p++ = '>';
+        if (indentado) {
+            *p++ = '\n';
+            std::memset(p, ' ', size_t(2 * nivel));
+            p += 2 * nivel;
+        }
+        *p++ = '<';
+        std::memcpy(p, nome, size_t(n));
+        p += n;
+        *p++ = '>';
+        m_pos = p - m_buf.data();
+        m_emInicio = false;
+    }
+    void fecharFolha(const char *nome, qsizetype n)
+    {
+        char *p = reservar(n + 3);
+        *p++ = '<';
+        *p++ = '/';
+        std::memcpy(p, nome, size_t(n));
+        p[n] = '>';
+        m_pos += n + 3;
+        m_escrito = false;
+        m_ultimoFoiInicio = false;
+    }
     char *reservar(qsizetype n)
     {
         if (m_pos + n > qsizetype(m_buf.size()))
@@ -1166,6 +1221,7 @@ public:
         texto.clear();
         return m_ok;
     }
+    void falhou() { m_ok = false; }
 
 private:
     QIODevice *m_destino;
@@ -1201,19 +1257,28 @@ void escreverClientes(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
     }
 }
 
-void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)
+// The products follow the customers (every document cites one, so there is a
+// customer whenever there is a product): the stream writer's last element is
+// a closed one, as it would be after a product of its own.
+void escreverProdutosETaxas(QXmlStreamWriter &w, SaidaSaft &s, QIODevice *destino, const EstadoSaft &e)
 {
-    for (const QString &p : e.ordemProdutos) {
-        const SaftProduto &prod = e.produtos[p];
-        w.writeStartElement(QStringLiteral("Product"));
-        el(w, "ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
-        el(w, "ProductCode", p);
-        if (!prod.grupo.isEmpty())
-            el(w, "ProductGroup", saftTexto(prod.grupo, 50, true));
-        el(w, "ProductDescription", saftTexto(prod.desc, 200, true));
-        el(w, "ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
-        w.writeEndElement();
-        s.despejar(false);
+    if (!e.produtos.empty()) {
+        s.despejar(true);
+        EscritorSaft x(destino, 2);
+        for (const SaftProduto &prod : e.produtos) {
+            const QString &p = prod.codigo;
+            x.abrir("Product");
+            x.texto("ProductType", prod.tipo.isEmpty() ? QStringLiteral("P") : prod.tipo);
+            x.texto("ProductCode", p);
+            if (!prod.grupo.isEmpty())
+                x.texto("ProductGroup", saftTexto(prod.grupo, 50, true));
+            x.texto("ProductDescription", saftTexto(prod.desc, 200, true));
+            x.texto("ProductNumberCode", prod.numero.isEmpty() ? p : prod.numero);
+            x.fechar();
+            x.despejar(false);
+        }
+        if (!x.despejar(true))
+            s.falhou();
     }
     if (e.taxas.isEmpty())
         return;
@@ -1301,64 +1366,473 @@ bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const char *sql, const
     return q.executar();
 }
 
-// The product of a line walked in file order, registered at its first use;
-// the description is read only then.
-void registarProdutoDaLinha(EstadoSaft &e, const ConsultaSaft &q, int colunaUid, int colunaCodigo,
-                            int colunaDesignacao)
+// Where a line stands in the file: its document's place, then the line's
+// order within the document (linha_f, id).
+struct PosicaoLinha {
+    qint64 doc = 0, ordem = 0, id = 0;
+    bool operator<(const PosicaoLinha &o) const
+    {
+        return doc != o.doc ? doc < o.doc : ordem != o.ordem ? ordem < o.ordem : id < o.id;
+    }
+};
+
+inline bool espacoAscii(char c)
 {
-    const QString uid = q.texto(colunaUid), codigo = q.texto(colunaCodigo);
-    if (!e.produtos.contains(codigoProduto(uid.trimmed(), codigo.trimmed())))
-        saftRegistarProduto(e, uid, codigo, q.texto(colunaDesignacao));
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-} // namespace
-
-// The catalogue, in one query: a uid's last row, a code's first.
-static void lerCatalogo(const FonteSaft &f, EstadoSaft &e)
+// codigoProduto on the stored bytes of the uid and the code when both are
+// ASCII (the only case where a byte is a character); false otherwise.
+bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
 {
-    ConsultaSaft q;
-    // Sized first: a growing array would hold two copies for a moment.
-    if (q.preparar(f, "SELECT COUNT(*) FROM artigos") && q.executar() && q.proxima()) {
-        const qint64 n = q.inteiro(0);
-        e.artigos.reserve(size_t(n));
-        e.artigoUid.reserve(n);
-        e.artigoCodigo.reserve(n);
+    for (int i = 0; i < nu; ++i)
+        if (uchar(u[i]) >= 0x80)
+            return false;
+    for (int i = 0; i < nc; ++i)
+        if (uchar(c[i]) >= 0x80)
+            return false;
+    while (nu > 0 && espacoAscii(*u))
+        ++u, --nu;
+    while (nu > 0 && espacoAscii(u[nu - 1]))
+        --nu;
+    while (nc > 0 && espacoAscii(*c))
+        ++c, --nc;
+    while (nc > 0 && espacoAscii(c[nc - 1]))
+        --nc;
+    n = 0;
+    if (nu > 0 && nc == 3 && std::memcmp(c, "SDR", 3) == 0) {
+        std::memcpy(r, "SDR", 3);
+        n = 3;
+    } else if (nu > 0) {
+        for (int i = 0; i < nu && n < 60; ++i)
+            if (u[i] != '-')
+                r[n++] = u[i] >= 'A' && u[i] <= 'Z' ? char(u[i] + 32) : u[i];
+    } else if (nc > 0) {
+        n = std::min(nc, 60);
+        std::memcpy(r, c, size_t(n));
+    } else {
+        std::memcpy(r, "DIVERSOS", 8);
+        n = 8;
     }
-    if (q.preparar(f, "SELECT a.codigo, a.designacao, a.iva_isencao, f.nome, COALESCE(a.saft_tipo,''), "
-                      "COALESCE(a.uid,'') FROM artigos a LEFT JOIN familias f ON f.id = a.familia ORDER BY a.rowid")
-        && q.executar()) {
-        QHash<QString, QString> familias; // one copy of each family name
-        while (q.proxima()) {
-            QString familia = q.texto(3);
-            const auto fam = familias.constFind(familia);
-            if (fam != familias.constEnd())
-                familia = fam.value();
-            else
-                familias.insert(familia, familia);
-            const int i = int(e.artigos.size());
-            e.artigos.push_back(RegistoArtigo{q.texto(0), q.texto(1), q.texto(2), familia, q.texto(4)});
-            const QString uid = q.texto(5);
-            if (!uid.isEmpty())
-                e.artigoUid.insert(uid, i);
-            const QString &codigo = e.artigos.back().codigo;
-            if (!codigo.isEmpty() && !e.artigoCodigo.contains(codigo))
-                e.artigoCodigo.insert(codigo, i);
+    return true;
+}
+
+// The products the lines cite, each with the line that cites it first in
+// file order (its uid, code and description register it). Lines may come in
+// any order; the product code is made from the stored bytes, without strings,
+// whenever they are ASCII text.
+class CitacoesProduto {
+public:
+    void ver(const ConsultaSaft &q, int colUid, int colCodigo, int colDesignacao, const PosicaoLinha &pos)
+    {
+        const char *u = nullptr, *c = nullptr;
+        int nu = 0, nc = 0;
+        char p[64];
+        int np = 0;
+        QByteArray chave;
+        if (q.utf8(colUid, u, nu) && q.utf8(colCodigo, c, nc) && codigoProdutoAscii(u, nu, c, nc, p, np)) {
+            chave = QByteArray::fromRawData(p, np);
+        } else {
+            chave = codigoProduto(q.texto(colUid).trimmed(), q.texto(colCodigo).trimmed()).toUtf8();
+        }
+        const auto it = m_porCodigo.constFind(chave);
+        if (it == m_porCodigo.constEnd()) {
+            m_porCodigo.insert(QByteArray(chave.constData(), chave.size()), int(m_lista.size()));
+            m_lista.emplace_back();
+            m_lista.back().guardar(pos, q, colUid, colCodigo, colDesignacao);
+            return;
+        }
+        Citacao &ct = m_lista[size_t(it.value())];
+        if (pos < ct.pos)
+            ct.guardar(pos, q, colUid, colCodigo, colDesignacao);
+    }
+    // Registers the products in the order of their first citation, with
+    // their articles found in one read of the catalogue: by uid the last row
+    // with it, by code the first. Only the cited articles are kept.
+    void registar(const FonteSaft &f, EstadoSaft &e)
+    {
+        m_porCodigo = QHash<QByteArray, int>();
+        // Keys as UTF-8 of the trimmed strings; ASCII is trimmed in place.
+        std::deque<std::string> outras;
+        const auto chave = [&outras](std::string_view b) -> std::string_view {
+            if (std::all_of(b.begin(), b.end(), [](char c) { return uchar(c) < 0x80; })) {
+                while (!b.empty() && espacoAscii(b.front()))
+                    b.remove_prefix(1);
+                while (!b.empty() && espacoAscii(b.back()))
+                    b.remove_suffix(1);
+                return b;
+            }
+            outras.push_back(QString::fromUtf8(b.data(), qsizetype(b.size())).trimmed().toStdString());
+            return outras.back();
+        };
+        std::unordered_multimap<std::string_view, int> porUid, porCodigo;
+        porUid.reserve(m_lista.size());
+        porCodigo.reserve(m_lista.size());
+        for (size_t i = 0; i < m_lista.size(); ++i) {
+            const std::string_view u = chave(m_lista[i].parte(0)), c = chave(m_lista[i].parte(1));
+            if (!u.empty())
+                porUid.emplace(u, int(i));
+            if (!c.empty())
+                porCodigo.emplace(c, int(i));
+        }
+        struct Artigos {
+            int porUid = -1, porCodigo = -1; // in artigos
+        };
+        std::vector<Artigos> dos(m_lista.size());
+        std::deque<Textos> artigos;
+        ConsultaSaft q;
+        if (q.preparar(f, "SELECT COALESCE(a.uid,''), a.codigo, a.designacao, f.nome, COALESCE(a.saft_tipo,'') "
+                          "FROM artigos a LEFT JOIN familias f ON f.id = a.familia ORDER BY a.rowid")
+            && q.executar()) {
+            std::string uid, codigo;
+            const auto ler = [&q](int i, std::string &s) -> std::string_view {
+                const char *d = nullptr;
+                int n = 0;
+                if (q.utf8(i, d, n) && std::all_of(d, d + n, [](char c) { return uchar(c) < 0x80; }))
+                    return std::string_view(d, size_t(n));
+                s = q.texto(i).toStdString();
+                return s;
+            };
+            while (q.proxima()) {
+                const std::string_view u = ler(0, uid), c = ler(1, codigo);
+                bool usado = false;
+                const int n = int(artigos.size());
+                if (!u.empty()) {
+                    const auto r = porUid.equal_range(u);
+                    for (auto it = r.first; it != r.second; ++it) {
+                        dos[size_t(it->second)].porUid = n;
+                        usado = true;
+                    }
+                }
+                if (!c.empty()) {
+                    const auto r = porCodigo.equal_range(c);
+                    for (auto it = r.first; it != r.second; ++it)
+                        if (dos[size_t(it->second)].porCodigo < 0) {
+                            dos[size_t(it->second)].porCodigo = n;
+                            usado = true;
+                        }
+                }
+                if (usado) {
+                    artigos.emplace_back();
+                    artigos.back().guardar(q, {1, 2, 3, 4});
+                }
+            }
+        }
+        std::unordered_multimap<std::string_view, int>().swap(porUid);
+        std::unordered_multimap<std::string_view, int>().swap(porCodigo);
+        std::deque<std::string>().swap(outras);
+
+        std::vector<int> ordem(m_lista.size());
+        for (size_t i = 0; i < ordem.size(); ++i)
+            ordem[i] = int(i);
+        std::sort(ordem.begin(), ordem.end(), [this](int a, int b) { return m_lista[size_t(a)].pos < m_lista[size_t(b)].pos; });
+        e.produtos.reserve(m_lista.size());
+        QHash<QString, QString> familias; // one copy of each name
+        for (const int i : ordem) {
+            Citacao &c = m_lista[size_t(i)];
+            const QString u = c.texto(0).trimmed();
+            const Artigos &a = dos[size_t(i)];
+            const int n = !u.isEmpty() && a.porUid >= 0 ? a.porUid : a.porCodigo;
+            RegistoArtigo artigo;
+            if (n >= 0) {
+                const Textos &t = artigos[size_t(n)];
+                QString familia = t.texto(2);
+                const auto fam = familias.constFind(familia);
+                if (fam != familias.constEnd())
+                    familia = fam.value();
+                else
+                    familias.insert(familia, familia);
+                artigo = RegistoArtigo{t.texto(0), t.texto(1), familia, t.texto(3)};
+            }
+            saftRegistarProduto(e, u, c.texto(1).trimmed(), c.texto(2), n >= 0 ? &artigo : nullptr);
+            c = Citacao();
+        }
+        limpar();
+    }
+    void limpar()
+    {
+        m_porCodigo = QHash<QByteArray, int>();
+        std::deque<Citacao>().swap(m_lista);
+    }
+
+private:
+    // Texts of one row as UTF-8 in one string.
+    struct Textos {
+        std::string dados;
+        std::array<int, 4> fim {};
+        void guardar(const ConsultaSaft &q, std::initializer_list<int> colunas)
+        {
+            // Read first, so that the string takes its exact size once.
+            std::array<std::string_view, 4> partes;
+            std::array<std::string, 4> convertidas;
+            size_t k = 0, total = 0;
+            for (const int i : colunas) {
+                const char *d = nullptr;
+                int n = 0;
+                if (q.utf8(i, d, n)) {
+                    partes[k] = std::string_view(d, size_t(n));
+                } else {
+                    convertidas[k] = q.texto(i).toStdString();
+                    partes[k] = convertidas[k];
+                }
+                total += partes[k++].size();
+            }
+            if (dados.capacity() < total || dados.capacity() > 2 * total + 32)
+                std::string().swap(dados);
+            dados.clear();
+            dados.reserve(total);
+            for (size_t j = 0; j < k; ++j) {
+                dados.append(partes[j]);
+                fim[j] = int(dados.size());
+            }
+        }
+        std::string_view parte(int k) const
+        {
+            const int de = k == 0 ? 0 : fim[size_t(k - 1)];
+            return std::string_view(dados).substr(size_t(de), size_t(fim[size_t(k)] - de));
+        }
+        QString texto(int k) const
+        {
+            const std::string_view p = parte(k);
+            return QString::fromUtf8(p.data(), qsizetype(p.size()));
+        }
+    };
+    struct Citacao : Textos {
+        PosicaoLinha pos;
+        void guardar(const PosicaoLinha &p, const ConsultaSaft &q, int colUid, int colCodigo, int colDesignacao)
+        {
+            pos = p;
+            Textos::guardar(q, {colUid, colCodigo, colDesignacao});
+        }
+    };
+    QHash<QByteArray, int> m_porCodigo;
+    std::deque<Citacao> m_lista;
+};
+
+// The customers the documents cite, each with the first document (in file
+// order) that cites it. A stored NIF seen before costs one lookup.
+class CitacoesCliente {
+public:
+    void ver(const ConsultaSaft &q, int colNif, qint64 posicao)
+    {
+        const char *d = nullptr;
+        int n = 0;
+        int i = -1;
+        if (q.utf8(colNif, d, n)) {
+            const auto it = m_porNif.constFind(QByteArray::fromRawData(d, n));
+            if (it != m_porNif.constEnd())
+                i = it.value();
+        }
+        if (i < 0) {
+            const QString id = idCliente(q.texto(colNif));
+            auto it = m_porId.constFind(id);
+            if (it == m_porId.constEnd()) {
+                it = m_porId.insert(id, int(m_lista.size()));
+                m_lista.push_back(Citacao{std::numeric_limits<qint64>::max(), {}});
+            }
+            i = it.value();
+            if (q.utf8(colNif, d, n))
+                m_porNif.insert(QByteArray(d, n), i);
+        }
+        Citacao &c = m_lista[size_t(i)];
+        if (posicao < c.posicao) {
+            c.posicao = posicao;
+            c.dados = {q.texto(colNif), q.texto(colNif + 1), q.texto(colNif + 2), q.texto(colNif + 3),
+                       q.texto(colNif + 4)};
         }
     }
+    void registar(EstadoSaft &e) const
+    {
+        std::vector<const Citacao *> ordem;
+        ordem.reserve(m_lista.size());
+        for (const Citacao &c : m_lista)
+            ordem.push_back(&c);
+        std::sort(ordem.begin(), ordem.end(), [](const Citacao *a, const Citacao *b) { return a->posicao < b->posicao; });
+        for (const Citacao *c : ordem)
+            saftRegistarCliente(e, c->dados[0], c->dados[1], c->dados[2], c->dados[3], c->dados[4]);
+    }
+
+private:
+    struct Citacao {
+        qint64 posicao;
+        std::array<QString, 5> dados; // NIF, name, address, postcode, town
+    };
+    QHash<QByteArray, int> m_porNif;
+    QHash<QString, int> m_porId;
+    std::vector<Citacao> m_lista;
+};
+
+void juntarTaxa(std::vector<qint64> &taxas, qint64 t)
+{
+    if (std::find(taxas.begin(), taxas.end(), t) == taxas.end())
+        taxas.push_back(t);
 }
 
-// Everything the file states ahead of its documents, from one walk of each
-// section's lines.
-// False (with erro) when the lines cannot be read.
-static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
-                             ResumoPrevio &p, QString &erro)
+// The sales figures read in parts: the documents' places in file order from
+// their index, then their rows and their lines each in storage order, put
+// back into file order only where the file shows it (first citations). No
+// line is looked up on its own. Recusada: the walk below must do it.
+enum class Leitura { Feita, Recusada, Falhou };
+
+Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
+                           ResumoPrevio &p, CitacoesProduto &produtos, std::vector<qint64> &taxas, QString &erro)
 {
-    lerCatalogo(f, e);
-    QSet<qint64> taxas;
     ConsultaSaft q;
-    // The lines of the sales documents in file order (as the documents read
-    // them): customers, products and rates by first citation, and the
-    // control totals of the lines in millionths.
+    const auto falhou = [&] {
+        erro = q.erro();
+        return Leitura::Falhou;
+    };
+    // The ids of the period's documents of any type (from the date index
+    // alone), bounding those exported.
+    if (!executarPeriodo(f, q, "SELECT MIN(id), MAX(id), COUNT(*) FROM docs WHERE d_doc BETWEEN ? AND ?", de, ate)
+        || !q.proxima())
+        return falhou();
+    if (q.inteiro(2) == 0)
+        return Leitura::Feita;
+    const qint64 primeiro = q.inteiro(0), ultimo = q.inteiro(1);
+    // One slot per id in the range: worth it while the period's ids are dense.
+    if (ultimo - primeiro > 4 * q.inteiro(2) + 65536)
+        return Leitura::Recusada;
+    // Each slot: the document's place (from 1) and what the totals need.
+    constexpr quint32 kAnulado = 1u << 31, kNota = 1u << 30, kComLinhas = 1u << 29, kLugar = kComLinhas - 1;
+    std::vector<quint32> lugar(size_t(ultimo - primeiro + 1), 0);
+    if (!executarPeriodo(f, q, "SELECT id, doc_type = 'NC' FROM docs WHERE +d_doc BETWEEN ? AND ? AND doc_type IN "
+                               "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id", de, ate))
+        return falhou();
+    quint32 k = 0;
+    while (q.proxima()) {
+        const qint64 id = q.inteiro(0);
+        if (id < primeiro || id > ultimo || k >= kLugar - 1)
+            return Leitura::Recusada;
+        lugar[size_t(id - primeiro)] = ++k | (q.inteiro(1) != 0 ? kNota : 0);
+    }
+    const qint64 n = k;
+    if (n == 0)
+        return Leitura::Feita;
+
+    CitacoesCliente clientes;
+    int anulados = 0;
+    if (!q.preparar(f, "SELECT id, anulado = 1, contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade "
+                       "FROM docs WHERE id BETWEEN ? AND ?"))
+        return falhou();
+    q.ligar(0, primeiro);
+    q.ligar(1, ultimo);
+    if (!q.executar())
+        return falhou();
+    while (q.proxima()) {
+        quint32 &l = lugar[size_t(q.inteiro(0) - primeiro)];
+        if (!(l & kLugar))
+            continue;
+        if (q.inteiro(1) != 0) {
+            l |= kAnulado;
+            ++anulados;
+        }
+        clientes.ver(q, 2, qint64(l & kLugar));
+    }
+
+    // The lines of these documents in storage order: their rowids come from
+    // the doc_id index alone and are read as runs of rowids, each run with
+    // one range scan, so no line is looked up on its own.
+    if (!q.preparar(f, "SELECT MIN(rowid), MAX(rowid), COUNT(*) FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
+        return falhou();
+    q.ligar(0, primeiro);
+    q.ligar(1, ultimo);
+    if (!q.executar() || !q.proxima())
+        return falhou();
+    if (q.nulo(0))
+        return Leitura::Recusada; // documents without lines: the walk names them
+    const qint64 deLinha = q.inteiro(0), ateLinha = q.inteiro(1);
+    if (ateLinha - deLinha > 64 * q.inteiro(2) + (1 << 20))
+        return Leitura::Recusada;
+    std::vector<quint64> marcadas(size_t((ateLinha - deLinha) / 64 + 1), 0);
+    if (!q.preparar(f, "SELECT doc_id, rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
+        return falhou();
+    q.ligar(0, primeiro);
+    q.ligar(1, ultimo);
+    if (!q.executar())
+        return falhou();
+    while (q.proxima()) {
+        if (!(lugar[size_t(q.inteiro(0) - primeiro)] & kLugar))
+            continue;
+        const qint64 r = q.inteiro(1) - deLinha;
+        if (r < 0 || r > ateLinha - deLinha)
+            return Leitura::Recusada;
+        marcadas[size_t(r / 64)] |= quint64(1) << (r % 64);
+    }
+    // Runs of marked rowids; short gaps are read through and skipped.
+    std::vector<QPair<qint64, qint64>> faixas;
+    {
+        constexpr qint64 kFolga = 64;
+        qint64 inicio = -1, fim = -1;
+        for (size_t w = 0; w < marcadas.size(); ++w) {
+            for (quint64 b = marcadas[w]; b; b &= b - 1) {
+                const qint64 r = qint64(w) * 64 + qint64(__builtin_ctzll(b));
+                if (inicio >= 0 && r - fim <= kFolga) {
+                    fim = r;
+                    continue;
+                }
+                if (inicio >= 0)
+                    faixas.push_back({deLinha + inicio, deLinha + fim});
+                inicio = fim = r;
+            }
+        }
+        if (inicio >= 0)
+            faixas.push_back({deLinha + inicio, deLinha + fim});
+    }
+    std::vector<quint64>().swap(marcadas);
+    if (!q.preparar(f, "SELECT l.doc_id, l.artigo_uid, l.codigo, l.designacao, "
+                       "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), " SAFT_MILIONESIMOS(
+                           "l.com_iva IS NULL OR l.com_iva = 1") ", l.linha_f, l.id "
+                       "FROM doc_linhas l WHERE l.rowid BETWEEN ? AND ? AND (l.opr = 1 OR l.opr IS NULL)"))
+        return falhou();
+    qint64 credito = 0, debito = 0;
+    for (const auto &t : faixas) {
+        q.ligar(0, t.first);
+        q.ligar(1, t.second);
+        if (!q.executar())
+            return falhou();
+        while (q.proxima()) {
+            const qint64 doc = q.inteiro(0);
+            if (doc < primeiro || doc > ultimo)
+                continue;
+            quint32 &l = lugar[size_t(doc - primeiro)];
+            if (!(l & kLugar))
+                continue;
+            l |= kComLinhas;
+            // Lines sort by linha_f as SQLite does: nulls first; other than
+            // whole numbers, the walk sorts them.
+            qint64 ordem = std::numeric_limits<qint64>::min();
+            if (!q.nulo(6)) {
+                if (!q.eInteiro(6))
+                    return Leitura::Recusada;
+                ordem = q.inteiro(6);
+            }
+            produtos.ver(q, 1, 2, 3, PosicaoLinha{qint64(l & kLugar), ordem, q.inteiro(7)});
+            juntarTaxa(taxas, q.inteiro(4));
+            if (!(l & kAnulado))
+                (l & kNota ? debito : credito) += q.inteiro(5);
+        }
+    }
+    // A document without lines is left out of the file with a warning, and
+    // its customer only counts through its other documents: the walk knows.
+    for (const quint32 l : lugar)
+        if ((l & kLugar) && !(l & kComLinhas))
+            return Leitura::Recusada;
+    clientes.registar(e);
+    p.faturas = n;
+    p.anulados = anulados;
+    p.credito = credito;
+    p.debito = debito;
+    return Leitura::Feita;
+}
+
+// The same figures from one walk of the lines joined to their documents in
+// file order: for periods whose ids are scattered, or with documents
+// without lines.
+bool resumoVendasCaminhada(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
+                           ResumoPrevio &p, CitacoesProduto &produtos, std::vector<qint64> &taxas, QString &erro)
+{
+    ConsultaSaft q;
     if (!executarPeriodo(f, q,
                          "SELECT d.id, d.contribuinte, d.nome_cf, d.cliente_morada, d.cliente_cp, d.cliente_localidade, "
                          "d.anulado = 1, l.artigo_uid, l.codigo, l.designacao, "
@@ -1374,32 +1848,59 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
         erro = q.erro();
         return false;
     }
-    {
-        qint64 atual = 0;
-        bool primeira = true;
-        QSet<QString> nifsVistos; // a customer is registered by its first document
-        while (q.proxima()) {
-            const qint64 id = q.inteiro(0);
-            if (primeira || id != atual) {
-                primeira = false;
-                atual = id;
-                ++p.faturas;
-                if (q.inteiro(6) != 0)
-                    ++p.anulados;
-                const QString nif = q.texto(1);
-                if (!nifsVistos.contains(nif)) {
-                    nifsVistos.insert(nif);
-                    saftRegistarCliente(e, nif, q.texto(2), q.texto(3), q.texto(4), q.texto(5));
-                }
+    qint64 atual = 0, seq = 0;
+    bool primeira = true;
+    QSet<QString> nifsVistos; // a customer is registered by its first document
+    while (q.proxima()) {
+        const qint64 id = q.inteiro(0);
+        if (primeira || id != atual) {
+            primeira = false;
+            atual = id;
+            ++p.faturas;
+            if (q.inteiro(6) != 0)
+                ++p.anulados;
+            const QString nif = q.texto(1);
+            if (!nifsVistos.contains(nif)) {
+                nifsVistos.insert(nif);
+                saftRegistarCliente(e, nif, q.texto(2), q.texto(3), q.texto(4), q.texto(5));
             }
-            registarProdutoDaLinha(e, q, 7, 8, 9);
-            taxas.insert(q.inteiro(10));
-            p.credito += q.inteiro(11);
-            p.debito += q.inteiro(12);
         }
+        produtos.ver(q, 7, 8, 9, PosicaoLinha{0, 0, ++seq});
+        juntarTaxa(taxas, q.inteiro(10));
+        p.credito += q.inteiro(11);
+        p.debito += q.inteiro(12);
+    }
+    return true;
+}
+
+} // namespace
+
+// Everything the file states ahead of its documents: counts, control totals,
+// and the customers, products and rates the documents cite, each in the
+// order the documents first cite it.
+// False (with erro) when the lines cannot be read.
+static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &de, const QString &ate,
+                             ResumoPrevio &p, QString &erro)
+{
+    std::vector<qint64> taxas; // in hundredths
+    CitacoesProduto produtos;
+    switch (resumoVendasDireto(f, e, de, ate, p, produtos, taxas, erro)) {
+    case Leitura::Falhou:
+        return false;
+    case Leitura::Recusada:
+        p = ResumoPrevio();
+        produtos.limpar();
+        taxas.clear();
+        if (!resumoVendasCaminhada(f, e, de, ate, p, produtos, taxas, erro))
+            return false;
+        break;
+    case Leitura::Feita:
+        break;
     }
 
-    // Working documents: the final consumer, products, rates, the open ones' total.
+    // Working documents: the final consumer, products, rates, the open ones'
+    // total. Their lines follow every sales line.
+    ConsultaSaft q;
     if (!executarPeriodo(f, q,
                          "SELECT c.id, l.artigo_uid, l.codigo, l.designacao, "
                          "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), "
@@ -1412,7 +1913,7 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
         return false;
     }
     {
-        qint64 atual = 0;
+        qint64 atual = 0, seq = 0;
         while (q.proxima()) {
             const qint64 id = q.inteiro(0);
             if (p.cm == 0 || id != atual) {
@@ -1421,21 +1922,17 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
                 atual = id;
                 ++p.cm;
             }
-            registarProdutoDaLinha(e, q, 1, 2, 3);
-            taxas.insert(q.inteiro(4));
+            produtos.ver(q, 1, 2, 3, PosicaoLinha{std::numeric_limits<qint64>::max(), 0, ++seq});
+            juntarTaxa(taxas, q.inteiro(4));
             p.creditoCm += q.inteiro(5);
         }
     }
 
-    // The products are registered: the catalogue goes before the documents.
-    std::vector<RegistoArtigo>().swap(e.artigos);
-    e.artigoUid = QHash<QString, int>();
-    e.artigoCodigo = QHash<QString, int>();
+    produtos.registar(f, e);
 
     // The tax table, from the rates in hundredths.
-    QList<qint64> lista(taxas.cbegin(), taxas.cend());
-    std::sort(lista.begin(), lista.end());
-    for (const qint64 t : std::as_const(lista)) {
+    std::sort(taxas.begin(), taxas.end());
+    for (const qint64 t : std::as_const(taxas)) {
         const double taxa = double(t) / 100.0;
         const QString codigo = std::fabs(taxa) < 0.0001 ? QStringLiteral("ISE") : codigoTaxa(e.regiao, taxa);
         e.taxasVistas.insert(t, codigo);
@@ -1521,7 +2018,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     if (!saftResumoPrevio(fonte, e, deTxt, ateTxt, previo, r.erro))
         return r;
     const qsizetype nClientes = e.ordemClientes.size();
-    const qsizetype nProdutos = e.ordemProdutos.size();
+    const size_t nProdutos = e.produtos.size();
     const double totalCredito = double(previo.credito) / 1e6;
     const double totalDebito = double(previo.debito) / 1e6;
 
@@ -1575,7 +2072,20 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         r.erro = qDocs.erro();
         return r;
     }
+    // Consultations billed by the period's documents: the walk is left out
+    // when no document of the period's id range has any.
+    bool comConsultas = true;
+    {
+        ConsultaSaft q;
+        if (executarPeriodo(fonte, q, "SELECT EXISTS (SELECT 1 FROM doc_consultas WHERE doc_id BETWEEN "
+                                      "(SELECT MIN(id) FROM docs WHERE d_doc BETWEEN ?1 AND ?2) AND "
+                                      "(SELECT MAX(id) FROM docs WHERE d_doc BETWEEN ?1 AND ?2))", deTxt, ateTxt)
+            && q.proxima())
+            comConsultas = q.inteiro(0) != 0;
+    }
     for (Caminhada *c : {&e.linhasDoc, &e.linhasCm, &e.consultasDoc, &e.pagamentos}) {
+        if (c == &e.consultasDoc && !comConsultas)
+            continue;
         if (!executar(c->q)) {
             r.erro = c->q.erro();
             return r;
@@ -1628,7 +2138,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
 
     w.writeStartElement(QStringLiteral("MasterFiles"));
     escreverClientes(w, saida_, e);
-    escreverProdutosETaxas(w, saida_, e);
+    escreverProdutosETaxas(w, saida_, saida, e);
     w.writeEndElement();
 
     EscritorSaft docs(saida, 3);
@@ -1708,7 +2218,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     gravado = saida_.despejar(true) && gravado;
     // The documents must be those the counts announced (one read transaction).
     if (nFaturas != previo.faturas || nAnulados != previo.anulados || nCm != previo.cm || nRecibos != previo.recibos
-        || e.ordemClientes.size() != nClientes || e.ordemProdutos.size() != nProdutos) {
+        || e.ordemClientes.size() != nClientes || e.produtos.size() != nProdutos) {
         qWarning("DB: SAF-T com documentos diferentes das contagens (%lld/%lld faturas, %lld/%lld CM, %lld/%lld recibos)",
                  nFaturas, previo.faturas, nCm, previo.cm, nRecibos, previo.recibos);
         r.erro = QStringLiteral("Os documentos do período mudaram durante a exportação. Repita a exportação.");
@@ -1732,7 +2242,7 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     r.resumo.insert(QStringLiteral("cm"), nCm);
     r.resumo.insert(QStringLiteral("recibos"), nRecibos);
     r.resumo.insert(QStringLiteral("clientes"), qint64(e.ordemClientes.size()));
-    r.resumo.insert(QStringLiteral("artigos"), qint64(e.ordemProdutos.size()));
+    r.resumo.insert(QStringLiteral("artigos"), qint64(e.produtos.size()));
     return r;
 }
 

@@ -67,6 +67,14 @@ void TstConsultaSaft::valores()
     QCOMPARE(c.real(0), esperado.toDouble());
     QCOMPARE(c.nulo(0), esperado.isNull());
     QCOMPARE(c.bytes(0), esperado.toByteArray());
+    // The stored bytes of texts (and of null), without a string.
+    const char *dados = nullptr;
+    int n = -1;
+    const bool ehTexto = esperado.isNull() || esperado.typeId() == QMetaType::QString;
+    QCOMPARE(c.utf8(0, dados, n), ehTexto);
+    if (ehTexto)
+        QCOMPARE(QByteArray(dados, n), esperado.toString().toUtf8());
+    QCOMPARE(c.eInteiro(0), !esperado.isNull() && esperado.typeId() == QMetaType::LongLong);
     QVERIFY(!c.proxima());
     // Run again with the same statement: the same single row.
     QVERIFY(c.executar() && c.proxima());

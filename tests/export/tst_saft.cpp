@@ -52,6 +52,8 @@ private slots:
     void gravarSemMeioFicheiro_data();
     void gravarSemMeioFicheiro();
     void ligacaoPropriaOuDaLoja();
+    void primeirasCitacoes_data();
+    void primeirasCitacoes();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -527,6 +529,8 @@ void TstSaft::periodo()
     // The exempt book keeps its article's reason; no unsigned-document warning.
     QVERIFY2(!r.avisos.join('\n').contains(QLatin1String("sem assinatura")), qPrintable(r.avisos.join('\n')));
     QCOMPARE(r.xml.count("<TaxExemptionCode>M07</TaxExemptionCode>"), 1);
+    // The invoice of two consultations cites both on each of its two lines.
+    QCOMPARE(r.xml.count("<OriginatingON>CM "), 4);
     // The waste record never enters the file.
     QVERIFY(!r.xml.contains("partido"));
     // The encoded bytes of the names.
@@ -853,6 +857,122 @@ void TstSaft::ligacaoPropriaOuDaLoja()
     QCOMPARE(daLoja.xml, propria.xml);
     QCOMPARE(daLoja.avisos, propria.avisos);
     QCOMPARE(daLoja.resumo, propria.resumo);
+}
+
+void TstSaft::primeirasCitacoes_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("produtos");
+    const QStringList base = {"SDR", "aaaabbbb", "C1", "\u00c7\u00e9", "DIVERSOS", "C2", "CM1"};
+    QTest::newRow("ids juntos") << QString() << base;
+    QTest::newRow("linhas em faixas")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin) "
+           "VALUES (50, 1, 9, '2000-01-01', '10:00', 1, 1, 'Z', 'FT', X'01');"
+           "INSERT INTO doc_linhas (id, doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+           "SELECT 100 + i, 50, i, 'FORA', 'Fora do periodo', 23, 1, 1 FROM n;"
+           "UPDATE doc_linhas SET id = id + 1000 WHERE id IN (4, 5, 6)"
+        << base;
+    QTest::newRow("ids dispersos")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin) "
+           "VALUES (300000, 1, 3, '%1', '10:00', 1.23, 1, 'A', 'FT', X'01');"
+           "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+           "VALUES (300000, 1, 'C2', 'Outra', 23, 1, 1.23)"
+        << base;
+    QTest::newRow("documento sem linhas")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin, "
+           "contribuinte, nome_cf) VALUES (7, 1, 0, '%1', '10:00', 1, 1, 'A', 'FR', X'01', '123456789', 'Sem linhas')"
+        << base;
+    QTest::newRow("linha fracionaria")
+        << "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+           "VALUES (2, 0.5, 'C2', 'Meia', 23, 1, 1.23)"
+        << QStringList({"SDR", "aaaabbbb", "C1", "\u00c7\u00e9", "C2", "DIVERSOS", "CM1"});
+}
+
+// Customers and products are listed in the order the documents first cite
+// them, with the data of that first citation, whatever order the rows were
+// stored in.
+void TstSaft::primeirasCitacoes()
+{
+    QFETCH(QString, extra);
+    QFETCH(QStringList, produtos);
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.db().configSet("loja_nif", "509999999"));
+    QVERIFY(t.db().configSet("loja_cp", "1000-001"));
+    const QString d = dia(10).toString(Qt::ISODate);
+    // File order: FR A/1 (3), FR A/2 (6), FS A/1 (1), FT A/1 (4), FT A/2 (2), NC A/1 (5).
+    QVERIFY(t.exec(QStringLiteral(
+        "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin, "
+        "contribuinte, nome_cf) VALUES "
+        "(1, 1, 1, '%1', '10:00', 3.69, 3, 'A', 'FS', X'01', '123456789', 'Nome tardio'),"
+        "(2, 1, 2, '%1', '10:00', 1.23, 1, 'A', 'FT', X'01', '999999990', 'Consumidor'),"
+        "(3, 1, 1, '%1', '10:00', 2.46, 2, 'A', 'FR', X'01', '500000000', 'Beatriz'),"
+        "(4, 1, 1, '%1', '10:00', 1.23, 1, 'A', 'FT', X'01', '123456789 ', 'Outro nome'),"
+        "(5, 1, 1, '%1', '10:00', 1.23, 1, 'A', 'NC', X'01', '222222222', 'Carla'),"
+        "(6, 1, 2, '%1', '10:00', 1.23, 1, 'A', 'FR', X'01', '1234 56789', 'Ana Primeira')")
+                       .arg(d)));
+    QVERIFY(t.exec(
+        "INSERT INTO doc_linhas (id, doc_id, linha_f, artigo_uid, codigo, designacao, iva, quantidade, valor, opr) VALUES "
+        "(1, 1, 2, 'AAAA-BBBB', 'X1', 'Linha maiuscula', 23, 1, 1.23, 1),"
+        "(2, 1, 1, NULL, 'C1', 'Codigo um', 23, 1, 1.23, 1),"
+        "(3, 2, 1, NULL, NULL, 'Diversos', 23, 1, 1.23, 1),"
+        "(4, 3, 1, ' aaaabbbb', 'X1', 'Linha minuscula', 23, 1, 1.23, 1),"
+        "(5, 3, NULL, 'zz', 'SDR', 'Servico', 0, 1, 1.23, 1),"
+        "(6, 4, 1, NULL, ' \u00c7\u00e9 ', 'Acentos', 23, 1, 1.23, 1),"
+        "(7, 6, 1, NULL, 'C1', 'Codigo um primeiro', 23, 1, 1.23, 1),"
+        "(8, 5, 1, NULL, 'C2', 'Codigo dois', 23, 1, 1.23, 1),"
+        "(9, 1, 3, NULL, 'OPR0', 'Fora', 23, 1, 1.23, 0)"));
+    QVERIFY(t.exec("INSERT INTO artigos (id, codigo, designacao, uid) VALUES "
+                   "(1, 'X1', 'Artigo maiusculo', 'AAAA-BBBB'), (2, 'X1', 'Artigo minusculo', 'aaaabbbb')"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero, d_doc, h_doc, "
+                                  "tot_valor, key_bin) VALUES (1, 10, 'CM', 'A', 1, '%1', '11:00', 2.46, X'01')")
+                       .arg(d)));
+    QVERIFY(t.exec("INSERT INTO consulta_linhas (consulta_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+                   "VALUES (1, 1, 'C2', 'Codigo dois', 23, 1, 1.23), (1, 2, 'CM1', 'Da mesa', 23, 1, 1.23)"));
+    for (const QString &sql : QString(extra).replace(QLatin1String("%1"), d).split(';', Qt::SkipEmptyParts))
+        QVERIFY2(t.exec(sql), qPrintable(sql));
+
+    const SaftResultado r = t.db().saftGerar(dia(1), dia(31));
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    No raiz;
+    QString erro;
+    QVERIFY2(lerXml(r.xml, raiz, erro), qPrintable(erro));
+    const No *master = raiz.filho("MasterFiles");
+    const No *fontes = raiz.filho("SourceDocuments");
+    QVERIFY(master && fontes);
+    QStringList clientes, nomes, codigos, descricoes;
+    for (const No *c : master->todos("Customer")) {
+        clientes << c->txt("CustomerID");
+        nomes << c->txt("CompanyName");
+    }
+    for (const No *p : master->todos("Product")) {
+        codigos << p->txt("ProductCode");
+        descricoes << p->txt("ProductDescription");
+    }
+    QCOMPARE(clientes, QStringList({"500000000", "123456789", "CF", "222222222"}));
+    QCOMPARE(nomes.at(1), QStringLiteral("Ana Primeira"));
+    QCOMPARE(codigos, produtos);
+    QCOMPARE(descricoes.at(codigos.indexOf("aaaabbbb")), QStringLiteral("Artigo minusculo"));
+    QCOMPARE(descricoes.at(codigos.indexOf("C1")), QStringLiteral("Codigo um primeiro"));
+
+    // The same orders as the documents below show them.
+    QStringList vistosClientes, vistosProdutos;
+    const auto ver = [&](const No *seccao, const char *documento) {
+        for (const No *doc : seccao->todos(documento)) {
+            if (!vistosClientes.contains(doc->txt("CustomerID")))
+                vistosClientes << doc->txt("CustomerID");
+            for (const No *l : doc->todos("Line"))
+                if (!vistosProdutos.contains(l->txt("ProductCode")))
+                    vistosProdutos << l->txt("ProductCode");
+        }
+    };
+    ver(fontes->filho("SalesInvoices"), "Invoice");
+    ver(fontes->filho("WorkingDocuments"), "WorkDocument");
+    QCOMPARE(vistosClientes, clientes);
+    QCOMPARE(vistosProdutos, codigos);
+    // 1.23 a line at 23 %, the SDR line exempt; the cancelled-free credit note on the debit side.
+    QCOMPARE(fontes->filho("SalesInvoices")->txt("TotalDebit"), QStringLiteral("1.00"));
 }
 
 void TstSaft::gravarSemMeioFicheiro_data()
