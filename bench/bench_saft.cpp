@@ -85,7 +85,7 @@ bool gerar(const QString &caminho)
                       "CASE WHEN a % 50 = 0 THEN 0 WHEN k = 2 THEN 13 ELSE 23 END, 2.5 * (1 + k), 1, "
                       "printf('%08x-0000-4000-8000-%012x', a, a) FROM (SELECT d.id AS doc_id, k.k AS k, "
                       "(d.id * 7 + k.k * 13) % 20000 + 1 AS a FROM docs d "
-                      "JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3) k)")
+                      "JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3) k) ORDER BY doc_id, k")
            && sql(db, "UPDATE docs SET tot_valor = (SELECT SUM(valor) FROM doc_linhas WHERE doc_id = docs.id), "
                       "tot_liquido = (SELECT ROUND(SUM(valor / (1 + iva / 100.0)), 2) FROM doc_linhas "
                       "WHERE doc_id = docs.id)")
@@ -100,7 +100,7 @@ bool gerar(const QString &caminho)
                       "artigo_uid) SELECT c.id, k.k, 'A' || ((c.id + k.k) % 20000 + 1), 'Artigo', 1 + k.k, 23, "
                       "2.5 * (1 + k.k), printf('%08x-0000-4000-8000-%012x', (c.id + k.k) % 20000 + 1, "
                       "(c.id + k.k) % 20000 + 1) FROM consultas c JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL "
-                      "SELECT 3) k")
+                      "SELECT 3) k ORDER BY c.id, k.k")
            && sql(db, seq.arg(5000)
                           + "INSERT INTO recibos (id, doc_serie, numero, d_doc, h_doc, contribuinte, nome_cf, valor, "
                             "num_form_pag, atcud, num_operador) SELECT i, '" + serie + "', i, " + diaDe("i", 5000)
