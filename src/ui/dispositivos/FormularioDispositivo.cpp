@@ -159,7 +159,7 @@ SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, i
     s.tabela = new QTableWidget(0, colunas, pagina);
     s.tabela->setObjectName(nomeTabela);
     configurarTabelaDispositivos(s.tabela);
-    s.tabela->setStyleSheet(estiloTabela);
+    s.tabela->setStyleSheet(estiloTabela + estiloBotao);
     v->addWidget(s.tabela, 1);
 
     QObject::connect(s.nova, &QPushButton::clicked, pagina, nova);
@@ -177,14 +177,16 @@ void cabecalhosTraduzidos(QTableWidget *tabela, const QStringList &chaves)
     tabela->setHorizontalHeaderLabels(textos);
 }
 
-QWidget *celulaBotao(QPushButton *botao)
+QWidget *celulaBotao(QPushButton *botao, QTableWidget *tabela)
 {
-    auto *celula = new QWidget;
+    // The button takes its look from the table's sheet (one sheet for every
+    // row: a sheet per button made a list of fifty slow to fill).
+    auto *celula = new QWidget(tabela->viewport());
     auto *h = new QHBoxLayout(celula);
     h->setContentsMargins(0, 0, 0, 0);
     botao->setParent(celula);
-    botao->setStyleSheet(estiloBotao);
     botao->setFocusPolicy(Qt::NoFocus);
+    botao->ensurePolished();
     // Room for an emoji that the size hint measures narrower than it draws.
     botao->setMinimumWidth(botao->sizeHint().width() + 16);
     h->addWidget(botao);

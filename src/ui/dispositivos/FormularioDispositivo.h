@@ -59,7 +59,7 @@ void cabecalhosTraduzidos(QTableWidget *tabela, const QStringList &chaves);
 // reading). Rows that hold one are kAlturaLinhaBotao high: the table's item
 // padding leaves the 44-px button its height.
 constexpr int kAlturaLinhaBotao = 56;
-QWidget *celulaBotao(QPushButton *botao);
+QWidget *celulaBotao(QPushButton *botao, QTableWidget *tabela);
 // Fixes a column of row buttons at the width of its widest button.
 void ajustarColunaBotoes(QTableWidget *tabela, int coluna);
 // The first cell of the chosen row (its id in Qt::UserRole); with no row

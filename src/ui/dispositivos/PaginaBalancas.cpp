@@ -95,7 +95,7 @@ void PaginaBalancas::atualizarBalancas()
             auto *ler = new QPushButton(t("gestao.bal_ler_peso_botao"));
             ler->setObjectName(QStringLiteral("lerPeso"));
             connect(ler, &QPushButton::clicked, this, [this, linha]() { lerPesoBalanca(linha); });
-            tabelaBalancas->setCellWidget(linha, ColLer, celulaBotao(ler));
+            tabelaBalancas->setCellWidget(linha, ColLer, celulaBotao(ler, tabelaBalancas));
         } else {
             tabelaBalancas->setItem(linha, ColLer, new QTableWidgetItem);
         }

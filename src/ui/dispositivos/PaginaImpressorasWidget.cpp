@@ -94,7 +94,7 @@ void PaginaImpressorasWidget::atualizarImpressoras()
             auto *testar = new QPushButton(t("gestao.config_testar_botao"));
             testar->setObjectName(QStringLiteral("botaoTestar"));
             connect(testar, &QPushButton::clicked, this, [this, i] { testarImpressora(i); });
-            m_tabela->setCellWidget(i, 5, celulaBotao(testar));
+            m_tabela->setCellWidget(i, 5, celulaBotao(testar, m_tabela));
         } else {
             m_tabela->setItem(i, 5, new QTableWidgetItem);
         }

@@ -115,7 +115,7 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
     portasTabela = new QTableWidget(0, 4, this);
     portasTabela->setObjectName(QStringLiteral("tabelaPortas"));
     configurarTabelaDispositivos(portasTabela);
-    portasTabela->setStyleSheet(estiloTabela);
+    portasTabela->setStyleSheet(estiloTabela + estiloBotao);
     QHeaderView *cab = portasTabela->horizontalHeader();
     cab->setSectionResizeMode(QHeaderView::ResizeToContents);
     cab->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -245,7 +245,7 @@ void PaginaPerifericos::atualizarDispositivos()
         auto *configurar = new QPushButton(t("gestao.config_com_botao"));
         configurar->setObjectName(QStringLiteral("configurarPorta"));
         connect(configurar, &QPushButton::clicked, this, [this, linha]() { configurarPortaCom(linha); });
-        portasTabela->setCellWidget(linha, 3, celulaBotao(configurar));
+        portasTabela->setCellWidget(linha, 3, celulaBotao(configurar, portasTabela));
     }
 }
 

@@ -440,7 +440,6 @@ void PaginaUtilitarios::dialogoLogSincronismo()
     tabela->setStyleSheet(estiloTabela);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->setVisible(false);
-    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     for (int r = 0; r < linhas.size(); ++r) {
         const SyncLogInfo &l = linhas.at(r);
@@ -458,6 +457,10 @@ void PaginaUtilitarios::dialogoLogSincronismo()
         tabela->setItem(r, 4, registos);
     }
     v->addWidget(tabela, 1);
+    // Sized once, with the sheet applied: columns sized to their contents
+    // would re-measure every row at each layout pass.
+    tabela->ensurePolished();
+    tabela->resizeColumnsToContents();
     auto *botoes = new QDialogButtonBox(QDialogButtonBox::Close);
     botoes->button(QDialogButtonBox::Close)->setText(t("comum.fechar"));
     botoes->button(QDialogButtonBox::Close)->setStyleSheet(estiloBotao);
