@@ -3,6 +3,7 @@
 #include "fiscal/AppFiscal.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/BotaoMarcavel.h"
+#include "ui/gestao/EstiloGestao.h"
 
 #include <QAction>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
@@ -110,6 +112,30 @@ CartaoConfig criarCartaoConfig(int espacamento, int maxLargura)
     c.layout->setContentsMargins(20, 18, 20, 18);
     c.layout->setSpacing(espacamento);
     return c;
+}
+
+PaginaRolavel criarPaginaRolavel(const QString &nomePagina, const QString &nomeConteudo)
+{
+    PaginaRolavel p;
+    p.pagina = new QWidget;
+    p.pagina->setObjectName(nomePagina);
+    auto *raiz = new QVBoxLayout(p.pagina);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    p.conteudo = new QWidget;
+    p.conteudo->setObjectName(nomeConteudo);
+    p.conteudo->setStyleSheet(QStringLiteral("#%1 { background: transparent; }").arg(nomeConteudo) + estiloCampoConfig);
+    p.layout = new QVBoxLayout(p.conteudo);
+    p.layout->setContentsMargins(20, 20, 20, 20);
+    p.layout->setSpacing(18);
+    p.layout->setAlignment(Qt::AlignTop);
+    area->setWidget(p.conteudo);
+    raiz->addWidget(area, 1);
+    return p;
 }
 
 QFrame *criarSeparadorConfig()

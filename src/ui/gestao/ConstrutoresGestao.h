@@ -44,6 +44,15 @@ struct CartaoConfig {
     QVBoxLayout *layout = nullptr;
 };
 CartaoConfig criarCartaoConfig(int espacamento, int maxLargura = 0);
+// A settings page whose content scrolls inside it: the page, the content
+// (transparent, fields in the settings pages' style) and its top-aligned
+// layout (margins 20, spacing 18).
+struct PaginaRolavel {
+    QWidget *pagina = nullptr;
+    QWidget *conteudo = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+PaginaRolavel criarPaginaRolavel(const QString &nomePagina, const QString &nomeConteudo);
 QFrame *criarSeparadorConfig();
 QWidget *criarLinhaConfig(QLabel *legenda, QWidget *valor);
 // A value label of a form row: "—", bold, right-aligned, word-wrapped, plain text.

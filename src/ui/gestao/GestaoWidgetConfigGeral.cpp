@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,24 +43,10 @@ void selecionarDado(QComboBox *combo, const QString &dado)
 
 QWidget *GestaoWidget::construirConfigGeral()
 {
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaConfigGeral"));
-    auto *raiz = new QVBoxLayout(pagina);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    auto *conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("conteudoConfigGeral"));
-    conteudo->setStyleSheet(QStringLiteral("#conteudoConfigGeral { background: transparent; }") + estiloCampoConfig);
-    auto *v = new QVBoxLayout(conteudo);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(18);
-    v->setAlignment(Qt::AlignTop);
-    area->setWidget(conteudo);
-    raiz->addWidget(area, 1);
+    const PaginaRolavel rolavel =
+        criarPaginaRolavel(QStringLiteral("paginaConfigGeral"), QStringLiteral("conteudoConfigGeral"));
+    QWidget *pagina = rolavel.pagina;
+    QVBoxLayout *v = rolavel.layout;
 
     const auto cartao = [&](const QString &chaveTitulo) {
         const CartaoConfig c = criarCartaoConfig(10);

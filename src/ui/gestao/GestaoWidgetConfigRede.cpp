@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,29 +47,15 @@ void definirSemFoco(QLineEdit *campo, const QString &texto)
 
 QWidget *GestaoWidget::construirConfigRede()
 {
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaConfigRede"));
-    auto *raiz = new QVBoxLayout(pagina);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
     // Its own scroll area: the terminal panel is taller than a small screen.
     // The content is no wider than its card, so wrapped texts are measured at
     // the card's width (a wider measure left the rows too little height).
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    auto *conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("conteudoConfigRede"));
-    conteudo->setStyleSheet(QStringLiteral("#conteudoConfigRede { background: transparent; }") + estiloCampoConfig);
-    auto *v = new QVBoxLayout(conteudo);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(18);
-    v->setAlignment(Qt::AlignTop);
+    const PaginaRolavel rolavel =
+        criarPaginaRolavel(QStringLiteral("paginaConfigRede"), QStringLiteral("conteudoConfigRede"));
+    QWidget *pagina = rolavel.pagina;
+    QVBoxLayout *v = rolavel.layout;
     const int largura = 620;
-    conteudo->setMaximumWidth(largura + v->contentsMargins().left() + v->contentsMargins().right());
-    area->setWidget(conteudo);
-    raiz->addWidget(area, 1);
+    rolavel.conteudo->setMaximumWidth(largura + v->contentsMargins().left() + v->contentsMargins().right());
     const CartaoConfig c = criarCartaoConfig(14, largura);
     v->addWidget(c.cartao);
     v->addStretch(1);
