@@ -932,6 +932,14 @@ private:
         std::memset(p + 1, ' ', 2 * nivel);
         m_pos += 1 + 2 * nivel;
     }
+    // ASCII characters copied to the output unchanged: printable, not escaped.
+    static constexpr auto kSimples = [] {
+        std::array<bool, 128> r{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            r[size_t(c)] = c != '<' && c != '>' && c != '&' && c != '"';
+        r[0x7F] = true;
+        return r;
+    }();
     // saftXmlSeguro, escaping and codificarWindows1252 in one walk.
     void codificar(QStringView t)
     {
@@ -940,6 +948,13 @@ private:
         char *p = reservar(6 * n);
         char *const inicio = p;
         for (qsizetype i = 0; i < n; ++i) {
+            // Runs of characters written as they are, one byte each.
+            while (i < n && u[i] < 0x80 && kSimples[u[i]]) {
+                *p++ = char(u[i]);
+                ++i;
+            }
+            if (i == n)
+                break;
             const char16_t c = u[i];
             if (c < 0x80) {
                 if (c >= 0x20) {
