@@ -384,6 +384,47 @@ void avisarSemMotivo(EstadoSaft &e, const QString &descricao)
                            .arg(descricao));
 }
 
+inline bool espacoAscii(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// codigoProduto on the stored bytes of the uid and the code when both are
+// ASCII (the only case where a byte is a character); false otherwise.
+bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
+{
+    for (int i = 0; i < nu; ++i)
+        if (uchar(u[i]) >= 0x80)
+            return false;
+    for (int i = 0; i < nc; ++i)
+        if (uchar(c[i]) >= 0x80)
+            return false;
+    while (nu > 0 && espacoAscii(*u))
+        ++u, --nu;
+    while (nu > 0 && espacoAscii(u[nu - 1]))
+        --nu;
+    while (nc > 0 && espacoAscii(*c))
+        ++c, --nc;
+    while (nc > 0 && espacoAscii(c[nc - 1]))
+        --nc;
+    n = 0;
+    if (nu > 0 && nc == 3 && std::memcmp(c, "SDR", 3) == 0) {
+        std::memcpy(r, "SDR", 3);
+        n = 3;
+    } else if (nu > 0) {
+        for (int i = 0; i < nu && n < 60; ++i)
+            if (u[i] != '-')
+                r[n++] = u[i] >= 'A' && u[i] <= 'Z' ? char(u[i] + 32) : u[i];
+    } else if (nc > 0) {
+        n = std::min(nc, 60);
+        std::memcpy(r, c, size_t(n));
+    } else {
+        std::memcpy(r, "DIVERSOS", 8);
+        n = 8;
+    }
+    return true;
+}
+
 // Columns of the line queries.
 enum ColunaLinha { LDoc, LIva, LQuantidade, LValor, LComIva, LCodigo, LDesignacao, LUid, LUnidade, LDesconto, LIsencao, LMencao };
 
@@ -409,21 +450,27 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
         if (!consulta) {
             comIva = q.nulo(LComIva) || q.inteiro32(LComIva) == 1;
         }
-        const QString codigo = q.texto(LCodigo);
-        const QString uid = q.texto(LUid);
-        const QString designacao = q.texto(LDesignacao);
-        // The products were registered before writing; the code follows from the line alone.
-        l.uidProduto = uid.trimmed();
-        const QString c = codigo.trimmed();
-        if (l.uidProduto.isEmpty() || c == QLatin1String("SDR")) {
-            l.codigoProduto = codigoProduto(l.uidProduto, c);
-            l.uidProduto.clear();
+        // The products were registered before writing; the code follows from the line alone,
+        // made from the stored bytes when they are ASCII.
+        const char *bu = nullptr, *bc = nullptr;
+        int nu = 0, nc = 0, np = 0;
+        char p[64];
+        if (q.utf8(LUid, bu, nu) && q.utf8(LCodigo, bc, nc) && codigoProdutoAscii(bu, nu, bc, nc, p, np)) {
+            l.codigoProduto = QString::fromLatin1(p, np);
+        } else {
+            l.uidProduto = q.texto(LUid).trimmed();
+            const QString c = q.texto(LCodigo).trimmed();
+            if (l.uidProduto.isEmpty() || c == QLatin1String("SDR")) {
+                l.codigoProduto = codigoProduto(l.uidProduto, c);
+                l.uidProduto.clear();
+            }
         }
-        l.descricaoProduto = saftTexto(designacao, 200, true);
+        l.descricaoProduto = saftTexto(q.texto(LDesignacao), 200, true);
         // The validator wants at least two characters.
         if (l.descricaoProduto.size() < 2) {
-            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoProduto(l.uidProduto, c),
-                                           200, true);
+            const QString codigoLinha =
+                l.uidProduto.isEmpty() ? l.codigoProduto : codigoProduto(l.uidProduto, QString());
+            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoLinha, 200, true);
             e.avisos.documento(AvisoDescricaoCurta, QString(), documento,
                                QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada "
                                               "com o código do artigo.")
@@ -452,13 +499,14 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
             e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
         }
         if (l.codigoTaxa == QLatin1String("ISE")) {
+            const QString codigo = q.texto(LCodigo);
             if (codigo == QLatin1String("SDR")) {
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
                 QString c = consulta ? QString() : q.texto(LIsencao).trimmed().toUpper();
                 if (c.isEmpty()) {
-                    const QString u = uid.trimmed();
+                    const QString u = q.texto(LUid).trimmed();
                     const QString chave = u + QChar(0) + codigo;
                     auto it = e.isencoesArtigo.constFind(chave);
                     if (it == e.isencoesArtigo.constEnd())
@@ -1390,47 +1438,6 @@ struct PosicaoLinha {
         return doc != o.doc ? doc < o.doc : ordem != o.ordem ? ordem < o.ordem : id < o.id;
     }
 };
-
-inline bool espacoAscii(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// codigoProduto on the stored bytes of the uid and the code when both are
-// ASCII (the only case where a byte is a character); false otherwise.
-bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
-{
-    for (int i = 0; i < nu; ++i)
-        if (uchar(u[i]) >= 0x80)
-            return false;
-    for (int i = 0; i < nc; ++i)
-        if (uchar(c[i]) >= 0x80)
-            return false;
-    while (nu > 0 && espacoAscii(*u))
-        ++u, --nu;
-    while (nu > 0 && espacoAscii(u[nu - 1]))
-        --nu;
-    while (nc > 0 && espacoAscii(*c))
-        ++c, --nc;
-    while (nc > 0 && espacoAscii(c[nc - 1]))
-        --nc;
-    n = 0;
-    if (nu > 0 && nc == 3 && std::memcmp(c, "SDR", 3) == 0) {
-        std::memcpy(r, "SDR", 3);
-        n = 3;
-    } else if (nu > 0) {
-        for (int i = 0; i < nu && n < 60; ++i)
-            if (u[i] != '-')
-                r[n++] = u[i] >= 'A' && u[i] <= 'Z' ? char(u[i] + 32) : u[i];
-    } else if (nc > 0) {
-        n = std::min(nc, 60);
-        std::memcpy(r, c, size_t(n));
-    } else {
-        std::memcpy(r, "DIVERSOS", 8);
-        n = 8;
-    }
-    return true;
-}
 
 // The products the lines cite, each with the line that cites it first in
 // file order (its uid, code and description register it). Lines may come in
