@@ -643,7 +643,12 @@ bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, b
                            QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                                .arg(d.numeroDocumento, linhas, total));
     }
-    d.hashAssinatura = assinaturaBase64(q.bytes(DocChave), q.inteiro32(DocVersaoChave), d.controloHash);
+    d.assinatura = q.bytes(DocChave);
+    const int versao = q.inteiro32(DocVersaoChave);
+    if (d.assinatura.isEmpty())
+        d.hashAssinatura = assinaturaBase64(d.assinatura, versao, d.controloHash);
+    else
+        d.controloHash = QString::number(versao < 1 ? 1 : versao);
     d.codigoAtcud = v(DocAtcud).trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
@@ -878,6 +883,34 @@ public:
             b[n++] = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
         }
         ascii(nome, b, n);
+    }
+    // An element holding bytes in Base64 (as QByteArray::toBase64).
+    void base64(const char *nome, const QByteArray &b)
+    {
+        static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const qsizetype k = qstrlen(nome);
+        abrirFolha(nome, k);
+        const auto *u = reinterpret_cast<const uchar *>(b.constData());
+        const qsizetype n = b.size();
+        char *p = reservar((n + 2) / 3 * 4);
+        char *const inicio = p;
+        qsizetype i = 0;
+        for (; i + 2 < n; i += 3) {
+            const quint32 v = quint32(u[i]) << 16 | quint32(u[i + 1]) << 8 | u[i + 2];
+            *p++ = alfabeto[v >> 18];
+            *p++ = alfabeto[(v >> 12) & 63];
+            *p++ = alfabeto[(v >> 6) & 63];
+            *p++ = alfabeto[v & 63];
+        }
+        if (i < n) {
+            const quint32 v = quint32(u[i]) << 16 | (i + 1 < n ? quint32(u[i + 1]) << 8 : 0);
+            *p++ = alfabeto[v >> 18];
+            *p++ = alfabeto[(v >> 12) & 63];
+            *p++ = i + 1 < n ? alfabeto[(v >> 6) & 63] : '=';
+            *p++ = '=';
+        }
+        m_pos += p - inicio;
+        fecharFolha(nome, k);
     }
     void inteiro(const char *nome, qint64 v)
     {
@@ -1180,7 +1213,10 @@ void escreverFatura(EscritorSaft &w, const SaftDocumento &d)
     w.texto("SourceID", d.operadorOrigem);
     w.ascii("SourceBilling", "P", 1);
     w.fechar();
-    w.texto("Hash", d.hashAssinatura);
+    if (d.assinatura.isEmpty())
+        w.texto("Hash", d.hashAssinatura);
+    else
+        w.base64("Hash", d.assinatura);
     w.texto("HashControl", d.controloHash);
     w.inteiro("Period", d.mesPeriodo);
     w.texto("InvoiceDate", d.dataDocumento);
@@ -1209,7 +1245,10 @@ void escreverConsulta(EscritorSaft &w, const SaftDocumento &d)
     w.texto("SourceID", d.operadorOrigem);
     w.ascii("SourceBilling", "P", 1);
     w.fechar();
-    w.texto("Hash", d.hashAssinatura);
+    if (d.assinatura.isEmpty())
+        w.texto("Hash", d.hashAssinatura);
+    else
+        w.base64("Hash", d.assinatura);
     w.texto("HashControl", d.controloHash);
     w.inteiro("Period", d.mesPeriodo);
     w.texto("WorkDate", d.dataDocumento);
