@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -587,7 +588,12 @@ int mesDe(const QString &data)
 
 QString numeroDoc(const QString &tipo, const QString &serie, qint64 numero)
 {
-    return tipo + QLatin1Char(' ') + serie + QLatin1Char('/') + QString::number(numero);
+    char b[24];
+    const int n = int(std::to_chars(b, b + sizeof b, numero).ptr - b);
+    QString r;
+    r.reserve(tipo.size() + serie.size() + 2 + n);
+    r.append(tipo).append(QLatin1Char(' ')).append(serie).append(QLatin1Char('/')).append(QLatin1String(b, n));
+    return r;
 }
 
 // Columns of the sales document query.
