@@ -394,12 +394,10 @@ inline bool espacoAscii(char c)
 // ASCII (the only case where a byte is a character); false otherwise.
 bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
 {
-    for (int i = 0; i < nu; ++i)
-        if (uchar(u[i]) >= 0x80)
-            return false;
     for (int i = 0; i < nc; ++i)
         if (uchar(c[i]) >= 0x80)
             return false;
+    // Trimming stops at a non-ASCII byte, so the uid is checked after it.
     while (nu > 0 && espacoAscii(*u))
         ++u, --nu;
     while (nu > 0 && espacoAscii(u[nu - 1]))
@@ -409,13 +407,26 @@ bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[
     while (nc > 0 && espacoAscii(c[nc - 1]))
         --nc;
     n = 0;
-    if (nu > 0 && nc == 3 && std::memcmp(c, "SDR", 3) == 0) {
-        std::memcpy(r, "SDR", 3);
-        n = 3;
-    } else if (nu > 0) {
-        for (int i = 0; i < nu && n < 60; ++i)
-            if (u[i] != '-')
-                r[n++] = u[i] >= 'A' && u[i] <= 'Z' ? char(u[i] + 32) : u[i];
+    const bool sdr = nc == 3 && std::memcmp(c, "SDR", 3) == 0;
+    int i = 0;
+    if (nu > 0 && !sdr) {
+        // Checked and copied in one walk.
+        for (; i < nu && n < 60; ++i) {
+            const char b = u[i];
+            if (uchar(b) >= 0x80)
+                return false;
+            if (b != '-')
+                r[n++] = b >= 'A' && b <= 'Z' ? char(b + 32) : b;
+        }
+    }
+    for (; i < nu; ++i)
+        if (uchar(u[i]) >= 0x80)
+            return false;
+    if (nu > 0) {
+        if (sdr) {
+            std::memcpy(r, "SDR", 3);
+            n = 3;
+        }
     } else if (nc > 0) {
         n = std::min(nc, 60);
         std::memcpy(r, c, size_t(n));
