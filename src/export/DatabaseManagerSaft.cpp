@@ -820,6 +820,17 @@ void el(W &w, const char *nome, const QString &texto)
     w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
 }
 
+// An element's name with its length, known at compile time for literals.
+struct NomeEl {
+    template <std::size_t N>
+    constexpr NomeEl(const char (&s)[N]) : p(s), n(qsizetype(N - 1))
+    {
+    }
+    explicit NomeEl(const char *s) : p(s), n(qstrlen(s)) {}
+    const char *p;
+    qsizetype n;
+};
+
 // Writes the document sections straight as Windows-1252 bytes, laid out as
 // QXmlStreamWriter does with auto-formatting (two spaces an indent level)
 // below elements already open. Texts lose the characters XML cannot carry and
@@ -865,25 +876,23 @@ public:
         m_pilha.removeLast();
     }
     // An element holding a text.
-    void texto(const char *nome, QStringView t)
+    void texto(NomeEl nome, QStringView t)
     {
-        const qsizetype n = qstrlen(nome);
-        abrirFolha(nome, n);
+        abrirFolha(nome.p, nome.n);
         codificar(t);
-        fecharFolha(nome, n);
+        fecharFolha(nome.p, nome.n);
     }
     // An element holding ASCII that needs no escaping.
-    void ascii(const char *nome, const char *t, qsizetype n)
+    void ascii(NomeEl nome, const char *t, qsizetype n)
     {
-        const qsizetype k = qstrlen(nome);
-        abrirFolha(nome, k);
+        abrirFolha(nome.p, nome.n);
         ascii(t, n);
-        fecharFolha(nome, k);
+        fecharFolha(nome.p, nome.n);
     }
-    void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
+    void ascii(NomeEl nome, const char *t) { ascii(nome, t, qstrlen(t)); }
     // The product code of a uid: without hyphens, in lower case, at most 60
     // characters (as codigoProduto), made as it is written.
-    void codigoUid(const char *nome, QStringView uid)
+    void codigoUid(NomeEl nome, QStringView uid)
     {
         char b[60];
         int n = 0;
@@ -902,11 +911,10 @@ public:
         ascii(nome, b, n);
     }
     // An element holding bytes in Base64 (as QByteArray::toBase64).
-    void base64(const char *nome, const QByteArray &b)
+    void base64(NomeEl nome, const QByteArray &b)
     {
         static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        const qsizetype k = qstrlen(nome);
-        abrirFolha(nome, k);
+        abrirFolha(nome.p, nome.n);
         const auto *u = reinterpret_cast<const uchar *>(b.constData());
         const qsizetype n = b.size();
         char *p = reservar((n + 2) / 3 * 4);
@@ -927,15 +935,15 @@ public:
             *p++ = '=';
         }
         m_pos += p - inicio;
-        fecharFolha(nome, k);
+        fecharFolha(nome.p, nome.n);
     }
-    void inteiro(const char *nome, qint64 v)
+    void inteiro(NomeEl nome, qint64 v)
     {
         char b[24];
         ascii(nome, b, formatarInteiro(b, v));
     }
     // As saftDinheiro.
-    void dinheiro(const char *nome, double v)
+    void dinheiro(NomeEl nome, double v)
     {
         char b[32];
         const int n = formatarFixo(b, saftArredondar(v, 2), 2, 2);
@@ -945,7 +953,7 @@ public:
             ascii(nome, b, n);
     }
     // As saftDecimal.
-    void decimal(const char *nome, double v)
+    void decimal(NomeEl nome, double v)
     {
         char b[32];
         const int n = formatarFixo(b, saftArredondar(std::fabs(v), 6), 6, 2);
@@ -1178,7 +1186,7 @@ void saftEscreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const Sa
         w.fechar();
     }
     w.texto("Description", l.descricaoProduto);
-    w.decimal(d.ladoDebito ? "DebitAmount" : "CreditAmount", l.valorLinha);
+    w.decimal(d.ladoDebito ? NomeEl("DebitAmount") : NomeEl("CreditAmount"), l.valorLinha);
     w.abrir("Tax");
     w.ascii("TaxType", "IVA", 3);
     w.texto("TaxCountryRegion", l.regiaoFiscal);
