@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -384,6 +385,58 @@ void avisarSemMotivo(EstadoSaft &e, const QString &descricao)
                            .arg(descricao));
 }
 
+inline bool espacoAscii(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// codigoProduto on the stored bytes of the uid and the code when both are
+// ASCII (the only case where a byte is a character); false otherwise.
+bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
+{
+    for (int i = 0; i < nc; ++i)
+        if (uchar(c[i]) >= 0x80)
+            return false;
+    // Trimming stops at a non-ASCII byte, so the uid is checked after it.
+    while (nu > 0 && espacoAscii(*u))
+        ++u, --nu;
+    while (nu > 0 && espacoAscii(u[nu - 1]))
+        --nu;
+    while (nc > 0 && espacoAscii(*c))
+        ++c, --nc;
+    while (nc > 0 && espacoAscii(c[nc - 1]))
+        --nc;
+    n = 0;
+    const bool sdr = nc == 3 && std::memcmp(c, "SDR", 3) == 0;
+    int i = 0;
+    if (nu > 0 && !sdr) {
+        // Checked and copied in one walk.
+        for (; i < nu && n < 60; ++i) {
+            const char b = u[i];
+            if (uchar(b) >= 0x80)
+                return false;
+            if (b != '-')
+                r[n++] = b >= 'A' && b <= 'Z' ? char(b + 32) : b;
+        }
+    }
+    for (; i < nu; ++i)
+        if (uchar(u[i]) >= 0x80)
+            return false;
+    if (nu > 0) {
+        if (sdr) {
+            std::memcpy(r, "SDR", 3);
+            n = 3;
+        }
+    } else if (nc > 0) {
+        n = std::min(nc, 60);
+        std::memcpy(r, c, size_t(n));
+    } else {
+        std::memcpy(r, "DIVERSOS", 8);
+        n = 8;
+    }
+    return true;
+}
+
 // Columns of the line queries.
 enum ColunaLinha { LDoc, LIva, LQuantidade, LValor, LComIva, LCodigo, LDesignacao, LUid, LUnidade, LDesconto, LIsencao, LMencao };
 
@@ -409,21 +462,27 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
         if (!consulta) {
             comIva = q.nulo(LComIva) || q.inteiro32(LComIva) == 1;
         }
-        const QString codigo = q.texto(LCodigo);
-        const QString uid = q.texto(LUid);
-        const QString designacao = q.texto(LDesignacao);
-        // The products were registered before writing; the code follows from the line alone.
-        l.uidProduto = uid.trimmed();
-        const QString c = codigo.trimmed();
-        if (l.uidProduto.isEmpty() || c == QLatin1String("SDR")) {
-            l.codigoProduto = codigoProduto(l.uidProduto, c);
-            l.uidProduto.clear();
+        // The products were registered before writing; the code follows from the line alone,
+        // made from the stored bytes when they are ASCII.
+        const char *bu = nullptr, *bc = nullptr;
+        int nu = 0, nc = 0, np = 0;
+        char p[64];
+        if (q.utf8(LUid, bu, nu) && q.utf8(LCodigo, bc, nc) && codigoProdutoAscii(bu, nu, bc, nc, p, np)) {
+            l.codigoProduto = QString::fromLatin1(p, np);
+        } else {
+            l.uidProduto = q.texto(LUid).trimmed();
+            const QString c = q.texto(LCodigo).trimmed();
+            if (l.uidProduto.isEmpty() || c == QLatin1String("SDR")) {
+                l.codigoProduto = codigoProduto(l.uidProduto, c);
+                l.uidProduto.clear();
+            }
         }
-        l.descricaoProduto = saftTexto(designacao, 200, true);
+        l.descricaoProduto = saftTexto(q.texto(LDesignacao), 200, true);
         // The validator wants at least two characters.
         if (l.descricaoProduto.size() < 2) {
-            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoProduto(l.uidProduto, c),
-                                           200, true);
+            const QString codigoLinha =
+                l.uidProduto.isEmpty() ? l.codigoProduto : codigoProduto(l.uidProduto, QString());
+            l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoLinha, 200, true);
             e.avisos.documento(AvisoDescricaoCurta, QString(), documento,
                                QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada "
                                               "com o código do artigo.")
@@ -452,13 +511,14 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, Caminhada &c, qint64 id, double &s
             e.taxas.insert(chave, EntradaTaxa{l.regiaoFiscal, l.codigoTaxa, l.taxaIva});
         }
         if (l.codigoTaxa == QLatin1String("ISE")) {
+            const QString codigo = q.texto(LCodigo);
             if (codigo == QLatin1String("SDR")) {
                 l.codigoIsencao = QStringLiteral("M99");
                 l.motivoIsencao = QStringLiteral("Não sujeito - DL n.º 152-D/2017, de 11 de dezembro");
             } else {
                 QString c = consulta ? QString() : q.texto(LIsencao).trimmed().toUpper();
                 if (c.isEmpty()) {
-                    const QString u = uid.trimmed();
+                    const QString u = q.texto(LUid).trimmed();
                     const QString chave = u + QChar(0) + codigo;
                     auto it = e.isencoesArtigo.constFind(chave);
                     if (it == e.isencoesArtigo.constEnd())
@@ -539,7 +599,12 @@ int mesDe(const QString &data)
 
 QString numeroDoc(const QString &tipo, const QString &serie, qint64 numero)
 {
-    return tipo + QLatin1Char(' ') + serie + QLatin1Char('/') + QString::number(numero);
+    char b[24];
+    const int n = int(std::to_chars(b, b + sizeof b, numero).ptr - b);
+    QString r;
+    r.reserve(tipo.size() + serie.size() + 2 + n);
+    r.append(tipo).append(QLatin1Char(' ')).append(serie).append(QLatin1Char('/')).append(QLatin1String(b, n));
+    return r;
 }
 
 // Columns of the sales document query.
@@ -595,7 +660,12 @@ bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, b
                            QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
                                .arg(d.numeroDocumento, linhas, total));
     }
-    d.hashAssinatura = assinaturaBase64(q.bytes(DocChave), q.inteiro32(DocVersaoChave), d.controloHash);
+    d.assinatura = q.bytes(DocChave);
+    const int versao = q.inteiro32(DocVersaoChave);
+    if (d.assinatura.isEmpty())
+        d.hashAssinatura = assinaturaBase64(d.assinatura, versao, d.controloHash);
+    else
+        d.controloHash = QString::number(versao < 1 ? 1 : versao);
     d.codigoAtcud = v(DocAtcud).trimmed();
     if (d.codigoAtcud.isEmpty())
         d.codigoAtcud = QStringLiteral("0");
@@ -750,6 +820,17 @@ void el(W &w, const char *nome, const QString &texto)
     w.writeTextElement(nomeElemento(nome), saftXmlSeguro(texto));
 }
 
+// An element's name with its length, known at compile time for literals.
+struct NomeEl {
+    template <std::size_t N>
+    constexpr NomeEl(const char (&s)[N]) : p(s), n(qsizetype(N - 1))
+    {
+    }
+    explicit NomeEl(const char *s) : p(s), n(qstrlen(s)) {}
+    const char *p;
+    qsizetype n;
+};
+
 // Writes the document sections straight as Windows-1252 bytes, laid out as
 // QXmlStreamWriter does with auto-formatting (two spaces an indent level)
 // below elements already open. Texts lose the characters XML cannot carry and
@@ -795,25 +876,23 @@ public:
         m_pilha.removeLast();
     }
     // An element holding a text.
-    void texto(const char *nome, QStringView t)
+    void texto(NomeEl nome, QStringView t)
     {
-        const qsizetype n = qstrlen(nome);
-        abrirFolha(nome, n);
+        abrirFolha(nome.p, nome.n);
         codificar(t);
-        fecharFolha(nome, n);
+        fecharFolha(nome.p, nome.n);
     }
     // An element holding ASCII that needs no escaping.
-    void ascii(const char *nome, const char *t, qsizetype n)
+    void ascii(NomeEl nome, const char *t, qsizetype n)
     {
-        const qsizetype k = qstrlen(nome);
-        abrirFolha(nome, k);
+        abrirFolha(nome.p, nome.n);
         ascii(t, n);
-        fecharFolha(nome, k);
+        fecharFolha(nome.p, nome.n);
     }
-    void ascii(const char *nome, const char *t) { ascii(nome, t, qstrlen(t)); }
+    void ascii(NomeEl nome, const char *t) { ascii(nome, t, qstrlen(t)); }
     // The product code of a uid: without hyphens, in lower case, at most 60
     // characters (as codigoProduto), made as it is written.
-    void codigoUid(const char *nome, QStringView uid)
+    void codigoUid(NomeEl nome, QStringView uid)
     {
         char b[60];
         int n = 0;
@@ -831,13 +910,40 @@ public:
         }
         ascii(nome, b, n);
     }
-    void inteiro(const char *nome, qint64 v)
+    // An element holding bytes in Base64 (as QByteArray::toBase64).
+    void base64(NomeEl nome, const QByteArray &b)
+    {
+        static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        abrirFolha(nome.p, nome.n);
+        const auto *u = reinterpret_cast<const uchar *>(b.constData());
+        const qsizetype n = b.size();
+        char *p = reservar((n + 2) / 3 * 4);
+        char *const inicio = p;
+        qsizetype i = 0;
+        for (; i + 2 < n; i += 3) {
+            const quint32 v = quint32(u[i]) << 16 | quint32(u[i + 1]) << 8 | u[i + 2];
+            *p++ = alfabeto[v >> 18];
+            *p++ = alfabeto[(v >> 12) & 63];
+            *p++ = alfabeto[(v >> 6) & 63];
+            *p++ = alfabeto[v & 63];
+        }
+        if (i < n) {
+            const quint32 v = quint32(u[i]) << 16 | (i + 1 < n ? quint32(u[i + 1]) << 8 : 0);
+            *p++ = alfabeto[v >> 18];
+            *p++ = alfabeto[(v >> 12) & 63];
+            *p++ = i + 1 < n ? alfabeto[(v >> 6) & 63] : '=';
+            *p++ = '=';
+        }
+        m_pos += p - inicio;
+        fecharFolha(nome.p, nome.n);
+    }
+    void inteiro(NomeEl nome, qint64 v)
     {
         char b[24];
         ascii(nome, b, formatarInteiro(b, v));
     }
     // As saftDinheiro.
-    void dinheiro(const char *nome, double v)
+    void dinheiro(NomeEl nome, double v)
     {
         char b[32];
         const int n = formatarFixo(b, saftArredondar(v, 2), 2, 2);
@@ -847,7 +953,7 @@ public:
             ascii(nome, b, n);
     }
     // As saftDecimal.
-    void decimal(const char *nome, double v)
+    void decimal(NomeEl nome, double v)
     {
         char b[32];
         const int n = formatarFixo(b, saftArredondar(std::fabs(v), 6), 6, 2);
@@ -932,6 +1038,14 @@ private:
         std::memset(p + 1, ' ', 2 * nivel);
         m_pos += 1 + 2 * nivel;
     }
+    // ASCII characters copied to the output unchanged: printable, not escaped.
+    static constexpr auto kSimples = [] {
+        std::array<bool, 128> r{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            r[size_t(c)] = c != '<' && c != '>' && c != '&' && c != '"';
+        r[0x7F] = true;
+        return r;
+    }();
     // saftXmlSeguro, escaping and codificarWindows1252 in one walk.
     void codificar(QStringView t)
     {
@@ -940,6 +1054,13 @@ private:
         char *p = reservar(6 * n);
         char *const inicio = p;
         for (qsizetype i = 0; i < n; ++i) {
+            // Runs of characters written as they are, one byte each.
+            while (i < n && u[i] < 0x80 && kSimples[u[i]]) {
+                *p++ = char(u[i]);
+                ++i;
+            }
+            if (i == n)
+                break;
             const char16_t c = u[i];
             if (c < 0x80) {
                 if (c >= 0x20) {
@@ -1065,7 +1186,7 @@ void saftEscreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const Sa
         w.fechar();
     }
     w.texto("Description", l.descricaoProduto);
-    w.decimal(d.ladoDebito ? "DebitAmount" : "CreditAmount", l.valorLinha);
+    w.decimal(d.ladoDebito ? NomeEl("DebitAmount") : NomeEl("CreditAmount"), l.valorLinha);
     w.abrir("Tax");
     w.ascii("TaxType", "IVA", 3);
     w.texto("TaxCountryRegion", l.regiaoFiscal);
@@ -1117,7 +1238,10 @@ void escreverFatura(EscritorSaft &w, const SaftDocumento &d)
     w.texto("SourceID", d.operadorOrigem);
     w.ascii("SourceBilling", "P", 1);
     w.fechar();
-    w.texto("Hash", d.hashAssinatura);
+    if (d.assinatura.isEmpty())
+        w.texto("Hash", d.hashAssinatura);
+    else
+        w.base64("Hash", d.assinatura);
     w.texto("HashControl", d.controloHash);
     w.inteiro("Period", d.mesPeriodo);
     w.texto("InvoiceDate", d.dataDocumento);
@@ -1146,7 +1270,10 @@ void escreverConsulta(EscritorSaft &w, const SaftDocumento &d)
     w.texto("SourceID", d.operadorOrigem);
     w.ascii("SourceBilling", "P", 1);
     w.fechar();
-    w.texto("Hash", d.hashAssinatura);
+    if (d.assinatura.isEmpty())
+        w.texto("Hash", d.hashAssinatura);
+    else
+        w.base64("Hash", d.assinatura);
     w.texto("HashControl", d.controloHash);
     w.inteiro("Period", d.mesPeriodo);
     w.texto("WorkDate", d.dataDocumento);
@@ -1375,47 +1502,6 @@ struct PosicaoLinha {
         return doc != o.doc ? doc < o.doc : ordem != o.ordem ? ordem < o.ordem : id < o.id;
     }
 };
-
-inline bool espacoAscii(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// codigoProduto on the stored bytes of the uid and the code when both are
-// ASCII (the only case where a byte is a character); false otherwise.
-bool codigoProdutoAscii(const char *u, int nu, const char *c, int nc, char (&r)[64], int &n)
-{
-    for (int i = 0; i < nu; ++i)
-        if (uchar(u[i]) >= 0x80)
-            return false;
-    for (int i = 0; i < nc; ++i)
-        if (uchar(c[i]) >= 0x80)
-            return false;
-    while (nu > 0 && espacoAscii(*u))
-        ++u, --nu;
-    while (nu > 0 && espacoAscii(u[nu - 1]))
-        --nu;
-    while (nc > 0 && espacoAscii(*c))
-        ++c, --nc;
-    while (nc > 0 && espacoAscii(c[nc - 1]))
-        --nc;
-    n = 0;
-    if (nu > 0 && nc == 3 && std::memcmp(c, "SDR", 3) == 0) {
-        std::memcpy(r, "SDR", 3);
-        n = 3;
-    } else if (nu > 0) {
-        for (int i = 0; i < nu && n < 60; ++i)
-            if (u[i] != '-')
-                r[n++] = u[i] >= 'A' && u[i] <= 'Z' ? char(u[i] + 32) : u[i];
-    } else if (nc > 0) {
-        n = std::min(nc, 60);
-        std::memcpy(r, c, size_t(n));
-    } else {
-        std::memcpy(r, "DIVERSOS", 8);
-        n = 8;
-    }
-    return true;
-}
 
 // The products the lines cite, each with the line that cites it first in
 // file order (its uid, code and description register it). Lines may come in

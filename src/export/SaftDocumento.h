@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,7 +30,8 @@ struct SaftDocumento {
     QString situacao;
     QString dataSituacao;
     QString operadorOrigem;
-    QString hashAssinatura;
+    QString hashAssinatura;  // empty when assinatura holds the signature
+    QByteArray assinatura;   // the stored signature, written in Base64
     QString controloHash;
     QString dataDocumento;
     QString tipoDocumento;

@@ -54,6 +54,7 @@ private slots:
     void ligacaoPropriaOuDaLoja();
     void primeirasCitacoes_data();
     void primeirasCitacoes();
+    void assinaturaEmBase64();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -1048,6 +1049,40 @@ void TstSaft::gravarSemMeioFicheiro()
     QFile f(pasta + "/SAFT.xml");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), antigo);
+}
+
+// Every length modulo 3 (padding) and the bytes that give '+' and '/'.
+void TstSaft::assinaturaEmBase64()
+{
+    const QList<QByteArray> chaves = {QByteArray::fromHex("01"), QByteArray::fromHex("fbff"),
+                                      QByteArray::fromHex("fbefbe"), QByteArray::fromHex("00fbffbf"),
+                                      QByteArray::fromHex("fffefdfcfb")};
+    BdTeste t;
+    QVERIFY(t.valido());
+    const QString d = dia(10).toString(Qt::ISODate);
+    for (int i = 0; i < chaves.size(); ++i) {
+        QSqlQuery q(t.db().ligacao());
+        q.prepare(QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, "
+                                 "doc_serie, doc_type, key_bin) VALUES (?, 3, ?, ?, '10:00', 1.23, 1, 'A', 'FT', ?)"));
+        q.addBindValue(i + 1);
+        q.addBindValue(i + 1);
+        q.addBindValue(d);
+        q.addBindValue(chaves[i]);
+        QVERIFY(q.exec());
+    }
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, com_iva, iva, "
+                                  "quantidade, valor) SELECT id, 1, 'X', 'Artigo', 1, 23, 1, 1.23 FROM docs")));
+    const SaftResultado r = t.db().saftGerar(dia(1), dia(31));
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    No raiz;
+    QString erro;
+    QVERIFY2(lerXml(r.xml, raiz, erro), qPrintable(erro));
+    QStringList obtidos, esperados;
+    for (const No *f : raiz.filho("SourceDocuments")->filho("SalesInvoices")->todos("Invoice"))
+        obtidos << f->txt("InvoiceNo") + QLatin1Char(' ') + f->txt("Hash");
+    for (int i = 0; i < chaves.size(); ++i)
+        esperados << QStringLiteral("FT A/%1 ").arg(i + 1) + QString::fromLatin1(chaves[i].toBase64());
+    QCOMPARE(obtidos, esperados);
 }
 
 QTEST_MAIN(TstSaft)
