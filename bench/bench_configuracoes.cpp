@@ -44,21 +44,11 @@
 
 namespace {
 
-void silencio(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 // Median of n runs, in ms, after one warm-up run.
 double mediana(int n, const std::function<void()> &f)
 {
     f();
-    std::vector<double> t;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer r;
-        r.start();
-        f();
-        t.push_back(r.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return temposBench(n, f).mediana;
 }
 
 struct Pagina {
@@ -318,7 +308,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler(silencio);
+    silenciarBench();
     const int nDocs = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500000;
     const int nMov = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 1000000;
     QTemporaryDir dir;

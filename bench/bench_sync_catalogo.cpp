@@ -147,14 +147,7 @@ int main(int argc, char *argv[])
                 tRepetida / tChao);
 
     // As a run applies it.
-    QJsonObject poucas = p;
-    QJsonArray artigos = poucas.value(QStringLiteral("artigos")).toArray();
-    for (int i = 0; i < 20; ++i) {
-        QJsonObject a = artigos.at(i * 997).toObject();
-        a.insert(QStringLiteral("preco1"), a.value(QStringLiteral("preco1")).toDouble() + 0.1);
-        artigos.replace(i * 997, a);
-    }
-    poucas.insert(QStringLiteral("artigos"), artigos);
+    const QJsonObject poucas = pacoteComPrecosMudados(p, 20);
     std::vector<ComPlano> iguais, mudados;
     for (int i = 0; i < 3; ++i) {
         iguais.push_back(aplicarComPlano(loja.db, p));

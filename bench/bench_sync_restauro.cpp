@@ -116,14 +116,7 @@ void correrSincronizacao()
     WebSyncClient cliente(&loja.db);
     cliente.configurar(central.url(), QStringLiteral("k"), 7);
     // A periodic run's usual package: the same catalogue with a few prices changed.
-    QJsonObject poucas = pacoteCatalogoBench();
-    QJsonArray artigos = poucas.value(QStringLiteral("artigos")).toArray();
-    for (int i = 0; i < 20; ++i) {
-        QJsonObject a = artigos.at(i * 997).toObject();
-        a.insert(QStringLiteral("preco1"), a.value(QStringLiteral("preco1")).toDouble() + 0.1);
-        artigos.replace(i * 997, a);
-    }
-    poucas.insert(QStringLiteral("artigos"), artigos);
+    const QJsonObject poucas = pacoteComPrecosMudados(pacoteCatalogoBench(), 20);
     const QByteArray corpoPoucas = QJsonDocument(poucas).toJson(QJsonDocument::Compact);
     for (const char *nome : {"primeira corrida (catálogo inteiro)", "corrida periódica (mesmo pacote)",
                              "corrida periódica (20 artigos mudados)"}) {

@@ -271,6 +271,19 @@ QJsonObject pacoteCatalogoBench()
             {"clientes", clientes}};
 }
 
+QJsonObject pacoteComPrecosMudados(QJsonObject pacote, int n)
+{
+    QJsonArray artigos = pacote.value(QStringLiteral("artigos")).toArray();
+    const int passo = n > 0 ? int(artigos.size()) / n : 1;
+    for (int i = 0; i < n; ++i) {
+        QJsonObject a = artigos.at(i * passo).toObject();
+        a.insert(QStringLiteral("preco1"), a.value(QStringLiteral("preco1")).toDouble() + 0.1);
+        artigos.replace(i * passo, a);
+    }
+    pacote.insert(QStringLiteral("artigos"), artigos);
+    return pacote;
+}
+
 namespace {
 
 qint64 cpuDoFioNs()

@@ -95,6 +95,9 @@ bool lojaBench(DatabaseManager &db, const QList<QPair<int, QString>> &tipos);
 // families, 20,000 articles with one barcode each, 5,000 customers.
 inline constexpr int kFamiliasBench = 400, kArtigosBench = 20000, kClientesBench = 5000;
 QJsonObject pacoteCatalogoBench();
+// What a periodic run usually meets: the same package with n articles' prices
+// changed (spread over the list).
+QJsonObject pacoteComPrecosMudados(QJsonObject pacote, int n);
 
 // The longest gap between two ticks of a 1 ms timer on this thread while it
 // lives: how long the thread's event loop was held. maiorCpuMs: the most CPU

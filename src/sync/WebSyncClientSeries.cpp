@@ -64,14 +64,15 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao, int revis
     }
     serieRevisao = concedida;
     if (m_db) {
-        if (!m_db->configSet(QStringLiteral("serie_revisao"), QString::number(concedida)))
-            qWarning().noquote() << "Sync: revisão da série não gravada:" << m_db->ultimoErro();
+        // The revision and the lift of a numbering lock are stored together.
+        QList<QPair<QString, QString>> pares{{QStringLiteral("serie_revisao"), QString::number(concedida)}};
         if (m_db->configStr(QStringLiteral("sync_bloqueado"), QStringLiteral("0")) == QLatin1String("1")
-            && m_db->configStr(QStringLiteral("sync_bloqueado_motivo")) == QLatin1String("numeracao")) {
-            if (!m_db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("0"))
-                || !m_db->configSet(QStringLiteral("sync_bloqueado_motivo"), QString()))
-                qWarning().noquote() << "Sync: bloqueio não levantado:" << m_db->ultimoErro();
-        }
+            && m_db->configStr(QStringLiteral("sync_bloqueado_motivo")) == QLatin1String("numeracao"))
+            pares << qMakePair(QStringLiteral("sync_bloqueado"), QStringLiteral("0"))
+                  << qMakePair(QStringLiteral("sync_bloqueado_motivo"), QString());
+        QString erroGravar;
+        if (!m_db->gravarConfigs(pares, erroGravar))
+            qWarning().noquote() << "Sync: revisão da série não gravada:" << erroGravar;
     }
     return true;
 }
