@@ -4,7 +4,8 @@
 // for the whole year, each step runs in a fresh process: the read floor (the
 // export's queries read with a bare sqlite3_step loop), the export into a file
 // (CPU, peak memory above the start, disk taken while it runs) and the write
-// floor (the same bytes written with one buffered stream). Prints ratios.
+// floor (the same bytes written with one buffered stream). The three steps
+// run in turn BENCH_SAFT_VOLTAS times (3); prints the ratio of the medians.
 #include "ApoioBench.h"
 
 #include "export/SaftFicheiro.h"
@@ -25,6 +26,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -296,6 +298,13 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
     return 0;
 }
 
+double medianaDe(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
 QList<QByteArray> correr(const QStringList &args)
 {
     QProcess filho;
@@ -333,27 +342,46 @@ int main(int argc, char *argv[])
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},
                                                  {QDate(kAno, 1, 1), QDate(kAno, 12, 31)}};
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
+    // The three steps run in turn, voltas times; each figure is the median of
+    // its rounds (a single round swings with the machine and the page cache).
+    const int voltas = std::max(1, qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS") > 0
+                                       ? qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS")
+                                       : 3);
     for (const auto &p : periodos) {
         const QString de = p.first.toString(Qt::ISODate), ate = p.second.toString(Qt::ISODate);
-        const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
-        const QList<QByteArray> exp = correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro});
-        const QList<QByteArray> escrita = correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
-        QFile::remove(ficheiro);
-        if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2)
-            return 1;
-        const double cpuLeitura = leitura.at(1).toDouble(), cpuEscrita = escrita.at(1).toDouble();
-        const double cpu = exp.at(1).toDouble();
-        const double antesMb = exp.at(2).toDouble() / 1024.0, picoMb = exp.at(3).toDouble() / 1024.0;
-        const double tamanho = exp.at(4).toDouble(), disco = exp.at(5).toDouble();
-        std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB\n"
+        std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos;
+        QList<QByteArray> exp;
+        double tamanho = 0.0;
+        for (int v = 0; v < voltas; ++v) {
+            const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
+            exp = correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro});
+            const QList<QByteArray> escrita =
+                correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
+            QFile::remove(ficheiro);
+            if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2)
+                return 1;
+            cpuLeituras.push_back(leitura.at(1).toDouble());
+            cpuEscritas.push_back(escrita.at(1).toDouble());
+            cpus.push_back(exp.at(1).toDouble());
+            razoes.push_back(cpus.back() / (cpuLeituras.back() + cpuEscritas.back()));
+            picos.push_back(exp.at(3).toDouble() / 1024.0);
+            acima.push_back((exp.at(3).toDouble() - exp.at(2).toDouble()) / 1024.0);
+            tamanho = exp.at(4).toDouble();
+            discos.push_back(exp.at(5).toDouble());
+        }
+        const double cpuLeitura = medianaDe(cpuLeituras), cpuEscrita = medianaDe(cpuEscritas);
+        const double cpu = medianaDe(cpus);
+        std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB (mediana de %d "
+                    "voltas)\n"
                     "  CPU: exportação %.2f s; chão de leitura %.2f s + chão de escrita %.2f s = %.2f s; "
-                    "razão %.2f (objetivo <= 1.5)\n"
+                    "razão %.2f (objetivo <= 1.5); razões das voltas %.2f a %.2f\n"
                     "  memória: pico %.1f MB, %.1f MB acima do início (objetivo <= 20)\n"
                     "  disco: %.1f MB ocupados durante a exportação = %.2f x o ficheiro (objetivo <= 1.1)\n",
                     qPrintable(de), qPrintable(ate), exp.at(6).toLongLong(), exp.at(7).toLongLong(),
-                    exp.at(8).toLongLong(), exp.at(9).toLongLong(), tamanho / 1e6, cpu, cpuLeitura, cpuEscrita,
-                    cpuLeitura + cpuEscrita, cpu / (cpuLeitura + cpuEscrita), picoMb, picoMb - antesMb, disco / 1e6,
-                    disco / tamanho);
+                    exp.at(8).toLongLong(), exp.at(9).toLongLong(), tamanho / 1e6, voltas, cpu, cpuLeitura,
+                    cpuEscrita, cpuLeitura + cpuEscrita, cpu / (cpuLeitura + cpuEscrita),
+                    *std::min_element(razoes.begin(), razoes.end()), *std::max_element(razoes.begin(), razoes.end()),
+                    medianaDe(picos), medianaDe(acima), medianaDe(discos) / 1e6, medianaDe(discos) / tamanho);
         std::fflush(stdout);
     }
     return 0;

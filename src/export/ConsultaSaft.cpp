@@ -102,40 +102,66 @@ void ConsultaSaft::reiniciar()
 }
 
 // The conversions below are those of QVariant on the value QSqlQuery gives
-// for each storage class: qint64, double, QString, QByteArray or null.
+// for each storage class: qint64, double, QString, QByteArray or null. Each
+// reads the column once and then its value (one statement, one thread).
 
-QString ConsultaSaft::texto(int i) const
+namespace {
+
+QString textoDe(sqlite3_value *v)
 {
-    if (!m_bd)
-        return m_q.value(i).toString();
-    switch (sqlite3_column_type(m_st, i)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(m_st, i));
+        return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(m_st, i), 'g', QLocale::FloatingPointShortest);
+        return QString::number(sqlite3_value_double(v), 'g', QLocale::FloatingPointShortest);
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const char *t = static_cast<const char *>(sqlite3_column_blob(m_st, i));
-        return QString::fromUtf8(t, sqlite3_column_bytes(m_st, i));
+        const char *t = static_cast<const char *>(sqlite3_value_blob(v));
+        return QString::fromUtf8(t, sqlite3_value_bytes(v));
     }
     default:
         return QString();
     }
 }
 
+QByteArray bytesDe(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QByteArray::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return QByteArray::number(sqlite3_value_double(v), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default:
+        return QByteArray();
+    }
+}
+
+} // namespace
+
+QString ConsultaSaft::texto(int i) const
+{
+    if (!m_bd)
+        return m_q.value(i).toString();
+    return textoDe(sqlite3_column_value(m_st, i));
+}
+
 qint64 ConsultaSaft::inteiro(int i) const
 {
     if (!m_bd)
         return m_q.value(i).toLongLong();
-    switch (sqlite3_column_type(m_st, i)) {
+    sqlite3_value *v = sqlite3_column_value(m_st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(m_st, i);
+        return sqlite3_value_int64(v);
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_st, i)).toLongLong();
+        return QVariant(sqlite3_value_double(v)).toLongLong();
     case SQLITE_TEXT:
-        return texto(i).toLongLong();
+        return textoDe(v).toLongLong();
     case SQLITE_BLOB:
-        return bytes(i).toLongLong();
+        return bytesDe(v).toLongLong();
     default:
         return 0;
     }
@@ -145,15 +171,16 @@ double ConsultaSaft::real(int i) const
 {
     if (!m_bd)
         return m_q.value(i).toDouble();
-    switch (sqlite3_column_type(m_st, i)) {
+    sqlite3_value *v = sqlite3_column_value(m_st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return double(sqlite3_column_int64(m_st, i));
+        return double(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_st, i);
+        return sqlite3_value_double(v);
     case SQLITE_TEXT:
-        return texto(i).toDouble();
+        return textoDe(v).toDouble();
     case SQLITE_BLOB:
-        return bytes(i).toDouble();
+        return bytesDe(v).toDouble();
     default:
         return 0.0;
     }
@@ -170,27 +197,18 @@ QByteArray ConsultaSaft::bytes(int i) const
 {
     if (!m_bd)
         return m_q.value(i).toByteArray();
-    switch (sqlite3_column_type(m_st, i)) {
-    case SQLITE_INTEGER:
-        return QByteArray::number(sqlite3_column_int64(m_st, i));
-    case SQLITE_FLOAT:
-        return QByteArray::number(sqlite3_column_double(m_st, i), 'g', QLocale::FloatingPointShortest);
-    case SQLITE_TEXT:
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, i)), sqlite3_column_bytes(m_st, i));
-    default:
-        return QByteArray();
-    }
+    return bytesDe(sqlite3_column_value(m_st, i));
 }
 
 bool ConsultaSaft::utf8(int i, const char *&dados, int &n) const
 {
     if (!m_bd)
         return false;
-    switch (sqlite3_column_type(m_st, i)) {
+    sqlite3_value *v = sqlite3_column_value(m_st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT:
-        dados = reinterpret_cast<const char *>(sqlite3_column_text(m_st, i));
-        n = sqlite3_column_bytes(m_st, i);
+        dados = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        n = sqlite3_value_bytes(v);
         return true;
     case SQLITE_NULL:
         dados = "";

@@ -1503,6 +1503,78 @@ struct PosicaoLinha {
     }
 };
 
+// Byte strings numbered in their order of arrival, in one flat table: the
+// keys lie side by side in one buffer and each slot holds a key's hash and
+// number, so a lookup reads one slot and compares bytes only when the hashes
+// agree.
+class IndiceChaves {
+public:
+    // The number of chave; a new key takes the next one (novo true).
+    quint32 procurarOuJuntar(std::string_view chave, bool &novo)
+    {
+        if (2 * (size_t(m_n) + 1) > m_slots.size())
+            crescer();
+        const quint32 h = hashDe(chave);
+        const size_t mascara = m_slots.size() - 1;
+        for (size_t i = h & mascara;; i = (i + 1) & mascara) {
+            Slot &s = m_slots[i];
+            if (s.hash == 0) {
+                s = Slot{h, m_n};
+                m_inicio.push_back(m_chaves.size());
+                m_chaves.append(chave);
+                novo = true;
+                return m_n++;
+            }
+            if (s.hash == h && chaveDe(s.numero) == chave) {
+                novo = false;
+                return s.numero;
+            }
+        }
+    }
+    void limpar()
+    {
+        std::vector<Slot>().swap(m_slots);
+        std::string().swap(m_chaves);
+        std::vector<size_t>().swap(m_inicio);
+        m_n = 0;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0; // 0: free
+        quint32 numero = 0;
+    };
+    static quint32 hashDe(std::string_view s)
+    {
+        const quint32 h = quint32(std::hash<std::string_view>()(s));
+        return h ? h : 1;
+    }
+    std::string_view chaveDe(quint32 k) const
+    {
+        const size_t de = m_inicio[k], ate = k + 1 < m_n ? m_inicio[k + 1] : m_chaves.size();
+        return std::string_view(m_chaves).substr(de, ate - de);
+    }
+    void crescer()
+    {
+        std::vector<Slot> novos(std::max<size_t>(1024, 2 * m_slots.size()));
+        const size_t mascara = novos.size() - 1;
+        for (const Slot &s : m_slots) {
+            if (s.hash == 0)
+                continue;
+            size_t i = s.hash & mascara;
+            while (novos[i].hash != 0)
+                i = (i + 1) & mascara;
+            novos[i] = s;
+        }
+        m_slots.swap(novos);
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_chaves;
+    std::vector<size_t> m_inicio;
+    quint32 m_n = 0;
+};
+
 // The products the lines cite, each with the line that cites it first in
 // file order (its uid, code and description register it). Lines may come in
 // any order; the product code is made from the stored bytes, without strings,
@@ -1515,20 +1587,22 @@ public:
         int nu = 0, nc = 0;
         char p[64];
         int np = 0;
-        QByteArray chave;
+        std::string_view chave;
+        QByteArray outra;
         if (q.utf8(colUid, u, nu) && q.utf8(colCodigo, c, nc) && codigoProdutoAscii(u, nu, c, nc, p, np)) {
-            chave = QByteArray::fromRawData(p, np);
+            chave = std::string_view(p, size_t(np));
         } else {
-            chave = codigoProduto(q.texto(colUid).trimmed(), q.texto(colCodigo).trimmed()).toUtf8();
+            outra = codigoProduto(q.texto(colUid).trimmed(), q.texto(colCodigo).trimmed()).toUtf8();
+            chave = std::string_view(outra.constData(), size_t(outra.size()));
         }
-        const auto it = m_porCodigo.constFind(chave);
-        if (it == m_porCodigo.constEnd()) {
-            m_porCodigo.insert(QByteArray(chave.constData(), chave.size()), int(m_lista.size()));
+        bool novo = false;
+        const quint32 k = m_porCodigo.procurarOuJuntar(chave, novo);
+        if (novo) {
             m_lista.emplace_back();
             m_lista.back().guardar(pos, q, colUid, colCodigo, colDesignacao);
             return;
         }
-        Citacao &ct = m_lista[size_t(it.value())];
+        Citacao &ct = m_lista[size_t(k)];
         if (pos < ct.pos)
             ct.guardar(pos, q, colUid, colCodigo, colDesignacao);
     }
@@ -1537,7 +1611,7 @@ public:
     // with it, by code the first. Only the cited articles are kept.
     void registar(const FonteSaft &f, EstadoSaft &e)
     {
-        m_porCodigo = QHash<QByteArray, int>();
+        m_porCodigo.limpar();
         // Keys as UTF-8 of the trimmed strings; ASCII is trimmed in place.
         std::deque<std::string> outras;
         const auto chave = [&outras](std::string_view b) -> std::string_view {
@@ -1637,7 +1711,7 @@ public:
     }
     void limpar()
     {
-        m_porCodigo = QHash<QByteArray, int>();
+        m_porCodigo.limpar();
         std::deque<Citacao>().swap(m_lista);
     }
 
@@ -1691,7 +1765,7 @@ private:
             Textos::guardar(q, {colUid, colCodigo, colDesignacao});
         }
     };
-    QHash<QByteArray, int> m_porCodigo;
+    IndiceChaves m_porCodigo;
     std::deque<Citacao> m_lista;
 };
 

@@ -888,6 +888,25 @@ void TstSaft::primeirasCitacoes_data()
         << "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
            "VALUES (2, 0.5, 'C2', 'Meia', 23, 1, 1.23)"
         << QStringList({"SDR", "aaaabbbb", "C1", "\u00c7\u00e9", "C2", "DIVERSOS", "CM1"});
+    // 2,000 codes cited by FT A/3 (stored first) and the upper half again by
+    // FR A/3, which comes earlier in the file: that half is listed from FR A/3.
+    QStringList muitos = {"SDR", "aaaabbbb", "C1"};
+    for (int i = 1000; i < 2000; ++i)
+        muitos << QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+    muitos << "\u00c7\u00e9" << "DIVERSOS";
+    for (int i = 0; i < 1000; ++i)
+        muitos << QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+    muitos << "C2" << "CM1";
+    QTest::newRow("muitos produtos")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin) "
+           "VALUES (8, 1, 3, '%1', '10:00', 1, 1, 'A', 'FT', X'01'), (9, 1, 3, '%1', '10:00', 1, 1, 'A', 'FR', X'01');"
+           "INSERT INTO doc_linhas (id, doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+           "SELECT 100 + i, 8, i, printf('Q%04d', i), 'Muitos', 23, 1, 1 FROM n;"
+           "INSERT INTO doc_linhas (id, doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+           "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+           "SELECT 3000 + i, 9, i, printf('Q%04d', i), 'Muitos', 23, 1, 1 FROM n"
+        << muitos;
 }
 
 // Customers and products are listed in the order the documents first cite
