@@ -5,7 +5,8 @@
 // export's queries read with a bare sqlite3_step loop), the export into a file
 // (CPU, peak memory above the start, disk taken while it runs) and the write
 // floor (the same bytes written with one buffered stream). The three steps
-// run in turn BENCH_SAFT_VOLTAS times (3); prints the ratio of the medians.
+// run in turn BENCH_SAFT_VOLTAS times (5); prints the median of the rounds'
+// ratios.
 #include "ApoioBench.h"
 
 #include "export/SaftFicheiro.h"
@@ -342,11 +343,12 @@ int main(int argc, char *argv[])
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},
                                                  {QDate(kAno, 1, 1), QDate(kAno, 12, 31)}};
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
-    // The three steps run in turn, voltas times; each figure is the median of
-    // its rounds (a single round swings with the machine and the page cache).
-    const int voltas = std::max(1, qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS") > 0
-                                       ? qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS")
-                                       : 3);
+    // The three steps run in turn, voltas times. The ratio is the median of
+    // the rounds' ratios: the machine's speed drifts over seconds, and a
+    // round's steps run close together; the other figures are medians too.
+    const int voltas = qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS") > 0
+                           ? qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS")
+                           : 5;
     for (const auto &p : periodos) {
         const QString de = p.first.toString(Qt::ISODate), ate = p.second.toString(Qt::ISODate);
         std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos;
@@ -374,12 +376,12 @@ int main(int argc, char *argv[])
         std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB (mediana de %d "
                     "voltas)\n"
                     "  CPU: exportação %.2f s; chão de leitura %.2f s + chão de escrita %.2f s = %.2f s; "
-                    "razão %.2f (objetivo <= 1.5); razões das voltas %.2f a %.2f\n"
+                    "razão %.2f (objetivo <= 1.5; mediana das razões das voltas, %.2f a %.2f)\n"
                     "  memória: pico %.1f MB, %.1f MB acima do início (objetivo <= 20)\n"
                     "  disco: %.1f MB ocupados durante a exportação = %.2f x o ficheiro (objetivo <= 1.1)\n",
                     qPrintable(de), qPrintable(ate), exp.at(6).toLongLong(), exp.at(7).toLongLong(),
                     exp.at(8).toLongLong(), exp.at(9).toLongLong(), tamanho / 1e6, voltas, cpu, cpuLeitura,
-                    cpuEscrita, cpuLeitura + cpuEscrita, cpu / (cpuLeitura + cpuEscrita),
+                    cpuEscrita, cpuLeitura + cpuEscrita, medianaDe(razoes),
                     *std::min_element(razoes.begin(), razoes.end()), *std::max_element(razoes.begin(), razoes.end()),
                     medianaDe(picos), medianaDe(acima), medianaDe(discos) / 1e6, medianaDe(discos) / tamanho);
         std::fflush(stdout);

@@ -228,6 +228,43 @@ bool ConsultaSaft::eInteiro(int i) const
     return sqlite3_column_type(m_st, i) == SQLITE_INTEGER;
 }
 
+NumeroSaft ConsultaSaft::numero(int i) const
+{
+    NumeroSaft r;
+    if (!m_bd) {
+        const QVariant v = m_q.value(i);
+        if (v.isNull())
+            return r;
+        const int t = v.typeId();
+        if (t == QMetaType::LongLong || t == QMetaType::Int) {
+            r.tipo = NumeroSaft::Inteiro;
+            r.inteiro = v.toLongLong();
+        } else if (t == QMetaType::Double) {
+            r.tipo = NumeroSaft::Real;
+            r.real = v.toDouble();
+        } else {
+            r.tipo = NumeroSaft::Outro;
+        }
+        return r;
+    }
+    sqlite3_value *v = sqlite3_column_value(m_st, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        r.tipo = NumeroSaft::Inteiro;
+        r.inteiro = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        r.tipo = NumeroSaft::Real;
+        r.real = sqlite3_value_double(v);
+        break;
+    default:
+        r.tipo = NumeroSaft::Outro;
+    }
+    return r;
+}
+
 QString ConsultaSaft::erro() const
 {
     if (!m_bd)

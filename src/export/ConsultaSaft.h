@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include "export/TotaisLinhaSaft.h"
+
 class FonteSaft;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,6 +44,8 @@ public:
     bool utf8(int i, const char *&dados, int &n) const;
     // The value is a whole number as stored (not text, real or null).
     bool eInteiro(int i) const;
+    // The value's storage class and number.
+    NumeroSaft numero(int i) const;
     // The SQL error of the last failure, never empty.
     QString erro() const;
 

@@ -10,6 +10,7 @@
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
 #include "export/SaftResultado.h"
+#include "export/TotaisLinhaSaft.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/MotivoIsencao.h"
 
@@ -1468,12 +1469,6 @@ QString saftNomeFicheiro(DatabaseManager &db, const QDate &de, const QDate &ate)
 
 namespace {
 
-// Net line amount in millionths, as the line builder rounds it (rate to 2
-// decimals, taken out when the amount includes VAT).
-#define SAFT_MILIONESIMOS(comIva)                                                                                      \
-    "CAST(ROUND(ABS(l.valor) / (CASE WHEN " comIva " THEN 1.0 + (ROUND(COALESCE(l.iva, 0) * 100) / 100.0) / 100.0 "   \
-    "ELSE 1.0 END) * 1000000) AS INTEGER)"
-
 // What the file states before its documents: counts, control totals, and the
 // customers, products and rates the documents cite, each in the order the
 // documents first cite it.
@@ -1904,46 +1899,50 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     const qint64 deLinha = q.inteiro(0), ateLinha = q.inteiro(1);
     if (ateLinha - deLinha > 64 * q.inteiro(2) + (1 << 20))
         return Leitura::Recusada;
-    std::vector<quint64> marcadas(size_t((ateLinha - deLinha) / 64 + 1), 0);
-    if (!q.preparar(f, "SELECT doc_id, rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
-        return falhou();
-    q.ligar(0, primeiro);
-    q.ligar(1, ultimo);
-    if (!q.executar())
-        return falhou();
-    while (q.proxima()) {
-        if (!(lugar[size_t(q.inteiro(0) - primeiro)] & kLugar))
-            continue;
-        const qint64 r = q.inteiro(1) - deLinha;
-        if (r < 0 || r > ateLinha - deLinha)
-            return Leitura::Recusada;
-        marcadas[size_t(r / 64)] |= quint64(1) << (r % 64);
-    }
-    // Runs of marked rowids; short gaps are read through and skipped.
     std::vector<QPair<qint64, qint64>> faixas;
-    {
-        constexpr qint64 kFolga = 64;
-        qint64 inicio = -1, fim = -1;
-        for (size_t w = 0; w < marcadas.size(); ++w) {
-            for (quint64 b = marcadas[w]; b; b &= b - 1) {
-                const qint64 r = qint64(w) * 64 + qint64(__builtin_ctzll(b));
-                if (inicio >= 0 && r - fim <= kFolga) {
-                    fim = r;
-                    continue;
-                }
-                if (inicio >= 0)
-                    faixas.push_back({deLinha + inicio, deLinha + fim});
-                inicio = fim = r;
-            }
+    if (ateLinha - deLinha + 1 == q.inteiro(2)) {
+        // Every rowid in between is a line of these ids (as a shop writes
+        // them): one run, the others' lines skipped as they come.
+        faixas.push_back({deLinha, ateLinha});
+    } else {
+        std::vector<quint64> marcadas(size_t((ateLinha - deLinha) / 64 + 1), 0);
+        if (!q.preparar(f, "SELECT doc_id, rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
+            return falhou();
+        q.ligar(0, primeiro);
+        q.ligar(1, ultimo);
+        if (!q.executar())
+            return falhou();
+        while (q.proxima()) {
+            if (!(lugar[size_t(q.inteiro(0) - primeiro)] & kLugar))
+                continue;
+            const qint64 r = q.inteiro(1) - deLinha;
+            if (r < 0 || r > ateLinha - deLinha)
+                return Leitura::Recusada;
+            marcadas[size_t(r / 64)] |= quint64(1) << (r % 64);
         }
-        if (inicio >= 0)
-            faixas.push_back({deLinha + inicio, deLinha + fim});
+        // Runs of marked rowids; short gaps are read through and skipped.
+        {
+            constexpr qint64 kFolga = 64;
+            qint64 inicio = -1, fim = -1;
+            for (size_t w = 0; w < marcadas.size(); ++w) {
+                for (quint64 b = marcadas[w]; b; b &= b - 1) {
+                    const qint64 r = qint64(w) * 64 + qint64(__builtin_ctzll(b));
+                    if (inicio >= 0 && r - fim <= kFolga) {
+                        fim = r;
+                        continue;
+                    }
+                    if (inicio >= 0)
+                        faixas.push_back({deLinha + inicio, deLinha + fim});
+                    inicio = fim = r;
+                }
+            }
+            if (inicio >= 0)
+                faixas.push_back({deLinha + inicio, deLinha + fim});
+        }
     }
-    std::vector<quint64>().swap(marcadas);
-    if (!q.preparar(f, "SELECT l.doc_id, l.artigo_uid, l.codigo, l.designacao, "
-                       "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), " SAFT_MILIONESIMOS(
-                           "l.com_iva IS NULL OR l.com_iva = 1") ", l.linha_f, l.id "
-                       "FROM doc_linhas l WHERE l.rowid BETWEEN ? AND ? AND (l.opr = 1 OR l.opr IS NULL)"))
+    // Rate and amount computed here as SQL would (SAFT_MILIONESIMOS).
+    if (!q.preparar(f, "SELECT l.doc_id, l.artigo_uid, l.codigo, l.designacao, l.iva, l.valor, l.com_iva, l.linha_f, "
+                       "l.id FROM doc_linhas l WHERE l.rowid BETWEEN ? AND ? AND (l.opr = 1 OR l.opr IS NULL)"))
         return falhou();
     qint64 credito = 0, debito = 0;
     for (const auto &t : faixas) {
@@ -1962,15 +1961,18 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
             // Lines sort by linha_f as SQLite does: nulls first; other than
             // whole numbers, the walk sorts them.
             qint64 ordem = std::numeric_limits<qint64>::min();
-            if (!q.nulo(6)) {
-                if (!q.eInteiro(6))
+            if (!q.nulo(7)) {
+                if (!q.eInteiro(7))
                     return Leitura::Recusada;
-                ordem = q.inteiro(6);
+                ordem = q.inteiro(7);
             }
-            produtos.ver(q, 1, 2, 3, PosicaoLinha{qint64(l & kLugar), ordem, q.inteiro(7)});
-            juntarTaxa(taxas, q.inteiro(4));
+            qint64 taxa = 0, milionesimos = 0;
+            if (!saftTaxaEMilionesimos(q.numero(4), q.numero(5), q.numero(6), taxa, milionesimos))
+                return Leitura::Recusada;
+            produtos.ver(q, 1, 2, 3, PosicaoLinha{qint64(l & kLugar), ordem, q.inteiro(8)});
+            juntarTaxa(taxas, taxa);
             if (!(l & kAnulado))
-                (l & kNota ? debito : credito) += q.inteiro(5);
+                (l & kNota ? debito : credito) += milionesimos;
         }
     }
     // A document without lines is left out of the file with a warning, and
@@ -1996,7 +1998,7 @@ bool resumoVendasCaminhada(const FonteSaft &f, EstadoSaft &e, const QString &de,
     if (!executarPeriodo(f, q,
                          "SELECT d.id, d.contribuinte, d.nome_cf, d.cliente_morada, d.cliente_cp, d.cliente_localidade, "
                          "d.anulado = 1, l.artigo_uid, l.codigo, l.designacao, "
-                         "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), "
+                         SAFT_TAXA_CENTESIMAS ", "
                          "CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
                              "l.com_iva IS NULL OR l.com_iva = 1") " END, "
                          "CASE WHEN d.anulado = 1 OR d.doc_type <> 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
@@ -2063,7 +2065,7 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
     ConsultaSaft q;
     if (!executarPeriodo(f, q,
                          "SELECT c.id, l.artigo_uid, l.codigo, l.designacao, "
-                         "CAST(ROUND(COALESCE(l.iva, 0) * 100) AS INTEGER), "
+                         SAFT_TAXA_CENTESIMAS ", "
                          "CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS("1") " END "
                          "FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
                          "WHERE +c.d_doc BETWEEN ? AND ? "
