@@ -593,6 +593,11 @@ QString assinaturaBase64(const QByteArray &b, int v, QString &controlo)
 
 int mesDe(const QString &data)
 {
+    if (data.size() >= 7) {
+        const char16_t a = data.at(5).unicode(), b = data.at(6).unicode();
+        if (a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9')
+            return (a - u'0') * 10 + (b - u'0');
+    }
     bool ok = false;
     const int m = data.mid(5, 2).toInt(&ok);
     return ok ? m : 0;
