@@ -1493,6 +1493,16 @@ bool executarPeriodo(const FonteSaft &f, ConsultaSaft &q, const char *sql, const
     return q.executar();
 }
 
+// Runs sql with an id range bound to its two placeholders.
+bool executarFaixa(const FonteSaft &f, ConsultaSaft &q, const char *sql, qint64 de, qint64 ate)
+{
+    if (!q.preparar(f, sql))
+        return false;
+    q.ligar(0, de);
+    q.ligar(1, ate);
+    return q.executar();
+}
+
 // Where a line stands in the file: its document's place, then the line's
 // order within the document (linha_f, id).
 struct PosicaoLinha {
@@ -1872,12 +1882,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
 
     CitacoesCliente clientes;
     int anulados = 0;
-    if (!q.preparar(f, "SELECT id, anulado = 1, contribuinte, nome_cf, cliente_morada, cliente_cp, cliente_localidade "
-                       "FROM docs WHERE id BETWEEN ? AND ?"))
-        return falhou();
-    q.ligar(0, primeiro);
-    q.ligar(1, ultimo);
-    if (!q.executar())
+    if (!executarFaixa(f, q, "SELECT id, anulado = 1, contribuinte, nome_cf, cliente_morada, cliente_cp, "
+                             "cliente_localidade FROM docs WHERE id BETWEEN ? AND ?", primeiro, ultimo))
         return falhou();
     while (q.proxima()) {
         quint32 &l = lugar[size_t(q.inteiro(0) - primeiro)];
@@ -1893,11 +1899,9 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     // The lines of these documents in storage order: their rowids come from
     // the doc_id index alone and are read as runs of rowids, each run with
     // one range scan, so no line is looked up on its own.
-    if (!q.preparar(f, "SELECT MIN(rowid), MAX(rowid), COUNT(*) FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
-        return falhou();
-    q.ligar(0, primeiro);
-    q.ligar(1, ultimo);
-    if (!q.executar() || !q.proxima())
+    if (!executarFaixa(f, q, "SELECT MIN(rowid), MAX(rowid), COUNT(*) FROM doc_linhas WHERE doc_id BETWEEN ? AND ?",
+                       primeiro, ultimo)
+        || !q.proxima())
         return falhou();
     if (q.nulo(0))
         return Leitura::Recusada; // documents without lines: the walk names them
@@ -1911,11 +1915,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
         faixas.push_back({deLinha, ateLinha});
     } else {
         std::vector<quint64> marcadas(size_t((ateLinha - deLinha) / 64 + 1), 0);
-        if (!q.preparar(f, "SELECT doc_id, rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?"))
-            return falhou();
-        q.ligar(0, primeiro);
-        q.ligar(1, ultimo);
-        if (!q.executar())
+        if (!executarFaixa(f, q, "SELECT doc_id, rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?", primeiro,
+                           ultimo))
             return falhou();
         while (q.proxima()) {
             if (!(lugar[size_t(q.inteiro(0) - primeiro)] & kLugar))
