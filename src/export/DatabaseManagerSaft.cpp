@@ -1503,6 +1503,26 @@ bool executarFaixa(const FonteSaft &f, ConsultaSaft &q, const char *sql, qint64 
     return q.executar();
 }
 
+// The lowest and highest of the rowids a query gives, and their count,
+// counted here (an SQL aggregate costs more per row).
+struct Extremos {
+    qint64 minimo = 0, maximo = 0, total = 0;
+};
+
+void lerExtremos(ConsultaSaft &q, Extremos &x)
+{
+    x = Extremos();
+    while (q.proxima()) {
+        const qint64 v = q.inteiro(0);
+        if (x.total++ == 0)
+            x.minimo = x.maximo = v;
+        else if (v < x.minimo)
+            x.minimo = v;
+        else if (v > x.maximo)
+            x.maximo = v;
+    }
+}
+
 // Where a line stands in the file: its document's place, then the line's
 // order within the document (linha_f, id).
 struct PosicaoLinha {
@@ -1854,14 +1874,15 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     };
     // The ids of the period's documents of any type (from the date index
     // alone), bounding those exported.
-    if (!executarPeriodo(f, q, "SELECT MIN(id), MAX(id), COUNT(*) FROM docs WHERE d_doc BETWEEN ? AND ?", de, ate)
-        || !q.proxima())
+    Extremos ids;
+    if (!executarPeriodo(f, q, "SELECT id FROM docs WHERE d_doc BETWEEN ? AND ?", de, ate))
         return falhou();
-    if (q.inteiro(2) == 0)
+    lerExtremos(q, ids);
+    if (ids.total == 0)
         return Leitura::Feita;
-    const qint64 primeiro = q.inteiro(0), ultimo = q.inteiro(1);
+    const qint64 primeiro = ids.minimo, ultimo = ids.maximo;
     // One slot per id in the range: worth it while the period's ids are dense.
-    if (ultimo - primeiro > 4 * q.inteiro(2) + 65536)
+    if (ultimo - primeiro > 4 * ids.total + 65536)
         return Leitura::Recusada;
     // Each slot: the document's place (from 1) and what the totals need.
     constexpr quint32 kAnulado = 1u << 31, kNota = 1u << 30, kComLinhas = 1u << 29, kLugar = kComLinhas - 1;
@@ -1899,17 +1920,17 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     // The lines of these documents in storage order: their rowids come from
     // the doc_id index alone and are read as runs of rowids, each run with
     // one range scan, so no line is looked up on its own.
-    if (!executarFaixa(f, q, "SELECT MIN(rowid), MAX(rowid), COUNT(*) FROM doc_linhas WHERE doc_id BETWEEN ? AND ?",
-                       primeiro, ultimo)
-        || !q.proxima())
+    Extremos linhas;
+    if (!executarFaixa(f, q, "SELECT rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?", primeiro, ultimo))
         return falhou();
-    if (q.nulo(0))
+    lerExtremos(q, linhas);
+    if (linhas.total == 0)
         return Leitura::Recusada; // documents without lines: the walk names them
-    const qint64 deLinha = q.inteiro(0), ateLinha = q.inteiro(1);
-    if (ateLinha - deLinha > 64 * q.inteiro(2) + (1 << 20))
+    const qint64 deLinha = linhas.minimo, ateLinha = linhas.maximo;
+    if (ateLinha - deLinha > 64 * linhas.total + (1 << 20))
         return Leitura::Recusada;
     std::vector<QPair<qint64, qint64>> faixas;
-    if (ateLinha - deLinha + 1 == q.inteiro(2)) {
+    if (ateLinha - deLinha + 1 == linhas.total) {
         // Every rowid in between is a line of these ids (as a shop writes
         // them): one run, the others' lines skipped as they come.
         faixas.push_back({deLinha, ateLinha});
