@@ -4,6 +4,7 @@
 #include "export/FonteSaft.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -80,6 +81,13 @@ bool ConsultaSaft::proxima()
         return false;
     m_passo = sqlite3_step(m_st);
     return m_passo == SQLITE_ROW;
+}
+
+bool ConsultaSaft::falhou() const
+{
+    if (!m_bd)
+        return m_q.lastError().type() != QSqlError::NoError;
+    return m_passo != SQLITE_OK && m_passo != SQLITE_ROW && m_passo != SQLITE_DONE;
 }
 
 void ConsultaSaft::terminar()

@@ -31,6 +31,8 @@ public:
     bool proxima();
     // Lets go of the rows not read.
     void terminar();
+    // A read failed: the last step gave neither a row nor the end.
+    bool falhou() const;
 
     QString texto(int i) const;
     qint64 inteiro(int i) const;

@@ -1509,7 +1509,7 @@ struct Extremos {
     qint64 minimo = 0, maximo = 0, total = 0;
 };
 
-void lerExtremos(ConsultaSaft &q, Extremos &x)
+bool lerExtremos(ConsultaSaft &q, Extremos &x)
 {
     x = Extremos();
     while (q.proxima()) {
@@ -1521,6 +1521,7 @@ void lerExtremos(ConsultaSaft &q, Extremos &x)
         else if (v > x.maximo)
             x.maximo = v;
     }
+    return !q.falhou();
 }
 
 // Where a line stands in the file: its document's place, then the line's
@@ -1639,7 +1640,8 @@ public:
     // Registers the products in the order of their first citation, with
     // their articles found in one read of the catalogue: by uid the last row
     // with it, by code the first. Only the cited articles are kept.
-    void registar(const FonteSaft &f, EstadoSaft &e)
+    // False (with erro) when the catalogue cannot be read.
+    bool registar(const FonteSaft &f, EstadoSaft &e, QString &erro)
     {
         m_porCodigo.limpar();
         // Keys as UTF-8 of the trimmed strings; ASCII is trimmed in place.
@@ -1671,9 +1673,13 @@ public:
         std::vector<Artigos> dos(m_lista.size());
         std::deque<Textos> artigos;
         ConsultaSaft q;
-        if (q.preparar(f, "SELECT COALESCE(a.uid,''), a.codigo, a.designacao, f.nome, COALESCE(a.saft_tipo,'') "
-                          "FROM artigos a LEFT JOIN familias f ON f.id = a.familia ORDER BY a.rowid")
-            && q.executar()) {
+        if (!q.preparar(f, "SELECT COALESCE(a.uid,''), a.codigo, a.designacao, f.nome, COALESCE(a.saft_tipo,'') "
+                           "FROM artigos a LEFT JOIN familias f ON f.id = a.familia ORDER BY a.rowid")
+            || !q.executar()) {
+            erro = q.erro();
+            return false;
+        }
+        {
             std::string uid, codigo;
             const auto ler = [&q](int i, std::string &s) -> std::string_view {
                 const char *d = nullptr;
@@ -1708,6 +1714,10 @@ public:
                 }
             }
         }
+        if (q.falhou()) {
+            erro = q.erro();
+            return false;
+        }
         std::unordered_multimap<std::string_view, int>().swap(porUid);
         std::unordered_multimap<std::string_view, int>().swap(porCodigo);
         std::deque<std::string>().swap(outras);
@@ -1738,6 +1748,7 @@ public:
             c = Citacao();
         }
         limpar();
+        return true;
     }
     void limpar()
     {
@@ -1877,7 +1888,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     Extremos ids;
     if (!executarPeriodo(f, q, "SELECT id FROM docs WHERE d_doc BETWEEN ? AND ?", de, ate))
         return falhou();
-    lerExtremos(q, ids);
+    if (!lerExtremos(q, ids))
+        return falhou();
     if (ids.total == 0)
         return Leitura::Feita;
     const qint64 primeiro = ids.minimo, ultimo = ids.maximo;
@@ -1897,6 +1909,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
             return Leitura::Recusada;
         lugar[size_t(id - primeiro)] = ++k | (q.inteiro(1) != 0 ? kNota : 0);
     }
+    if (q.falhou())
+        return falhou();
     const qint64 n = k;
     if (n == 0)
         return Leitura::Feita;
@@ -1916,6 +1930,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
         }
         clientes.ver(q, 2, qint64(l & kLugar));
     }
+    if (q.falhou())
+        return falhou();
 
     // The lines of these documents in storage order: their rowids come from
     // the doc_id index alone and are read as runs of rowids, each run with
@@ -1923,7 +1939,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
     Extremos linhas;
     if (!executarFaixa(f, q, "SELECT rowid FROM doc_linhas WHERE doc_id BETWEEN ? AND ?", primeiro, ultimo))
         return falhou();
-    lerExtremos(q, linhas);
+    if (!lerExtremos(q, linhas))
+        return falhou();
     if (linhas.total == 0)
         return Leitura::Recusada; // documents without lines: the walk names them
     const qint64 deLinha = linhas.minimo, ateLinha = linhas.maximo;
@@ -1947,6 +1964,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
                 return Leitura::Recusada;
             marcadas[size_t(r / 64)] |= quint64(1) << (r % 64);
         }
+        if (q.falhou())
+            return falhou();
         // Runs of marked rowids; short gaps are read through and skipped.
         {
             constexpr qint64 kFolga = 64;
@@ -2001,6 +2020,8 @@ Leitura resumoVendasDireto(const FonteSaft &f, EstadoSaft &e, const QString &de,
             if (!(l & kAnulado))
                 (l & kNota ? debito : credito) += milionesimos;
         }
+        if (q.falhou())
+            return falhou();
     }
     // A document without lines is left out of the file with a warning, and
     // its customer only counts through its other documents: the walk knows.
@@ -2059,6 +2080,10 @@ bool resumoVendasCaminhada(const FonteSaft &f, EstadoSaft &e, const QString &de,
         p.credito += q.inteiro(11);
         p.debito += q.inteiro(12);
     }
+    if (q.falhou()) {
+        erro = q.erro();
+        return false;
+    }
     return true;
 }
 
@@ -2116,8 +2141,13 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
             p.creditoCm += q.inteiro(5);
         }
     }
+    if (q.falhou()) {
+        erro = q.erro();
+        return false;
+    }
 
-    produtos.registar(f, e);
+    if (!produtos.registar(f, e, erro))
+        return false;
 
     // The tax table, from the rates in hundredths.
     std::sort(taxas.begin(), taxas.end());
@@ -2130,11 +2160,15 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
     }
 
     // Receipts with lines: count, customers, the credit of the valid ones.
-    if (executarPeriodo(f, q,
-                        "SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN recibo_linhas rl "
-                        "ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
-                        "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id",
-                        de, ate)) {
+    if (!executarPeriodo(f, q,
+                         "SELECT r.id, r.anulado, r.contribuinte, r.nome_cf, rl.valor FROM recibos r JOIN recibo_linhas "
+                         "rl ON rl.recibo_id = r.id WHERE r.d_doc BETWEEN ? AND ? "
+                         "ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id",
+                         de, ate)) {
+        erro = q.erro();
+        return false;
+    }
+    {
         qint64 atual = 0;
         bool primeiro = true, valido = true;
         while (q.proxima()) {
@@ -2149,6 +2183,10 @@ static bool saftResumoPrevio(const FonteSaft &f, EstadoSaft &e, const QString &d
             if (valido)
                 p.creditoRecibos += std::fabs(q.real(4));
         }
+    }
+    if (q.falhou()) {
+        erro = q.erro();
+        return false;
     }
     return true;
 }
@@ -2405,6 +2443,13 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     w.writeEndElement(); // AuditFile
     w.writeEndDocument();
     gravado = saida_.despejar(true) && gravado;
+    // A read that failed part-way would leave documents out: no file then.
+    for (const ConsultaSaft *q : {&qDocs, &qCm, &qRec, &e.linhasDoc.q, &e.linhasCm.q, &e.consultasDoc.q, &e.pagamentos.q}) {
+        if (q->falhou()) {
+            r.erro = q->erro();
+            return r;
+        }
+    }
     // The documents must be those the counts announced (one read transaction).
     if (nFaturas != previo.faturas || nAnulados != previo.anulados || nCm != previo.cm || nRecibos != previo.recibos
         || e.ordemClientes.size() != nClientes || e.produtos.size() != nProdutos) {

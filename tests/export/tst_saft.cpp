@@ -1002,6 +1002,7 @@ void TstSaft::gravarSemMeioFicheiro_data()
     QTest::newRow("pasta impossivel") << "pasta impossivel";
     QTest::newRow("ligacao no destino") << "ligacao no destino";
     QTest::newRow("falha a meio") << "falha a meio";
+    QTest::newRow("pagina estragada") << "pagina estragada";
     QTest::newRow("pasta so de leitura") << "pasta so de leitura";
 }
 
@@ -1035,6 +1036,22 @@ void TstSaft::gravarSemMeioFicheiro()
         QVERIFY(QFile::link(outro, destino));
     } else if (caso == QLatin1String("falha a meio")) {
         QVERIFY(t.exec("ALTER TABLE doc_linhas RENAME TO doc_linhas_x"));
+    } else if (caso == QLatin1String("pagina estragada")) {
+        // The last document's lines over many pages, one of them unreadable:
+        // the reads stop part-way through its lines, every other document whole.
+        QVERIFY(t.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "SELECT (SELECT id FROM docs WHERE doc_type IN ('FT','FS','FR','NC','ND') ORDER BY doc_type "
+                       "DESC, doc_serie DESC, numero DESC, id DESC LIMIT 1), 100 + i, 'L' || i, hex(zeroblob(50)), 23, "
+                       "1, 1 FROM n"));
+        QVERIFY(t.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 pagina = t.valor("SELECT pageno FROM dbstat WHERE name = 'doc_linhas' AND pagetype = 'leaf' "
+                                      "ORDER BY pageno LIMIT 1 OFFSET 20").toLongLong();
+        const qint64 tamanho = t.valor("PRAGMA page_size").toLongLong();
+        QVERIFY(pagina > 0 && tamanho > 0);
+        QFile bd(t.caminho());
+        QVERIFY(bd.open(QIODevice::ReadWrite) && bd.seek((pagina - 1) * tamanho));
+        QCOMPARE(bd.write(QByteArray(16, '\xff')), qint64(16));
     } else if (caso == QLatin1String("pasta so de leitura")) {
         QVERIFY(QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner));
     }
@@ -1057,6 +1074,8 @@ void TstSaft::gravarSemMeioFicheiro()
     }
     QVERIFY(!r.ok);
     QVERIFY(!r.erro.isEmpty());
+    if (caso == QLatin1String("pagina estragada"))
+        QVERIFY2(r.erro.contains(QLatin1String("malformed")), qPrintable(r.erro)); // SQLite's own text
     QVERIFY(r.xml.isEmpty() && r.avisos.isEmpty() && r.resumo.isEmpty());
     if (caso == QLatin1String("ligacao no destino")) {
         QVERIFY(QFileInfo(destino).isSymLink());
