@@ -222,6 +222,13 @@ struct EstadoSaft {
 
     ConsultaSaft qOrigem, qLinhasRecibo;
     Caminhada linhasDoc, linhasCm, consultasDoc, pagamentos;
+    QString erroLeitura; // the first per-document lookup that failed
+
+    void verLeitura(const ConsultaSaft &q)
+    {
+        if (erroLeitura.isEmpty() && q.falhou())
+            erroLeitura = q.erro();
+    }
 };
 
 // A customer's id in the file: its NIF without spaces; empty for the final
@@ -694,6 +701,7 @@ bool lerDocumentoVenda(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d, b
             e.qOrigem.ligar(0, origem);
             if (e.qOrigem.executar() && e.qOrigem.proxima())
                 d.referenciaOrigem = numeroDoc(e.qOrigem.texto(0), e.qOrigem.texto(1), e.qOrigem.inteiro(2));
+            e.verLeitura(e.qOrigem);
         }
         if (d.referenciaOrigem.isEmpty()) {
             static const QRegularExpression ref(QStringLiteral("([A-Z]{2} [^ /]+/\\d+)"));
@@ -787,6 +795,7 @@ bool lerRecibo(EstadoSaft &e, const ConsultaSaft &q, SaftRecibo &r)
             r.linhasRecibo.append(rl);
         }
     }
+    e.verLeitura(e.qLinhasRecibo);
     if (r.linhasRecibo.isEmpty()) {
         e.avisos.documento(AvisoReciboSemLinhas, QString(), r.numeroRecibo,
                            QStringLiteral("Recibo %1 sem linhas — ignorado.").arg(r.numeroRecibo));
@@ -2444,11 +2453,11 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     w.writeEndDocument();
     gravado = saida_.despejar(true) && gravado;
     // A read that failed part-way would leave documents out: no file then.
-    for (const ConsultaSaft *q : {&qDocs, &qCm, &qRec, &e.linhasDoc.q, &e.linhasCm.q, &e.consultasDoc.q, &e.pagamentos.q}) {
-        if (q->falhou()) {
-            r.erro = q->erro();
-            return r;
-        }
+    for (const ConsultaSaft *q : {&qDocs, &qCm, &qRec, &e.linhasDoc.q, &e.linhasCm.q, &e.consultasDoc.q, &e.pagamentos.q})
+        e.verLeitura(*q);
+    if (!e.erroLeitura.isEmpty()) {
+        r.erro = e.erroLeitura;
+        return r;
     }
     // The documents must be those the counts announced (one read transaction).
     if (nFaturas != previo.faturas || nAnulados != previo.anulados || nCm != previo.cm || nRecibos != previo.recibos
