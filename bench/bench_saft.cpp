@@ -306,6 +306,11 @@ double medianaDe(std::vector<double> v)
     return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+double maximoDe(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
 QList<QByteArray> correr(const QStringList &args)
 {
     QProcess filho;
@@ -345,7 +350,8 @@ int main(int argc, char *argv[])
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
     // The three steps run in turn, voltas times. The ratio is the median of
     // the rounds' ratios: the machine's speed drifts over seconds, and a
-    // round's steps run close together; the other figures are medians too.
+    // round's steps run close together. CPU figures are medians; memory and
+    // disk the worst round's.
     const int voltas = qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS") > 0
                            ? qEnvironmentVariableIntValue("BENCH_SAFT_VOLTAS")
                            : 5;
@@ -377,13 +383,13 @@ int main(int argc, char *argv[])
                     "voltas)\n"
                     "  CPU: exportação %.2f s; chão de leitura %.2f s + chão de escrita %.2f s = %.2f s; "
                     "razão %.2f (objetivo <= 1.5; mediana das razões das voltas, %.2f a %.2f)\n"
-                    "  memória: pico %.1f MB, %.1f MB acima do início (objetivo <= 20)\n"
-                    "  disco: %.1f MB ocupados durante a exportação = %.2f x o ficheiro (objetivo <= 1.1)\n",
+                    "  memória (pior volta): pico %.1f MB, %.1f MB acima do início (objetivo <= 20)\n"
+                    "  disco (pior volta): %.1f MB ocupados durante a exportação = %.2f x o ficheiro (objetivo <= 1.1)\n",
                     qPrintable(de), qPrintable(ate), exp.at(6).toLongLong(), exp.at(7).toLongLong(),
                     exp.at(8).toLongLong(), exp.at(9).toLongLong(), tamanho / 1e6, voltas, cpu, cpuLeitura,
                     cpuEscrita, cpuLeitura + cpuEscrita, medianaDe(razoes),
                     *std::min_element(razoes.begin(), razoes.end()), *std::max_element(razoes.begin(), razoes.end()),
-                    medianaDe(picos), medianaDe(acima), medianaDe(discos) / 1e6, medianaDe(discos) / tamanho);
+                    maximoDe(picos), maximoDe(acima), maximoDe(discos) / 1e6, maximoDe(discos) / tamanho);
         std::fflush(stdout);
     }
     return 0;
