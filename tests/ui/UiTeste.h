@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/I18n.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -148,6 +150,15 @@ inline EscolhaBotao botaoComTexto(const QString &texto)
                 return b;
         }
         return nullptr;
+    };
+}
+
+// The box's "Yes" button; a box without one (a notice) its first button.
+inline EscolhaBotao simOuPrimeiro()
+{
+    return [](QMessageBox *m) -> QAbstractButton * {
+        QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
+        return sim ? sim : m->buttons().value(0);
     };
 }
 

@@ -355,13 +355,7 @@ void TstConfigSincronismo::restauroCortadoNaoMexeEmNada()
     g.definirWebSync(&loja.cliente());
     CaixasVistas caixas;
     {
-        QuandoModal<QMessageBox> quando(
-            responderCaixa(&caixas,
-                           [](QMessageBox *m) {
-                               QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
-                               return sim ? sim : m->buttons().value(0);
-                           }),
-            QuandoModal<QMessageBox>::Sempre);
+        QuandoModal<QMessageBox> quando(responderCaixa(&caixas, simOuPrimeiro()), QuandoModal<QMessageBox>::Sempre);
         g.verificarRestauroHistorico();
     }
     QCOMPARE(caixas.textos.size(), 2);
@@ -412,8 +406,7 @@ void TstConfigSincronismo::desbloquear()
                 botaoComTexto(I18n::t("app.nao"))(m)->click();
                 return;
             }
-            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
-            (sim ? sim : m->buttons().first())->click();
+            simOuPrimeiro()(m)->click();
         },
         QuandoModal<QMessageBox>::Sempre);
     g.desbloquearSincronismo();
@@ -457,14 +450,9 @@ void TstConfigSincronismo::desbloquearRecusadoDuranteCorrida()
     GestaoWidget g(&loja.db());
     g.definirWebSync(&loja.cliente());
     g.definirOperador(21);
-    QStringList textos;
-    QuandoModal<QMessageBox> quando(
-        [&](QMessageBox *m) {
-            textos << m->text();
-            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
-            (sim ? sim : m->buttons().first())->click();
-        },
-        QuandoModal<QMessageBox>::Sempre);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas, simOuPrimeiro()), QuandoModal<QMessageBox>::Sempre);
+    const QStringList &textos = caixas.textos;
     g.desbloquearSincronismo();
     QCOMPARE(textos, (QStringList{I18n::t("gestao.sync_desbloquear_confirmar_numeracao"),
                                   I18n::t("sync.erro_sincronizacao_em_curso")}));
@@ -530,14 +518,9 @@ void TstConfigSincronismo::recusadoDuranteOutraOperacao()
     GestaoWidget g(&loja.db());
     g.definirWebSync(&loja.cliente());
     g.definirOperador(21);
-    QStringList textos;
-    QuandoModal<QMessageBox> quando(
-        [&](QMessageBox *m) {
-            textos << m->text();
-            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
-            (sim ? sim : m->buttons().first())->click();
-        },
-        QuandoModal<QMessageBox>::Sempre);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas, simOuPrimeiro()), QuandoModal<QMessageBox>::Sempre);
+    const QStringList &textos = caixas.textos;
     if (operacao == QLatin1String("importar"))
         g.findChild<QPushButton *>("botaoImportarConfig")->click();
     else
@@ -626,8 +609,7 @@ void TstConfigSincronismo::nenhumaCorridaPeriodicaDurante()
                 botaoComTexto(I18n::t("app.nao"))(m)->click();
                 return;
             }
-            QAbstractButton *sim = botaoComTexto(I18n::t("app.sim"))(m);
-            (sim ? sim : m->buttons().first())->click();
+            simOuPrimeiro()(m)->click();
         },
         QuandoModal<QMessageBox>::Sempre);
     QTemporaryDir dir;
