@@ -228,31 +228,52 @@ int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
     return 0;
 }
 
-// Writes the file's bytes again with one buffered stream (read untimed).
-int chaoEscrita(const QString &origem, const QString &destino)
+// Writes the file's bytes once with one buffered stream (reads untimed);
+// the CPU of the writes and the final sync, or a negative number on failure.
+double copiar(const QString &origem, const QString &destino)
 {
     QFile de(origem);
     FILE *para = std::fopen(QFile::encodeName(destino).constData(), "wb");
-    if (!de.open(QIODevice::ReadOnly) || !para)
-        return 1;
+    if (!de.open(QIODevice::ReadOnly) || !para) {
+        if (para)
+            std::fclose(para);
+        return -1.0;
+    }
     std::vector<char> bloco(8 << 20);
     std::setvbuf(para, nullptr, _IOFBF, 1 << 20);
     double cpu = 0.0;
+    bool ok = true;
     for (;;) {
         const qint64 n = de.read(bloco.data(), qint64(bloco.size()));
-        if (n <= 0)
+        if (n <= 0) {
+            ok = n == 0;
             break;
+        }
         const double c0 = cpuFioSegundos();
-        if (std::fwrite(bloco.data(), 1, size_t(n), para) != size_t(n))
-            return 1;
+        ok = std::fwrite(bloco.data(), 1, size_t(n), para) == size_t(n);
         cpu += cpuFioSegundos() - c0;
+        if (!ok)
+            break;
     }
     const double c0 = cpuFioSegundos();
-    const bool ok = std::fflush(para) == 0 && fsync(fileno(para)) == 0;
+    ok = ok && std::fflush(para) == 0 && fsync(fileno(para)) == 0;
     cpu += cpuFioSegundos() - c0;
     std::fclose(para);
     QFile::remove(destino);
-    if (!ok)
+    return ok ? cpu : -1.0;
+}
+
+// The write floor. A first, untimed copy is made and removed, so that the
+// timed one writes into pages just freed, as the export does (it starts by
+// removing the previous round's file). On a virtual machine, writing into
+// fresh pages costs up to ten times more than into pages just freed; the two
+// steps must meet the same state.
+int chaoEscrita(const QString &origem, const QString &destino)
+{
+    if (copiar(origem, destino) < 0.0)
+        return 1;
+    const double cpu = copiar(origem, destino);
+    if (cpu < 0.0)
         return 1;
     std::printf("CHAO_ESCRITA %.4f\n", cpu);
     return 0;
@@ -263,6 +284,8 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
     DatabaseManager db;
     if (!db.ligarSqlite(caminhoBd))
         return 1;
+    // The previous round's file goes first (untimed): see chaoEscrita.
+    QFile::remove(saida);
     const long antes = rssKb();
     // Disk taken while the export runs: the lowest free space seen, on the
     // target's file system and on the temporary folder's.
@@ -360,12 +383,15 @@ int main(int argc, char *argv[])
         std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos;
         QList<QByteArray> exp;
         double tamanho = 0.0;
+        // One untimed export first: each timed one then removes a file of its
+        // own size before writing (see chaoEscrita).
+        if (correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro}).size() != 10)
+            return 1;
         for (int v = 0; v < voltas; ++v) {
             const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
             exp = correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro});
             const QList<QByteArray> escrita =
                 correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
-            QFile::remove(ficheiro);
             if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2)
                 return 1;
             cpuLeituras.push_back(leitura.at(1).toDouble());
@@ -377,6 +403,7 @@ int main(int argc, char *argv[])
             tamanho = exp.at(4).toDouble();
             discos.push_back(exp.at(5).toDouble());
         }
+        QFile::remove(ficheiro);
         const double cpuLeitura = medianaDe(cpuLeituras), cpuEscrita = medianaDe(cpuEscritas);
         const double cpu = medianaDe(cpus);
         std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB (mediana de %d "
