@@ -186,7 +186,9 @@ const char *const kConsultas[] = {
 int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
 {
     sqlite3 *bd = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(caminhoBd).constData(), &bd, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    // Opened as the export opens its own connection: read-only, one thread.
+    const int modo = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(caminhoBd).constData(), &bd, modo, nullptr) != SQLITE_OK)
         return 1;
     const QByteArray a = de.toUtf8(), b = ate.toUtf8();
     const double cpu0 = cpuSegundos();
