@@ -167,9 +167,6 @@ const char *const kConsultas[] = {
     "SELECT p.doc_id, p.metodo_cod, p.valor FROM docs d JOIN doc_pagamentos p ON p.doc_id = d.id WHERE +d.d_doc "
     "BETWEEN ?1 AND ?2 AND d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, "
     "d.id, p.id",
-    "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d JOIN doc_consultas dc ON "
-    "dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE +d.d_doc BETWEEN ?1 AND ?2 AND "
-    "d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero",
     "SELECT id, doc_type, doc_serie, numero, anulado, consolidada, tot_valor, key_bin, key_version, atcud, d_doc, "
     "d_sys, h_doc, num_operador FROM consultas WHERE +d_doc BETWEEN ?1 AND ?2 ORDER BY doc_type, doc_serie, "
     "numero, id",
@@ -182,6 +179,16 @@ const char *const kConsultas[] = {
     "d.id = rl.doc_id WHERE r.d_doc BETWEEN ?1 AND ?2 ORDER BY r.doc_type, r.doc_serie, r.numero, r.id, rl.id",
 };
 
+// The consultations billed by the period's documents: the export reads them
+// only when the period's id range has any (kHaFaturadas), and so does the floor.
+const char *const kFaturadas =
+    "SELECT dc.doc_id, dc.cm_doc_type, dc.cm_serie, dc.cm_numero, c.d_doc FROM docs d JOIN doc_consultas dc ON "
+    "dc.doc_id = d.id LEFT JOIN consultas c ON c.id = dc.consulta_id WHERE +d.d_doc BETWEEN ?1 AND ?2 AND "
+    "d.doc_type IN ('FT','FS','FR','NC','ND') ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, dc.cm_numero";
+const char *const kHaFaturadas =
+    "SELECT EXISTS (SELECT 1 FROM doc_consultas WHERE doc_id BETWEEN (SELECT MIN(id) FROM docs WHERE d_doc "
+    "BETWEEN ?1 AND ?2) AND (SELECT MAX(id) FROM docs WHERE d_doc BETWEEN ?1 AND ?2))";
+
 // Reads every column of every row; the byte count keeps the reads honest.
 int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
 {
@@ -193,16 +200,23 @@ int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
     const QByteArray a = de.toUtf8(), b = ate.toUtf8();
     const double cpu0 = cpuSegundos();
     qint64 bytes = 0, linhas = 0;
-    for (const char *texto : kConsultas) {
+    // One query, every column of every row; primeiro gets its first value.
+    const auto ler = [&](const char *texto, qint64 &primeiro) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(bd, texto, -1, &st, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "%s\n", sqlite3_errmsg(bd));
-            return 1;
+            return false;
         }
         sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, b.constData(), int(b.size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        primeiro = 0;
+        bool inicio = true;
+        int passo;
+        while ((passo = sqlite3_step(st)) == SQLITE_ROW) {
             ++linhas;
+            if (inicio)
+                primeiro = sqlite3_column_int64(st, 0);
+            inicio = false;
             const int n = sqlite3_column_count(st);
             for (int i = 0; i < n; ++i) {
                 switch (sqlite3_column_type(st, i)) {
@@ -224,7 +238,16 @@ int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
             }
         }
         sqlite3_finalize(st);
-    }
+        return passo == SQLITE_DONE;
+    };
+    qint64 faturadas = 0, primeiro = 0;
+    bool ok = ler(kHaFaturadas, faturadas);
+    for (const char *texto : kConsultas)
+        ok = ok && ler(texto, primeiro);
+    if (ok && faturadas != 0)
+        ok = ler(kFaturadas, primeiro);
+    if (!ok)
+        return 1;
     std::printf("CHAO_LEITURA %.4f %lld %lld\n", cpuSegundos() - cpu0, linhas, bytes);
     sqlite3_close(bd);
     return 0;
