@@ -246,10 +246,11 @@ int chaoLeitura(const QString &caminhoBd, const QString &de, const QString &ate)
         ok = ok && ler(texto, primeiro);
     if (ok && faturadas != 0)
         ok = ler(kFaturadas, primeiro);
+    const double cpu = cpuSegundos() - cpu0;
+    sqlite3_close(bd);
     if (!ok)
         return 1;
-    std::printf("CHAO_LEITURA %.4f %lld %lld\n", cpuSegundos() - cpu0, linhas, bytes);
-    sqlite3_close(bd);
+    std::printf("CHAO_LEITURA %.4f %lld %lld\n", cpu, linhas, bytes);
     return 0;
 }
 

@@ -169,6 +169,14 @@ SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, i
     return s;
 }
 
+void textosSeparadorLista(const SeparadorLista &s, const QString &chaveInfo, const QString &chaveNova)
+{
+    s.info->setText(I18n::t(chaveInfo));
+    s.nova->setText(I18n::t(chaveNova));
+    s.editar->setText(I18n::t(QStringLiteral("gestao.editar")));
+    s.eliminar->setText(I18n::t(QStringLiteral("gestao.eliminar")));
+}
+
 void cabecalhosTraduzidos(QTableWidget *tabela, const QStringList &chaves)
 {
     QStringList textos;

@@ -53,6 +53,9 @@ SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, i
                                    const std::function<void()> &eliminar,
                                    const QStringList &nomes = {QStringLiteral("botaoNova"), QStringLiteral("botaoEditar"),
                                                                QStringLiteral("botaoEliminar")});
+// The list tab's texts from translation keys: its info line and new button,
+// and the shared edit and delete.
+void textosSeparadorLista(const SeparadorLista &s, const QString &chaveInfo, const QString &chaveNova);
 // Sets a table's headings from translation keys (an empty key: no heading).
 void cabecalhosTraduzidos(QTableWidget *tabela, const QStringList &chaves);
 // A cell holding one button of a table row (the printer test, the weight

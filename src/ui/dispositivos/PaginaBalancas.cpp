@@ -57,10 +57,7 @@ PaginaBalancas::PaginaBalancas(DatabaseManager *db, QWidget *pai)
 
 void PaginaBalancas::retraduzir()
 {
-    separadorLista.info->setText(t("gestao.config_balancas_info"));
-    separadorLista.nova->setText(t("gestao.nova_balanca"));
-    separadorLista.editar->setText(t("gestao.editar"));
-    separadorLista.eliminar->setText(t("gestao.eliminar"));
+    textosSeparadorLista(separadorLista, QStringLiteral("gestao.config_balancas_info"), QStringLiteral("gestao.nova_balanca"));
     tabelaBalancas->setHorizontalHeaderLabels({t("gestao.col_nome"), t("gestao.config_col_tipo"),
                                                semDoisPontos(t("gestao.bal_campo_modelo")),
                                                t("gestao.config_col_destino"), t("gestao.config_col_ordem"),

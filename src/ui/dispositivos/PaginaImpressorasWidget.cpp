@@ -59,10 +59,7 @@ PaginaImpressorasWidget::PaginaImpressorasWidget(DatabaseManager *db, QWidget *p
 
 void PaginaImpressorasWidget::retraduzir()
 {
-    m_separador.info->setText(t("gestao.config_impressoras_info"));
-    m_separador.nova->setText(t("gestao.nova_impressora"));
-    m_separador.editar->setText(t("gestao.editar"));
-    m_separador.eliminar->setText(t("gestao.eliminar"));
+    textosSeparadorLista(m_separador, QStringLiteral("gestao.config_impressoras_info"), QStringLiteral("gestao.nova_impressora"));
     cabecalhosTraduzidos(m_tabela, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_tipo"),
                                     QStringLiteral("gestao.config_col_destino"), QStringLiteral("gestao.config_col_ordem"),
                                     QStringLiteral("gestao.col_estado"), QString()});

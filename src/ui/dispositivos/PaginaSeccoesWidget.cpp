@@ -48,10 +48,7 @@ PaginaSeccoesWidget::PaginaSeccoesWidget(DatabaseManager *db, QWidget *parent) :
 
 void PaginaSeccoesWidget::retraduzir()
 {
-    m_separador.info->setText(t("gestao.config_seccoes_info"));
-    m_separador.nova->setText(t("gestao.nova_seccao"));
-    m_separador.editar->setText(t("gestao.editar"));
-    m_separador.eliminar->setText(t("gestao.eliminar"));
+    textosSeparadorLista(m_separador, QStringLiteral("gestao.config_seccoes_info"), QStringLiteral("gestao.nova_seccao"));
     cabecalhosTraduzidos(m_tabela, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_impressora"),
                                     QStringLiteral("gestao.config_col_envio"), QStringLiteral("gestao.config_col_ordem"),
                                     QStringLiteral("gestao.col_estado")});
