@@ -1,7 +1,10 @@
 // Station-network round trips on loopback: "ping" and "caixa_estado" through
 // the real terminal client and serving station (TLS with the shop key), a
 // bare TLS line echo for comparison, and "atualizar_conta" with 20 lines over
-// the network against the same call on a local database. Then the station
+// the network against the same call on a local database, in rounds that
+// measure each in turn (ratios are taken within a round; the medians of the
+// rounds are the figures). Usage: bench_rede [n] [pedidos] — "pedidos" stops
+// after the round trips (for profiling). Then the station
 // under hostile peers: the cost of the ECDHE-PSK handshake against a plain
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
 // CPU, and another station's "ping" meanwhile), and a terminal's login with
@@ -199,16 +202,16 @@ int main(int argc, char *argv[])
         return 1;
 
     QThread fioEco;
-    auto *eco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
-    eco->moveToThread(&fioEco);
-    QObject::connect(&fioEco, &QThread::finished, eco, &QObject::deleteLater);
+    auto *servidorEco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
+    servidorEco->moveToThread(&fioEco);
+    QObject::connect(&fioEco, &QThread::finished, servidorEco, &QObject::deleteLater);
     fioEco.start();
     quint16 portaEco = 0, portaEcoPsk = 0;
     QMetaObject::invokeMethod(
-        eco,
+        servidorEco,
         [&] {
-            portaEco = eco->iniciar(CanalRede::configuracao());
-            portaEcoPsk = eco->iniciar(soPsk());
+            portaEco = servidorEco->iniciar(CanalRede::configuracao());
+            portaEcoPsk = servidorEco->iniciar(soPsk());
         },
         Qt::BlockingQueuedConnection);
 
@@ -228,18 +231,14 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("cipher suite: %s over TLS 1.2, n = %d\n", qPrintable(s.sessionCipher().name()), n);
     const QByteArray linha = R"({"tipo":"pedido","id":123456,"op":"ping","params":{}})" "\n";
-    const double eco1 = medir("bare TLS echo (same line)", n, [&] {
+    const auto eco = [&] {
         s.write(linha);
         s.waitForBytesWritten(1000);
         QByteArray r;
         while (!r.endsWith('\n') && s.waitForReadyRead(1000))
             r += s.readAll();
-    });
-
+    };
     bool ok = false;
-    const double ping1 = medir("\"ping\" (client + server)", n, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
-    std::printf("  \"ping\" / bare echo: %.2fx (goal <= 3x)\n", ping1 / eco1);
-    medir("\"caixa_estado\" (DatabaseManager)", n, [&] { terminal.caixaEstado(); });
 
     // "atualizar_conta" with 20 lines: network vs local.
     QList<ItemComanda> linhas;
@@ -255,13 +254,43 @@ int main(int argc, char *argv[])
         linhas << it;
     }
     const int contaRede = terminal.abrirConta(1, 1, QString());
-    const int m = std::max(200, n / 5);
-    medir("\"atualizar_conta\" 20 lines, network", m, [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
     DatabaseManager local(nullptr, QStringLiteral("local"));
     if (!local.ligarSqlite(dirLocal.path() + QStringLiteral("/loja.sqlite")))
         return 1;
     const int contaLocal = local.abrirConta(1, 1, QString());
-    medir("\"atualizar_conta\" 20 lines, local", m, [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
+
+    const int rondas = 5;
+    const int porRonda = std::max(100, n / rondas);
+    const int m = std::max(40, porRonda / 5);
+    std::vector<double> rEco, rPing, rCaixa, rConta;
+    for (int r = 1; r <= rondas; ++r) {
+        std::printf("round %d\n", r);
+        const double e = medir("bare TLS echo (same line)", porRonda, eco);
+        const double p = medir("\"ping\" (client + server)", porRonda, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
+        const double c = medir("\"caixa_estado\" (DatabaseManager)", porRonda, [&] { terminal.caixaEstado(); });
+        const double cr = medir("\"atualizar_conta\" 20 lines, network", m,
+                                [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
+        const double cl = medir("\"atualizar_conta\" 20 lines, local", m,
+                                [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
+        rEco.push_back(e);
+        rPing.push_back(p / e);
+        rCaixa.push_back(c / e);
+        rConta.push_back(cr / (cl + e));
+        std::printf("  ping / echo %.2fx   caixa_estado / echo %.2fx   account network / (local + echo) %.2fx\n",
+                    p / e, c / e, cr / (cl + e));
+    }
+    std::printf("medians of %d rounds: echo %.1f us; \"ping\" / echo %.2fx (goal <= 3x); \"caixa_estado\" / echo "
+                "%.2fx (goal <= 2x); \"atualizar_conta\" network / (local + echo) %.2fx (goal <= 1.5x)\n",
+                rondas, percentil(rEco, 50), percentil(rPing, 50), percentil(rCaixa, 50), percentil(rConta, 50));
+    if (argc > 2 && QByteArray(argv[2]) == "pedidos") {
+        terminal.desligarTerminalQml();
+        QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
+        fioServidor.quit();
+        fioServidor.wait();
+        fioEco.quit();
+        fioEco.wait();
+        return 0;
+    }
 
     // Handshake: ECDHE-PSK (the station network) against plain PSK.
     const int h = std::max(100, n / 15);

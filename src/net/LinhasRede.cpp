@@ -4,8 +4,10 @@
 #include <QJsonParseError>
 
 namespace {
-// Blocks that hold the earlier chunks of a long line.
+// Blocks that hold the earlier chunks of a long line: they grow with the
+// line up to this size, so a short unfinished line reserves little.
 constexpr qsizetype kBlocoAntes = 1024 * 1024;
+constexpr qsizetype kPrimeiroBloco = 16 * 1024;
 } // namespace
 
 bool BufferLinhas::acrescentar(const QByteArray &bytes)
@@ -22,7 +24,7 @@ bool BufferLinhas::acrescentar(const QByteArray &bytes)
         const qsizetype n = m_atual.size() - m_inicio;
         if (m_antes.isEmpty() || m_antes.last().capacity() - m_antes.last().size() < n) {
             m_antes.append(QByteArray());
-            m_antes.last().reserve(qMax(kBlocoAntes, n));
+            m_antes.last().reserve(qMax(n, qBound(kPrimeiroBloco, m_tamanhoAntes, kBlocoAntes)));
         }
         m_antes.last().append(m_atual.constData() + m_inicio, n);
         m_tamanhoAntes += n;
@@ -62,6 +64,13 @@ bool BufferLinhas::proximaLinha(QByteArray &linha)
     m_inicio = fim + 1;
     m_busca = m_inicio;
     return true;
+}
+
+bool BufferLinhas::temLinha()
+{
+    const qsizetype fim = m_atual.indexOf('\n', m_busca);
+    m_busca = fim < 0 ? m_atual.size() : fim;
+    return fim >= 0;
 }
 
 void BufferLinhas::limpar()

@@ -24,6 +24,8 @@ public:
     // Takes the bytes before the next line feed (the line feed is dropped);
     // false when no whole line is buffered.
     bool proximaLinha(QByteArray &linha);
+    // Whether a whole line is buffered; the bytes searched are not searched again.
+    bool temLinha();
     qsizetype pendentes() const { return m_tamanhoAntes + m_atual.size() - m_inicio; }
     void limpar();
 

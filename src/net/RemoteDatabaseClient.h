@@ -74,7 +74,7 @@ public:
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
     QList<OperadorLogin> operadoresLogin() override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
-    [[nodiscard]] bool autenticarBiometria(int operadorId, int &id, QString &nome) override;
+    [[nodiscard]] bool autenticarBiometria(int operadorId, int posto, int &id, QString &nome) override;
     bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
     [[nodiscard]] bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                   QString &erro) override;

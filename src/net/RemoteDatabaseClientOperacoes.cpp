@@ -260,11 +260,11 @@ bool RemoteDatabaseClient::autenticarOperador(int operadorId, const QString &pin
     return true;
 }
 
-bool RemoteDatabaseClient::autenticarBiometria(int operadorId, int &id, QString &nome)
+bool RemoteDatabaseClient::autenticarBiometria(int operadorId, int posto, int &id, QString &nome)
 {
     bool ok = false;
-    const QJsonValue d =
-        pedido(QStringLiteral("autenticar_biometria"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    const QJsonValue d = pedido(QStringLiteral("autenticar_biometria"),
+                                {{QStringLiteral("operador_id"), operadorId}, {QStringLiteral("posto"), posto}}, ok);
     if (!ok)
         return false;
     id = jsonInteiro(d.toObject(), QStringLiteral("id"));
