@@ -1,5 +1,7 @@
 #include "net/LinhasRede.h"
 
+#include "net/JsonEscrita.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -98,5 +100,46 @@ QByteArray linhaDeObjeto(const QJsonObject &obj)
 {
     QByteArray b = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     b.append('\n');
+    return b;
+}
+
+QByteArray linhaDePedido(qint32 id, const QString &op, const QByteArray &params)
+{
+    using namespace JsonEscrita;
+    QByteArray b;
+    b.reserve(params.size() + op.size() + 48);
+    b += '{';
+    chave(b, "id", true);
+    inteiro(b, id);
+    chave(b, "op");
+    texto(b, op);
+    chave(b, "params");
+    b += params;
+    b += ",\"tipo\":\"pedido\"}\n";
+    return b;
+}
+
+QByteArray linhaDeResposta(int id, bool ok, const QJsonValue &dados, const QString &erro)
+{
+    using namespace JsonEscrita;
+    QByteArray b;
+    b.reserve(64);
+    b += '{';
+    bool primeira = true;
+    if (ok ? !dados.isUndefined() : dados.isObject()) {
+        chave(b, "dados", true);
+        valor(b, dados);
+        primeira = false;
+    }
+    if (!ok) {
+        chave(b, "erro", primeira);
+        texto(b, erro);
+        primeira = false;
+    }
+    chave(b, "id", primeira);
+    inteiro(b, id);
+    chave(b, "ok");
+    booleano(b, ok);
+    b += ",\"tipo\":\"resposta\"}\n";
     return b;
 }

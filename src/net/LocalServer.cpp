@@ -498,18 +498,10 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
 
 void LocalServer::enviarResposta(QTcpSocket *ligacao, int id, bool ok, const QJsonValue &dados, const QString &erro)
 {
-    QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("resposta")},
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("ok"), ok}};
-    if (ok) {
-        o.insert(QStringLiteral("dados"), dados);
-    } else {
-        o.insert(QStringLiteral("erro"), erro);
-        // A refusal may carry details a caller tells apart (an account changed elsewhere).
-        if (dados.isObject())
-            o.insert(QStringLiteral("dados"), dados);
-    }
-    ligacao->write(linhaDeObjeto(o));
+    // A refusal may carry details a caller tells apart (an account changed elsewhere).
+    ligacao->write(linhaDeResposta(id, ok, dados, erro));
+    // Handed to the network now rather than on the next pass of the event loop.
+    ligacao->flush();
 }
 
 void LocalServer::difundirEvento(const QString &nome, const QJsonObject &campos)
