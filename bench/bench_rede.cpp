@@ -7,8 +7,10 @@
 // after the round trips (for profiling). Then the station
 // under hostile peers: the cost of the ECDHE-PSK handshake against a plain
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
-// CPU, and another station's "ping" meanwhile), and a terminal's login with
-// 100 silent peers connected.
+// CPU, and another station's "ping" meanwhile), twelve such lines of 31 MiB
+// with a flood of 10,000 "caixa_estado" (input the server holds against its
+// budget, the process's memory, another station's pings), and a terminal's
+// login with 100 silent peers connected.
 //
 // Threads: the serving station (its DatabaseManager, its listener and every
 // operation) runs on one worker thread with its own event loop, as it runs on
@@ -21,6 +23,7 @@
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 #include "net/LinhasRede.h"
+#include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "ApoioBench.h"
@@ -41,9 +44,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/mman.h>
 #include <time.h>
 
@@ -87,6 +93,15 @@ static double cpuMs(pthread_t fio)
     if (pthread_getcpuclockid(fio, &relogio) != 0 || clock_gettime(relogio, &t) != 0)
         return 0;
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Resident memory of this process, in MiB.
+static double rssMiB()
+{
+    std::ifstream f("/proc/self/statm");
+    long paginas = 0, residentes = 0;
+    f >> paginas >> residentes;
+    return residentes * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 static QSslConfiguration soPsk()
@@ -223,6 +238,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     RemoteDatabaseClient *cliente = terminal.clienteRede();
+    const auto encerrar = [&] {
+        terminal.desligarTerminalQml();
+        QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
+        fioServidor.quit();
+        fioServidor.wait();
+        fioEco.quit();
+        fioEco.wait();
+    };
     const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
 
     // Bare TLS echo of a line the size of a "ping" request.
@@ -283,12 +306,7 @@ int main(int argc, char *argv[])
                 "%.2fx (goal <= 2x); \"atualizar_conta\" network / (local + echo) %.2fx (goal <= 1.5x)\n",
                 rondas, percentil(rEco, 50), percentil(rPing, 50), percentil(rCaixa, 50), percentil(rConta, 50));
     if (argc > 2 && QByteArray(argv[2]) == "pedidos") {
-        terminal.desligarTerminalQml();
-        QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
-        fioServidor.quit();
-        fioServidor.wait();
-        fioEco.quit();
-        fioEco.wait();
+        encerrar();
         return 0;
     }
 
@@ -379,6 +397,55 @@ int main(int argc, char *argv[])
                     cpu / chaoMs.value(mib, 1.0), pings.size(),
                     percentil(pings, 50), percentil(pings, 99), percentil(pings, 100), double(parede.elapsed()));
     }
+    // Twelve unfinished lines of 31 MiB at once and a flood of small requests.
+    {
+        const auto entrada = [&] {
+            qint64 v = 0;
+            QMetaObject::invokeMethod(
+                ctxServidor, [&] { v = servidor->servidorRede()->entradaPendente(); }, Qt::BlockingQueuedConnection);
+            return v;
+        };
+        const double rss0 = rssMiB();
+        std::vector<std::unique_ptr<LinhaSemFim>> pares;
+        for (int i = 0; i < 12; ++i) {
+            pares.push_back(std::make_unique<LinhaSemFim>(porta, psk, qint64(31) * 1024 * 1024));
+            pares.back()->start();
+        }
+        QSslSocket inundacao;
+        if (!ligarTls(inundacao, CanalRede::configuracao(), psk, porta))
+            return 1;
+        QByteArray pedidos;
+        for (int i = 1; i <= 10000; ++i)
+            pedidos += linhaDePedido(i, QStringLiteral("caixa_estado"), "{}");
+        inundacao.write(pedidos);
+        std::vector<double> pings;
+        qint64 maiorEntrada = 0;
+        double maiorRss = 0;
+        QElapsedTimer parede;
+        parede.start();
+        while (pings.size() < 200
+               || std::any_of(pares.cbegin(), pares.cend(), [](const auto &p) { return !p->enviado; })) {
+            inundacao.waitForBytesWritten(0);
+            inundacao.readAll();
+            QElapsedTimer r;
+            r.start();
+            cliente->pedido(QStringLiteral("ping"), {}, ok);
+            pings.push_back(r.nsecsElapsed() / 1e6);
+            maiorEntrada = std::max(maiorEntrada, entrada());
+            maiorRss = std::max(maiorRss, rssMiB());
+        }
+        for (auto &p : pares)
+            p->fim = true;
+        for (auto &p : pares)
+            p->wait();
+        std::printf("12 unfinished lines of 31 MiB + 10,000 \"caixa_estado\": input held by the server at most "
+                    "%.1f MiB (budget %.0f MiB); process memory +%.0f MiB; %zu pings meanwhile: p50 %.2f ms  p99 "
+                    "%.2f ms  max %.2f ms (goal <= 100 ms); wall %.0f ms\n",
+                    maiorEntrada / 1048576.0, LocalServer::Limites().entradaMaxBytes / 1048576.0, maiorRss - rss0,
+                    pings.size(), percentil(pings, 50), percentil(pings, 99), percentil(pings, 100),
+                    double(parede.elapsed()));
+    }
+
     // A terminal's login with and without 100 silent peers.
     QMetaObject::invokeMethod(
         ctxServidor,
@@ -410,11 +477,6 @@ int main(int argc, char *argv[])
     for (QTcpSocket *t : calados)
         delete t;
 
-    terminal.desligarTerminalQml();
-    QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
-    fioServidor.quit();
-    fioServidor.wait();
-    fioEco.quit();
-    fioEco.wait();
+    encerrar();
     return 0;
 }

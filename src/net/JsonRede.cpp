@@ -9,6 +9,7 @@
 #include "sala/Mesa.h"
 
 #include <QJsonArray>
+#include <utility>
 
 QJsonObject mesaParaJson(const Mesa &m)
 {
@@ -157,13 +158,14 @@ void itensParaTextoJson(QByteArray &b, const QList<ItemComanda> &itens)
             }
             b += ']';
         }
-        if (it.desconto_pct != 0.0) {
-            chave(b, "desconto_pct");
-            numero(b, it.desconto_pct);
-        }
-        if (it.desconto_val != 0.0) {
-            chave(b, "desconto_val");
-            numero(b, it.desconto_val);
+        // Discounts travel only when not 0.
+        const std::pair<const char *, double> descontos[] = {{"desconto_pct", it.desconto_pct},
+                                                             {"desconto_val", it.desconto_val}};
+        for (const auto &[nome, valor] : descontos) {
+            if (valor != 0.0) {
+                chave(b, nome);
+                numero(b, valor);
+            }
         }
         chave(b, "designacao");
         texto(b, it.designacao);
