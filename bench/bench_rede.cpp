@@ -1,11 +1,16 @@
 // Station-network round trips on loopback: "ping" and "caixa_estado" through
 // the real terminal client and serving station (TLS with the shop key), a
 // bare TLS line echo for comparison, and "atualizar_conta" with 20 lines over
-// the network against the same call on a local database. Then the station
+// the network against the same call on a local database, in rounds that
+// measure each in turn (ratios are taken within a round; the medians of the
+// rounds are the figures). Usage: bench_rede [n] [pedidos] — "pedidos" stops
+// after the round trips (for profiling). Then the station
 // under hostile peers: the cost of the ECDHE-PSK handshake against a plain
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
-// CPU, and another station's "ping" meanwhile), and a terminal's login with
-// 100 silent peers connected.
+// CPU, and another station's "ping" meanwhile), twelve such lines of 31 MiB
+// with a flood of 10,000 "caixa_estado" (input the server holds against its
+// budget, the process's memory, another station's pings), and a terminal's
+// login with 100 silent peers connected.
 //
 // Threads: the serving station (its DatabaseManager, its listener and every
 // operation) runs on one worker thread with its own event loop, as it runs on
@@ -18,6 +23,7 @@
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 #include "net/LinhasRede.h"
+#include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include "ApoioBench.h"
@@ -38,9 +44,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/mman.h>
 #include <time.h>
 
@@ -84,6 +93,15 @@ static double cpuMs(pthread_t fio)
     if (pthread_getcpuclockid(fio, &relogio) != 0 || clock_gettime(relogio, &t) != 0)
         return 0;
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Resident memory of this process, in MiB.
+static double rssMiB()
+{
+    std::ifstream f("/proc/self/statm");
+    long paginas = 0, residentes = 0;
+    f >> paginas >> residentes;
+    return residentes * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 static QSslConfiguration soPsk()
@@ -199,16 +217,16 @@ int main(int argc, char *argv[])
         return 1;
 
     QThread fioEco;
-    auto *eco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
-    eco->moveToThread(&fioEco);
-    QObject::connect(&fioEco, &QThread::finished, eco, &QObject::deleteLater);
+    auto *servidorEco = new Eco(ChaveRede::psk(ChaveRede::normalizar(chave)));
+    servidorEco->moveToThread(&fioEco);
+    QObject::connect(&fioEco, &QThread::finished, servidorEco, &QObject::deleteLater);
     fioEco.start();
     quint16 portaEco = 0, portaEcoPsk = 0;
     QMetaObject::invokeMethod(
-        eco,
+        servidorEco,
         [&] {
-            portaEco = eco->iniciar(CanalRede::configuracao());
-            portaEcoPsk = eco->iniciar(soPsk());
+            portaEco = servidorEco->iniciar(CanalRede::configuracao());
+            portaEcoPsk = servidorEco->iniciar(soPsk());
         },
         Qt::BlockingQueuedConnection);
 
@@ -220,6 +238,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     RemoteDatabaseClient *cliente = terminal.clienteRede();
+    const auto encerrar = [&] {
+        terminal.desligarTerminalQml();
+        QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
+        fioServidor.quit();
+        fioServidor.wait();
+        fioEco.quit();
+        fioEco.wait();
+    };
     const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
 
     // Bare TLS echo of a line the size of a "ping" request.
@@ -228,18 +254,14 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("cipher suite: %s over TLS 1.2, n = %d\n", qPrintable(s.sessionCipher().name()), n);
     const QByteArray linha = R"({"tipo":"pedido","id":123456,"op":"ping","params":{}})" "\n";
-    const double eco1 = medir("bare TLS echo (same line)", n, [&] {
+    const auto eco = [&] {
         s.write(linha);
         s.waitForBytesWritten(1000);
         QByteArray r;
         while (!r.endsWith('\n') && s.waitForReadyRead(1000))
             r += s.readAll();
-    });
-
+    };
     bool ok = false;
-    const double ping1 = medir("\"ping\" (client + server)", n, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
-    std::printf("  \"ping\" / bare echo: %.2fx (goal <= 3x)\n", ping1 / eco1);
-    medir("\"caixa_estado\" (DatabaseManager)", n, [&] { terminal.caixaEstado(); });
 
     // "atualizar_conta" with 20 lines: network vs local.
     QList<ItemComanda> linhas;
@@ -255,13 +277,38 @@ int main(int argc, char *argv[])
         linhas << it;
     }
     const int contaRede = terminal.abrirConta(1, 1, QString());
-    const int m = std::max(200, n / 5);
-    medir("\"atualizar_conta\" 20 lines, network", m, [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
     DatabaseManager local(nullptr, QStringLiteral("local"));
     if (!local.ligarSqlite(dirLocal.path() + QStringLiteral("/loja.sqlite")))
         return 1;
     const int contaLocal = local.abrirConta(1, 1, QString());
-    medir("\"atualizar_conta\" 20 lines, local", m, [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
+
+    const int rondas = 5;
+    const int porRonda = std::max(100, n / rondas);
+    const int m = std::max(40, porRonda / 5);
+    std::vector<double> rEco, rPing, rCaixa, rConta;
+    for (int r = 1; r <= rondas; ++r) {
+        std::printf("round %d\n", r);
+        const double e = medir("bare TLS echo (same line)", porRonda, eco);
+        const double p = medir("\"ping\" (client + server)", porRonda, [&] { cliente->pedido(QStringLiteral("ping"), {}, ok); });
+        const double c = medir("\"caixa_estado\" (DatabaseManager)", porRonda, [&] { terminal.caixaEstado(); });
+        const double cr = medir("\"atualizar_conta\" 20 lines, network", m,
+                                [&] { (void)terminal.atualizarConta(contaRede, linhas, 99.5); });
+        const double cl = medir("\"atualizar_conta\" 20 lines, local", m,
+                                [&] { (void)local.atualizarConta(contaLocal, linhas, 99.5); });
+        rEco.push_back(e);
+        rPing.push_back(p / e);
+        rCaixa.push_back(c / e);
+        rConta.push_back(cr / (cl + e));
+        std::printf("  ping / echo %.2fx   caixa_estado / echo %.2fx   account network / (local + echo) %.2fx\n",
+                    p / e, c / e, cr / (cl + e));
+    }
+    std::printf("medians of %d rounds: echo %.1f us; \"ping\" / echo %.2fx (goal <= 3x); \"caixa_estado\" / echo "
+                "%.2fx (goal <= 2x); \"atualizar_conta\" network / (local + echo) %.2fx (goal <= 1.5x)\n",
+                rondas, percentil(rEco, 50), percentil(rPing, 50), percentil(rCaixa, 50), percentil(rConta, 50));
+    if (argc > 2 && QByteArray(argv[2]) == "pedidos") {
+        encerrar();
+        return 0;
+    }
 
     // Handshake: ECDHE-PSK (the station network) against plain PSK.
     const int h = std::max(100, n / 15);
@@ -350,6 +397,55 @@ int main(int argc, char *argv[])
                     cpu / chaoMs.value(mib, 1.0), pings.size(),
                     percentil(pings, 50), percentil(pings, 99), percentil(pings, 100), double(parede.elapsed()));
     }
+    // Twelve unfinished lines of 31 MiB at once and a flood of small requests.
+    {
+        const auto entrada = [&] {
+            qint64 v = 0;
+            QMetaObject::invokeMethod(
+                ctxServidor, [&] { v = servidor->servidorRede()->entradaPendente(); }, Qt::BlockingQueuedConnection);
+            return v;
+        };
+        const double rss0 = rssMiB();
+        std::vector<std::unique_ptr<LinhaSemFim>> pares;
+        for (int i = 0; i < 12; ++i) {
+            pares.push_back(std::make_unique<LinhaSemFim>(porta, psk, qint64(31) * 1024 * 1024));
+            pares.back()->start();
+        }
+        QSslSocket inundacao;
+        if (!ligarTls(inundacao, CanalRede::configuracao(), psk, porta))
+            return 1;
+        QByteArray pedidos;
+        for (int i = 1; i <= 10000; ++i)
+            pedidos += linhaDePedido(i, QStringLiteral("caixa_estado"), "{}");
+        inundacao.write(pedidos);
+        std::vector<double> pings;
+        qint64 maiorEntrada = 0;
+        double maiorRss = 0;
+        QElapsedTimer parede;
+        parede.start();
+        while (pings.size() < 200
+               || std::any_of(pares.cbegin(), pares.cend(), [](const auto &p) { return !p->enviado; })) {
+            inundacao.waitForBytesWritten(0);
+            inundacao.readAll();
+            QElapsedTimer r;
+            r.start();
+            cliente->pedido(QStringLiteral("ping"), {}, ok);
+            pings.push_back(r.nsecsElapsed() / 1e6);
+            maiorEntrada = std::max(maiorEntrada, entrada());
+            maiorRss = std::max(maiorRss, rssMiB());
+        }
+        for (auto &p : pares)
+            p->fim = true;
+        for (auto &p : pares)
+            p->wait();
+        std::printf("12 unfinished lines of 31 MiB + 10,000 \"caixa_estado\": input held by the server at most "
+                    "%.1f MiB (budget %.0f MiB); process memory +%.0f MiB; %zu pings meanwhile: p50 %.2f ms  p99 "
+                    "%.2f ms  max %.2f ms (goal <= 100 ms); wall %.0f ms\n",
+                    maiorEntrada / 1048576.0, LocalServer::Limites().entradaMaxBytes / 1048576.0, maiorRss - rss0,
+                    pings.size(), percentil(pings, 50), percentil(pings, 99), percentil(pings, 100),
+                    double(parede.elapsed()));
+    }
+
     // A terminal's login with and without 100 silent peers.
     QMetaObject::invokeMethod(
         ctxServidor,
@@ -381,11 +477,6 @@ int main(int argc, char *argv[])
     for (QTcpSocket *t : calados)
         delete t;
 
-    terminal.desligarTerminalQml();
-    QMetaObject::invokeMethod(ctxServidor, [&] { delete servidor; }, Qt::BlockingQueuedConnection);
-    fioServidor.quit();
-    fioServidor.wait();
-    fioEco.quit();
-    fioEco.wait();
+    encerrar();
     return 0;
 }

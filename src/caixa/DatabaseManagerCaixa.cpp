@@ -34,25 +34,32 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
     if (ServidorRemoto *s = servidorRemoto())
         return s->caixaEstado(posto);
     EstadoCaixa e;
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT s.id, s.data_abertura, s.saldo_inicial, COALESCE(u.nome, '') "
-                                  "FROM caixa_sessao s LEFT JOIN utilizadores u ON u.id = s.operador_abertura "
-                                  "WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"))) {
-        definirUltimoErro(textoErroSql(q));
+    // Asked often (every terminal's cash screens): prepared once per connection.
+    QString erro;
+    QSqlQuery *q = consultaPreparada(
+        QStringLiteral("SELECT s.id, s.data_abertura, s.saldo_inicial, COALESCE(u.nome, '') "
+                       "FROM caixa_sessao s LEFT JOIN utilizadores u ON u.id = s.operador_abertura "
+                       "WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"),
+        erro);
+    if (!q) {
+        definirUltimoErro(erro);
         return e;
     }
-    q.addBindValue(posto);
-    if (!q.exec()) {
-        definirUltimoErro(textoErroSql(q));
+    q->bindValue(0, posto);
+    if (!q->exec()) {
+        definirUltimoErro(textoErroSql(*q));
         return e;
     }
-    if (!q.next())
+    if (!q->next()) {
+        q->finish();
         return e;
+    }
     e.aberta = true;
-    e.sessao_id = q.value(0).toInt();
-    e.data_abertura = db_textoDataHora(q.value(1));
-    e.saldo_inicial = q.value(2).toDouble();
-    e.operador = q.value(3).toString();
+    e.sessao_id = q->value(0).toInt();
+    e.data_abertura = db_textoDataHora(q->value(1));
+    e.saldo_inicial = q->value(2).toDouble();
+    e.operador = q->value(3).toString();
+    q->finish();
     e.saldo = db_caixaSaldoEsperado(m_db, e.sessao_id, postoDocumentosCaixa(posto), e.data_abertura,
                                     e.saldo_inicial);
     return e;

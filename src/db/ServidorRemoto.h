@@ -87,9 +87,9 @@ public:
     [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
     virtual QList<OperadorLogin> operadoresLogin() = 0;
     [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;
-    // A finger this station's reader matched: the serving station checks the
-    // operator against its own users and audits the attempt.
-    [[nodiscard]] virtual bool autenticarBiometria(int operadorId, int &id, QString &nome) = 0;
+    // A finger the reader of station posto matched: the serving station
+    // checks the station and the operator, and audits the attempt.
+    [[nodiscard]] virtual bool autenticarBiometria(int operadorId, int posto, int &id, QString &nome) = 0;
     // ok (when given) false when the exchange failed.
     virtual bool pinAlterarPendente(int operadorId, bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,

@@ -2,12 +2,14 @@
 
 #include "caixa/EstadoCaixa.h"
 #include "comanda/ItemComandaJson.h"
+#include "net/JsonEscrita.h"
 #include "net/LinhasRede.h"
 #include "sala/Artigo.h"
 #include "sala/ContaAberta.h"
 #include "sala/Mesa.h"
 
 #include <QJsonArray>
+#include <utility>
 
 QJsonObject mesaParaJson(const Mesa &m)
 {
@@ -130,4 +132,56 @@ EstadoCaixa estadoCaixaDeJson(const QJsonObject &o)
     e.saldo_inicial = jsonDuplo(o, QStringLiteral("saldo_inicial"));
     e.saldo = jsonDuplo(o, QStringLiteral("saldo"));
     return e;
+}
+
+void itensParaTextoJson(QByteArray &b, const QList<ItemComanda> &itens)
+{
+    using namespace JsonEscrita;
+    // Keys in QJsonObject's (sorted) order.
+    b += '[';
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        const ItemComanda &it = itens.at(i);
+        if (i > 0)
+            b += ',';
+        b += '{';
+        chave(b, "artigo_id", true);
+        inteiro(b, it.artigo_id);
+        chave(b, "codigo");
+        texto(b, it.codigo);
+        if (!it.comentarios.isEmpty()) {
+            chave(b, "comentarios");
+            b += '[';
+            for (qsizetype c = 0; c < it.comentarios.size(); ++c) {
+                if (c > 0)
+                    b += ',';
+                texto(b, it.comentarios.at(c));
+            }
+            b += ']';
+        }
+        // Discounts travel only when not 0.
+        const std::pair<const char *, double> descontos[] = {{"desconto_pct", it.desconto_pct},
+                                                             {"desconto_val", it.desconto_val}};
+        for (const auto &[nome, valor] : descontos) {
+            if (valor != 0.0) {
+                chave(b, nome);
+                numero(b, valor);
+            }
+        }
+        chave(b, "designacao");
+        texto(b, it.designacao);
+        chave(b, "iva");
+        numero(b, it.iva);
+        if (!it.iva_isencao.isEmpty()) {
+            chave(b, "iva_isencao");
+            texto(b, it.iva_isencao);
+            chave(b, "iva_isencao_mencao");
+            texto(b, it.iva_isencao_mencao);
+        }
+        chave(b, "preco_unit");
+        numero(b, it.preco_unit);
+        chave(b, "quantidade");
+        numero(b, it.quantidade);
+        b += '}';
+    }
+    b += ']';
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 
+struct ItemComanda;
 struct Mesa;
 struct Artigo;
 struct ContaAberta;
@@ -17,4 +20,7 @@ Artigo artigoDeJson(const QJsonObject &o);
 QJsonObject contaAbertaParaJson(const ContaAberta &c);
 ContaAberta contaAbertaDeJson(const QJsonObject &o);
 QJsonObject estadoCaixaParaJson(const EstadoCaixa &e);
+// The network form of order lines (itensParaJson) appended as compact JSON
+// text, byte for byte what QJsonDocument writes for it, without the document.
+void itensParaTextoJson(QByteArray &b, const QList<ItemComanda> &itens);
 EstadoCaixa estadoCaixaDeJson(const QJsonObject &o);

@@ -1,11 +1,15 @@
 #include "net/LinhasRede.h"
 
+#include "net/JsonEscrita.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace {
-// Blocks that hold the earlier chunks of a long line.
+// Blocks that hold the earlier chunks of a long line: they grow with the
+// line up to this size, so a short unfinished line reserves little.
 constexpr qsizetype kBlocoAntes = 1024 * 1024;
+constexpr qsizetype kPrimeiroBloco = 16 * 1024;
 } // namespace
 
 bool BufferLinhas::acrescentar(const QByteArray &bytes)
@@ -22,7 +26,7 @@ bool BufferLinhas::acrescentar(const QByteArray &bytes)
         const qsizetype n = m_atual.size() - m_inicio;
         if (m_antes.isEmpty() || m_antes.last().capacity() - m_antes.last().size() < n) {
             m_antes.append(QByteArray());
-            m_antes.last().reserve(qMax(kBlocoAntes, n));
+            m_antes.last().reserve(qMax(n, qBound(kPrimeiroBloco, m_tamanhoAntes, kBlocoAntes)));
         }
         m_antes.last().append(m_atual.constData() + m_inicio, n);
         m_tamanhoAntes += n;
@@ -64,6 +68,13 @@ bool BufferLinhas::proximaLinha(QByteArray &linha)
     return true;
 }
 
+bool BufferLinhas::temLinha()
+{
+    const qsizetype fim = m_atual.indexOf('\n', m_busca);
+    m_busca = fim < 0 ? m_atual.size() : fim;
+    return fim >= 0;
+}
+
 void BufferLinhas::limpar()
 {
     m_antes.clear();
@@ -89,5 +100,46 @@ QByteArray linhaDeObjeto(const QJsonObject &obj)
 {
     QByteArray b = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     b.append('\n');
+    return b;
+}
+
+QByteArray linhaDePedido(qint32 id, const QString &op, const QByteArray &params)
+{
+    using namespace JsonEscrita;
+    QByteArray b;
+    b.reserve(params.size() + op.size() + 48);
+    b += '{';
+    chave(b, "id", true);
+    inteiro(b, id);
+    chave(b, "op");
+    texto(b, op);
+    chave(b, "params");
+    b += params;
+    b += ",\"tipo\":\"pedido\"}\n";
+    return b;
+}
+
+QByteArray linhaDeResposta(int id, bool ok, const QJsonValue &dados, const QString &erro)
+{
+    using namespace JsonEscrita;
+    QByteArray b;
+    b.reserve(64);
+    b += '{';
+    bool primeira = true;
+    if (ok ? !dados.isUndefined() : dados.isObject()) {
+        chave(b, "dados", true);
+        valor(b, dados);
+        primeira = false;
+    }
+    if (!ok) {
+        chave(b, "erro", primeira);
+        texto(b, erro);
+        primeira = false;
+    }
+    chave(b, "id", primeira);
+    inteiro(b, id);
+    chave(b, "ok");
+    booleano(b, ok);
+    b += ",\"tipo\":\"resposta\"}\n";
     return b;
 }

@@ -24,6 +24,8 @@ public:
     // Takes the bytes before the next line feed (the line feed is dropped);
     // false when no whole line is buffered.
     bool proximaLinha(QByteArray &linha);
+    // Whether a whole line is buffered; the bytes searched are not searched again.
+    bool temLinha();
     qsizetype pendentes() const { return m_tamanhoAntes + m_atual.size() - m_inicio; }
     void limpar();
 
@@ -43,3 +45,8 @@ private:
 bool objetoDeLinha(const QByteArray &linha, QJsonObject &obj);
 // Compact JSON followed by one line feed.
 QByteArray linhaDeObjeto(const QJsonObject &obj);
+// A request line with its params already in compact JSON, and an answer
+// line: the bytes linhaDeObjeto writes for the same object ("dados" left out
+// when undefined, or on a refusal when it is not an object).
+QByteArray linhaDePedido(qint32 id, const QString &op, const QByteArray &params);
+QByteArray linhaDeResposta(int id, bool ok, const QJsonValue &dados, const QString &erro);

@@ -121,6 +121,9 @@ void LocalServer::parar()
         it.key()->deleteLater();
     }
     m_ligacoes.clear();
+    m_ligacoesPorEndereco.clear();
+    m_fila.clear();
+    m_entradaPendente = 0;
     if (m_escuta->isListening())
         m_escuta->close();
 }
@@ -143,20 +146,22 @@ qint64 LocalServer::saidaPendente() const
     return total;
 }
 
-void LocalServer::registarRecusa(const QString &endereco, const QString &motivo)
+void LocalServer::registarRecusa(Recusa tipo, const QString &endereco, const QString &motivo)
 {
     const qint64 agora = agoraMs();
     if (m_recusasLog.size() > 256) {
         for (auto it = m_recusasLog.begin(); it != m_recusasLog.end();)
             it = agora - it->ultima >= kRecusasLogMs ? m_recusasLog.erase(it) : std::next(it);
     }
-    auto it = m_recusasLog.find(endereco);
+    const QString chave = QString::number(int(tipo)) + QLatin1Char(' ')
+        + (tipo == Recusa::LigacoesTotal ? QString() : endereco);
+    auto it = m_recusasLog.find(chave);
     if (it != m_recusasLog.end() && agora - it->ultima < kRecusasLogMs) {
         ++it->omitidas;
         return;
     }
     const int omitidas = it != m_recusasLog.end() ? it->omitidas : 0;
-    m_recusasLog.insert(endereco, RecusasLog{agora, 0});
+    m_recusasLog.insert(chave, RecusasLog{agora, 0});
     QString linha = QStringLiteral("Rede: ligação recusada de %1 — %2").arg(endereco, motivo);
     if (omitidas > 0)
         linha += QStringLiteral(" (e mais %1 recusa(s) no minuto anterior)").arg(omitidas);
@@ -172,10 +177,23 @@ void LocalServer::aceitar(qintptr descritor)
     }
     const QString endereco = textoEndereco(s->peerAddress());
     const int doEndereco = m_handshakesPorEndereco.value(endereco);
-    if (doEndereco >= m_limites.handshakesPorEndereco || m_handshakes.size() >= m_limites.handshakesTotal) {
-        registarRecusa(endereco, QStringLiteral("demasiadas ligações por autenticar"));
+    const auto recusar = [&](Recusa tipo, const QString &motivo) {
+        registarRecusa(tipo, endereco, motivo);
         s->abort();
         s->deleteLater();
+    };
+    if (doEndereco + m_ligacoesPorEndereco.value(endereco) >= m_limites.ligacoesPorEndereco) {
+        recusar(Recusa::LigacoesEndereco,
+                QStringLiteral("demasiadas ligações abertas deste endereço (máximo %1)").arg(m_limites.ligacoesPorEndereco));
+        return;
+    }
+    if (m_handshakes.size() + m_ligacoes.size() >= m_limites.ligacoesTotal) {
+        recusar(Recusa::LigacoesTotal,
+                QStringLiteral("demasiadas ligações abertas (máximo %1 no total)").arg(m_limites.ligacoesTotal));
+        return;
+    }
+    if (doEndereco >= m_limites.handshakesPorEndereco || m_handshakes.size() >= m_limites.handshakesTotal) {
+        recusar(Recusa::PorAutenticar, QStringLiteral("demasiadas ligações por autenticar"));
         return;
     }
     m_handshakesPorEndereco.insert(endereco, doEndereco + 1);
@@ -201,7 +219,7 @@ void LocalServer::aceitar(qintptr descritor)
                          .arg(QLatin1String(CanalRede::kCifra));
         else
             motivo = QStringLiteral("autenticação falhou (%1)").arg(s->errorString());
-        registarRecusa(it.value(), motivo);
+        registarRecusa(Recusa::Autenticacao, it.value(), motivo);
         descartarPorAutenticar(s);
     });
     connect(s, &QAbstractSocket::disconnected, this, &LocalServer::onSocketDesligado);
@@ -212,7 +230,8 @@ void LocalServer::aceitar(qintptr descritor)
         const auto it = m_handshakes.constFind(s);
         if (it == m_handshakes.cend())
             return;
-        registarRecusa(it.value(), QStringLiteral("não se autenticou em %1 ms").arg(m_limites.handshakeMs));
+        registarRecusa(Recusa::Autenticacao, it.value(),
+                       QStringLiteral("não se autenticou em %1 ms").arg(m_limites.handshakeMs));
         descartarPorAutenticar(s);
     });
     s->startServerEncryption();
@@ -251,14 +270,31 @@ void LocalServer::autenticada(QSslSocket *s)
     Ligacao l;
     l.endereco = endereco;
     m_ligacoes.insert(s, l);
+    ++m_ligacoesPorEndereco[endereco];
     emit clienteLigou(endereco);
     if (s->bytesAvailable() > 0)
         QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
 }
 
+void LocalServer::esquecerLigacao(QTcpSocket *s)
+{
+    const auto it = m_ligacoes.find(s);
+    if (it == m_ligacoes.end())
+        return;
+    m_entradaPendente -= it->buffer.pendentes();
+    if (it->naFila)
+        m_fila.removeOne(s);
+    const int resta = m_ligacoesPorEndereco.value(it->endereco) - 1;
+    if (resta > 0)
+        m_ligacoesPorEndereco.insert(it->endereco, resta);
+    else
+        m_ligacoesPorEndereco.remove(it->endereco);
+    m_ligacoes.erase(it);
+}
+
 void LocalServer::fecharLigacao(QTcpSocket *s)
 {
-    m_ligacoes.remove(s);
+    esquecerLigacao(s);
     s->disconnect(this);
     s->abort();
     s->deleteLater();
@@ -275,21 +311,84 @@ void LocalServer::lerLigacao(QTcpSocket *s)
     auto it = m_ligacoes.find(s);
     if (it == m_ligacoes.end() || it->pausada)
         return;
-    if (!it->buffer.acrescentar(s->readAll())) {
-        registarRecusa(it->endereco, QStringLiteral("pedido acima do limite — ligação fechada"));
+    const qsizetype antes = it->buffer.pendentes();
+    const bool dentro = it->buffer.acrescentar(s->readAll());
+    m_entradaPendente += it->buffer.pendentes() - antes;
+    if (!dentro) {
+        registarRecusa(Recusa::Linha, it->endereco, QStringLiteral("pedido acima do limite — ligação fechada"));
         fecharLigacao(s);
         return;
     }
+    if (!cumprirOrcamento(s))
+        return;
+    porNaFila(s);
+    servir();
+}
+
+bool LocalServer::cumprirOrcamento(QTcpSocket *s)
+{
+    bool aberta = true;
+    while (m_entradaPendente > m_limites.entradaMaxBytes && !m_ligacoes.isEmpty()) {
+        auto maior = m_ligacoes.begin();
+        for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
+            if (it->buffer.pendentes() > maior->buffer.pendentes())
+                maior = it;
+        }
+        registarRecusa(Recusa::Orcamento, maior->endereco,
+                       QStringLiteral("%1 bytes por tratar com %2 no total, acima do limite de %3 — ligação fechada")
+                           .arg(maior->buffer.pendentes())
+                           .arg(m_entradaPendente)
+                           .arg(m_limites.entradaMaxBytes));
+        aberta = aberta && maior.key() != s;
+        fecharLigacao(maior.key());
+    }
+    return aberta;
+}
+
+void LocalServer::porNaFila(QTcpSocket *s)
+{
+    const auto it = m_ligacoes.find(s);
+    if (it == m_ligacoes.end() || it->naFila || it->pausada || !it->buffer.temLinha())
+        return;
+    it->naFila = true;
+    m_fila.append(s);
+}
+
+void LocalServer::servir()
+{
+    // Within a turn, or with one posted, a newcomer waits for that turn:
+    // those queued before it are served first.
+    if (m_aServir || m_voltaAgendada)
+        return;
+    m_aServir = true;
     QByteArray linha;
-    // Operations never return to the event loop, so the entry stays valid
-    // while a line is handled; it is looked up again after each one.
-    for (;;) {
-        it = m_ligacoes.find(s);
-        if (it == m_ligacoes.end() || it->pausada || !it->buffer.proximaLinha(linha))
-            break;
+    for (qsizetype n = m_fila.size(); n > 0 && !m_fila.isEmpty(); --n) {
+        QTcpSocket *s = m_fila.takeFirst();
+        auto it = m_ligacoes.find(s);
+        if (it == m_ligacoes.end())
+            continue;
+        it->naFila = false;
+        const qsizetype antes = it->buffer.pendentes();
+        if (it->pausada || !it->buffer.proximaLinha(linha))
+            continue;
+        m_entradaPendente -= antes - it->buffer.pendentes();
+        // Operations never return to the event loop, so s stays alive while
+        // its line is handled; its entry is looked up again afterwards.
         if (!linha.trimmed().isEmpty())
             processarLinha(s, linha);
-        verificarSaida(s);
+        if (!verificarSaida(s))
+            porNaFila(s);
+    }
+    m_aServir = false;
+    if (!m_fila.isEmpty()) {
+        m_voltaAgendada = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_voltaAgendada = false;
+                servir();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -311,7 +410,7 @@ bool LocalServer::verificarSaida(QTcpSocket *s)
             const auto l = m_ligacoes.constFind(s);
             if (l == m_ligacoes.cend() || !l->pausada)
                 return;
-            registarRecusa(l->endereco,
+            registarRecusa(Recusa::Saida, l->endereco,
                            QStringLiteral("não lê as respostas (%1 bytes por enviar) — ligação fechada").arg(porEnviar(s)));
             fecharLigacao(s);
         });
@@ -329,7 +428,9 @@ void LocalServer::saidaEscrita(QTcpSocket *s)
     s->setReadBufferSize(0);
     if (it->drenagem)
         it->drenagem->stop();
-    // Lines already received, then what the socket holds.
+    // Lines already received take their turn; what the socket holds is read.
+    porNaFila(s);
+    servir();
     QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
 }
 
@@ -343,7 +444,7 @@ void LocalServer::onSocketDesligado()
         return;
     }
     emit clienteDesligou(textoEndereco(s->peerAddress()));
-    m_ligacoes.remove(s);
+    esquecerLigacao(s);
     s->disconnect(this);
     s->deleteLater();
 }
@@ -397,18 +498,10 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
 
 void LocalServer::enviarResposta(QTcpSocket *ligacao, int id, bool ok, const QJsonValue &dados, const QString &erro)
 {
-    QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("resposta")},
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("ok"), ok}};
-    if (ok) {
-        o.insert(QStringLiteral("dados"), dados);
-    } else {
-        o.insert(QStringLiteral("erro"), erro);
-        // A refusal may carry details a caller tells apart (an account changed elsewhere).
-        if (dados.isObject())
-            o.insert(QStringLiteral("dados"), dados);
-    }
-    ligacao->write(linhaDeObjeto(o));
+    // A refusal may carry details a caller tells apart (an account changed elsewhere).
+    ligacao->write(linhaDeResposta(id, ok, dados, erro));
+    // Handed to the network now rather than on the next pass of the event loop.
+    ligacao->flush();
 }
 
 void LocalServer::difundirEvento(const QString &nome, const QJsonObject &campos)

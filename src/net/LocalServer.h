@@ -21,11 +21,17 @@ class QTimer;
 // answers every request line by running the operation on its own
 // DatabaseManager, on the GUI thread, one line at a time.
 //
+// Requests are served in turns, one line per connection per turn, with a
+// return to the event loop between turns: a connection that sends many
+// requests at once delays another station by a few of its own at most.
+//
 // Peers that do not behave cost bounded time and memory: a socket gets a
 // time limit to authenticate and only a few may be authenticating at once;
-// a connection whose answers pile up unread is no longer read and is closed
-// when it does not drain; wrong PINs are throttled per connection and per
-// address.
+// open connections are capped per address and in all; the input not yet
+// handled has one budget across connections; a connection whose answers
+// pile up unread is no longer read and is closed when it does not drain;
+// wrong PINs and refused fingerprint logins are throttled per connection and
+// per address.
 class LocalServer : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,14 @@ public:
         // one over either is closed at once.
         int handshakesPorEndereco = 8;
         int handshakesTotal = 64;
+        // Open connections (authenticated or not), per peer address and in
+        // all; a new one over either is closed at once.
+        int ligacoesPorEndereco = 16;
+        int ligacoesTotal = 256;
+        // Input received and not yet handled (unfinished lines and lines
+        // waiting for their turn), all connections together: over it, the
+        // connection that holds the most is closed.
+        qint64 entradaMaxBytes = qint64(64) * 1024 * 1024;
         // Answers and events queued for one connection: over this it is no
         // longer read (nor sent events) until half of it has gone out...
         qint64 saidaMaxBytes = qint64(8) * 1024 * 1024;
@@ -64,6 +78,8 @@ public:
     int porAutenticar() const { return int(m_handshakes.size()); }
     // Bytes written to connections and not yet handed to the network.
     qint64 saidaPendente() const;
+    // Bytes received on connections and not yet handled.
+    qint64 entradaPendente() const { return m_entradaPendente; }
 
     void processarLinha(QTcpSocket *ligacao, const QByteArray &linha);
     QJsonValue tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
@@ -88,18 +104,33 @@ private:
         // Over the output limit: not read until it drains.
         bool pausada = false;
         QTimer *drenagem = nullptr;
+        // Waiting in m_fila with a whole line.
+        bool naFila = false;
     };
+    // What a refusal is about; each kind is logged once a minute per address
+    // (the cap on all connections once a minute in all).
+    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento };
 
     void aceitar(qintptr descritor);
     void autenticada(QSslSocket *s);
     void descartarPorAutenticar(QSslSocket *s);
     void fecharLigacao(QTcpSocket *s);
+    // Drops s from every count and from the queue.
+    void esquecerLigacao(QTcpSocket *s);
     void lerLigacao(QTcpSocket *s);
+    // Closes the connections holding the most input until the total is
+    // within the budget; false when s itself was closed.
+    bool cumprirOrcamento(QTcpSocket *s);
+    // Queues s for a turn when it holds a whole line and may be served.
+    void porNaFila(QTcpSocket *s);
+    // One turn: the next line of each queued connection; another turn is
+    // posted while any is left.
+    void servir();
     // Stops reading s when its output is over the limit; true when it is.
     bool verificarSaida(QTcpSocket *s);
     void saidaEscrita(QTcpSocket *s);
-    // One log line per address and minute, with the number left out.
-    void registarRecusa(const QString &endereco, const QString &motivo);
+    // One log line per kind, address and minute, with the number left out.
+    void registarRecusa(Recusa tipo, const QString &endereco, const QString &motivo);
 
     // Operations of the sales floor, accounts and station settings;
     // handled reports whether op was one of them.
@@ -116,11 +147,20 @@ private:
     // "autenticar", "autenticar_operador" and "alterar_pin": every operation
     // that checks a PIN goes through the limiters.
     QJsonValue verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
+    // "autenticar_biometria": the same limiters, and only from a station
+    // that the station settings do not record as without a reader.
+    QJsonValue verificarBiometria(const QJsonObject &params, bool &ok, QString &erro);
 
     DatabaseManager *m_db;
     QTcpServer *m_escuta;
     Limites m_limites;
     QHash<QTcpSocket *, Ligacao> m_ligacoes;
+    QHash<QString, int> m_ligacoesPorEndereco;
+    // Connections with a whole line waiting, in turn order.
+    QList<QTcpSocket *> m_fila;
+    bool m_aServir = false;
+    bool m_voltaAgendada = false;
+    qint64 m_entradaPendente = 0;
     // Sockets still in the handshake, with their peer address.
     QHash<QSslSocket *, QString> m_handshakes;
     QHash<QString, int> m_handshakesPorEndereco;

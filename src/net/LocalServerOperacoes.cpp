@@ -33,6 +33,49 @@ int lerPostoEscrita(const QJsonObject &params)
     return jsonInteiro(params, QStringLiteral("posto"), 1);
 }
 
+// The station setting that says whether a station has a fingerprint reader
+// ("1"); a station without it recorded is not restricted.
+const QString kLeitorBiometrico = QStringLiteral("leitor_biometrico");
+
+// One login attempt from the network, seen by both limiters: the
+// connection's, per operator, and the station address's.
+struct Tentativa {
+    LimitadorTentativas *daLigacao;
+    LimitadorTentativas &doEndereco;
+    QString endereco;
+    int operadorId;
+
+    QString chave() const { return QString::number(operadorId); }
+    // While either limiter says wait, nothing is checked: a right secret gets
+    // the same answer as a wrong one. True (with the refusal set) then.
+    bool emEspera(DatabaseManager &db, bool &ok, QString &erro) const
+    {
+        const qint64 espera = qMax(daLigacao ? daLigacao->esperaMs(chave()) : 0, doEndereco.esperaMs(endereco));
+        if (espera <= 0)
+            return false;
+        ok = false;
+        erro = I18n::t(QStringLiteral("login.aguardar"),
+                       {{QStringLiteral("segundos"), QString::number((espera + 999) / 1000)}});
+        db.auditoriaGravarRecusa(endereco, QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"), operadorId,
+                                 QStringLiteral("tentativas em excesso (rede)"));
+        return true;
+    }
+    void falhou(bool &ok) const
+    {
+        if (daLigacao)
+            daLigacao->registarFalha(chave());
+        doEndereco.registarFalha(endereco);
+        ok = false;
+    }
+    // A success clears only this operator's failures on this connection; the
+    // address keeps its own until they age out.
+    void certo() const
+    {
+        if (daLigacao)
+            daLigacao->registarSucesso(chave());
+    }
+};
+
 // Only the sales mode is written from the network, and only with its two values.
 bool valoresPostoAceites(const QJsonObject &valores)
 {
@@ -183,50 +226,25 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
 QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
 {
     const bool soPin = op == QLatin1String("autenticar");
-    const int operadorId = soPin ? 0 : jsonInteiro(params, QStringLiteral("operador_id"));
     const auto l = m_ligacoes.find(m_ligacaoAtual);
-    LimitadorTentativas *daLigacao = l != m_ligacoes.end() ? &l->limitador : nullptr;
-    const QString endereco = daLigacao ? l->endereco : QString();
-    const QString chaveOperador = QString::number(operadorId);
-    const QString utilizador = QStringLiteral("utilizador");
-
-    // While either limiter says wait, nothing is checked: a right PIN gets
-    // the same answer as a wrong one.
-    const qint64 espera =
-        qMax(daLigacao ? daLigacao->esperaMs(chaveOperador) : 0, m_limitadorEnderecos.esperaMs(endereco));
-    if (espera > 0) {
-        ok = false;
-        erro = I18n::t(QStringLiteral("login.aguardar"),
-                       {{QStringLiteral("segundos"), QString::number((espera + 999) / 1000)}});
-        m_db->auditoriaGravarRecusa(endereco, QStringLiteral("login_falha"), 0, utilizador, operadorId,
-                                    QStringLiteral("tentativas em excesso (rede)"));
+    const Tentativa t{l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos,
+                      l != m_ligacoes.end() ? l->endereco : QString(),
+                      soPin ? 0 : jsonInteiro(params, QStringLiteral("operador_id"))};
+    if (t.emEspera(*m_db, ok, erro))
         return QJsonValue();
-    }
-    const auto falhou = [&] {
-        if (daLigacao)
-            daLigacao->registarFalha(chaveOperador);
-        m_limitadorEnderecos.registarFalha(endereco);
-        ok = false;
-    };
-    // A right PIN clears only this operator's failures on this connection;
-    // the address keeps its own until they age out.
-    const auto certo = [&] {
-        if (daLigacao)
-            daLigacao->registarSucesso(chaveOperador);
-    };
 
     if (op == QLatin1String("alterar_pin")) {
         const QString atual = jsonTexto(params, QStringLiteral("pin_atual"));
         // The rules for the new PIN are told only to whoever holds the current one.
-        if (!m_db->pinConfere(operadorId, atual)) {
-            falhou();
+        if (!m_db->pinConfere(t.operadorId, atual)) {
+            t.falhou(ok);
             erro = I18n::t(QStringLiteral("erro.pin_invalido"));
-            m_db->auditoriaGravarRecusa(endereco, QStringLiteral("login_falha"), 0, utilizador, operadorId,
-                                        QStringLiteral("PIN atual inválido (alterar PIN)"));
+            m_db->auditoriaGravarRecusa(t.endereco, QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"),
+                                        t.operadorId, QStringLiteral("PIN atual inválido (alterar PIN)"));
             return QJsonValue();
         }
-        certo();
-        if (!m_db->alterarPinProprio(operadorId, atual, jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
+        t.certo();
+        if (!m_db->alterarPinProprio(t.operadorId, atual, jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
             ok = false;
             return QJsonValue();
         }
@@ -236,14 +254,44 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
     const QString pin = jsonTexto(params, QStringLiteral("pin"));
     int id = 0;
     QString nome;
-    const bool aceite = soPin ? m_db->autenticar(pin, id, nome, endereco)
-                              : m_db->autenticarOperador(operadorId, pin, id, nome, endereco);
+    const bool aceite = soPin ? m_db->autenticar(pin, id, nome, t.endereco)
+                              : m_db->autenticarOperador(t.operadorId, pin, id, nome, t.endereco);
     if (!aceite) {
-        falhou();
+        t.falhou(ok);
         erro = m_db->ultimoErro();
         return QJsonValue();
     }
-    certo();
+    t.certo();
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+}
+
+QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, QString &erro)
+{
+    const auto l = m_ligacoes.find(m_ligacaoAtual);
+    const Tentativa t{l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos,
+                      l != m_ligacoes.end() ? l->endereco : QString(), jsonInteiro(params, QStringLiteral("operador_id"))};
+    if (t.emEspera(*m_db, ok, erro))
+        return QJsonValue();
+    // A station recorded without a reader cannot have read a finger.
+    const int posto = lerPosto(params);
+    const QJsonValue leitor = m_db->postoConfigObter(posto).value(kLeitorBiometrico);
+    if (!leitor.isUndefined() && leitor.toString() != QLatin1String("1")) {
+        t.falhou(ok);
+        erro = I18n::t(QStringLiteral("erro.pin_invalido"));
+        m_db->auditoriaGravarRecusa(t.endereco, QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"),
+                                    t.operadorId,
+                                    QStringLiteral("Impressão digital de posto sem leitor (posto %1)").arg(posto));
+        return QJsonValue();
+    }
+    // The finger was matched by the terminal's reader; the operator is checked and audited here.
+    int id = 0;
+    QString nome;
+    if (!m_db->autenticarBiometria(t.operadorId, id, nome, t.endereco)) {
+        t.falhou(ok);
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    }
+    t.certo();
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
 }
 
@@ -293,18 +341,8 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador")
         || op == QLatin1String("alterar_pin"))
         return verificarPin(op, params, ok, erro);
-    if (op == QLatin1String("autenticar_biometria")) {
-        // The finger was matched by the terminal's reader; the operator is checked and audited here.
-        int id = 0;
-        QString nome;
-        const auto l = m_ligacoes.constFind(m_ligacaoAtual);
-        if (!m_db->autenticarBiometria(operadorId, id, nome, l != m_ligacoes.cend() ? l->endereco : QString())) {
-            ok = false;
-            erro = m_db->ultimoErro();
-            return QJsonValue();
-        }
-        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
-    }
+    if (op == QLatin1String("autenticar_biometria"))
+        return verificarBiometria(params, ok, erro);
     if (op == QLatin1String("operadores_login")) {
         QJsonArray a;
         for (const OperadorLogin &o : m_db->operadoresLogin())

@@ -141,6 +141,11 @@ void RemoteDatabaseClient::processarDados()
 
 QJsonValue RemoteDatabaseClient::pedido(const QString &op, const QJsonObject &params, bool &ok, int timeoutMs)
 {
+    return pedidoJson(op, QJsonDocument(params).toJson(QJsonDocument::Compact), ok, timeoutMs);
+}
+
+QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray &params, bool &ok, int timeoutMs)
+{
     ok = false;
     m_semDesfecho = false;
     const bool antes = m_emPedido;
@@ -161,10 +166,7 @@ QJsonValue RemoteDatabaseClient::pedido(const QString &op, const QJsonObject &pa
     }
 
     const qint32 id = m_proximoId++;
-    const QByteArray linha = linhaDeObjeto({{QStringLiteral("tipo"), QStringLiteral("pedido")},
-                                            {QStringLiteral("id"), id},
-                                            {QStringLiteral("op"), op},
-                                            {QStringLiteral("params"), params}});
+    const QByteArray linha = linhaDePedido(id, op, params);
     if (m_socket->write(linha) != linha.size()
         || (m_socket->bytesToWrite() > 0 && !m_socket->waitForBytesWritten(timeoutMs))) {
         m_ultimoErro = QStringLiteral("falha a enviar pedido ao servidor: ") + m_socket->errorString();

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] bool garantirLigacao(QString &erro, int timeoutMs);
     void processarDados();
     QJsonValue pedido(const QString &op, const QJsonObject &params, bool &ok, int timeoutMs = 5000);
+    // The same with params already in compact JSON (an object).
+    QJsonValue pedidoJson(const QString &op, const QByteArray &params, bool &ok, int timeoutMs = 5000);
     QJsonValue pedidoComErro(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                              int timeoutMs = 5000);
     QString ultimoErro() const override { return m_ultimoErro; }
@@ -74,7 +76,7 @@ public:
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
     QList<OperadorLogin> operadoresLogin() override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
-    [[nodiscard]] bool autenticarBiometria(int operadorId, int &id, QString &nome) override;
+    [[nodiscard]] bool autenticarBiometria(int operadorId, int posto, int &id, QString &nome) override;
     bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
     [[nodiscard]] bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                   QString &erro) override;

@@ -2,6 +2,7 @@
 
 #include "caixa/EstadoCaixa.h"
 #include "comanda/ItemComandaJson.h"
+#include "net/JsonEscrita.h"
 #include "net/JsonRede.h"
 #include "operadores/OperadorLogin.h"
 #include "sala/Artigo.h"
@@ -105,13 +106,24 @@ int RemoteDatabaseClient::abrirConta(int mesa_id, int operador_id, const QString
 bool RemoteDatabaseClient::atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao,
                                           bool *conflito)
 {
-    QJsonObject params{{QStringLiteral("conta_id"), conta_id},
-                       {QStringLiteral("total"), total},
-                       {QStringLiteral("itens"), itensParaJson(itens)}};
-    if (versao >= 0)
-        params.insert(QStringLiteral("versao"), versao);
+    // Written straight as text: the lines are most of the request.
+    using namespace JsonEscrita;
+    QByteArray params;
+    params.reserve(200 + 160 * itens.size());
+    params += '{';
+    chave(params, "conta_id", true);
+    inteiro(params, conta_id);
+    chave(params, "itens");
+    itensParaTextoJson(params, itens);
+    chave(params, "total");
+    numero(params, total);
+    if (versao >= 0) {
+        chave(params, "versao");
+        inteiro(params, versao);
+    }
+    params += '}';
     bool ok = false;
-    const QJsonValue d = pedido(QStringLiteral("atualizar_conta"), params, ok);
+    const QJsonValue d = pedidoJson(QStringLiteral("atualizar_conta"), params, ok);
     if (conflito)
         *conflito = !ok && jsonBooleano(d.toObject(), QStringLiteral("conflito"));
     return ok;
@@ -260,11 +272,11 @@ bool RemoteDatabaseClient::autenticarOperador(int operadorId, const QString &pin
     return true;
 }
 
-bool RemoteDatabaseClient::autenticarBiometria(int operadorId, int &id, QString &nome)
+bool RemoteDatabaseClient::autenticarBiometria(int operadorId, int posto, int &id, QString &nome)
 {
     bool ok = false;
-    const QJsonValue d =
-        pedido(QStringLiteral("autenticar_biometria"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    const QJsonValue d = pedido(QStringLiteral("autenticar_biometria"),
+                                {{QStringLiteral("operador_id"), operadorId}, {QStringLiteral("posto"), posto}}, ok);
     if (!ok)
         return false;
     id = jsonInteiro(d.toObject(), QStringLiteral("id"));

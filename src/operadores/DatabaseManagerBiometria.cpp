@@ -14,7 +14,7 @@ bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome
     // terminal: the serving station checks its own users and audits the
     // attempt; its refusal (or the failed exchange) is the text left here.
     if (ServidorRemoto *s = servidorRemoto()) {
-        if (s->autenticarBiometria(operadorId, id, nome))
+        if (s->autenticarBiometria(operadorId, postoAtual(), id, nome))
             return true;
         definirUltimoErro(s->ultimoErro());
         return false;

@@ -1,6 +1,7 @@
 // Network forms of the sales-floor and cash records: what a terminal makes
 // of missing or mistyped keys.
 #include "caixa/EstadoCaixa.h"
+#include "comanda/ItemComandaJson.h"
 #include "net/JsonRede.h"
 #include "net/LinhasRede.h"
 #include "sala/Artigo.h"
@@ -21,6 +22,8 @@ private slots:
     void inteirosLidos();
     void linhasPorPedacos_data();
     void linhasPorPedacos();
+    void textoIgualAoDocumento_data();
+    void textoIgualAoDocumento();
 };
 
 static QJsonObject obj(const char *json)
@@ -155,4 +158,63 @@ void TstJsonRede::linhasPorPedacos()
 }
 
 QTEST_MAIN(TstJsonRede)
+// The lines written straight as text are byte for byte what the document
+// writer makes of the same values: what peers and stored rows held before.
+void TstJsonRede::textoIgualAoDocumento_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<double>("numero");
+    QTest::addColumn<QJsonValue>("dados");
+    const QString estranhos = QString::fromUtf16(u"a\x01\x1f\"\\/\b\f\n\r\t\x7f é€😀 \u2028 \u202e")
+        + QChar(0xd800) + QStringLiteral("x") + QChar(0xdc00);
+    QTest::newRow("simples") << QStringLiteral("Bica") << 1.25 << QJsonValue(QJsonObject{{"a", 1}});
+    QTest::newRow("escapes e Unicode") << estranhos << 0.1 + 0.2 << QJsonValue(QJsonArray{estranhos, 2.5});
+    QTest::newRow("inteiros grandes") << QString() << 9007199254740992.0 << QJsonValue(1e6);
+    QTest::newRow("acima de 2^53") << QStringLiteral("x") << 1e17 << QJsonValue(QStringLiteral("só texto"));
+    QTest::newRow("pequenos e negativos") << QStringLiteral("y") << -1e-7 << QJsonValue(-0.0);
+    QTest::newRow("não finito") << QStringLiteral("z") << qInf() << QJsonValue(true);
+    QTest::newRow("dados nulos") << QStringLiteral("z") << -5.0 << QJsonValue();
+    QTest::newRow("dados indefinidos") << QStringLiteral("z") << 3.0 << QJsonValue(QJsonValue::Undefined);
+}
+
+void TstJsonRede::textoIgualAoDocumento()
+{
+    QFETCH(QString, texto);
+    QFETCH(double, numero);
+    QFETCH(QJsonValue, dados);
+    QList<ItemComanda> itens(3);
+    itens[0].artigo_id = 7;
+    itens[0].codigo = texto;
+    itens[0].designacao = QStringLiteral("Galão — %1").arg(texto);
+    itens[0].preco_unit = numero;
+    itens[0].quantidade = 3;
+    itens[1].comentarios = {texto, QStringLiteral("sem gelo")};
+    itens[1].desconto_pct = numero;
+    itens[1].desconto_val = 0.5;
+    itens[1].iva = 6;
+    itens[2].iva_isencao = QStringLiteral("M07");
+    itens[2].iva_isencao_mencao = texto;
+    itens[2].quantidade = -numero;
+    for (const QList<ItemComanda> &lista : {itens, QList<ItemComanda>()}) {
+        QByteArray b;
+        itensParaTextoJson(b, lista);
+        QCOMPARE(b, QJsonDocument(itensParaJson(lista)).toJson(QJsonDocument::Compact));
+    }
+
+    const QJsonObject params{{"texto", texto}, {"n", numero}};
+    QCOMPARE(linhaDePedido(-3, texto, QJsonDocument(params).toJson(QJsonDocument::Compact)),
+             linhaDeObjeto({{"tipo", "pedido"}, {"id", -3}, {"op", texto}, {"params", params}}));
+    for (const bool ok : {true, false}) {
+        QJsonObject o{{"tipo", "resposta"}, {"id", 42}, {"ok", ok}};
+        if (ok) {
+            o.insert("dados", dados);
+        } else {
+            o.insert("erro", texto);
+            if (dados.isObject())
+                o.insert("dados", dados);
+        }
+        QCOMPARE(linhaDeResposta(42, ok, dados, texto), linhaDeObjeto(o));
+    }
+}
+
 #include "tst_jsonrede.moc"

@@ -47,6 +47,8 @@ private slots:
     void descarregaImagensDoServidor();
     void loginNoServidorComLimite();
     void biometriaNoServidor();
+    void biometriaSoDePostoComLeitor_data();
+    void biometriaSoDePostoComLeitor();
     void alteracaoDePinRecusadaTraduzida();
     void caixaAbrirMovimentarFechar();
     void perfilDaLoja();
@@ -404,6 +406,57 @@ void TstOperacoesRede::biometriaNoServidor()
     QVERIFY(!t.ultimoErro().isEmpty());
     QCOMPARE(t.ultimoErro(), t.clienteRede()->ultimoErro());
     QCOMPARE(id, 77);
+}
+
+// Where the station settings record whether a station has a fingerprint
+// reader, a finger is taken only from a station that has one.
+void TstOperacoesRede::biometriaSoDePostoComLeitor_data()
+{
+    QTest::addColumn<QString>("leitor"); // "leitor_biometrico" of station 3; null: not recorded
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("posto com leitor") << QStringLiteral("1") << true;
+    QTest::newRow("posto sem leitor") << QStringLiteral("0") << false;
+    QTest::newRow("valor estranho") << QStringLiteral("sim") << false;
+    QTest::newRow("leitor não registado") << QString() << true;
+}
+
+void TstOperacoesRede::biometriaSoDePostoComLeitor()
+{
+    QFETCH(QString, leitor);
+    QFETCH(bool, aceite);
+    ParRede par;
+    QVERIFY(par.valido());
+    criarOperador(par.servidor);
+    // Station 2 has a reader; the terminal is station 3.
+    QVERIFY(par.servidor.correr([&](BdTeste &b) {
+        bool ok = b.db().postoConfigGravar(2, {{QStringLiteral("leitor_biometrico"), QStringLiteral("1")}}, false);
+        if (!leitor.isNull())
+            ok = ok && b.db().postoConfigGravar(3, {{QStringLiteral("leitor_biometrico"), leitor}}, false);
+        return ok;
+    }));
+    DatabaseManager &t = par.terminal.db();
+    QVERIFY(t.configSet(QStringLiteral("sync_posto"), QStringLiteral("3")));
+
+    int id = 0;
+    QString nome;
+    QCOMPARE(t.autenticarBiometria(20, id, nome), aceite);
+    QCOMPARE(id, aceite ? 20 : 0);
+    const auto auditoria = [&par](const char *tipo) {
+        return par.servidor.correr([tipo](BdTeste &b) {
+            return b.valor(QStringLiteral("SELECT group_concat(detalhe, ' | ') FROM log_auditoria WHERE tipo = '%1'")
+                               .arg(QLatin1String(tipo)))
+                .toString();
+        });
+    };
+    if (aceite) {
+        QVERIFY(auditoria("login_falha").isEmpty());
+        QVERIFY(auditoria("login_sucesso").contains(QStringLiteral("Impressão digital")));
+    } else {
+        QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
+        QVERIFY(auditoria("login_sucesso").isEmpty());
+        QVERIFY2(auditoria("login_falha").contains(QStringLiteral("sem leitor (posto 3)")),
+                 qPrintable(auditoria("login_falha")));
+    }
 }
 
 void TstOperacoesRede::alteracaoDePinRecusadaTraduzida()

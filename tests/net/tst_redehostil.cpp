@@ -1,5 +1,6 @@
 // The serving station under hostile peers on the shop's network: sockets that
-// never authenticate, PIN guessing with right PINs mixed in, peers that never
+// never authenticate, too many connections, PIN and fingerprint guessing with
+// right ones mixed in, unfinished lines and request floods, peers that never
 // read their answers, refusals aimed at the audit trail, and recorded sessions
 // read back with the shop key.
 #include "ProxyGravador.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -334,6 +337,9 @@ class TstRedeHostil : public QObject {
 private slots:
     void aceitaSobInundacao_data();
     void aceitaSobInundacao();
+    void ligacoesLimitadas_data();
+    void ligacoesLimitadas();
+    void entradaLimitadaEServicoJusto();
     void pinsNaoSeAdivinham_data();
     void pinsNaoSeAdivinham();
     void recusasNaoApagamAuditoria();
@@ -414,6 +420,122 @@ void TstRedeHostil::aceitaSobInundacao()
 // Steps "ligação:op:operador:pin" (ligação 1 or 2; alterar_pin asks for a
 // new PIN that breaks the rules, so a right current PIN reveals itself
 // only through that rule's text).
+void TstRedeHostil::ligacoesLimitadas_data()
+{
+    QTest::addColumn<int>("porEndereco");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("aceites"); // local addresses of the connections kept
+    QTest::addColumn<QString>("recusada");    // local address of the ones refused
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("por endereço") << 3 << 256
+                                  << QStringList{"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}
+                                  << "127.0.0.2" << "deste endereço";
+    QTest::newRow("no total") << 16 << 4 << QStringList{"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4"}
+                              << "127.0.0.5" << "no total";
+}
+
+void TstRedeHostil::ligacoesLimitadas()
+{
+    QFETCH(int, porEndereco);
+    QFETCH(int, total);
+    QFETCH(QStringList, aceites);
+    QFETCH(QString, recusada);
+    QFETCH(QString, motivo);
+    CapturaLog log;
+    PostoServidor s;
+    QVERIFY(s.valido());
+    limites(s, [&](LocalServer::Limites &l) {
+        l.ligacoesPorEndereco = porEndereco;
+        l.ligacoesTotal = total;
+    });
+    std::vector<std::unique_ptr<LigacaoCrua>> abertas;
+    for (const QString &origem : aceites) {
+        abertas.push_back(std::make_unique<LigacaoCrua>());
+        QVERIFY2(abertas.back()->ligar(s.porta(), s.chave(), 3000, QHostAddress(origem)), qPrintable(origem));
+    }
+    const auto ligacoes = [&s] { return noServidor(s, [](LocalServer &l) { return l.ligacoes(); }); };
+    QTRY_COMPARE(ligacoes(), int(abertas.size()));
+
+    // Over the cap each newcomer is closed at once; one log line tells it.
+    for (int i = 0; i < 3; ++i) {
+        LigacaoCrua a_mais;
+        QVERIFY(!a_mais.ligar(s.porta(), s.chave(), 3000, QHostAddress(recusada)));
+    }
+    QTRY_VERIFY(log.contem(motivo));
+    const QStringList linhas = log.mensagens().filter(motivo);
+    QCOMPARE(linhas.size(), 1);
+    QVERIFY2(linhas.first().contains(recusada), qPrintable(linhas.first()));
+    QCOMPARE(ligacoes(), int(abertas.size()));
+
+    // Those kept are served; once one closes, a newcomer gets in.
+    abertas.back()->escrever(pedido(1, QStringLiteral("ping"), {}));
+    QCOMPARE(abertas.back()->lerObjeto().value(QStringLiteral("id")).toInt(), 1);
+    abertas.front().reset();
+    QTRY_COMPARE(ligacoes(), int(abertas.size()) - 1);
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(recusada)));
+}
+
+void TstRedeHostil::entradaLimitadaEServicoJusto()
+{
+    CapturaLog log;
+    PostoServidor s;
+    QVERIFY(s.valido());
+    const qint64 orcamento = qint64(16) * 1024 * 1024;
+    limites(s, [&](LocalServer::Limites &l) { l.entradaMaxBytes = orcamento; });
+    const auto entrada = [&s] { return noServidor(s, [](LocalServer &l) { return l.entradaPendente(); }); };
+
+    // Twelve stations each send 4 MiB of a line that never ends (48 MiB in
+    // all), a little at a time in turn.
+    std::vector<std::unique_ptr<LigacaoCrua>> grandes;
+    QList<QTcpSocket *> sockets;
+    for (int i = 0; i < 12; ++i) {
+        grandes.push_back(std::make_unique<LigacaoCrua>());
+        QVERIFY(grandes.back()->ligar(s.porta(), s.chave()));
+        grandes.back()->escrever(R"({"tipo":"pedido","id":1,"op":"ping","params":{"x":")");
+        sockets << &grandes.back()->socket();
+    }
+    const QByteArray bloco(256 * 1024, 'a');
+    qint64 maior = 0;
+    for (int i = 0; i < 16; ++i) {
+        for (auto &g : grandes) {
+            if (g->socket().state() == QAbstractSocket::ConnectedState)
+                g->escrever(bloco);
+        }
+        maior = qMax(maior, entrada());
+    }
+    // The server holds no more than its budget: the biggest holders are closed.
+    QTRY_VERIFY(abertos(sockets) <= 4);
+    maior = qMax(maior, entrada());
+    QVERIFY2(maior <= orcamento, qPrintable(QString::number(maior)));
+    const QStringList fechos = log.mensagens().filter(QStringLiteral("por tratar"));
+    QCOMPARE(fechos.size(), 1);
+
+    // One station floods small requests; another station's pings are
+    // answered meanwhile, each after a few of the flood's at most.
+    LigacaoCrua inundacao, outro;
+    QVERIFY(inundacao.ligar(s.porta(), s.chave()));
+    QVERIFY(outro.ligar(s.porta(), s.chave()));
+    const int n = 10000;
+    QByteArray pedidos;
+    for (int i = 1; i <= n; ++i)
+        pedidos += pedido(i, QStringLiteral("caixa_estado"), {});
+    inundacao.escrever(pedidos);
+    qint64 pior = 0;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer r;
+        r.start();
+        outro.escrever(pedido(n + 1 + i, QStringLiteral("ping"), {}));
+        QCOMPARE(outro.lerObjeto(5000).value(QStringLiteral("id")).toInt(), n + 1 + i);
+        pior = qMax(pior, r.elapsed());
+    }
+    QVERIFY2(pior <= 100, qPrintable(QStringLiteral("ping esperou %1 ms").arg(pior)));
+    QVERIFY(entrada() <= orcamento);
+    // The flood loses nothing: every answer comes, in order.
+    for (int i = 1; i <= n; ++i)
+        QCOMPARE(inundacao.lerObjeto(30000).value(QStringLiteral("id")).toInt(), i);
+}
+
 void TstRedeHostil::pinsNaoSeAdivinham_data()
 {
     QTest::addColumn<QStringList>("passos");
@@ -438,6 +560,14 @@ void TstRedeHostil::pinsNaoSeAdivinham_data()
     QTest::newRow("alterar_pin")
         << vezes({"1:alterar_pin:20:000111", "1:alterar_pin:20:000222", "1:alterar_pin:20:000333",
                   "1:alterar_pin:20:000444", "1:alterar_pin:20:246813"},
+                 4);
+    QTest::newRow("impressão digital")
+        << vezes({"1:autenticar_biometria:91:", "1:autenticar_biometria:92:", "1:autenticar_biometria:93:",
+                  "1:autenticar_biometria:94:", "1:autenticar_biometria:20:"},
+                 4);
+    QTest::newRow("impressão digital e PINs do mesmo endereço")
+        << vezes({"1:autenticar:0:000111", "2:autenticar_biometria:91:", "1:autenticar_operador:21:000222",
+                  "2:autenticar_biometria:21:", "2:autenticar_biometria:92:", "1:autenticar:0:246813"},
                  4);
     QTest::newRow("todas as operações e ligações")
         << vezes({"1:alterar_pin:21:000111", "2:autenticar:0:000111", "1:autenticar_operador:21:000222",

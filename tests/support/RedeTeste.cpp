@@ -52,8 +52,10 @@ ParRede::ParRede()
     m_ok = true;
 }
 
-bool LigacaoCrua::ligar(quint16 porta, const QString &chave, int timeoutMs)
+bool LigacaoCrua::ligar(quint16 porta, const QString &chave, int timeoutMs, const QHostAddress &origem)
 {
+    if (!origem.isNull() && !m_socket.bind(origem, 0))
+        return false;
     m_psk = chave.isEmpty() ? QByteArray() : ChaveRede::psk(ChaveRede::normalizar(chave));
     m_socket.setSslConfiguration(CanalRede::configuracao());
     QObject::connect(&m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, &m_socket,

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QSslSocket>
 #include <QString>
@@ -63,8 +64,9 @@ private:
 // for checking exactly what travels.
 class LigacaoCrua {
 public:
-    // chave empty: the socket offers no key (a stranger).
-    bool ligar(quint16 porta, const QString &chave, int timeoutMs = 3000);
+    // chave empty: the socket offers no key (a stranger); origem: the local
+    // address to connect from (any when null).
+    bool ligar(quint16 porta, const QString &chave, int timeoutMs = 3000, const QHostAddress &origem = {});
     void escrever(const QByteArray &bytes);
     // Next line from the serving station (without its line feed); false after timeoutMs.
     bool lerLinha(QByteArray &linha, int timeoutMs = 10000);
