@@ -3,7 +3,8 @@
 #include "export/CitacoesCliente.h"
 #include "export/CitacoesProduto.h"
 #include "export/LeituraPeriodoSaft.h"
-#include "export/TotaisLinhaSaft.h"
+#include "export/SomaLiquidosSaft.h"
+#include "export/TaxaLinhaSaft.h"
 
 #include <limits>
 
@@ -146,7 +147,10 @@ LeituraVendas LeituraDiretaVendas::marcarFaixas(qint64 deLinha, qint64 ateLinha,
 LeituraVendas LeituraDiretaVendas::lerLinhas(const Faixas &faixas, CitacoesProduto &produtos,
                                              std::vector<qint64> &taxas)
 {
-    // Rate and amount computed here as SQL would (SAFT_MILIONESIMOS).
+    // The rate computed here as SQL would (SAFT_TAXA_CENTESIMAS); the
+    // amounts added up as the documents' lines are, one document at a time.
+    SomaLiquidosSaft liquidos;
+    qint64 atual = -1;
     if (!m_q.preparar(m_f, "SELECT l.doc_id, l.artigo_uid, l.codigo, l.designacao, l.iva, l.valor, l.com_iva, "
                            "l.linha_f, l.id FROM doc_linhas l WHERE l.rowid BETWEEN ? AND ? AND (l.opr = 1 OR l.opr IS "
                            "NULL)"))
@@ -163,6 +167,13 @@ LeituraVendas LeituraDiretaVendas::lerLinhas(const Faixas &faixas, CitacoesProdu
             quint32 &l = m_lugar[size_t(doc - m_primeiro)];
             if (!(l & kLugar))
                 continue;
+            if (doc != atual) {
+                // A document whose lines lie apart: the walk adds them up.
+                if (l & kComLinhas)
+                    return LeituraVendas::Recusada;
+                liquidos.iniciar(l & kAnulado ? nullptr : l & kNota ? &debito : &credito);
+                atual = doc;
+            }
             l |= kComLinhas;
             // Lines sort by linha_f as SQLite does: nulls first; other than
             // whole numbers, the walk sorts them.
@@ -172,16 +183,16 @@ LeituraVendas LeituraDiretaVendas::lerLinhas(const Faixas &faixas, CitacoesProdu
                     return LeituraVendas::Recusada;
                 ordem = m_q.inteiro(7);
             }
-            qint64 taxa = 0, milionesimos = 0;
-            if (!saftTaxaEMilionesimos(m_q.numero(4), m_q.numero(5), m_q.numero(6), taxa, milionesimos))
+            qint64 taxa = 0;
+            if (!saftTaxaCentesimas(m_q.numero(4), taxa))
                 return LeituraVendas::Recusada;
             produtos.ver(m_q, 1, 2, 3, PosicaoLinha{qint64(l & kLugar), ordem, m_q.inteiro(8)});
             juntarTaxa(taxas, taxa);
-            if (!(l & kAnulado))
-                (l & kNota ? debito : credito) += milionesimos;
+            liquidos.juntar(m_q.real(4), m_q.real(5), m_q.nulo(6) || m_q.inteiro32(6) == 1);
         }
         if (m_q.falhou())
             return falhou();
     }
+    liquidos.fechar();
     return LeituraVendas::Feita;
 }

@@ -29,7 +29,7 @@ public:
 
     qint64 faturas = 0;
     int anulados = 0;
-    qint64 debito = 0, credito = 0; // millionths
+    qint64 debito = 0, credito = 0; // net totals of the valid documents, millionths
 
 private:
     // Each slot of m_lugar: the document's place (from 1) and what the totals need.

@@ -2,16 +2,13 @@
 
 #include "export/CaminhadaSaft.h"
 #include "export/EstadoSaft.h"
+#include "export/LiquidoDocumentoSaft.h"
 #include "export/ProdutosSaft.h"
 #include "export/SaftFormatos.h"
 #include "export/TaxasSaft.h"
-#include "fiscal/FiscalManager.h"
 
-#include <QPair>
 #include <QRegularExpression>
-#include <QVarLengthArray>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,9 +152,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, CaminhadaSaft &c, qint64 id, doubl
                                const QString &documento)
 {
     QList<SaftLinha> r;
-    soma = 0.0;
-    QVarLengthArray<QPair<qint64, qint64>, 4> centimosPorTaxa; // rate key, line totals in cents
-    double semIva = 0.0;
+    LiquidoDocumentoSaft liquido;
     ConsultaSaft &q = c.q;
     for (; c.em(id); c.avancar()) {
         SaftLinha l;
@@ -165,7 +160,6 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, CaminhadaSaft &c, qint64 id, doubl
         l.quantidadeLinha = std::fabs(q.real(LQuantidade));
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
-        const double valor = q.real(LValor);
         const bool comIva = consulta || q.nulo(LComIva) || q.inteiro32(LComIva) == 1;
         lerProduto(q, l);
         lerDescricao(e, q, documento, l);
@@ -173,33 +167,18 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, CaminhadaSaft &c, qint64 id, doubl
             const QString u = saftTexto(t, 20, false);
             return u.isEmpty() ? QStringLiteral("UN") : u;
         });
-        const double divisor = comIva ? 1.0 + l.taxaIva / 100.0 : 1.0;
-        l.valorLinha = std::fabs(valor) / divisor;
+        l.valorLinha = liquido.juntar(l.taxaIva, std::fabs(q.real(LValor)), comIva);
         l.precoUnitario = l.valorLinha / l.quantidadeLinha;
         l.regiaoFiscal = e.regiao;
         const double desconto = q.real(LDesconto);
-        l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / divisor : 0.0;
+        l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / (comIva ? 1.0 + l.taxaIva / 100.0 : 1.0) : 0.0;
         // Region is fixed per export and the code follows from the rate.
-        const qint64 centesimos = qint64(std::llround(l.taxaIva * 100.0));
-        l.codigoTaxa = registarTaxa(e, centesimos, l.taxaIva);
+        l.codigoTaxa = registarTaxa(e, qint64(std::llround(l.taxaIva * 100.0)), l.taxaIva);
         if (l.codigoTaxa == QLatin1String("ISE"))
             lerIsencao(e, q, consulta, documento, l);
-        if (comIva) {
-            const qint64 centimos = std::llround(std::fabs(valor) * 100.0);
-            auto t = std::find_if(centimosPorTaxa.begin(), centimosPorTaxa.end(),
-                                  [centesimos](const QPair<qint64, qint64> &p) { return p.first == centesimos; });
-            if (t == centimosPorTaxa.end())
-                centimosPorTaxa.append({centesimos, centimos});
-            else
-                t->second += centimos;
-        } else {
-            semIva += saftArredondar(l.valorLinha, 6);
-        }
         r.append(std::move(l));
     }
-    qint64 base = 0;
-    for (const QPair<qint64, qint64> &t : centimosPorTaxa)
-        base += FiscalManager::baseCentimos(t.second, double(t.first) / 100.0);
-    soma = double(base) / 100.0 + semIva;
+    liquido.acertar(r);
+    soma = double(liquido.liquido()) / 1e6;
     return r;
 }

@@ -7,8 +7,9 @@
 #include "export/EstadoSaft.h"
 #include "export/LeituraDiretaVendas.h"
 #include "export/LeituraPeriodoSaft.h"
+#include "export/SomaLiquidosSaft.h"
 #include "export/TaxasSaft.h"
-#include "export/TotaisLinhaSaft.h"
+#include "export/TaxaLinhaSaft.h"
 
 #include <QSet>
 
@@ -56,24 +57,23 @@ bool resumoVendasCaminhada(const FonteSaft &f, EstadoSaft &e, const PeriodoSaft 
                            CitacoesProduto &produtos, std::vector<qint64> &taxas, QString &erro)
 {
     DocumentoAtual documento;
+    SomaLiquidosSaft liquidos;
     qint64 seq = 0;
     QSet<QString> nifsVistos; // a customer is registered by its first document
     const char *const sql =
         "SELECT d.id, d.contribuinte, d.nome_cf, d.cliente_morada, d.cliente_cp, d.cliente_localidade, "
-        "d.anulado = 1, l.artigo_uid, l.codigo, l.designacao, "
-        SAFT_TAXA_CENTESIMAS ", "
-        "CASE WHEN d.anulado = 1 OR d.doc_type = 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
-            "l.com_iva IS NULL OR l.com_iva = 1") " END, "
-        "CASE WHEN d.anulado = 1 OR d.doc_type <> 'NC' THEN 0 ELSE " SAFT_MILIONESIMOS(
-            "l.com_iva IS NULL OR l.com_iva = 1") " END "
+        "d.anulado = 1, l.artigo_uid, l.codigo, l.designacao, " SAFT_TAXA_CENTESIMAS ", d.doc_type = 'NC', "
+        "l.iva, l.valor, l.com_iva "
         "FROM docs d JOIN doc_linhas l ON l.doc_id = d.id WHERE +d.d_doc BETWEEN ? AND ? AND "
         "d.doc_type IN ('FT','FS','FR','NC','ND') AND (l.opr = 1 OR l.opr IS NULL) "
         "ORDER BY d.doc_type, d.doc_serie, d.numero, d.id, l.linha_f, l.id";
-    return lerPeriodo(f, sql, periodo, erro, [&](const ConsultaSaft &q) {
+    const bool lidas = lerPeriodo(f, sql, periodo, erro, [&](const ConsultaSaft &q) {
         if (documento.novo(q.inteiro(0))) {
             ++p.faturas;
-            if (q.inteiro(6) != 0)
+            const bool anulado = q.inteiro(6) != 0;
+            if (anulado)
                 ++p.anulados;
+            liquidos.iniciar(anulado ? nullptr : q.inteiro(11) != 0 ? &p.debito : &p.credito);
             const QString nif = q.texto(1);
             if (!nifsVistos.contains(nif)) {
                 nifsVistos.insert(nif);
@@ -82,9 +82,10 @@ bool resumoVendasCaminhada(const FonteSaft &f, EstadoSaft &e, const PeriodoSaft 
         }
         produtos.ver(q, 7, 8, 9, PosicaoLinha{0, 0, ++seq});
         juntarTaxa(taxas, q.inteiro(10));
-        p.credito += q.inteiro(11);
-        p.debito += q.inteiro(12);
+        liquidos.juntar(q.real(12), q.real(13), q.nulo(14) || q.inteiro32(14) == 1);
     });
+    liquidos.fechar();
+    return lidas;
 }
 
 // The sales figures: read in parts where the period suits it, else walked.
@@ -118,24 +119,27 @@ bool resumoConsultas(const FonteSaft &f, EstadoSaft &e, const PeriodoSaft &perio
                      CitacoesProduto &produtos, std::vector<qint64> &taxas, QString &erro)
 {
     DocumentoAtual documento;
+    SomaLiquidosSaft liquidos;
     qint64 seq = 0;
     const char *const sql =
-        "SELECT c.id, l.artigo_uid, l.codigo, l.designacao, "
-        SAFT_TAXA_CENTESIMAS ", "
-        "CASE WHEN c.anulado = 1 OR c.consolidada = 1 THEN 0 ELSE " SAFT_MILIONESIMOS("1") " END "
+        "SELECT c.id, l.artigo_uid, l.codigo, l.designacao, " SAFT_TAXA_CENTESIMAS ", "
+        "c.anulado = 1 OR c.consolidada = 1, l.iva, l.valor "
         "FROM consultas c JOIN consulta_linhas l ON l.consulta_id = c.id "
         "WHERE +c.d_doc BETWEEN ? AND ? "
         "ORDER BY c.doc_type, c.doc_serie, c.numero, c.id, l.linha_f, l.id";
-    return lerPeriodo(f, sql, periodo, erro, [&](const ConsultaSaft &q) {
+    const bool lidas = lerPeriodo(f, sql, periodo, erro, [&](const ConsultaSaft &q) {
         if (documento.novo(q.inteiro(0))) {
             if (p.cm == 0)
                 saftRegistarCliente(e, QString(), QString(), QString(), QString(), QString());
             ++p.cm;
+            liquidos.iniciar(q.inteiro(5) != 0 ? nullptr : &p.creditoCm);
         }
         produtos.ver(q, 1, 2, 3, PosicaoLinha{std::numeric_limits<qint64>::max(), 0, ++seq});
         juntarTaxa(taxas, q.inteiro(4));
-        p.creditoCm += q.inteiro(5);
+        liquidos.juntar(q.real(6), q.real(7), true);
     });
+    liquidos.fechar();
+    return lidas;
 }
 
 // Receipts with lines: count, customers, the credit of the valid ones.

@@ -13,7 +13,7 @@ struct PeriodoSaft;
 struct ResumoPrevio {
     qint64 faturas = 0, cm = 0, recibos = 0;
     int anulados = 0;
-    qint64 debito = 0, credito = 0, creditoCm = 0; // millionths
+    qint64 debito = 0, credito = 0, creditoCm = 0; // net totals of the valid documents, millionths
     double creditoRecibos = 0.0;
 };
 

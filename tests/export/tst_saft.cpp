@@ -459,16 +459,15 @@ void TstSaft::periodo()
     // Control totals against independent SQL.
     const QString periodo = QStringLiteral("d_doc BETWEEN '%1' AND '%2'").arg(QDate(ano(), 1, 1).toString(Qt::ISODate),
                                                                             QDate(ano(), 12, 31).toString(Qt::ISODate));
-    const QString linhaLiquida = QStringLiteral("ROUND(ABS(l.valor) / (CASE WHEN l.com_iva = 0 THEN 1 ELSE 1 + "
-                                                "l.iva / 100.0 END), 6)");
     const int nDocs = t.valor("SELECT COUNT(*) FROM docs WHERE " + periodo + " AND doc_type IN ('FT','FS','FR','NC','ND')").toInt();
     QCOMPARE(vendas->txt("NumberOfEntries").toInt(), nDocs);
     QCOMPARE(r.resumo.value("faturas").toLongLong(), qint64(nDocs));
     QCOMPARE(r.resumo.value("anulados").toInt(), t.valor("SELECT SUM(anulado) FROM docs WHERE " + periodo).toInt());
-    const double credito = somaSql(t, "SELECT SUM(" + linhaLiquida + ") FROM doc_linhas l JOIN docs d ON d.id = l.doc_id "
-                                      "WHERE d." + periodo + " AND d.anulado = 0 AND d.doc_type <> 'NC'");
-    const double debito = somaSql(t, "SELECT SUM(" + linhaLiquida + ") FROM doc_linhas l JOIN docs d ON d.id = l.doc_id "
-                                     "WHERE d." + periodo + " AND d.anulado = 0 AND d.doc_type = 'NC'");
+    // The control totals add up the valid documents' stored net totals.
+    const double credito = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM docs WHERE " + periodo
+                                          + " AND anulado = 0 AND doc_type <> 'NC'");
+    const double debito = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM docs WHERE " + periodo
+                                         + " AND anulado = 0 AND doc_type = 'NC'");
     QVERIFY2(credito > 0 && debito > 0, qPrintable(QStringLiteral("%1 %2").arg(credito).arg(debito)));
     QCOMPARE(vendas->txt("TotalCredit"), QString::number(credito, 'f', 2));
     QCOMPARE(vendas->txt("TotalDebit"), QString::number(debito, 'f', 2));
@@ -479,9 +478,8 @@ void TstSaft::periodo()
     QCOMPARE(nCm, 4);
     QCOMPARE(cms->txt("NumberOfEntries").toInt(), nCm);
     QCOMPARE(r.resumo.value("cm").toLongLong(), qint64(nCm));
-    const double creditoCm = somaSql(t, "SELECT SUM(ROUND(ABS(l.valor) / (1 + l.iva / 100.0), 6)) FROM consulta_linhas l "
-                                        "JOIN consultas c ON c.id = l.consulta_id WHERE c." + periodo
-                                        + " AND c.anulado = 0 AND c.consolidada = 0");
+    const double creditoCm = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM consultas WHERE " + periodo
+                                            + " AND anulado = 0 AND consolidada = 0");
     QCOMPARE(cms->txt("TotalCredit"), QString::number(creditoCm, 'f', 2));
     QStringList estados;
     for (const No *wd : cms->todos("WorkDocument"))
