@@ -20,7 +20,9 @@ void escreverLinha(EscritorSaft &w, int numero, const SaftLinha &l, const SaftDo
             w.texto("OrderDate", ref.second);
         w.fechar();
     }
-    if (l.uidProduto.isEmpty())
+    if (l.nCodigoAscii > 0)
+        w.ascii("ProductCode", l.codigoAscii, l.nCodigoAscii);
+    else if (l.uidProduto.isEmpty())
         w.texto("ProductCode", l.codigoProduto);
     else
         w.codigoUid("ProductCode", l.uidProduto);

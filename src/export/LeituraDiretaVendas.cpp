@@ -6,7 +6,10 @@
 #include "export/SomaLiquidosSaft.h"
 #include "export/TaxaLinhaSaft.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
 
 LeituraVendas LeituraDiretaVendas::ler(CitacoesCliente &clientes, CitacoesProduto &produtos,
                                        std::vector<qint64> &taxas, QString &erro)
@@ -47,18 +50,75 @@ LeituraVendas LeituraDiretaVendas::lerLugares()
     if (m_ultimo - m_primeiro > 4 * ids.total + 65536)
         return LeituraVendas::Recusada;
     m_lugar.assign(size_t(m_ultimo - m_primeiro + 1), 0);
-    if (!executarPeriodo(m_f, m_q, "SELECT id, doc_type = 'NC' FROM docs WHERE +d_doc BETWEEN ? AND ? AND doc_type IN "
-                                   "('FT','FS','FR','NC','ND') ORDER BY doc_type, doc_serie, numero, id", m_de, m_ate))
+    return ordenarDocumentos(size_t(ids.total));
+}
+
+// The places of the period's sales documents in file order (doc_type,
+// doc_serie, numero, id, as SQLite sorts them), from one scan of their id
+// range, sorted here: cheaper than walking the ordering index through every
+// document of every period. Texts sort by their bytes, as the BINARY
+// collation does; documents whose type or series is not text, or whose
+// number is not a whole number, are left to the walk.
+LeituraVendas LeituraDiretaVendas::ordenarDocumentos(size_t periodo)
+{
+    if (!m_q.preparar(m_f, "SELECT id, doc_type, doc_serie, numero FROM docs WHERE id BETWEEN ?1 AND ?2 AND +d_doc "
+                           "BETWEEN ?3 AND ?4 AND doc_type IN ('FT','FS','FR','NC','ND')"))
         return falhou();
-    quint32 k = 0;
+    m_q.ligar(0, m_primeiro);
+    m_q.ligar(1, m_ultimo);
+    m_q.ligar(2, m_de);
+    m_q.ligar(3, m_ate);
+    if (!m_q.executar())
+        return falhou();
+    // The (type, series) pairs, few in a shop, each sorted once.
+    std::vector<std::pair<std::string, std::string>> grupos;
+    struct Documento {
+        qint64 numero;
+        quint32 id;    // from m_primeiro
+        quint32 grupo; // then its rank
+    };
+    std::vector<Documento> docs;
+    docs.reserve(periodo);
+    std::string tipo, serie;
+    const auto texto = [this](int i, std::string &s) {
+        const char *d = nullptr;
+        int n = 0;
+        if (m_q.numero(i).tipo != NumeroSaft::Outro)
+            return false;
+        if (m_q.utf8(i, d, n))
+            s.assign(d, size_t(n));
+        else
+            s = m_q.texto(i).toStdString();
+        return true;
+    };
     while (m_q.proxima()) {
-        const qint64 id = m_q.inteiro(0);
-        if (id < m_primeiro || id > m_ultimo || k >= kLugar - 1)
+        if (!texto(1, tipo) || !texto(2, serie) || !m_q.eInteiro(3) || docs.size() >= kLugar - 1)
             return LeituraVendas::Recusada;
-        m_lugar[size_t(id - m_primeiro)] = ++k | (m_q.inteiro(1) != 0 ? kNota : 0);
+        size_t g = 0;
+        while (g < grupos.size() && (grupos[g].first != tipo || grupos[g].second != serie))
+            ++g;
+        if (g == grupos.size())
+            grupos.emplace_back(tipo, serie);
+        docs.push_back(Documento{m_q.inteiro(3), quint32(m_q.inteiro(0) - m_primeiro), quint32(g)});
     }
     if (m_q.falhou())
         return falhou();
+    std::vector<quint32> ordemGrupos(grupos.size()), rank(grupos.size());
+    for (size_t g = 0; g < grupos.size(); ++g)
+        ordemGrupos[g] = quint32(g);
+    std::sort(ordemGrupos.begin(), ordemGrupos.end(), [&grupos](quint32 a, quint32 b) { return grupos[a] < grupos[b]; });
+    for (size_t r = 0; r < ordemGrupos.size(); ++r)
+        rank[ordemGrupos[r]] = quint32(r);
+    for (Documento &d : docs)
+        d.grupo = rank[d.grupo];
+    std::sort(docs.begin(), docs.end(), [](const Documento &a, const Documento &b) {
+        return a.grupo != b.grupo ? a.grupo < b.grupo : a.numero != b.numero ? a.numero < b.numero : a.id < b.id;
+    });
+    quint32 k = 0;
+    for (const Documento &d : docs) {
+        const bool nota = grupos[ordemGrupos[d.grupo]].first == "NC";
+        m_lugar[d.id] = ++k | (nota ? kNota : 0);
+    }
     faturas = k;
     return LeituraVendas::Feita;
 }

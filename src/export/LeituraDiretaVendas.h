@@ -37,6 +37,8 @@ private:
     using Faixas = std::vector<QPair<qint64, qint64>>;
 
     LeituraVendas lerLugares();
+    // periodo: how many documents of any type the period holds.
+    LeituraVendas ordenarDocumentos(size_t periodo);
     LeituraVendas lerClientes(CitacoesCliente &clientes);
     LeituraVendas lerFaixasLinhas(Faixas &faixas);
     LeituraVendas marcarFaixas(qint64 deLinha, qint64 ateLinha, Faixas &faixas);

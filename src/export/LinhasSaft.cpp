@@ -9,7 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -120,7 +122,16 @@ void lerProduto(const ConsultaSaft &q, SaftLinha &l)
     int nu = 0, nc = 0, np = 0;
     char p[64];
     if (q.utf8(LUid, bu, nu) && q.utf8(LCodigo, bc, nc) && codigoProdutoAscii(bu, nu, bc, nc, p, np)) {
-        l.codigoProduto = QString::fromLatin1(p, np);
+        // Written as it is when no character needs escaping or dropping.
+        if (np > 0 && std::all_of(p, p + np, [](char c) {
+                const uchar u = uchar(c);
+                return u >= 0x20 && u < 0x80 && u != '<' && u != '>' && u != '&' && u != '"';
+            })) {
+            std::memcpy(l.codigoAscii, p, size_t(np));
+            l.nCodigoAscii = np;
+        } else {
+            l.codigoProduto = QString::fromLatin1(p, np);
+        }
         return;
     }
     l.uidProduto = q.texto(LUid).trimmed();
@@ -138,7 +149,9 @@ void lerDescricao(EstadoSaft &e, const ConsultaSaft &q, const QString &documento
     l.descricaoProduto = saftTexto(q.texto(LDesignacao), 200, true);
     if (l.descricaoProduto.size() >= 2)
         return;
-    const QString codigoLinha = l.uidProduto.isEmpty() ? l.codigoProduto : codigoProduto(l.uidProduto, QString());
+    const QString codigoLinha = l.nCodigoAscii > 0     ? QString::fromLatin1(l.codigoAscii, l.nCodigoAscii)
+                                : l.uidProduto.isEmpty() ? l.codigoProduto
+                                                         : codigoProduto(l.uidProduto, QString());
     l.descricaoProduto = saftTexto(l.descricaoProduto + QLatin1Char(' ') + codigoLinha, 200, true);
     e.avisos.documento(AvisoDescricaoCurta, QString(), documento,
                        QStringLiteral("Documento %1: descrição de linha com menos de 2 caracteres — completada com o "

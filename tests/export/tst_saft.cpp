@@ -878,6 +878,14 @@ void TstSaft::primeirasCitacoes_data()
            "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
            "VALUES (300000, 1, 'C2', 'Outra', 23, 1, 1.23)"
         << base;
+    // Series sort by their bytes ("B" before "a"), numbers as numbers (2 before 10).
+    QTest::newRow("séries e números")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin) "
+           "VALUES (10, 1, 10, '%1', '10:00', 1.23, 1, 'B', 'FT', X'01'), (11, 1, 2, '%1', '10:00', 1.23, 1, 'B', 'FT', "
+           "X'01'), (12, 1, 1, '%1', '10:00', 1.23, 1, 'a', 'FT', X'01');"
+           "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) VALUES "
+           "(12, 1, 'Na', 'Serie a', 23, 1, 1.23), (10, 1, 'N10', 'Dez', 23, 1, 1.23), (11, 1, 'N2', 'Dois', 23, 1, 1.23)"
+        << QStringList({"SDR", "aaaabbbb", "C1", "\u00c7\u00e9", "DIVERSOS", "N2", "N10", "Na", "C2", "CM1"});
     QTest::newRow("documento sem linhas")
         << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin, "
            "contribuinte, nome_cf) VALUES (7, 1, 0, '%1', '10:00', 1, 1, 'A', 'FR', X'01', '123456789', 'Sem linhas')"
