@@ -896,7 +896,7 @@ public:
     [[nodiscard]] Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
     Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
 
-    // ---- Tax Authority exports: SAF-T file and audit report (export/DatabaseManagerSaft.cpp,
+    // ---- Tax Authority exports: SAF-T file and audit report (export/DatabaseManagerSaft*.cpp,
     //      export/DatabaseManagerAuditoriaAt.cpp) ----
     Q_INVOKABLE bool modoTerminalQml();
     // Refusal text for a period (terminal, closed database, bad period), empty when allowed.

@@ -4,7 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 
-#include "export/TotaisLinhaSaft.h"
+#include "export/TaxaLinhaSaft.h"
 
 class FonteSaft;
 struct sqlite3;

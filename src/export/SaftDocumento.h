@@ -7,8 +7,10 @@
 
 // One document line as the SAF-T file writes it.
 struct SaftLinha {
-    QString codigoProduto;  // empty when uidProduto gives it
+    QString codigoProduto;  // empty when uidProduto or codigoAscii gives it
     QString uidProduto;     // the line's article uid, trimmed, when the code comes from it
+    char codigoAscii[60];   // the code as ASCII that needs no escaping, when it is one
+    int nCodigoAscii = 0;
     QString descricaoProduto;
     QString unidadeMedida;
     QString regiaoFiscal;

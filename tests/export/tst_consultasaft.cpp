@@ -2,7 +2,7 @@
 
 #include "export/ConsultaSaft.h"
 #include "export/FonteSaft.h"
-#include "export/TotaisLinhaSaft.h"
+#include "export/TaxaLinhaSaft.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,7 +18,7 @@ private slots:
     void ligarDeNovo();
     void semFicheiroLeLigacaoDaLoja();
     void bloqueioDevolvido();
-    void totaisLinhaComoSql();
+    void taxaLinhaComoSql();
 };
 
 void TstConsultaSaft::valores_data()
@@ -196,51 +196,41 @@ void TstConsultaSaft::bloqueioDevolvido()
 }
 
 
-// A line's rate and net amount computed from its stored values agree with the
-// SQL expressions over every mix of values a line may hold; texts and values
-// out of the exact range are left to SQL.
-void TstConsultaSaft::totaisLinhaComoSql()
+// A line's rate computed from its stored value agrees with the SQL
+// expression over every value a line may hold; texts and values out of the
+// exact range are left to SQL.
+void TstConsultaSaft::taxaLinhaComoSql()
 {
     BdTeste t;
     QVERIFY(t.valido());
-    QVERIFY(t.exec(QStringLiteral("CREATE TABLE l (iva DECIMAL(5,2), valor DECIMAL(12,2), com_iva TINYINT(1))")));
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE l (iva DECIMAL(5,2))")));
     const QStringList ivas = {"NULL", "0", "23", "13", "6", "22.5", "12.345", "99.995", "0.005", "0.015", "-100",
-                              "-23", "1e-9", "123456789.125", "5e15", "'23'", "'abc'"};
-    const QStringList valores = {"NULL", "0", "1.23", "-1.23", "1", "-7", "2.675", "0.005", "1.005", "123456789.125",
-                                 "99999999.995", "1e300", "'x'", "9007199254740993"};
-    const QStringList comIvas = {"NULL", "1", "0", "2", "1.0", "1.5", "'x'"};
+                              "-23", "1e-9", "123456789.125", "5e15", "1e300", "'23'", "'abc'"};
     for (const QString &i : ivas)
-        for (const QString &v : valores)
-            for (const QString &c : comIvas)
-                QVERIFY(t.exec(QStringLiteral("INSERT INTO l VALUES (%1, %2, %3)").arg(i, v, c)));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO l VALUES (%1)").arg(i)));
 
     FonteSaft fonte(t.db().ligacao());
     fonte.abrir();
     QVERIFY(fonte.propria());
     ConsultaSaft q;
-    QVERIFY(q.preparar(fonte, "SELECT l.iva, l.valor, l.com_iva, " SAFT_TAXA_CENTESIMAS ", "
-                              SAFT_MILIONESIMOS("l.com_iva IS NULL OR l.com_iva = 1") " FROM l") && q.executar());
+    QVERIFY(q.preparar(fonte, "SELECT l.iva, " SAFT_TAXA_CENTESIMAS " FROM l") && q.executar());
     int linhas = 0, calculadas = 0;
     while (q.proxima()) {
         ++linhas;
-        const NumeroSaft iva = q.numero(0), valor = q.numero(1), comIva = q.numero(2);
-        const auto grande = [](const NumeroSaft &n) {
-            return n.tipo == NumeroSaft::Inteiro && (n.inteiro > (qint64(1) << 50) || n.inteiro < -(qint64(1) << 50));
-        };
-        const bool paraSql = iva.tipo == NumeroSaft::Outro || comIva.tipo == NumeroSaft::Outro || grande(iva)
-                             || (valor.tipo != NumeroSaft::Nulo && (valor.tipo == NumeroSaft::Outro || grande(valor)));
-        qint64 taxa = -1, milionesimos = -1;
-        const bool ok = saftTaxaEMilionesimos(iva, valor, comIva, taxa, milionesimos);
-        const QString linha = QStringLiteral("iva %1, valor %2, com_iva %3").arg(q.texto(0), q.texto(1), q.texto(2));
+        const NumeroSaft iva = q.numero(0);
+        const bool paraSql = iva.tipo == NumeroSaft::Outro
+                             || (iva.tipo == NumeroSaft::Inteiro
+                                 && (iva.inteiro > (qint64(1) << 50) || iva.inteiro < -(qint64(1) << 50)));
+        qint64 taxa = -1;
+        const bool ok = saftTaxaCentesimas(iva, taxa);
+        const QString linha = QStringLiteral("iva %1").arg(q.texto(0));
         QVERIFY2(ok == !paraSql, qPrintable(linha));
         if (!ok)
             continue;
         ++calculadas;
-        QVERIFY2(taxa == q.inteiro(3), qPrintable(linha + QStringLiteral(": taxa %1 / %2").arg(taxa).arg(q.inteiro(3))));
-        QVERIFY2(milionesimos == q.inteiro(4),
-                 qPrintable(linha + QStringLiteral(": %1 / %2").arg(milionesimos).arg(q.inteiro(4))));
+        QVERIFY2(taxa == q.inteiro(1), qPrintable(linha + QStringLiteral(": taxa %1 / %2").arg(taxa).arg(q.inteiro(1))));
     }
-    QCOMPARE(linhas, int(ivas.size() * valores.size() * comIvas.size()));
+    QCOMPARE(linhas, int(ivas.size()));
     QVERIFY(calculadas > linhas / 2);
 }
 

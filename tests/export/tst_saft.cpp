@@ -459,16 +459,15 @@ void TstSaft::periodo()
     // Control totals against independent SQL.
     const QString periodo = QStringLiteral("d_doc BETWEEN '%1' AND '%2'").arg(QDate(ano(), 1, 1).toString(Qt::ISODate),
                                                                             QDate(ano(), 12, 31).toString(Qt::ISODate));
-    const QString linhaLiquida = QStringLiteral("ROUND(ABS(l.valor) / (CASE WHEN l.com_iva = 0 THEN 1 ELSE 1 + "
-                                                "l.iva / 100.0 END), 6)");
     const int nDocs = t.valor("SELECT COUNT(*) FROM docs WHERE " + periodo + " AND doc_type IN ('FT','FS','FR','NC','ND')").toInt();
     QCOMPARE(vendas->txt("NumberOfEntries").toInt(), nDocs);
     QCOMPARE(r.resumo.value("faturas").toLongLong(), qint64(nDocs));
     QCOMPARE(r.resumo.value("anulados").toInt(), t.valor("SELECT SUM(anulado) FROM docs WHERE " + periodo).toInt());
-    const double credito = somaSql(t, "SELECT SUM(" + linhaLiquida + ") FROM doc_linhas l JOIN docs d ON d.id = l.doc_id "
-                                      "WHERE d." + periodo + " AND d.anulado = 0 AND d.doc_type <> 'NC'");
-    const double debito = somaSql(t, "SELECT SUM(" + linhaLiquida + ") FROM doc_linhas l JOIN docs d ON d.id = l.doc_id "
-                                     "WHERE d." + periodo + " AND d.anulado = 0 AND d.doc_type = 'NC'");
+    // The control totals add up the valid documents' stored net totals.
+    const double credito = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM docs WHERE " + periodo
+                                          + " AND anulado = 0 AND doc_type <> 'NC'");
+    const double debito = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM docs WHERE " + periodo
+                                         + " AND anulado = 0 AND doc_type = 'NC'");
     QVERIFY2(credito > 0 && debito > 0, qPrintable(QStringLiteral("%1 %2").arg(credito).arg(debito)));
     QCOMPARE(vendas->txt("TotalCredit"), QString::number(credito, 'f', 2));
     QCOMPARE(vendas->txt("TotalDebit"), QString::number(debito, 'f', 2));
@@ -479,9 +478,8 @@ void TstSaft::periodo()
     QCOMPARE(nCm, 4);
     QCOMPARE(cms->txt("NumberOfEntries").toInt(), nCm);
     QCOMPARE(r.resumo.value("cm").toLongLong(), qint64(nCm));
-    const double creditoCm = somaSql(t, "SELECT SUM(ROUND(ABS(l.valor) / (1 + l.iva / 100.0), 6)) FROM consulta_linhas l "
-                                        "JOIN consultas c ON c.id = l.consulta_id WHERE c." + periodo
-                                        + " AND c.anulado = 0 AND c.consolidada = 0");
+    const double creditoCm = somaSql(t, "SELECT SUM(ABS(tot_liquido)) FROM consultas WHERE " + periodo
+                                            + " AND anulado = 0 AND consolidada = 0");
     QCOMPARE(cms->txt("TotalCredit"), QString::number(creditoCm, 'f', 2));
     QStringList estados;
     for (const No *wd : cms->todos("WorkDocument"))
@@ -880,6 +878,14 @@ void TstSaft::primeirasCitacoes_data()
            "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) "
            "VALUES (300000, 1, 'C2', 'Outra', 23, 1, 1.23)"
         << base;
+    // Series sort by their bytes ("B" before "a"), numbers as numbers (2 before 10).
+    QTest::newRow("séries e números")
+        << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin) "
+           "VALUES (10, 1, 10, '%1', '10:00', 1.23, 1, 'B', 'FT', X'01'), (11, 1, 2, '%1', '10:00', 1.23, 1, 'B', 'FT', "
+           "X'01'), (12, 1, 1, '%1', '10:00', 1.23, 1, 'a', 'FT', X'01');"
+           "INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, iva, quantidade, valor) VALUES "
+           "(12, 1, 'Na', 'Serie a', 23, 1, 1.23), (10, 1, 'N10', 'Dez', 23, 1, 1.23), (11, 1, 'N2', 'Dois', 23, 1, 1.23)"
+        << QStringList({"SDR", "aaaabbbb", "C1", "\u00c7\u00e9", "DIVERSOS", "N2", "N10", "Na", "C2", "CM1"});
     QTest::newRow("documento sem linhas")
         << "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, tot_valor, tot_liquido, doc_serie, doc_type, key_bin, "
            "contribuinte, nome_cf) VALUES (7, 1, 0, '%1', '10:00', 1, 1, 'A', 'FR', X'01', '123456789', 'Sem linhas')"

@@ -112,6 +112,17 @@ QString totaisSaft(const No *d)
         .arg(cent(t->txt("TaxPayable").toDouble()));
 }
 
+// "amount@UnitPrice" of each line.
+QString linhasSaft(const No *d, const char *montante)
+{
+    if (!d)
+        return QStringLiteral("sem documento");
+    QStringList r;
+    for (const No *l : d->todos("Line"))
+        r << l->txt(montante) + QLatin1Char('@') + l->txt("UnitPrice");
+    return r.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TstTotaisDocumentos : public QObject {
@@ -140,19 +151,26 @@ void TstTotaisDocumentos::documentos_data()
     QTest::addColumn<double>("base");
     QTest::addColumn<double>("iva");
     QTest::addColumn<QString>("taxas");
+    // SAF-T lines, "amount@UnitPrice": each line's total net of VAT, except
+    // that the largest line of each rate (the first of equals) carries the
+    // rate's rounding residue, its UnitPrice derived from it.
+    QTest::addColumn<QString>("saft");
     QTest::newRow("três linhas de 0,10") << "0.10x1@23;0.10x1@23;0.10x1@23" << 0.0 << 0.30 << 0.24 << 0.06
-                                         << "23:0.24:0.06";
+                                         << "23:0.24:0.06" << "0.077398@0.077398 0.081301@0.081301 0.081301@0.081301";
     // 2.17 kg x 0.85 - 0.09 = 1.7545: printed and summed as 1.75.
     QTest::newRow("pesadas com desconto") << "0.85x2.17@23-0.09;0.85x2.17@23-0.09" << 0.0 << 3.50 << 2.85 << 0.65
-                                          << "23:2.85:0.65";
+                                          << "23:2.85:0.65" << "1.427236@0.657712 1.422764@0.655652";
     // 0.447 and 0.487 are rounded per rate: 0.45 + 0.49, not 0.93 over the lines.
-    QTest::newRow("taxas mistas") << "0.55x1@23;0.55x1@13" << 0.0 << 1.10 << 0.94 << 0.16 << "13:0.49:0.06;23:0.45:0.10";
+    QTest::newRow("taxas mistas") << "0.55x1@23;0.55x1@13" << 0.0 << 1.10 << 0.94 << 0.16 << "13:0.49:0.06;23:0.45:0.10"
+                                  << "0.45@0.45 0.49@0.49";
     QTest::newRow("pesadas a 6 e 13%") << "3.99x0.347@6;2.49x1.234@13" << 0.0 << 4.45 << 4.02 << 0.43
-                                        << "6:1.30:0.08;13:2.72:0.35";
-    QTest::newRow("desconto de linha em %") << "1.25x1@23%10" << 0.0 << 1.12 << 0.91 << 0.21 << "23:0.91:0.21";
+                                        << "6:1.30:0.08;13:2.72:0.35" << "1.30@3.746398 2.72@2.204214";
+    QTest::newRow("desconto de linha em %") << "1.25x1@23%10" << 0.0 << 1.12 << 0.91 << 0.21 << "23:0.91:0.21"
+                                            << "0.91@0.91";
     QTest::newRow("desconto na conta") << "10x1@23;10x1@23;10x1@23" << 10.0 << 20.00 << 16.26 << 3.74
-                                       << "23:16.26:3.74";
-    QTest::newRow("depósito") << "1x1@23;0.10x3@0" << 0.0 << 1.30 << 1.11 << 0.19 << "0:0.30:0.00;23:0.81:0.19";
+                                       << "23:16.26:3.74" << "5.414634@5.414634 5.422602@5.422602 5.422764@5.422764";
+    QTest::newRow("depósito") << "1x1@23;0.10x3@0" << 0.0 << 1.30 << 1.11 << 0.19 << "0:0.30:0.00;23:0.81:0.19"
+                              << "0.81@0.81 0.30@0.10";
 }
 
 void TstTotaisDocumentos::documentos()
@@ -163,6 +181,7 @@ void TstTotaisDocumentos::documentos()
     QFETCH(double, base);
     QFETCH(double, iva);
     QFETCH(QString, taxas);
+    QFETCH(QString, saft);
     BdTeste t;
     QVERIFY(prepararLoja(t));
     DatabaseManager &db = t.db();
@@ -220,6 +239,11 @@ void TstTotaisDocumentos::documentos()
     QCOMPARE(totaisSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", numeroFr)), esperado);
     QCOMPARE(totaisSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", nc.ref)), esperado);
     QCOMPARE(totaisSaft(documentoSaft(raiz, "WorkingDocuments", "WorkDocument", "DocumentNumber", numeroCm)), esperado);
+    QCOMPARE(linhasSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", numeroFr), "CreditAmount"), saft);
+    QCOMPARE(linhasSaft(documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", nc.ref), "DebitAmount"), saft);
+    QCOMPARE(linhasSaft(documentoSaft(raiz, "WorkingDocuments", "WorkDocument", "DocumentNumber", numeroCm),
+                        "CreditAmount"),
+             saft);
     for (const QString &a : s.avisos)
         QVERIFY2(!a.contains(QStringLiteral("difere do total gravado")), qPrintable(a));
     QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", v.doc_serie), 1);
