@@ -779,9 +779,11 @@ public:
     // ---- second copies (fiscal/DatabaseManagerSegundaVia.cpp) ----
     // Reloads a stored document for printing; unless primeiraImpressao, counts
     // the copy on the document (a copy that cannot be counted is refused).
+    // nome and operador: the table and operator the row and its links store,
+    // empty when they store none.
     [[nodiscard]]
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome, QString &erro,
-                                       bool primeiraImpressao = false);
+                                       bool primeiraImpressao = false, QString *operador = nullptr);
     Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id, bool primeiraImpressao = false);
 
     // ---- receipt data (fiscal/DatabaseManagerRecibo.cpp) ----

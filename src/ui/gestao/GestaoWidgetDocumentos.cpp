@@ -52,9 +52,10 @@ QTableWidgetItem *celula(const QString &texto, Qt::Alignment alinhamento = Qt::A
 
 } // namespace
 
-void GestaoWidget::mostrarRecibo(const QString &mesaNome, const QList<ItemComanda> &itens, const ResultadoVenda &venda)
+void GestaoWidget::mostrarRecibo(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
+                                 const ResultadoVenda &venda)
 {
-    auto *dlg = new ReceiptDialog(m_db, mesaNome, QString(), itens, venda, this);
+    auto *dlg = new ReceiptDialog(m_db, mesaNome, operadorNome, itens, venda, this);
     if (dlg->impressaoDireta())
         dlg->imprimir();
     else
@@ -267,12 +268,13 @@ bool GestaoWidget::reimprimirDocumento(int docId)
 {
     QList<ItemComanda> itens;
     QString mesaNome;
+    QString operadorNome;
     QString erro;
     ResultadoVenda venda;
     if (m_db)
-        venda = m_db->prepararReimpressao(docId, itens, mesaNome, erro, false);
+        venda = m_db->prepararReimpressao(docId, itens, mesaNome, erro, false, &operadorNome);
     if (venda.ok) {
-        mostrarRecibo(mesaNome, itens, venda);
+        mostrarRecibo(mesaNome, operadorNome, itens, venda);
         return true;
     }
     I18n::avisar(this, I18n::t(QStringLiteral("gestao.segunda_via_titulo")),
