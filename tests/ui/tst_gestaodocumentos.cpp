@@ -46,7 +46,6 @@ private slots:
     void notaCredito();
     void recusasAntesDoDialogo_data();
     void recusasAntesDoDialogo();
-    void caixaFechadaRecusaDepois();
     void clienteEPagamento_data();
     void clienteEPagamento();
     void semLinhaSelecionada();
@@ -347,6 +346,7 @@ void TstGestaoDocumentos::recusasAntesDoDialogo_data()
     QTest::newRow("anulado") << "anulado";
     QTest::newRow("nota de credito") << "nc";
     QTest::newRow("sem permissao") << "permissao";
+    QTest::newRow("caixa fechada") << "caixa";
 }
 
 void TstGestaoDocumentos::recusasAntesDoDialogo()
@@ -367,6 +367,10 @@ void TstGestaoDocumentos::recusasAntesDoDialogo()
     } else if (caso == "anulado") {
         QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(v.doc_id)));
         esperado = I18n::t("nc.erro_anulado");
+    } else if (caso == "caixa") {
+        // The refund would leave a closed drawer.
+        QVERIFY(m_bd->exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+        esperado = I18n::t("nc.erro_caixa_fechada");
     } else {
         QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, papel) VALUES "
                            "(20, 'Zé', '864208', 1, 1, 'empregado')"));
@@ -386,26 +390,6 @@ void TstGestaoDocumentos::recusasAntesDoDialogo()
     QCOMPARE(d.dialogos, 0);
     QCOMPARE(contar("docs"), docs);
     QCOMPARE(contar("doc_linhas"), linhas);
-}
-
-void TstGestaoDocumentos::caixaFechadaRecusaDepois()
-{
-    const ResultadoVenda v = vender(9.0);
-    QVERIFY(m_bd->exec("UPDATE caixa_sessao SET estado = 'fechada'"));
-    m_g->atualizarDocumentos();
-    selecionar(ref(v));
-    const int docs = contar("docs");
-    const int movimentos = contar("stock_movimentos");
-    Dialogos d({[](QDialog *dlg) { botaoOk(dlg)->click(); }});
-    d.botoes = {botaoComPapel(QMessageBox::YesRole)};
-    m_g->findChild<QPushButton *>("btnNotaCredito")->click();
-    QCOMPARE(d.dialogos, 1);
-    // The confirmation, then the refusal after the dialog.
-    QCOMPARE(d.caixas.textos.size(), 2);
-    QCOMPARE(d.caixas.textos.last(), I18n::t("nc.erro_caixa_fechada"));
-    QCOMPARE(contar("docs"), docs);
-    QCOMPARE(contar("stock_movimentos"), movimentos);
-    QCOMPARE(tabela()->item(linhaDe(ref(v)), 6)->text(), I18n::t("gestao.doc_normal"));
 }
 
 void TstGestaoDocumentos::clienteEPagamento_data()
