@@ -553,6 +553,10 @@ public:
     // credentials, the communication (its outcome in at*, never in ok).
     // Blocks while the Tax Authority answers; no transaction is open then.
     [[nodiscard]] ResultadoEmissaoGuia emitirGuia(const NovaGuia &pedido, int operador_id);
+    // The refusal emitirGuia would give before it registers a series or
+    // writes anything (terminal, permission, recipient, places, start, lines,
+    // stock); empty when it may be issued. Writes nothing.
+    QString verificarGuia(const NovaGuia &pedido, int operador_id);
 
     // ---- transport-document communication (guias/DatabaseManagerGuiasAt.cpp) ----
     // The transport-document service's credentials from the settings (the
