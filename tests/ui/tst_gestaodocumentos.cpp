@@ -444,7 +444,7 @@ void TstGestaoDocumentos::clienteEPagamento()
     QCOMPARE(tabela()->item(i, 4)->text(), pagamento);
     QCOMPARE(tabela()->item(i, 4)->toolTip(), dica);
     // Whole when it fits; else cut at the column's width, never hidden.
-    const int largura = QFontMetrics(tabela()->font()).horizontalAdvance(pagamento) + 16;
+    const int largura = QFontMetrics(tabela()->font()).horizontalAdvance(pagamento) + 22;
     QCOMPARE(tabela()->columnWidth(4) >= largura, dica.isEmpty());
 }
 

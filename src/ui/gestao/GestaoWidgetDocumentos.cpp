@@ -31,8 +31,9 @@
 
 namespace {
 
-// Room around a cell's text: the table style's padding and the grid line.
-constexpr int kFolgaCelula = 8;
+// Room around a cell's text: the table style's padding, the grid line and
+// the inset the current (selected) cell's text takes.
+constexpr int kFolgaCelula = 11;
 
 QStringList cabecalhosDocumentos()
 {
@@ -205,7 +206,10 @@ void GestaoWidget::atualizarDocumentos()
     }
     // The reference, time, tax number, total and state whole; the payments
     // whole up to a width, else cut with their tooltip. Measured from the
-    // texts: asking the view would style a thousand cells per column.
+    // texts: asking the view would style a thousand cells per column. The
+    // style sheet's font applies once the table is polished, also while the
+    // page is hidden (a sale refreshes it then).
+    tabelaDocumentos->ensurePolished();
     const QFontMetrics fm(tabelaDocumentos->font());
     QHeaderView *cab = tabelaDocumentos->horizontalHeader();
     const auto larguraTexto = [&fm](const QTableWidgetItem *item) {
