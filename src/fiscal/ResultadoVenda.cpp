@@ -37,7 +37,8 @@ QVariantMap ResultadoVenda::paraMapa() const
     m.insert(QStringLiteral("nr_cert"), nr_cert);
     m.insert(QStringLiteral("total"), total);
     m.insert(QStringLiteral("troco"), troco);
-    m.insert(QStringLiteral("sem_troco"), sem_troco);
+    if (sem_troco)
+        m.insert(QStringLiteral("sem_troco"), true);
     m.insert(QStringLiteral("emit_nif"), emit_nif);
     m.insert(QStringLiteral("adq_nif"), adq_nif);
     m.insert(QStringLiteral("adq_nome"), adq_nome);

@@ -44,7 +44,8 @@ struct ResultadoVenda {
     QString motivo_nc;
     QString gt_global;
 
-    // All 28 fields; payments as maps with "metodo", "valor" and "recebido".
+    // All 27 fields, and "sem_troco" when it is set; payments as maps with
+    // "metodo", "valor" and "recebido".
     QVariantMap paraMapa() const;
     // Missing keys keep their defaults; a payment without "recebido" reads it as "valor".
     static ResultadoVenda deMapa(const QVariantMap &m);

@@ -62,6 +62,9 @@ void TstValoresVenda::formasDoRegisto()
     const ResultadoVenda v = completo();
     const QVariantMap m = v.paraMapa();
     QCOMPARE(m.size(), 28);
+    // A record that prints its change carries the 27 fields alone.
+    QVERIFY(!ResultadoVenda().paraMapa().contains("sem_troco"));
+    QCOMPARE(ResultadoVenda().paraMapa().size(), 27);
     mesmo(ResultadoVenda::deMapa(m), v);
     QCOMPARE(ResultadoVenda::deMapa(m).doc_id, v.doc_id);
 
