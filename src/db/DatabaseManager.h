@@ -553,6 +553,10 @@ public:
     // credentials, the communication (its outcome in at*, never in ok).
     // Blocks while the Tax Authority answers; no transaction is open then.
     [[nodiscard]] ResultadoEmissaoGuia emitirGuia(const NovaGuia &pedido, int operador_id);
+    // The refusal emitirGuia would give before it registers a series or
+    // writes anything (terminal, permission, recipient, places, start, lines,
+    // stock); empty when it may be issued. Writes nothing.
+    QString verificarGuia(const NovaGuia &pedido, int operador_id);
 
     // ---- transport-document communication (guias/DatabaseManagerGuiasAt.cpp) ----
     // The transport-document service's credentials from the settings (the
@@ -779,9 +783,11 @@ public:
     // ---- second copies (fiscal/DatabaseManagerSegundaVia.cpp) ----
     // Reloads a stored document for printing; unless primeiraImpressao, counts
     // the copy on the document (a copy that cannot be counted is refused).
+    // nome and operador: the table and operator the row and its links store,
+    // empty when they store none.
     [[nodiscard]]
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome, QString &erro,
-                                       bool primeiraImpressao = false);
+                                       bool primeiraImpressao = false, QString *operador = nullptr);
     Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id, bool primeiraImpressao = false);
 
     // ---- receipt data (fiscal/DatabaseManagerRecibo.cpp) ----

@@ -121,7 +121,7 @@ public:
     virtual ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
                                            const QString &metodo, double recebido, int operador_id) = 0;
     virtual ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
-                                               QString &erro, bool primeira) = 0;
+                                               QString &erro, bool primeira, QString *operador) = 0;
     virtual QList<Cliente> clientesListar(const QString &filtro) = 0;
     // False for no customer and for a failed exchange; cliente then untouched.
     virtual bool clienteObter(const QString &contribuinte, Cliente &cliente) = 0;

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,14 @@ double negativo(double v)
     return a == 0.0 ? 0.0 : -a;
 }
 
+// What a note on a document refunds to the customer: its whole total, less what
+// an invoice on credit still owes, which is deducted from the account instead.
+double devolucaoNota(bool ft, double total, double pendente)
+{
+    const double abatido = ft ? cent(std::min(total, std::max(0.0, pendente))) : 0.0;
+    return cent(total - abatido);
+}
+
 QVariant textoOuNulo(const QVariant &v)
 {
     const QString t = v.toString();
@@ -109,10 +118,11 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
 
     QString docType, serie, uid;
     int numero = 0;
+    double devolucao = 0.0;
     {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral(
-            "SELECT doc_type, doc_serie, numero, anulado, COALESCE(uid,'') AS uid FROM docs WHERE id = ?"));
+        q.prepare(QStringLiteral("SELECT doc_type, doc_serie, numero, anulado, COALESCE(uid,'') AS uid, "
+                                 "COALESCE(tot_valor, 0), COALESCE(pendente, 0) FROM docs WHERE id = ?"));
         q.addBindValue(doc_id);
         if (!q.exec()) {
             // A check that cannot run does not let the note through.
@@ -127,6 +137,8 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         serie = q.value(1).toString();
         numero = q.value(2).toInt();
         uid = q.value(4).toString();
+        devolucao = devolucaoNota(docType == QLatin1String("FT"), cent(std::fabs(q.value(5).toDouble())),
+                                  q.value(6).toDouble());
     }
     if (docType != QLatin1String("FS") && docType != QLatin1String("FR") && docType != QLatin1String("FT"))
         return I18n::t(QStringLiteral("nc.erro_tipo"), {{QStringLiteral("tipo"), docType}});
@@ -151,6 +163,9 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         const QString nc = QStringLiteral("NC %1/%2").arg(q.value(0).toString(), QString::number(q.value(1).toInt()));
         return I18n::t(QStringLiteral("nc.erro_ja_existe"), {{QStringLiteral("nc"), nc}});
     }
+    // A refund leaves the drawer: refused while it is closed (a failed read counts as closed).
+    if (devolucao > 0.004 && caixaSessaoAtual(1) <= 0)
+        return I18n::t(QStringLiteral("nc.erro_caixa_fechada"));
     return QString();
 }
 
@@ -222,16 +237,12 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
 
     const bool ft = docTypeOrigem == QLatin1String("FT");
     const double pendenteOrigem = origem.value(QStringLiteral("pendente")).toDouble();
-    const double abatido = ft ? cent(std::min(total, std::max(0.0, pendenteOrigem))) : 0.0;
-    const double devolvido = cent(total - abatido);
+    const double devolvido = devolucaoNota(ft, total, pendenteOrigem);
+    const double abatido = cent(total - devolvido);
 
     QList<ParteReembolso> partes;
+    // The drawer was found open by the check above.
     if (devolvido > 0.004) {
-        // A failed read of the session counts as closed.
-        if (caixaSessaoAtual(1) <= 0) {
-            r.erro = I18n::t(QStringLiteral("nc.erro_caixa_fechada"));
-            return r;
-        }
         if (ft) {
             partes << ParteReembolso{2, devolvido};
         } else {

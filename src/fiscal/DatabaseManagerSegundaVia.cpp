@@ -5,6 +5,7 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
@@ -33,17 +34,82 @@ QString metodoDoCodigo(int codigo)
     }
 }
 
+// The table consultations the document settled, in the order the sale linked
+// them, and the table named by the last of them that names one. A document
+// without links keeps the references its note carries ("Orig: CM S/1, ...").
+void lerConsultas(const QSqlDatabase &db, int docId, const QString &obs, QStringList &refs, QString &mesa)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.prepare(QStringLiteral("SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, COALESCE(c.mesa_nome, '') "
+                                 "FROM doc_consultas dc LEFT JOIN consultas c ON c.id = dc.consulta_id "
+                                 "WHERE dc.doc_id = ? ORDER BY dc.id"))) {
+        q.addBindValue(docId);
+        if (q.exec()) {
+            while (q.next()) {
+                refs << QStringLiteral("%1 %2/%3").arg(q.value(0).toString(), q.value(1).toString(),
+                                                       QString::number(q.value(2).toInt()));
+                if (!q.value(3).toString().isEmpty())
+                    mesa = q.value(3).toString();
+            }
+        }
+    }
+    const QLatin1String prefixo("Orig: ");
+    if (refs.isEmpty() && obs.startsWith(prefixo))
+        refs = obs.mid(prefixo.size()).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// The stored lines in their order. The article id comes back from the stored
+// article uid (0 when the article is gone), so that lines of one article
+// print merged as on the original; the discount keeps its percentage.
+QList<ItemComanda> lerLinhas(const QSqlDatabase &db, int docId, bool nc)
+{
+    QList<ItemComanda> itens;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT l.codigo, l.designacao, l.quantidade, l.preco_unit, l.iva, l.iva_isencao, "
+                                  "l.iva_isencao_mencao, l.desconto, COALESCE(l.desconto_pct, 0), COALESCE(a.id, 0) "
+                                  "FROM doc_linhas l LEFT JOIN artigos a ON a.uid = l.artigo_uid "
+                                  "WHERE l.doc_id = ? ORDER BY l.linha_f")))
+        return itens;
+    q.addBindValue(docId);
+    if (!q.exec())
+        return itens;
+    while (q.next()) {
+        ItemComanda it;
+        it.codigo = q.value(0).toString();
+        it.designacao = q.value(1).toString();
+        it.quantidade = q.value(2).toDouble();
+        it.preco_unit = q.value(3).toDouble();
+        it.iva = q.value(4).toDouble();
+        it.iva_isencao = q.value(5).toString();
+        it.iva_isencao_mencao = q.value(6).toString();
+        it.desconto_val = q.value(7).toDouble();
+        it.desconto_pct = q.value(8).toDouble();
+        it.artigo_id = q.value(9).toInt();
+        if (nc) {
+            it.quantidade = std::fabs(it.quantidade);
+            it.desconto_val = std::fabs(it.desconto_val);
+            it.desconto_pct = std::fabs(it.desconto_pct);
+        }
+        itens << it;
+    }
+    return itens;
+}
+
 } // namespace
 
 ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &nome,
-                                                    QString &erro, bool primeiraImpressao)
+                                                    QString &erro, bool primeiraImpressao, QString *operador)
 {
     // terminal: forwarded whole as "preparar_reimpressao" (ServidorRemoto::prepararReimpressao).
     if (ServidorRemoto *s = servidorRemoto())
-        return s->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
+        return s->prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao, operador);
     ResultadoVenda r;
     itens.clear();
     nome.clear();
+    if (operador)
+        operador->clear();
     if (doc_id < 1) {
         erro = I18n::t(QStringLiteral("erro.documento_invalido"));
         r.erro = erro;
@@ -70,13 +136,17 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
     QString morada;
     QString cp;
     QString localidade;
+    QVariant recebido;
+    QString nomeOperador;
     {
         QSqlQuery q(m_db);
         const bool ok = q.prepare(QStringLiteral(
-                            "SELECT doc_type, doc_serie, numero, d_doc, h_doc, nome_cf, contribuinte, tot_valor, "
-                            "key_chrs, nr_cert, atcud, COALESCE(n_reimp, 0), num_form_pag, d_venc, obs, "
-                            "cliente_morada, cliente_cp, cliente_localidade, COALESCE(gt_global_ref, ''), "
-                            "COALESCE(gt_global_atcod, '') FROM docs WHERE id = ?"))
+                            "SELECT d.doc_type, d.doc_serie, d.numero, d.d_doc, d.h_doc, d.nome_cf, d.contribuinte, "
+                            "d.tot_valor, d.key_chrs, d.nr_cert, d.atcud, COALESCE(d.n_reimp, 0), d.num_form_pag, "
+                            "d.d_venc, d.obs, d.cliente_morada, d.cliente_cp, d.cliente_localidade, "
+                            "COALESCE(d.gt_global_ref, ''), COALESCE(d.gt_global_atcod, ''), d.recebido, "
+                            "COALESCE(u.nome, '') FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador "
+                            "WHERE d.id = ?"))
             && (q.addBindValue(doc_id), q.exec()) && q.next();
         if (!ok) {
             if (q.lastError().isValid())
@@ -110,6 +180,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
         gt.at_codigo = q.value(19).toString();
         if (!gt.ref.isEmpty())
             r.gt_global = referenciaGtComCodigoAt(gt);
+        recebido = q.value(20);
+        nomeOperador = q.value(21).toString();
     }
     r.segunda_via = !primeiraImpressao;
     r.n_via = primeiraImpressao ? 0 : nReimp + 1;
@@ -144,7 +216,10 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
     r.adq_cp = cp;
     r.adq_localidade = localidade;
 
-    nome = nomeCf.isEmpty() ? QStringLiteral("\u2014") : nomeCf;
+    // The table and operator as the row and its links store them; nothing when not stored.
+    lerConsultas(m_db, doc_id, obs, r.refs_cm, nome);
+    if (operador)
+        *operador = nomeOperador;
 
     {
         QSqlQuery q(m_db);
@@ -177,33 +252,20 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
         }
     }
 
-    {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (q.prepare(QStringLiteral("SELECT codigo, designacao, quantidade, preco_unit, iva, iva_isencao, "
-                                     "iva_isencao_mencao, desconto FROM doc_linhas WHERE doc_id = ? "
-                                     "ORDER BY linha_f"))) {
-            q.addBindValue(doc_id);
-            if (q.exec()) {
-                while (q.next()) {
-                    ItemComanda it;
-                    it.codigo = q.value(0).toString();
-                    it.designacao = q.value(1).toString();
-                    it.quantidade = q.value(2).toDouble();
-                    it.preco_unit = q.value(3).toDouble();
-                    it.iva = q.value(4).toDouble();
-                    it.iva_isencao = q.value(5).toString();
-                    it.iva_isencao_mencao = q.value(6).toString();
-                    it.desconto_val = q.value(7).toDouble();
-                    if (nc) {
-                        it.quantidade = std::fabs(it.quantidade);
-                        it.desconto_val = std::fabs(it.desconto_val);
-                    }
-                    itens << it;
-                }
-            }
-        }
+    // The change, from the cash tendered that the row stores; left out where it
+    // was not stored, as a copy never prints an amount the original did not.
+    if (!nc && r.d_venc.isEmpty()) {
+        qint64 aplicado = 0;
+        for (const Parcela &p : qAsConst(r.pagamentos))
+            aplicado += FiscalManager::centimos(p.valor);
+        const qint64 tendido = recebido.isNull() ? -1 : FiscalManager::centimos(recebido.toDouble());
+        if (!r.pagamentos.isEmpty() && tendido >= aplicado)
+            r.troco = double(tendido - aplicado) / 100.0;
+        else
+            r.sem_troco = true;
     }
+
+    itens = lerLinhas(m_db, doc_id, nc);
 
     if (!primeiraImpressao) {
         // A copy is only handed out once it is counted on the document.
@@ -222,6 +284,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
             falha.erro = erro;
             itens.clear();
             nome.clear();
+            if (operador)
+                operador->clear();
             return falha;
         }
     }
@@ -233,7 +297,8 @@ QVariantMap DatabaseManager::prepararReimpressaoQml(int doc_id, bool primeiraImp
     QList<ItemComanda> itens;
     QString nome;
     QString erro;
-    const ResultadoVenda r = prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao);
+    QString operador;
+    const ResultadoVenda r = prepararReimpressao(doc_id, itens, nome, erro, primeiraImpressao, &operador);
     QVariantMap m{{QStringLiteral("ok"), r.ok}, {QStringLiteral("erro"), erro}};
     if (!r.ok)
         return m;
@@ -245,6 +310,7 @@ QVariantMap DatabaseManager::prepararReimpressaoQml(int doc_id, bool primeiraImp
                       {QStringLiteral("nr_cert"), r.nr_cert},
                       {QStringLiteral("total"), r.total},
                       {QStringLiteral("troco"), r.troco},
+                      {QStringLiteral("sem_troco"), r.sem_troco},
                       {QStringLiteral("emit_nif"), r.emit_nif},
                       {QStringLiteral("adq_nif"), r.adq_nif},
                       {QStringLiteral("segunda_via"), r.segunda_via},
@@ -278,5 +344,6 @@ QVariantMap DatabaseManager::prepararReimpressaoQml(int doc_id, bool primeiraImp
     m.insert(QStringLiteral("itens"), linhas);
     m.insert(QStringLiteral("pagamentos"), pags);
     m.insert(QStringLiteral("mesaNome"), nome);
+    m.insert(QStringLiteral("operadorNome"), operador);
     return m;
 }

@@ -37,6 +37,8 @@ QVariantMap ResultadoVenda::paraMapa() const
     m.insert(QStringLiteral("nr_cert"), nr_cert);
     m.insert(QStringLiteral("total"), total);
     m.insert(QStringLiteral("troco"), troco);
+    if (sem_troco)
+        m.insert(QStringLiteral("sem_troco"), true);
     m.insert(QStringLiteral("emit_nif"), emit_nif);
     m.insert(QStringLiteral("adq_nif"), adq_nif);
     m.insert(QStringLiteral("adq_nome"), adq_nome);
@@ -70,6 +72,7 @@ ResultadoVenda ResultadoVenda::deMapa(const QVariantMap &m)
     r.nr_cert = m.value(QStringLiteral("nr_cert")).toInt();
     r.total = m.value(QStringLiteral("total")).toDouble();
     r.troco = m.value(QStringLiteral("troco")).toDouble();
+    r.sem_troco = m.value(QStringLiteral("sem_troco"), false).toBool();
     r.emit_nif = m.value(QStringLiteral("emit_nif")).toString();
     r.adq_nif = m.value(QStringLiteral("adq_nif")).toString();
     r.adq_nome = m.value(QStringLiteral("adq_nome")).toString();

@@ -24,6 +24,9 @@ struct ResultadoVenda {
     int nr_cert = 0;
     double total = 0.0;
     double troco = 0.0;
+    // A second copy of a document whose change was not stored: it prints no
+    // change line rather than an amount the original did not print.
+    bool sem_troco = false;
     QString emit_nif;
     QString adq_nif;
     QString adq_nome;
@@ -41,7 +44,8 @@ struct ResultadoVenda {
     QString motivo_nc;
     QString gt_global;
 
-    // All 27 fields; payments as maps with "metodo", "valor" and "recebido".
+    // All 27 fields, and "sem_troco" when it is set; payments as maps with
+    // "metodo", "valor" and "recebido".
     QVariantMap paraMapa() const;
     // Missing keys keep their defaults; a payment without "recebido" reads it as "valor".
     static ResultadoVenda deMapa(const QVariantMap &m);

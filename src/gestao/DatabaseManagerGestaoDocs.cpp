@@ -199,12 +199,16 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data, bo
     // and printed again, so none may be left out.
     QList<DocumentoGestao> lista;
     QList<QString> uids;
+    QList<int> formas; // the single-method code; -1 on credit
     {
         QSqlQuery q(m_db);
         if (!correr(q, QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.numero, d.d_doc, d.h_doc, "
                                       "d.des_form_pag, d.nome_cf, d.contribuinte, u.nome AS operador, d.tot_valor, "
-                                      "d.tot_iva, d.tot_liquido, d.anulado, d.uid FROM docs d "
-                                      "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE d.d_doc = ? "
+                                      "d.tot_iva, d.tot_liquido, d.anulado, d.uid, COALESCE(c.nome, ''), "
+                                      "CASE WHEN d.doc_type IN ('FT', 'NC') OR d.des_form_pag LIKE 'CREDITO%' "
+                                      "THEN -1 ELSE COALESCE(d.num_form_pag, 0) END FROM docs d "
+                                      "LEFT JOIN utilizadores u ON u.id = d.num_operador "
+                                      "LEFT JOIN clientes c ON c.contribuinte = d.contribuinte WHERE d.d_doc = ? "
                                       "ORDER BY d.id DESC"),
                     {data})) {
             definirUltimoErro(textoErroSql(q));
@@ -226,8 +230,36 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data, bo
             d.tot_iva = q.value(11).toDouble();
             d.tot_liquido = q.value(12).toDouble();
             d.anulado = q.value(13).toInt() != 0;
+            d.nome_cliente = q.value(15).toString();
             lista << d;
             uids << q.value(14).toString();
+            formas << q.value(16).toInt();
+        }
+    }
+    // The payment parts of the day's documents; a document without any was
+    // paid by its single method, or is on a current account.
+    {
+        QHash<int, int> posicao;
+        for (int i = 0; i < lista.size(); ++i)
+            posicao.insert(lista.at(i).id, i);
+        QSqlQuery q(m_db);
+        if (!correr(q, QStringLiteral("SELECT doc_id, metodo_cod, valor FROM doc_pagamentos WHERE doc_id IN "
+                                      "(SELECT id FROM docs WHERE d_doc = ?) ORDER BY id"),
+                    {data})) {
+            definirUltimoErro(textoErroSql(q));
+            return {};
+        }
+        while (q.next()) {
+            const int i = posicao.value(q.value(0).toInt(), -1);
+            if (i >= 0)
+                lista[i].pagamentos.append({q.value(1).toInt(), q.value(2).toDouble()});
+        }
+        for (int i = 0; i < lista.size(); ++i) {
+            DocumentoGestao &d = lista[i];
+            if (!d.pagamentos.isEmpty())
+                continue;
+            const int f = formas.at(i);
+            d.pagamentos.append({f == -1 || (f >= 1 && f <= 4) ? f : 0, d.tot_valor});
         }
     }
     // Credit notes on the day's documents only: the origin index serves them, so

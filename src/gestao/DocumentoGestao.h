@@ -1,7 +1,16 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+
+// One payment part of a listed document: the method code of
+// DatabaseManager::rotuloMetodoPagamento (-1 on a current account) and the
+// amount as stored (negative on a credit note).
+struct ParteDocGestao {
+    int metodo = 0;
+    double valor = 0.0;
+};
 
 // One document of a day in the management list. The field names are the keys
 // of the JSON form.
@@ -21,6 +30,8 @@ struct DocumentoGestao {
     double tot_liquido = 0.0;
     bool anulado = false;
     QString nc_ref; // "NC serie/numero" of a credit note on it; empty when none
+    QString nome_cliente; // the stored customer of that tax number; empty when none
+    QList<ParteDocGestao> pagamentos; // in the order they were paid
 
     QJsonObject paraJson() const;
     static DocumentoGestao deJson(const QJsonObject &o);

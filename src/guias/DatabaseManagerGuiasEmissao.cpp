@@ -150,29 +150,48 @@ static bool registarSerieGuia(DatabaseManager &db, int tipoDoc, const QString &d
     return true;
 }
 
-ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador_id)
+namespace {
+
+// A new transport document after its checks: the texts cleaned, the places
+// resolved, the lines read again from their articles.
+struct GuiaPreparada {
+    QString tipo;
+    int tipoDoc = 0;
+    bool pt = true;
+    QString destNif, destNome, destMorada, destCp, destLocalidade;
+    LocalGuia carga, descarga;
+    QString matricula;
+    QDateTime inicio;
+    QList<GuiaLinha> linhas;
+    bool entrada = false;        // the stock enters the unloading warehouse of this shop
+    bool destinoCentral = false; // the unloading warehouse belongs to another shop
+};
+
+// Every check of a new transport document that can refuse it without writing
+// or asking the Tax Authority, in the order the issue runs them; g receives the
+// document as it will be stored. Empty when it may be issued.
+QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, GuiaPreparada &g)
 {
-    ResultadoEmissaoGuia r;
-    auto recusar = [&r](const char *chave, const QVariantMap &vars = QVariantMap()) {
-        r.erro = I18n::t(QLatin1String(chave), vars);
-        return r;
+    auto recusar = [](const char *chave, const QVariantMap &vars = QVariantMap()) {
+        return I18n::t(QLatin1String(chave), vars);
     };
 
-    if (modoTerminal())
+    if (db.modoTerminal())
         return recusar("guia.erro_terminal");
-    if (!operadorPodePermissao(operador_id, QStringLiteral("misc_guias")))
+    if (!db.operadorPodePermissao(operador_id, QStringLiteral("misc_guias")))
         return recusar("guia.erro_sem_permissao");
-    const QString tipo = p.tipo.trimmed().toUpper();
+    const QString tipo = g.tipo = p.tipo.trimmed().toUpper();
     if (tipo != QLatin1String("GT") && tipo != QLatin1String("GA"))
         return recusar("guia.erro_tipo");
-    const int tipoDoc = tipo == QLatin1String("GT") ? 6 : 7;
+    g.tipoDoc = tipo == QLatin1String("GT") ? 6 : 7;
     // The same rule as every issued document: an unknown module stays Portuguese.
-    const bool pt = moduloFiscal() == QLatin1String("PT");
+    const bool pt = g.pt = db.moduloFiscal() == QLatin1String("PT");
 
     // Recipient.
-    const QList<ArmazemRede> armazens = armazensRede();
+    const QList<ArmazemRede> armazens = db.armazensRede();
     ArmazemRede viatura;
-    QString destNif, destNome, destMorada, destCp, destLocalidade;
+    QString &destNif = g.destNif, &destNome = g.destNome, &destMorada = g.destMorada, &destCp = g.destCp,
+            &destLocalidade = g.destLocalidade;
     if (p.global) {
         if (tipo != QLatin1String("GT"))
             return recusar("guia.erro_global_tipo");
@@ -205,7 +224,7 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
         return recusar("guia.erro_nif");
 
     // Places.
-    LocalGuia carga, descarga;
+    LocalGuia &carga = g.carga, &descarga = g.descarga;
     bool cargaDesta = true, descargaDesta = true;
     resolverLocalGuia(armazens, p.carga, carga, cargaDesta);
     resolverLocalGuia(armazens, p.descarga, descarga, descargaDesta);
@@ -227,23 +246,24 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
     }
 
     // Plate and start of transport.
-    QString matricula = p.matricula;
+    QString &matricula = g.matricula;
+    matricula = p.matricula;
     if (p.global && matricula.trimmed().isEmpty())
         matricula = viatura.matricula;
     static const QRegularExpression branco(QStringLiteral("\\s"));
     matricula = textoSemControlo(matricula.toUpper().remove(branco)).left(20);
     const QDateTime agora = Relogio::agora();
-    const QDateTime inicio = p.inicio.isValid() ? p.inicio : agora;
-    if (inicio < agora.addSecs(-900))
+    g.inicio = p.inicio.isValid() ? p.inicio : agora;
+    if (g.inicio < agora.addSecs(-900))
         return recusar("guia.erro_inicio_passado");
 
     // Lines, read again from their articles.
     if (p.linhas.size() > 300)
         return recusar("guia.erro_linhas");
-    QList<GuiaLinha> linhas;
+    QList<GuiaLinha> &linhas = g.linhas;
     {
         QString erro;
-        QSqlQuery *q = consultaPreparada(QStringLiteral("SELECT * FROM artigos WHERE id = ?"), erro);
+        QSqlQuery *q = db.consultaPreparada(QStringLiteral("SELECT * FROM artigos WHERE id = ?"), erro);
         for (const GuiaLinha &pedida : p.linhas) {
             if (pedida.artigo_id <= 0)
                 continue;
@@ -287,8 +307,6 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
 
     // Stock rules.
     const bool moveStock = std::any_of(linhas.cbegin(), linhas.cend(), [](const GuiaLinha &l) { return l.baixa_stock; });
-    bool entrada = false;
-    bool destinoCentral = false;
     if (moveStock) {
         if (carga.armazem_id <= 0)
             return recusar("guia.erro_stock_carga");
@@ -297,10 +315,34 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
         if (descarga.armazem_id > 0) {
             if (carga.armazem_id == descarga.armazem_id)
                 return recusar("guia.erro_stock_mesmo");
-            entrada = descargaDesta;
-            destinoCentral = !descargaDesta;
+            g.entrada = descargaDesta;
+            g.destinoCentral = !descargaDesta;
         }
     }
+    return QString();
+}
+
+} // namespace
+
+QString DatabaseManager::verificarGuia(const NovaGuia &pedido, int operador_id)
+{
+    GuiaPreparada g;
+    return prepararGuia(*this, pedido, operador_id, g);
+}
+
+ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador_id)
+{
+    ResultadoEmissaoGuia r;
+    GuiaPreparada g;
+    r.erro = prepararGuia(*this, p, operador_id, g);
+    if (!r.erro.isEmpty())
+        return r;
+    const QString &tipo = g.tipo;
+    const int tipoDoc = g.tipoDoc;
+    const bool pt = g.pt;
+    const LocalGuia &carga = g.carga;
+    const LocalGuia &descarga = g.descarga;
+    const QList<GuiaLinha> &linhas = g.linhas;
 
     // Series: registered on the spot when the Tax Authority has not given it a code.
     const int posto = postoAtual();
@@ -346,12 +388,12 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
                     "(?,?,?,?,?,?,?, ?,?,?,?,?,?,'N', ?,?,?,?,?,'PT', ?,?,?,?,'PT', ?,?,?,?,'PT', ?,?,0,?,?,?, "
                     "'nao_comunicada',?,?,1)"),
                 {uid, e.posto(), tipoDoc, tipo, e.serie(), e.numero(), texto(e.atcud()), a.key_bin,
-                 texto(a.key_chrs), a.key_version, a.nr_cert, e.dataDoc(), e.horaDoc(), texto(destNif),
-                 texto(destNome), texto(destMorada), texto(destCp), texto(destLocalidade),
+                 texto(a.key_chrs), a.key_version, a.nr_cert, e.dataDoc(), e.horaDoc(), texto(g.destNif),
+                 texto(g.destNome), texto(g.destMorada), texto(g.destCp), texto(g.destLocalidade),
                  nuloAbaixoDe1(carga.armazem_id), texto(carga.morada), texto(carga.cp), texto(carga.localidade),
                  nuloAbaixoDe1(descarga.armazem_id), texto(descarga.morada), texto(descarga.cp),
-                 texto(descarga.localidade), inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 texto(matricula), destinoCentral ? 1 : 0, textoOuNulo(limitarTexto(p.obs, 500)),
+                 texto(descarga.localidade), g.inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 texto(g.matricula), g.destinoCentral ? 1 : 0, textoOuNulo(limitarTexto(p.obs, 500)),
                  textoOuNulo(p.guia_origem_uid), nuloAbaixoDe1(operador_id), p.global ? 1 : 0},
                 erro))
             return falhar(erro);
@@ -372,7 +414,7 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
         const QString ref = QStringLiteral("%1 %2/%3").arg(tipo, e.serie()).arg(e.numero());
         const QString notaSaida = descarga.armazem_id > 0
             ? QStringLiteral("%1 \u2192 armaz\u00E9m %2").arg(ref).arg(descarga.armazem_id)
-            : QStringLiteral("%1 \u2192 %2").arg(ref, destNome);
+            : QStringLiteral("%1 \u2192 %2").arg(ref, g.destNome);
         const QString notaEntrada = QStringLiteral("%1 \u2190 armaz\u00E9m %2").arg(ref).arg(carga.armazem_id);
         // One movement object: its statements are prepared once for all lines.
         MovimentoStock movimento(m_db);
@@ -382,7 +424,7 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
             QString falha = movimento.mover(l.artigo_id, carga.armazem_id, -l.quantidade,
                                             QStringLiteral("transferencia"), id, tipo, e.serie(), e.numero(),
                                             operador_id, notaSaida);
-            if (falha.isEmpty() && entrada)
+            if (falha.isEmpty() && g.entrada)
                 falha = movimento.mover(l.artigo_id, descarga.armazem_id, l.quantidade,
                                         QStringLiteral("transferencia"), id, tipo, e.serie(), e.numero(),
                                         operador_id, notaEntrada);

@@ -138,12 +138,14 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         return QJsonObject{{QStringLiteral("erro"), m_db->verificarNotaCreditoQml(jsonInteiro(params, QStringLiteral("doc_id")))}};
     if (op == QLatin1String("preparar_reimpressao")) {
         QList<ItemComanda> itens;
-        QString mesa, motivo;
+        QString mesa, motivo, operador;
         const ResultadoVenda r = m_db->prepararReimpressao(jsonInteiro(params, QStringLiteral("doc_id")), itens, mesa,
-                                                           motivo, jsonBooleano(params, QStringLiteral("primeira")));
+                                                           motivo, jsonBooleano(params, QStringLiteral("primeira")),
+                                                           &operador);
         return QJsonObject{{QStringLiteral("venda"), r.paraJson()},
                            {QStringLiteral("itens"), itensParaJson(itens)},
                            {QStringLiteral("mesa_nome"), mesa},
+                           {QStringLiteral("operador_nome"), operador},
                            {QStringLiteral("erro"), motivo}};
     }
     const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));

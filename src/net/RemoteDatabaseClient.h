@@ -104,7 +104,7 @@ public:
     ResultadoRecibo registarRecibo(const QString &contribuinte, const QList<AlocacaoRecibo> &alocacoes,
                                    const QString &metodo, double recebido, int operador_id) override;
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome, QString &erro,
-                                       bool primeira) override;
+                                       bool primeira, QString *operador) override;
     QList<Cliente> clientesListar(const QString &filtro) override;
     bool clienteObter(const QString &contribuinte, Cliente &cliente) override;
     bool clienteGravar(const Cliente &cliente, QString &erro) override;

@@ -175,7 +175,7 @@ ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte
 }
 
 ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
-                                                         QString &erro, bool primeira)
+                                                         QString &erro, bool primeira, QString *operador)
 {
     itens.clear();
     bool ok = false;
@@ -189,6 +189,8 @@ ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemC
     }
     itens = itensDeJson(d.value(QStringLiteral("itens")).toArray());
     mesa_nome = jsonTexto(d, QStringLiteral("mesa_nome"));
+    if (operador)
+        *operador = jsonTexto(d, QStringLiteral("operador_nome"));
     erro = jsonTexto(d, QStringLiteral("erro"));
     return ResultadoVenda::deJson(d.value(QStringLiteral("venda")).toObject());
 }

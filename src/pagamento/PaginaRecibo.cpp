@@ -165,7 +165,7 @@ QString paginaReciboHtml(const DadosRecibo &d)
         const QString texto = venc.isValid() ? venc.toString(QStringLiteral("dd/MM/yyyy")) : v.d_venc;
         html += QStringLiteral("<div class=\"right small\" style=\"font-weight:bold;\">A crédito — vencimento: %1</div>")
                     .arg(h(texto));
-    } else if (v.doc_type != QLatin1String("NC")) {
+    } else if (v.doc_type != QLatin1String("NC") && !v.sem_troco) {
         html += QStringLiteral("<div class=\"right small\">Troco: %1</div>").arg(moeda(v.troco));
     }
     if (!v.pagamentos.isEmpty()) {

@@ -186,7 +186,7 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
         const QDate venc = QDate::fromString(v.d_venc, QStringLiteral("yyyy-MM-dd"));
         t.aDireita(QStringLiteral("A CREDITO - Vencimento: ")
                    + (venc.isValid() ? venc.toString(QStringLiteral("dd/MM/yyyy")) : v.d_venc));
-    } else if (v.doc_type != QLatin1String("NC")) {
+    } else if (v.doc_type != QLatin1String("NC") && !v.sem_troco) {
         t.aDireita(QStringLiteral("Troco: ") + moeda(v.troco));
     }
     const QString prefixo = v.doc_type == QLatin1String("NC") ? QStringLiteral("Devolvido - ") : QString();

@@ -1,13 +1,23 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
-#include "caixa/DbCaixa.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 
 #include <QDebug>
 
-// Open purchase: on account and more than half a cent still owed.
+// Open purchase: on account and at least a cent still owed. Amounts owed are
+// compared and summed in whole cents, each column rounded to cents first.
+namespace {
+
+const QString kDividaCentimos = QStringLiteral("(ROUND(c.total * 100) - ROUND(c.pago * 100))");
+
+double deCentimos(const QVariant &centimos)
+{
+    return double(qRound64(centimos.toDouble())) / 100.0;
+}
+
+} // namespace
 
 QVariantList DatabaseManager::fornecedoresContaCorrenteQml()
 {
@@ -30,11 +40,10 @@ QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bo
         "COALESCE(MAX(f.nome), MAX(c.fornecedor_nome), ''), "
         "COALESCE(MAX(f.contribuinte), MAX(c.fornecedor_nif), ''), "
         "COALESCE(MAX(f.prazo), 0), "
-        "SUM(c.total - c.pago), "
-        "SUM(CASE WHEN c.vencimento < ? THEN c.total - c.pago ELSE 0 END), "
+        "SUM(%1), SUM(CASE WHEN c.vencimento < ? THEN %1 ELSE 0 END), "
         "COUNT(*), COALESCE(MIN(c.vencimento),'') "
         "FROM compras c LEFT JOIN fornecedores f ON f.uid = c.fornecedor_uid "
-        "WHERE c.pagamento = 'cc' AND c.total - c.pago > 0.005 ");
+        "WHERE c.pagamento = 'cc' AND %1 > 0 ").arg(kDividaCentimos);
     if (!t.isEmpty())
         sql += QStringLiteral("AND (COALESCE(f.nome, c.fornecedor_nome) LIKE ? OR "
                               "COALESCE(f.contribuinte, c.fornecedor_nif) LIKE ?) ");
@@ -58,8 +67,8 @@ QVariantList DatabaseManager::fornecedoresContaCorrente(const QString &termo, bo
                              {QStringLiteral("nome"), q.value(1).toString()},
                              {QStringLiteral("nif"), q.value(2).toString()},
                              {QStringLiteral("prazo"), q.value(3).toInt()},
-                             {QStringLiteral("divida"), db_centimos(q.value(4).toDouble())},
-                             {QStringLiteral("vencido"), db_centimos(q.value(5).toDouble())},
+                             {QStringLiteral("divida"), deCentimos(q.value(4))},
+                             {QStringLiteral("vencido"), deCentimos(q.value(5))},
                              {QStringLiteral("compras"), q.value(6).toInt()},
                              {QStringLiteral("vencimentoMaisAntigo"), q.value(7).toString()}});
     }
@@ -81,11 +90,12 @@ QVariantList DatabaseManager::fornecedorComprasAberto(const QString &fornecedorU
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
-        "SELECT c.id, COALESCE(c.uid,''), c.posto, c.numero, c.data, COALESCE(c.referencia,''), "
-        "COALESCE(c.vencimento, c.data), c.total, c.pago, "
-        "CAST(julianday(?) - julianday(COALESCE(c.vencimento, c.data)) AS INTEGER) "
-        "FROM compras c WHERE c.fornecedor_uid = ? AND c.pagamento = 'cc' AND c.total - c.pago > 0.005 "
-        "ORDER BY COALESCE(c.vencimento, c.data), c.id"));
+                  "SELECT c.id, COALESCE(c.uid,''), c.posto, c.numero, c.data, COALESCE(c.referencia,''), "
+                  "COALESCE(c.vencimento, c.data), c.total, c.pago, "
+                  "CAST(julianday(?) - julianday(COALESCE(c.vencimento, c.data)) AS INTEGER), %1 "
+                  "FROM compras c WHERE c.fornecedor_uid = ? AND c.pagamento = 'cc' AND %1 > 0 "
+                  "ORDER BY COALESCE(c.vencimento, c.data), c.id")
+                  .arg(kDividaCentimos));
     q.addBindValue(Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     q.addBindValue(fornecedorUid);
     if (!q.exec()) {
@@ -107,7 +117,7 @@ QVariantList DatabaseManager::fornecedorComprasAberto(const QString &fornecedorU
             {QStringLiteral("vencimento"), q.value(6).toString()},
             {QStringLiteral("total"), total},
             {QStringLiteral("pago"), pago},
-            {QStringLiteral("divida"), db_centimos(total - pago)},
+            {QStringLiteral("divida"), deCentimos(q.value(10))},
             {QStringLiteral("vencida"), atraso > 0},
             {QStringLiteral("diasAtraso"), qMax(0, atraso)}});
     }

@@ -31,6 +31,9 @@ private slots:
     void pagamentosGuardados_data();
     void pagamentosGuardados();
     void linhaComDescontoEGtGlobal();
+    void mesaOperadorEConsultas();
+    void troco_data();
+    void troco();
     void documentoInexistente();
     void copiaQueNaoSeContaERecusada();
     void invocavel();
@@ -109,7 +112,8 @@ void TstSegundaVia::faturaGuardaClienteEContaCopias()
     QCOMPARE(r.adq_localidade, ft.adq_localidade);
     QCOMPARE(r.adq_nome, QStringLiteral("Ana Lda"));
     QCOMPARE(r.d_venc, ft.d_venc);
-    QCOMPARE(nome, QStringLiteral("Ana Lda"));
+    // The customer is no table: a document that links no consultation has none.
+    QVERIFY(nome.isEmpty());
     QCOMPARE(r.doc_type, QStringLiteral("FT"));
     QCOMPARE(r.doc_serie, ft.doc_serie);
     QCOMPARE(r.numero, ft.numero);
@@ -156,7 +160,7 @@ void TstSegundaVia::primeiraImpressaoNaoConta()
     QVERIFY(!r.segunda_via);
     QCOMPARE(r.n_via, 0);
     QVERIFY(linhas.isEmpty()); // the lists are emptied first
-    QCOMPARE(nome, QStringLiteral("Rui"));
+    QVERIFY(nome.isEmpty());
     QCOMPARE(t.valor("SELECT n_reimp || motivo_reimp FROM docs").toString(), QStringLiteral("4antes"));
 }
 
@@ -173,12 +177,7 @@ void TstSegundaVia::simplificadaSemCliente()
     QVERIFY(r.d_venc.isEmpty()); // only an invoice carries its due date
     QVERIFY(r.adq_nome.isEmpty());
     QCOMPARE(r.adq_nif, QStringLiteral("999999990"));
-    QCOMPARE(nome, QStringLiteral("Consumidor Final"));
-
-    // A document without a stored name prints the dash as its name.
-    const qint64 id2 = documento(t, "nome_cf", "''");
-    QVERIFY(t.db().prepararReimpressao(int(id2), linhas, nome, erro).ok);
-    QCOMPARE(nome, QStringLiteral("\u2014"));
+    QVERIFY(nome.isEmpty());
 }
 
 void TstSegundaVia::notaCredito()
@@ -207,7 +206,7 @@ void TstSegundaVia::notaCredito()
     QCOMPARE(r.ref_origem, QStringLiteral("FR S1/7"));
     QCOMPARE(r.motivo_nc, QStringLiteral("Devolução"));
     QVERIFY(r.adq_nome.isEmpty());
-    QCOMPARE(nome, QStringLiteral("Consumidor Final"));
+    QVERIFY(nome.isEmpty());
     QCOMPARE(r.adq_morada, QStringLiteral("Rua 2"));
     QCOMPARE(r.adq_cp, QStringLiteral("2000-002"));
     QCOMPARE(r.adq_localidade, QStringLiteral("Porto"));
@@ -283,15 +282,90 @@ void TstSegundaVia::linhaComDescontoEGtGlobal()
     QCOMPARE(linhas.size(), 2);
     QCOMPARE(linhas.at(0).codigo, QStringLiteral("A")); // by linha_f
     const ItemComanda &b = linhas.at(1);
-    QCOMPARE(b.desconto_pct, 0.0);
+    QCOMPARE(b.desconto_pct, 10.0); // printed as the original printed it
     QCOMPARE(b.desconto_val, 1.0);
-    QCOMPARE(b.totalLiquido(), 9.0); // the net amount is unchanged
+    QCOMPARE(b.valorDesconto(), 1.0);
+    QCOMPARE(b.totalLiquido(), 9.0);
     QCOMPARE(b.iva_isencao, QStringLiteral("M07"));
     QCOMPARE(b.iva_isencao_mencao, QStringLiteral("Isento artigo 9.º do CIVA"));
 
     QVERIFY(t.exec("UPDATE docs SET gt_global_atcod = 'AT99'"));
     r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
     QCOMPARE(r.gt_global, QStringLiteral("GT 26A1/5 \u00B7 C\u00F3d. AT AT99"));
+}
+
+void TstSegundaVia::mesaOperadorEConsultas()
+{
+    BdTeste &t = *m_bd;
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (31, 'Rui', '')"));
+    const qint64 id = documento(t, "num_operador, obs", "31, 'Orig: CM C1/4, CM C1/2'");
+    // Linked in the sale's order; the later consultation names the table it was moved to.
+    QVERIFY(t.exec("INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero, mesa_nome) VALUES "
+                   "(8, 10, 'CM', 'C1', 4, 'Salão 2'), (9, 10, 'CM', 'C1', 2, 'Esplanada 1'), "
+                   "(10, 10, 'CM', 'C1', 5, '')"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero) "
+                                  "VALUES (%1, 8, 'CM', 'C1', 4), (%1, 9, 'CM', 'C1', 2), (%1, 10, 'CM', 'C1', 5)")
+                       .arg(id)));
+    QList<ItemComanda> linhas;
+    QString mesa, operador, erro;
+    ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, mesa, erro, false, &operador);
+    QVERIFY(r.ok);
+    QCOMPARE(r.refs_cm, (QStringList{"CM C1/4", "CM C1/2", "CM C1/5"}));
+    QCOMPARE(mesa, QStringLiteral("Esplanada 1"));
+    QCOMPARE(operador, QStringLiteral("Rui"));
+
+    // Without links, the references the document's note keeps; no table; an operator who is gone is left out.
+    QVERIFY(t.exec("DELETE FROM doc_consultas"));
+    QVERIFY(t.exec("DELETE FROM utilizadores WHERE id = 31"));
+    operador = QStringLiteral("velho");
+    r = t.db().prepararReimpressao(int(id), linhas, mesa, erro, true, &operador);
+    QCOMPARE(r.refs_cm, (QStringList{"CM C1/4", "CM C1/2"}));
+    QVERIFY(mesa.isEmpty());
+    QVERIFY(operador.isEmpty());
+}
+
+void TstSegundaVia::troco_data()
+{
+    QTest::addColumn<QString>("colunas");
+    QTest::addColumn<QString>("valores");
+    QTest::addColumn<QString>("pagamentos"); // "cod:valor;..."
+    QTest::addColumn<bool>("semTroco");
+    QTest::addColumn<double>("troco");
+    QTest::newRow("dinheiro a mais") << "recebido, tot_valor" << "50, 15.3" << "2:15.3" << false << 34.7;
+    QTest::newRow("partes, troco do dinheiro") << "recebido, tot_valor" << "25, 15.3" << "1:5;2:10.3" << false << 9.7;
+    QTest::newRow("pago certo") << "recebido, tot_valor" << "15.3, 15.3" << "1:15.3" << false << 0.0;
+    QTest::newRow("recebido por guardar") << "recebido, tot_valor" << "NULL, 15.3" << "2:15.3" << true << 0.0;
+    QTest::newRow("recebido abaixo do pago") << "recebido, tot_valor" << "0, 15.3" << "2:15.3" << true << 0.0;
+    QTest::newRow("sem forma de pagamento") << "recebido, tot_valor, num_form_pag" << "15.3, 15.3, 9" << "" << true
+                                            << 0.0;
+    QTest::newRow("fatura a credito") << "doc_type, d_venc, recebido" << "'FT', '2026-03-05', 0" << "" << false << 0.0;
+    QTest::newRow("nota de credito") << "doc_type, recebido, tot_valor" << "'NC', 0, -15.3" << "2:-15.3" << false
+                                     << 0.0;
+}
+
+// The change of a copy is the stored cash tendered less the parts applied, or
+// no change line at all where the tendered cash was not kept.
+void TstSegundaVia::troco()
+{
+    QFETCH(QString, colunas);
+    QFETCH(QString, valores);
+    QFETCH(QString, pagamentos);
+    QFETCH(bool, semTroco);
+    QFETCH(double, troco);
+    BdTeste &t = *m_bd;
+    const qint64 id = documento(t, "uid", "'u1'");
+    QVERIFY(t.exec(QStringLiteral("UPDATE docs SET (%1) = (SELECT %2) WHERE id = %3").arg(colunas, valores).arg(id)));
+    for (const QString &p : pagamentos.split(';', Qt::SkipEmptyParts))
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
+                                      "VALUES (%1, %2, 'X', %3)")
+                           .arg(id)
+                           .arg(p.section(':', 0, 0), p.section(':', 1))));
+    QList<ItemComanda> linhas;
+    QString nome, erro;
+    const ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, nome, erro);
+    QVERIFY(r.ok);
+    QCOMPARE(r.sem_troco, semTroco);
+    QCOMPARE(r.troco, troco);
 }
 
 void TstSegundaVia::documentoInexistente()
@@ -341,14 +415,15 @@ void TstSegundaVia::invocavel()
                                       Q_ARG(int, int(id))));
     QVERIFY(m.value("ok").toBool());
     QCOMPARE(m.value("erro").toString(), QString());
-    QCOMPARE(m.value("mesaNome").toString(), QStringLiteral("Rui"));
+    QCOMPARE(m.value("mesaNome").toString(), QString());
+    QCOMPARE(m.value("operadorNome").toString(), QString());
     const QVariantMap venda = m.value("venda").toMap();
     QStringList chaves = venda.keys();
     chaves.sort();
     QCOMPARE(chaves, QStringList({"adq_cp", "adq_localidade", "adq_morada", "adq_nif", "adq_nome", "atcud",
                                   "d_doc", "doc_id", "doc_serie", "doc_type", "emit_nif", "gt_global", "h_doc",
                                   "key_chrs", "motivo_nc", "n_via", "nr_cert", "numero", "ref_origem", "refs_cm",
-                                  "segunda_via", "total", "troco"}));
+                                  "segunda_via", "sem_troco", "total", "troco"}));
     QCOMPARE(venda.value("n_via").toInt(), 1);
     QVERIFY(venda.value("segunda_via").toBool());
     const QVariantList itens = m.value("itens").toList();

@@ -21,6 +21,7 @@ ResultadoVenda completo()
     v.nr_cert = 2451;
     v.total = 123.45;
     v.troco = 1.55;
+    v.sem_troco = true;
     v.emit_nif = "509111222";
     v.adq_nif = "234567890";
     v.adq_nome = "Rui";
@@ -60,7 +61,10 @@ void TstValoresVenda::formasDoRegisto()
 {
     const ResultadoVenda v = completo();
     const QVariantMap m = v.paraMapa();
-    QCOMPARE(m.size(), 27);
+    QCOMPARE(m.size(), 28);
+    // A record that prints its change carries the 27 fields alone.
+    QVERIFY(!ResultadoVenda().paraMapa().contains("sem_troco"));
+    QCOMPARE(ResultadoVenda().paraMapa().size(), 27);
     mesmo(ResultadoVenda::deMapa(m), v);
     QCOMPARE(ResultadoVenda::deMapa(m).doc_id, v.doc_id);
 

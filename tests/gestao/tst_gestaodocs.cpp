@@ -258,8 +258,11 @@ void TstGestaoDocs::leituraFalhada()
 void TstGestaoDocs::indices_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::newRow("documentos do dia") << "SELECT d.id FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador "
+    QTest::newRow("documentos do dia") << "SELECT d.id, c.nome FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador "
+                                          "LEFT JOIN clientes c ON c.contribuinte = d.contribuinte "
                                           "WHERE d.d_doc = '2026-05-15' ORDER BY d.id DESC";
+    QTest::newRow("pagamentos do dia") << "SELECT doc_id, metodo_cod, valor FROM doc_pagamentos WHERE doc_id IN "
+                                          "(SELECT id FROM docs WHERE d_doc = '2026-05-15') ORDER BY id";
     QTest::newRow("notas do dia") << "SELECT doc_origem_uid, doc_serie, numero FROM docs WHERE doc_type = 'NC' "
                                      "AND anulado = 0 AND doc_origem_uid IS NOT NULL AND doc_origem_uid <> '' "
                                      "AND doc_origem_uid IN (SELECT uid FROM docs WHERE d_doc = '2026-05-15' "
@@ -319,11 +322,12 @@ void TstGestaoDocs::indices()
 void TstGestaoDocs::formasJson()
 {
     DocumentoGestao d{7, "FT", "S", 3, "2026-01-02", "10:11:12", "Dinheiro", "Ana", "123", "Rui", 12.3, 2.3, 10,
-                      true, "NC S/1"};
+                      true, "NC S/1", "Ana Lda", {{1, 5.3}, {2, 7}}};
     const QJsonObject od = d.paraJson();
     QCOMPARE(QStringList(od.keys()),
              QStringList({"anulado", "contribuinte", "d_doc", "des_form_pag", "doc_serie", "doc_type", "h_doc", "id",
-                          "nc_ref", "nome_cf", "numero", "operador", "tot_iva", "tot_liquido", "tot_valor"}));
+                          "nc_ref", "nome_cf", "nome_cliente", "numero", "operador", "pagamentos", "tot_iva",
+                          "tot_liquido", "tot_valor"}));
     QVERIFY(od.value("anulado").isBool());
     QCOMPARE(DocumentoGestao::deJson(od).paraJson(), od);
 

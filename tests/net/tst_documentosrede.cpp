@@ -327,9 +327,15 @@ void TstDocumentosRede::leiturasDoServidor()
     QCOMPARE(zero.erro, erro);
     QVERIFY(itens.isEmpty());
     QCOMPARE(mesa, QString());
-    const ResultadoVenda copia = t.prepararReimpressao(int(v.doc_id), itens, mesa, erro, false);
+    QString operador;
+    const ResultadoVenda copia = t.prepararReimpressao(int(v.doc_id), itens, mesa, erro, false, &operador);
     QVERIFY2(copia.ok, qPrintable(erro));
     QCOMPARE(copia.numero, v.numero);
+    // The operator and the change the serving station stores reach the terminal.
+    QVERIFY(!operador.isEmpty());
+    QCOMPARE(operador, t.nomeOperadorQml(1));
+    QCOMPARE(copia.troco, 4.0);
+    QVERIFY(!copia.sem_troco);
     QCOMPARE(itens.size(), 1);
     QCOMPARE(itens.first().quantidade, 3.0);
 

@@ -6,6 +6,7 @@
 #include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "pagamento/Parcela.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTextBlock>
@@ -85,6 +87,26 @@ ResultadoVenda vendaSimples()
     return v;
 }
 
+// The receipt page one element a line.
+QStringList linhasHtml(const QString &html)
+{
+    return QString(html).replace(QStringLiteral("><"), QStringLiteral(">\n<")).split(QLatin1Char('\n'));
+}
+
+// What the original printed that the document does not store, taken out as
+// its copy must leave it out: the table of a sale that links no consultation
+// and the change line (its text, not the printer commands before it) when the
+// cash tendered was not kept.
+QString semOQueNaoGuarda(QString impresso, const QString &mesa, const QString &separador, const QString &troco,
+                         bool mesaGuardada, bool trocoGuardado)
+{
+    if (!mesaGuardada)
+        impresso.replace(QStringLiteral("Mesa: ") + mesa + separador, QStringLiteral("Mesa: ") + separador);
+    if (!trocoGuardado)
+        impresso.remove(QRegularExpression(troco));
+    return impresso;
+}
+
 } // namespace
 
 class TstReceiptDialog : public QObject {
@@ -99,6 +121,8 @@ private slots:
     void caminhos();
     void impressoraMorta();
     void segundaViaUsaDataDoDocumento();
+    void segundaViaComoOriginal_data();
+    void segundaViaComoOriginal();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -327,6 +351,127 @@ void TstReceiptDialog::segundaViaUsaDataDoDocumento()
     QVERIFY(dlg.dados().modoTeste);
     QVERIFY(!dlg.impressaoDireta());
     QVERIFY(dlg.html().contains("2ª VIA (Nº 1)"));
+}
+
+void TstReceiptDialog::segundaViaComoOriginal_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<bool>("mesaGuardada");
+    QTest::addColumn<bool>("trocoGuardado");
+    QTest::addColumn<QStringList>("impresso"); // in the original's receipt-printer text, so in its copy
+    QTest::newRow("FR de uma consulta de mesa")
+        << "consulta" << true << true
+        << QStringList{"Mesa: Salao 1 - Rui Almeida", "Origem: CM ", "2x Bica", "Desconto 10%  -EUR0,71",
+                       "Troco: EUR", "Numerario: EUR", "Isento de IVA:", "ATCUD: "};
+    QTest::newRow("FT com cliente") << "ft" << false << true
+                                    << QStringList{"Nome: Restaurante O Pescador, Lda", "NIF: 501234567",
+                                                   "Morada: Rua do Cais 4", "A CREDITO - Vencimento: "};
+    QTest::newRow("nota de credito") << "nc" << false << true
+                                     << QStringList{"Nota de Credito NC ", "Ref.: Fatura-Recibo FR ",
+                                                    "Motivo: Devolucao de artigos", "Devolvido - Multibanco: EUR"};
+    QTest::newRow("venda ao balcao") << "balcao" << false << true
+                                     << QStringList{"Mesa: Balcao - Rui Almeida", "Multibanco: EUR5,00",
+                                                    "Numerario: EUR", "Troco: EUR"};
+    QTest::newRow("troco nao guardado") << "sem troco" << false << false << QStringList{"Troco: EUR"};
+}
+
+// Documents issued by the product's own writers, printed as their screens
+// print them, then printed again as second copies: every line of the copy is
+// the original's, apart from the banner and from what was never stored.
+void TstReceiptDialog::segundaViaComoOriginal()
+{
+    QFETCH(QString, caso);
+    QFETCH(bool, mesaGuardada);
+    QFETCH(bool, trocoGuardado);
+    QFETCH(QStringList, impresso);
+    BdTeste &t = *m_t;
+    DatabaseManager &db = t.db();
+    QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
+    QVERIFY(empresaTeste(t));
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (7, 'Rui Almeida', '', 1, 1)"));
+    QVERIFY(abrirCaixaTeste(t, kOperador));
+    QVERIFY(t.exec("INSERT INTO artigos (id, codigo, designacao, preco1, uid, iva_isencao) VALUES "
+                   "(41, 'K2', 'Bica', 0.80, 'k2', NULL), (42, 'Q1', 'Queijo da Serra', 18.90, 'q1', NULL), "
+                   "(43, 'A1', 'Água das Pedras', 1.20, 'a1', 'M07')"));
+    QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) VALUES "
+                   "('501234567', 'Restaurante O Pescador, Lda', 'Rua do Cais 4', '4450-001', 'Matosinhos')"));
+    AppFiscal::carregar(&db);
+    // Two lines of one article, a weighed line with a 10 % discount, an exempt line.
+    const QList<ItemComanda> itens{linhaRecibo(41, "Bica", 0.80), linhaRecibo(42, "Queijo da Serra", 18.90, 0.375, 6, 10),
+                                   linhaRecibo(41, "Bica", 0.80), linhaRecibo(43, "Água das Pedras", 1.20, 2, 0)};
+    const double total = FiscalManager::totaisDocumento(itens).total;
+    const QString operador = QStringLiteral("Rui Almeida");
+
+    // The original, as the screen that issued it printed it.
+    ResultadoVenda original;
+    QList<ItemComanda> linhasOriginal = itens;
+    QString mesa = QStringLiteral("Balcão");
+    QString operadorOriginal = operador;
+    if (caso == "consulta") {
+        mesa = QStringLiteral("Salão 1");
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO contas_abertas (mesa_id, operador_id, total) VALUES (1, 7, %1)")
+                           .arg(total)));
+        const int conta = t.valor("SELECT MAX(id) FROM contas_abertas").toInt();
+        const ResultadoVenda cm = db.registarConsulta(itens, 1, mesa, kOperador, conta);
+        QVERIFY2(cm.ok, qPrintable(cm.erro));
+        original = db.registarVendaReal(conta, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {},
+                                        {}, {}, {}, {}, "FR");
+    } else if (caso == "ft") {
+        original = db.registarVendaReal(0, itens, {}, kOperador, {}, "Restaurante O Pescador, Lda", "501234567",
+                                        "Rua do Cais 4", "4450-001", "Matosinhos", "FT");
+    } else if (caso == "balcao") {
+        original = db.registarVendaReal(0, itens, {Parcela{"mb", 5.0, 5.0}, Parcela{"cash", total - 5.0, 20.0}},
+                                        kOperador, {}, {}, {}, {}, {}, {}, "FS");
+    } else {
+        original = db.registarVendaReal(0, itens, {Parcela{caso == "nc" ? "mb" : "cash", total, 20.0}}, kOperador, {},
+                                        {}, {}, {}, {}, {}, "FR");
+    }
+    QVERIFY2(original.ok, qPrintable(original.erro));
+    if (caso == "nc") {
+        // The credit note's first print is the management screen's.
+        const ResultadoNotaCredito nc = db.emitirNotaCredito(int(original.doc_id), "devolucao", QString(), kOperador);
+        QVERIFY2(nc.ok, qPrintable(nc.erro));
+        QString erro;
+        original = db.prepararReimpressao(int(nc.nc_id), linhasOriginal, mesa, erro, true, &operadorOriginal);
+        QVERIFY2(original.ok, qPrintable(erro));
+        QCOMPARE(operadorOriginal, operador);
+    }
+    if (caso == "sem troco")
+        QVERIFY(t.exec(QStringLiteral("UPDATE docs SET recebido = NULL WHERE id = %1").arg(original.doc_id)));
+    const ReceiptDialog antes(&db, mesa, operadorOriginal, linhasOriginal, original);
+
+    // The copy, as the management screen prints it.
+    QList<ItemComanda> linhasCopia;
+    QString mesaCopia, operadorCopia, erro;
+    const ResultadoVenda copia =
+        db.prepararReimpressao(int(original.doc_id), linhasCopia, mesaCopia, erro, false, &operadorCopia);
+    QVERIFY2(copia.ok, qPrintable(erro));
+    QCOMPARE(mesaCopia, mesaGuardada ? mesa : QString());
+    QCOMPARE(operadorCopia, operador);
+    const ReceiptDialog depois(&db, mesaCopia, operadorCopia, linhasCopia, copia);
+    QCOMPARE(depois.dados().textoQr, antes.dados().textoQr);
+
+    const QByteArray talao = antes.textoEscPos();
+    const QString texto = QString::fromLatin1(lerTalao(talao).texto);
+    for (const QString &i : impresso)
+        QVERIFY2(texto.contains(i), qPrintable(i + " not in\n" + texto));
+    const QByteArray faixa = QByteArray::fromHex("1b61011b4501") + "== 2a VIA (No 1) ==\n" + QByteArray::fromHex("1b4500");
+    QByteArray talaoCopia = depois.textoEscPos();
+    QVERIFY(talaoCopia.startsWith(QByteArray::fromHex("1b40") + faixa));
+    talaoCopia.remove(2, faixa.size());
+    QCOMPARE(QString::fromLatin1(talaoCopia).split('\n'),
+             semOQueNaoGuarda(QString::fromLatin1(talao), QStringLiteral("Balcao"), QStringLiteral(" - "),
+                              QStringLiteral(" *Troco: [^\n]*\n"), mesaGuardada, trocoGuardado)
+                 .split('\n'));
+
+    const QString faixaHtml = QStringLiteral("<div class=\"center bold\" style=\"border:2px solid #111;padding:4px;"
+                                             "margin-bottom:8px;letter-spacing:2px;font-size:14px;\">2ª VIA (Nº 1)</div>");
+    QString html = depois.html();
+    QCOMPARE(html.count(faixaHtml), 1);
+    html.remove(faixaHtml);
+    QCOMPARE(linhasHtml(html), linhasHtml(semOQueNaoGuarda(antes.html(), mesa, QStringLiteral(" &middot; "),
+                                                           QStringLiteral("<div[^>]*>Troco: [^<]*</div>"),
+                                                           mesaGuardada, trocoGuardado)));
 }
 
 QTEST_MAIN(TstReceiptDialog)

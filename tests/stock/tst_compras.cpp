@@ -46,6 +46,7 @@ private slots:
     void comprasListaJanela();
     void comprasListaLimiteEDetalhe();
     void contasCorrentes();
+    void contasEmCentimos();
     void comprasAbertasDeUmFornecedor();
 
 private:
@@ -731,6 +732,29 @@ void TstCompras::contasCorrentes()
                                   QStringLiteral("Gama  0 25 0 2 %1").arg(dia(7))}));
     QCOMPARE(db().fornecedoresContaCorrenteQml(" 0002 ").size(), 1);
     QCOMPARE(db().fornecedoresContaCorrenteQml("Ficha").size(), 1);
+}
+
+void TstCompras::contasEmCentimos()
+{
+    const QString dia = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const QString a = fornecedor(*m_bd, "Alfa");
+    // Amounts with half cents: each owed amount counts in whole cents, and the
+    // balance is the sum of what the open purchases show (0.34 three times),
+    // not the sum of the raw differences rounded once (1.005).
+    for (int i = 0; i < 3; ++i)
+        compraDireta(a, "Alfa", dia, 0.335, 0, "cc", dia);
+    compraDireta(a, "Alfa", dia, 10, 9.994, "cc", dia);  // a cent still owed
+    compraDireta(a, "Alfa", dia, 10, 9.996, "cc", dia);  // nothing owed
+    double somaAbertas = 0.0;
+    const QVariantList abertas = db().fornecedorComprasAbertoQml(a);
+    for (const QVariant &v : abertas)
+        somaAbertas += v.toMap().value("divida").toDouble();
+    QCOMPARE(abertas.size(), 4);
+    const QVariantMap saldo = db().fornecedoresContaCorrenteQml().value(0).toMap();
+    QCOMPARE(saldo.value("compras").toInt(), 4);
+    QCOMPARE(saldo.value("divida").toDouble(), 1.03);
+    QCOMPARE(saldo.value("vencido").toDouble(), 1.03);
+    QCOMPARE(qRound64(somaAbertas * 100), qint64(103));
 }
 
 void TstCompras::comprasAbertasDeUmFornecedor()

@@ -1369,6 +1369,23 @@ const QList<Ecra> &ecras()
              comandaCheia(p);
              p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QStringLiteral("recibo_cm"));
          }},
+        // A table billed from its consultation, then its second copy from the documents tab.
+        {QStringLiteral("recibo_segunda_via"), [](Percurso &p) {
+             comandaCheia(p);
+             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QString(), QString(),
+                                    [](ReceiptDialog *d) { d->reject(); });
+             QuandoModal<QDialog> semNif(QStringLiteral("dialogoDadosFiscais"), [](QDialog *d) {
+                 d->findChild<QPushButton *>(QStringLiteral("btnFinalizar"))->click();
+             });
+             p.tocar(QStringLiteral("botaoPagar"));
+             campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("50,00"));
+             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("confirmarBotao")); },
+                                    QStringLiteral("recibo_segunda_via_original"));
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaDocumentos"))->selectRow(0);
+             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("btnSegundaVia")); }, QStringLiteral("recibo_segunda_via"));
+         }},
 
         // ---- customers ----
         {QStringLiteral("cliente_escolher"), [](Percurso &p) {
@@ -1510,6 +1527,35 @@ const QList<Ecra> &ecras()
                                             QStringLiteral("talao_fecho"));
              });
          }},
+        // ---- the documents tab ----
+        // A customer known by the tax number alone, split payments, one cut short.
+        {QStringLiteral("gestao_documentos_pagamentos"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.fotografar(QStringLiteral("gestao_documentos_pagamentos"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             const QList<QPair<QString, QList<Parcela>>> vendas{
+                 {QStringLiteral("501234567"), {Parcela{QStringLiteral("mb"), 20.0, 20.0}, Parcela{QStringLiteral("cash"), 14.5, 40.0}}},
+                 {QString(), {Parcela{QStringLiteral("mb"), 10.0, 10.0}, Parcela{QStringLiteral("mbway"), 12.0, 12.0},
+                              Parcela{QStringLiteral("outros"), 5.0, 5.0}, Parcela{QStringLiteral("cash"), 7.5, 10.0}}},
+                 {QStringLiteral("502222222"), {Parcela{QStringLiteral("cash"), 34.5, 50.0}}}};
+             for (const auto &v : vendas) {
+                 const ResultadoVenda r = l.db().registarVendaReal(0, {itemTeste(6, QStringLiteral("P1"), 34.5)}, v.second,
+                                                                   10, {}, QString(), v.first, QString(), QString(),
+                                                                   QString(), QStringLiteral("FR"));
+                 QVERIFY2(r.ok, qPrintable(r.erro));
+             }
+             faturasCliente(l);
+         }},
+        // The drawer closed: the credit note is refused before its dialog and question.
+        {QStringLiteral("gestao_nc_caixa_fechada"), [](Percurso &p) {
+             gestao(p);
+             QVERIFY(p.loja.t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaDocumentos"))->selectRow(0);
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("btnNotaCredito")); },
+                                  QStringLiteral("gestao_nc_caixa_fechada"));
+         }, Ecra::ComJanela, vendasDoDia},
         // ---- transport documents and the van ----
         {QStringLiteral("guias_lista"), [](Percurso &p) {
              gestao(p);

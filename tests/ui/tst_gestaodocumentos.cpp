@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,7 +46,8 @@ private slots:
     void notaCredito();
     void recusasAntesDoDialogo_data();
     void recusasAntesDoDialogo();
-    void caixaFechadaRecusaDepois();
+    void clienteEPagamento_data();
+    void clienteEPagamento();
     void semLinhaSelecionada();
 
 private:
@@ -344,6 +346,7 @@ void TstGestaoDocumentos::recusasAntesDoDialogo_data()
     QTest::newRow("anulado") << "anulado";
     QTest::newRow("nota de credito") << "nc";
     QTest::newRow("sem permissao") << "permissao";
+    QTest::newRow("caixa fechada") << "caixa";
 }
 
 void TstGestaoDocumentos::recusasAntesDoDialogo()
@@ -364,6 +367,10 @@ void TstGestaoDocumentos::recusasAntesDoDialogo()
     } else if (caso == "anulado") {
         QVERIFY(m_bd->exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(v.doc_id)));
         esperado = I18n::t("nc.erro_anulado");
+    } else if (caso == "caixa") {
+        // The refund would leave a closed drawer.
+        QVERIFY(m_bd->exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+        esperado = I18n::t("nc.erro_caixa_fechada");
     } else {
         QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, papel) VALUES "
                            "(20, 'Zé', '864208', 1, 1, 'empregado')"));
@@ -385,24 +392,60 @@ void TstGestaoDocumentos::recusasAntesDoDialogo()
     QCOMPARE(contar("doc_linhas"), linhas);
 }
 
-void TstGestaoDocumentos::caixaFechadaRecusaDepois()
+void TstGestaoDocumentos::clienteEPagamento_data()
 {
-    const ResultadoVenda v = vender(9.0);
-    QVERIFY(m_bd->exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("partes"); // "metodo:valor;..."
+    QTest::addColumn<QString>("cliente");
+    QTest::addColumn<QString>("pagamento");
+    QTest::addColumn<QString>("dica"); // the tooltip of a text cut short; empty when whole
+    QTest::newRow("nome escrito") << "Ana Sousa" << "123456789" << "FR" << "cash:8.2" << "Ana Sousa"
+                                  << "💵 Numerário €8,20" << "";
+    QTest::newRow("NIF de um cliente guardado") << "" << "123456789" << "FR" << "mb:3.2;cash:5" << "Maria Gomes"
+                                                << "💳 Multibanco €3,20 · 💵 Numerário €5,00" << "";
+    QTest::newRow("NIF sem cliente guardado") << "" << "500100209" << "FR" << "mbway:8.2" << "" << "📱 MB Way €8,20"
+                                              << "";
+    QTest::newRow("consumidor final") << "" << "" << "FR" << "cash:8.2" << I18n::t("gestao.consumidor_final")
+                                      << "💵 Numerário €8,20" << "";
+    QTest::newRow("fatura a credito") << "Maria Gomes" << "123456789" << "FT" << "" << "Maria Gomes"
+                                      << "🧾 " + I18n::t("gestao.metodo_credito") + " €8,20" << "";
+    QTest::newRow("quatro partes") << "" << "" << "FR" << "mb:1;mbway:2;outros:3;cash:2.2"
+                                   << I18n::t("gestao.consumidor_final")
+                                   << "💳 Multibanco €1,00 · 📱 MB Way €2,00 · 📄 Outros €3,00 · 💵 Numerário €2,20"
+                                   << "💳 Multibanco €1,00\n📱 MB Way €2,00\n📄 Outros €3,00\n💵 Numerário €2,20";
+}
+
+// The customer column names the customer the document carries, and the
+// payment column each part by its method's name in the screen's money format.
+void TstGestaoDocumentos::clienteEPagamento()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, nif);
+    QFETCH(QString, tipo);
+    QFETCH(QString, partes);
+    QFETCH(QString, cliente);
+    QFETCH(QString, pagamento);
+    QFETCH(QString, dica);
+    QVERIFY(m_bd->exec("INSERT INTO clientes (contribuinte, nome) VALUES ('123456789', 'Maria Gomes')"));
+    QList<Parcela> pagamentos;
+    for (const QString &p : partes.split(';', Qt::SkipEmptyParts))
+        pagamentos << Parcela{p.section(':', 0, 0), p.section(':', 1).toDouble(), p.section(':', 1).toDouble()};
+    const bool ft = tipo == QLatin1String("FT");
+    const ResultadoVenda v = m_bd->db().registarVendaReal(0, {itemTeste(0, "A", 8.2)}, pagamentos, 1, {}, nome, nif,
+                                                          ft ? "Rua 1" : "", ft ? "1000-001" : "", ft ? "Lisboa" : "",
+                                                          tipo);
+    QVERIFY2(v.ok, qPrintable(v.erro));
     m_g->atualizarDocumentos();
-    selecionar(ref(v));
-    const int docs = contar("docs");
-    const int movimentos = contar("stock_movimentos");
-    Dialogos d({[](QDialog *dlg) { botaoOk(dlg)->click(); }});
-    d.botoes = {botaoComPapel(QMessageBox::YesRole)};
-    m_g->findChild<QPushButton *>("btnNotaCredito")->click();
-    QCOMPARE(d.dialogos, 1);
-    // The confirmation, then the refusal after the dialog.
-    QCOMPARE(d.caixas.textos.size(), 2);
-    QCOMPARE(d.caixas.textos.last(), I18n::t("nc.erro_caixa_fechada"));
-    QCOMPARE(contar("docs"), docs);
-    QCOMPARE(contar("stock_movimentos"), movimentos);
-    QCOMPARE(tabela()->item(linhaDe(ref(v)), 6)->text(), I18n::t("gestao.doc_normal"));
+    const int i = linhaDe(ref(v));
+    QVERIFY(i >= 0);
+    QCOMPARE(tabela()->item(i, 2)->text(), cliente);
+    QCOMPARE(tabela()->item(i, 4)->text(), pagamento);
+    QCOMPARE(tabela()->item(i, 4)->toolTip(), dica);
+    // Whole when it fits; else cut at the column's width, never hidden.
+    const int largura = QFontMetrics(tabela()->font()).horizontalAdvance(pagamento) + 22;
+    QCOMPARE(tabela()->columnWidth(4) >= largura, dica.isEmpty());
 }
 
 void TstGestaoDocumentos::semLinhaSelecionada()

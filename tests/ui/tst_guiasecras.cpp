@@ -166,6 +166,8 @@ private slots:
     void formDestinatario();
     void formRegressoGa();
     void formEmitir();
+    void formRecusasAntesDaPergunta_data();
+    void formRecusasAntesDaPergunta();
     void novaGuiaDesfecho_data();
     void novaGuiaDesfecho();
     void pdf_data();
@@ -460,14 +462,15 @@ void TstGuiasEcras::formEmitir()
     qobject_cast<QPushButton *>(tabela->cellWidget(1, 4))->click();
     QCOMPARE(form.pedido().linhas.size(), 1);
 
-    // A refusal keeps every input; the next press issues; a further press stores nothing more.
+    // A refusal, before the question, keeps every input; the next press
+    // issues; a further press stores nothing more.
     form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"))->setCurrentIndex(0);  // no loading address
     form.findChild<QLineEdit *>(QStringLiteral("obs"))->setText(QStringLiteral("Frágil"));
     auto m = std::make_unique<ModaisPorOrdem>();
-    m->acoes << sim() << ok();
+    m->acoes << ok();
     acao(&form, QStringLiteral("emitir"))->click();
-    QCOMPARE(m->vistos.size(), 2);
-    QCOMPARE(m->vistos.at(1).texto, form.resultado.erro);
+    QCOMPARE(m->vistos.size(), 1);
+    QCOMPARE(m->vistos.at(0).texto, I18n::t("guia.erro_carga"));
     QVERIFY(!form.resultado.ok);
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("obs"))->text(), QStringLiteral("Frágil"));
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM guias").toInt(), 0);
@@ -489,6 +492,55 @@ void TstGuiasEcras::formEmitir()
     acao(&vazio, QStringLiteral("emitir"))->click();
     QCOMPARE(m2.vistos.size(), 1);
     QCOMPARE(m2.vistos.at(0).texto, I18n::t("guia.erro_linhas"));
+}
+
+void TstGuiasEcras::formRecusasAntesDaPergunta_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("carga sem morada") << "carga" << I18n::t("guia.erro_carga");
+    QTest::newRow("descarga sem morada") << "descarga" << I18n::t("guia.erro_descarga");
+    QTest::newRow("destinatario sem nome") << "nome" << I18n::t("guia.erro_dest");
+    QTest::newRow("NIF invalido") << "nif" << I18n::t("guia.erro_nif");
+    QTest::newRow("quantidade zero") << "qtd" << I18n::t("guia.erro_qtd", {{"artigo", QStringLiteral("Caixa de pão")}});
+    QTest::newRow("sem permissao") << "permissao" << I18n::t("guia.erro_sem_permissao");
+}
+
+// Every refusal that needs no Tax Authority shows before "guia.confirmar":
+// one box, its text, and nothing written.
+void TstGuiasEcras::formRecusasAntesDaPergunta()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, recusa);
+    int operador = 1;
+    if (caso == "permissao") {
+        QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, papel) VALUES "
+                           "(20, 'Zé', '864208', 1, 1, 'empregado')"));
+        QVERIFY(m_bd->exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('empregado', 'misc_guias', 0)"));
+        operador = 20;
+    }
+    FormGuia form(nullptr, &db(), operador, QStringLiteral("GT"), {linha(1, 2)}, nullptr, {});
+    auto *cbDescarga = form.findChild<QComboBox *>(QStringLiteral("descargaArmazem"));
+    if (caso != "descarga")
+        cbDescarga->setCurrentIndex(cbDescarga->findData(2));
+    if (caso == "carga")
+        form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"))->setCurrentIndex(0);
+    if (caso == "nome" || caso == "nif") {
+        form.findChild<QCheckBox *>(QStringLiteral("proprio"))->setChecked(false);
+        form.findChild<QLineEdit *>(QStringLiteral("destNome"))->setText(caso == "nif" ? "Cliente Lda" : "  ");
+        form.findChild<QLineEdit *>(QStringLiteral("destNif"))->setText(caso == "nif" ? "123456780" : "");
+    }
+    if (caso == "qtd")
+        qobject_cast<QLineEdit *>(form.findChild<QTableWidget *>(QStringLiteral("linhas"))->cellWidget(0, 2))->setText("0");
+    const QStringList antes = fotografia(*m_bd);
+    CaixasVistas caixas;
+    {
+        QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+        acao(&form, QStringLiteral("emitir"))->click();
+    }
+    QCOMPARE(caixas.textos, QStringList{recusa});
+    QVERIFY(!form.resultado.ok);
+    QCOMPARE(fotografia(*m_bd), antes);
 }
 
 // ---- new-document flow and print choice ----

@@ -264,7 +264,8 @@ private:
     PaginaIndisponivel *paginaIndisponivel(const QString &chaveTitulo);
     // A document through the receipt dialog, as every document print goes:
     // printed at once when direct printing applies, else the dialog.
-    void mostrarRecibo(const QString &mesaNome, const QList<ItemComanda> &itens, const ResultadoVenda &venda);
+    void mostrarRecibo(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
+                       const ResultadoVenda &venda);
 
     DatabaseManager *m_db = nullptr;
     int m_operadorId = 0;

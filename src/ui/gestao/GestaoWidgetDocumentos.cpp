@@ -31,8 +31,9 @@
 
 namespace {
 
-// Room around a cell's text: the table style's padding and the grid line.
-constexpr int kFolgaCelula = 8;
+// Room around a cell's text: the table style's padding, the grid line and
+// the inset the current (selected) cell's text takes.
+constexpr int kFolgaCelula = 11;
 
 QStringList cabecalhosDocumentos()
 {
@@ -50,11 +51,38 @@ QTableWidgetItem *celula(const QString &texto, Qt::Alignment alinhamento = Qt::A
     return i;
 }
 
+// The customer as typed on the document; else the stored customer of its tax
+// number; the final consumer only for a document with neither.
+QString clienteDocumento(const DocumentoGestao &d)
+{
+    const QString nome = d.nome_cf.trimmed();
+    if (!nome.isEmpty() && nome != QLatin1String("Consumidor Final"))
+        return nome;
+    const QString nif = d.contribuinte.trimmed();
+    if (!nif.isEmpty() && nif != QLatin1String("999999990"))
+        return d.nome_cliente;
+    return I18n::t(QStringLiteral("gestao.consumidor_final"));
+}
+
+// Each payment part by its method's name and amount, in the order paid.
+QStringList pagamentosDocumento(const DocumentoGestao &d)
+{
+    QStringList r;
+    for (const ParteDocGestao &p : d.pagamentos)
+        r << DatabaseManager::rotuloMetodoPagamento(p.metodo) + QLatin1Char(' ') + formatarMoeda(p.valor);
+    return r;
+}
+
+// The payment column grows with its texts up to this width; a longer text is
+// cut with "…" and shown whole in its tooltip.
+constexpr int kLarguraMaxPagamento = 360;
+
 } // namespace
 
-void GestaoWidget::mostrarRecibo(const QString &mesaNome, const QList<ItemComanda> &itens, const ResultadoVenda &venda)
+void GestaoWidget::mostrarRecibo(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
+                                 const ResultadoVenda &venda)
 {
-    auto *dlg = new ReceiptDialog(m_db, mesaNome, QString(), itens, venda, this);
+    auto *dlg = new ReceiptDialog(m_db, mesaNome, operadorNome, itens, venda, this);
     if (dlg->impressaoDireta())
         dlg->imprimir();
     else
@@ -157,9 +185,9 @@ void GestaoWidget::atualizarDocumentos()
         ref->setData(Qt::UserRole, d.id);
         tabelaDocumentos->setItem(i, 0, ref);
         tabelaDocumentos->setItem(i, 1, celula(d.h_doc));
-        tabelaDocumentos->setItem(i, 2, celula(d.nome_cf));
+        tabelaDocumentos->setItem(i, 2, celula(clienteDocumento(d)));
         tabelaDocumentos->setItem(i, 3, celula(d.contribuinte));
-        tabelaDocumentos->setItem(i, 4, celula(d.des_form_pag));
+        tabelaDocumentos->setItem(i, 4, celula(pagamentosDocumento(d).join(QStringLiteral(" · "))));
         tabelaDocumentos->setItem(i, 5, celula(formatarMoeda(d.tot_valor), direita));
         QString estado;
         const char *cor = COR_VERDE;
@@ -176,18 +204,28 @@ void GestaoWidget::atualizarDocumentos()
         e->setForeground(QColor(QLatin1String(cor)));
         tabelaDocumentos->setItem(i, 6, e);
     }
-    // The reference, time, tax number, total and state whole; the payment
-    // text at least as wide as its header. Measured from the texts: asking
-    // the view would style a thousand cells per column.
+    // The reference, time, tax number, total and state whole; the payments
+    // whole up to a width, else cut with their tooltip. Measured from the
+    // texts: asking the view would style a thousand cells per column. The
+    // style sheet's font applies once the table is polished, also while the
+    // page is hidden (a sale refreshes it then).
+    tabelaDocumentos->ensurePolished();
     const QFontMetrics fm(tabelaDocumentos->font());
     QHeaderView *cab = tabelaDocumentos->horizontalHeader();
-    for (int c : {0, 1, 3, 5, 6}) {
+    const auto larguraTexto = [&fm](const QTableWidgetItem *item) {
+        return fm.horizontalAdvance(item->text()) + 2 * kFolgaCelula;
+    };
+    for (int c : {0, 1, 3, 4, 5, 6}) {
         int largura = cab->sectionSizeHint(c);
         for (int i = 0; i < docs.size(); ++i)
-            largura = qMax(largura, fm.horizontalAdvance(tabelaDocumentos->item(i, c)->text()) + 2 * kFolgaCelula);
-        tabelaDocumentos->setColumnWidth(c, largura);
+            largura = qMax(largura, larguraTexto(tabelaDocumentos->item(i, c)));
+        tabelaDocumentos->setColumnWidth(c, c == 4 ? qMin(largura, kLarguraMaxPagamento) : largura);
     }
-    tabelaDocumentos->setColumnWidth(4, qMax(cab->sectionSizeHint(4), 150));
+    for (int i = 0; i < docs.size(); ++i) {
+        QTableWidgetItem *pagamento = tabelaDocumentos->item(i, 4);
+        if (larguraTexto(pagamento) > tabelaDocumentos->columnWidth(4))
+            pagamento->setToolTip(pagamentosDocumento(docs.at(i)).join(QLatin1Char('\n')));
+    }
     tabelaDocumentos->setUpdatesEnabled(true);
 }
 
@@ -267,12 +305,13 @@ bool GestaoWidget::reimprimirDocumento(int docId)
 {
     QList<ItemComanda> itens;
     QString mesaNome;
+    QString operadorNome;
     QString erro;
     ResultadoVenda venda;
     if (m_db)
-        venda = m_db->prepararReimpressao(docId, itens, mesaNome, erro, false);
+        venda = m_db->prepararReimpressao(docId, itens, mesaNome, erro, false, &operadorNome);
     if (venda.ok) {
-        mostrarRecibo(mesaNome, itens, venda);
+        mostrarRecibo(mesaNome, operadorNome, itens, venda);
         return true;
     }
     I18n::avisar(this, I18n::t(QStringLiteral("gestao.segunda_via_titulo")),

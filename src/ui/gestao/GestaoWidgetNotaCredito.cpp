@@ -146,9 +146,10 @@ void GestaoWidget::dialogoNotaCredito()
     // The credit note's first print: not a second copy, nothing counted.
     QList<ItemComanda> itens;
     QString mesaNome;
+    QString operadorNome;
     QString erro;
-    const ResultadoVenda venda = m_db->prepararReimpressao(int(r.nc_id), itens, mesaNome, erro, true);
+    const ResultadoVenda venda = m_db->prepararReimpressao(int(r.nc_id), itens, mesaNome, erro, true, &operadorNome);
     if (venda.ok)
-        mostrarRecibo(mesaNome, itens, venda);
+        mostrarRecibo(mesaNome, operadorNome, itens, venda);
     atualizarDocumentos();
 }

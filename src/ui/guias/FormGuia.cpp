@@ -521,6 +521,12 @@ void FormGuia::emitir()
         I18n::avisar(this, windowTitle(), t(QStringLiteral("guia.erro_linhas")));
         return;
     }
+    // Every refusal that needs no Tax Authority comes before the question.
+    const QString recusa = db->verificarGuia(p, operadorId);
+    if (!recusa.isEmpty()) {
+        I18n::avisar(this, windowTitle(), recusa);
+        return;
+    }
     if (!I18n::perguntarSimNao(this, windowTitle(), t(QStringLiteral("guia.confirmar")), false))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
