@@ -1,6 +1,7 @@
 #include "etiquetas/PintorEtiqueta.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "fiscal/TextoSemControlo.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -50,11 +51,14 @@ QStringList quebrarLinhas(const QFontMetricsF &metricas, const QString &texto, d
     return linhas;
 }
 
-void PintorEtiqueta::textoNaCaixa(double x, double y, double largura, double altura, const QString &texto,
+void PintorEtiqueta::textoNaCaixa(double x, double y, double largura, double altura, const QString &recebido,
                                   double tamMax, bool negrito, Qt::Alignment alinhamento, int maxLinhas,
                                   double tamMin) const
 {
     QFont f(FONTE);
+    // Texts stored before the writers cleaned them: an override would turn
+    // the printed name around.
+    const QString texto = textoSemControlo(recebido);
     f.setItalic(false);
     f.setWeight(negrito ? QFont::Bold : QFont::Normal);
     const double w = largura * unidadesPorMm;
