@@ -387,9 +387,12 @@ public:
     // All users by name, without PINs.
     QList<UtilizadorGestao> listarUtilizadores();
     // editorId must be allowed to manage users; only a super user touches
-    // super users; a non-super editor gives no role granting a group he lacks.
+    // super users; a non-super editor gives no role granting a group he lacks;
+    // the last active super user stays active and super; a PIN is 1 to 6
+    // ASCII digits.
     [[nodiscard]] bool gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro);
-    // Refused for the editor himself and for an operator with an open cash session.
+    // Refused for the editor himself, for an operator with an open cash
+    // session and for the last active super user.
     [[nodiscard]] bool gestaoEliminarUtilizador(int id, int editorId, QString &erro);
     Q_INVOKABLE QVariantList listarUtilizadoresQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,

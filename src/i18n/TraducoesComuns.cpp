@@ -116,9 +116,18 @@ const LinhaTraducao linhas[] = {
     {"erro.pin_obrigatorio", "PIN obrigatório.", "PIN required.", "Pincode verplicht."},
     {"erro.utilizador_proprio", "Não pode eliminar o seu próprio utilizador.", "You cannot delete your own user.",
      "U kunt uw eigen gebruiker niet verwijderen."},
+    {"erro.ultimo_super_user",
+     "É o último super utilizador ativo da loja: não pode ser desativado, eliminado nem perder o estatuto de super "
+     "utilizador. Dê primeiro esse estatuto a outro utilizador ativo.",
+     "This is the shop's last active super user: it cannot be deactivated, deleted or lose the super user status. "
+     "First give that status to another active user.",
+     "Dit is de laatste actieve supergebruiker van de winkel: hij kan niet worden gedeactiveerd, verwijderd of zijn "
+     "supergebruikerstatus verliezen. Geef die status eerst aan een andere actieve gebruiker."},
     {"erro.pin_numerico", "PIN deve ser numérico.", "PIN must be numeric.", "Pincode mag alleen cijfers bevatten."},
     {"erro.pin_tamanho", "O PIN tem de ter 6 dígitos.", "The PIN must have 6 digits.",
      "De pincode moet 6 cijfers hebben."},
+    {"erro.pin_comprido", "O PIN tem no máximo 6 dígitos.", "The PIN has at most 6 digits.",
+     "De pincode heeft hoogstens 6 cijfers."},
     {"erro.posto_configurado_outra_loja",
      "Este posto já está configurado para outra loja. Confirma para o passar para esta loja.",
      "This station is already configured for another store. Confirm to move it to this store.",
