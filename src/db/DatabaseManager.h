@@ -432,6 +432,10 @@ public:
     // raise the count that row carries, so refusals cannot flush the trail.
     void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
                                const QString &entidade, int entidadeId, const QString &detalhe);
+    // An accepted login ("login_sucesso"), grouped the same way by operator
+    // and origin (empty: this station); detalhe as the row's own while it
+    // counts one login.
+    void auditoriaGravarLogin(const QString &origem, int operadorId, const QString &detalhe = QString());
 
     // ---- document series and ATCUD (fiscal/DatabaseManagerSeries.cpp) ----
     int revisaoSerie();
