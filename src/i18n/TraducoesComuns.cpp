@@ -212,6 +212,18 @@ const LinhaTraducao linhas[] = {
      "Not saved: the folder :pasta could not be created.", "Niet opgeslagen: de map :pasta kon niet worden aangemaakt."},
     {"ficheiro.erro_gravar", "Não foi possível gravar :caminho (:erro).", "Could not save :caminho (:erro).",
      "Kon :caminho niet opslaan (:erro)."},
+    {"ficheiro.causa_em_falta", "o ficheiro :caminho não existe", "the file :caminho does not exist",
+     "het bestand :caminho bestaat niet"},
+    {"ficheiro.causa_sem_leitura", "sem permissão para ler :caminho", "no permission to read :caminho",
+     "geen toestemming om :caminho te lezen"},
+    {"ficheiro.causa_pasta_em_falta", "a pasta :pasta não existe", "the folder :pasta does not exist",
+     "de map :pasta bestaat niet"},
+    {"ficheiro.causa_so_leitura", "o disco da pasta :pasta só permite leitura",
+     "the disk of the folder :pasta is read-only", "de schijf van de map :pasta is alleen-lezen"},
+    {"ficheiro.causa_sem_permissao", "sem permissão para escrever na pasta :pasta",
+     "no permission to write in the folder :pasta", "geen toestemming om in de map :pasta te schrijven"},
+    {"ficheiro.causa_disco_cheio", "o disco da pasta :pasta está cheio (:livres MB livres)",
+     "the disk of the folder :pasta is full (:livres MB free)", "de schijf van de map :pasta is vol (:livres MB vrij)"},
 };
 } // namespace
 
