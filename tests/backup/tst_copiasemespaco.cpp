@@ -2,6 +2,8 @@
 // lack of room, or on a read-only disk, say so in the text the staff see (the
 // system's reason is otherwise only in the log). Each case runs in a child
 // process inside its own user and mount namespace, on a small tmpfs.
+#include "DiscoTeste.h"
+
 #include "db/DatabaseManager.h"
 #include "etiquetas/DadosEtiqueta.h"
 #include "etiquetas/ModeloEtiqueta.h"
@@ -10,8 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,25 +22,6 @@
 #endif
 
 namespace {
-
-void dizer(const char *chave, const QString &valor)
-{
-    std::printf("%s=%s\n", chave, qPrintable(QString(valor).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
-}
-
-// Fills the file system of the folder until a write fails.
-void encher(const QString &pasta)
-{
-    QFile f(pasta + "/enchimento");
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    for (const int n : {64 * 1024, 512}) {
-        const QByteArray bloco(n, 'x');
-        while (f.write(bloco) == bloco.size() && f.flush()) {
-        }
-    }
-}
 
 // Child mode, run as root of a fresh user and mount namespace: each
 // operation's error text, one line each.
@@ -62,7 +43,7 @@ int filho(const QString &caso, const QString &raiz)
     if (!db.ligarSqlite(dados + "/loja.sqlite") || !db.fazerBackupManual("antes", backup, erro))
         return 2;
     if (caso == QLatin1String("cheio")) {
-        encher(dados);
+        encherDisco(dados);
     } else {
         // A file system with an open database cannot turn read-only: closed
         // first, the copies then read the file itself.
@@ -74,18 +55,18 @@ int filho(const QString &caso, const QString &raiz)
     }
     QString caminho;
     erro.clear();
-    dizer("seguranca", db.backupSeguranca(caminho, erro) ? QStringLiteral("ok") : erro);
+    dizerAoPai("seguranca", db.backupSeguranca(caminho, erro) ? QStringLiteral("ok") : erro);
     erro.clear();
-    dizer("manual", db.fazerBackupManual("depois", caminho, erro) ? QStringLiteral("ok") : erro);
+    dizerAoPai("manual", db.fazerBackupManual("depois", caminho, erro) ? QStringLiteral("ok") : erro);
     erro.clear();
-    dizer("reposicao", db.reporBackup(backup, erro) ? QStringLiteral("ok") : erro);
+    dizerAoPai("reposicao", db.reporBackup(backup, erro) ? QStringLiteral("ok") : erro);
     DadosEtiqueta d;
     d.codigo = QStringLiteral("C1");
     d.designacao = QStringLiteral("Arroz agulha");
     d.preco = 1.29;
     d.copias = 40;
     erro.clear();
-    dizer("etiquetas", gravarPdfEtiquetas(dados + "/etiquetas.pdf", {d}, modelosEtiquetaEmbutidos().at(0),
+    dizerAoPai("etiquetas", gravarPdfEtiquetas(dados + "/etiquetas.pdf", {d}, modelosEtiquetaEmbutidos().at(0),
                                           OpcoesEtiqueta(), 0, &erro)
                            ? QStringLiteral("ok")
                            : erro);
@@ -114,24 +95,11 @@ void TstCopiaSemEspaco::causa()
 {
     QFETCH(QString, caso);
     QFETCH(QString, dito);
-    const QString unshare = QStandardPaths::findExecutable("unshare");
-    if (unshare.isEmpty())
-        QSKIP("unshare not installed");
     QTemporaryDir dir;
-    QProcess p;
-    p.start(unshare, {"--user", "--map-root-user", "--mount", QCoreApplication::applicationFilePath(), "--filho", caso,
-                      dir.path()});
-    QVERIFY(p.waitForStarted(10000));
-    QVERIFY(p.waitForFinished(60000));
-    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitCode() != 0 && !saida.contains("seguranca="))
-        QSKIP(qPrintable("no user and mount namespace here: " + QString::fromUtf8(p.readAllStandardError()).left(200)));
     QMap<QString, QString> r;
-    for (const QString &linha : saida.split('\n')) {
-        const int i = linha.indexOf('=');
-        if (i > 0)
-            r.insert(linha.left(i), linha.mid(i + 1));
-    }
+    QString motivo;
+    if (!correrFilhoEmNamespace({caso, dir.path()}, r, motivo))
+        QSKIP(qPrintable(motivo));
     for (const char *operacao : {"seguranca", "manual", "reposicao", "etiquetas"}) {
         const QString texto = r.value(QLatin1String(operacao));
         QVERIFY2(texto.contains(dito), qPrintable(QLatin1String(operacao) + QStringLiteral(": ") + texto));
