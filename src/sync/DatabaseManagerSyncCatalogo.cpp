@@ -1112,7 +1112,7 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
             const QJsonValue chave = o.value(QStringLiteral("chave"));
             const QJsonValue valor = o.value(QStringLiteral("valor"));
             pares.append({chave.isString() ? chave.toString() : QString(),
-                          valor.isString() ? QVariant(valor.toString()) : QVariant()});
+                          valor.isString() ? QVariant(textoSemControloLinhas(valor.toString())) : QVariant()});
         }
     }
     // A setting that cannot be written fails the apply.

@@ -200,6 +200,8 @@ void TstTextosCatalogo::escritores()
         {"clientes", QJsonArray{QJsonObject{{"contribuinte", "500100900"}, {"nome", texto}, {"ativo", 1}}}},
         {"fornecedores", QJsonArray{QJsonObject{{"uid", "FO90"}, {"nome", texto}, {"obs", linhas}}}},
         {"armazens_rede", QJsonArray{QJsonObject{{"id", 7}, {"nome", texto}, {"matricula", "AA-00-BB"}}}},
+        {"config", QJsonArray{QJsonObject{{"chave", "loja_nome"}, {"valor", texto}},
+                              QJsonObject{{"chave", "talao_rodape"}, {"valor", linhas}}}},
     };
     QVERIFY2(db.syncAplicarCatalogo(pacote, erro), qPrintable(erro));
     ver(QStringLiteral("família do back office"), QStringLiteral("SELECT nome FROM familias WHERE uid = 'F90'"));
@@ -221,6 +223,9 @@ void TstTextosCatalogo::escritores()
     ver(QStringLiteral("fornecedor do back office"), QStringLiteral("SELECT nome FROM fornecedores WHERE uid = 'FO90'"));
     ver(QStringLiteral("armazém da rede"),
         QStringLiteral("SELECT json_extract(valor, '$[0].nome') FROM config WHERE chave = 'armazens_rede_json'"));
+    ver(QStringLiteral("loja do back office"), QStringLiteral("SELECT valor FROM config WHERE chave = 'loja_nome'"));
+    ver(QStringLiteral("rodapé do back office"), QStringLiteral("SELECT valor FROM config WHERE chave = 'talao_rodape'"),
+        kLimpo + kLinhasLimpas);
     ver(QStringLiteral("nota da ficha do back office"), QStringLiteral("SELECT nota FROM ficha_versoes WHERE id = 90"),
         kLimpo + kLinhasLimpas);
     ver(QStringLiteral("notas do fornecedor do back office"),
