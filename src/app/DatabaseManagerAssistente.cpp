@@ -4,6 +4,7 @@
 #include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "sala/ZonasMesas.h"
@@ -29,7 +30,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         erro = QStringLiteral("Assistente: idioma ou módulo fiscal inválido.");
         return false;
     }
-    const QString nome = dados.adminNome.trimmed();
+    const QString nome = textoSemControlo(dados.adminNome).trimmed();
     const QString pin = dados.adminPin.trimmed();
     if (nome.isEmpty()) {
         passo = PassoAssistente::Administrador;
@@ -42,7 +43,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         return false;
     }
     for (const auto &z : dados.zonas) {
-        if (z.first.trimmed().isEmpty() || z.second < 0) {
+        if (textoSemControlo(z.first).trimmed().isEmpty() || z.second < 0) {
             passo = PassoAssistente::Zonas;
             erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
             return false;
@@ -82,7 +83,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
             erro = QStringLiteral("Assistente: campo da loja inválido.");
             return falhar(PassoAssistente::Nenhum);
         }
-        if (!gravarConfig(campo.first, campo.second.trimmed()))
+        if (!gravarConfig(campo.first, textoSemControlo(campo.second).trimmed()))
             return falhar(PassoAssistente::Nenhum);
     }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
@@ -43,6 +44,41 @@ bool ficheiro_renomearPorCima(const QString &de, const QString &para)
 #else
     return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
 #endif
+}
+
+QString ficheiro_causaFalha(const QString &destino, qint64 precisa, const QString &origem)
+{
+    const auto nativo = [](const QString &c) { return QDir::toNativeSeparators(c); };
+    if (!origem.isEmpty()) {
+        const QFileInfo o(origem);
+        if (!o.exists())
+            return I18n::t(QStringLiteral("ficheiro.causa_em_falta"), {{QStringLiteral("caminho"), nativo(origem)}});
+        if (!o.isReadable())
+            return I18n::t(QStringLiteral("ficheiro.causa_sem_leitura"), {{QStringLiteral("caminho"), nativo(origem)}});
+    }
+    if (destino.isEmpty())
+        return QString();
+    const QString pasta = QFileInfo(destino).absolutePath();
+    const QVariantMap vars{{QStringLiteral("pasta"), nativo(pasta)}};
+    if (!QFileInfo(pasta).isDir())
+        return I18n::t(QStringLiteral("ficheiro.causa_pasta_em_falta"), vars);
+    const QStorageInfo disco(pasta);
+    const bool conhecido = disco.isValid() && disco.isReady();
+    if (conhecido && disco.isReadOnly())
+        return I18n::t(QStringLiteral("ficheiro.causa_so_leitura"), vars);
+#ifdef Q_OS_WIN
+    if (!QFileInfo(pasta).isWritable())
+#else
+    if (::access(QFile::encodeName(pasta).constData(), W_OK | X_OK) != 0)
+#endif
+        return I18n::t(QStringLiteral("ficheiro.causa_sem_permissao"), vars);
+    constexpr qint64 kMinimoLivre = 1024 * 1024;
+    if (conhecido && disco.bytesAvailable() < qMax(precisa, kMinimoLivre)) {
+        QVariantMap v = vars;
+        v.insert(QStringLiteral("livres"), QString::number(disco.bytesAvailable() / (1024 * 1024)));
+        return I18n::t(QStringLiteral("ficheiro.causa_disco_cheio"), v);
+    }
+    return QString();
 }
 
 bool ficheiro_sincronizarPasta(const QString &pasta)
@@ -96,9 +132,12 @@ FicheiroUtilizador::~FicheiroUtilizador() = default; // the temporary file remov
 
 bool FicheiroUtilizador::falhar(const QString &chave, const QString &detalhe)
 {
+    // A failed write names what stopped it (a full disk, no permission), seen
+    // while the temporary file still holds its room.
+    const QString causa = chave == QLatin1String("ficheiro.erro_gravar") ? ficheiro_causaFalha(m_final) : QString();
     m_erro = I18n::t(chave, {{QStringLiteral("caminho"), QDir::toNativeSeparators(m_final)},
                              {QStringLiteral("pasta"), QDir::toNativeSeparators(QFileInfo(m_final).absolutePath())},
-                             {QStringLiteral("erro"), detalhe}});
+                             {QStringLiteral("erro"), causa.isEmpty() ? detalhe : causa}});
     m_temp.reset();
     return false;
 }

@@ -58,6 +58,13 @@ bool ficheiro_destinoRecusado(const QString &caminho);
 // followed.
 [[nodiscard]] bool ficheiro_renomearPorCima(const QString &de, const QString &para);
 
+// Why a file could not be written at destino (or read at origem, when
+// given), in words for the staff: the file to read is missing or unreadable,
+// the folder is missing, read-only or not writable, or its disk has less free
+// room than precisa bytes (at least 1 MiB). Empty when none of these shows:
+// the caller then names the system's own error.
+QString ficheiro_causaFalha(const QString &destino, qint64 precisa = 0, const QString &origem = QString());
+
 // Flushes a folder's entries (renames, new files) to disk (POSIX; Windows
 // renames are written through).
 [[nodiscard]] bool ficheiro_sincronizarPasta(const QString &pasta);

@@ -13,11 +13,11 @@
 
 namespace {
 constexpr int kMaxLinhasAuditoria = 2000;
-// One row per origin in this span; its count is brought up to date at most
-// this often while refusals go on, and once more after they stop.
+// One row per group in this span; its count is brought up to date at most
+// this often while its events go on, and once more after they stop.
 constexpr qint64 kPeriodoRecusasMs = 60000;
 constexpr qint64 kEscritaRecusasMs = 1000;
-// Origins kept before those whose minute is over are dropped.
+// Groups kept before those whose minute is over are dropped.
 constexpr int kOrigensAntesDeLimpar = 256;
 
 QVariant idOuNulo(int id)
@@ -68,13 +68,19 @@ qint64 inserirLinha(QSqlDatabase &db, const QString &tipo, int operadorId, const
     return id;
 }
 
-QString detalheRecusas(const QString &detalhe, const QString &origem, int contagem)
+// What a grouped row says once more than one event shares it: the given
+// detail, the origin and the count of the minute.
+QString detalheAgrupado(const QString &detalhe, const QString &origem, int contagem, bool login)
 {
-    return QStringLiteral("%1 — %2: %3 recusa(s) neste minuto").arg(detalhe, origem).arg(contagem);
+    const QString contagemTexto = login ? QStringLiteral("%1 login(s) neste minuto").arg(contagem)
+                                        : QStringLiteral("%1 recusa(s) neste minuto").arg(contagem);
+    const QString deOrigem = QStringLiteral("%1: %2").arg(origem, contagemTexto);
+    return detalhe.isEmpty() ? deOrigem : QStringLiteral("%1 — %2").arg(detalhe, deOrigem);
 }
 } // namespace
 
-// The minute of refusals counted for each origin.
+// The minute of events counted for each group (refusals by origin, logins
+// by operator and origin).
 class AuditoriaRecusas : public QObject {
 public:
     using QObject::QObject;
@@ -85,10 +91,79 @@ public:
         int contagem = 0;
         int escrita = 0;
         QString detalhe;
+        QString origem;
+        bool login = false;
     };
     QHash<QString, Periodo> periodos;
     bool escritaAgendada = false;
 };
+
+namespace {
+
+// Brings the row of a group up to its count.
+void escreverContagem(QSqlDatabase &db, AuditoriaRecusas::Periodo &p, qint64 agora)
+{
+    if (p.contagem == p.escrita || p.linhaId <= 0)
+        return;
+    QSqlQuery q(db);
+    if (q.prepare(QStringLiteral("UPDATE log_auditoria SET detalhe = ? WHERE id = ?"))) {
+        q.addBindValue(detalheAgrupado(p.detalhe, p.origem, p.contagem, p.login));
+        q.addBindValue(p.linhaId);
+        if (!q.exec())
+            qWarning().noquote() << QStringLiteral("DB: falha a gravar log_auditoria —") << textoErroSql(q);
+    }
+    p.escrita = p.contagem;
+    p.escritaEm = agora;
+}
+
+// The first event of a group in a minute writes a row; the others of that
+// minute only raise the count the row carries (written at most once a second
+// while they go on, and once more shortly after they stop). primeiro: the
+// detail of the row while it counts one event.
+void gravarAgrupado(DatabaseManager *dm, AuditoriaRecusas *grupos, const QString &chave, AuditoriaRecusas::Periodo novo,
+                    const QString &tipo, int operadorId, const QString &entidade, int entidadeId,
+                    const QString &primeiro)
+{
+    QSqlDatabase db = dm->ligacao();
+    const qint64 agora = Relogio::agoraMs();
+    auto it = grupos->periodos.find(chave);
+    if (it != grupos->periodos.end() && agora >= it->inicio && agora - it->inicio < kPeriodoRecusasMs) {
+        ++it->contagem;
+        if (agora - it->escritaEm >= kEscritaRecusasMs) {
+            escreverContagem(db, *it, agora);
+        } else if (!grupos->escritaAgendada) {
+            grupos->escritaAgendada = true;
+            QTimer::singleShot(kEscritaRecusasMs, grupos, [dm, grupos]() {
+                grupos->escritaAgendada = false;
+                const qint64 t = Relogio::agoraMs();
+                QSqlDatabase bd = dm->ligacao();
+                for (auto p = grupos->periodos.begin(); p != grupos->periodos.end(); ++p)
+                    escreverContagem(bd, *p, t);
+            });
+        }
+        return;
+    }
+    if (it != grupos->periodos.end())
+        escreverContagem(db, *it, agora);
+    if (grupos->periodos.size() >= kOrigensAntesDeLimpar) {
+        for (auto p = grupos->periodos.begin(); p != grupos->periodos.end();) {
+            if (agora - p->inicio >= kPeriodoRecusasMs) {
+                escreverContagem(db, *p, agora);
+                p = grupos->periodos.erase(p);
+            } else {
+                ++p;
+            }
+        }
+    }
+    novo.linhaId = inserirLinha(db, tipo, operadorId, entidade, entidadeId, QString(), QString(), primeiro);
+    novo.inicio = agora;
+    novo.escritaEm = agora;
+    novo.contagem = 1;
+    novo.escrita = 1;
+    grupos->periodos.insert(chave, novo);
+}
+
+} // namespace
 
 // Writes one audit row on this station's own database. Never fails, warns or
 // delays the caller: a failed write leaves only a log warning.
@@ -104,57 +179,21 @@ void DatabaseManager::auditoriaGravarRecusa(const QString &origem, const QString
 {
     if (!m_recusas)
         m_recusas = new AuditoriaRecusas(this);
-    const auto escrever = [this](const QString &chave, AuditoriaRecusas::Periodo &p, qint64 agora) {
-        if (p.contagem == p.escrita || p.linhaId <= 0)
-            return;
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("UPDATE log_auditoria SET detalhe = ? WHERE id = ?"))) {
-            q.addBindValue(detalheRecusas(p.detalhe, chave, p.contagem));
-            q.addBindValue(p.linhaId);
-            if (!q.exec())
-                qWarning().noquote() << QStringLiteral("DB: falha a gravar log_auditoria —") << textoErroSql(q);
-        }
-        p.escrita = p.contagem;
-        p.escritaEm = agora;
-    };
-
-    const qint64 agora = Relogio::agoraMs();
-    auto it = m_recusas->periodos.find(origem);
-    if (it != m_recusas->periodos.end() && agora >= it->inicio && agora - it->inicio < kPeriodoRecusasMs) {
-        ++it->contagem;
-        if (agora - it->escritaEm >= kEscritaRecusasMs) {
-            escrever(origem, *it, agora);
-        } else if (!m_recusas->escritaAgendada) {
-            // The last count of a burst is written shortly after it ends.
-            m_recusas->escritaAgendada = true;
-            QTimer::singleShot(kEscritaRecusasMs, m_recusas, [this, escrever] {
-                m_recusas->escritaAgendada = false;
-                const qint64 t = Relogio::agoraMs();
-                for (auto p = m_recusas->periodos.begin(); p != m_recusas->periodos.end(); ++p)
-                    escrever(p.key(), *p, t);
-            });
-        }
-        return;
-    }
-    if (it != m_recusas->periodos.end())
-        escrever(origem, *it, agora);
-    if (m_recusas->periodos.size() >= kOrigensAntesDeLimpar) {
-        for (auto p = m_recusas->periodos.begin(); p != m_recusas->periodos.end();) {
-            if (agora - p->inicio >= kPeriodoRecusasMs) {
-                escrever(p.key(), *p, agora);
-                p = m_recusas->periodos.erase(p);
-            } else {
-                ++p;
-            }
-        }
-    }
     AuditoriaRecusas::Periodo p;
-    p.linhaId = inserirLinha(m_db, tipo, operadorId, entidade, entidadeId, QString(), QString(),
-                             detalheRecusas(detalhe, origem, 1));
-    p.inicio = agora;
-    p.escritaEm = agora;
-    p.contagem = 1;
-    p.escrita = 1;
     p.detalhe = detalhe;
-    m_recusas->periodos.insert(origem, p);
+    p.origem = origem;
+    gravarAgrupado(this, m_recusas, QStringLiteral("recusa\n") + origem, p, tipo, operadorId, entidade, entidadeId,
+                   detalheAgrupado(detalhe, origem, 1, false));
+}
+
+void DatabaseManager::auditoriaGravarLogin(const QString &origem, int operadorId, const QString &detalhe)
+{
+    if (!m_recusas)
+        m_recusas = new AuditoriaRecusas(this);
+    AuditoriaRecusas::Periodo p;
+    p.detalhe = detalhe;
+    p.origem = origem.isEmpty() ? QStringLiteral("este posto") : origem;
+    p.login = true;
+    gravarAgrupado(this, m_recusas, QStringLiteral("login\n%1\n%2").arg(operadorId).arg(origem), p,
+                   QStringLiteral("login_sucesso"), operadorId, QStringLiteral("utilizador"), operadorId, detalhe);
 }

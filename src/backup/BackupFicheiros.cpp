@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
@@ -15,6 +16,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <functional>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -343,4 +346,37 @@ bool db_substituirFicheiro(const QString &de, const QString &para)
     if (!ficheiro_sincronizarPasta(QFileInfo(para).absolutePath()))
         qWarning().noquote() << "DB: a pasta de" << para << "não foi sincronizada com o disco";
     return true;
+}
+
+QStringList db_limparRestosReposicao(const QString &caminhoBd)
+{
+    const QFileInfo bd(caminhoBd);
+    const QString base = bd.fileName();
+    if (base.isEmpty())
+        return {};
+    const bool comBd = bd.isFile();
+    const auto resto = [&](const QString &nome) {
+        if (nome.startsWith(base + QStringLiteral(".bak_")))
+            return nome.contains(QLatin1String(".parcial"));
+        return comBd
+            && (nome.startsWith(base + QStringLiteral(".reposicao_")) || nome.startsWith(base + QStringLiteral(".volta")));
+    };
+    QStringList removidos;
+    const auto limpar = [&](const QDir &pasta, const std::function<bool(const QString &)> &eResto) {
+        for (const QString &nome : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!eResto(nome))
+                continue;
+            if (QFile::remove(pasta.filePath(nome))) {
+                removidos << nome;
+                qInfo().noquote() << "DB: resto de uma cópia ou reposição interrompida removido:" << pasta.filePath(nome);
+            } else {
+                qWarning().noquote() << "DB: resto de uma cópia ou reposição interrompida não removido:"
+                                     << pasta.filePath(nome);
+            }
+        }
+    };
+    limpar(bd.absoluteDir(), resto);
+    limpar(QDir(bd.absolutePath() + QStringLiteral("/backups")),
+           [](const QString &nome) { return nome.contains(QLatin1String(".sqlite.parcial")); });
+    return removidos;
 }

@@ -46,3 +46,12 @@ ReposicaoPreparada db_prepararReposicao(const QString &copia, QString *motivo);
 
 // Removes the "-wal" and "-shm" companions of a database file.
 void db_removerCompanheiros(const QString &caminho);
+
+// Removes what a backup or a restore killed half-way left beside the database
+// file caminhoBd: the prepared copy of a restore (".reposicao_<stamp>") and
+// the copy that puts the old shop back (".volta"), both only while the
+// database itself is there, and unfinished copies (".bak_<stamp>.parcial",
+// "backups/<name>.sqlite.parcial"), each with its companions. The database,
+// its companions and the finished safety copies (".bak_<stamp>") stay. Only
+// while this program holds the data folder's lock. The names removed.
+QStringList db_limparRestosReposicao(const QString &caminhoBd);

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/FicheiroUtilizador.h"
 #include "app/Pastas.h"
 #include "backup/BackupFicheiros.h"
 #include "db/ErroSql.h"
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <QPair>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +39,24 @@ const QString kApagarConfigReset = QStringLiteral(
     "'sync_cursor_docs', 'sync_cursor_consultas', 'sync_cursor_stockmov', 'sync_cursor_caixa', "
     "'sync_cursor_caixasessao', 'sync_cursor_anulacoes', 'sync_cursor_quebras', 'sync_cursor_compras', "
     "'sync_cursor_movarm', 'sync_cursor_recibos')");
+
+// The failure of a copy of de (shown as mostrarDe) into para (shown as
+// mostrarPara) with its cause for the staff: a missing file, no permission, a
+// full disk, or else the system's own text (motivo).
+QString falhaCopia(const QString &mostrarDe, const QString &mostrarPara, const QString &de, const QString &para,
+                   const QString &motivo)
+{
+    QString causa = ficheiro_causaFalha(para, QFileInfo(de).size(), de);
+    if (causa.isEmpty())
+        causa = motivo;
+    const QString texto = kFalhaCopia.arg(mostrarDe, mostrarPara);
+    return causa.isEmpty() ? texto : texto + QStringLiteral(": ") + causa;
+}
+
+QString falhaCopia(const QString &de, const QString &para, const QString &motivo)
+{
+    return falhaCopia(de, para, de, para, motivo);
+}
 
 QString pastaBackups(const QString &caminhoBd)
 {
@@ -140,7 +162,7 @@ bool DatabaseManager::backupSeguranca(QString &caminho, QString &erro)
     caminho = nomeLivre(m_caminhoBd + QStringLiteral(".bak_") + db_carimboBackup());
     QString motivo;
     if (!copiarComoCompleto(*this, caminho, &motivo)) {
-        erro = kFalhaCopia.arg(m_caminhoBd, caminho);
+        erro = falhaCopia(m_caminhoBd, caminho, motivo);
         qWarning() << "DB: backup de segurança falhou:" << caminho << motivo;
         return false;
     }
@@ -160,6 +182,10 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminho, Q
     const QString pasta = pastaBackups(m_caminhoBd);
     if (!criarPastaPrivada(pasta)) {
         erro = I18n::t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
+        if (QString causa = ficheiro_causaFalha(pasta); !causa.isEmpty()) {
+            causa[0] = causa.at(0).toUpper();
+            erro += QLatin1Char(' ') + causa + QLatin1Char('.');
+        }
         return false;
     }
     caminho = nomeLivre(pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + db_carimboBackup(),
@@ -171,7 +197,7 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminho, Q
     }
     QString motivo;
     if (!copiarComoCompleto(*this, caminho, &motivo)) {
-        erro = kFalhaCopia.arg(m_caminhoBd, caminho);
+        erro = falhaCopia(m_caminhoBd, caminho, motivo);
         qWarning() << "DB: backup manual falhou:" << caminho << motivo;
         return false;
     }
@@ -229,7 +255,7 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     const QString novo = nomeLivre(bd + QStringLiteral(".reposicao_") + carimbo);
     QString motivo;
     if (!db_copiarFicheiroNovo(caminho, novo, &motivo)) {
-        erro = kFalhaCopia.arg(caminho, bd);
+        erro = falhaCopia(caminho, bd, caminho, novo, motivo);
         qWarning() << "DB: reposição: cópia falhou:" << novo << motivo;
         return false;
     }
@@ -237,7 +263,11 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     if (preparada != ReposicaoPreparada::Pronta) {
         QFile::remove(novo);
         db_removerCompanheiros(novo);
-        erro = preparada == ReposicaoPreparada::MaisRecente
+        // Checking and migrating the copy writes beside it: a full disk or a
+        // folder that cannot be written is said as such, not as a bad file.
+        const QString causa = ficheiro_causaFalha(novo, QFileInfo(caminho).size());
+        erro = !causa.isEmpty() ? kFalhaCopia.arg(caminho, bd) + QStringLiteral(": ") + causa
+            : preparada == ReposicaoPreparada::MaisRecente
             ? QStringLiteral("O ficheiro %1 foi feito por uma versão mais recente do Tarvelo POS (%2). "
                              "Atualiza o programa antes de o repor.")
                   .arg(caminho, motivo)
@@ -251,7 +281,7 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     const QString seguranca = nomeLivre(bd + QStringLiteral(".bak_") + carimbo);
     if (!copiarComoCompleto(*this, seguranca, &motivo)) {
         QFile::remove(novo);
-        erro = kFalhaCopia.arg(bd, seguranca);
+        erro = falhaCopia(bd, seguranca, motivo);
         qWarning() << "DB: reposição: cópia de segurança falhou:" << seguranca << motivo;
         return false;
     }
@@ -264,7 +294,7 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
         if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0) {
             q.finish();
             QFile::remove(novo);
-            erro = kFalhaCopia.arg(caminho, bd);
+            erro = falhaCopia(caminho, bd, QStringLiteral("a base atual não passou o registo para o ficheiro"));
             qWarning() << "DB: reposição: a base atual não passou o registo para o ficheiro";
             return false;
         }
@@ -294,10 +324,11 @@ bool DatabaseManager::reporBackup(const QString &caminho, QString &erro)
     };
 
     if (!db_substituirFicheiro(novo, bd)) {
+        const QString motivoTroca = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(novo);
         if (ligarSqlite(bd))
             QFile::remove(seguranca);
-        erro = kFalhaCopia.arg(caminho, bd);
+        erro = falhaCopia(caminho, bd, caminho, bd, motivoTroca);
         return false;
     }
     if (!ligarSqlite(bd)) {

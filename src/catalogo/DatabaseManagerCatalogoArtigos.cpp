@@ -5,6 +5,7 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -188,12 +189,17 @@ QStringList DatabaseManager::artigoCodigoUsadoPor(const QString &codigo, int ign
     return r;
 }
 
-bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro, int *novoId, int operadorId)
+bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &erro, int *novoId, int operadorId)
 {
     if (modoTerminal()) {
         erro = I18n::t(QStringLiteral("tabelas.so_servidor"));
         return false;
     }
+    // Code, name and unit go into documents, stock lines and labels as stored.
+    ArtigoGestao a = recebido;
+    a.codigo = textoSemControlo(a.codigo);
+    a.designacao = textoSemControlo(a.designacao);
+    a.unidade = textoSemControlo(a.unidade);
     if (a.designacao.trimmed().isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.designacao_obrigatoria"));
         return false;

@@ -3,6 +3,7 @@
 #include "catalogo/Comentario.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -21,12 +22,14 @@ QList<Comentario> DatabaseManager::gestaoComentarios()
     return r;
 }
 
-bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, QString &erro)
+bool DatabaseManager::gestaoSalvarComentario(int id, const QString &recebida, QString &erro)
 {
     if (modoTerminal()) {
         erro = I18n::t(QStringLiteral("tabelas.so_servidor"));
         return false;
     }
+    // A comment is one line on the order and the kitchen ticket.
+    const QString descricao = textoSemControlo(recebida);
     if (descricao.trimmed().isEmpty()) {
         erro = I18n::t(QStringLiteral("err.descricao_obrig"));
         return false;

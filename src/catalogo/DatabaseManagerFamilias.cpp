@@ -3,6 +3,7 @@
 #include "catalogo/FamiliaGestao.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -47,13 +48,15 @@ QList<QPair<int, QString>> DatabaseManager::familiasSimples()
     return r;
 }
 
-bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img,
-                                          QString &erro, int parentId, int ativo)
+bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, const QString &corRecebida,
+                                          const QString &img, QString &erro, int parentId, int ativo)
 {
     if (modoTerminal()) {
         erro = I18n::t(QStringLiteral("tabelas.so_servidor"));
         return false;
     }
+    const QString nome = textoSemControlo(nomeRecebido);
+    const QString cor = textoSemControlo(corRecebida);
     if (nome.trimmed().isEmpty()) {
         erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
         return false;

@@ -4,6 +4,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -126,14 +127,14 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
         erro = I18n::t(QStringLiteral("grupos.so_servidor"));
         return false;
     }
-    g.nome = g.nome.trimmed();
+    g.nome = textoSemControlo(g.nome).trimmed();
     if (g.nome.isEmpty()) {
         erro = I18n::t(QStringLiteral("grupos.erro_nome"));
         return false;
     }
     QList<OpcaoGrupo> itens;
     for (OpcaoGrupo o : g.itens) {
-        o.nome = o.nome.trimmed();
+        o.nome = textoSemControlo(o.nome).trimmed();
         if (!o.nome.isEmpty())
             itens.append(o);
     }

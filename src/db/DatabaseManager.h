@@ -387,9 +387,12 @@ public:
     // All users by name, without PINs.
     QList<UtilizadorGestao> listarUtilizadores();
     // editorId must be allowed to manage users; only a super user touches
-    // super users; a non-super editor gives no role granting a group he lacks.
+    // super users; a non-super editor gives no role granting a group he lacks;
+    // the last active super user stays active and super; a PIN is 1 to 6
+    // ASCII digits.
     [[nodiscard]] bool gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro);
-    // Refused for the editor himself and for an operator with an open cash session.
+    // Refused for the editor himself, for an operator with an open cash
+    // session and for the last active super user.
     [[nodiscard]] bool gestaoEliminarUtilizador(int id, int editorId, QString &erro);
     Q_INVOKABLE QVariantList listarUtilizadoresQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
@@ -429,6 +432,10 @@ public:
     // raise the count that row carries, so refusals cannot flush the trail.
     void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
                                const QString &entidade, int entidadeId, const QString &detalhe);
+    // An accepted login ("login_sucesso"), grouped the same way by operator
+    // and origin (empty: this station); detalhe as the row's own while it
+    // counts one login.
+    void auditoriaGravarLogin(const QString &origem, int operadorId, const QString &detalhe = QString());
 
     // ---- document series and ATCUD (fiscal/DatabaseManagerSeries.cpp) ----
     int revisaoSerie();

@@ -1,7 +1,9 @@
 #include "etiquetas/PintorEtiqueta.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "fiscal/TextoSemControlo.h"
 
+#include <QFileDevice>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -50,10 +52,13 @@ QStringList quebrarLinhas(const QFontMetricsF &metricas, const QString &texto, d
     return linhas;
 }
 
-void PintorEtiqueta::textoNaCaixa(double x, double y, double largura, double altura, const QString &texto,
+void PintorEtiqueta::textoNaCaixa(double x, double y, double largura, double altura, const QString &recebido,
                                   double tamMax, bool negrito, Qt::Alignment alinhamento, int maxLinhas,
                                   double tamMin) const
 {
+    // Texts stored before the writers cleaned them: an override would turn
+    // the printed name around.
+    const QString texto = textoSemControlo(recebido);
     QFont f(FONTE);
     f.setItalic(false);
     f.setWeight(negrito ? QFont::Bold : QFont::Normal);
@@ -294,9 +299,11 @@ bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dado
 {
     // Written whole beside the final name and renamed over it: never a
     // partial file, an older one untouched on failure, never through a link.
+    // A file that cannot be made or written says why (the folder, a full
+    // disk, no permission).
     FicheiroUtilizador ficheiro(caminho);
     if (!ficheiro.abrir()) {
-        *erro = erroInicio();
+        *erro = ficheiro.erro();
         return false;
     }
     bool ok = false;
@@ -308,8 +315,12 @@ bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dado
         pdf.setPageLayout(layoutPaginaEtiqueta(modelo));
         ok = pintarEtiquetas(&pdf, dados, modelo, opcoes, inicio, erro);
     }
-    if (ok && !ficheiro.confirmar()) {
-        *erro = erroInicio();
+    // A failed write shows in the file, not in the painter: the confirmation
+    // refuses it with its cause (and never renames a partial file).
+    const auto *f = qobject_cast<const QFileDevice *>(ficheiro.dispositivo());
+    const bool escritaFalhou = f && f->error() != QFileDevice::NoError;
+    if ((ok || escritaFalhou) && !ficheiro.confirmar()) {
+        *erro = ficheiro.erro();
         return false;
     }
     return ok;

@@ -116,9 +116,18 @@ const LinhaTraducao linhas[] = {
     {"erro.pin_obrigatorio", "PIN obrigatório.", "PIN required.", "Pincode verplicht."},
     {"erro.utilizador_proprio", "Não pode eliminar o seu próprio utilizador.", "You cannot delete your own user.",
      "U kunt uw eigen gebruiker niet verwijderen."},
+    {"erro.ultimo_super_user",
+     "É o último super utilizador ativo da loja: não pode ser desativado, eliminado nem perder o estatuto de super "
+     "utilizador. Dê primeiro esse estatuto a outro utilizador ativo.",
+     "This is the shop's last active super user: it cannot be deactivated, deleted or lose the super user status. "
+     "First give that status to another active user.",
+     "Dit is de laatste actieve supergebruiker van de winkel: hij kan niet worden gedeactiveerd, verwijderd of zijn "
+     "supergebruikerstatus verliezen. Geef die status eerst aan een andere actieve gebruiker."},
     {"erro.pin_numerico", "PIN deve ser numérico.", "PIN must be numeric.", "Pincode mag alleen cijfers bevatten."},
     {"erro.pin_tamanho", "O PIN tem de ter 6 dígitos.", "The PIN must have 6 digits.",
      "De pincode moet 6 cijfers hebben."},
+    {"erro.pin_comprido", "O PIN tem no máximo 6 dígitos.", "The PIN has at most 6 digits.",
+     "De pincode heeft hoogstens 6 cijfers."},
     {"erro.posto_configurado_outra_loja",
      "Este posto já está configurado para outra loja. Confirma para o passar para esta loja.",
      "This station is already configured for another store. Confirm to move it to this store.",
@@ -203,6 +212,18 @@ const LinhaTraducao linhas[] = {
      "Not saved: the folder :pasta could not be created.", "Niet opgeslagen: de map :pasta kon niet worden aangemaakt."},
     {"ficheiro.erro_gravar", "Não foi possível gravar :caminho (:erro).", "Could not save :caminho (:erro).",
      "Kon :caminho niet opslaan (:erro)."},
+    {"ficheiro.causa_em_falta", "o ficheiro :caminho não existe", "the file :caminho does not exist",
+     "het bestand :caminho bestaat niet"},
+    {"ficheiro.causa_sem_leitura", "sem permissão para ler :caminho", "no permission to read :caminho",
+     "geen toestemming om :caminho te lezen"},
+    {"ficheiro.causa_pasta_em_falta", "a pasta :pasta não existe", "the folder :pasta does not exist",
+     "de map :pasta bestaat niet"},
+    {"ficheiro.causa_so_leitura", "o disco da pasta :pasta só permite leitura",
+     "the disk of the folder :pasta is read-only", "de schijf van de map :pasta is alleen-lezen"},
+    {"ficheiro.causa_sem_permissao", "sem permissão para escrever na pasta :pasta",
+     "no permission to write in the folder :pasta", "geen toestemming om in de map :pasta te schrijven"},
+    {"ficheiro.causa_disco_cheio", "o disco da pasta :pasta está cheio (:livres MB livres)",
+     "the disk of the folder :pasta is full (:livres MB free)", "de schijf van de map :pasta is vol (:livres MB vrij)"},
 };
 } // namespace
 

@@ -28,8 +28,7 @@ bool DatabaseManager::autenticarBiometria(int operadorId, int &id, QString &nome
             if (q.exec() && q.next()) {
                 id = q.value(0).toInt();
                 nome = q.value(1).toString();
-                auditoriaGravarQml(QStringLiteral("login_sucesso"), id, entidade, id, QString(), QString(),
-                                   QStringLiteral("Impressão digital"));
+                auditoriaGravarLogin(origem, id, QStringLiteral("Impressão digital"));
                 return true;
             }
         }

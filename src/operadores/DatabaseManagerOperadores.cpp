@@ -39,9 +39,11 @@ void auditarFalhaLogin(DatabaseManager &db, const QString &origem, int entidadeI
 }
 
 // A PIN login on this shop: the active point-of-sale user holding pin (only
-// the user *operadorId when given), recorded in the audit log. False when
-// there is none; the caller records the failure.
-bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, int &id, QString &nome)
+// the user *operadorId when given), recorded in the audit log grouped by
+// minute, so that a stream of logins cannot push the older rows out. False
+// when there is none; the caller records the failure.
+bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, int &id, QString &nome,
+                  const QString &origem)
 {
     if (pin.isEmpty())
         return false;
@@ -57,8 +59,7 @@ bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId
         return false;
     id = q.value(0).toInt();
     nome = q.value(1).toString();
-    dm.auditoriaGravarQml(QStringLiteral("login_sucesso"), id, kEntidadeUtilizador, id, QString(), QString(),
-                          QString());
+    dm.auditoriaGravarLogin(origem, id);
     return true;
 }
 } // namespace
@@ -67,7 +68,7 @@ bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, con
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticar(pin, id, nome);
-    if (entrarComPin(*this, pin, nullptr, id, nome))
+    if (entrarComPin(*this, pin, nullptr, id, nome, origem))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
     auditarFalhaLogin(*this, origem, 0, QStringLiteral("PIN inválido"));
@@ -79,7 +80,7 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->autenticarOperador(operadorId, pin, id, nome);
-    if (entrarComPin(*this, pin, &operadorId, id, nome))
+    if (entrarComPin(*this, pin, &operadorId, id, nome, origem))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
     auditarFalhaLogin(*this, origem, operadorId, QStringLiteral("PIN inválido (modo operador)"));

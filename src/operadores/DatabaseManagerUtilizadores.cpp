@@ -2,6 +2,7 @@
 
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
 #include "operadores/RegrasPin.h"
@@ -24,31 +25,31 @@ QVariant textoOuNulo(const QString &t)
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
 }
 
-bool soDigitos(const QString &pin)
-{
-    for (uint c : pin.toUcs4())
-        if (!QChar::isDigit(char32_t(c)))
-            return false;
-    return true;
-}
-
 // The stored row of an existing user, as the save compares it.
 struct Guardado {
+    bool lido = false; // the read ran (a missing row reads as not existing)
     bool existe = false;
     QString nome, email, pin, idioma, papel, zonas;
     bool ativo = false, usaPos = false, gestor = false, super = false;
 };
 
-Guardado lerGuardado(const QSqlDatabase &db, int id)
+Guardado lerGuardado(const QSqlDatabase &db, int id, QString &erro)
 {
     Guardado g;
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("SELECT nome, COALESCE(email,''), COALESCE(pin_code,''), COALESCE(idioma,''), "
                                   "COALESCE(papel,''), COALESCE(zonas_acesso,''), ativo, usa_pos, gestor_pos, "
-                                  "super_user FROM utilizadores WHERE id = ?")))
+                                  "super_user FROM utilizadores WHERE id = ?"))) {
+        erro = textoErroSql(q);
         return g;
+    }
     q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return g;
+    }
+    g.lido = true;
+    if (!q.next())
         return g;
     g.existe = true;
     g.nome = q.value(0).toString();
@@ -62,6 +63,22 @@ Guardado lerGuardado(const QSqlDatabase &db, int id)
     g.gestor = q.value(8).toInt() == 1;
     g.super = q.value(9).toInt() == 1;
     return g;
+}
+
+// The shop keeps at least one active super user: refused (key or the
+// database's text) when g is the last one and would stop being one. A count
+// that cannot be made refuses.
+QString recusaUltimoSuper(const QSqlDatabase &db, int id, const Guardado &g, bool continuaSuper, bool continuaAtivo)
+{
+    if (!g.super || !g.ativo || (continuaSuper && continuaAtivo))
+        return QString();
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM utilizadores WHERE super_user = 1 AND ativo = 1 AND id <> ?")))
+        return textoErroSql(q);
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return textoErroSql(q);
+    return q.value(0).toInt() > 0 ? QString() : I18n::t(QStringLiteral("erro.ultimo_super_user"));
 }
 
 } // namespace
@@ -105,18 +122,32 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
     if (!operadorPodeGerirUtilizadores(editorId))
         return recusar(QStringLiteral("perm.negado_msg"));
     const bool novo = u.id < 1;
-    const Guardado antes = novo ? Guardado() : lerGuardado(m_db, u.id);
+    // The guards below read the stored user: a read that fails refuses.
+    Guardado antes;
+    if (!novo) {
+        antes = lerGuardado(m_db, u.id, erro);
+        if (!antes.lido) {
+            definirUltimoErro(erro);
+            return false;
+        }
+    }
     const bool editorSuper = operadorEhSuperUser(editorId);
     if (!editorSuper && (u.super_user || antes.super))
         return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    if (const QString r = recusaUltimoSuper(m_db, u.id, antes, u.super_user, u.ativo); !r.isEmpty()) {
+        erro = r;
+        return false;
+    }
 
-    const QString nome = u.nome.trimmed();
+    const QString nome = textoSemControlo(u.nome).trimmed();
     if (nome.isEmpty())
         return recusar(QStringLiteral("erro.nome_obrigatorio"));
     const QString pin = u.pin_code.trimmed();
     if (!pin.isEmpty()) {
-        if (!soDigitos(pin))
+        if (!RegrasPin::soAlgarismos(pin))
             return recusar(QStringLiteral("erro.pin_numerico"));
+        if (pin.size() > RegrasPin::kTamanhoPin)
+            return recusar(QStringLiteral("erro.pin_comprido"));
         // Each "in use" answer tells the editor another user's PIN: limited per editor.
         if (!m_limitadorPinUtilizadores)
             m_limitadorPinUtilizadores = std::make_unique<LimitadorTentativas>();
@@ -144,18 +175,18 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
             return recusar(QStringLiteral("erro.pin_em_uso"));
         }
     }
-    const QString email = u.email.trimmed();
+    const QString email = textoSemControlo(u.email).trimmed();
     static const QRegularExpression reEmail(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     if (!email.isEmpty() && !reEmail.match(email).hasMatch())
         return recusar(QStringLiteral("erro.email_invalido"));
-    const QString idioma = u.idioma.trimmed();
-    const QString papel = u.papel.trimmed();
+    const QString idioma = textoSemControlo(u.idioma).trimmed();
+    const QString papel = textoSemControlo(u.papel).trimmed();
 
     const bool pinAlterado = !pin.isEmpty() && !(antes.existe && RegrasPin::confere(antes.pin, pin));
     const QString pinGravar = pinAlterado ? RegrasPin::formaGuardada(pin) : antes.pin;
     if (pinGravar.isEmpty())
         return recusar(QStringLiteral("erro.pin_obrigatorio"));
-    if (pinAlterado && segurancaReforcada() && pin.toUcs4().size() != RegrasPin::kTamanhoPin)
+    if (pinAlterado && segurancaReforcada() && pin.size() != RegrasPin::kTamanhoPin)
         return recusar(QStringLiteral("erro.pin_tamanho"));
 
     // A role granting a group the editor lacks would hand out more than he holds
@@ -288,9 +319,17 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
     // Still logged in, he would keep every right of a user that no longer exists.
     if (id == editorId)
         return recusar(QStringLiteral("erro.utilizador_proprio"));
-    const Guardado alvo = lerGuardado(m_db, id);
+    const Guardado alvo = lerGuardado(m_db, id, erro);
+    if (!alvo.lido) {
+        definirUltimoErro(erro);
+        return false;
+    }
     if (alvo.super && !operadorEhSuperUser(editorId))
         return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    if (const QString r = recusaUltimoSuper(m_db, id, alvo, false, false); !r.isEmpty()) {
+        erro = r;
+        return false;
+    }
     {
         QSqlQuery q(m_db);
         bool ok = q.prepare(

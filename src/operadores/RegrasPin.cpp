@@ -1,41 +1,31 @@
 #include "operadores/RegrasPin.h"
 
 #include <QChar>
-#include <QList>
 
 namespace RegrasPin {
 
-namespace {
-// Code points, so that a digit outside the BMP counts as one character.
-QList<uint> codigos(const QString &pin)
+bool soAlgarismos(const QString &pin)
 {
-    return pin.toUcs4();
+    if (pin.isEmpty())
+        return false;
+    for (const QChar c : pin)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
 }
-} // namespace
 
 bool formaValida(const QString &pin)
 {
-    const QList<uint> cp = codigos(pin);
-    if (cp.size() != kTamanhoPin)
-        return false;
-    for (uint c : cp) {
-        if (!QChar::isDigit(char32_t(c)))
-            return false;
-    }
-    return true;
+    return pin.size() == kTamanhoPin && soAlgarismos(pin);
 }
 
 bool fraco(const QString &pin)
 {
-    const QList<uint> cp = codigos(pin);
-    if (cp.size() != kTamanhoPin)
+    if (!formaValida(pin))
         return false;
     int d[kTamanhoPin];
-    for (int i = 0; i < kTamanhoPin; ++i) {
-        d[i] = QChar::digitValue(char32_t(cp.at(i)));
-        if (d[i] < 0)
-            return false;
-    }
+    for (int i = 0; i < kTamanhoPin; ++i)
+        d[i] = pin.at(i).unicode() - u'0';
     bool iguais = true, sobe = true, desce = true;
     for (int i = 1; i < kTamanhoPin; ++i) {
         iguais = iguais && d[i] == d[0];

@@ -5,9 +5,14 @@
 // Rules for a PIN that an operator chooses for himself.
 namespace RegrasPin {
 
+// The length of a PIN an operator chooses, and the most a manager may give
+// (the keypads type at most this many digits).
 constexpr int kTamanhoPin = 6;
 
-// Exactly six characters, each a decimal digit (Unicode category Nd).
+// Only the ASCII digits 0 to 9, the ones the keypads type; not empty.
+bool soAlgarismos(const QString &pin);
+
+// Exactly six ASCII digits.
 bool formaValida(const QString &pin);
 
 // One repeated digit, or a run of six digits going up or down by one

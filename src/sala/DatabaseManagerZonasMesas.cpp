@@ -2,6 +2,7 @@
 
 #include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sala/ZonasMesas.h"
 
@@ -102,7 +103,7 @@ bool DatabaseManager::gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, 
             return false;
     }
     for (int i = 0; i < zonas.size(); ++i) {
-        const QString nome = zonas.at(i).nome.trimmed();
+        const QString nome = textoSemControlo(zonas.at(i).nome).trimmed();
         QSqlQuery q(m_db);
         if (!correr(q, QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"), {nome, i}))
             return false;
@@ -129,7 +130,7 @@ bool DatabaseManager::configurarZonasMesasIniciais(const QList<ZonaInicial> &zon
         return false;
     }
     for (const ZonaInicial &z : zonas) {
-        if (z.nome.trimmed().isEmpty()) {
+        if (textoSemControlo(z.nome).trimmed().isEmpty()) {
             erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
             return false;
         }

@@ -36,15 +36,16 @@ QVariantMap fichaFornecedor(const QSqlQuery &q)
     return m;
 }
 
-// A pulled JSON value as a bind value: missing or null binds NULL.
-// With semControlo, a text loses its control and bidirectional-override
-// characters (the supplier's name and data enter purchases and slips).
-QVariant valorJson(const QJsonValue &v, bool semControlo)
+// A pulled JSON value as a bind value: missing or null binds NULL. A text
+// loses its control and bidirectional-override characters (the supplier's
+// name and data enter purchases and slips); one of several lines keeps its
+// tabs and line feeds.
+QVariant valorJson(const QJsonValue &v, bool linhas)
 {
     if (v.isUndefined() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
-    if (semControlo && v.isString())
-        return textoSemControlo(v.toString());
+    if (v.isString())
+        return linhas ? textoSemControloLinhas(v.toString()) : textoSemControlo(v.toString());
     return v.toVariant();
 }
 
@@ -179,7 +180,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     q.addBindValue(texto("cp", 15));
     q.addBindValue(texto("localidade", 120));
     q.addBindValue(texto("pais", 60));
-    q.addBindValue(textoOuNulo(dados.value(QStringLiteral("obs")).toString()));
+    q.addBindValue(textoOuNulo(textoSemControloLinhas(dados.value(QStringLiteral("obs")).toString())));
     q.addBindValue(prazo);
     q.addBindValue(ativo ? 0 : 1);
     q.addBindValue(db_novoUid());
@@ -232,7 +233,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
 
         QSqlQuery &q = idLocal > 0 ? atualiza : insere;
         for (const char *c : campos)
-            q.addBindValue(valorJson(o.value(QLatin1String(c)), qstrcmp(c, "obs") != 0));
+            q.addBindValue(valorJson(o.value(QLatin1String(c)), qstrcmp(c, "obs") == 0));
         const QJsonValue desactivo = o.value(QStringLiteral("desactivo"));
         q.addBindValue(desactivo.isBool() ? (desactivo.toBool() ? 1 : 0) : desactivo.toInt());
         if (idLocal > 0)

@@ -3,6 +3,7 @@
 #include "db/JsonLeitura.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/EnderecoServidor.h"
 #include "sync/ValoresCatalogo.h"
@@ -84,7 +85,7 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     const QString chave = textoAparado(o, "sync_api_key");
     const int lojaId = jsonInteiro(o, QStringLiteral("sync_loja_id"));
     const QString loja = QString::number(lojaId);
-    const QString lojaNome = jsonTexto(o, QStringLiteral("loja_nome"));
+    const QString lojaNome = textoSemControlo(jsonTexto(o, QStringLiteral("loja_nome")));
     if (url.isEmpty() || chave.isEmpty() || lojaId == 0)
         return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
     // Before anything is asked or written: the key goes only to an address the client may call.
@@ -135,7 +136,7 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
                                                  "loja_email",       "loja_site",       "loja_morada",
                                                  "loja_localidade",  "loja_cp",         "loja_pais"};
         for (const char *k : chavesLoja) {
-            const QString v = textoAparado(o, k);
+            const QString v = textoSemControlo(textoAparado(o, k)).trimmed();
             if (!v.isEmpty())
                 escrever.append({QLatin1String(k), v});
         }

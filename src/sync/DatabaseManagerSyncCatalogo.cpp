@@ -3,6 +3,7 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
@@ -137,7 +138,7 @@ const QList<ColunaCatalogo> &colunasFichaVersoes()
 {
     static const QList<ColunaCatalogo> c = {{"id", T::Id},         {"artigo_id", T::Ref},  {"data_inicio", T::Texto},
                                             {"rendimento", T::Quantidade}, {"criado_em", T::Texto},
-                                            {"criado_por", T::Texto}, {"nota", T::Texto}};
+                                            {"criado_por", T::Texto}, {"nota", T::TextoLinhas}};
     return c;
 }
 
@@ -183,6 +184,28 @@ const QList<ColunaCatalogo> &colunasEtiquetas()
 }
 
 QString textoDe(const QJsonValue &v) { return v.isString() ? v.toString() : QString(); }
+
+// A name from the package, cleaned as every writer does; not a text: NULL.
+QVariant nomeDe(const QJsonValue &v) { return v.isString() ? QVariant(textoSemControlo(v.toString())) : QVariant(); }
+
+// The warehouses of the network with their texts cleaned, for the setting
+// that keeps them.
+QJsonArray armazensLimpos(const QJsonArray &armazens)
+{
+    QJsonArray r;
+    for (const QJsonValue &v : armazens) {
+        if (!v.isObject()) {
+            r.append(v);
+            continue;
+        }
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it->isString())
+                *it = textoSemControlo(it->toString());
+        r.append(o);
+    }
+    return r;
+}
 
 // Whether the values about to be written equal the stored ones (numbers by value).
 bool iguais(const QVariantList &guardados, const QVariantList &novos)
@@ -709,7 +732,7 @@ private:
             if (uid.isEmpty())
                 continue;
             const qint64 id = mapa.value(uid);
-            const QVariant nome = g.value(QStringLiteral("nome")).isString() ? QVariant(g.value(QStringLiteral("nome")).toString()) : QVariant();
+            const QVariant nome = nomeDe(g.value(QStringLiteral("nome")));
             const int min = jsonValorEstrito(g.value(QStringLiteral("selecao_min")));
             const int max = jsonValorEstrito(g.value(QStringLiteral("selecao_max")));
             if (id >= 1) {
@@ -777,7 +800,7 @@ private:
                 if (!db_valorCatalogo(o.value(QStringLiteral("ordem")), T::Inteiro, ordem))
                     return recusar(kO, QStringLiteral("ordem"), i + 1);
                 opcao.addBindValue(grupo);
-                opcao.addBindValue(o.value(QStringLiteral("nome")).isString() ? QVariant(o.value(QStringLiteral("nome")).toString()) : QVariant());
+                opcao.addBindValue(nomeDe(o.value(QStringLiteral("nome"))));
                 opcao.addBindValue(preco.isNull() ? 0.0 : preco.toDouble());
                 opcao.addBindValue(padrao.isNull() ? 0 : padrao.toInt());
                 opcao.addBindValue(ordem.isNull() ? 0 : ordem.toInt());
@@ -1080,7 +1103,7 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
                                     || pull.value(QStringLiteral("fornecedores_completo")).toBool());
     if (pull.contains(QStringLiteral("armazens_rede")))
         pares.append({QStringLiteral("armazens_rede_json"),
-                      QString::fromUtf8(QJsonDocument(pull.value(QStringLiteral("armazens_rede")).toArray())
+                      QString::fromUtf8(QJsonDocument(armazensLimpos(pull.value(QStringLiteral("armazens_rede")).toArray()))
                                             .toJson(QJsonDocument::Compact))});
     if (pull.contains(QStringLiteral("config"))) {
         const QJsonArray lista = pull.value(QStringLiteral("config")).toArray();
@@ -1089,7 +1112,7 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
             const QJsonValue chave = o.value(QStringLiteral("chave"));
             const QJsonValue valor = o.value(QStringLiteral("valor"));
             pares.append({chave.isString() ? chave.toString() : QString(),
-                          valor.isString() ? QVariant(valor.toString()) : QVariant()});
+                          valor.isString() ? QVariant(textoSemControloLinhas(valor.toString())) : QVariant()});
         }
     }
     // A setting that cannot be written fails the apply.

@@ -1,6 +1,7 @@
 #include "sync/PacoteRestauro.h"
 
 #include "db/ErroSql.h"
+#include "fiscal/TextoSemControlo.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -264,6 +265,9 @@ QVariant valorColuna(const QString &coluna, const QJsonValue &v)
         return QVariant();
     if (coluna == QLatin1String("key_bin"))
         return QByteArray::fromBase64(v.toString().toLatin1());
+    // Texts as the document writers store them; a note keeps its lines.
+    if (v.isString())
+        return coluna == QLatin1String("obs") ? textoSemControloLinhas(v.toString()) : textoSemControlo(v.toString());
     return v.toVariant();
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/ErroSql.h"
 #include "db/ValidacaoNumeros.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
 #include <QSqlQuery>
@@ -36,9 +37,10 @@ bool inteiro(double d) { return d == std::floor(d); }
 
 bool db_valorCatalogo(const QJsonValue &v, TipoColunaCatalogo tipo, QVariant &valor)
 {
-    if (tipo == TipoColunaCatalogo::Texto) {
+    if (tipo == TipoColunaCatalogo::Texto || tipo == TipoColunaCatalogo::TextoLinhas) {
         if (v.isString())
-            valor = v.toString();
+            valor = tipo == TipoColunaCatalogo::Texto ? textoSemControlo(v.toString())
+                                                      : textoSemControloLinhas(v.toString());
         else if (v.isBool())
             valor = v.toBool() ? 1 : 0;
         else if (v.isDouble() && std::isfinite(v.toDouble()))
@@ -63,7 +65,8 @@ bool db_valorCatalogo(const QJsonValue &v, TipoColunaCatalogo tipo, QVariant &va
     case TipoColunaCatalogo::Quantidade: dentro = d >= 0.0 && d <= LimitesValores::kQuantidadeMaxima; break;
     case TipoColunaCatalogo::Taxa: dentro = d >= 0.0 && d <= LimitesValores::kPercentagemMaxima; break;
     case TipoColunaCatalogo::Medida: dentro = d >= 0.0 && d <= 10000.0; break;
-    case TipoColunaCatalogo::Texto: break;
+    case TipoColunaCatalogo::Texto:
+    case TipoColunaCatalogo::TextoLinhas: break;
     }
     if (!dentro)
         return false;

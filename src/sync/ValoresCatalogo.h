@@ -18,7 +18,9 @@ class QSqlDatabase;
 enum class TipoColunaCatalogo {
     Id,         // the row's own id: whole, 1 .. 2^53-1, never NULL
     Ref,        // another row's id: whole, 0 .. 2^53-1
-    Texto,      // bound as the JSON type gives it (an array or object: NULL)
+    Texto,      // bound as the JSON type gives it (an array or object: NULL); a
+                // string without control or bidi-override characters
+    TextoLinhas, // as Texto, keeping tabs and line feeds (a note of several lines)
     Inteiro,    // whole, within the 32-bit range (flags, order, counts)
     Valor,      // an amount in euros: 0 .. 1,000,000
     Quantidade, // 0 .. 100,000

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -32,6 +33,7 @@ private slots:
     void trincos();
     void pastasSoDoDono();
     void semBdComCopias();
+    void restosRemovidos();
     void primeiroArranqueMorto();
 
 private:
@@ -259,6 +261,34 @@ void TstArranque::semBdComCopias()
     QVERIFY2(r.erros[0].contains("loja.sqlite.bak_20261201_101010"), qPrintable(r.erros[0]));
     QVERIFY(!r.janela);
     QVERIFY(!QFile::exists(dados + "/loja.sqlite"));
+}
+
+void TstArranque::restosRemovidos()
+{
+    // A restore and a safety copy killed half-way left their work files: the
+    // next start removes them, and keeps the shop and its finished copies.
+    const QString dados = m_dir->path() + "/inst/data";
+    QVERIFY(QDir().mkpath(dados + "/backups"));
+    {
+        DatabaseManager antiga;
+        QVERIFY(antiga.ligarSqlite(dados + "/loja.sqlite"));
+        QVERIFY(antiga.configSet("loja_nome", "Loja antiga"));
+        QVERIFY(antiga.configSet("setup_concluido", "1"));
+        QString copia, erro;
+        QVERIFY2(antiga.backupSeguranca(copia, erro), qPrintable(erro));
+        QVERIFY(QFile::copy(copia, dados + "/loja.sqlite.reposicao_20261201_101010"));
+        QVERIFY(QFile::copy(copia, dados + "/loja.sqlite.bak_20261201_101011.parcial"));
+        QVERIFY(QFile::copy(copia, dados + "/backups/fecho_20261201_101012.sqlite.parcial"));
+    }
+    const QStringList copias = QDir(dados).entryList({"loja.sqlite.bak_*"}, QDir::Files);
+    Registo r;
+    QCOMPARE(executarArranque(caixas(r)), 0);
+    QVERIFY(r.janela);
+    QCOMPARE(QDir(dados).entryList({"loja.sqlite.*"}, QDir::Files), copias.filter(QRegularExpression("\\d$")));
+    QVERIFY(QDir(dados + "/backups").isEmpty());
+    DatabaseManager db;
+    QVERIFY(db.ligarSqlite(dados + "/loja.sqlite"));
+    QCOMPARE(db.configStr("loja_nome"), QString("Loja antiga"));
 }
 
 void TstArranque::primeiroArranqueMorto()

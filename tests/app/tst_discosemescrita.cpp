@@ -1,6 +1,8 @@
 // A start on a full disk or on a read-only data folder says so (not that the
 // database is damaged) and leaves the shop as it was. Each case runs in a
 // child process inside its own user and mount namespace, on a small tmpfs.
+#include "DiscoTeste.h"
+
 #include "db/DatabaseManager.h"
 #include "ui/app/Arranque.h"
 
@@ -9,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -33,26 +33,6 @@ QByteArray resumo(const QString &caminho)
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(&f);
     return h.result().toHex();
-}
-
-void dizer(const QString &chave, const QString &valor)
-{
-    std::printf("%s=%s\n", qPrintable(chave), qPrintable(QString(valor).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
-}
-
-// Fills the file system of the folder until a write fails.
-void encher(const QString &pasta)
-{
-    QFile f(pasta + "/enchimento");
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray bloco(64 * 1024, 'x');
-    while (f.write(bloco) == bloco.size() && f.flush()) {
-    }
-    const QByteArray pouco(512, 'x');
-    while (f.write(pouco) == pouco.size() && f.flush()) {
-    }
 }
 
 int arrancar(QString &erro)
@@ -99,17 +79,17 @@ int filho(const QString &caso, const QString &raiz)
     const QByteArray antes = resumo(bd);
 
     if (caso.startsWith("cheio")) {
-        encher(dados);
+        encherDisco(dados);
     } else if (::mount(nullptr, QFile::encodeName(inst).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
         std::perror("remount");
         return 2;
     }
 
     QString erro;
-    dizer("rc", QString::number(arrancar(erro)));
-    dizer("erro", erro);
+    dizerAoPai("rc", QString::number(arrancar(erro)));
+    dizerAoPai("erro", erro);
     // Nothing changed; with no shop before, nothing half-made either.
-    dizer("igual", (novo ? QFileInfo(bd).size() == 0 : resumo(bd) == antes) ? "1" : "0");
+    dizerAoPai("igual", (novo ? QFileInfo(bd).size() == 0 : resumo(bd) == antes) ? "1" : "0");
 
     // Space or writing back: the shop opens as it was.
     if (caso.startsWith("cheio"))
@@ -118,12 +98,12 @@ int filho(const QString &caso, const QString &raiz)
         return 2;
     DatabaseManager db;
     if (!db.ligarSqlite(bd)) {
-        dizer("depois", "não abriu: " + db.ultimoErro());
+        dizerAoPai("depois", "não abriu: " + db.ultimoErro());
         return 0;
     }
     QSqlQuery q(db.ligacao());
     const QString verificacao = q.exec("PRAGMA quick_check") && q.next() ? q.value(0).toString() : QString();
-    dizer("depois", db.configStr("loja_nome") + "|" + verificacao);
+    dizerAoPai("depois", db.configStr("loja_nome") + "|" + verificacao);
     return 0;
 #endif
 }
@@ -152,25 +132,11 @@ void TstDiscoSemEscrita::arranque()
     QFETCH(QString, caso);
     QFETCH(QString, dito);
     QFETCH(QString, depois);
-    const QString unshare = QStandardPaths::findExecutable("unshare");
-    if (unshare.isEmpty())
-        QSKIP("unshare not installed");
     QTemporaryDir dir;
-    QProcess p;
-    p.start(unshare, {"--user", "--map-root-user", "--mount", QCoreApplication::applicationFilePath(), "--filho",
-                      caso, dir.path()});
-    QVERIFY(p.waitForStarted(10000));
-    QVERIFY(p.waitForFinished(60000));
-    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
-    const QString erros = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitCode() != 0 && !saida.contains("rc="))
-        QSKIP(qPrintable("no user and mount namespace here: " + erros.left(200)));
     QMap<QString, QString> r;
-    for (const QString &linha : saida.split('\n')) {
-        const int i = linha.indexOf('=');
-        if (i > 0)
-            r.insert(linha.left(i), linha.mid(i + 1));
-    }
+    QString motivo;
+    if (!correrFilhoEmNamespace({caso, dir.path()}, r, motivo))
+        QSKIP(qPrintable(motivo));
     QCOMPARE(r.value("rc"), QString("1"));
     QVERIFY2(r.value("erro").contains(dito), qPrintable(r.value("erro")));
     QVERIFY2(!r.value("erro").contains("não é uma base de dados legível"), qPrintable(r.value("erro")));

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -206,6 +207,8 @@ private slots:
     void desbloqueio();
     void desbloqueioComReset();
     void limparParaRestaurarHistorico();
+    void restosDeReposicao_data();
+    void restosDeReposicao();
 };
 
 void TstBackups::backupSeguranca()
@@ -704,6 +707,52 @@ void TstBackups::limparParaRestaurarHistorico()
     QVERIFY(f.value("erro").toString().startsWith("Falha ao copiar"));
     QVERIFY(!f.contains("caminhoBackup"));
     QVERIFY(u.valor("SELECT COUNT(*) FROM mesas").toInt() > 0);
+}
+
+// What a killed backup or restore leaves beside the database, and what the
+// clean-up at start does with it: work files go, the database, its
+// companions and the finished safety copies stay. Without the database a
+// restore's copy may be the shop's only data: it stays then.
+void TstBackups::restosDeReposicao_data()
+{
+    QTest::addColumn<QString>("nome"); // in the data folder
+    QTest::addColumn<bool>("comBd");
+    QTest::addColumn<bool>("fica");
+    QTest::newRow("a base") << "loja.sqlite" << true << true;
+    QTest::newRow("o registo da base") << "loja.sqlite-wal" << true << true;
+    QTest::newRow("cópia de segurança") << "loja.sqlite.bak_20260302_093015" << true << true;
+    QTest::newRow("segunda cópia do segundo") << "loja.sqlite.bak_20260302_093015_1" << true << true;
+    QTest::newRow("cópia de segurança a meio") << "loja.sqlite.bak_20260302_093015.parcial" << true << false;
+    QTest::newRow("companheiro da cópia a meio") << "loja.sqlite.bak_20260302_093015.parcial-journal" << true << false;
+    QTest::newRow("cópia da reposição") << "loja.sqlite.reposicao_20260302_093015" << true << false;
+    QTest::newRow("companheiro da reposição") << "loja.sqlite.reposicao_20260302_093015-journal" << true << false;
+    QTest::newRow("cópia que repunha a base") << "loja.sqlite.volta" << true << false;
+    QTest::newRow("backup manual a meio") << "backups/fecho_20260302_093015.sqlite.parcial" << true << false;
+    QTest::newRow("backup manual") << "backups/fecho_20260302_093015.sqlite" << true << true;
+    QTest::newRow("outra base") << "outra.sqlite.reposicao_20260302_093015" << true << true;
+    QTest::newRow("reposição sem a base") << "loja.sqlite.reposicao_20260302_093015" << false << true;
+    QTest::newRow("cópia a meio sem a base") << "loja.sqlite.bak_20260302_093015.parcial" << false << false;
+}
+
+void TstBackups::restosDeReposicao()
+{
+    QFETCH(QString, nome);
+    QFETCH(bool, comBd);
+    QFETCH(bool, fica);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("backups")));
+    const QString bd = dir.filePath("loja.sqlite");
+    for (const QString &f : QStringList{nome, comBd ? QStringLiteral("loja.sqlite") : QString()}) {
+        QFile ficheiro(dir.filePath(f));
+        if (f.isEmpty() || ficheiro.exists())
+            continue;
+        QVERIFY(ficheiro.open(QIODevice::WriteOnly));
+        ficheiro.write("x");
+    }
+    const QStringList removidos = db_limparRestosReposicao(bd);
+    QCOMPARE(QFile::exists(dir.filePath(nome)), fica);
+    QCOMPARE(removidos, fica ? QStringList() : QStringList{QFileInfo(nome).fileName()});
+    QCOMPARE(QFile::exists(bd), comBd);
 }
 
 QTEST_MAIN(TstBackups)

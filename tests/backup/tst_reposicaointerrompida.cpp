@@ -1,3 +1,4 @@
+#include "backup/BackupFicheiros.h"
 #include "db/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -5,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +76,22 @@ QString estadoLoja(const QString &bd)
 // The old shop as it was, or a restored one that is blocked.
 const QStringList kEstadosValidos = {"Original/0", "A/1backup", "B/1backup"};
 
+// The clean-up of the next start: afterwards the folder holds the database,
+// its companions and finished safety copies only, and the shop is as before.
+QString depoisDaLimpeza(const QString &bd, const QString &estado)
+{
+    db_limparRestosReposicao(bd);
+    static const QRegularExpression fica(QStringLiteral("^loja\\.sqlite(-wal|-shm|\\.bak_\\d{8}_\\d{6}(_\\d+)?)?$"));
+    const QFileInfo info(bd);
+    for (const QString &n : info.absoluteDir().entryList(QDir::Files | QDir::Hidden))
+        if (!fica.match(n).hasMatch())
+            return QStringLiteral("ficou ") + n;
+    if (!QDir(info.absolutePath() + QStringLiteral("/backups")).entryList({QStringLiteral("*.parcial*")}, QDir::Files).isEmpty())
+        return QStringLiteral("ficou um backup a meio");
+    const QString agora = estadoLoja(bd);
+    return agora == estado ? QString() : QStringLiteral("a loja mudou: ") + agora;
+}
+
 void criarLoja(const QString &bd, QString &a, QString &b)
 {
     DatabaseManager db;
@@ -116,6 +134,8 @@ void TstReposicaoInterrompida::mortaEmQualquerInstante()
         QVERIFY2(QFile::exists(bd), qPrintable(QString::number(atraso)));
         const QString estado = estadoLoja(bd);
         QVERIFY2(kEstadosValidos.contains(estado), qPrintable(QString::number(atraso) + " ms: " + estado));
+        const QString limpeza = depoisDaLimpeza(bd, estado);
+        QVERIFY2(limpeza.isEmpty(), qPrintable(QString::number(atraso) + " ms: " + limpeza));
     }
     // The kills fell before, during and after whole restores.
     QVERIFY(repostas > 0);
@@ -174,6 +194,8 @@ void TstReposicaoInterrompida::mortaEmCadaPasso()
         const QString estado = estadoLoja(bd);
         QVERIFY2(kEstadosValidos.contains(estado),
                  qPrintable(QStringLiteral("%1 n.º %2: %3").arg(chamadas, QString::number(n), estado)));
+        const QString limpeza = depoisDaLimpeza(bd, estado);
+        QVERIFY2(limpeza.isEmpty(), qPrintable(QStringLiteral("%1 n.º %2: %3").arg(chamadas, QString::number(n), limpeza)));
         if (acabou) {
             QVERIFY2(saida.contains("reposto"), saida.constData());
             QCOMPARE(estado, QStringLiteral("A/1backup"));

@@ -44,6 +44,9 @@ private slots:
     void utilizadoresSalvar();
     void utilizadoresRegrasDoEditor();
     void utilizadoresEliminar();
+    void ultimoSuperUser_data();
+    void ultimoSuperUser();
+    void leituraDoGuardaFalhada();
     void terminalNaoEscreve();
 };
 
@@ -547,6 +550,15 @@ void TstCatalogoGestao::utilizadoresSalvar_data()
     QTest::newRow("pin curto com seguranca") << 1 << "4321" << "" << true << "erro.pin_tamanho" << "1111" << 0;
     QTest::newRow("pin curto sem seguranca") << 1 << "4321" << "" << false << "" << "4321" << 1;
     QTest::newRow("pin com letra") << 1 << "12a4" << "" << false << "erro.pin_numerico" << "1111" << 0;
+    // What no keypad types: other scripts' digits, more digits than any PIN has.
+    QTest::newRow("pin em algarismos árabes") << 1 << QString::fromUtf8("٤٣٢١٠٩") << "" << false
+                                            << "erro.pin_numerico" << "1111" << 0;
+    QTest::newRow("pin em algarismos de largura total") << 1 << QString::fromUtf8("１２３４") << "" << false
+                                                      << "erro.pin_numerico" << "1111" << 0;
+    QTest::newRow("pin de 40 dígitos") << 1 << QString(40, QLatin1Char('7')) << "" << false << "erro.pin_comprido"
+                                       << "1111" << 0;
+    QTest::newRow("pin de 7 dígitos") << 0 << "7654321" << "" << false << "erro.pin_comprido" << "" << 0;
+    QTest::newRow("pin de 6 dígitos") << 1 << "765432" << "" << true << "" << "765432" << 1;
     QTest::newRow("pin de utilizador inativo") << 1 << "2222" << "" << false << "erro.pin_em_uso" << "1111" << 0;
     QTest::newRow("email sem ponto") << 1 << "" << "a@b" << false << "erro.email_invalido" << "1111" << 0;
     QTest::newRow("email com dois arrobas") << 1 << "" << "a@b@c.pt" << false << "erro.email_invalido" << "1111"
@@ -679,6 +691,97 @@ void TstCatalogoGestao::utilizadoresEliminar()
     QVERIFY(t.exec("ALTER TABLE caixa_sessao RENAME TO caixa_sessao_x"));
     QVERIFY(!t.db().gestaoEliminarUtilizador(1, 71, erro));
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM utilizadores WHERE id = 1"), 1);
+}
+
+// The shop keeps one active super user at least. Taking the last one away,
+// by deactivating him, clearing his flag or deleting him, is refused with one
+// text, by the plain method and by its by-name twin alike, and nothing
+// changes; with a second active super user the same change goes through.
+void TstCatalogoGestao::ultimoSuperUser_data()
+{
+    QTest::addColumn<QString>("acao");
+    QTest::addColumn<bool>("porNome");
+    QTest::addColumn<bool>("outroSuper");
+    for (const char *acao : {"desativar", "tirar super", "eliminar"}) {
+        QTest::addRow("%s o último", acao) << acao << false << false;
+        QTest::addRow("%s o último, pelo nome", acao) << acao << true << false;
+        QTest::addRow("%s com outro ativo", acao) << acao << false << true;
+    }
+}
+
+void TstCatalogoGestao::ultimoSuperUser()
+{
+    QFETCH(QString, acao);
+    QFETCH(bool, porNome);
+    QFETCH(bool, outroSuper);
+    BdTeste t;
+    QVERIFY(t.valido());
+    // 1: the seeded super user, the only active one. 5: a super user who
+    // edits, active only when outroSuper (an inactive one still holds the
+    // right to manage users, but does not keep the shop administrable).
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO utilizadores (id, nome, pin_code, ativo, gestor_pos, super_user) "
+                                  "VALUES (5, 'Chefe', '5151', %1, 1, 1)")
+                       .arg(outroSuper ? 1 : 0)));
+    const QString antes = t.valor("SELECT group_concat(id || ativo || super_user) FROM utilizadores").toString();
+    const bool eliminar = acao == QLatin1String("eliminar");
+    const bool ativo = acao != QLatin1String("desativar");
+    const bool super = acao != QLatin1String("tirar super");
+    // Himself, except for the delete (his own user is never deleted).
+    const int editor = eliminar ? 5 : 1;
+    QString erro;
+    bool ok = false;
+    if (eliminar && porNome) {
+        const QVariantMap r = t.db().gestaoEliminarUtilizadorQml(1, editor);
+        ok = r.value("ok").toBool();
+        erro = r.value("erro").toString();
+    } else if (eliminar) {
+        ok = t.db().gestaoEliminarUtilizador(1, editor, erro);
+    } else if (porNome) {
+        const QVariantMap r = t.db().gestaoSalvarUtilizadorQml(1, "Gerente", "", "", "", ativo, true, true, super, "",
+                                                               QVariant(), editor);
+        ok = r.value("ok").toBool();
+        erro = r.value("erro").toString();
+    } else {
+        UtilizadorGestao u;
+        for (const UtilizadorGestao &x : t.db().listarUtilizadores())
+            if (x.id == 1)
+                u = x;
+        QCOMPARE(u.id, 1);
+        u.ativo = ativo;
+        u.super_user = super;
+        ok = t.db().gestaoSalvarUtilizador(u, editor, erro);
+    }
+    if (outroSuper) {
+        QVERIFY2(ok, qPrintable(erro));
+        return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(erro, I18n::t("erro.ultimo_super_user"));
+    QCOMPARE(t.valor("SELECT group_concat(id || ativo || super_user) FROM utilizadores").toString(), antes);
+}
+
+// The guards read the stored user; when that read fails, the save and the
+// delete are refused (before, the user read as "not a super user" and a
+// manager could change him).
+void TstCatalogoGestao::leituraDoGuardaFalhada()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, gestor_pos, super_user) VALUES "
+                   "(60, 'Gestor', '6060', 1, 0), (62, 'Chefe', '6262', 0, 1)"));
+    // A column only the guard's read names.
+    QVERIFY(t.exec("ALTER TABLE utilizadores DROP COLUMN zonas_acesso"));
+    UtilizadorGestao u;
+    u.id = 62;
+    u.nome = QStringLiteral("Chefe");
+    u.ativo = false;
+    QString erro;
+    QVERIFY(!t.db().gestaoSalvarUtilizador(u, 60, erro));
+    QVERIFY2(erro.contains("zonas_acesso"), qPrintable(erro));
+    erro.clear();
+    QVERIFY(!t.db().gestaoEliminarUtilizador(62, 60, erro));
+    QVERIFY2(erro.contains("zonas_acesso"), qPrintable(erro));
+    QCOMPARE(t.valor("SELECT ativo || super_user FROM utilizadores WHERE id = 62").toString(), QStringLiteral("11"));
 }
 
 void TstCatalogoGestao::terminalNaoEscreve()

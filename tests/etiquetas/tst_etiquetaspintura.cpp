@@ -3,6 +3,7 @@
 
 #include "app/Relogio.h"
 #include "etiquetas/PintorEtiqueta.h"
+#include "i18n/I18n.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,10 +349,10 @@ void TstEtiquetasPintura::pdfNaoDeixaFicheiroParcial()
     QVERIFY(antigo.open(QIODevice::ReadOnly));
     QCOMPARE(antigo.readAll(), QByteArray("antigo"));
     antigo.close();
-    // A folder that cannot be made (a file stands in its place).
+    // A folder that cannot be made (a file stands in its place): the text says so.
     QVERIFY(!gravarPdfEtiquetas(dir.filePath("etiquetas.pdf/x.pdf"), etiquetas(1), modelosEtiquetaEmbutidos().at(0),
                                 OpcoesEtiqueta(), 0, &erro));
-    QCOMPARE(erro, QString("Não foi possível iniciar a impressão."));
+    QCOMPARE(erro, I18n::t("ficheiro.erro_pasta", {{"pasta", dir.filePath("etiquetas.pdf")}}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"etiquetas.pdf"}));
 }
 

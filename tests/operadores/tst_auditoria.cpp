@@ -1,6 +1,14 @@
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
+
+#include <QRegularExpression>
 #include <QtTest>
+
+namespace {
+QDateTime s_agora;
+QDateTime relogioTeste() { return s_agora; }
+} // namespace
 
 class TstAuditoria : public QObject {
     Q_OBJECT
@@ -12,6 +20,7 @@ private slots:
     void limite();
     void nuncaInterrompe_data();
     void nuncaInterrompe();
+    void loginsAgrupados();
 };
 
 // Rows: the arguments and the values stored (invalid = NULL).
@@ -154,6 +163,65 @@ void TstAuditoria::nuncaInterrompe()
         QCOMPARE(t.valor("SELECT pin_code FROM utilizadores WHERE id = 40").toString(), QStringLiteral("839201"));
         QVERIFY(!log.contem("839201"));
     }
+}
+
+// Accepted logins are grouped like refused ones: one row per operator, origin
+// and minute, carrying the count. A flood of 5,000 logins (two operators, from
+// this station and from two station addresses, wrong PINs from those among
+// them) leaves the older rows of the trail in place; the next minute opens a
+// row of its own.
+void TstAuditoria::loginsAgrupados()
+{
+    BdTeste t;
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (40, 'Marta', '582047'), (41, 'Rui', '730215')"));
+    for (int i = 1; i <= 10; ++i)
+        t.db().auditoriaGravarQml("recibo", 40, "recibo", i, "", "1.00", "RG");
+    const QString antigas = t.valor("SELECT group_concat(id) FROM log_auditoria WHERE tipo = 'recibo'").toString();
+    s_agora = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0));
+    Relogio::definir(relogioTeste);
+    const QStringList origens{QString(), QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")};
+    int aceites = 0;
+    for (int i = 0; i < 5000; ++i) {
+        s_agora = s_agora.addMSecs(10); // the whole flood within 50 s
+        const QString &origem = origens.at(i % 3);
+        int id = 0;
+        QString nome;
+        if (i % 10 == 1 && !origem.isEmpty()) {
+            QVERIFY(!t.db().autenticar(QStringLiteral("000000"), id, nome, origem));
+            continue;
+        }
+        QVERIFY(i % 4 < 2 ? t.db().autenticar(QStringLiteral("582047"), id, nome, origem)
+                          : t.db().autenticarOperador(41, QStringLiteral("730215"), id, nome, origem));
+        ++aceites;
+    }
+    QTest::qWait(1500); // the last counts are written shortly after a burst
+    Relogio::definir(nullptr);
+
+    QCOMPARE(t.valor("SELECT group_concat(id) FROM log_auditoria WHERE tipo = 'recibo'").toString(), antigas);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_falha'").toInt(), 2);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(), 6);
+    // Each row names its origin and its count; the counts add up to the logins.
+    QSqlQuery q(t.db().ligacao());
+    QVERIFY(q.exec("SELECT operador_id, entidade_id, detalhe FROM log_auditoria WHERE tipo = 'login_sucesso'"));
+    static const QRegularExpression forma(QStringLiteral("^(este posto|10\\.0\\.0\\.[78]): (\\d+) login\\(s\\) neste minuto$"));
+    int soma = 0;
+    while (q.next()) {
+        QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+        const QRegularExpressionMatch m = forma.match(q.value(2).toString());
+        QVERIFY2(m.hasMatch(), qPrintable(q.value(2).toString()));
+        soma += m.captured(2).toInt();
+    }
+    QCOMPARE(soma, aceites);
+
+    // A minute later the same operator and origin start a new row.
+    s_agora = s_agora.addSecs(61);
+    Relogio::definir(relogioTeste);
+    int id = 0;
+    QString nome;
+    QVERIFY(t.db().autenticar(QStringLiteral("582047"), id, nome, QStringLiteral("10.0.0.7")));
+    Relogio::definir(nullptr);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(), 7);
+    QVERIFY(t.valor("SELECT detalhe IS NULL FROM log_auditoria ORDER BY id DESC LIMIT 1").toBool());
 }
 
 QTEST_GUILESS_MAIN(TstAuditoria)

@@ -214,17 +214,10 @@ void TstLogin::alterarPin_data()
         QTest::addRow("fraco sobe %s", qPrintable(sobe)) << 10 << "246810" << sobe << fraco;
         QTest::addRow("fraco desce %s", qPrintable(desce)) << 10 << "246810" << desce << fraco;
     }
-    // Unicode decimal digits count by their value.
-    QTest::newRow("fraco árabe-índico") << 10 << "246810" << QString::fromUtf8("٠١٢٣٤٥") << fraco;
-
     // Near misses are accepted.
     for (const char *p : {"890123", "109876", "223344", "121212", "123457", "012346", "987653", "111112",
                           "211111", "135792", "654320"})
         QTest::addRow("aceite %s", p) << 10 << "246810" << QString::fromLatin1(p) << QString();
-    QTest::newRow("aceite árabe-índico") << 10 << "246810" << QString::fromUtf8("٣٨٢٩١٧") << QString();
-    QTest::newRow("aceite dígitos fora do BMP")
-        << 10 << "246810" << QString::fromUtf8("\U0001D7D0\U0001D7D5\U0001D7D2\U0001D7D7\U0001D7D3\U0001D7CF")
-        << QString();
     QTest::newRow("aceite com brancos aparados") << 10 << " 246810 " << "  839201\t" << QString();
     QTest::newRow("usa_pos 0 pode alterar") << 12 << "112233" << "839201" << QString();
 
@@ -237,6 +230,11 @@ void TstLogin::alterarPin_data()
     QTest::newRow("vazio") << 10 << "246810" << "" << tamanho;
     QTest::newRow("4 dígitos (PIN inicial)") << 10 << "246810" << TARVELO_PIN_GESTOR_INICIAL << tamanho;
     QTest::newRow("fraco e com 7") << 10 << "246810" << "1234567" << tamanho;
+    // Digits of other scripts: no keypad types them, so no login would match.
+    QTest::newRow("algarismos árabes-índicos") << 10 << "246810" << QString::fromUtf8("٣٨٢٩١٧") << tamanho;
+    QTest::newRow("algarismos fora do BMP")
+        << 10 << "246810" << QString::fromUtf8("\U0001D7D0\U0001D7D5\U0001D7D2\U0001D7D7\U0001D7D3\U0001D7CF")
+        << tamanho;
 
     const QString invalido = QStringLiteral("erro.pin_invalido");
     QTest::newRow("atual errado") << 10 << "246811" << "839201" << invalido;

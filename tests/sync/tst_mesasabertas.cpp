@@ -171,7 +171,8 @@ void TstMesasAbertas::conteudo()
     i.desconto_val = 0.5;
     QVERIFY(db.suspenderVenda({i}, 5.5, 1, "Sr. Silva") > 0);
     QVERIFY(tique());
-    const PedidoCentral &p = central().pedidosPara(kCaminho).at(0);
+    // A copy: pedidosPara returns its list by value, gone after this line.
+    const PedidoCentral p = central().pedidosPara(kCaminho).at(0);
     QCOMPARE(p.cabecalhos.value("authorization"), "Bearer " + LojaCentral::kChave.toUtf8());
     QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("application/json"));
     const QJsonObject o = p.json();

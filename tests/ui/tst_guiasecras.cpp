@@ -182,6 +182,7 @@ private slots:
     void autovendaEstado();
     void autovendaFecho_data();
     void autovendaFecho();
+    void autovendaFechoAposNovaGuia();
     void autovendaSincronizar_data();
     void autovendaSincronizar();
     void textoLiteral();
@@ -1067,6 +1068,51 @@ void TstGuiasEcras::autovendaFecho()
     QCOMPARE(m_bd->valor("SELECT quantidade FROM quebra_linhas").toDouble(), 2.0);
     if (impressora == QLatin1String("falsa"))
         QTRY_COMPARE(falsa.recebidos().size(), 1);
+}
+
+// A second global transport document changes what is on the van: across a
+// refresh a quantity the user typed stays, an untouched one takes the new
+// quantity instead of keeping the stale one.
+void TstGuiasEcras::autovendaFechoAposNovaGuia()
+{
+    autovendaLoja(*m_bd);
+    const auto emitir = [this](double q1, double q2) {
+        const QVariantMap r = db().autovendaEmitirGuiaGlobalQml(
+            {QVariantMap{{"artigo_id", 1}, {"quantidade", q1}}, QVariantMap{{"artigo_id", 2}, {"quantidade", q2}}}, 1,
+            1);
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    };
+    emitir(4, 3);
+    QString editada, outra, padraoNovo, padraoAntigo;
+    ModaisPorOrdem m;
+    m.acoes << [&](QDialog *d) {
+        auto *tabs = d->findChild<QTabWidget *>();
+        tabs->setCurrentIndex(2);
+        auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblFecho"));
+        const auto quantidade = [tbl](int artigo) -> QLineEdit * {
+            for (int r = 0; r < tbl->rowCount(); ++r)
+                if (tbl->item(r, 0)->data(Qt::UserRole).toInt() == artigo)
+                    return qobject_cast<QLineEdit *>(tbl->cellWidget(r, 2));
+            return nullptr;
+        };
+        QVERIFY(quantidade(1) && quantidade(2));
+        padraoAntigo = quantidade(2)->text();
+        quantidade(1)->setText(QStringLiteral("1"));
+        emitir(6, 9);
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
+        editada = quantidade(1)->text();
+        outra = quantidade(2)->text();
+        d->reject();
+    };
+    GuiasDialog::abrirAutovenda(nullptr, &db(), 1, QStringLiteral("Ana"), {});
+    QVERIFY2(m.inesperados.isEmpty(), qPrintable(m.inesperados.join(',')));
+    for (const QVariant &v : db().autovendaStockQml().value("linhas").toList())
+        if (v.toMap().value("artigo_id").toInt() == 2)
+            padraoNovo = formatarQuantidade(v.toMap().value("disponivel").toDouble());
+    QCOMPARE(editada, QStringLiteral("1"));
+    QVERIFY(padraoNovo != padraoAntigo);
+    QCOMPARE(outra, padraoNovo);
 }
 
 void TstGuiasEcras::autovendaSincronizar_data()

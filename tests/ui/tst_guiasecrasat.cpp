@@ -12,6 +12,8 @@
 #include "ui/CoresTema.h"
 #include "ui/guias/GuiasDialog.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -275,6 +277,50 @@ private slots:
                 QCOMPARE(texto, I18n::t("guia.at_falhou", {{"msg", I18n::t("fis.at_ws_erro_sem_certificado")}}));
             QCOMPARE(g.at_estado, caso == QLatin1String("recusada") ? QStringLiteral("erro") : QStringLiteral("nao_comunicada"));
         }
+    }
+
+    // While the Tax Authority call waits, the list is read again (its
+    // entries freed) and the document can no longer be read back: the box
+    // still names the document, from what the handler kept of it, never from
+    // the list's old entry.
+    void comunicarComListaRelida()
+    {
+        const ResultadoEmissaoGuia r = db().emitirGuia(pedidoCliente(), 1);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        Guia emitida;
+        QVERIFY(db().carregarGuia(r.id, emitida));
+        credenciais();
+        responder(QStringLiteral("aceite"));
+        const auto aceite = m_at->responder;
+        bool relida = false;
+        bool fora = false;
+        m_at->responder = [this, aceite, &relida, &fora](const PedidoAT &p) {
+            if (ehComunicacao(p)) {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *de = w->findChild<QDateEdit *>(QStringLiteral("dtDe"))) {
+                        de->setDate(de->date().addDays(-1));
+                        relida = true;
+                    }
+                fora = m_bd->exec(QStringLiteral("ALTER TABLE guias RENAME TO guias_fora"));
+            }
+            return aceite(p);
+        };
+        ModaisPorOrdem modais;
+        modais.acoes << [&](QDialog *d) {
+            auto *tbl = d->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
+            QCOMPARE(tbl->rowCount(), 1);
+            tbl->setCurrentCell(0, 0);
+            acao(d, "comunicar")->click();
+            d->reject();
+        } << [](QDialog *d) { d->accept(); };
+        GuiasDialog::abrirLista(nullptr, &db(), 1, QStringLiteral("Ana"));
+        responder(QStringLiteral("aceite"));
+        QVERIFY(relida);
+        QVERIFY(fora);
+        QVERIFY2(modais.inesperados.isEmpty(), qPrintable(modais.inesperados.join(',')));
+        QCOMPARE(modais.vistos.size(), 2);
+        QCOMPARE(modais.vistos.at(1).titulo, referenciaGuia(emitida));
+        QVERIFY(m_bd->exec(QStringLiteral("ALTER TABLE guias_fora RENAME TO guias")));
     }
 };
 

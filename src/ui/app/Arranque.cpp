@@ -3,6 +3,7 @@
 #include "app/LogHandler.h"
 #include "app/Pastas.h"
 #include "app/TrincoFicheiro.h"
+#include "backup/BackupFicheiros.h"
 #include "db/DatabaseManager.h"
 #include "db/PermissoesFicheiro.h"
 #include "fiscal/AppFiscal.h"
@@ -175,6 +176,10 @@ int executarArranque(const CaixasArranque &caixas)
                             .arg(caminhoBd, copias.join(QLatin1Char('\n'))));
         }
     }
+
+    // What a backup or restore killed half-way left beside the database goes
+    // now, while this copy holds the folder's lock.
+    db_limparRestosReposicao(caminhoBd);
 
     auto db = std::make_unique<DatabaseManager>();
     if (!db->ligarSqlite(caminhoBd)) {

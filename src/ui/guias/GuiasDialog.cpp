@@ -214,17 +214,22 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
             recarregar();
     });
     QObject::connect(btnComunicar, &QPushButton::clicked, &dlg, [&]() {
-        const Guia *g = selecionada();
-        if (!g)
+        // The list may be read again while the call waits, and its entries
+        // freed: a copy and the id cross the call, the document is read
+        // again by id after it.
+        Guia antes;
+        if (const Guia *g = selecionada())
+            antes = *g;
+        else
             return;
-        const qint64 id = g->id;
+        const qint64 id = antes.id;
         QString erro;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = db->comunicarGuiaAt(id, QStringLiteral("N"), erro);
         QApplication::restoreOverrideCursor();
         Guia atual;
         if (!db->carregarGuia(id, atual))
-            atual = *g;
+            atual = antes;
         if (ok)
             caixaMensagemSimples(&dlg, QMessageBox::Information, referenciaGuia(atual),
                                  t(QStringLiteral("guia.comunicada_ok"), {{QStringLiteral("cod"), atual.at_codigo}}));

@@ -90,14 +90,22 @@ QTableWidgetItem *numero(double v, const char *cor = nullptr)
 
 void EcraAutovenda::atualizar()
 {
-    // What the operator typed in the close-day table and the chosen load
-    // warehouse survive the refresh while still offered.
-    QHash<int, std::pair<QString, QString>> digitado;
+    // In the close-day table a quantity the operator changed survives the
+    // refresh while its article is still offered (the others take the new
+    // quantity on the van), and so do the destinations and the chosen load
+    // warehouse.
+    struct Escolha {
+        bool editada = false;
+        QString quantidade;
+        QString destino;
+    };
+    QHash<int, Escolha> digitado;
     for (int r = 0; r < tblFecho->rowCount(); ++r) {
         auto *ed = qobject_cast<QLineEdit *>(tblFecho->cellWidget(r, 2));
         auto *cb = qobject_cast<QComboBox *>(tblFecho->cellWidget(r, 3));
         if (ed && cb && tblFecho->item(r, 0))
-            digitado.insert(tblFecho->item(r, 0)->data(Qt::UserRole).toInt(), {ed->text(), cb->currentData().toString()});
+            digitado.insert(tblFecho->item(r, 0)->data(Qt::UserRole).toInt(),
+                            {ed->property("editada").toBool(), ed->text(), cb->currentData().toString()});
     }
     const QVariant cargaEscolhida = cbArmazemCarga->count() > 0 ? cbArmazemCarga->currentData() : QVariant();
 
@@ -173,10 +181,15 @@ void EcraAutovenda::atualizar()
         cb->addItem(QStringLiteral("↩ ") + t(QStringLiteral("autovenda.retorna")), QStringLiteral("retorno"));
         cb->addItem(QStringLiteral("🗑 ") + t(QStringLiteral("autovenda.desperdicio")), QStringLiteral("desperdicio"));
         if (const auto d = digitado.constFind(artigoId); d != digitado.cend()) {
-            ed->setText(d->first);
-            if (const int j = cb->findData(d->second); j >= 0)
+            if (d->editada) {
+                ed->setText(d->quantidade);
+                ed->setProperty("editada", true);
+            }
+            if (const int j = cb->findData(d->destino); j >= 0)
                 cb->setCurrentIndex(j);
         }
+        // Typed or set by the keypad: from now on the operator's own.
+        QObject::connect(ed, &QLineEdit::textChanged, ed, [ed] { ed->setProperty("editada", true); });
         tblFecho->setCellWidget(r, 3, cb);
         // The style's hint leaves out the arrow's padding: the widest choice must
         // fit beside it. Every row offers the same choices, so one measure serves.
