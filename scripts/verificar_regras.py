@@ -3,7 +3,11 @@
 
   - colours in src/ui come by name from CoresTema.h: no hex literal elsewhere;
   - every write of DatabaseManager that reports success is [[nodiscard]];
-  - SQL error texts come through textoErroSql (never lastError().text()).
+  - SQL error texts come through textoErroSql (never lastError().text());
+  - one wait-cursor helper (src/ui/CursorEspera.h): no second class that sets
+    and restores the override cursor;
+  - a text shown through the shared boxes (I18n::avisar, I18n::informar) is
+    not shown elsewhere by calling QMessageBox directly.
 
 Usage: verificar_regras.py [source folder]. Prints one line per fault
 (file:line: rule) and exits with 1 when there is any. With --casos it runs
@@ -124,9 +128,158 @@ def sem_nodiscard(raiz):
             yield caminho, deslocamento + n, "write %s returns %s without [[nodiscard]]" % (nome, tipo)
 
 
+# ---- one way of doing common things: the wait cursor and the shared boxes ----
+
+CURSOR_ESPERA = "src/ui/CursorEspera.h"
+# To fold: wait-cursor helpers that still stand in files being edited
+# elsewhere; each goes to CursorEspera.h, then its entry leaves this list.
+CURSORES_POR_FUNDIR = {
+    ("src/ui/gestao/GestaoWidgetConfigSincronismo.cpp", "CursorEspera"),
+    ("src/ui/etiquetas/EtiquetasWidgetSaida.cpp", "CursorEspera"),
+}
+# To fold: direct QMessageBox calls that show a text the shared boxes show
+# elsewhere, as (file, translation key); each becomes I18n::informar or
+# I18n::avisar, then its entry leaves this list.
+CAIXAS_POR_FUNDIR = {
+    ("src/ui/gestao/GestaoWidgetConfigSincronismo.cpp", "gestao.sync_nao_configurado_msg"),
+    ("src/ui/MainWindow.cpp", "perm.negado_msg"),
+    ("src/ui/gestao/GestaoWidget.cpp", "perm.negado_msg"),
+    ("src/ui/gestao/GestaoWidgetSeries.cpp", "gestao.config_util_super_admin_aviso"),
+}
+
+CLASSE = re.compile(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{")
+CONSTRUTOR_FORA = re.compile(r"\b(\w+)::\1\s*\(")
+CAIXA_PARTILHADA = re.compile(r"\bI18n::(?:avisar|informar)\s*\(")
+CAIXA_DIRETA = re.compile(r"\bQMessageBox::(?:information|warning|critical|question)\s*\(|"
+                          r"\bnew\s+QMessageBox\s*\(|\bQMessageBox\s+\w+\s*[({]")
+CHAVE = re.compile(r'"([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)"')
+
+
+def sem_comentarios(texto):
+    """The text with comments blanked (line breaks kept), string literals intact."""
+    saida, i, n = [], 0, len(texto)
+    while i < n:
+        c = texto[i]
+        if c in "\"'":
+            j = i + 1
+            while j < n and texto[j] != c and texto[j] != "\n":
+                j += 2 if texto[j] == "\\" else 1
+            saida.append(texto[i:j + 1])
+            i = j + 1
+        elif texto.startswith("//", i):
+            j = texto.find("\n", i)
+            i = n if j < 0 else j
+        elif texto.startswith("/*", i):
+            j = texto.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            saida.append("\n" * texto.count("\n", i, j))
+            i = j
+        else:
+            saida.append(c)
+            i += 1
+    return "".join(saida)
+
+
+def fecho(texto, inicio):
+    """Index just after the bracket that closes the one at inicio; strings skipped."""
+    abre = texto[inicio]
+    fecha = {"(": ")", "{": "}"}[abre]
+    profundidade, i = 0, inicio
+    while i < len(texto):
+        c = texto[i]
+        if c in "\"'":
+            j = i + 1
+            while j < len(texto) and texto[j] != c:
+                j += 2 if texto[j] == "\\" else 1
+            i = j + 1
+            continue
+        if c == abre:
+            profundidade += 1
+        elif c == fecha:
+            profundidade -= 1
+            if profundidade == 0:
+                return i + 1
+        i += 1
+    return len(texto)
+
+
+def argumentos(texto, abre):
+    """The top-level arguments of the call whose "(" is at abre."""
+    fim = fecho(texto, abre)
+    args, atual, profundidade, i = [], [], 0, abre + 1
+    while i < fim - 1:
+        c = texto[i]
+        if c in "\"'":
+            j = i + 1
+            while j < fim and texto[j] != c:
+                j += 2 if texto[j] == "\\" else 1
+            atual.append(texto[i:j + 1])
+            i = j + 1
+            continue
+        if c in "([{":
+            profundidade += 1
+        elif c in ")]}":
+            profundidade -= 1
+        if c == "," and profundidade == 0:
+            args.append("".join(atual))
+            atual = []
+        else:
+            atual.append(c)
+        i += 1
+    args.append("".join(atual))
+    return args
+
+
+def fontes(raiz):
+    for caminho in ficheiros(raiz, "src", (".cpp", ".h")):
+        rel = os.path.relpath(caminho, raiz).replace(os.sep, "/")
+        yield caminho, rel, sem_comentarios("\n".join(linhas(caminho)))
+
+
+def cursores_espera(raiz):
+    for caminho, rel, texto in fontes(raiz):
+        if rel == CURSOR_ESPERA:
+            continue
+        for m in CLASSE.finditer(texto):
+            nome = m.group(1)
+            corpo = texto[m.end() - 1:fecho(texto, m.end() - 1)]
+            if ("setOverrideCursor" in corpo and "restoreOverrideCursor" in corpo and "~" + nome in corpo
+                    and (rel, nome) not in CURSORES_POR_FUNDIR):
+                yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                    "second wait-cursor helper %s: use CursorEspera (src/ui/CursorEspera.h)" % nome
+        for m in CONSTRUTOR_FORA.finditer(texto):
+            abre = texto.find("{", m.end())
+            corpo = texto[abre:fecho(texto, abre)] if abre >= 0 else ""
+            if ("setOverrideCursor" in corpo and ";" not in texto[m.end():abre]
+                    and (rel, m.group(1)) not in CURSORES_POR_FUNDIR):
+                yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                    "second wait-cursor helper %s: use CursorEspera (src/ui/CursorEspera.h)" % m.group(1)
+
+
+def chaves_do_texto(texto, m):
+    """Translation keys in the text argument (the third) of the call or construction at m."""
+    abre = texto.find("(", m.start()) if texto[m.end() - 1] != "{" else m.end() - 1
+    args = argumentos(texto, abre)
+    return set(CHAVE.findall(args[2])) if len(args) > 2 else set()
+
+
+def caixas_diretas(raiz):
+    todos = list(fontes(raiz))
+    partilhadas = set()
+    for _, _, texto in todos:
+        for m in CAIXA_PARTILHADA.finditer(texto):
+            partilhadas |= chaves_do_texto(texto, m)
+    for caminho, rel, texto in todos:
+        for m in CAIXA_DIRETA.finditer(texto):
+            for chave in sorted(chaves_do_texto(texto, m) & partilhadas):
+                if (rel, chave) not in CAIXAS_POR_FUNDIR:
+                    yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                        "direct QMessageBox for shared text %s: use I18n::avisar or I18n::informar" % chave
+
+
 def faltas_em(raiz):
     faltas = []
-    for verificacao in (cores, sem_nodiscard, erros_crus):
+    for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas):
         faltas.extend(verificacao(raiz))
     return faltas
 
@@ -159,6 +312,23 @@ CASOS = [
     ("src/sala/Contas.cpp", "erro = q.lastError().text();\nerro = m_db.lastError() . text();", 2),
     ("src/sala/Contas.cpp", "erro = textoErroSql(q); // not lastError().text()", 0),
     ("src/db/ErroSql.cpp", "return e.text(); // lastError().text()", 0),
+    ("src/ui/Ecra.cpp", "struct Espera {\n    Espera() { QApplication::setOverrideCursor(Qt::WaitCursor); }\n"
+                        "    ~Espera() { QApplication::restoreOverrideCursor(); }\n};", 1),
+    ("src/ui/Ecra.h", "class Espera {\npublic:\n    Espera();\n    ~Espera();\n};\n"
+                      "Espera::Espera() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }", 1),
+    ("src/ui/CursorEspera.h", "class CursorEspera {\n    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }\n"
+                              "    ~CursorEspera() { QApplication::restoreOverrideCursor(); }\n};", 0),
+    ("src/ui/etiquetas/EtiquetasWidgetSaida.cpp", "class CursorEspera {\n"
+                                                  "    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }\n"
+                                                  "    ~CursorEspera() { QApplication::restoreOverrideCursor(); }\n};", 0),
+    ("src/ui/Ecra.cpp", "class Ecra : public QWidget {\n    void f() { QApplication::setOverrideCursor(Qt::WaitCursor);\n"
+                        "        g();\n        QApplication::restoreOverrideCursor(); }\n};", 0),
+    ("src/ui/Ecra.cpp", 'I18n::informar(this, t("a.titulo"), t("a.nao_configurado"));\n'
+                        'QMessageBox::information(this, t("a.titulo"),\n    t("a.nao_configurado"));\n'
+                        'QMessageBox caixa(QMessageBox::Warning, titulo, I18n::t(QStringLiteral("a.nao_configurado")), x);', 2),
+    ("src/ui/Ecra.cpp", 'I18n::avisar(this, I18n::t("comum.erro"), f(a, "b.c"));\n'
+                        'QMessageBox::warning(this, I18n::t("comum.erro"), erro); // I18n::avisar(p, t, "a.b")\n'
+                        'QMessageBox::information(this, t("x, y"), t("a.outro"));', 0),
 ]
 
 

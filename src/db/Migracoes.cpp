@@ -3,6 +3,16 @@
 // Numbered layout changes, oldest first. A record with a check column counts
 // as done when that column exists; the others only create what is missing.
 // No ";" or "--" inside quoted literals: the runner splits without regard to quotes.
+
+// A table the back office exchanges gets its identity there: a uid, unique,
+// and the flag of a row waiting to be sent.
+#define IDENTIDADE_SYNC(t)                                                                                     \
+    "ALTER TABLE " t " ADD COLUMN uid VARCHAR(36);"                                                            \
+    "ALTER TABLE " t " ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"                                \
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_" t "_uid ON " t " (uid)"
+// The partial index of a table's rows waiting to be sent, in id order.
+#define INDICE_PENDENTES(t) "CREATE INDEX IF NOT EXISTS idx_" t "_sync_pendente ON " t " (id) WHERE sync_pendente = 1"
+
 const Migracao MIGRACOES[] = {
     {1, "mesas.ativo", "mesas", "ativo",
      "ALTER TABLE mesas ADD COLUMN ativo TINYINT(1) NOT NULL DEFAULT 1"},
@@ -62,31 +72,16 @@ const Migracao MIGRACOES[] = {
     {11, "caixa_sessao.uid", "caixa_sessao", "uid",
      "ALTER TABLE caixa_sessao ADD COLUMN uid VARCHAR(36);"
      "CREATE UNIQUE INDEX IF NOT EXISTS idx_caixasessao_uid ON caixa_sessao (uid)"},
-    {12, "artigos.uid", "artigos", "uid",
-     "ALTER TABLE artigos ADD COLUMN uid VARCHAR(36);"
-     "ALTER TABLE artigos ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"
-     "CREATE UNIQUE INDEX IF NOT EXISTS idx_artigos_uid ON artigos (uid)"},
+    {12, "artigos.uid", "artigos", "uid", IDENTIDADE_SYNC("artigos")},
     {13, "artigos.flg_compra/iva_compra/stock_minimo", "artigos", "flg_compra",
      "ALTER TABLE artigos ADD COLUMN flg_compra TINYINT(1) NOT NULL DEFAULT 0;"
      "ALTER TABLE artigos ADD COLUMN iva_compra DECIMAL(5,2) NOT NULL DEFAULT 23.00;"
      "ALTER TABLE artigos ADD COLUMN stock_minimo DECIMAL(12,3) NOT NULL DEFAULT 0"},
-    {14, "seccoes.uid/sync_pendente", "seccoes", "uid",
-     "ALTER TABLE seccoes ADD COLUMN uid VARCHAR(36);"
-     "ALTER TABLE seccoes ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"
-     "CREATE UNIQUE INDEX IF NOT EXISTS idx_seccoes_uid ON seccoes (uid)"},
-    {15, "impressoras.uid/sync_pendente", "impressoras", "uid",
-     "ALTER TABLE impressoras ADD COLUMN uid VARCHAR(36);"
-     "ALTER TABLE impressoras ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"
-     "CREATE UNIQUE INDEX IF NOT EXISTS idx_impressoras_uid ON impressoras (uid)"},
-    {16, "familias.uid/sync_pendente", "familias", "uid",
-     "ALTER TABLE familias ADD COLUMN uid VARCHAR(36);"
-     "ALTER TABLE familias ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"
-     "CREATE UNIQUE INDEX IF NOT EXISTS idx_familias_uid ON familias (uid)"},
+    {14, "seccoes.uid/sync_pendente", "seccoes", "uid", IDENTIDADE_SYNC("seccoes")},
+    {15, "impressoras.uid/sync_pendente", "impressoras", "uid", IDENTIDADE_SYNC("impressoras")},
+    {16, "familias.uid/sync_pendente", "familias", "uid", IDENTIDADE_SYNC("familias")},
     {17, "utilizadores.email/uid/sync_pendente", "utilizadores", "uid",
-     "ALTER TABLE utilizadores ADD COLUMN email VARCHAR(190);"
-     "ALTER TABLE utilizadores ADD COLUMN uid VARCHAR(36);"
-     "ALTER TABLE utilizadores ADD COLUMN sync_pendente TINYINT(1) NOT NULL DEFAULT 0;"
-     "CREATE UNIQUE INDEX IF NOT EXISTS idx_utilizadores_uid ON utilizadores (uid)"},
+     "ALTER TABLE utilizadores ADD COLUMN email VARCHAR(190);" IDENTIDADE_SYNC("utilizadores")},
     {18, "utilizadores.papel", "utilizadores", "papel",
      "ALTER TABLE utilizadores ADD COLUMN papel VARCHAR(20) DEFAULT NULL"},
     {19, "tabela papel_permissoes (cache local das permissões por papel)", nullptr, nullptr,
@@ -722,19 +717,19 @@ const Migracao MIGRACOES[] = {
     // any is left and the upload reads them in id order; without these a
     // flag query scans the whole table (20,000 articles, every customer).
     {78, "índices parciais das linhas por enviar (sync_pendente = 1)", nullptr, nullptr,
-     "CREATE INDEX IF NOT EXISTS idx_artigos_sync_pendente ON artigos (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_familias_sync_pendente ON familias (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_comentarios_sync_pendente ON comentarios (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_artigo_barcodes_sync_pendente ON artigo_barcodes (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_grupos_opcoes_sync_pendente ON grupos_opcoes (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_utilizadores_sync_pendente ON utilizadores (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_seccoes_sync_pendente ON seccoes (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_impressoras_sync_pendente ON impressoras (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_balancas_sync_pendente ON balancas (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_clientes_sync_pendente ON clientes (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_fornecedores_sync_pendente ON fornecedores (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_inventarios_sync_pendente ON inventarios (id) WHERE sync_pendente = 1;"
-     "CREATE INDEX IF NOT EXISTS idx_guias_sync_pendente ON guias (id) WHERE sync_pendente = 1"},
+     INDICE_PENDENTES("artigos") ";"
+     INDICE_PENDENTES("familias") ";"
+     INDICE_PENDENTES("comentarios") ";"
+     INDICE_PENDENTES("artigo_barcodes") ";"
+     INDICE_PENDENTES("grupos_opcoes") ";"
+     INDICE_PENDENTES("utilizadores") ";"
+     INDICE_PENDENTES("seccoes") ";"
+     INDICE_PENDENTES("impressoras") ";"
+     INDICE_PENDENTES("balancas") ";"
+     INDICE_PENDENTES("clientes") ";"
+     INDICE_PENDENTES("fornecedores") ";"
+     INDICE_PENDENTES("inventarios") ";"
+     INDICE_PENDENTES("guias")},
     // The documents of a day find their credit notes by origin. The index on
     // doc_origem_uid holds every document, nearly all with NULL, so once the
     // statistics are gathered the planner reads the whole table instead; an
@@ -779,3 +774,6 @@ const Migracao MIGRACOES[] = {
      ")"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
+
+#undef IDENTIDADE_SYNC
+#undef INDICE_PENDENTES

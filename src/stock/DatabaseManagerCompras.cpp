@@ -10,6 +10,7 @@
 #include "guias/Guia.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
@@ -342,8 +343,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
 
     if (caixa && total > 0.0) {
         QString erro;
-        if (!caixaMovimento(operador_id, I18n::t(QStringLiteral("cs.caixa_tipo_pag_forn")), total,
-                            QStringLiteral("%1 — %2").arg(ref, fornNome), erro, 1))
+        if (!pagarFornecedorPelaCaixa(*this, operador_id, total, ref, fornNome, erro))
             return falhar(erro);
     }
 
@@ -375,33 +375,23 @@ QVariantList DatabaseManager::comprasListarQml(int dias)
 
 QVariantList DatabaseManager::comprasListar(int dias, bool *ok)
 {
-    if (ok)
-        *ok = false;
-    QVariantList r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT c.id, c.posto, c.numero, c.data, COALESCE(c.fornecedor_nome,''), COALESCE(c.referencia,''), c.total, "
         "(SELECT COUNT(*) FROM compra_linhas l WHERE l.compra_id = c.id) "
         "FROM compras c WHERE c.data >= date('now','localtime', ?) ORDER BY c.id DESC LIMIT 200"));
-    q.addBindValue(QStringLiteral("-%1 days").arg(qMax(1, dias)));
-    if (!q.exec()) {
-        qWarning() << "Compras: falha na listagem —" << textoErroSql(q);
-        return r;
-    }
-    while (q.next()) {
-        r.append(QVariantMap{
-            {QStringLiteral("id"), q.value(0).toLongLong()},
-            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("CP"), q.value(1).toInt(), q.value(2).toInt())},
-            {QStringLiteral("data"), q.value(3).toString()},
-            {QStringLiteral("fornecedor"), q.value(4).toString()},
-            {QStringLiteral("referencia"), q.value(5).toString()},
-            {QStringLiteral("total"), q.value(6).toDouble()},
-            {QStringLiteral("linhas"), q.value(7).toInt()}});
-    }
-    if (ok)
-        *ok = true;
-    return r;
+    q.addBindValue(diasAtras(dias));
+    return listarDocumentosStock(q, "Compras:", [](const QSqlQuery &l) {
+        return QVariantMap{
+            {QStringLiteral("id"), l.value(0).toLongLong()},
+            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("CP"), l.value(1).toInt(), l.value(2).toInt())},
+            {QStringLiteral("data"), l.value(3).toString()},
+            {QStringLiteral("fornecedor"), l.value(4).toString()},
+            {QStringLiteral("referencia"), l.value(5).toString()},
+            {QStringLiteral("total"), l.value(6).toDouble()},
+            {QStringLiteral("linhas"), l.value(7).toInt()}};
+    }, ok);
 }
 
 QVariantMap DatabaseManager::compraDetalheQml(qlonglong id)

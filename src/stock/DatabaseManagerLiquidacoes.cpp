@@ -9,6 +9,7 @@
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "sync/DbUid.h"
 
@@ -199,8 +200,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     const QString ref = referenciaDocStock(QStringLiteral("NL"), posto, numero);
     if (numerario) {
         QString erro;
-        if (!caixaMovimento(operador_id, I18n::t(QStringLiteral("cs.caixa_tipo_pag_forn")), total,
-                            QStringLiteral("%1 — %2").arg(ref, fornNome), erro, 1))
+        if (!pagarFornecedorPelaCaixa(*this, operador_id, total, ref, fornNome, erro))
             return falhar(erro);
     }
     if (!transacao.confirmar())
@@ -223,29 +223,24 @@ QVariantList DatabaseManager::liquidacoesListarQml()
 
 QVariantList DatabaseManager::liquidacoesListarQml(int dias)
 {
-    QVariantList r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT l.id, l.posto, l.numero, l.data, COALESCE(l.fornecedor_nome,''), l.meio, l.total, "
         "(SELECT COUNT(*) FROM liquidacao_linhas x WHERE x.liquidacao_id = l.id) "
         "FROM liquidacoes l WHERE l.data >= ? ORDER BY l.id DESC LIMIT 300"));
+    // By the program's clock (a settlement's date is written from it), not SQLite's.
     q.addBindValue(Relogio::hoje().addDays(-(dias >= 2 ? dias : 1)).toString(QStringLiteral("yyyy-MM-dd")));
-    if (!q.exec()) {
-        qWarning() << "Liquidações: falha na listagem —" << textoErroSql(q);
-        return r;
-    }
-    while (q.next()) {
-        r.append(QVariantMap{
-            {QStringLiteral("id"), q.value(0).toLongLong()},
-            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("NL"), q.value(1).toInt(), q.value(2).toInt())},
-            {QStringLiteral("data"), q.value(3).toString()},
-            {QStringLiteral("fornecedor"), q.value(4).toString()},
-            {QStringLiteral("meio"), q.value(5).toString()},
-            {QStringLiteral("total"), q.value(6).toDouble()},
-            {QStringLiteral("linhas"), q.value(7).toInt()}});
-    }
-    return r;
+    return listarDocumentosStock(q, "Liquidações:", [](const QSqlQuery &l) {
+        return QVariantMap{
+            {QStringLiteral("id"), l.value(0).toLongLong()},
+            {QStringLiteral("ref"), referenciaDocStock(QStringLiteral("NL"), l.value(1).toInt(), l.value(2).toInt())},
+            {QStringLiteral("data"), l.value(3).toString()},
+            {QStringLiteral("fornecedor"), l.value(4).toString()},
+            {QStringLiteral("meio"), l.value(5).toString()},
+            {QStringLiteral("total"), l.value(6).toDouble()},
+            {QStringLiteral("linhas"), l.value(7).toInt()}};
+    });
 }
 
 QString DatabaseManager::liquidacaoTextoQml(qlonglong id)

@@ -8,6 +8,7 @@
 #include "guias/Guia.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
 #include "sync/DbUid.h"
@@ -177,9 +178,6 @@ QVariantList DatabaseManager::movArmazemListarQml(int dias)
 
 QVariantList DatabaseManager::movArmazemListar(int dias, bool *ok)
 {
-    if (ok)
-        *ok = false;
-    QVariantList r;
     const QHash<int, QString> nomes = nomesArmazens(armazensRede());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -187,25 +185,18 @@ QVariantList DatabaseManager::movArmazemListar(int dias, bool *ok)
         "SELECT m.id, m.tipo, m.posto, m.numero, m.data, COALESCE(m.armazem_id,0), COALESCE(m.destino_id,0), "
         "COALESCE(m.motivo,''), (SELECT COUNT(*) FROM mov_armazem_linhas l WHERE l.mov_id = m.id) "
         "FROM mov_armazem m WHERE m.data >= date('now','localtime', ?) ORDER BY m.id DESC LIMIT 200"));
-    q.addBindValue(QStringLiteral("-%1 days").arg(dias >= 2 ? dias : 1));
-    if (!q.exec()) {
-        qWarning() << "Documentos de armazém: falha na listagem —" << textoErroSql(q);
-        return r;
-    }
-    while (q.next()) {
-        const QString tipo = q.value(1).toString();
-        r.append(QVariantMap{{QStringLiteral("id"), q.value(0).toLongLong()},
-                             {QStringLiteral("tipo"), tipo},
-                             {QStringLiteral("ref"), referenciaDocStock(tipo, q.value(2).toInt(), q.value(3).toInt())},
-                             {QStringLiteral("data"), q.value(4).toString()},
-                             {QStringLiteral("armazem"), nomes.value(q.value(5).toInt())},
-                             {QStringLiteral("destino"), nomes.value(q.value(6).toInt())},
-                             {QStringLiteral("motivo"), q.value(7).toString()},
-                             {QStringLiteral("linhas"), q.value(8).toInt()}});
-    }
-    if (ok)
-        *ok = true;
-    return r;
+    q.addBindValue(diasAtras(dias));
+    return listarDocumentosStock(q, "Documentos de armazém:", [&nomes](const QSqlQuery &l) {
+        const QString tipo = l.value(1).toString();
+        return QVariantMap{{QStringLiteral("id"), l.value(0).toLongLong()},
+                           {QStringLiteral("tipo"), tipo},
+                           {QStringLiteral("ref"), referenciaDocStock(tipo, l.value(2).toInt(), l.value(3).toInt())},
+                           {QStringLiteral("data"), l.value(4).toString()},
+                           {QStringLiteral("armazem"), nomes.value(l.value(5).toInt())},
+                           {QStringLiteral("destino"), nomes.value(l.value(6).toInt())},
+                           {QStringLiteral("motivo"), l.value(7).toString()},
+                           {QStringLiteral("linhas"), l.value(8).toInt()}};
+    }, ok);
 }
 
 QVariantMap DatabaseManager::movArmazemDetalheQml(qlonglong id)

@@ -1,4 +1,5 @@
 #include "FiscalTeste.h"
+#include "PercursoGestao.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -10,8 +11,6 @@
 #include "pagamento/Parcela.h"
 #include "ui/MainWindow.h"
 #include "ui/gestao/GestaoWidget.h"
-#include "ui/login/LoginWidget.h"
-#include "ui/mesas/MesasWidget.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -204,9 +203,7 @@ void TstCapturasGestao::ecras()
     w.resize(tamanho);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    emit w.findChild<LoginWidget *>()->loginSucesso(10, "Marta Gerente");
-    w.findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
-    auto *g = w.findChild<GestaoWidget *>();
+    auto *g = entrarNaGestao(w, 10, "Marta Gerente");
     QVERIFY(g->isVisible());
     e.guardar("gestao_dashboard");
 
@@ -278,15 +275,13 @@ void TstCapturasGestao::ecras()
     g->findChild<QPushButton *>("btnConfiguracoes")->click();
     e.guardar("gestao_indisponivel");
     w.findChild<QPushButton *>("sairBotao")->click();
-    emit w.findChild<LoginWidget *>()->loginSucesso(12, "Rui Chefe de Sala");
-    w.findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
+    entrarNaGestao(w, 12, "Rui Chefe de Sala");
     QVERIFY(g->findChild<QPushButton *>("btnConfiguracoes")->isHidden());
     e.guardar("gestao_restrita");
 
     // English.
     w.findChild<QPushButton *>("sairBotao")->click();
-    emit w.findChild<LoginWidget *>()->loginSucesso(11, "Bea");
-    w.findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
+    entrarNaGestao(w, 11, "Bea");
     g->findChild<QPushButton *>("btnTitulo")->click();
     e.guardar("gestao_dashboard_en");
     g->findChild<QPushButton *>("btnDocumentos")->click();

@@ -2,6 +2,7 @@
 // stock pages inside the management screen: each card opens its page, the
 // buttons open their dialogs, and a login in English re-texts the pages.
 #include "TestSupport.h"
+#include "PercursoGestao.h"
 #include "UiTeste.h"
 
 #include "fiscal/AppFiscal.h"
@@ -44,12 +45,9 @@ void TstConfigPaginas::paginasPelaJanela()
     w.resize(1366, 768);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    emit w.findChild<LoginWidget *>()->loginSucesso(12, "Rui");
-    w.findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
-    auto *g = w.findChild<GestaoWidget *>();
-    QVERIFY(g && g->isVisible());
-    g->findChild<QPushButton *>("btnConfiguracoes")->click();
-    auto *pilha = g->findChild<QStackedWidget *>("pilhaConfiguracoes");
+    GestaoWidget *g = nullptr;
+    auto *pilha = abrirConfiguracoes(w, 12, "Rui", &g);
+    QVERIFY(pilha);
 
     // Card n shows the page of that card.
     const QList<QPair<int, QWidget *>> paginas{{3, g->findChild<PaginaConfigPerifericos *>()},

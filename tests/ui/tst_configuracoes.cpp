@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "PercursoGestao.h"
 #include "UiTeste.h"
 
 #include "fiscal/AppFiscal.h"
@@ -91,13 +92,9 @@ void TstConfiguracoes::hubPelaJanela()
     w.resize(1366, 768);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    emit w.findChild<LoginWidget *>()->loginSucesso(12, "Rui");
-    w.findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
-    auto *g = w.findChild<GestaoWidget *>();
-    QVERIFY(g && g->isVisible());
-    g->findChild<QPushButton *>("btnConfiguracoes")->click();
-    auto *pilha = g->findChild<QStackedWidget *>("pilhaConfiguracoes");
-    QVERIFY(pilha->isVisible());
+    GestaoWidget *g = nullptr;
+    auto *pilha = abrirConfiguracoes(w, 12, "Rui", &g);
+    QVERIFY(pilha && pilha->isVisible());
     QCOMPARE(pilha->count(), 10);
     QCOMPARE(pilha->currentIndex(), 0);
 

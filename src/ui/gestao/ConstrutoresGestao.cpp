@@ -97,20 +97,26 @@ CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &ti
     return c;
 }
 
-CartaoConfig criarCartaoConfig(int espacamento, int maxLargura)
+CartaoConfig criarMolduraCartao(const QString &nome, const QMargins &margens, int espacamento)
 {
     CartaoConfig c;
     c.cartao = new QWidget;
-    c.cartao->setObjectName(QStringLiteral("cartaoConfig"));
+    c.cartao->setObjectName(nome);
     c.cartao->setAttribute(Qt::WA_StyledBackground, true);
-    // By object name, so the frame does not reach the card's children.
-    c.cartao->setStyleSheet(QStringLiteral("#cartaoConfig { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-                                           "; border-radius: 10px; }"));
+    c.cartao->setStyleSheet(QLatin1Char('#') + nome
+                            + QStringLiteral(" { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
+                                             "; border-radius: 10px; }"));
+    c.layout = new QVBoxLayout(c.cartao);
+    c.layout->setContentsMargins(margens);
+    c.layout->setSpacing(espacamento);
+    return c;
+}
+
+CartaoConfig criarCartaoConfig(int espacamento, int maxLargura)
+{
+    const CartaoConfig c = criarMolduraCartao(QStringLiteral("cartaoConfig"), QMargins(20, 18, 20, 18), espacamento);
     if (maxLargura > 0)
         c.cartao->setMaximumWidth(maxLargura);
-    c.layout = new QVBoxLayout(c.cartao);
-    c.layout->setContentsMargins(20, 18, 20, 18);
-    c.layout->setSpacing(espacamento);
     return c;
 }
 

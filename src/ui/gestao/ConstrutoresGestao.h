@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMargins>
 #include <QObject>
 #include <QString>
 
@@ -35,14 +36,18 @@ struct CabecalhoSecao {
 };
 CabecalhoSecao criarCabecalhoSecao(const QString &textoVoltar, const QString &titulo);
 
-// Blocks of the configuration pages. A card: the framed panel with a
-// vertical layout (margins 20, 18, 20, 18), at most maxLargura wide (0: no
-// limit). A separator: the 1 px rule under a card's title. A form row: the
-// caption at the left, a stretch, then the value or input at the right.
+// A card of the back office: a panel framed in grey (1 px border, rounded
+// corners) with a vertical layout of the given margins and spacing. The frame
+// is styled by the object name nome, so it does not reach the card's children.
 struct CartaoConfig {
     QWidget *cartao = nullptr;
     QVBoxLayout *layout = nullptr;
 };
+CartaoConfig criarMolduraCartao(const QString &nome, const QMargins &margens, int espacamento);
+// Blocks of the configuration pages. A card: the framed panel "cartaoConfig"
+// (margins 20, 18, 20, 18), at most maxLargura wide (0: no limit). A
+// separator: the 1 px rule under a card's title. A form row: the caption at
+// the left, a stretch, then the value or input at the right.
 CartaoConfig criarCartaoConfig(int espacamento, int maxLargura = 0);
 // A settings page whose content scrolls inside it: the page, the content
 // (transparent, fields in the settings pages' style) and its top-aligned

@@ -5,12 +5,12 @@
 #include "i18n/I18n.h"
 #include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
+#include "ui/CursorEspera.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaFicheiro.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QMessageBox>
@@ -172,10 +172,7 @@ void GestaoWidget::importarConfigLoja()
             return;
         }
         {
-            struct Cursor {
-                Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-                ~Cursor() { QApplication::restoreOverrideCursor(); }
-            } espera;
+            CursorEspera espera;
             r = m_db->importarConfigJsonQml(caminho, true, manterDados);
         }
         if (!r.value(QStringLiteral("ok")).toBool()) {

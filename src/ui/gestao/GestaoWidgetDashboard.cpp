@@ -29,14 +29,8 @@ QLabel *rotuloSimples(const QString &texto, const QString &estilo)
 // for, a sub-line.
 QWidget *criarCartaoKpi(const QString &titulo, QLabel **valor, QLabel **subLinha, QLabel **rotuloTitulo)
 {
-    auto *cartao = new QWidget;
-    cartao->setObjectName(QStringLiteral("cartaoKpi"));
-    cartao->setAttribute(Qt::WA_StyledBackground, true);
-    cartao->setStyleSheet(QStringLiteral("#cartaoKpi { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-                                         "; border-radius: 10px; }"));
-    auto *v = new QVBoxLayout(cartao);
-    v->setContentsMargins(18, 16, 18, 16);
-    v->setSpacing(6);
+    const CartaoConfig cartao = criarMolduraCartao(QStringLiteral("cartaoKpi"), QMargins(18, 16, 18, 16), 6);
+    QVBoxLayout *v = cartao.layout;
     *rotuloTitulo = rotuloSimples(titulo, QStringLiteral("color: " COR_CINZA_400
                                                          "; font-size: 11px; font-weight: bold; letter-spacing: .5px;"));
     *valor = rotuloSimples(QStringLiteral("—"), QStringLiteral("color: " COR_CINZA_100 "; font-size: 26px; font-weight: bold;"));
@@ -47,7 +41,7 @@ QWidget *criarCartaoKpi(const QString &titulo, QLabel **valor, QLabel **subLinha
         v->addWidget(*subLinha);
     }
     v->addStretch(1);
-    return cartao;
+    return cartao.cartao;
 }
 
 QFrame *linhaHorizontal(const char *cor)
@@ -92,14 +86,9 @@ QWidget *GestaoWidget::construirDashboard()
     lblErroDashboard->setWordWrap(true);
     lblErroDashboard->hide();
 
-    cartaoRecebimentos = new QWidget;
-    cartaoRecebimentos->setObjectName(QStringLiteral("cartaoRecebimentos"));
-    cartaoRecebimentos->setAttribute(Qt::WA_StyledBackground, true);
-    cartaoRecebimentos->setStyleSheet(QStringLiteral("#cartaoRecebimentos { background: " COR_CINZA_800
-                                                     "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; }"));
-    auto *vr = new QVBoxLayout(cartaoRecebimentos);
-    vr->setContentsMargins(18, 14, 18, 14);
-    vr->setSpacing(8);
+    const CartaoConfig recebimentos = criarMolduraCartao(QStringLiteral("cartaoRecebimentos"), QMargins(18, 14, 18, 14), 8);
+    cartaoRecebimentos = recebimentos.cartao;
+    QVBoxLayout *vr = recebimentos.layout;
     lblRecebimentos = rotuloSimples(I18n::t(QStringLiteral("gestao.recebimentos_hoje")),
                                     QStringLiteral("color: " COR_CINZA_400
                                                    "; font-size: 12px; font-weight: bold; letter-spacing: .5px;"));

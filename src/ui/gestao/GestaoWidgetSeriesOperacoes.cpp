@@ -8,10 +8,11 @@
 #include "i18n/I18n.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -27,6 +28,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -98,10 +101,40 @@ QString codigoAtual(const SerieAt &s, QTableWidgetItem *codigo)
     return codigo ? codigo->text().trimmed() : s.cod_validacao;
 }
 
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
+// A registered series has a code of more than 7 characters; without one the
+// operator is told so and false comes back.
+bool temCodigoRegistado(QWidget *pai, const QString &cod)
+{
+    if (cod.size() > 7)
+        return true;
+    I18n::informar(pai, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
+    return false;
+}
+
+// A dialog of the series operations: its object name, its title with the
+// environment, and its least width.
+void prepararDialogo(QDialog &dlg, const QString &nome, const QString &chaveTitulo, const CredenciaisAT &cred,
+                     int largura = 480)
+{
+    dlg.setObjectName(nome);
+    dlg.setWindowTitle(tituloComAmbiente(chaveTitulo, cred));
+    dlg.setMinimumWidth(largura);
+}
+
+// One request to the series service under the wait cursor; a refusal is
+// shown to the operator and answers false.
+bool pedirAt(QWidget *pai, ResultadoSerieAT &r, const std::function<ResultadoSerieAT(ATSeriesWebService &)> &pedido)
+{
+    {
+        CursorEspera espera;
+        ATSeriesWebService ws;
+        r = pedido(ws);
+    }
+    if (r.ok)
+        return true;
+    I18n::avisar(pai, tituloSeries(), r.erro);
+    return false;
+}
 
 } // namespace
 
@@ -138,9 +171,7 @@ void GestaoWidget::dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem
     }
 
     QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("dialogoRegistarSerieAt"));
-    dlg.setWindowTitle(tituloComAmbiente(QStringLiteral("fis.at_ws_reg_titulo"), cred));
-    dlg.setMinimumWidth(480);
+    prepararDialogo(dlg, QStringLiteral("dialogoRegistarSerieAt"), QStringLiteral("fis.at_ws_reg_titulo"), cred);
     auto *form = new QFormLayout(&dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_serie")), new QLabel(serie.doc_serie, &dlg));
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_tipo_doc")),
@@ -158,18 +189,12 @@ void GestaoWidget::dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem
         return;
 
     ResultadoSerieAT r;
-    {
-        CursorEspera espera;
-        ATSeriesWebService ws;
-        r = ws.registarSerie(cred, serie.doc_serie, tipoSerie->currentData().toString(), classe, serie.doc_type,
-                             numero->text().toLongLong(), data->date().toString(QStringLiteral("yyyy-MM-dd")), 0,
-                             QStringLiteral("PI"));
-    }
-    if (!r.ok) {
-        I18n::avisar(this, tituloSeries(), r.erro);
-        return;
-    }
-    if (!gravarCodigoValidacao(this, m_db, serie, codigo, ativa, r.codValidacao, true))
+    const bool pedido = pedirAt(this, r, [&](ATSeriesWebService &ws) {
+        return ws.registarSerie(cred, serie.doc_serie, tipoSerie->currentData().toString(), classe, serie.doc_type,
+                                numero->text().toLongLong(), data->date().toString(QStringLiteral("yyyy-MM-dd")), 0,
+                                QStringLiteral("PI"));
+    });
+    if (!pedido || !gravarCodigoValidacao(this, m_db, serie, codigo, ativa, r.codValidacao, true))
         return;
     I18n::informar(this, tituloSeries(),
                              I18n::t(QStringLiteral("fis.at_ws_sucesso"), {{QStringLiteral("codigo"), r.codValidacao}}));
@@ -185,15 +210,8 @@ void GestaoWidget::consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codi
     filtro.classeDoc = ATSeriesWebService::classeDocPara(serie.doc_type);
     filtro.tipoDoc = serie.doc_type;
     ResultadoSerieAT r;
-    {
-        CursorEspera espera;
-        ATSeriesWebService ws;
-        r = ws.consultarSeries(cred, filtro);
-    }
-    if (!r.ok) {
-        I18n::avisar(this, tituloSeries(), r.erro);
+    if (!pedirAt(this, r, [&](ATSeriesWebService &ws) { return ws.consultarSeries(cred, filtro); }))
         return;
-    }
     const InfoSerie *achada = nullptr;
     for (const InfoSerie &i : r.series) {
         if (i.serie.compare(serie.doc_serie, Qt::CaseInsensitive) == 0 && i.tipoDoc == serie.doc_type) {
@@ -233,17 +251,11 @@ void GestaoWidget::consultarSerieAt(const SerieAt &serie, QTableWidgetItem *codi
 void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa)
 {
     const QString cod = codigoAtual(serie, codigo);
-    if (cod.size() <= 7) {
-        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
-        return;
-    }
     CredenciaisAT cred;
-    if (!prepararCredenciaisAt(cred))
+    if (!temCodigoRegistado(this, cod) || !prepararCredenciaisAt(cred))
         return;
     QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("dialogoFinalizarSerieAt"));
-    dlg.setWindowTitle(tituloComAmbiente(QStringLiteral("fis.at_ws_fin_titulo"), cred));
-    dlg.setMinimumWidth(480);
+    prepararDialogo(dlg, QStringLiteral("dialogoFinalizarSerieAt"), QStringLiteral("fis.at_ws_fin_titulo"), cred);
     auto *form = new QFormLayout(&dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_serie")),
                  new QLabel(serie.doc_type + QStringLiteral(" \u00b7 ") + serie.doc_serie, &dlg));
@@ -260,16 +272,11 @@ void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetIte
         return;
 
     ResultadoSerieAT r;
-    {
-        CursorEspera espera;
-        ATSeriesWebService ws;
-        r = ws.finalizarSerie(cred, serie.doc_serie, ATSeriesWebService::classeDocPara(serie.doc_type),
-                              serie.doc_type, cod, ultimo->text().toLongLong(), justificacao->toPlainText());
-    }
-    if (!r.ok) {
-        I18n::avisar(this, tituloSeries(), r.erro);
+    if (!pedirAt(this, r, [&](ATSeriesWebService &ws) {
+            return ws.finalizarSerie(cred, serie.doc_serie, ATSeriesWebService::classeDocPara(serie.doc_type),
+                                     serie.doc_type, cod, ultimo->text().toLongLong(), justificacao->toPlainText());
+        }))
         return;
-    }
     if (gravarCodigoValidacao(this, m_db, serie, codigo, ativa, cod, false))
         I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_fin_sucesso")));
 }
@@ -277,17 +284,11 @@ void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetIte
 void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *codigo, QCheckBox *ativa)
 {
     const QString cod = codigoAtual(serie, codigo);
-    if (cod.size() <= 7) {
-        I18n::informar(this, tituloSeries(), I18n::t(QStringLiteral("fis.at_ws_sem_codigo")));
-        return;
-    }
     CredenciaisAT cred;
-    if (!prepararCredenciaisAt(cred))
+    if (!temCodigoRegistado(this, cod) || !prepararCredenciaisAt(cred))
         return;
     QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("dialogoAnularSerieAt"));
-    dlg.setWindowTitle(tituloComAmbiente(QStringLiteral("fis.at_ws_anu_titulo"), cred));
-    dlg.setMinimumWidth(480);
+    prepararDialogo(dlg, QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("fis.at_ws_anu_titulo"), cred);
     auto *lay = new QVBoxLayout(&dlg);
     auto *aviso = new QLabel(I18n::t(QStringLiteral("fis.at_ws_anu_aviso"),
                                      {{QStringLiteral("serie"), serie.doc_serie},
@@ -308,17 +309,11 @@ void GestaoWidget::dialogoAnularSerieAt(const SerieAt &serie, QTableWidgetItem *
         return;
 
     ResultadoSerieAT r;
-    {
-        CursorEspera espera;
-        ATSeriesWebService ws;
-        r = ws.anularSerie(cred, serie.doc_serie, ATSeriesWebService::classeDocPara(serie.doc_type), serie.doc_type,
-                           cod, QStringLiteral("ER"), true);
-    }
-    if (!r.ok) {
-        I18n::avisar(this, tituloSeries(), r.erro);
-        return;
-    }
-    if (!gravarCodigoValidacao(this, m_db, serie, codigo, ativa, QString(), false))
+    const bool pedido = pedirAt(this, r, [&](ATSeriesWebService &ws) {
+        return ws.anularSerie(cred, serie.doc_serie, ATSeriesWebService::classeDocPara(serie.doc_type),
+                              serie.doc_type, cod, QStringLiteral("ER"), true);
+    });
+    if (!pedido || !gravarCodigoValidacao(this, m_db, serie, codigo, ativa, QString(), false))
         return;
     if (codigo)
         codigo->setText(QStringLiteral("FA12FA1"));
@@ -332,15 +327,8 @@ void GestaoWidget::consultarSeriesAtTodas(const QList<SerieAt> &series, const QL
     if (!prepararCredenciaisAt(cred))
         return;
     ResultadoSerieAT r;
-    {
-        CursorEspera espera;
-        ATSeriesWebService ws;
-        r = ws.consultarSeries(cred, FiltroSeriesAT());
-    }
-    if (!r.ok) {
-        I18n::avisar(this, tituloSeries(), r.erro);
+    if (!pedirAt(this, r, [&](ATSeriesWebService &ws) { return ws.consultarSeries(cred, FiltroSeriesAT()); }))
         return;
-    }
     int atualizadas = 0;
     for (int i = 0; i < series.size(); ++i) {
         const SerieAt &s = series[i];
@@ -384,9 +372,8 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
         return;
 
     QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("dialogoRegistarSeriesSelecionadas"));
-    dlg.setWindowTitle(tituloComAmbiente(QStringLiteral("fis.at_ws_reg_sel_titulo"), cred));
-    dlg.setMinimumWidth(600);
+    prepararDialogo(dlg, QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("fis.at_ws_reg_sel_titulo"),
+                    cred, 600);
     auto *form = new QFormLayout(&dlg);
     QStringList lista;
     for (int i : linhas)

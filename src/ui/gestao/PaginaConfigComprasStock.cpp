@@ -3,6 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 
 #include <QButtonGroup>
@@ -27,19 +28,15 @@ PaginaConfigComprasStock::PaginaConfigComprasStock(DatabaseManager *db, QWidget 
     v->setSpacing(14);
     v->setAlignment(Qt::AlignTop);
 
-    auto *cartao = new QWidget;
-    cartao->setObjectName(QStringLiteral("cardComprasStock"));
-    cartao->setAttribute(Qt::WA_StyledBackground, true);
-    cartao->setStyleSheet(QStringLiteral(
-        "#cardComprasStock { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 10px; }"
+    const CartaoConfig moldura = criarMolduraCartao(QStringLiteral("cardComprasStock"), QMargins(18, 16, 18, 16), 10);
+    QWidget *cartao = moldura.cartao;
+    cartao->setStyleSheet(cartao->styleSheet() + QStringLiteral(
         "QRadioButton { color: " COR_CINZA_300 "; font-size: 14px; background: transparent; min-height: 44px;"
         " spacing: 10px; }"
         "QRadioButton::indicator { width: 20px; height: 20px; border: 2px solid " COR_CINZA_400 "; border-radius: 12px;"
         " background: " COR_FUNDO_PAINEL "; }"
         "QRadioButton::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
-    auto *c = new QVBoxLayout(cartao);
-    c->setContentsMargins(18, 16, 18, 16);
-    c->setSpacing(10);
+    QVBoxLayout *c = moldura.layout;
     const auto rotulo = [this](const QString &chave, const QString &estilo) {
         auto *l = new QLabel(I18n::t(chave));
         l->setTextFormat(Qt::PlainText);

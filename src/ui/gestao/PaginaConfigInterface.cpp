@@ -262,19 +262,11 @@ QCheckBox *PaginaConfigInterface::caixa(const char *chave, bool marcada, bool tr
 
 QWidget *PaginaConfigInterface::criarCartao(const QString &nome, const char *chaveTitulo, const char *chaveDescricao)
 {
-    auto *c = new QWidget;
-    c->setObjectName(nome);
-    c->setMinimumWidth(320);
-    c->setAttribute(Qt::WA_StyledBackground, true);
-    c->setStyleSheet(QStringLiteral("#%1 { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-                                    "; border-radius: 10px; }")
-                         .arg(nome));
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(18, 16, 18, 16);
-    v->setSpacing(12);
-    v->addWidget(rotulo(chaveTitulo, kEstiloTituloCartao));
-    v->addWidget(rotulo(chaveDescricao, kEstiloDescricao, true));
-    return c;
+    const CartaoConfig c = criarMolduraCartao(nome, QMargins(18, 16, 18, 16), 12);
+    c.cartao->setMinimumWidth(320);
+    c.layout->addWidget(rotulo(chaveTitulo, kEstiloTituloCartao));
+    c.layout->addWidget(rotulo(chaveDescricao, kEstiloDescricao, true));
+    return c.cartao;
 }
 
 bool PaginaConfigInterface::gravar(const QString &chave, const QString &valor)

@@ -208,14 +208,8 @@ QPushButton *PaginaUtilitarios::botao(const char *chave, bool destaque)
 QWidget *PaginaUtilitarios::criarCartao(const char *chaveTitulo, const char *chaveDescricao,
                                          const QList<QWidget *> &widgets)
 {
-    auto *c = new QWidget;
-    c->setObjectName(QStringLiteral("cartaoUtilitario"));
-    c->setAttribute(Qt::WA_StyledBackground, true);
-    c->setStyleSheet(QStringLiteral("#cartaoUtilitario { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
-                                    "; border-radius: 10px; }"));
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(16, 14, 16, 14);
-    v->setSpacing(8);
+    const CartaoConfig c = criarMolduraCartao(QStringLiteral("cartaoUtilitario"), QMargins(16, 14, 16, 14), 8);
+    QVBoxLayout *v = c.layout;
     auto *titulo = new QLabel(t(chaveTitulo));
     titulo->setProperty("i18nKey", QString::fromLatin1(chaveTitulo));
     titulo->setStyleSheet(kEstiloTituloCartao);
@@ -229,7 +223,7 @@ QWidget *PaginaUtilitarios::criarCartao(const char *chaveTitulo, const char *cha
     v->addWidget(descricao, 1);
     for (QWidget *w : widgets)
         v->addWidget(w, 0);
-    return c;
+    return c.cartao;
 }
 
 bool PaginaUtilitarios::superUser()
