@@ -4,6 +4,7 @@
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
 
@@ -1088,6 +1089,12 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
             const QJsonObject o = p.toObject();
             const QJsonValue chave = o.value(QStringLiteral("chave"));
             const QJsonValue valor = o.value(QStringLiteral("valor"));
+            // A key that goes into a request header must not carry another header.
+            if (configEmCabecalho(chave.toString()) && !valorCabecalhoSeguro(valor.toString())) {
+                erro = I18n::t(QStringLiteral("sync.erro_valor_controlo"), {{QStringLiteral("campo"), chave.toString()}});
+                qWarning().noquote() << "DB: pull de config — valor recusado em" << chave.toString();
+                return false;
+            }
             pares.append({chave.isString() ? chave.toString() : QString(),
                           valor.isString() ? QVariant(valor.toString()) : QVariant()});
         }

@@ -420,6 +420,13 @@ void TstCatalogoSync::tudoOuNada_data()
     QTest::newRow("IVA em texto") << QByteArray()
                                   << QByteArray(R"({"artigos": [{"id": 9, "uid": "A9", "designacao": "X", "iva": "vinte"}]})")
                                   << recusa + "|artigos|iva|1";
+    QTest::newRow("chave da API com outro cabeçalho")
+        << QByteArray()
+        << "{" + antes + R"(, "config": [{"chave": "sync_api_key", "valor": "k\r\nX-Injetado: 1"}]})"
+        << "sync.erro_valor_controlo|sync_api_key";
+    QTest::newRow("chave do monitor com NUL")
+        << QByteArray() << "{" + antes + R"(, "config": [{"chave": "monitor_central_chave", "valor": "m\u0000"}]})"
+        << "sync.erro_valor_controlo|monitor_central_chave";
     QTest::newRow("opção com preço negativo")
         << QByteArray()
         << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
@@ -441,7 +448,8 @@ void TstCatalogoSync::tudoOuNada()
     QVERIFY(!aplicar(json, &e));
     if (erro.startsWith("sync.")) {
         const QStringList p = erro.split('|');
-        QCOMPARE(e, I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));
+        QCOMPARE(e, p.size() == 2 ? I18n::t(p.at(0), {{"campo", p.at(1)}})
+                                  : I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));
     } else {
         QVERIFY2(e.startsWith(erro), qPrintable(e)); // the driver's own text
     }
