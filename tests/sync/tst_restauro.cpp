@@ -88,6 +88,21 @@ QByteArray reimpressao(DatabaseManager &db, qint64 docId)
     return talaoReciboEscPos(prepararDadosRecibo(&db, mesa, QString(), itens, v));
 }
 
+// A shop that issues signed documents and uploads them to the fake back office.
+bool lojaQueEmite(LojaCentral &loja)
+{
+    return loja.valida() && registarSeriesTeste(loja.bd(), tiposDocumentoTeste()) && empresaTeste(loja.bd())
+        && abrirCaixaTeste(loja.bd());
+}
+
+// What the shop's upload handed the back office (its first push).
+QJsonObject enviadoAoServidor(LojaCentral &loja, QString &erro)
+{
+    if (!loja.cliente().enviarPendentes(erro))
+        return {};
+    return loja.central().pedidosPara("/api/sync/push.php").value(0).json();
+}
+
 QDateTime momentoFixo()
 {
     return QDateTime(QDate(2026, 3, 2), QTime(15, 30));
@@ -467,16 +482,13 @@ void TstRestauro::vendaAssinadaIdaEVolta()
     ChaveTeste chave;
     QVERIFY(chave.valida());
     LojaCentral origem;
-    QVERIFY(origem.valida());
+    QVERIFY(lojaQueEmite(origem));
     BdTeste &a = origem.bd();
-    QVERIFY(registarSeriesTeste(a, tiposDocumentoTeste()));
-    QVERIFY(empresaTeste(a));
-    QVERIFY(abrirCaixaTeste(a));
     const ResultadoVenda v = vender(a.db());
     QVERIFY2(v.ok, qPrintable(v.erro));
     QString erro;
-    QVERIFY2(origem.cliente().enviarPendentes(erro), qPrintable(erro));
-    const QJsonObject enviado = origem.central().pedidosPara("/api/sync/push.php").value(0).json();
+    const QJsonObject enviado = enviadoAoServidor(origem, erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
     QCOMPARE(enviado.value("docs").toArray().size(), 1);
 
     // The back office serves back what it received.
@@ -517,19 +529,16 @@ void TstRestauro::faturaReimpressaIgual()
     QVERIFY(chave.valida());
     Relogio::definir(&momentoFixo);
     LojaCentral origem;
-    QVERIFY(origem.valida());
+    QVERIFY(lojaQueEmite(origem));
     BdTeste &a = origem.bd();
-    QVERIFY(registarSeriesTeste(a, tiposDocumentoTeste()));
-    QVERIFY(empresaTeste(a));
-    QVERIFY(abrirCaixaTeste(a));
     QVERIFY(a.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
     const ResultadoVenda ft = a.db().registarVendaReal(0, {itemTeste(0, QStringLiteral("A1"), 12.0)}, {}, 1, {},
                                                        "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
                                                        "Lisboa", "FT");
     QVERIFY2(ft.ok, qPrintable(ft.erro));
     QString erro;
-    QVERIFY2(origem.cliente().enviarPendentes(erro), qPrintable(erro));
-    const QJsonObject enviado = origem.central().pedidosPara("/api/sync/push.php").value(0).json();
+    const QJsonObject enviado = enviadoAoServidor(origem, erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
     const QByteArray antes = reimpressao(a.db(), ft.doc_id);
     QVERIFY2(antes.contains("Rua das Flores 1") && antes.contains("1000-001 Lisboa"), antes.constData());
 
