@@ -310,10 +310,11 @@ const Referencia kReferencias[] = {
     {"artigo_grupos_opcoes", "artigo_id", "artigos", true},
 };
 
-bool referido(const QString &tabela)
+// Whether rows of the package refer to rows of tabela.
+bool referido(const QString &tabela, const QJsonObject &pacote)
 {
     for (const Referencia &r : kReferencias)
-        if (tabela == QLatin1String(r.alvo))
+        if (tabela == QLatin1String(r.alvo) && pacote.contains(QLatin1String(r.tabela)))
             return true;
     return false;
 }
@@ -572,7 +573,7 @@ public:
                 continue;
             LinhasCatalogoLocais &locais = m_locais[b->tabela];
             m_lidos.insert(b->tabela, carregarLocais(*b, locais));
-            if (referido(b->tabela))
+            if (referido(b->tabela, m_pacote))
                 m_destinos.insert(b->tabela, destinosBlocoUid(array(b->tabela), locais));
         }
         return true;
@@ -1179,7 +1180,7 @@ PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, Leit
         locais.porId.reserve(lidas.size());
         for (const LinhaCatalogoLocal &l : lidas)
             locais.guardar(l);
-        if (referido(b->tabela))
+        if (referido(b->tabela, pull))
             p.destinos.insert(b->tabela, destinosBlocoUid(pull.value(b->tabela).toArray(), locais));
     }
     for (const BlocoUid *b : todosBlocosUid()) {

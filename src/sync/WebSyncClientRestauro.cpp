@@ -13,11 +13,19 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // What stays free on a disk whatever the restore takes.
 constexpr qint64 kReservaDisco = 64LL * 1024 * 1024;
+
+// Free bytes of the disk of a folder; a disk that cannot be asked bounds nothing.
+qint64 livreEm(const QStorageInfo &disco)
+{
+    return disco.isValid() && disco.bytesAvailable() >= 0 ? disco.bytesAvailable()
+                                                          : std::numeric_limits<qint64>::max() / 4;
+}
 
 // The reply file as indexed on the worker.
 struct IndiceRestauro {
@@ -81,7 +89,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     if (limite < 0) {
         const QStorageInfo temporario(QFileInfo(ficheiro->fileName()).absolutePath());
         const QStorageInfo bd(QFileInfo(m_db->caminhoBd()).absolutePath());
-        limite = limiteFicheiroRestauro(temporario.bytesAvailable(), bd.bytesAvailable(),
+        limite = limiteFicheiroRestauro(livreEm(temporario), livreEm(bd),
                                         temporario.isValid() && temporario.rootPath() == bd.rootPath()
                                             && temporario.device() == bd.device());
     }
