@@ -1,5 +1,7 @@
 // The longest GUI-thread stall of a synchronisation run and of a history
-// restore, with the restore's time and peak memory at two sizes.
+// restore, with the restore's time and peak memory at two sizes; and of a
+// request to a back office that falls silent, aborted at its time limit, and
+// of one that answers without end, aborted at the reply's bound.
 //
 // Run: a local HTTP back office on its own thread answers ping, the numbering check, the
 // catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
@@ -30,11 +32,22 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
 namespace {
+
+// Resident memory now, in MB.
+long residenteMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return long(f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024));
+}
 
 long picoKb()
 {
@@ -45,9 +58,12 @@ long picoKb()
 
 // A back office on 127.0.0.1 on its own thread, as a real one is elsewhere:
 // its work is not the client's GUI thread's. One fixed body per path,
-// {"ok":true} otherwise.
+// {"ok":true} otherwise; or silence, or a body without end written as the
+// client reads it.
 class CentralBench {
 public:
+    enum Modo { Normal, Silencio, SemFim };
+    void definirModo(Modo m) { m_modo.store(m); }
     CentralBench()
     {
         m_fio.start();
@@ -82,6 +98,12 @@ private:
                     s->readAll();
                     QByteArray caminho = pedido.split(' ').value(1);
                     caminho = caminho.left(caminho.indexOf('?') < 0 ? caminho.size() : caminho.indexOf('?'));
+                    if (m_modo.load() == Silencio)
+                        return;
+                    if (m_modo.load() == SemFim) {
+                        semFim(s);
+                        return;
+                    }
                     QByteArray corpo;
                     {
                         QMutexLocker l(&m_mutex);
@@ -97,8 +119,21 @@ private:
         });
     }
 
+    static void semFim(QTcpSocket *s)
+    {
+        static const QByteArray bloco(64 * 1024, 'x');
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+        const auto encher = [s] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * bloco.size())
+                s->write(bloco);
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, encher);
+        encher();
+    }
+
     QThread m_fio;
     QObject m_ancora;
+    std::atomic<int> m_modo{Normal};
     QTcpServer *m_servidor = nullptr;
     quint16 m_porta = 0;
     QMutex m_mutex;
@@ -241,6 +276,46 @@ void correrRestauro(int docs)
 
 } // namespace
 
+// A request whose back office falls silent, aborted at its time limit, and
+// one that answers without end, aborted at the reply's bound: what the GUI
+// thread pays, and the memory the endless body takes.
+void correrAbortos()
+{
+    LojaBench loja(QStringLiteral("abortos"));
+    if (!loja.ok)
+        return;
+    CentralBench central;
+    WebSyncClient cliente(&loja.db);
+    cliente.configurar(central.url(), QStringLiteral("k"), 7);
+    LimitesWeb limites;
+    limites.pedidoMs = 500;
+    cliente.definirLimites(limites);
+    for (const auto modo : {CentralBench::Silencio, CentralBench::SemFim}) {
+        central.definirModo(modo);
+        const long antes = residenteMb();
+        long pico = antes;
+        QTimer amostra;
+        QObject::connect(&amostra, &QTimer::timeout, [&] { pico = std::max(pico, residenteMb()); });
+        amostra.start(5);
+        QElapsedTimer t;
+        t.start();
+        VigiaBench vigia;
+        QEventLoop ciclo;
+        QString erro;
+        cliente.receberAlteracoes([&](bool, const QString &e) {
+            erro = e;
+            ciclo.quit();
+        });
+        ciclo.exec();
+        std::printf("%-40s %6.0f ms  maior paragem da GUI %6.1f ms, dos quais CPU da GUI %6.1f ms (objetivo <= 20)",
+                    modo == CentralBench::Silencio ? "central calada, abortado aos 500 ms" : "corpo sem fim, abortado aos 64 MiB",
+                    t.nsecsElapsed() / 1e6, vigia.maiorMs(), vigia.maiorCpuMs());
+        if (modo == CentralBench::SemFim)
+            std::printf("  memória +%ld MB", pico - antes);
+        std::printf("  %s\n", erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+    }
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -251,5 +326,6 @@ int main(int argc, char *argv[])
         correrRestauro(100000);
     }
     correrSincronizacao();
+    correrAbortos();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Relogio.h"
 #include "db/ErroSql.h"
+#include "devices/DestinoImpressao.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
@@ -131,6 +132,12 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
     if (nome.trimmed().isEmpty()) {
         if (erro)
             *erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
+        return false;
+    }
+    // A destination that no print could use is refused before it is stored and uploaded.
+    if (QString motivo; !verificarDestinoImpressora(destino, motivo)) {
+        if (erro)
+            *erro = motivo;
         return false;
     }
     const QString tipoGravado = tipo == QLatin1String("fisica") ? tipo : QStringLiteral("ecra");

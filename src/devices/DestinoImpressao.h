@@ -18,3 +18,13 @@ struct DestinoImpressao {
 
 // The printers as listed by DatabaseManager::listarImpressorasInfo, in order.
 DestinoImpressao destinoImpressao(const QList<ImpressoraInfo> &impressoras);
+
+// Checks a printer's destination before it is saved, by the kind that
+// PrinterManager::analisarDestino reads in it: a network "host:port" needs a
+// host name or a valid address and a port from 1 to 65535; a serial port
+// must be one the serial parser accepts (COM3, COM3:9600:N:1:8, ttyUSB0);
+// an installed printer's name holds no control character and no path
+// separator ("\\server\printer", the shared-printer form, is a name).
+// An empty destination is allowed (no printer yet). False with erro, a text
+// that names the field.
+bool verificarDestinoImpressora(const QString &destino, QString &erro);

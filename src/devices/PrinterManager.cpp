@@ -42,7 +42,7 @@ const QRegularExpression &padraoBluetooth()
 void definirErro(QString *erro, const char *chave, const QVariantMap &vars = QVariantMap())
 {
     if (erro)
-        *erro = I18n::t(QLatin1String(chave), vars);
+        *erro = textoImpressao(QLatin1String(chave), vars);
 }
 
 // Host name resolution bounded by a deadline: the resolver runs on a thread
@@ -195,6 +195,12 @@ bool enviarSistema(const DestinoImpressora &d, const QByteArray &dados, QString 
 }
 
 } // namespace
+
+QString textoImpressao(const QString &chave, QVariantMap vars)
+{
+    vars.insert(QStringLiteral("sistema"), SpoolerRaw::nomeSistema());
+    return I18n::t(chave, vars);
+}
 
 // ---- ticket bytes ----
 

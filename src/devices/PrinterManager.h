@@ -3,11 +3,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // Receipt-printer tickets and the delivery of raw byte streams to printers.
 // Every call is one synchronous attempt with time limits; failures return
 // false with a translated sentence in erro.
 namespace PrinterManager {
+
+// A printing text of the translation tables with ":sistema" filled in by the
+// platform's printing system (CUPS, Windows): every text that names it comes
+// through here.
+QString textoImpressao(const QString &chave, QVariantMap vars = {});
 
 // ---- ticket bytes ----
 

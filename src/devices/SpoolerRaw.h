@@ -33,6 +33,9 @@ public:
 
     // Names of the installed printers, in the order the system reports them.
     static QStringList impressorasInstaladas();
+    // The printing system as staff know it ("CUPS", "Windows"), for the texts
+    // that name it (PrinterManager::textoImpressao).
+    static QString nomeSistema();
 
     // Time limit for each exchange with the spooler, in ms.
     static constexpr int LIMITE_MS = 3000;

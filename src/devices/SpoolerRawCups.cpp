@@ -182,3 +182,8 @@ QStringList SpoolerRaw::impressorasInstaladas()
     httpClose(http);
     return nomes;
 }
+
+QString SpoolerRaw::nomeSistema()
+{
+    return QStringLiteral("CUPS");
+}

@@ -128,3 +128,8 @@ QStringList SpoolerRaw::impressorasInstaladas()
         nomes.append(QString::fromWCharArray(info[i].pPrinterName));
     return nomes;
 }
+
+QString SpoolerRaw::nomeSistema()
+{
+    return QStringLiteral("Windows");
+}

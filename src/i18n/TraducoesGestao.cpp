@@ -59,15 +59,15 @@ const LinhaTraducao linhas[] = {
     {"gestao.config_com_stopbits", "Stop bits:", "Stop bits:", "Stopbits:"},
     {"gestao.config_com_titulo", "Configurar porta COM", "Configure COM port", "COM-poort instellen"},
     {"gestao.config_dispositivos_info",
-     "Impressoras instaladas no Windows e portas COM detetadas neste PC. Faz duplo clique numa porta para a "
+     "Impressoras instaladas no :sistema e portas COM detetadas neste PC. Faz duplo clique numa porta para a "
      "copiar para o teste. Destinos aceites: IP:porta (rede), COM3 (série), BT:AA:BB:CC:DD:EE:FF (Bluetooth) "
-     "ou o nome da impressora Windows.",
-     "Printers installed in Windows and COM ports detected on this PC. Double-click a port to copy it to the "
+     "ou o nome da impressora no :sistema.",
+     "Printers installed in :sistema and COM ports detected on this PC. Double-click a port to copy it to the "
      "test. Accepted destinations: IP:port (network), COM3 (serial), BT:AA:BB:CC:DD:EE:FF (Bluetooth) or the "
-     "Windows printer name.",
-     "Printers die in Windows zijn geïnstalleerd en COM-poorten die op deze pc zijn gevonden. Dubbelklik op een "
+     "printer's name in :sistema.",
+     "Printers die in :sistema zijn geïnstalleerd en COM-poorten die op deze pc zijn gevonden. Dubbelklik op een "
      "poort om die naar de test te kopiëren. Toegestane bestemmingen: IP:netwerkpoort (netwerk), COM3 (serieel), "
-     "BT:AA:BB:CC:DD:EE:FF (Bluetooth) of de naam van de Windows-printer."},
+     "BT:AA:BB:CC:DD:EE:FF (Bluetooth) of de naam van de printer in :sistema."},
     {"gestao.config_erro_gravar_definicao", "Não foi possível guardar a definição; nada foi alterado. (:erro)",
      "The setting could not be saved; nothing was changed. (:erro)",
      "De instelling kon niet worden opgeslagen; er is niets gewijzigd. (:erro)"},
@@ -136,22 +136,22 @@ const LinhaTraducao linhas[] = {
      "worden gewijzigd."},
     {"gestao.config_impressao_direta_info",
      "Com esta opção ligada, os talões seguem diretamente para a impressora por defeito (ESC/POS), sem abrir o "
-     "diálogo de impressão do Windows.",
-     "With this option on, tickets go straight to the default printer (ESC/POS) without opening the Windows "
+     "diálogo de impressão do :sistema.",
+     "With this option on, tickets go straight to the default printer (ESC/POS) without opening the :sistema "
      "print dialog.",
      "Als deze optie aanstaat, gaan bonnen rechtstreeks naar de standaardprinter (ESC/POS), zonder het "
-     "afdrukvenster van Windows te openen."},
-    {"gestao.config_impressao_direta_toggle", "Imprimir directamente (sem diálogo do Windows)",
-     "Print directly (no Windows dialog)", "Direct afdrukken (zonder Windows-dialoog)"},
+     "afdrukvenster van :sistema te openen."},
+    {"gestao.config_impressao_direta_toggle", "Imprimir directamente (sem diálogo do :sistema)",
+     "Print directly (no :sistema dialog)", "Direct afdrukken (zonder :sistema-dialoog)"},
     {"gestao.config_impressao_preview_toggle", "Mostrar pré-visualização antes de imprimir",
      "Show preview before printing", "Voorbeeld tonen vóór het afdrukken"},
     {"gestao.config_impressoras_info",
      "Impressoras de talões e de produção deste posto. Física: impressora real (rede, COM, Bluetooth ou "
-     "Windows). Ecrã: o talão é mostrado no ecrã em vez de ser impresso.",
+     ":sistema). Ecrã: o talão é mostrado no ecrã em vez de ser impresso.",
      "Receipt and production printers of this station. Physical: a real printer (network, COM, Bluetooth or "
-     "Windows). Screen: the ticket is shown on screen instead of being printed.",
+     ":sistema). Screen: the ticket is shown on screen instead of being printed.",
      "Bon- en productieprinters van deze werkplek. Fysiek: een echte printer (netwerk, COM, Bluetooth of "
-     "Windows). Scherm: de bon wordt op het scherm getoond in plaats van afgedrukt."},
+     ":sistema). Scherm: de bon wordt op het scherm getoond in plaats van afgedrukt."},
     {"gestao.config_interface_av_armazem_falta",
      "Armazém da viatura ainda não criado — sincronize este posto com a central.",
      "Vehicle warehouse not created yet — sync this station with the central system.",
@@ -355,9 +355,9 @@ const LinhaTraducao linhas[] = {
     {"gestao.config_tab_zonas", "Zonas", "Zones", "Zones"},
     {"gestao.config_tab_zonas_mesas", "Zonas e Mesas", "Zones and Tables", "Zones en tafels"},
     {"gestao.config_testar_botao", "🖨️  Testar", "🖨️  Test", "🖨️  Testen"},
-    {"gestao.config_testar_placeholder", "192.168.1.50:9100  ou  COM3  ou  nome da impressora Windows",
-     "192.168.1.50:9100  or  COM3  or  Windows printer name",
-     "192.168.1.50:9100  of  COM3  of  naam van Windows-printer"},
+    {"gestao.config_testar_placeholder", "192.168.1.50:9100  ou  COM3  ou  nome da impressora no :sistema",
+     "192.168.1.50:9100  or  COM3  or  printer name in :sistema",
+     "192.168.1.50:9100  of  COM3  of  printernaam in :sistema"},
     {"gestao.config_testar_titulo", "Testar uma impressora", "Test a printer", "Een printer testen"},
     {"gestao.config_teste_ok", "✓ Talão de teste enviado com sucesso.", "✓ Test ticket sent successfully.",
      "✓ Testbon succesvol verzonden."},
@@ -1349,8 +1349,25 @@ const LinhaTraducao linhas[] = {
      "The server did not return the file name.", "De server heeft de bestandsnaam niet teruggegeven."},
     {"sync.erro_timeout_imagem", "Tempo de espera excedido a enviar a imagem.", "Timed out sending the image.",
      "Time-out bij het verzenden van de afbeelding."},
-    {"sync.erro_timeout_servidor", "Tempo de espera excedido a contactar o servidor (:url).",
-     "Timed out contacting the server (:url).", "Time-out bij het contact met de server (:url)."},
+    {"sync.erro_timeout_servidor", "O servidor central não respondeu durante :segundos s (:url).",
+     "The back office did not answer for :segundos s (:url).",
+     "De centrale server heeft :segundos s niet geantwoord (:url)."},
+    {"sync.erro_resposta_cortada",
+     "A resposta do servidor central foi cortada a meio (só chegaram :recebidos bytes; :url).",
+     "The back office's reply was cut off midway (only :recebidos bytes arrived; :url).",
+     "Het antwoord van de centrale server werd halverwege afgebroken (slechts :recebidos bytes ontvangen; :url)."},
+    {"sync.erro_resposta_grande",
+     "A resposta do servidor central passou o limite de :limite MB e foi interrompida — nada foi aplicado (:url).",
+     "The back office's reply went over the :limite MB limit and was stopped — nothing was applied (:url).",
+     "Het antwoord van de centrale server ging over de grens van :limite MB en is gestopt — er is niets toegepast (:url)."},
+    {"sync.erro_restauro_sem_espaco",
+     "O histórico do servidor central passou :limite MB, o que o disco deste posto ainda aguenta com margem — restauro interrompido, nada foi aplicado.",
+     "The back office's history went over :limite MB, what this station's disk can still hold with a safety margin — restore stopped, nothing was applied.",
+     "De geschiedenis van de centrale server ging over :limite MB, wat de schijf van deze werkplek met marge nog aankan — herstel gestopt, er is niets toegepast."},
+    {"sync.erro_valor_controlo",
+     "O campo :campo tem caracteres de controlo (mudança de linha, tabulação…) — recusado, nada foi gravado.",
+     "The field :campo holds control characters (line break, tab…) — refused, nothing was saved.",
+     "Het veld :campo bevat stuurtekens (regeleinde, tab…) — geweigerd, er is niets opgeslagen."},
     {"sync.erro_valor_recusado",
      "O servidor enviou um valor inválido (:tabela, campo :campo, linha :linha) — nada foi aplicado.",
      "The server sent an invalid value (:tabela, field :campo, row :linha) — nothing was applied.",

@@ -3,7 +3,10 @@
 #include "app/Relogio.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/EnderecoServidor.h"
+#include "sync/LeituraResposta.h"
+#include "sync/Trabalhador.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -21,6 +24,8 @@ namespace {
 void (*s_somAlerta)() = nullptr;
 
 const QString kCaminhoMonitor = QStringLiteral("/api/sync/ementa_monitor.php");
+// The most a reply of the monitor endpoint may take: a monitor's orders are kilobytes.
+constexpr qint64 kMaxRespostaMonitor = 16LL * 1024 * 1024;
 
 QString textoCampo(const QJsonValue &v)
 {
@@ -74,38 +79,43 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
         corpoJson = QJsonDocument(c).toJson(QJsonDocument::Compact);
     }
 
+    // Second guard: a key that slipped past the import never becomes a header.
+    const QString chave = configStr(QStringLiteral("monitor_central_chave"));
+    if (!valorCabecalhoSeguro(chave)) {
+        m_monitorCentralOk = false;
+        erro = I18n::t(QStringLiteral("sync.erro_valor_controlo"),
+                       {{QStringLiteral("campo"), QStringLiteral("monitor_central_chave")}});
+        qWarning().noquote() << "Monitor central: chave com caracteres de controlo — pedido recusado";
+        return {};
+    }
     QNetworkRequest pedido(url);
     pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    pedido.setRawHeader("Authorization",
-                        QByteArray("Bearer ") + configStr(QStringLiteral("monitor_central_chave")).toUtf8());
+    pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
     // A redirect to another origin would carry the key away.
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
+    // The time limit counts from the last byte that moved; the reply is read within its bound.
     QNetworkAccessManager rede;
-    QNetworkReply *resposta = metodo == QLatin1String("POST") ? rede.post(pedido, corpoJson) : rede.get(pedido);
-    QEventLoop ciclo;
-    QTimer prazo;
-    prazo.setSingleShot(true);
-    QObject::connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
-    QObject::connect(&prazo, &QTimer::timeout, &ciclo, &QEventLoop::quit);
-    prazo.start(timeoutMs);
-    ciclo.exec();
-
-    if (!resposta->isFinished()) {
-        QObject::disconnect(resposta, nullptr, &ciclo, nullptr);
-        resposta->abort();
-        resposta->deleteLater();
+    RegrasLeitura regras;
+    regras.inatividadeMs = timeoutMs;
+    regras.maxBytes = kMaxRespostaMonitor;
+    const LeituraFeita l = esperarLocal<LeituraFeita>(this, [&](std::function<void(const LeituraFeita &)> fim) {
+        lerResposta(metodo == QLatin1String("POST") ? rede.post(pedido, corpoJson) : rede.get(pedido), regras,
+                    std::move(fim));
+    });
+    if (l.fim == LeituraFeita::Silencio) {
         m_monitorCentralOk = false;
         erro = semLigacao;
         qWarning().noquote() << "Monitor central: sem resposta de" << urlParaLog(url) << "em" << timeoutMs << "ms";
         return {};
     }
-    prazo.stop();
-    const QByteArray dados = resposta->readAll();
     // Qt names the whole URL in its error text: keep the query out of it.
-    const QString erroRede = textoErroSemUrl(resposta->errorString(), url, urlParaLog(url));
-    resposta->deleteLater();
-    const QJsonDocument doc = QJsonDocument::fromJson(dados);
+    const QString erroRede = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
+        ? textoErroSemUrl(l.textoRede, url, urlParaLog(url))
+        : textoLeitura(l, QUrl(urlParaLog(url)), regras);
+    const QJsonDocument doc = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
+        ? QJsonDocument::fromJson(l.partes.join())
+        : QJsonDocument();
     if (!doc.isObject()) {
         m_monitorCentralOk = false;
         erro = semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')');

@@ -5,6 +5,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/EnderecoServidor.h"
 #include "sync/ValoresCatalogo.h"
 
@@ -55,6 +56,12 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         const QString chave = textoAparado(o, "monitor_chave");
         if (url.isEmpty() || chave.isEmpty())
             return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
+        // The key goes into a header of every request, and only to an address the monitor may call.
+        if (!valorCabecalhoSeguro(chave))
+            return falha("valor", QStringLiteral("sync.erro_valor_controlo"),
+                         {{QStringLiteral("campo"), QStringLiteral("monitor_chave")}});
+        if (!enderecoAceite(QUrl(url)))
+            return falha("endereco", QStringLiteral("sync.erro_endereco_inseguro"));
         escrever = {{QStringLiteral("monitor_central_url"), url},
                     {QStringLiteral("monitor_central_chave"), chave},
                     {QStringLiteral("monitor_central_loja_id"), QString::number(jsonInteiro(o, QStringLiteral("sync_loja_id")))},
@@ -86,8 +93,13 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     const int lojaId = jsonInteiro(o, QStringLiteral("sync_loja_id"));
     const QString loja = QString::number(lojaId);
     const QString lojaNome = textoSemControlo(jsonTexto(o, QStringLiteral("loja_nome")));
-    if (url.isEmpty() || chave.isEmpty() || lojaId == 0)
+    // A store id that is no positive whole number (text, fraction, beyond an
+    // int, 0 or below) would leave the client unconfigured.
+    if (url.isEmpty() || chave.isEmpty() || lojaId <= 0)
         return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
+    if (!valorCabecalhoSeguro(chave))
+        return falha("valor", QStringLiteral("sync.erro_valor_controlo"),
+                     {{QStringLiteral("campo"), QStringLiteral("sync_api_key")}});
     // Before anything is asked or written: the key goes only to an address the client may call.
     if (!enderecoAceite(QUrl(url)))
         return falha("endereco", QStringLiteral("sync.erro_endereco_inseguro"));

@@ -5,6 +5,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
 
@@ -312,12 +313,139 @@ struct Recusa {
     int linha = 0;
 };
 
+// The references of pulled rows to rows matched by uid: table, column, the
+// table referred to, and whether the column must hold a row (NOT NULL).
+struct Referencia {
+    const char *tabela;
+    const char *coluna;
+    const char *alvo;
+    bool obrigatoria;
+};
+
+const Referencia kReferencias[] = {
+    {"familias", "familia_pai", "familias", false},
+    {"artigos", "familia", "familias", false},
+    {"artigos", "seccao_id", "seccoes", false},
+    {"seccoes", "impressora_id", "impressoras", false},
+    {"ficha_versoes", "artigo_id", "artigos", true},
+    {"artigo_componentes", "artigo_id", "artigos", true},
+    {"artigo_componentes", "ingrediente_id", "artigos", true},
+    {"artigo_grupos_opcoes", "artigo_id", "artigos", true},
+};
+
+// Whether rows of the package refer to rows of tabela.
+bool referido(const QString &tabela, const QJsonObject &pacote)
+{
+    for (const Referencia &r : kReferencias)
+        if (tabela == QLatin1String(r.alvo) && pacote.contains(QLatin1String(r.tabela)))
+            return true;
+    return false;
+}
+
+// Where each row of a block matched by uid lands, by its id on the back
+// office: the local row of its uid, its own id, or 0 when the rule skips it
+// (that id is another row's here). decidirBlocoUid's rule, ids only, so that
+// the blocks written before it can already point at its rows. Ids that stay
+// as they are are left out.
+QHash<qint64, qint64> destinosBlocoUid(const QJsonArray &linhas, const LinhasCatalogoLocais &locais)
+{
+    QHash<qint64, qint64> r;
+    QHash<QString, qint64> novos;    // uid -> id, rows written under their own id in this block
+    QHash<qint64, QString> uidNovo;  // and the other way
+    for (const QJsonValue &v : linhas) {
+        const QJsonObject o = v.toObject();
+        QVariant id;
+        if (!db_valorCatalogo(o.value(QStringLiteral("id")), T::Id, id))
+            continue; // the apply refuses the package
+        const qint64 c = id.toLongLong();
+        const QString u = textoDe(o.value(QStringLiteral("uid")));
+        const qint64 porUid = u.isEmpty() ? 0 : novos.value(u, locais.porUid.value(u));
+        if (porUid > 0) {
+            if (porUid != c)
+                r.insert(c, porUid);
+            else
+                r.remove(c);
+            continue;
+        }
+        const auto local = locais.porId.constFind(c);
+        const bool existe = local != locais.porId.constEnd() || uidNovo.contains(c);
+        const QString uidAqui = uidNovo.contains(c) ? uidNovo.value(c)
+                              : local != locais.porId.constEnd() ? local->uid
+                                                                 : QString();
+        const bool pendente = local != locais.porId.constEnd() && local->pendente;
+        if (existe && (pendente || (!uidAqui.isEmpty() && uidAqui != u))) {
+            r.insert(c, 0);
+            continue;
+        }
+        r.remove(c);
+        if (!u.isEmpty()) {
+            novos.insert(u, c);
+            uidNovo.insert(c, u);
+        }
+    }
+    return r;
+}
+
+// The reference columns of one block's rows and the ids they translate by.
+class TraducaoIds {
+public:
+    TraducaoIds() = default;
+    TraducaoIds(const QString &tabela, const QList<ColunaCatalogo> &colunas, const DestinosCatalogo &destinos)
+    {
+        for (const Referencia &r : kReferencias) {
+            if (tabela != QLatin1String(r.tabela))
+                continue;
+            const auto mapa = destinos.constFind(QLatin1String(r.alvo));
+            if (mapa == destinos.constEnd() || mapa->isEmpty())
+                continue;
+            for (int i = 0; i < colunas.size(); ++i)
+                if (colunas.at(i).nome == QLatin1String(r.coluna))
+                    m_colunas.append({i, &*mapa, r.obrigatoria});
+        }
+    }
+
+    // Points the row's references at the local rows of the same uid. A
+    // reference to a row the package sent but that has no local row (it was
+    // skipped) becomes NULL; false, with campo, when its column must hold a
+    // row: the row is then left out.
+    bool aplicar(QVariantList &valores, QString &campo, const QList<ColunaCatalogo> &colunas) const
+    {
+        for (const Coluna &c : m_colunas) {
+            QVariant &v = valores[c.indice];
+            if (v.isNull())
+                continue;
+            const auto d = c.mapa->constFind(v.toLongLong());
+            if (d == c.mapa->constEnd())
+                continue;
+            if (*d > 0) {
+                v = *d;
+                continue;
+            }
+            if (c.obrigatoria) {
+                campo = colunas.at(c.indice).nome;
+                return false;
+            }
+            v = QVariant();
+        }
+        return true;
+    }
+
+private:
+    struct Coluna {
+        int indice;
+        const QHash<qint64, qint64> *mapa;
+        bool obrigatoria;
+    };
+    QList<Coluna> m_colunas;
+};
+
 // The uid-first rule over a block's rows, against the stored rows (which it
 // keeps up to date with what it decides to write): the rows to write, the
 // skipped rows' warnings, the kept ids and the stored ids outside them.
 bool decidirBlocoUid(const BlocoUid &b, const QJsonArray &linhas, LinhasCatalogoLocais &locais, PlanoTabelaCatalogo &p,
-                     Recusa &recusa)
+                     Recusa &recusa, const DestinosCatalogo &destinos)
 {
+    const TraducaoIds traducao(b.tabela, b.colunas, destinos);
     const bool utilizadores = b.tabela == QLatin1String("utilizadores");
     const bool seccoes = b.tabela == QLatin1String("seccoes");
     QSet<qint64> mantidos;
@@ -338,6 +466,7 @@ bool decidirBlocoUid(const BlocoUid &b, const QJsonArray &linhas, LinhasCatalogo
             recusa = {campo, i + 1};
             return false;
         }
+        (void)traducao.aplicar(valores, campo, b.colunas); // no reference of these blocks must hold a row
         const qint64 c = valores.at(0).toLongLong();
         const QString u = textoDe(r.value(QStringLiteral("uid")));
 
@@ -453,9 +582,24 @@ public:
     bool preparar()
     {
         // The kept ids of a block, for its clean-up: integers, never SQL text.
-        return exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sync_ids_mantidos (id INTEGER PRIMARY KEY)"))
-            && exec(QStringLiteral("DELETE FROM temp.sync_ids_mantidos"))
-            && preparar(m_manter, QStringLiteral("INSERT OR IGNORE INTO temp.sync_ids_mantidos (id) VALUES (?)"));
+        if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sync_ids_mantidos (id INTEGER PRIMARY KEY)"))
+            || !exec(QStringLiteral("DELETE FROM temp.sync_ids_mantidos"))
+            || !preparar(m_manter, QStringLiteral("INSERT OR IGNORE INTO temp.sync_ids_mantidos (id) VALUES (?)")))
+            return false;
+        // The stored rows of every block the plan did not compare, read now:
+        // no block writes another's table, and the rows of the blocks that
+        // others refer to tell where those references land.
+        if (m_plano)
+            m_destinos = m_plano->destinos;
+        for (const BlocoUid *b : todosBlocosUid()) {
+            if (!m_pacote.contains(b->tabela) || (m_plano && m_plano->tabelas.contains(b->tabela)))
+                continue;
+            LinhasCatalogoLocais &locais = m_locais[b->tabela];
+            m_lidos.insert(b->tabela, carregarLocais(*b, locais));
+            if (referido(b->tabela, m_pacote))
+                m_destinos.insert(b->tabela, destinosBlocoUid(array(b->tabela), locais));
+        }
+        return true;
     }
 
     bool blocosIniciais()
@@ -572,10 +716,10 @@ private:
         // The stored rows outside the kept list are known once they were read.
         bool lidos = comPlano;
         if (!comPlano) {
-            LinhasCatalogoLocais locais;
-            lidos = carregarLocais(b, locais);
+            LinhasCatalogoLocais locais = m_locais.take(b.tabela);
+            lidos = m_lidos.value(b.tabela, false);
             Recusa r;
-            if (!decidirBlocoUid(b, linhas, locais, aqui, r))
+            if (!decidirBlocoUid(b, linhas, locais, aqui, r, m_destinos))
                 return recusar(b.tabela, r.campo, r.linha);
         }
         const PlanoTabelaCatalogo &p = comPlano ? *planeado : aqui;
@@ -660,12 +804,19 @@ private:
         QSqlQuery escreve(m_db);
         if (!preparar(escreve, db_sqlUpsertPorId(tabela, db_nomesColunas(colunas))))
             return false;
+        const TraducaoIds traducao(tabela, colunas, m_destinos);
         m_kept = false;
         for (int i = 0; i < linhas.size(); ++i) {
             QVariantList valores;
             QString campo;
             if (!db_valoresCatalogo(linhas.at(i).toObject(), colunas, valores, campo))
                 return recusar(tabela, campo, i + 1);
+            if (!traducao.aplicar(valores, campo, colunas)) {
+                // Its article was skipped here: the row would belong to another one.
+                qWarning().noquote() << "DB: pull de" << tabela << "— linha" << i + 1 << "ignorada:" << campo
+                                     << "refere uma linha central que não ficou neste posto.";
+                continue;
+            }
             for (const QVariant &v : valores)
                 escreve.addBindValue(v);
             if (!executar(escreve) || !manter(valores.at(0).toLongLong()))
@@ -963,6 +1114,9 @@ private:
     QSqlQuery m_manter;
     const PlanoCatalogo *m_plano = nullptr;
     bool m_kept = false;
+    DestinosCatalogo m_destinos;
+    QHash<QString, LinhasCatalogoLocais> m_locais; // read by preparar, taken by each block
+    QHash<QString, bool> m_lidos;
 };
 
 } // namespace
@@ -1038,16 +1192,26 @@ PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, Leit
     PlanoCatalogo p;
     if (leitura.falhou || !leitura.marca.valida())
         return p;
+    // Every table's rows first: a block's references land where the rows it
+    // refers to will be, also those of a later block.
+    QHash<QString, LinhasCatalogoLocais> todas;
     for (const BlocoUid *b : todosBlocosUid()) {
         if (!pull.contains(b->tabela))
             continue;
-        LinhasCatalogoLocais locais;
+        LinhasCatalogoLocais &locais = todas[b->tabela];
         const QList<LinhaCatalogoLocal> lidas = leitura.tabelas.take(b->tabela);
         locais.porId.reserve(lidas.size());
         for (const LinhaCatalogoLocal &l : lidas)
             locais.guardar(l);
+        if (referido(b->tabela, pull))
+            p.destinos.insert(b->tabela, destinosBlocoUid(pull.value(b->tabela).toArray(), locais));
+    }
+    for (const BlocoUid *b : todosBlocosUid()) {
+        if (!pull.contains(b->tabela))
+            continue;
+        LinhasCatalogoLocais locais = todas.take(b->tabela);
         Recusa r;
-        if (!decidirBlocoUid(*b, pull.value(b->tabela).toArray(), locais, p.tabelas[b->tabela], r))
+        if (!decidirBlocoUid(*b, pull.value(b->tabela).toArray(), locais, p.tabelas[b->tabela], r, p.destinos))
             return PlanoCatalogo(); // refused there too: the apply reports it
     }
     if (pull.contains(QStringLiteral("clientes"))) {
@@ -1111,6 +1275,12 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
             const QJsonObject o = p.toObject();
             const QJsonValue chave = o.value(QStringLiteral("chave"));
             const QJsonValue valor = o.value(QStringLiteral("valor"));
+            // A key that goes into a request header must not carry another header.
+            if (configEmCabecalho(chave.toString()) && !valorCabecalhoSeguro(valor.toString())) {
+                erro = I18n::t(QStringLiteral("sync.erro_valor_controlo"), {{QStringLiteral("campo"), chave.toString()}});
+                qWarning().noquote() << "DB: pull de config — valor recusado em" << chave.toString();
+                return false;
+            }
             pares.append({chave.isString() ? chave.toString() : QString(),
                           valor.isString() ? QVariant(textoSemControloLinhas(valor.toString())) : QVariant()});
         }

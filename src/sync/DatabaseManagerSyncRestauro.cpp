@@ -174,6 +174,8 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
     {
         InsercaoJson docs(m_db, kDocs, colunasDocs());
         InsercaoJson linhas(m_db, QStringLiteral("doc_linhas"), colunasDocLinhas(), QStringLiteral("doc_id"));
+        docs.incluirOutrasColunas();
+        linhas.incluirOutrasColunas();
         if (!fonte.percorrer(kDocs, [&](const QJsonObject &o) {
                 passo();
                 const qint64 idPacote = inteiro64(o.value(QStringLiteral("id")));
@@ -194,6 +196,9 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
         InsercaoJson consultas(m_db, kConsultas, colunasConsultas());
         InsercaoJson linhas(m_db, QStringLiteral("consulta_linhas"), colunasConsultaLinhas(),
                             QStringLiteral("consulta_id"));
+        // The open account it was taken from is a row of the old installation.
+        consultas.incluirOutrasColunas({QStringLiteral("conta_aberta_id")});
+        linhas.incluirOutrasColunas();
         const QString kFinal = QStringLiteral("doc_id_final");
         if (!fonte.percorrer(kConsultas, [&](const QJsonObject &original) {
                 passo();
@@ -209,6 +214,7 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
     }
     {
         InsercaoJson sessoes(m_db, QStringLiteral("caixa_sessao"), colunasSessoes());
+        sessoes.incluirOutrasColunas();
         if (!fonte.percorrer(kSessoes, [&](const QJsonObject &o) {
                 passo();
                 qint64 local = sessoes.idPorUid(o.value(kUid).toString());
@@ -225,6 +231,7 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
     }
     {
         InsercaoJson movimentos(m_db, QStringLiteral("caixa"), colunasMovimentos(), QStringLiteral("sessao_id"));
+        movimentos.incluirOutrasColunas();
         if (!fonte.percorrer(kMovimentos, [&](const QJsonObject &o) {
                 passo();
                 if (movimentos.idPorUid(o.value(kUid).toString()) >= 0)

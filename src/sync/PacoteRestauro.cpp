@@ -273,25 +273,52 @@ QVariant valorColuna(const QString &coluna, const QJsonValue &v)
 
 } // namespace
 
+namespace {
+
+QString textoInsercao(const QString &tabela, const QStringList &colunas)
+{
+    QStringList marcas;
+    for (qsizetype i = 0; i < colunas.size(); ++i)
+        marcas << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+}
+
+} // namespace
+
 InsercaoJson::InsercaoJson(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
                            const QString &colunaPai)
-    : m_tabela(tabela)
+    : m_db(db)
+    , m_tabela(tabela)
     , m_colunas(colunas)
-    , m_comPai(!colunaPai.isEmpty())
+    , m_colunaPai(colunaPai)
     , m_procura(db)
     , m_insercao(db)
 {
     m_procuraPronta = m_procura.prepare(QStringLiteral("SELECT id FROM %1 WHERE uid = ?").arg(tabela));
     QStringList todas = colunas;
-    if (m_comPai)
+    if (!colunaPai.isEmpty())
         todas << colunaPai;
-    QStringList marcas;
-    for (qsizetype i = 0; i < todas.size(); ++i)
-        marcas << QStringLiteral("?");
-    m_insercaoPronta = m_insercao.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(tabela, todas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    m_insercaoPronta = m_insercao.prepare(textoInsercao(tabela, todas));
     if (!m_insercaoPronta)
         m_erroPreparar = textoErroSql(m_insercao);
+}
+
+InsercaoJson::~InsercaoJson()
+{
+    qDeleteAll(m_insercoesOutras);
+}
+
+void InsercaoJson::incluirOutrasColunas(const QStringList &fora)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(m_tabela)))
+        return;
+    while (q.next() && m_outras.size() < 64) {
+        const QString c = q.value(1).toString();
+        if (c != QLatin1String("id") && c != m_colunaPai && !m_colunas.contains(c) && !fora.contains(c))
+            m_outras << c;
+    }
 }
 
 qint64 InsercaoJson::idPorUid(const QString &uid)
@@ -306,21 +333,55 @@ qint64 InsercaoJson::idPorUid(const QString &uid)
     return id;
 }
 
+QSqlQuery *InsercaoJson::insercaoCom(quint64 outras, QString &erro)
+{
+    if (QSqlQuery *q = m_insercoesOutras.value(outras)) {
+        erro.clear();
+        return q;
+    }
+    QStringList todas = m_colunas;
+    for (int i = 0; i < m_outras.size(); ++i)
+        if (outras & (quint64(1) << i))
+            todas << m_outras.at(i);
+    if (!m_colunaPai.isEmpty())
+        todas << m_colunaPai;
+    auto *q = new QSqlQuery(m_db);
+    if (!q->prepare(textoInsercao(m_tabela, todas))) {
+        erro = textoErroSql(*q);
+        delete q;
+        return nullptr;
+    }
+    m_insercoesOutras.insert(outras, q);
+    return q;
+}
+
 qint64 InsercaoJson::inserir(const QJsonObject &linha, qint64 idPai, QString &erro)
 {
-    if (!m_insercaoPronta) {
+    quint64 outras = 0;
+    for (int i = 0; i < m_outras.size(); ++i)
+        if (linha.contains(m_outras.at(i)))
+            outras |= quint64(1) << i;
+    QSqlQuery *q = &m_insercao;
+    if (outras != 0) {
+        q = insercaoCom(outras, erro);
+        if (!q)
+            return -1;
+    } else if (!m_insercaoPronta) {
         erro = m_erroPreparar;
         return -1;
     }
     for (const QString &c : std::as_const(m_colunas))
-        m_insercao.addBindValue(valorColuna(c, linha.value(c)));
-    if (m_comPai)
-        m_insercao.addBindValue(idPai);
-    if (!m_insercao.exec()) {
-        erro = textoErroSql(m_insercao) + QStringLiteral(" — tabela: ") + m_tabela;
+        q->addBindValue(valorColuna(c, linha.value(c)));
+    for (int i = 0; i < m_outras.size(); ++i)
+        if (outras & (quint64(1) << i))
+            q->addBindValue(valorColuna(m_outras.at(i), linha.value(m_outras.at(i))));
+    if (!m_colunaPai.isEmpty())
+        q->addBindValue(idPai);
+    if (!q->exec()) {
+        erro = textoErroSql(*q) + QStringLiteral(" — tabela: ") + m_tabela;
         return -1;
     }
-    return m_insercao.lastInsertId().toLongLong();
+    return q->lastInsertId().toLongLong();
 }
 
 qint64 db_idPorUid(const QSqlDatabase &db, const QString &tabela, const QString &uid)

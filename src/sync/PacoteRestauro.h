@@ -76,15 +76,26 @@ class InsercaoJson {
 public:
     InsercaoJson(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
                  const QString &colunaPai = QString());
+    ~InsercaoJson();
+    // Besides colunas, every other column of the table (as the database
+    // declares it) that a row carries is written too, except "id", the parent
+    // column and those named in fora; a column a row leaves out keeps its
+    // default. The back office returns what it was sent.
+    void incluirOutrasColunas(const QStringList &fora = {});
     qint64 idPorUid(const QString &uid);
     qint64 inserir(const QJsonObject &linha, qint64 idPai, QString &erro);
 
 private:
+    QSqlQuery *insercaoCom(quint64 outras, QString &erro);
+
+    QSqlDatabase m_db;
     QString m_tabela;
     QStringList m_colunas;
-    bool m_comPai = false;
+    QString m_colunaPai;
+    QStringList m_outras; // at most 64
     QSqlQuery m_procura;
     QSqlQuery m_insercao;
+    QHash<quint64, QSqlQuery *> m_insercoesOutras; // by the set of other columns a row carries
     bool m_procuraPronta = false;
     bool m_insercaoPronta = false;
     QString m_erroPreparar;

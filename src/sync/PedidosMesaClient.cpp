@@ -2,17 +2,18 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/ConfigSync.h"
 #include "sync/EnderecoServidor.h"
+#include "sync/LeituraResposta.h"
+#include "sync/Trabalhador.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -22,6 +23,8 @@
 namespace {
 
 const QString kCaminho = QStringLiteral("/api/sync/pedidos_mesa.php");
+// The most a reply of this endpoint may take: a shop's waiting orders are kilobytes.
+constexpr qint64 kMaxResposta = 16LL * 1024 * 1024;
 
 QString texto(const QJsonValue &v) { return v.isString() ? v.toString() : QString(); }
 
@@ -124,14 +127,13 @@ void PedidosMesaClient::consultar()
     q.addQueryItem(QStringLiteral("acao"), QStringLiteral("pendentes"));
     q.addQueryItem(QStringLiteral("lanca_auto"), QStringLiteral("1"));
     url.setQuery(q);
-    if (!enderecoAceite(url)) {
-        qWarning().noquote() << "Pedidos mesa: endereço recusado (é preciso https)" << urlParaLog(url);
-        const QString erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+    const QString recusada = recusaPedido(url);
+    if (!recusada.isEmpty()) {
         // Reported from the event loop, like a reply.
         m_consultaEmCurso = true;
-        QTimer::singleShot(0, this, [this, erro] {
+        QTimer::singleShot(0, this, [this, recusada] {
             m_consultaEmCurso = false;
-            emit falhaConsulta(erro);
+            emit falhaConsulta(recusada);
         });
         return;
     }
@@ -139,18 +141,16 @@ void PedidosMesaClient::consultar()
     QNetworkRequest pedido(url);
     pedido.setRawHeader("Authorization", QByteArray("Bearer ") + m_apiKey.toUtf8());
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    pedido.setTransferTimeout(m_limiteConsultaMs);
-    QNetworkReply *resposta = m_rede->get(pedido);
-    connect(resposta, &QNetworkReply::finished, this, [this, resposta, url] {
+    RegrasLeitura regras;
+    regras.inatividadeMs = m_limiteConsultaMs;
+    regras.maxBytes = kMaxResposta;
+    lerResposta(m_rede->get(pedido), regras, [this, url, regras](const LeituraFeita &l) {
         m_consultaEmCurso = false;
-        resposta->deleteLater();
-        const QJsonObject o = objetoDe(resposta->readAll());
-        const bool falhou = resposta->error() != QNetworkReply::NoError;
+        const QJsonObject o = objetoDe(l.partes.join());
         const QJsonValue ok = o.value(QStringLiteral("ok"));
-        if (falhou || !(ok.isBool() && ok.toBool())) {
+        if (l.fim != LeituraFeita::Completa || !(ok.isBool() && ok.toBool())) {
             const QJsonValue e = o.value(QStringLiteral("erro"));
-            emit falhaConsulta(e.isString() ? e.toString()
-                                            : textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url)));
+            emit falhaConsulta(e.isString() ? e.toString() : textoLeitura(l, url, regras));
             return;
         }
         const QJsonValue hora = o.value(QStringLiteral("servidor_hora"));
@@ -161,12 +161,30 @@ void PedidosMesaClient::consultar()
     });
 }
 
-QNetworkReply *PedidosMesaClient::publicar(const QJsonObject &corpo)
+QString PedidosMesaClient::recusaPedido(const QUrl &url) const
 {
-    const QUrl url = endereco();
     if (!enderecoAceite(url)) {
         qWarning().noquote() << "Pedidos mesa: endereço recusado (é preciso https)" << urlParaLog(url);
-        return nullptr;
+        return I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+    }
+    if (!valorCabecalhoSeguro(m_apiKey)) {
+        qWarning().noquote() << "Pedidos mesa: chave com caracteres de controlo — pedido recusado";
+        return I18n::t(QStringLiteral("sync.erro_valor_controlo"), {{QStringLiteral("campo"), QStringLiteral("sync_api_key")}});
+    }
+    return QString();
+}
+
+void PedidosMesaClient::publicar(const QJsonObject &corpo, std::function<void(const LeituraFeita &, const QString &)> fim)
+{
+    const QUrl url = endereco();
+    const QString recusada = recusaPedido(url);
+    if (!recusada.isEmpty()) {
+        QTimer::singleShot(0, this, [fim, recusada] {
+            LeituraFeita l;
+            l.fim = LeituraFeita::ErroRede;
+            fim(l, recusada);
+        });
+        return;
     }
     QJsonObject copia = corpo;
     copia.insert(QStringLiteral("loja_id"), m_lojaId);
@@ -174,17 +192,18 @@ QNetworkReply *PedidosMesaClient::publicar(const QJsonObject &corpo)
     pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     pedido.setRawHeader("Authorization", QByteArray("Bearer ") + m_apiKey.toUtf8());
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    pedido.setTransferTimeout(m_limiteAcaoMs);
-    return m_rede->post(pedido, QJsonDocument(copia).toJson(QJsonDocument::Compact));
+    RegrasLeitura regras;
+    regras.inatividadeMs = m_limiteAcaoMs;
+    regras.maxBytes = kMaxResposta;
+    lerResposta(m_rede->post(pedido, QJsonDocument(copia).toJson(QJsonDocument::Compact)), regras,
+                [url, regras, fim](const LeituraFeita &l) { fim(l, textoLeitura(l, url, regras)); });
 }
 
 void PedidosMesaClient::enviarAcao(const QJsonObject &corpo)
 {
     if (!configurado())
         return;
-    QNetworkReply *resposta = publicar(corpo);
-    if (resposta)
-        connect(resposta, &QNetworkReply::finished, resposta, &QObject::deleteLater);
+    publicar(corpo, [](const LeituraFeita &, const QString &) {});
 }
 
 void PedidosMesaClient::marcarLancado(const QString &codigo)
@@ -208,36 +227,26 @@ bool PedidosMesaClient::decidir(const QString &codigo, bool aceitar, const QStri
         erro = I18n::t(QStringLiteral("sync.erro_nao_configurado"));
         return false;
     }
-    QNetworkReply *resposta = publicar({{QStringLiteral("acao"), QStringLiteral("decidir")},
-                                        {QStringLiteral("codigo"), codigo},
-                                        {QStringLiteral("aceitar"), aceitar},
-                                        {QStringLiteral("motivo"), motivo}});
-    if (!resposta) {
-        erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
-        return false;
-    }
-    QPointer<QNetworkReply> vigia(resposta);
-    QPointer<PedidosMesaClient> eu(this);
-    if (!resposta->isFinished()) {
-        QEventLoop ciclo;
-        connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
-        connect(resposta, &QObject::destroyed, &ciclo, &QEventLoop::quit);
-        ciclo.exec();
-    }
-    if (!eu || !vigia) {
-        erro = I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
-        return false;
-    }
-    resposta->deleteLater();
-    const int estado = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject o = objetoDe(resposta->readAll());
+    struct Fim {
+        LeituraFeita l;
+        QString texto;
+    };
+    const Fim f = esperarLocal<Fim>(this, [this, &codigo, aceitar, &motivo](std::function<void(const Fim &)> fim) {
+        publicar({{QStringLiteral("acao"), QStringLiteral("decidir")},
+                  {QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("aceitar"), aceitar},
+                  {QStringLiteral("motivo"), motivo}},
+                 [fim](const LeituraFeita &l, const QString &texto) { fim({l, texto}); });
+    });
+    const QJsonObject o = objetoDe(f.l.partes.join());
     const QJsonValue ok = o.value(QStringLiteral("ok"));
-    if (resposta->error() == QNetworkReply::NoError && ok.isBool() && ok.toBool())
+    if (f.l.fim == LeituraFeita::Completa && ok.isBool() && ok.toBool())
         return true;
-    if (conflito && estado == 409)
+    if (conflito && f.l.estadoHttp == 409)
         *conflito = true;
     const QJsonValue e = o.value(QStringLiteral("erro"));
-    const QUrl url = endereco();
-    erro = e.isString() ? e.toString() : textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url));
+    erro = e.isString() ? e.toString()
+        : f.texto.isEmpty() ? I18n::t(QStringLiteral("sync.erro_resposta_inesperada")) // the client went away
+                            : f.texto;
     return false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "sync/LeituraResposta.h"
 #include "sync/PedidoMesa.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class DatabaseManager;
 class QNetworkAccessManager;
@@ -37,7 +40,7 @@ public:
     // the back office answered 409.
     bool decidir(const QString &codigo, bool aceitar, const QString &motivo, QString &erro, bool *conflito = nullptr);
 
-    // Time limits in ms without progress (tests shorten them).
+    // Time limits in ms, counted from the last byte that moved (tests shorten them).
     void definirLimites(int consultaMs, int acaoMs)
     {
         m_limiteConsultaMs = consultaMs;
@@ -51,8 +54,11 @@ signals:
 
 private:
     QUrl endereco() const;
-    // The action's request; null when the address is refused.
-    QNetworkReply *publicar(const QJsonObject &corpo);
+    // The refusal of a request before it leaves (address or key); empty when it may go.
+    QString recusaPedido(const QUrl &url) const;
+    // Posts an action; fim gets how its reply ended and the text for staff
+    // (the refusal's when it never left).
+    void publicar(const QJsonObject &corpo, std::function<void(const LeituraFeita &, const QString &)> fim);
 
     DatabaseManager *m_db = nullptr;
     QNetworkAccessManager *m_rede = nullptr;

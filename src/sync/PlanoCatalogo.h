@@ -85,10 +85,16 @@ struct ClienteCatalogo {
     int linha = 0;
 };
 
+// Per table matched by uid that other rows refer to: the back office's id of
+// a row in the package -> the local id it lands on (its uid's row), or 0 when
+// it is skipped; ids that stay as they are left out.
+using DestinosCatalogo = QHash<QString, QHash<qint64, qint64>>;
+
 struct PlanoCatalogo {
     bool valido = false;
     MarcaEscritaBd marca;
     QHash<QString, PlanoTabelaCatalogo> tabelas;
+    DestinosCatalogo destinos;
     bool temClientes = false;
     QList<ClienteCatalogo> clientes;
 };

@@ -2,7 +2,9 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "sync/CabecalhoSeguro.h"
 #include "sync/EnderecoServidor.h"
+#include "sync/LeituraResposta.h"
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
@@ -16,9 +18,6 @@
 #include <utility>
 
 namespace {
-
-// The most of a reply body kept unread at a time; each read copies at most this.
-constexpr qint64 kBlocoLeitura = 256 * 1024;
 
 QList<InterfaceRede> interfacesDoSistema()
 {
@@ -61,7 +60,8 @@ QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
         if (i.loopback || !i.ativa)
             continue;
         const QString mac = i.hardware.trimmed().toUpper();
-        if (mac.isEmpty() || mac == QLatin1String("00:00:00:00:00:00") || macs.contains(mac))
+        if (mac.isEmpty() || mac == QLatin1String("00:00:00:00:00:00") || macs.contains(mac)
+            || !valorCabecalhoSeguro(mac))
             continue;
         macs << mac;
     }
@@ -132,19 +132,32 @@ void WebSyncClient::definirFonteInterfaces(std::function<QList<InterfaceRede>()>
 // ---- the call ----
 
 void WebSyncClient::pedir(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
-                          std::function<void(const RespostaWeb &)> fim)
+                          std::function<void(const RespostaWeb &)> fim, qint64 maxBytes)
 {
     pedirUrl(metodo, QUrl(m_config.servidorUrl + caminho, QUrl::TolerantMode), m_config.apiKey, corpo, limiteMs,
-             std::move(fim));
+             std::move(fim), maxBytes);
 }
 
-void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
-                             int limiteMs, std::function<void(const RespostaWeb &)> fim)
+QString WebSyncClient::recusaPedido(const QUrl &url, const QString &chave) const
 {
     if (!enderecoAceite(url)) {
         qWarning().noquote() << "Sync: endereço recusado (é preciso https)" << urlParaLog(url);
+        return I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+    }
+    // Second guard: a key that slipped past its checks never becomes a header.
+    if (!valorCabecalhoSeguro(chave)) {
+        qWarning().noquote() << "Sync: chave com caracteres de controlo — pedido recusado" << urlParaLog(url);
+        return I18n::t(QStringLiteral("sync.erro_valor_controlo"), {{QStringLiteral("campo"), QStringLiteral("sync_api_key")}});
+    }
+    return QString();
+}
+
+void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
+                             int limiteMs, std::function<void(const RespostaWeb &)> fim, qint64 maxBytes)
+{
+    if (const QString recusada = recusaPedido(url, chave); !recusada.isEmpty()) {
         RespostaWeb r;
-        r.erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+        r.erro = recusada;
         adiar([fim = std::move(fim), r] { fim(r); });
         return;
     }
@@ -155,131 +168,60 @@ void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QStri
     auto *rede = new QNetworkAccessManager(this);
     QNetworkReply *resposta =
         metodo == QLatin1String("POST") ? rede->post(pedido, corpo) : rede->get(pedido);
-    acompanhar(rede, resposta, url, limiteMs, std::move(fim));
+    acompanhar(rede, resposta, url, limiteMs, maxBytes > 0 ? maxBytes : m_limites.respostaMaxBytes, nullptr,
+               std::move(fim));
 }
 
-void WebSyncClient::pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs,
+void WebSyncClient::pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs, qint64 maxBytes,
                                       std::function<void(const RespostaWeb &)> fim)
 {
     const QUrl url(m_config.servidorUrl + caminho, QUrl::TolerantMode);
-    if (!enderecoAceite(url)) {
-        qWarning().noquote() << "Sync: endereço recusado (é preciso https)" << urlParaLog(url);
+    if (const QString recusada = recusaPedido(url, m_config.apiKey); !recusada.isEmpty()) {
         RespostaWeb r;
-        r.erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
+        r.erro = recusada;
         adiar([fim = std::move(fim), r] { fim(r); });
         return;
     }
     auto *rede = new QNetworkAccessManager(this);
     QNetworkReply *resposta = rede->get(pedidoPara(url, m_config.apiKey, macsDispositivo()));
-    auto *prazo = new QTimer(rede);
-    prazo->setSingleShot(true);
-    auto expirou = std::make_shared<bool>(false);
-    auto falhaEscrita = std::make_shared<bool>(false);
-    connect(prazo, &QTimer::timeout, resposta, [resposta, expirou] {
-        *expirou = true;
-        resposta->abort();
-    });
-    // The body goes to the file as it comes; an HTTP error's body is kept
-    // (small) for its "erro".
-    auto erroHttp = std::make_shared<QByteArray>();
-    const auto escoar = [resposta, destino, prazo, limiteMs, falhaEscrita, erroHttp] {
-        const QByteArray bloco = resposta->readAll();
-        if (bloco.isEmpty())
-            return;
-        prazo->start(limiteMs);
-        const int estado = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (estado >= 400) {
-            if (erroHttp->size() < (1 << 16))
-                erroHttp->append(bloco.left((1 << 16) - erroHttp->size()));
-            return;
-        }
-        if (!*falhaEscrita && destino->write(bloco) != bloco.size()) {
-            *falhaEscrita = true;
-            resposta->abort();
-        }
-    };
-    connect(resposta, &QNetworkReply::readyRead, this, escoar);
-    connect(resposta, &QNetworkReply::finished, this,
-            [this, rede, resposta, prazo, url, expirou, falhaEscrita, erroHttp, escoar, fim] {
-                prazo->stop();
-                RespostaWeb r;
-                if (!*expirou && !*falhaEscrita)
-                    escoar();
-                rede->deleteLater();
-                if (*expirou) {
-                    r.expirou = true;
-                    r.erro = I18n::t(QStringLiteral("sync.erro_timeout_servidor"),
-                                     {{QStringLiteral("url"), urlSemCredenciais(url)}});
-                    qWarning().noquote() << "Sync: sem resposta de" << urlParaLog(url);
-                } else if (*falhaEscrita) {
-                    r.erro = I18n::t(QStringLiteral("sync.erro_ficheiro_temporario"));
-                } else {
-                    r.ok = resposta->error() == QNetworkReply::NoError;
-                    if (!r.ok) {
-                        r.corpo = *erroHttp;
-                        const QString doServidor = erroDoCorpo(r.corpo);
-                        r.erro = doServidor.isEmpty()
-                            ? textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url))
-                            : doServidor;
-                    }
-                }
-                fim(r);
-            });
-    prazo->start(limiteMs);
+    acompanhar(rede, resposta, url, limiteMs, maxBytes, destino, std::move(fim));
 }
 
 void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
-                               std::function<void(const RespostaWeb &)> fim)
+                               qint64 maxBytes, QIODevice *destino, std::function<void(const RespostaWeb &)> fim)
 {
-    auto *prazo = new QTimer(rede);
-    prazo->setSingleShot(true);
-    auto expirou = std::make_shared<bool>(false);
-    connect(prazo, &QTimer::timeout, resposta, [resposta, expirou] {
-        *expirou = true;
-        resposta->abort();
-    });
-    // The body is taken a block at a time as it arrives and kept in its
-    // pieces; a large one is joined on a worker. Copying megabytes into fresh
-    // memory at once would hold the GUI thread for tens of milliseconds.
-    auto partes = std::make_shared<QByteArrayList>();
-    resposta->setReadBufferSize(kBlocoLeitura);
-    connect(resposta, &QNetworkReply::readyRead, this, [resposta, partes] {
-        const QByteArray bloco = resposta->readAll();
-        if (!bloco.isEmpty())
-            partes->append(bloco);
-    });
-    connect(resposta, &QNetworkReply::finished, this, [this, rede, resposta, prazo, url, expirou, partes, fim] {
-        prazo->stop();
+    RegrasLeitura regras;
+    regras.inatividadeMs = limiteMs;
+    regras.maxBytes = maxBytes;
+    regras.destino = destino;
+    lerResposta(resposta, regras, [this, rede, url, regras, fim](const LeituraFeita &l) {
+        rede->deleteLater();
         RespostaWeb r;
-        if (*expirou) {
-            r.expirou = true;
-            r.erro = I18n::t(QStringLiteral("sync.erro_timeout_servidor"), {{QStringLiteral("url"), urlSemCredenciais(url)}});
-            qWarning().noquote() << "Sync: sem resposta de" << urlParaLog(url);
-            rede->deleteLater();
+        r.ok = l.fim == LeituraFeita::Completa;
+        r.expirou = l.fim == LeituraFeita::Silencio;
+        r.excedeu = l.fim == LeituraFeita::Excedeu;
+        if (!r.ok)
+            r.erro = textoLeitura(l, url, regras);
+        if (l.fim != LeituraFeita::Completa && l.fim != LeituraFeita::ErroRede) {
+            qWarning().noquote() << "Sync: pedido a" << urlParaLog(url) << "interrompido após" << l.recebidos
+                                 << "bytes —" << r.erro;
             fim(r);
             return;
         }
-        const QByteArray resto = resposta->readAll();
-        if (!resto.isEmpty())
-            partes->append(resto);
-        r.ok = resposta->error() == QNetworkReply::NoError;
-        if (!r.ok)
-            r.erro = textoErroSemUrl(resposta->errorString(), url, urlSemCredenciais(url));
-        rede->deleteLater();
-        if (partes->size() <= 2) {
-            r.corpo = partes->join();
-            partes->clear();
+        if (l.partes.size() <= 2) {
+            r.corpo = l.partes.join();
             if (r.ok || r.corpo.isEmpty()) {
                 fim(r);
                 return;
             }
         }
-        // A large body is joined there; an HTTP error with a body: the
-        // server's own "erro" when it gives one.
+        // A large body is joined there: copying megabytes into fresh memory
+        // at once would hold the GUI thread for tens of milliseconds. An HTTP
+        // error with a body: the server's own "erro" when it gives one.
         emTrabalhador<RespostaWeb>(
             this,
-            [r, pecas = std::exchange(*partes, {})]() mutable {
-                if (!pecas.isEmpty())
+            [r, pecas = l.partes]() mutable {
+                if (r.corpo.isEmpty())
                     r.corpo = pecas.join();
                 if (!r.ok && !r.corpo.isEmpty()) {
                     const QString doServidor = erroDoCorpo(r.corpo);
@@ -290,7 +232,6 @@ void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *respo
             },
             fim);
     });
-    prazo->start(limiteMs);
 }
 
 void WebSyncClient::pedirJson(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,

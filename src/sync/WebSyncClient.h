@@ -31,17 +31,20 @@ struct InterfaceRede {
 };
 
 // "X-Device-Mac" of a list of cards: the hardware addresses of the cards that
-// are up and not loopback, trimmed and upper-case, without "00:00:00:00:00:00"
-// and repeats, in order, joined by ","; empty when none is left.
+// are up and not loopback, trimmed and upper-case, without "00:00:00:00:00:00",
+// repeats and any holding a control character, in order, joined by ",";
+// empty when none is left.
 QString macsDeInterfaces(const QList<InterfaceRede> &interfaces);
 
 // One request to the back office as it ended.
 struct RespostaWeb {
     bool ok = false;       // completed without a network or HTTP error (any status below 400)
-    QByteArray corpo;      // the body, also of an HTTP error; empty after a time-out
-    QString erro;          // when !ok: the server's "erro", else the network text,
-                           // the time-out text (URL without user info) or the refused-address text
-    bool expirou = false;  // the time limit ran out and the request was aborted
+    QByteArray corpo;      // the body, also of an HTTP error; empty after a time-out, a cut or too large a body
+    QString erro;          // when !ok: the server's "erro", else the network text, the time-out
+                           // text (URL without user info, the time waited), the cut-reply or
+                           // too-large text, or the refused-address or refused-header text
+    bool expirou = false;  // nothing arrived within the time limit and the request was aborted
+    bool excedeu = false;  // the body passed its bound and the request was aborted
 };
 
 // A JSON operation's outcome under the reply convention: the call failed
@@ -79,12 +82,25 @@ struct ResultadoImagem {
     QString erro;          // failure, or the notice of a picture kept locally
 };
 
-// Time limits of the client's requests, in ms.
+// Time limits of the client's requests, in ms, each counted from the last
+// byte that moved (from the request's start until the first), and the bounds
+// of their replies, in bytes.
 struct LimitesWeb {
     int pedidoMs = 15000;      // every JSON call and every picture fetched
     int envioImagemMs = 30000; // one picture upload
-    int restauroMs = 120000;   // the history restore, counted from the last byte received
+    int restauroMs = 120000;   // the history restore
+    qint64 respostaMaxBytes = 64LL * 1024 * 1024; // a JSON reply (the whole catalogue fits many times)
+    qint64 imagemMaxBytes = 16LL * 1024 * 1024;   // one picture fetched
+    // The history restore's file; below 0: derived from the free disk when
+    // it starts (limiteFicheiroRestauro).
+    qint64 restauroMaxBytes = -1;
 };
+
+// The most the history restore's file may take: half of what its folder has
+// free beyond a reserve, since applying it writes about as much again into
+// the shop database and its journal; when the database lies on another disk,
+// what either disk has free beyond the reserve, the database's half.
+qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco);
 
 // The outcome of a history restore; the totals are the reply's documents and
 // consultations, set even when applying them failed.
@@ -147,12 +163,14 @@ public:
     // One request to servidorUrl + caminho (caminho begins with "/" and may carry
     // a query; a name inside it is the caller's to percent-encode), with the
     // key as bearer token, "Content-Type: application/json" (on a GET too) and
-    // the device header. A POST when metodo is "POST", else a GET.
+    // the device header. A POST when metodo is "POST", else a GET. The reply
+    // is read within maxBytes (0: respostaMaxBytes). A key holding a control
+    // character is refused before connecting ("sync.erro_valor_controlo").
     void pedir(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
-               std::function<void(const RespostaWeb &)> fim);
+               std::function<void(const RespostaWeb &)> fim, qint64 maxBytes = 0);
     // The same to any URL with any key (empty: no Authorization header).
     void pedirUrl(const QString &metodo, const QUrl &url, const QString &chave, const QByteArray &corpo,
-                  int limiteMs, std::function<void(const RespostaWeb &)> fim);
+                  int limiteMs, std::function<void(const RespostaWeb &)> fim, qint64 maxBytes = 0);
     // pedir, then the reply convention on a worker; fallbackChave is the
     // translation key of the operation's fallback text.
     void pedirJson(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
@@ -343,13 +361,17 @@ private:
     // The refusal text of an operation (empty when it may go on).
     QString recusa(bool precisaBd) const;
     void adiar(std::function<void()> passo);
-    // GET caminho with the body written into destino as it arrives; the time
-    // limit starts again at every byte received. RespostaWeb::corpo holds the
-    // body only of an HTTP error.
-    void pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs,
+    // GET caminho with the body written into destino as it arrives, at most
+    // maxBytes. RespostaWeb::corpo holds the body only of an HTTP error.
+    void pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs, qint64 maxBytes,
                            std::function<void(const RespostaWeb &)> fim);
+    // The reply of a request of this client read by the rules of lerResposta,
+    // into a RespostaWeb; destino as in pedirParaFicheiro.
     void acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
-                    std::function<void(const RespostaWeb &)> fim);
+                    qint64 maxBytes, QIODevice *destino, std::function<void(const RespostaWeb &)> fim);
+    // The refusal of a request before it leaves (an address or a key the
+    // client must not use); empty when it may go.
+    QString recusaPedido(const QUrl &url, const QString &chave) const;
     struct Envio;
     void recolherPasso(std::shared_ptr<Envio> envio, int indice);
     void publicar(std::shared_ptr<Envio> envio);

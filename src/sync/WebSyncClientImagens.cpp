@@ -5,7 +5,6 @@
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
 #include "sala/DescargaImagens.h"
-#include "sync/EnderecoServidor.h"
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
@@ -61,13 +60,15 @@ void WebSyncClient::descarregarPasso(std::shared_ptr<DescargaImagens> descarga,
     }
     // One path segment: "bolo #2.jpg" must not end at "#".
     pedir(QStringLiteral("GET"), QStringLiteral("/images/") + QString::fromLatin1(QUrl::toPercentEncoding(nome)),
-          QByteArray(), m_limites.pedidoMs, [this, descarga, fim](const RespostaWeb &w) {
+          QByteArray(), m_limites.pedidoMs,
+          [this, descarga, fim](const RespostaWeb &w) {
               if (w.ok && !w.corpo.isEmpty())
                   descarga->recebido(w.corpo);
               else
                   descarga->falhou(w.erro);
               descarregarPasso(descarga, fim);
-          });
+          },
+          m_limites.imagemMaxBytes);
 }
 
 bool WebSyncClient::descarregarImagens(QString &erro, int *total)
@@ -106,10 +107,8 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
     ResultadoImagem r;
     r.erro = recusa(false);
     const QUrl url(m_config.servidorUrl + QStringLiteral("/api/sync/upload_imagem.php"), QUrl::TolerantMode);
-    if (r.erro.isEmpty() && !enderecoAceite(url)) {
-        qWarning().noquote() << "Sync: endereço recusado (é preciso https)" << urlParaLog(url);
-        r.erro = I18n::t(QStringLiteral("sync.erro_endereco_inseguro"));
-    }
+    if (r.erro.isEmpty())
+        r.erro = recusaPedido(url, m_config.apiKey);
     auto *ficheiro = new QFile(caminho);
     if (r.erro.isEmpty() && !ficheiro->open(QIODevice::ReadOnly))
         r.erro = I18n::t(QStringLiteral("sync.erro_ficheiro_abrir"));
@@ -138,7 +137,8 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
     QNetworkReply *resposta = rede->post(pedido, formulario);
     formulario->setParent(resposta);
 
-    acompanhar(rede, resposta, url, m_limites.envioImagemMs, [this, caminho, fim](const RespostaWeb &w) {
+    acompanhar(rede, resposta, url, m_limites.envioImagemMs, m_limites.respostaMaxBytes, nullptr,
+               [this, caminho, fim](const RespostaWeb &w) {
         if (w.expirou) {
             ResultadoImagem r;
             r.erro = I18n::t(QStringLiteral("sync.erro_timeout_imagem"));

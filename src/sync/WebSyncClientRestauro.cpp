@@ -8,9 +8,24 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
+
+// What stays free on a disk whatever the restore takes.
+constexpr qint64 kReservaDisco = 64LL * 1024 * 1024;
+
+// Free bytes of the disk of a folder; a disk that cannot be asked bounds nothing.
+qint64 livreEm(const QStorageInfo &disco)
+{
+    return disco.isValid() && disco.bytesAvailable() >= 0 ? disco.bytesAvailable()
+                                                          : std::numeric_limits<qint64>::max() / 4;
+}
 
 // The reply file as indexed on the worker.
 struct IndiceRestauro {
@@ -19,6 +34,13 @@ struct IndiceRestauro {
 };
 
 } // namespace
+
+qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco)
+{
+    const qint64 temporario = std::max<qint64>(0, livreTemporario - kReservaDisco);
+    const qint64 bd = std::max<qint64>(0, livreBaseDados - kReservaDisco) / 2;
+    return mesmoDisco ? temporario / 2 : std::min(temporario, bd);
+}
 
 void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestauro &)> fim, bool esvaziarPrimeiro)
 {
@@ -63,12 +85,23 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
         adiar([terminar, r] { terminar(r); });
         return;
     }
+    qint64 limite = m_limites.restauroMaxBytes;
+    if (limite < 0) {
+        const QStorageInfo temporario(QFileInfo(ficheiro->fileName()).absolutePath());
+        const QStorageInfo bd(QFileInfo(m_db->caminhoBd()).absolutePath());
+        limite = limiteFicheiroRestauro(livreEm(temporario), livreEm(bd),
+                                        temporario.isValid() && temporario.rootPath() == bd.rootPath()
+                                            && temporario.device() == bd.device());
+    }
     const QString caminho = QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(m_config.lojaId);
-    pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs,
-                      [this, ficheiro, terminar, esvaziarPrimeiro](const RespostaWeb &w) {
+    pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs, limite,
+                      [this, ficheiro, terminar, esvaziarPrimeiro, limite](const RespostaWeb &w) {
         if (!w.ok || !ficheiro->flush()) {
             ResultadoRestauro r;
             r.erro = w.ok ? I18n::t(QStringLiteral("sync.erro_ficheiro_temporario")) : w.erro;
+            if (w.excedeu)
+                r.erro = I18n::t(QStringLiteral("sync.erro_restauro_sem_espaco"),
+                                 {{QStringLiteral("limite"), limite / (1024 * 1024)}});
             terminar(r);
             return;
         }

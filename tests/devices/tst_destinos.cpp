@@ -140,15 +140,15 @@ void TstDestinos::recusas_data()
                         << "Suporte a impressoras Bluetooth ('BT:00:11:22:33:44:55') não incluído nesta instalação — "
                            "instale o módulo Qt Bluetooth e recompile para activar.";
     QTest::newRow("usb") << " usb "
-                         << "Impressão USB direta ('USB') só está implementada na build Android — no Windows, instale a "
-                            "impressora normalmente e use o nome dela como destino.";
+                         << "Impressão USB direta ('USB') só está implementada na build Android — instale a impressora "
+                            "no CUPS e use o nome dela como destino.";
     QTest::newRow("porta acima de 65535") << "127.0.0.1:70000"
                                           << "Não foi possível ligar a 127.0.0.1:70000 (porta inválida).";
     QTest::newRow("COM1000") << "COM1000"
-                             << "Impressora 'COM1000' não encontrada no Windows (verifique o nome em Configurações > "
+                             << "Impressora 'COM1000' não encontrada no CUPS (verifique o nome em Configurações > "
                                 "Dispositivos).";
     QTest::newRow("branco no fim fica") << "Nao Existe "
-                                        << "Impressora 'Nao Existe ' não encontrada no Windows (verifique o nome em "
+                                        << "Impressora 'Nao Existe ' não encontrada no CUPS (verifique o nome em "
                                            "Configurações > Dispositivos).";
 }
 
@@ -295,7 +295,7 @@ void TstDestinos::spoolerSemResposta()
     cupsSetServer(nullptr);
     QVERIFY(!ok);
     QVERIFY2(ms < PrinterManager::LIGAR_MS + kFolga, qPrintable(QString::number(ms)));
-    QCOMPARE(erro, QStringLiteral("Impressora 'POS-80' não encontrada no Windows (verifique o nome em Configurações > "
+    QCOMPARE(erro, QStringLiteral("Impressora 'POS-80' não encontrada no CUPS (verifique o nome em Configurações > "
                                   "Dispositivos)."));
 }
 

@@ -5,6 +5,7 @@
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
 #include "fiscal/TextoTalao.h"
+#include "i18n/I18n.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
     void umaSoPorDefeito();
     void impressoraApagadaOuNenhuma();
     void nomes();
+    void destinos_data();
+    void destinos();
     void falhaDaBaseDeDados();
     void testeDeImpressora();
     void imprimirTexto();
@@ -218,6 +221,46 @@ void TstImpressoras::nomes()
 
     QVERIFY(db.gestaoSalvarSeccao(0, " Bar ", 0, 0, true, "impressora", &erro));
     QCOMPARE(db.listarSeccoesInfo().at(0).nome, QStringLiteral(" Bar "));
+}
+
+void TstImpressoras::destinos_data()
+{
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<QString>("erro"); // empty: saved
+    const auto porta = [](const char *d) { return I18n::t("printer.destino_porta_invalida", {{"destino", d}}); };
+    const QString nome = I18n::t("printer.destino_nome_invalido");
+    QTest::newRow("rede com porta") << "192.168.1.50:9100" << "";
+    QTest::newRow("rede por nome, porta por defeito") << "impressora.loja.lan" << "";
+    QTest::newRow("porta 65535") << "10.0.0.5:65535" << "";
+    QTest::newRow("porta 0") << "10.0.0.5:0" << porta("10.0.0.5:0");
+    QTest::newRow("porta 70000") << "10.0.0.5:70000" << porta("10.0.0.5:70000");
+    QTest::newRow("porta em letras") << "10.0.0.5:abc" << porta("10.0.0.5:abc");
+    QTest::newRow("endereço com 300") << "10.0.0.300:9100"
+                                      << I18n::t("printer.destino_anfitriao_invalido", {{"destino", "10.0.0.300:9100"}});
+    QTest::newRow("série") << "COM3" << "";
+    QTest::newRow("série com parâmetros") << "COM3:19200:E:1:7" << "";
+    QTest::newRow("série em /dev") << "/dev/ttyUSB0:9600" << "";
+    QTest::newRow("série com paridade X")
+        << "COM3:9600:X" << I18n::t("printer.destino_serie_invalida", {{"destino", "COM3:9600:X"}});
+    QTest::newRow("impressora do sistema") << "EPSON TM-T20II Receipt" << "";
+    QTest::newRow("impressora partilhada") << "\\\\caixa1\\POS-80" << "";
+    QTest::newRow("comando de shell") << "; rm -rf /" << nome;
+    QTest::newRow("caminho") << "../../etc/passwd" << nome;
+    QTest::newRow("barra invertida") << "a\\b" << nome;
+    QTest::newRow("quebra de linha") << "POS-80\nX" << nome;
+    QTest::newRow("vazio: sem impressora ainda") << "" << "";
+}
+
+// A destination is checked when saved, by its kind; a refusal names the
+// field and stores nothing (nothing to upload either).
+void TstImpressoras::destinos()
+{
+    QFETCH(QString, destino);
+    QFETCH(QString, erro);
+    QString e;
+    QCOMPARE(m_t->db().gestaoSalvarImpressora(0, "P", "fisica", destino, 0, true, false, &e), erro.isEmpty());
+    QCOMPARE(e, erro);
+    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM impressoras").toInt(), erro.isEmpty() ? 1 : 0);
 }
 
 void TstImpressoras::falhaDaBaseDeDados()

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
 
+#include "i18n/I18n.h"
+
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QtTest>
@@ -36,6 +38,7 @@ private slots:
     void respostaTardia();
     void enderecosRecusados_data();
     void enderecosRecusados();
+    void chaveComControlo();
     void redireccaoParaOutraOrigem();
     void https();
     void pin_data();
@@ -145,14 +148,21 @@ void TstMonitorCentral::respostas_data()
     QTest::addColumn<QByteArray>("tipo");
     QTest::addColumn<QString>("erro"); // prefix
     QTest::addColumn<bool>("ligada");
+    QTest::addColumn<qint64>("cortarEm"); // -1: whole; -2: a body without end
     QTest::newRow("401 com JSON") << 401 << QByteArray(R"({"ok":false,"erro":"chave inválida"})")
-                                  << QByteArray("application/json") << "chave inválida" << true;
+                                  << QByteArray("application/json") << "chave inválida" << true << qint64(-1);
     QTest::newRow("500 com HTML") << 500 << QByteArray("<html><body>Erro interno</body></html>")
-                                  << QByteArray("text/html") << "Sem ligação à central (" << false;
+                                  << QByteArray("text/html") << "Sem ligação à central (" << false << qint64(-1);
     QTest::newRow("lista JSON") << 200 << QByteArray("[1,2]") << QByteArray("application/json")
-                                << "Sem ligação à central (" << false;
+                                << "Sem ligação à central (" << false << qint64(-1);
     QTest::newRow("corpo vazio") << 200 << QByteArray() << QByteArray("application/json") << "Sem ligação à central ("
-                                 << false;
+                                 << false << qint64(-1);
+    QTest::newRow("cortada a meio") << 200 << QByteArray(R"({"ok":true,"seccoes":[]})") << QByteArray("application/json")
+                                    << "Sem ligação à central (A resposta do servidor central foi cortada a meio"
+                                    << false << qint64(8);
+    QTest::newRow("corpo sem fim") << 200 << QByteArray() << QByteArray("application/json")
+                                   << "Sem ligação à central (A resposta do servidor central passou o limite de 16 MB"
+                                   << false << qint64(-2);
 }
 
 void TstMonitorCentral::respostas()
@@ -162,11 +172,14 @@ void TstMonitorCentral::respostas()
     QFETCH(QByteArray, tipo);
     QFETCH(QString, erro);
     QFETCH(bool, ligada);
+    QFETCH(qint64, cortarEm);
     m_central->responder = [&](const PedidoCentral &) {
         RespostaCentral r;
         r.estado = estado;
         r.corpo = corpo;
         r.tipo = tipo;
+        r.cortarEm = cortarEm >= 0 ? cortarEm : -1;
+        r.semFim = cortarEm == -2;
         return r;
     };
     bool ok = true;
@@ -237,6 +250,20 @@ void TstMonitorCentral::enderecosRecusados()
     QVERIFY(m_t->db().configSet("monitor_origem", ""));
     QCOMPARE(m_t->db().monitorDecidirQml("W1", true, ""),
              (QVariantMap{{"ok", false}, {"erro", "Sem ligação à central"}}));
+    QVERIFY(m_central->pedidos.isEmpty());
+}
+
+// A key with a line break (set past the import's check) never becomes a
+// header: the call is refused before anything is sent.
+void TstMonitorCentral::chaveComControlo()
+{
+    QVERIFY(m_t->db().configSet("monitor_central_chave", "m\r\nX-Injetado: 1"));
+    bool ok = true;
+    QString erro;
+    m_t->db().monitorCentralPedido("GET", "info", {}, ok, erro, 2000);
+    QVERIFY(!ok);
+    QCOMPARE(erro, I18n::t("sync.erro_valor_controlo", {{"campo", "monitor_central_chave"}}));
+    QTest::qWait(50);
     QVERIFY(m_central->pedidos.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -214,10 +215,31 @@ void CentralFalsa::responderA(QTcpSocket *s, const PedidoCentral &p)
         estado = "307";
         extra += "Location: " + r.redirecionar + "\r\n";
     }
-    const QByteArray texto = "HTTP/1.1 " + estado + " X\r\nContent-Type: " + r.tipo
-        + "\r\nContent-Length: " + QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n" + extra
-        + "\r\n" + r.corpo;
+    if (r.semFim) {
+        semFim(s, "HTTP/1.1 " + estado + " X\r\nContent-Type: " + r.tipo + "\r\nConnection: close\r\n" + extra + "\r\n");
+        return;
+    }
+    const QByteArray cabecalho = "HTTP/1.1 " + estado + " X\r\nContent-Type: " + r.tipo
+        + "\r\nContent-Length: " + QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n" + extra + "\r\n";
     QPointer<QTcpSocket> alvo(s);
+    if (r.gotas > 0) {
+        // The header at once, then the body a piece at a time.
+        s->write(cabecalho);
+        const qint64 n = r.corpo.size();
+        for (int i = 0; i < r.gotas; ++i) {
+            const QByteArray peca = r.corpo.mid(n * i / r.gotas, n * (i + 1) / r.gotas - n * i / r.gotas);
+            const bool ultima = i + 1 == r.gotas;
+            QTimer::singleShot(r.gotaMs * (i + 1), s, [alvo, peca, ultima] {
+                if (!alvo)
+                    return;
+                alvo->write(peca);
+                if (ultima)
+                    alvo->disconnectFromHost();
+            });
+        }
+        return;
+    }
+    const QByteArray texto = cabecalho + (r.cortarEm >= 0 ? r.corpo.left(r.cortarEm) : r.corpo);
     const auto enviar = [alvo, texto] {
         if (!alvo)
             return;
@@ -228,4 +250,24 @@ void CentralFalsa::responderA(QTcpSocket *s, const PedidoCentral &p)
         QTimer::singleShot(r.atrasoMs, s, enviar);
     else
         enviar();
+}
+
+void CentralFalsa::semFim(QTcpSocket *s, const QByteArray &cabecalho)
+{
+    // Written as the client reads: the fake itself never holds more than a
+    // few blocks, whatever the client keeps.
+    static const QByteArray bloco(64 * 1024, 'x');
+    s->write(cabecalho);
+    auto *tls = qobject_cast<QSslSocket *>(s);
+    const auto encher = [this, s, tls] {
+        while (s->state() == QAbstractSocket::ConnectedState
+               && s->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0) < 4 * bloco.size()) {
+            s->write(bloco);
+            enviadosSemFim += bloco.size();
+        }
+    };
+    connect(s, &QTcpSocket::bytesWritten, s, encher);
+    if (tls)
+        connect(tls, &QSslSocket::encryptedBytesWritten, s, encher);
+    encher();
 }

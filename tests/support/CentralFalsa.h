@@ -52,6 +52,11 @@ struct RespostaCentral {
     int atrasoMs = 0;        // answer after this delay (the request is recorded at once)
     bool silencio = false;   // never answer
     QByteArray redirecionar; // not empty: 307 to this Location
+    // A hostile or broken peer:
+    bool semFim = false;     // a body without end (no Content-Length), written as fast as it is read
+    qint64 cortarEm = -1;    // 0 or more: the whole body's Content-Length, this many bytes of it, then close
+    int gotas = 0;           // above 0: the body in this many pieces, one every gotaMs
+    int gotaMs = 0;
 
     static RespostaCentral json(const QByteArray &corpo, int estado = 200);
     static RespostaCentral html(const QByteArray &corpo, int estado = 200);
@@ -70,6 +75,8 @@ public:
     QList<PedidoCentral> pedidos;
     // Connections the client closed or aborted (a time limit ends its request).
     int ligacoesFechadas = 0;
+    // Body bytes written by the endless answers.
+    qint64 enviadosSemFim = 0;
 
     bool iniciar();
     bool iniciarTls(const QSslConfiguration &tls);
@@ -89,6 +96,7 @@ public:
 private:
     void servir(QTcpSocket *s);
     void responderA(QTcpSocket *s, const PedidoCentral &p);
+    void semFim(QTcpSocket *s, const QByteArray &cabecalho);
 
     std::unique_ptr<QTcpServer> m_srv;
     QHash<QByteArray, Guiao> m_rotas;

@@ -32,16 +32,18 @@ const QStringList kTabelas{"familias",       "comentarios",      "artigo_barcode
                            "opcoes_grupo_itens", "artigo_grupos_opcoes", "utilizadores", "papel_permissoes",
                            "fiscal_isencoes", "etiqueta_modelos", "clientes",       "config"};
 
-// A central article row with every column the table declares NOT NULL.
-QByteArray art(int id, const char *uid, const char *nome, double preco = 1.0, int familia = 0)
+// A central article row with every column the table declares NOT NULL;
+// mais: further members (", \"seccao_id\": 3").
+QByteArray art(int id, const char *uid, const char *nome, double preco = 1.0, int familia = 0, const char *mais = "")
 {
     return QStringLiteral(R"({"id": %1, "uid": "%2", "designacao": "%3", "preco1": %4, "iva": 23, "familia": %5,
         "desactivo": 0, "baixa_stock": 0, "ficha_rendimento": 1, "flg_venda": 1, "flg_compra": 0, "iva_compra": 23,
-        "stock_minimo": 0})")
+        "stock_minimo": 0%6})")
         .arg(id)
         .arg(QString::fromUtf8(uid), QString::fromUtf8(nome))
         .arg(preco)
         .arg(familia)
+        .arg(QString::fromUtf8(mais))
         .toUtf8();
 }
 
@@ -66,6 +68,8 @@ private slots:
     void tudoOuNada_data();
     void tudoOuNada();
     void mesmoPacoteNaoEscreve();
+    void idsDeslocados_data();
+    void idsDeslocados();
 
     // The same cases through a plan made outside the transaction.
     void blocosComPlano_data() { blocos_data(); }
@@ -78,6 +82,8 @@ private slots:
     void tudoOuNadaComPlano_data() { tudoOuNada_data(); }
     void tudoOuNadaComPlano();
     void mesmoPacoteNaoEscreveComPlano();
+    void idsDeslocadosComPlano_data() { idsDeslocados_data(); }
+    void idsDeslocadosComPlano();
     void planoEscreveSoDiferencas();
     void alteradoEntrePlanoEAplicacao_data();
     void alteradoEntrePlanoEAplicacao();
@@ -420,6 +426,13 @@ void TstCatalogoSync::tudoOuNada_data()
     QTest::newRow("IVA em texto") << QByteArray()
                                   << QByteArray(R"({"artigos": [{"id": 9, "uid": "A9", "designacao": "X", "iva": "vinte"}]})")
                                   << recusa + "|artigos|iva|1";
+    QTest::newRow("chave da API com outro cabeçalho")
+        << QByteArray()
+        << "{" + antes + R"(, "config": [{"chave": "sync_api_key", "valor": "k\r\nX-Injetado: 1"}]})"
+        << "sync.erro_valor_controlo|sync_api_key";
+    QTest::newRow("chave do monitor com NUL")
+        << QByteArray() << "{" + antes + R"(, "config": [{"chave": "monitor_central_chave", "valor": "m\u0000"}]})"
+        << "sync.erro_valor_controlo|monitor_central_chave";
     QTest::newRow("opção com preço negativo")
         << QByteArray()
         << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
@@ -441,7 +454,8 @@ void TstCatalogoSync::tudoOuNada()
     QVERIFY(!aplicar(json, &e));
     if (erro.startsWith("sync.")) {
         const QStringList p = erro.split('|');
-        QCOMPARE(e, I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));
+        QCOMPARE(e, p.size() == 2 ? I18n::t(p.at(0), {{"campo", p.at(1)}})
+                                  : I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));
     } else {
         QVERIFY2(e.startsWith(erro), qPrintable(e)); // the driver's own text
     }
@@ -472,6 +486,73 @@ void TstCatalogoSync::mesmoPacoteNaoEscreve()
     }
     QVERIFY(aplicar(json));
     QCOMPARE(consulta("SELECT COALESCE(group_concat(t), '') FROM escritas"), QString());
+}
+
+void TstCatalogoSync::idsDeslocados_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("esperado");
+    // Each reference shown as the uids it joins, so that ids play no part.
+    QTest::newRow("artigo → família")
+        << "SELECT group_concat(a.uid || '>' || COALESCE(f.uid, '-')) FROM (SELECT * FROM artigos WHERE uid IN "
+           "('AU1', 'BOLO', 'ANOVO') ORDER BY uid) a LEFT JOIN familias f ON f.id = a.familia"
+        << "ANOVO>-,AU1>FU1,BOLO>FB"; // FNOVA was skipped here: no family rather than another one
+    QTest::newRow("família → família mãe")
+        << "SELECT f.uid || '>' || p.uid FROM familias f JOIN familias p ON p.id = f.familia_pai" << "FB>FU1";
+    QTest::newRow("artigo → secção")
+        << "SELECT a.uid || '>' || s.uid FROM artigos a JOIN seccoes s ON s.id = a.seccao_id" << "BOLO>SC1";
+    QTest::newRow("secção → impressora")
+        << "SELECT s.uid || '>' || i.uid FROM seccoes s JOIN impressoras i ON i.id = s.impressora_id" << "SC1>IP1";
+    QTest::newRow("ficha → artigo (a do artigo ignorado fica de fora)")
+        << "SELECT group_concat(v.id || '>' || COALESCE(a.uid, '-')) FROM ficha_versoes v "
+           "LEFT JOIN artigos a ON a.id = v.artigo_id"
+        << "1>BOLO";
+    QTest::newRow("componente → artigo e ingrediente")
+        << "SELECT a.uid || '+' || i.uid FROM artigo_componentes c JOIN artigos a ON a.id = c.artigo_id "
+           "JOIN artigos i ON i.id = c.ingrediente_id"
+        << "BOLO+AU1";
+    QTest::newRow("grupo de opções → artigo")
+        << "SELECT group_concat(a.uid || '>' || g.nome) FROM artigo_grupos_opcoes l JOIN artigos a ON a.id = l.artigo_id "
+           "JOIN grupos_opcoes g ON g.id = l.grupo_id"
+        << "BOLO>Tamanho";
+}
+
+// The back office numbers its rows its own way: every reference of a pulled
+// row to a row matched by uid lands on the local row of that uid, also when
+// the local id is another central row's id.
+void TstCatalogoSync::idsDeslocados()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, esperado);
+    QVERIFY(m_bd->exec("INSERT INTO familias (id, nome, ativo, uid, sync_pendente) VALUES (2, 'Bolos', 1, 'FB', 0), "
+                       "(102, 'Alheia', 1, 'ALHEIA', 0), (103, 'Só cá', 1, 'FOUTRA', 1)"));
+    QVERIFY(m_bd->exec("INSERT INTO artigos (id, designacao, uid, sync_pendente) VALUES (5, 'Bolo', 'BOLO', 0), "
+                       "(204, 'Outro cá', 'OUTRO', 1)"));
+    QVERIFY(m_bd->exec("UPDATE seccoes SET uid = 'SC1' WHERE id = 3"));
+    QVERIFY(m_bd->exec("INSERT INTO impressoras (id, nome, uid) VALUES (4, 'Cozinha', 'IP1')"));
+    QVERIFY(aplicar(QByteArray(R"({
+        "familias": [{"id": 101, "uid": "FU1", "nome": "Bebidas", "ativo": 1},
+                     {"id": 102, "uid": "FB", "nome": "Bolos", "ativo": 1, "familia_pai": 101},
+                     {"id": 103, "uid": "FNOVA", "nome": "Nova", "ativo": 1}],
+        "artigos": [)") + art(201, "AU1", "Água", 1, 101) + "," + art(202, "BOLO", "Bolo", 2, 102, R"(, "seccao_id": 301)")
+                    + "," + art(203, "ANOVO", "Novo", 1, 103) + "," + art(204, "ASKIP", "Ignorado", 1, 101) + R"(],
+        "seccoes": [{"id": 301, "uid": "SC1", "nome": "Cozinha", "impressora_id": 401, "ordem": 0, "ativo": 1}],
+        "impressoras": [{"id": 401, "uid": "IP1", "nome": "Cozinha", "tipo": "fisica", "destino": "10.0.0.5",
+                         "ordem": 0, "ativo": 1}],
+        "ficha_versoes": [{"id": 1, "artigo_id": 202, "data_inicio": "2026-01-01", "rendimento": 1, "criado_em": "2026-01-01"},
+                          {"id": 3, "artigo_id": 204, "data_inicio": "2026-01-01", "rendimento": 1, "criado_em": "2026-01-01"}],
+        "artigo_componentes": [{"id": 1, "artigo_id": 202, "versao_id": 1, "ingrediente_id": 201, "quantidade": 0.2}],
+        "grupos_opcoes": [{"id": 1, "nome": "Tamanho", "selecao_min": 0, "selecao_max": 1}],
+        "opcoes_grupo_itens": [{"id": 1, "grupo_id": 1, "nome": "Grande", "preco_extra": 0.5, "padrao": 0, "ordem": 0}],
+        "artigo_grupos_opcoes": [{"id": 1, "artigo_id": 202, "grupo_id": 1, "ordem": 0}]
+    })"));
+    QCOMPARE(consulta(sql), esperado);
+}
+
+void TstCatalogoSync::idsDeslocadosComPlano()
+{
+    m_comPlano = true;
+    idsDeslocados();
 }
 
 void TstCatalogoSync::blocosComPlano()

@@ -30,6 +30,8 @@ private slots:
     void trocaDeLoja_data();
     void trocaDeLoja();
     void monitor();
+    void recusas_data();
+    void recusas();
     void escritaFalhadaNadaGrava();
 
 private:
@@ -190,6 +192,59 @@ void TstConfigPosto::monitor()
                             "monitor_central_nome=Cozinha monitor_central_url=http://127.0.0.1:1 monitor_origem=central"));
     QCOMPARE(m_bd->valor("SELECT COALESCE((SELECT valor FROM config WHERE chave = 'sync_servidor_url'), '')").toString(),
              QString());
+}
+
+void TstConfigPosto::recusas_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("erro");
+    const QString incompleto = I18n::t("erro.ficheiro_config_incompleto");
+    const auto posto = [](const QByteArray &chave, const QByteArray &loja) {
+        return R"({"sync_servidor_url": "https://bo.example.pt", "sync_api_key": )" + chave + R"(, "sync_loja_id": )"
+            + loja + R"(, "loja_nome": "Nova", "loja_nif": "501234567"})";
+    };
+    QTest::newRow("loja 0") << posto(R"("k")", "0") << incompleto;
+    QTest::newRow("loja -5") << posto(R"("k")", "-5") << incompleto;
+    QTest::newRow("loja 2^31") << posto(R"("k")", "2147483648") << incompleto;
+    QTest::newRow("loja em texto") << posto(R"("k")", R"("7")") << incompleto;
+    QTest::newRow("loja com fração") << posto(R"("k")", "7.5") << incompleto;
+    const QString chave = I18n::t("sync.erro_valor_controlo", {{"campo", "sync_api_key"}});
+    QTest::newRow("chave com CR LF e outro cabeçalho") << posto(R"("k\r\nX-Injetado: 1")", "7") << chave;
+    QTest::newRow("chave com NUL") << posto(R"("k\u0000x")", "7") << chave;
+    QTest::newRow("chave com DEL") << posto(R"("k\u007fx")", "7") << chave;
+    QTest::newRow("chave com separador de linha") << posto(R"("k\u2028x")", "7") << chave;
+
+    const auto monitor = [](const QByteArray &url, const QByteArray &chave) {
+        return R"({"tipo": "monitor_central", "sync_servidor_url": ")" + url + R"(", "monitor_chave": )" + chave
+            + R"(, "sync_loja_id": 4, "monitor_nome": "Cozinha"})";
+    };
+    QTest::newRow("monitor: chave com LF") << monitor("https://bo.example.pt", R"("m\nX-Injetado: 1")")
+                                           << I18n::t("sync.erro_valor_controlo", {{"campo", "monitor_chave"}});
+    // The same text as the back office's own address.
+    QTest::newRow("monitor: http para outra máquina") << monitor("http://192.0.2.10", R"("m")")
+                                                      << I18n::t("sync.erro_endereco_inseguro");
+    QTest::newRow("monitor: http com nome") << monitor("http://bo.example.pt", R"("m")")
+                                            << I18n::t("sync.erro_endereco_inseguro");
+    QTest::newRow("posto: http para outra máquina")
+        << QByteArray(R"({"sync_servidor_url": "http://192.0.2.10", "sync_api_key": "k", "sync_loja_id": 7})")
+        << I18n::t("sync.erro_endereco_inseguro");
+}
+
+// A file that names a store id that is no positive whole number, holds a key
+// that would start another header line, or sends a key over plain http to
+// another machine: refused with a text that names what is wrong, and nothing
+// of the file is stored.
+void TstConfigPosto::recusas()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, erro);
+    const char *tudo = "SELECT group_concat(chave || '=' || COALESCE(valor, 'NULL'), '|') FROM (SELECT * FROM config "
+                       "ORDER BY chave)";
+    const QString antes = m_bd->valor(tudo).toString();
+    const QVariantMap r = m_bd->db().importarConfigJsonQml(ficheiro(json));
+    QVERIFY(!r.value("ok").toBool());
+    QCOMPARE(r.value("erro").toString(), erro);
+    QCOMPARE(m_bd->valor(tudo).toString(), antes);
 }
 
 // One setting that cannot be written: the import fails with the database's

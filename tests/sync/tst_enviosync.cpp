@@ -222,7 +222,7 @@ void TstEnvioSync::atualizacaoPerdida()
 {
     DatabaseManager &db = m_loja->bd().db();
     QString erro;
-    QVERIFY(db.gestaoSalvarImpressora(0, "Bar", "fisica", "tcp://127.0.0.1:9100", 1, true, false, &erro));
+    QVERIFY(db.gestaoSalvarImpressora(0, "Bar", "fisica", "127.0.0.1:9100", 1, true, false, &erro));
     const int impressora = m_loja->bd().valor("SELECT id FROM impressoras WHERE nome = 'Bar'").toInt();
     QVERIFY(m_loja->bd().exec("INSERT INTO clientes (id, contribuinte, nome, sync_pendente) VALUES (1, '123456789', 'Ana', 1)"));
     RespostaCentral lenta;
@@ -236,7 +236,7 @@ void TstEnvioSync::atualizacaoPerdida()
     });
     QVERIFY(m_loja->central().esperarPedidos(1));
     QVERIFY(!acabou);
-    QVERIFY(db.gestaoSalvarImpressora(impressora, "Bar novo", "fisica", "tcp://127.0.0.1:9100", 1, true, false, &erro));
+    QVERIFY(db.gestaoSalvarImpressora(impressora, "Bar novo", "fisica", "127.0.0.1:9100", 1, true, false, &erro));
     QVERIFY(m_loja->bd().exec("UPDATE clientes SET nome = 'Ana Maria', sync_pendente = 1 WHERE id = 1"));
     QTRY_VERIFY_WITH_TIMEOUT(acabou, 5000);
     QCOMPARE(m_loja->bd().valor("SELECT sync_pendente FROM impressoras WHERE id = " + QString::number(impressora)).toInt(), 1);

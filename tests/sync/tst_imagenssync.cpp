@@ -124,7 +124,7 @@ void TstImagensSync::descarga()
     const QVariantMap r = m_loja->cliente().ultimaDescargaImagens();
     QCOMPARE(r, (QVariantMap{{"referenciadas", 9}, {"existentes", 1}, {"total", 4}, {"falhas", 3}, {"pendentes", 1}}));
     const QString timeout =
-        I18n::t("sync.erro_timeout_servidor", {{"url", m_loja->central().url() + "/images/lenta.png"}});
+        I18n::t("sync.erro_timeout_servidor", {{"url", m_loja->central().url() + "/images/lenta.png"}, {"segundos", "0.4"}});
     QStringList falhas{"html.png (" + I18n::t("sync.imagem_conteudo_invalido") + ")", "lenta.png (" + timeout + ")",
                        "sub/x.png"};
     for (const QString &f : falhas)

@@ -299,7 +299,7 @@ void TstPacoteSync::uidsDosEscritores()
         1);
     QVERIFY2(compra.value("ok").toBool(), qPrintable(compra.value("erro").toString()));
     QString erro;
-    QVERIFY(db.gestaoSalvarImpressora(0, "Bar", "fisica", "tcp://127.0.0.1:9100", 1, true, false, &erro));
+    QVERIFY(db.gestaoSalvarImpressora(0, "Bar", "fisica", "127.0.0.1:9100", 1, true, false, &erro));
     QVERIFY(db.gestaoSalvarSeccao(0, "Bar", 0, 1, true, "impressora", &erro));
     QVERIFY(db.gestaoSalvarBalanca(0, "Peixe", "rede", "127.0.0.1:8000", "generico", "", 1, true, erro));
     QVERIFY2(db.artigoBarcodeCriar(1, "5601234567890", 1, false, 0, &erro), qPrintable(erro));

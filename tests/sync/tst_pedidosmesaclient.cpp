@@ -38,11 +38,13 @@ private slots:
     void acoes();
     void decidir_data();
     void decidir();
-    void enderecoRecusado();
+    void pedidoRecusado_data();
+    void pedidoRecusado();
 
 private:
     // A client of the shop's settings (written first).
-    std::unique_ptr<PedidosMesaClient> cliente(const QString &url = QString(), const QString &loja = "7");
+    std::unique_ptr<PedidosMesaClient> cliente(const QString &url = QString(), const QString &loja = "7",
+                                               const QString &chave = " " + LojaCentral::kChave + " ");
     CentralFalsa &central() { return m_loja->central(); }
     std::unique_ptr<LojaCentral> m_loja;
 };
@@ -58,11 +60,12 @@ void TstPedidosMesaClient::cleanup()
     m_loja.reset();
 }
 
-std::unique_ptr<PedidosMesaClient> TstPedidosMesaClient::cliente(const QString &url, const QString &loja)
+std::unique_ptr<PedidosMesaClient> TstPedidosMesaClient::cliente(const QString &url, const QString &loja,
+                                                                 const QString &chave)
 {
     DatabaseManager &db = m_loja->db();
     VERIFICAR_OU_DEVOLVER(db.configSet("sync_servidor_url", url.isNull() ? central().url() + "//" : url), nullptr);
-    VERIFICAR_OU_DEVOLVER(db.configSet("sync_api_key", " " + LojaCentral::kChave + " "), nullptr);
+    VERIFICAR_OU_DEVOLVER(db.configSet("sync_api_key", chave), nullptr);
     VERIFICAR_OU_DEVOLVER(db.configSet("sync_loja_id", loja), nullptr);
     auto c = std::make_unique<PedidosMesaClient>(&db);
     c->definirLimites(2000, 2000);
@@ -193,7 +196,8 @@ void TstPedidosMesaClient::respostasDaConsulta()
 }
 
 // A second poll while one is in flight sends nothing; after the reply (here
-// the time limit) the next one goes.
+// the time limit, told with the back office and the time waited) the next
+// one goes.
 void TstPedidosMesaClient::umaConsultaDeCadaVez()
 {
     auto c = cliente();
@@ -207,6 +211,10 @@ void TstPedidosMesaClient::umaConsultaDeCadaVez()
     c->consultar();
     QVERIFY(falha.wait(5000));
     QCOMPARE(central().pedidos.size(), 1);
+    QCOMPARE(falha.at(0).at(0).toString(),
+             I18n::t("sync.erro_timeout_servidor",
+                     {{"url", central().url() + "/api/sync/pedidos_mesa.php?loja_id=7&acao=pendentes&lanca_auto=1"},
+                      {"segundos", "0.3"}}));
     c->consultar();
     QVERIFY(central().esperarPedidos(2));
 }
@@ -306,19 +314,35 @@ void TstPedidosMesaClient::decidir()
              objeto(R"({"loja_id":7,"acao":"decidir","codigo":"P1","aceitar":false,"motivo":""})"));
 }
 
-// The back-office address rule: plain http to another host sends nothing.
-void TstPedidosMesaClient::enderecoRecusado()
+void TstPedidosMesaClient::pedidoRecusado_data()
 {
-    auto c = cliente("http://exemplo.invalid");
+    QTest::addColumn<QString>("url"); // empty: the fake's
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("erro");
+    QTest::newRow("http para outra máquina") << "http://exemplo.invalid" << LojaCentral::kChave
+                                             << I18n::t("sync.erro_endereco_inseguro");
+    QTest::newRow("chave com CR LF e outro cabeçalho")
+        << QString() << "k\r\nX-Injetado: 1" << I18n::t("sync.erro_valor_controlo", {{"campo", "sync_api_key"}});
+}
+
+// The back-office address rule and the header guard: nothing is sent, the
+// poll and the decision say why.
+void TstPedidosMesaClient::pedidoRecusado()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, chave);
+    QFETCH(QString, erro);
+    auto c = cliente(url.isEmpty() ? QString() : url, "7", chave);
     QVERIFY(c->configurado());
     QSignalSpy falha(c.get(), &PedidosMesaClient::falhaConsulta);
     c->consultar();
     QVERIFY(falha.wait(2000));
-    QCOMPARE(falha.at(0).at(0).toString(), I18n::t("sync.erro_endereco_inseguro"));
-    QString erro;
-    QVERIFY(!c->decidir("P1", true, QString(), erro));
-    QCOMPARE(erro, I18n::t("sync.erro_endereco_inseguro"));
+    QCOMPARE(falha.at(0).at(0).toString(), erro);
+    QString texto;
+    QVERIFY(!c->decidir("P1", true, QString(), texto));
+    QCOMPARE(texto, erro);
     c->marcarLancado("P1");
+    QTest::qWait(50);
     QVERIFY(central().pedidos.isEmpty());
 }
 

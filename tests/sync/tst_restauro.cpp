@@ -3,12 +3,15 @@
 #include "RedeTeste.h"
 #include "TestSupport.h"
 
+#include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "pagamento/DadosRecibo.h"
 #include "pagamento/Parcela.h"
+#include "pagamento/TalaoRecibo.h"
 #include "sync/PacoteRestauro.h"
 #include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
@@ -73,6 +76,38 @@ ResultadoVenda vender(DatabaseManager &db)
                                 QString(), QString(), QString(), QString());
 }
 
+// The second copy of a document as the receipt printer gets it.
+QByteArray reimpressao(DatabaseManager &db, qint64 docId)
+{
+    QList<ItemComanda> itens;
+    QString mesa;
+    QString erro;
+    const ResultadoVenda v = db.prepararReimpressao(int(docId), itens, mesa, erro, false);
+    if (!v.ok)
+        return "falhou: " + erro.toUtf8();
+    return talaoReciboEscPos(prepararDadosRecibo(&db, mesa, QString(), itens, v));
+}
+
+// A shop that issues signed documents and uploads them to the fake back office.
+bool lojaQueEmite(LojaCentral &loja)
+{
+    return loja.valida() && registarSeriesTeste(loja.bd(), tiposDocumentoTeste()) && empresaTeste(loja.bd())
+        && abrirCaixaTeste(loja.bd());
+}
+
+// What the shop's upload handed the back office (its first push).
+QJsonObject enviadoAoServidor(LojaCentral &loja, QString &erro)
+{
+    if (!loja.cliente().enviarPendentes(erro))
+        return {};
+    return loja.central().pedidosPara("/api/sync/push.php").value(0).json();
+}
+
+QDateTime momentoFixo()
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(15, 30));
+}
+
 QString contagens(BdTeste &b)
 {
     QStringList r;
@@ -118,6 +153,7 @@ private slots:
     void corridaDuranteRestauro();
     void corridaDurantePausa();
     void vendaAssinadaIdaEVolta();
+    void faturaReimpressaIgual();
 };
 
 // Everything lands; a second apply adds nothing; key_bin is the decoded bytes.
@@ -446,16 +482,13 @@ void TstRestauro::vendaAssinadaIdaEVolta()
     ChaveTeste chave;
     QVERIFY(chave.valida());
     LojaCentral origem;
-    QVERIFY(origem.valida());
+    QVERIFY(lojaQueEmite(origem));
     BdTeste &a = origem.bd();
-    QVERIFY(registarSeriesTeste(a, tiposDocumentoTeste()));
-    QVERIFY(empresaTeste(a));
-    QVERIFY(abrirCaixaTeste(a));
     const ResultadoVenda v = vender(a.db());
     QVERIFY2(v.ok, qPrintable(v.erro));
     QString erro;
-    QVERIFY2(origem.cliente().enviarPendentes(erro), qPrintable(erro));
-    const QJsonObject enviado = origem.central().pedidosPara("/api/sync/push.php").value(0).json();
+    const QJsonObject enviado = enviadoAoServidor(origem, erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
     QCOMPARE(enviado.value("docs").toArray().size(), 1);
 
     // The back office serves back what it received.
@@ -485,6 +518,44 @@ void TstRestauro::vendaAssinadaIdaEVolta()
     const ResultadoVenda w = vender(b.db());
     QVERIFY2(w.ok, qPrintable(w.erro));
     QCOMPARE(cadeiaValida(b, chave, "docs", tipo, serie), 2);
+}
+
+// An invoice with the customer's address goes up and comes back into a
+// reinstalled shop: its second copy prints byte for byte what the second
+// copy printed before, the address included.
+void TstRestauro::faturaReimpressaIgual()
+{
+    ChaveTeste chave;
+    QVERIFY(chave.valida());
+    Relogio::definir(&momentoFixo);
+    LojaCentral origem;
+    QVERIFY(lojaQueEmite(origem));
+    BdTeste &a = origem.bd();
+    QVERIFY(a.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
+    const ResultadoVenda ft = a.db().registarVendaReal(0, {itemTeste(0, QStringLiteral("A1"), 12.0)}, {}, 1, {},
+                                                       "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
+                                                       "Lisboa", "FT");
+    QVERIFY2(ft.ok, qPrintable(ft.erro));
+    QString erro;
+    const QJsonObject enviado = enviadoAoServidor(origem, erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    const QByteArray antes = reimpressao(a.db(), ft.doc_id);
+    QVERIFY2(antes.contains("Rua das Flores 1") && antes.contains("1000-001 Lisboa"), antes.constData());
+
+    BdTeste b(QStringLiteral("loja_reinstalada"));
+    QVERIFY(b.valido());
+    QVERIFY(empresaTeste(b));
+    WebSyncClient cliente(&b.db());
+    cliente.configurar(origem.central().url(), LojaCentral::kChave, LojaCentral::kLoja);
+    const QJsonObject restauro{{"ok", true}, {"docs", enviado.value("docs")}};
+    origem.central().rota("/api/sync/restaurar.php", RespostaCentral::json(QJsonDocument(restauro).toJson()));
+    QVERIFY2(cliente.restaurarHistorico(erro), qPrintable(erro));
+    const qint64 id = b.valor("SELECT id FROM docs WHERE doc_type = 'FT'").toLongLong();
+    const QByteArray depois = reimpressao(b.db(), id);
+    Relogio::definir(nullptr);
+    QCOMPARE(depois, antes);
+    QCOMPARE(b.valor("SELECT cliente_morada || '|' || cliente_cp || '|' || cliente_localidade FROM docs").toString(),
+             QStringLiteral("Rua das Flores 1|1000-001|Lisboa"));
 }
 
 QTEST_MAIN(TstRestauro)

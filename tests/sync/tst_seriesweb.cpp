@@ -179,7 +179,7 @@ void TstSeriesWeb::propostaCentralSemResposta()
     const QVariantMap p = cliente().novaSeriePropostaQml();
     QCOMPARE(p.value("ok").toBool(), false);
     QCOMPARE(p.value("erro").toString(),
-             I18n::t("sync.erro_timeout_servidor", {{"url", central().url() + "/api/sync/serie_info.php"}}));
+             I18n::t("sync.erro_timeout_servidor", {{"url", central().url() + "/api/sync/serie_info.php"}, {"segundos", "0.3"}}));
     QCOMPARE(p.size(), 2);
 }
 

@@ -7,10 +7,14 @@
 #include "sync/ConfigSync.h"
 #include "sync/WebSyncClient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +34,44 @@ QString preencher(QString texto, const QString &base)
 {
     return texto.replace("%1", base).replace("%2", base.mid(QStringLiteral("http://").size()));
 }
+
+// Resident memory of this process, in bytes.
+qint64 memoriaResidente()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// While it lives: the longest the GUI thread went without serving a 5 ms
+// timer, and the most memory the process held meanwhile.
+class VigiaGui {
+public:
+    VigiaGui()
+    {
+        m_relogio.start();
+        m_ultimo = 0;
+        QObject::connect(&m_tique, &QTimer::timeout, [this] {
+            const qint64 agora = m_relogio.elapsed();
+            m_maiorIntervaloMs = std::max(m_maiorIntervaloMs, agora - m_ultimo);
+            m_ultimo = agora;
+            m_pico = std::max(m_pico, memoriaResidente());
+        });
+        m_tique.start(5);
+    }
+    qint64 maiorIntervaloMs() const { return m_maiorIntervaloMs; }
+    qint64 pico() const { return m_pico; }
+
+private:
+    QTimer m_tique;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimo = 0;
+    qint64 m_maiorIntervaloMs = 0;
+    qint64 m_pico = 0;
+};
+
+constexpr qint64 kMiB = 1024 * 1024;
 
 } // namespace
 
@@ -53,6 +95,12 @@ private slots:
     void redireccaoParaOutraOrigem();
     void https();
     void assincronoNaoBloqueia();
+    void respostasDificeis_data();
+    void respostasDificeis();
+    void corpoSemFim_data();
+    void corpoSemFim();
+    void cabecalhoComControlo_data();
+    void cabecalhoComControlo();
 
 private:
     WebSyncClient &cliente() { return m_loja->cliente(); }
@@ -103,7 +151,7 @@ void TstWebSync::chamada_data()
         << "X";
     QTest::newRow("sem resposta: o endereço sem credenciais")
         << "http://u:segredo@%2" << 200 << QByteArray() << true << false
-        << I18n::t("sync.erro_timeout_servidor", {{"url", "%1/api/sync/ping.php"}}) << "";
+        << I18n::t("sync.erro_timeout_servidor", {{"url", "%1/api/sync/ping.php"}, {"segundos", "0.4"}}) << "";
 }
 
 // One request: the address joined with one "/", the bearer key and the JSON
@@ -166,6 +214,9 @@ void TstWebSync::macs_data()
         << QStringList{"AA:00:00:00:00:01|", "00:00:00:00:00:00|up lo", "00:00:00:00:00:00|up", "|up",
                        "CC:00:00:00:00:03|up"}
         << QByteArray("CC:00:00:00:00:03");
+    QTest::newRow("com caracteres de controlo: fora")
+        << QStringList{"AA:00:00:00:00:01\r\nX-Injetado: 1|up", "BB:00:00:00:00:02|up"}
+        << QByteArray("BB:00:00:00:00:02");
     QTest::newRow("todas em baixo ou loopback: sem cabeçalho")
         << QStringList{"AA:00:00:00:00:01|", "11:22:33:44:55:66|up lo"} << QByteArray("-");
 }
@@ -391,6 +442,151 @@ void TstWebSync::assincronoNaoBloqueia()
     });
     QVERIFY(!rapidaAcabou); // never before pedir returns
     QTRY_VERIFY_WITH_TIMEOUT(lentaAcabou, 5000);
+}
+
+void TstWebSync::respostasDificeis_data()
+{
+    QTest::addColumn<QByteArray>("corpo");
+    QTest::addColumn<int>("gotas");     // the body in this many pieces...
+    QTest::addColumn<int>("gotaMs");    // ...one every so many ms
+    QTest::addColumn<qint64>("cortarEm"); // -1: whole
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("erro");   // %1: the address asked
+
+    const QByteArray json = R"({"ok":true,"dados":")" + QByteArray(200 * 1024, 'a') + R"("})";
+    // Each piece comes well within the 400 ms limit, the whole well after it.
+    QTest::newRow("lenta mas viva") << json << 8 << 150 << qint64(-1) << true << "";
+    QTest::newRow("cabeçalho e depois silêncio")
+        << json << 2 << 1500 << qint64(-1) << false
+        << I18n::t("sync.erro_timeout_servidor", {{"url", "%1"}, {"segundos", "0.4"}});
+    QTest::newRow("cortada a meio") << QByteArray(1000, 'a') << 0 << 0 << qint64(500) << false
+                                    << I18n::t("sync.erro_resposta_cortada", {{"url", "%1"}, {"recebidos", 500}});
+    QTest::newRow("maior que o limite") << QByteArray(5 * kMiB, 'a') << 0 << 0 << qint64(-1) << false
+                                        << I18n::t("sync.erro_resposta_grande", {{"url", "%1"}, {"limite", 4}});
+}
+
+// The time limit counts from the last byte received, a body is read within
+// its bound, and a reply cut short says so.
+void TstWebSync::respostasDificeis()
+{
+    QFETCH(QByteArray, corpo);
+    QFETCH(int, gotas);
+    QFETCH(int, gotaMs);
+    QFETCH(qint64, cortarEm);
+    QFETCH(bool, ok);
+    QFETCH(QString, erro);
+    LimitesWeb limites;
+    limites.respostaMaxBytes = 4 * kMiB;
+    cliente().definirLimites(limites);
+    RespostaCentral r = RespostaCentral::json(corpo);
+    r.gotas = gotas;
+    r.gotaMs = gotaMs;
+    r.cortarEm = cortarEm;
+    m_loja->central().rota("/api/sync/x.php", r);
+
+    bool okChamada = !ok;
+    QString erroChamada;
+    const QByteArray lido = cliente().httpGet("/api/sync/x.php", okChamada, erroChamada, 400);
+    QCOMPARE(okChamada, ok);
+    QCOMPARE(erroChamada, QString(erro).replace("%1", m_loja->central().url() + "/api/sync/x.php"));
+    QCOMPARE(lido, ok ? corpo : QByteArray());
+}
+
+void TstWebSync::corpoSemFim_data()
+{
+    QTest::addColumn<bool>("restauro");
+    QTest::newRow("descarga do catálogo") << false;
+    QTest::newRow("restauro do histórico") << true;
+}
+
+// A back office that answers with a body without end, over HTTPS: the reply
+// stops at its bound, memory stays within the bound and a little more, the
+// GUI thread keeps running, nothing is applied and the restore's temporary
+// file is gone.
+void TstWebSync::corpoSemFim()
+{
+    QFETCH(bool, restauro);
+    MaterialAT material;
+    QVERIFY2(material.criar(), qPrintable(material.erro));
+    CentralFalsa segura;
+    QVERIFY(segura.iniciarTls(CentralFalsa::configuracaoTls(material.f("servidor.crt"), material.f("servidor.key"))));
+    const QSslConfiguration tlsAntes = QSslConfiguration::defaultConfiguration();
+    material.confiarNaCa();
+    QTemporaryDir temporaria;
+    const QByteArray tmpAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporaria.path().toUtf8());
+    cliente().configurar(segura.url("https"), LojaCentral::kChave, LojaCentral::kLoja);
+    LimitesWeb limites;
+    limites.respostaMaxBytes = 8 * kMiB;
+    limites.restauroMaxBytes = 8 * kMiB;
+    cliente().definirLimites(limites);
+    RespostaCentral semFim;
+    semFim.semFim = true;
+    segura.responder = [&](const PedidoCentral &) { return semFim; };
+
+    const qint64 antes = memoriaResidente();
+    bool ok = true;
+    QString erro;
+    {
+        VigiaGui vigia;
+        ok = restauro ? cliente().restaurarHistorico(erro) : cliente().receberAlteracoes(erro);
+        QVERIFY2(vigia.maiorIntervaloMs() < 200, qPrintable(QString::number(vigia.maiorIntervaloMs())));
+        QVERIFY2(vigia.pico() - antes < 8 * kMiB + 24 * kMiB, qPrintable(QString::number((vigia.pico() - antes) / kMiB)));
+    }
+    QSslConfiguration::setDefaultConfiguration(tlsAntes);
+    qputenv("TMPDIR", tmpAntes);
+    QVERIFY(!ok);
+    QVERIFY(segura.enviadosSemFim > 8 * kMiB);
+    if (restauro) {
+        QCOMPARE(erro, I18n::t("sync.erro_restauro_sem_espaco", {{"limite", 8}}));
+        QCOMPARE(QDir(temporaria.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!cliente().restauroEmCurso());
+    } else {
+        QCOMPARE(erro, I18n::t("sync.erro_resposta_grande",
+                               {{"url", segura.url("https") + "/api/sync/pull.php?loja_id=7"}, {"limite", 8}}));
+    }
+    QCOMPARE(m_loja->bd().valor("SELECT COUNT(*) FROM familias").toInt(), 0);
+    QCOMPARE(m_loja->bd().valor("SELECT COUNT(*) FROM docs").toInt(), 0);
+}
+
+void TstWebSync::cabecalhoComControlo_data()
+{
+    QTest::addColumn<QString>("chave");
+    QTest::newRow("CR LF e outro cabeçalho") << "k\r\nX-Injetado: 1";
+    QTest::newRow("só LF") << "k\nX-Injetado: 1";
+    QTest::newRow("NUL") << QStringLiteral("k") + QChar(0) + "x";
+    QTest::newRow("tabulação") << "k\tx";
+    QTest::newRow("C1 (NEL)") << QStringLiteral("k") + QChar(0x85) + "x";
+    QTest::newRow("separador de linha") << QStringLiteral("k") + QChar(0x2028) + "x";
+}
+
+// A key that reached the client with a control character (its entry checks
+// passed by) never becomes a header: every kind of request is refused
+// before it leaves, with a text naming the setting.
+void TstWebSync::cabecalhoComControlo()
+{
+    QFETCH(QString, chave);
+    cliente().configurar(m_loja->central().url(), chave, LojaCentral::kLoja);
+    const QString recusa = I18n::t("sync.erro_valor_controlo", {{"campo", "sync_api_key"}});
+    QString erro;
+    QVERIFY(!cliente().ping(erro));
+    QCOMPARE(erro, recusa);
+    bool ok = true;
+    erro.clear();
+    cliente().httpPost("/api/sync/push.php", "{}", ok, erro, 2000);
+    QVERIFY(!ok);
+    QCOMPARE(erro, recusa);
+    QVERIFY(!cliente().restaurarHistorico(erro));
+    QCOMPARE(erro, recusa);
+    QTemporaryDir pasta;
+    QFile imagem(pasta.filePath("a.png"));
+    QVERIFY(imagem.open(QIODevice::WriteOnly) && imagem.write("\x89PNG\r\n\x1a\n0000") > 0);
+    imagem.close();
+    QString nome;
+    QVERIFY(!cliente().enviarImagem(imagem.fileName(), nome, erro));
+    QCOMPARE(erro, recusa);
+    QTest::qWait(50);
+    QVERIFY(m_loja->central().pedidos.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstWebSync)

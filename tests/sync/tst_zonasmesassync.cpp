@@ -223,7 +223,7 @@ void TstZonasMesasSync::delecaoComDescargaSemResposta()
     const QVariantMap r = cliente().mesaApagarQml(12);
     QCOMPARE(r.value("ok").toBool(), true);
     QCOMPARE(r.value("erro").toString(),
-             I18n::t("sync.erro_timeout_servidor", {{"url", central().url() + "/api/sync/pull.php?loja_id=7"}}));
+             I18n::t("sync.erro_timeout_servidor", {{"url", central().url() + "/api/sync/pull.php?loja_id=7"}, {"segundos", "0.4"}}));
 }
 
 void TstZonasMesasSync::envioInicial_data()

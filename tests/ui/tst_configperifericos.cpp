@@ -44,9 +44,10 @@ FonteImpressoras fonteContada(int *chamadas)
     };
 }
 
+// Printing texts name this platform's printing system.
 QString en(const char *chave)
 {
-    return I18n::tabelaEn().value(QLatin1String(chave));
+    return I18n::tabelaEn().value(QLatin1String(chave)).replace(QStringLiteral(":sistema"), QStringLiteral("CUPS"));
 }
 
 // The text of the button in a table cell; empty when the cell holds none.

@@ -65,6 +65,7 @@ private slots:
     void nomeEmBranco();
     void eliminarSeccao();
     void dialogoImpressoraDetectados();
+    void destinoRecusadoNoDialogo();
     void tipoDesconhecido();
     void eliminarImpressora();
     void testarImpressora();
@@ -309,7 +310,7 @@ void TstPaginasImpressoras::dialogoImpressoraDetectados()
     QCOMPARE(visto, (QVariantMap{{"inicio", 0},
                                  {"tipo", "fisica"},
                                  {"defeito", false},
-                                 {"placeholder", "192.168.1.50:9100  ou  COM3  ou  nome da impressora Windows"},
+                                 {"placeholder", "192.168.1.50:9100  ou  COM3  ou  nome da impressora no CUPS"},
                                  {"porta", "COM3|COM3"},
                                  {"sistema", "Balcão|POS-80"},
                                  {"prompt", "Balcão|POS-80"}}));
@@ -319,6 +320,30 @@ void TstPaginasImpressoras::dialogoImpressoraDetectados()
     QCOMPARE(i.tipo, QStringLiteral("fisica"));
     QVERIFY(i.por_defeito);
     QCOMPARE(coluna(p.tabela(), 2), QStringList{"192.168.1.50:9100"});
+}
+
+// A destination no print could use is told while the form is still open,
+// naming the field; the corrected one is saved.
+void TstPaginasImpressoras::destinoRecusadoNoDialogo()
+{
+    PaginaImpressorasWidget p(&m_t->db(), nullptr, &m_detectados);
+    bool aberto = false;
+    Dialogos dialogos({[&](QDialog *d) {
+        d->findChild<QLineEdit *>("campoNome")->setText("Bar");
+        auto *destino = d->findChild<QLineEdit *>("campoDestino");
+        destino->setText("; rm -rf /");
+        guardar(d);
+        aberto = d->isVisible();
+        destino->setText("10.0.0.5:9100");
+        guardar(d);
+    }});
+    p.novaImpressora();
+    QVERIFY(aberto);
+    QCOMPARE(dialogos.caixas.textos, QStringList{I18n::t("printer.destino_nome_invalido")});
+    QVERIFY(dialogos.caixas.textos.at(0).startsWith("Destino:"));
+    const QList<ImpressoraInfo> guardadas = m_t->db().listarImpressorasInfo();
+    QCOMPARE(guardadas.size(), 1);
+    QCOMPARE(guardadas.at(0).destino, QStringLiteral("10.0.0.5:9100"));
 }
 
 void TstPaginasImpressoras::tipoDesconhecido()

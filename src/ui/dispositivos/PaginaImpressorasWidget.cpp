@@ -1,6 +1,7 @@
 #include "ui/dispositivos/PaginaImpressorasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/DestinoImpressao.h"
 #include "devices/PortaSerie.h"
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
@@ -60,6 +61,7 @@ PaginaImpressorasWidget::PaginaImpressorasWidget(DatabaseManager *db, QWidget *p
 void PaginaImpressorasWidget::retraduzir()
 {
     textosSeparadorLista(m_separador, QStringLiteral("gestao.config_impressoras_info"), QStringLiteral("gestao.nova_impressora"));
+    m_separador.info->setText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_impressoras_info")));
     cabecalhosTraduzidos(m_tabela, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_tipo"),
                                     QStringLiteral("gestao.config_col_destino"), QStringLiteral("gestao.config_col_ordem"),
                                     QStringLiteral("gestao.col_estado"), QString()});
@@ -176,7 +178,7 @@ bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora
 
     auto *destino = new QLineEdit(impressora.destino, d);
     destino->setObjectName(QStringLiteral("campoDestino"));
-    destino->setPlaceholderText(t("gestao.config_testar_placeholder"));
+    destino->setPlaceholderText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_testar_placeholder")));
     instalarTecladoAlfanumerico(destino, t("gestao.config_col_destino"), d, 60);
     f.form->addRow(t("gestao.config_col_destino"), destino);
 
@@ -228,6 +230,15 @@ bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora
     f.form->addRow(t("gestao.imp_por_defeito_label"), porDefeito);
 
     ajustarFormularioDispositivo(f);
+    // A destination that cannot be used is told while the form is still open.
+    QObject::disconnect(f.botoes, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    connect(f.botoes, &QDialogButtonBox::accepted, d, [d, destino] {
+        QString motivo;
+        if (verificarDestinoImpressora(destino->text().trimmed(), motivo))
+            d->accept();
+        else
+            I18n::avisar(d, t("comum.erro"), motivo);
+    });
     if (d->exec() != QDialog::Accepted)
         return false;
 

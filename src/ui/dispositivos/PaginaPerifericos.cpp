@@ -1,6 +1,7 @@
 #include "ui/dispositivos/PaginaPerifericos.h"
 
 #include "devices/PortaSerie.h"
+#include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/DialogoPortaCom.h"
@@ -169,13 +170,13 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
 
 void PaginaPerifericos::retraduzir()
 {
-    infoLabel->setText(t("gestao.config_dispositivos_info"));
+    infoLabel->setText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_dispositivos_info")));
     atualizarBotao->setText(t("gestao.config_atualizar_dispositivos"));
     portasTitulo->setText(t("gestao.config_portas_com_titulo"));
     portasTabela->setHorizontalHeaderLabels({t("gestao.config_col_porta"), t("gestao.config_col_descricao"),
                                              t("gestao.config_col_velocidade"), QString()});
     testeTitulo->setText(t("gestao.config_testar_titulo"));
-    testeEdit->setPlaceholderText(t("gestao.config_testar_placeholder"));
+    testeEdit->setPlaceholderText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_testar_placeholder")));
     testarBotao->setText(t("gestao.config_testar_botao"));
     // What the lists already show: the lines with nothing to list and the
     // port buttons (the typed destination and the last result stay).

@@ -1,6 +1,7 @@
 #include "ui/etiquetas/EtiquetasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/etiquetas/EtiquetasComum.h"
@@ -214,7 +215,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
                                                              {"zpl", "etq.saida_zpl"},
                                                              {"tspl", "etq.saida_tspl"}};
     for (const auto &[codigo, chave] : saidas)
-        comboSaida->addItem(I18n::t(QLatin1String(chave)), QLatin1String(codigo));
+        comboSaida->addItem(PrinterManager::textoImpressao(QLatin1String(chave)), QLatin1String(codigo));
     form->addRow(I18n::t(QStringLiteral("etq.modelo")), comboModelo);
     form->addRow(I18n::t(QStringLiteral("etq.saida")), comboSaida);
     impressao.v->addLayout(form);
@@ -236,7 +237,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
         comboDpi->setCurrentIndex(1);
     formTermica->addRow(I18n::t(QStringLiteral("etq.destino")), editDestino);
     formTermica->addRow(I18n::t(QStringLiteral("etq.dpi")), comboDpi);
-    formTermica->addRow(dica(I18n::t(QStringLiteral("etq.destino_dica"))));
+    formTermica->addRow(dica(PrinterManager::textoImpressao(QStringLiteral("etq.destino_dica"))));
     impressao.v->addWidget(painelTermica);
     // The last thermal language; the output rule returns it to the screen
     // preview until a roll template is chosen.

@@ -1,6 +1,7 @@
 #include "ui/gestao/PaginaConfigPerifericos.h"
 
 #include "db/DatabaseManager.h"
+#include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/PaginaBalancas.h"
@@ -76,8 +77,8 @@ void PaginaConfigPerifericos::retextar()
     m_abas->setTabText(1, t("gestao.config_tab_dispositivos"));
     m_abas->setTabText(2, t("gestao.config_tab_impressoras"));
     m_abas->setTabText(3, t("gestao.config_tab_balancas"));
-    m_chkImpressaoDireta->setText(t("gestao.config_impressao_direta_toggle"));
-    m_infoImpressaoDireta->setText(t("gestao.config_impressao_direta_info"));
+    m_chkImpressaoDireta->setText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_impressao_direta_toggle")));
+    m_infoImpressaoDireta->setText(PrinterManager::textoImpressao(QStringLiteral("gestao.config_impressao_direta_info")));
     m_chkPrevisualizacao->setText(t("gestao.config_impressao_preview_toggle"));
 }
 
