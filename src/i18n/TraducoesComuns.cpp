@@ -10,6 +10,7 @@ const LinhaTraducao linhas[] = {
     {"app.cancelar", "Cancelar", "Cancel", "Annuleren"},
     {"app.fechar", "Fechar", "Close", "Sluiten"},
     {"progresso.a_cancelar", "A cancelar…", "Cancelling…", "Bezig met annuleren…"},
+    {"progresso.cancelado", "Cancelado.", "Cancelled.", "Geannuleerd."},
     {"progresso.cancelado_ficheiro",
      "Cancelado. Nenhum ficheiro foi gravado; um ficheiro anterior com o mesmo nome ficou como estava.",
      "Cancelled. No file was saved; an earlier file of the same name was left as it was.",

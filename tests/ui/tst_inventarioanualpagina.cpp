@@ -72,6 +72,7 @@ private slots:
     void exportar_data();
     void exportar();
     void semExistencias();
+    void cancelarNaoGrava();
     void ecras_data();
     void ecras();
 
@@ -369,6 +370,34 @@ void TstInventarioAnualPagina::semExistencias()
     const QByteArray xml = f.readAll();
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"));
     QVERIFY(xml.contains("<NoStock>true</NoStock>"));
+    QVERIFY(!p.findChild<QTableWidget *>("tabelaPreVisualizacao")->isVisible());
+}
+
+// Cancel in the progress dialog of a long calculation: nothing is offered
+// for saving, nothing is written, and the owner is told.
+void TstInventarioAnualPagina::cancelarNaoGrava()
+{
+    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                       "INSERT INTO artigos (codigo, designacao, stock, uid, baixa_stock) SELECT 'G' || i, "
+                       "'Artigo gerado ' || i, 1 + i % 7, 'uid-g-' || i, 1 FROM n"));
+    InventarioAnualWidget p(&db());
+    p.show();
+    bool cancelou = false;
+    QuandoModal<QDialog> progresso("dialogoProgresso", [&](QDialog *dlg) {
+        cancelou = true;
+        dlg->findChild<QPushButton *>("progressoCancelar")->click();
+    });
+    Dialogos d;
+    botao(&p, t("invat.exportar"))->click();
+    QVERIFY2(cancelou, "the calculation ended before its progress dialog showed");
+    QCOMPARE(d.dialogos, 0); // no file dialog
+    QCOMPARE(d.caixas.textos, QStringList{t("progresso.cancelado_ficheiro")});
+    // The preview says so too, without lines.
+    QuandoModal<QDialog> outra("dialogoProgresso", [&](QDialog *dlg) {
+        dlg->findChild<QPushButton *>("progressoCancelar")->click();
+    });
+    botao(&p, t("invat.pre_visualizar"))->click();
+    QCOMPARE(p.findChild<QLabel *>("resumoInventario")->text(), "❌ " + t("progresso.cancelado"));
     QVERIFY(!p.findChild<QTableWidget *>("tabelaPreVisualizacao")->isVisible());
 }
 
