@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1905);
-    QCOMPARE(esperadasNl.size(), 1900);
+    QCOMPARE(esperadasPt.size(), 1914);
+    QCOMPARE(esperadasNl.size(), 1909);
 }
 
 void TstTraducoes::linhasRepetidas()
