@@ -1,4 +1,5 @@
 #include "Capturas.h"
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -377,9 +378,7 @@ void TstInventarioAnualPagina::semExistencias()
 // for saving, nothing is written, and the owner is told.
 void TstInventarioAnualPagina::cancelarNaoGrava()
 {
-    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
-                       "INSERT INTO artigos (codigo, designacao, stock, uid, baixa_stock) SELECT 'G' || i, "
-                       "'Artigo gerado ' || i, 1 + i % 7, 'uid-g-' || i, 1 FROM n"));
+    QVERIFY(gerarArtigosTeste(*m_bd, 60000));
     InventarioAnualWidget p(&db());
     p.show();
     bool cancelou = false;

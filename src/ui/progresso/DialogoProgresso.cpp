@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DialogoProgresso::DialogoProgresso(QWidget *pai, const QString &titulo, Progresso &progresso)
@@ -18,14 +19,25 @@ DialogoProgresso::DialogoProgresso(QWidget *pai, const QString &titulo, Progress
     setWindowTitle(titulo);
     setWindowModality(Qt::ApplicationModal);
     setMinimumWidth(460);
+    // All its own: it opens over screens of every style.
     setStyleSheet(QStringLiteral(
-        "QDialog { background: " COR_FUNDO_CAMPO "; } QLabel { color: " COR_CINZA_300 "; font-size: 14px; }"
+        "QDialog#dialogoProgresso { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700 "; }"
+        "QLabel { color: " COR_CINZA_300 "; font-size: 14px; background: transparent; }"
+        "QLabel#progressoTitulo { color: " COR_CINZA_100 "; font-size: 16px; font-weight: bold; }"
         "QProgressBar { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; "
         "color: " COR_CINZA_100 "; font-size: 13px; text-align: center; min-height: 26px; }"
-        "QProgressBar::chunk { background: " COR_AMBAR_ESCURO "; border-radius: 5px; }"));
+        "QProgressBar::chunk { background: " COR_AMBAR_ESCURO "; border-radius: 5px; }"
+        "QPushButton { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 8px; "
+        "color: " COR_CINZA_100 "; font-size: 14px; padding: 0 22px; min-height: 44px; }"
+        "QPushButton:disabled { color: " COR_CINZA_500 "; }"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 16);
+    v->setContentsMargins(22, 18, 22, 16);
     v->setSpacing(14);
+    auto *cabeca = new QLabel(titulo);
+    cabeca->setObjectName(QStringLiteral("progressoTitulo"));
+    cabeca->setTextFormat(Qt::PlainText);
+    cabeca->setWordWrap(true);
+    v->addWidget(cabeca);
     m_texto = new QLabel;
     m_texto->setObjectName(QStringLiteral("progressoTexto"));
     m_texto->setTextFormat(Qt::PlainText);
@@ -43,8 +55,10 @@ DialogoProgresso::DialogoProgresso(QWidget *pai, const QString &titulo, Progress
     connect(m_cancelar, &QPushButton::clicked, this, &DialogoProgresso::reject);
     botoes->addWidget(m_cancelar);
     v->addLayout(botoes);
-    connect(&m_leitura, &QTimer::timeout, this, &DialogoProgresso::atualizar);
-    m_leitura.start(100);
+    m_leitura = new QTimer(this);
+    m_leitura->setObjectName(QStringLiteral("progressoLeitura"));
+    connect(m_leitura, &QTimer::timeout, this, &DialogoProgresso::atualizar);
+    m_leitura->start(100);
     atualizar();
 }
 
@@ -71,7 +85,7 @@ void DialogoProgresso::atualizar()
 
 void DialogoProgresso::concluir()
 {
-    m_leitura.stop();
+    m_leitura->stop();
     atualizar();
     hide();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 
 class Progresso;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The modal dialog of a long job: what it does (the step of its Progresso,
 // with how many of how many are done), a bar, and Cancel. It reads the
-// Progresso ten times a second; Cancel, Escape and the window's close button
+// Progresso ten times a second (its timer "progressoLeitura"); Cancel, Escape and the window's close button
 // ask the job to stop, and the dialog stays until the job has ended
 // (concluir()).
 class DialogoProgresso : public QDialog {
@@ -32,5 +32,5 @@ private:
     QLabel *m_texto;
     QProgressBar *m_barra;
     QPushButton *m_cancelar;
-    QTimer m_leitura;
+    QTimer *m_leitura;
 };
