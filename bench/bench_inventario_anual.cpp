@@ -13,6 +13,7 @@
 #include "app/Progresso.h"
 #include "db/DatabaseManager.h"
 #include "export/CalculoInventarioAnual.h"
+#include "ui/progresso/DialogoProgresso.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
 #include <QApplication>
@@ -212,6 +213,14 @@ int main(int argc, char *argv[])
     db.fecharLigacao();
     if (!db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
         return 1;
+    {
+        // The program's window is up when the page computes: fonts and styles
+        // are loaded once here, untimed.
+        Progresso nenhum;
+        DialogoProgresso aquecer(nullptr, QStringLiteral("Inventário"), nenhum);
+        aquecer.show();
+        QCoreApplication::processEvents();
+    }
     compararFundo(db, "catalogo, 2_01, custo medio", catalogo, false);
     compararFundo(db, "ficheiro XML 2_01", catalogo, true);
     compararFundo(db, "ficheiro CSV 2_01", csv, true);

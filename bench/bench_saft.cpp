@@ -16,6 +16,7 @@
 #include "export/ExportacaoSaft.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
+#include "ui/progresso/DialogoProgresso.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
 #include <QApplication>
@@ -367,6 +368,14 @@ int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, c
     if (!db.ligarSqlite(caminhoBd))
         return 1;
     QFile::remove(saida);
+    {
+        // The program's window is up when an export starts: fonts and styles
+        // are loaded once here, untimed.
+        Progresso nenhum;
+        DialogoProgresso aquecer(nullptr, QStringLiteral("SAF-T"), nenhum);
+        aquecer.show();
+        QCoreApplication::processEvents();
+    }
     QElapsedTimer relogio;
     qint64 ultimo = 0, pausa = 0;
     QTimer tique;
@@ -381,12 +390,16 @@ int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, c
     tique.start();
     Progresso progresso;
     SaftResultado r;
+    double cpuFio = 0.0;
     {
         ExportacaoSaft exportacao(db, de, ate, &progresso);
         if (!exportacao.lePropria())
             return 1;
-        TrabalhoEmFundo::correr(nullptr, QStringLiteral("SAF-T"), progresso,
-                                [&] { r = saftGravar(exportacao, saida, &progresso); });
+        TrabalhoEmFundo::correr(nullptr, QStringLiteral("SAF-T"), progresso, [&] {
+            const double c0 = cpuFioSegundos();
+            r = saftGravar(exportacao, saida, &progresso);
+            cpuFio = cpuFioSegundos() - c0;
+        });
     }
     pausa = std::max(pausa, relogio.elapsed() - ultimo);
     const double cpu = cpuSegundos() - cpu0;
@@ -394,7 +407,7 @@ int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, c
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
         return 1;
     }
-    std::printf("EXPORTACAO_FUNDO %.4f %lld %lld\n", cpu, pausa, QFileInfo(saida).size());
+    std::printf("EXPORTACAO_FUNDO %.4f %lld %lld %.4f\n", cpu, pausa, QFileInfo(saida).size(), cpuFio);
     return 0;
 }
 
@@ -467,6 +480,7 @@ int main(int argc, char *argv[])
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},
                                                  {QDate(kAno, 1, 1), QDate(kAno, 12, 31)}};
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
+    const QString ficheiroFundo = ficheiro + QStringLiteral(".fundo");
     // The three steps run in turn, voltas times. The ratio is the median of
     // the rounds' ratios: the machine's speed drifts over seconds, and a
     // round's steps run close together. CPU figures are medians; memory and
@@ -478,13 +492,13 @@ int main(int argc, char *argv[])
         const QString de = p.first.toString(Qt::ISODate), ate = p.second.toString(Qt::ISODate);
         std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos, cpusFundo, razoesFundo,
             pausas;
-        const QString ficheiroFundo = ficheiro + QStringLiteral(".fundo");
         bool mesmoFicheiro = true;
         QList<QByteArray> exp;
         double tamanho = 0.0;
-        // One untimed export first: each timed one then removes a file of its
-        // own size before writing (see chaoEscrita).
-        if (correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro}).size() != 10)
+        // One untimed export of each kind first: each timed one then removes a
+        // file of its own size before writing (see chaoEscrita).
+        if (correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro}).size() != 10
+            || correr({QStringLiteral("exportar_fundo"), caminho, de, ate, ficheiroFundo}).size() != 5)
             return 1;
         for (int v = 0; v < voltas; ++v) {
             const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
@@ -492,7 +506,7 @@ int main(int argc, char *argv[])
             const QList<QByteArray> escrita =
                 correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
             const QList<QByteArray> fundo = correr({QStringLiteral("exportar_fundo"), caminho, de, ate, ficheiroFundo});
-            if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2 || fundo.size() != 4)
+            if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2 || fundo.size() != 5)
                 return 1;
             cpusFundo.push_back(fundo.at(1).toDouble());
             razoesFundo.push_back(cpusFundo.back() / exp.at(1).toDouble());
