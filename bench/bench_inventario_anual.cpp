@@ -4,13 +4,25 @@
 // counts (with "recuar" and "completar"), and the 2_01 XML and CSV files.
 // Each figure also as a ratio to the floor: the catalogue calculation of the
 // same shop before any movement. Goal: each at most 5 s; peak memory not
-// growing with N (compare runs with 100000 and 1000000).
+// growing with N (compare runs with 100000 and 1000000). The preview and the
+// files also run off the GUI thread as the page runs them (a read-only
+// connection of its own on a worker, the GUI thread's event loop and the
+// progress dialog): CPU against the direct run, alternated in the same run
+// (goal: at most 1.05 x), the GUI thread's longest stall, and the same bytes.
 #include "ApoioBench.h"
+#include "app/Progresso.h"
 #include "db/DatabaseManager.h"
+#include "export/CalculoInventarioAnual.h"
+#include "ui/progresso/DialogoProgresso.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -32,11 +44,81 @@ long picoKb()
     return r.ru_maxrss;
 }
 
+double cpuSegundos()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// One run off the GUI thread: CPU of the process, and the GUI thread's longest
+// stall (the largest gap between the ticks of a 5 ms timer).
+struct Fundo {
+    double cpu = 0.0;
+    qint64 pausa = 0;
+    QVariantMap r;
+};
+
+Fundo emFundo(DatabaseManager &db, const QVariantMap &opcoes, bool ficheiro)
+{
+    Fundo f;
+    QElapsedTimer relogio;
+    qint64 ultimo = 0;
+    QTimer tique;
+    tique.setInterval(5);
+    QObject::connect(&tique, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.elapsed();
+        f.pausa = std::max(f.pausa, agora - ultimo);
+        ultimo = agora;
+    });
+    const double cpu0 = cpuSegundos();
+    relogio.start();
+    tique.start();
+    {
+        const CalculoInventarioAnual calculo(db, opcoes);
+        Progresso p;
+        TrabalhoEmFundo::ler(nullptr, QStringLiteral("Inventário"), p, db.ligacao(), [&](const QSqlDatabase &bd) {
+            f.r = ficheiro ? calculo.gerarFicheiro(bd, &p) : calculo.calcular(bd, &p);
+        });
+    }
+    f.pausa = std::max(f.pausa, relogio.elapsed() - ultimo);
+    f.cpu = cpuSegundos() - cpu0;
+    return f;
+}
+
+// Direct and off-thread runs alternated three times each.
+void compararFundo(DatabaseManager &db, const char *nome, const QVariantMap &opcoes, bool ficheiro)
+{
+    std::vector<double> razoes;
+    qint64 pausa = 0;
+    bool iguais = true;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu0 = cpuSegundos();
+        const QVariantMap direto = ficheiro ? db.inventarioAnualGerarFicheiro(opcoes) : db.inventarioAnualCalcular(opcoes);
+        const double cpuDireto = cpuSegundos() - cpu0;
+        const Fundo f = emFundo(db, opcoes, ficheiro);
+        razoes.push_back(f.cpu / cpuDireto);
+        pausa = std::max(pausa, f.pausa);
+        iguais = iguais && (ficheiro ? f.r.value("dados") == direto.value("dados") : f.r == direto);
+    }
+    std::printf("  fora do fio: %-30s %.3f x a CPU direta (mediana de 3; objetivo <= 1.05), maior pausa %lld ms, "
+                "%s\n",
+                nome, mediana(razoes), pausa, iguais ? "mesmo resultado" : "RESULTADO DIFERENTE");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The GUI thread's loop and the progress dialog, without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     silenciarBench();
     const int nMov = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int nArtigos = 20000;
@@ -125,5 +207,22 @@ int main(int argc, char *argv[])
     medir("ficheiro XML 2_01", [&] { return db.inventarioAnualGerarFicheiro(catalogo); });
     medir("ficheiro CSV 2_01", [&] { return db.inventarioAnualGerarFicheiro(csv); });
     std::printf("pico de memoria: %ld MB com %d movimentos\n", picoKb() / 1024, nMov);
+    // Opened again, as the program opens a shop after its first start: a file
+    // made in this run keeps its WAL index to itself (no connection of its own
+    // could read it) until it is reopened.
+    db.fecharLigacao();
+    if (!db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
+        return 1;
+    {
+        // The program's window is up when the page computes: fonts and styles
+        // are loaded once here, untimed.
+        Progresso nenhum;
+        DialogoProgresso aquecer(nullptr, QStringLiteral("Inventário"), nenhum);
+        aquecer.show();
+        QCoreApplication::processEvents();
+    }
+    compararFundo(db, "catalogo, 2_01, custo medio", catalogo, false);
+    compararFundo(db, "ficheiro XML 2_01", catalogo, true);
+    compararFundo(db, "ficheiro CSV 2_01", csv, true);
     return 0;
 }

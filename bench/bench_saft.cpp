@@ -6,21 +6,31 @@
 // (CPU, peak memory above the start, disk taken while it runs) and the write
 // floor (the same bytes written with one buffered stream). The three steps
 // run in turn BENCH_SAFT_VOLTAS times (5); prints the median of the rounds'
-// ratios.
+// ratios. Each round also exports off the GUI thread as the Tax Authority tab
+// does (a worker thread, the GUI thread's event loop, the progress dialog):
+// its CPU against the direct export's, the GUI thread's longest stall, and
+// whether the file is the same.
 #include "ApoioBench.h"
 
+#include "app/Progresso.h"
+#include "export/ExportacaoSaft.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
+#include "ui/progresso/DialogoProgresso.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -348,6 +358,70 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
     return 0;
 }
 
+// The export as the Tax Authority tab runs it: prepared here, written on a
+// worker thread while this thread runs its event loop and the progress
+// dialog. The GUI thread's longest stall is the largest gap between the ticks
+// of a 5 ms timer, from before the export is prepared to after it ends.
+int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, const QString &saida)
+{
+    DatabaseManager db;
+    if (!db.ligarSqlite(caminhoBd))
+        return 1;
+    QFile::remove(saida);
+    {
+        // The program's window is up when an export starts: fonts and styles
+        // are loaded once here, untimed.
+        Progresso nenhum;
+        DialogoProgresso aquecer(nullptr, QStringLiteral("SAF-T"), nenhum);
+        aquecer.show();
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer relogio;
+    qint64 ultimo = 0, pausa = 0;
+    QTimer tique;
+    tique.setInterval(5);
+    QObject::connect(&tique, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.elapsed();
+        pausa = std::max(pausa, agora - ultimo);
+        ultimo = agora;
+    });
+    const double cpu0 = cpuSegundos();
+    relogio.start();
+    tique.start();
+    Progresso progresso;
+    SaftResultado r;
+    double cpuFio = 0.0;
+    {
+        ExportacaoSaft exportacao(db, de, ate, &progresso);
+        if (!exportacao.lePropria())
+            return 1;
+        TrabalhoEmFundo::correr(nullptr, QStringLiteral("SAF-T"), progresso, [&] {
+            const double c0 = cpuFioSegundos();
+            r = saftGravar(exportacao, saida, &progresso);
+            cpuFio = cpuFioSegundos() - c0;
+        });
+    }
+    pausa = std::max(pausa, relogio.elapsed() - ultimo);
+    const double cpu = cpuSegundos() - cpu0;
+    if (!r.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.erro));
+        return 1;
+    }
+    std::printf("EXPORTACAO_FUNDO %.4f %lld %lld %.4f\n", cpu, pausa, QFileInfo(saida).size(), cpuFio);
+    return 0;
+}
+
+bool iguais(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(8 << 20) != fb.read(8 << 20))
+            return false;
+    return true;
+}
+
 double medianaDe(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -374,6 +448,15 @@ QList<QByteArray> correr(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 6 && qstrcmp(argv[1], "exportar_fundo") == 0) {
+        // The GUI thread's loop and the dialog, without a screen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        silenciarBench();
+        const QStringList a = app.arguments();
+        return exportarFundo(a.at(2), QDate::fromString(a.at(3), Qt::ISODate), QDate::fromString(a.at(4), Qt::ISODate),
+                             a.at(5));
+    }
     QCoreApplication app(argc, argv);
     silenciarBench();
     const QStringList args = app.arguments();
@@ -397,6 +480,7 @@ int main(int argc, char *argv[])
     const QList<QPair<QDate, QDate>> periodos = {{QDate(kAno, 1, 1), QDate(kAno, 2, 5)},
                                                  {QDate(kAno, 1, 1), QDate(kAno, 12, 31)}};
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
+    const QString ficheiroFundo = ficheiro + QStringLiteral(".fundo");
     // The three steps run in turn, voltas times. The ratio is the median of
     // the rounds' ratios: the machine's speed drifts over seconds, and a
     // round's steps run close together. CPU figures are medians; memory and
@@ -406,20 +490,29 @@ int main(int argc, char *argv[])
                            : 5;
     for (const auto &p : periodos) {
         const QString de = p.first.toString(Qt::ISODate), ate = p.second.toString(Qt::ISODate);
-        std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos;
+        std::vector<double> cpuLeituras, cpuEscritas, cpus, razoes, picos, acima, discos, cpusFundo, razoesFundo,
+            pausas;
+        bool mesmoFicheiro = true;
         QList<QByteArray> exp;
         double tamanho = 0.0;
-        // One untimed export first: each timed one then removes a file of its
-        // own size before writing (see chaoEscrita).
-        if (correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro}).size() != 10)
+        // One untimed export of each kind first: each timed one then removes a
+        // file of its own size before writing (see chaoEscrita).
+        if (correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro}).size() != 10
+            || correr({QStringLiteral("exportar_fundo"), caminho, de, ate, ficheiroFundo}).size() != 5)
             return 1;
         for (int v = 0; v < voltas; ++v) {
             const QList<QByteArray> leitura = correr({QStringLiteral("chao_leitura"), caminho, de, ate});
             exp = correr({QStringLiteral("exportar"), caminho, de, ate, ficheiro});
             const QList<QByteArray> escrita =
                 correr({QStringLiteral("chao_escrita"), ficheiro, ficheiro + QStringLiteral(".2")});
-            if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2)
+            const QList<QByteArray> fundo = correr({QStringLiteral("exportar_fundo"), caminho, de, ate, ficheiroFundo});
+            if (leitura.size() != 4 || exp.size() != 10 || escrita.size() != 2 || fundo.size() != 5)
                 return 1;
+            cpusFundo.push_back(fundo.at(1).toDouble());
+            razoesFundo.push_back(cpusFundo.back() / exp.at(1).toDouble());
+            pausas.push_back(fundo.at(2).toDouble());
+            if (v == 0)
+                mesmoFicheiro = iguais(ficheiro, ficheiroFundo);
             cpuLeituras.push_back(leitura.at(1).toDouble());
             cpuEscritas.push_back(escrita.at(1).toDouble());
             cpus.push_back(exp.at(1).toDouble());
@@ -430,6 +523,7 @@ int main(int argc, char *argv[])
             discos.push_back(exp.at(5).toDouble());
         }
         QFile::remove(ficheiro);
+        QFile::remove(ficheiroFundo);
         const double cpuLeitura = medianaDe(cpuLeituras), cpuEscrita = medianaDe(cpuEscritas);
         const double cpu = medianaDe(cpus);
         std::printf("%s a %s: %lld documentos, %lld CM, %lld recibos, %lld avisos, ficheiro %.1f MB (mediana de %d "
@@ -443,6 +537,9 @@ int main(int argc, char *argv[])
                     cpuEscrita, cpuLeitura + cpuEscrita, medianaDe(razoes),
                     *std::min_element(razoes.begin(), razoes.end()), *std::max_element(razoes.begin(), razoes.end()),
                     maximoDe(picos), maximoDe(acima), maximoDe(discos) / 1e6, maximoDe(discos) / tamanho);
+        std::printf("  fora do fio da janela: CPU %.2f s = %.3f x a exportação direta (mediana das razões das voltas, "
+                    "objetivo <= 1.05); maior pausa da janela %.0f ms (pior volta); ficheiro igual: %s\n",
+                    medianaDe(cpusFundo), medianaDe(razoesFundo), maximoDe(pausas), mesmoFicheiro ? "sim" : "NÃO");
         std::fflush(stdout);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "caixa/DbCaixa.h"
+#include "caixa/RelatorioVendas.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
@@ -150,25 +151,20 @@ bool vendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QS
 
 } // namespace
 
-QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
+QVariantMap relatorioVendasPeriodo(const QSqlDatabase &db, int posto, const QString &de, const QString &ate)
 {
-    // terminal: forwarded as "relatorio_vendas".
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->relatorioVendas(de, ate, posto);
-    // The same station as the cash close: a serving station's own documents.
-    posto = postoDocumentosCaixa(posto);
     const QString inicio = de + QStringLiteral(" 00:00:00");
     const QString fim = ate + QStringLiteral(" 23:59:59");
 
     ResumoFechoCaixa r;
     QString erro;
-    const bool totaisOk = db_vendasPeriodo(m_db, posto, inicio, fim, r, &erro);
+    const bool totaisOk = db_vendasPeriodo(db, posto, inicio, fim, r, &erro);
 
     QVariantList operadores;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     if (q.prepare(QStringLiteral("SELECT COALESCE(u.nome, '\u2014'), COUNT(*), COALESCE(SUM(d.tot_valor), 0) AS s "
                                  "FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE ")
-                  + db_filtroDocs(m_db, QStringLiteral("d"))
+                  + db_filtroDocs(db, QStringLiteral("d"))
                   + QStringLiteral(" GROUP BY d.num_operador ORDER BY s DESC, d.num_operador"))
         && (db_ligarFiltroDocs(q, posto, inicio, fim), q.exec())) {
         while (q.next())
@@ -178,10 +174,48 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
     }
     QVariantMap m = mapaRelatorio(r, totaisOk, operadores);
     m.insert(QStringLiteral("ok"), totaisOk && erro.isEmpty());
-    if (!erro.isEmpty()) {
-        definirUltimoErro(erro);
+    if (!erro.isEmpty())
         m.insert(QStringLiteral("erro"), erro);
+    return m;
+}
+
+QVariantList relatorioVendasPorDia(const QSqlDatabase &db, int posto, const QString &de, const QString &ate, bool &ok,
+                                   QString &erro)
+{
+    ok = true;
+    QVariantList lista;
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    const QDate d0 = QDate::fromString(de, fmt);
+    const QDate d1 = QDate::fromString(ate, fmt);
+    if (!d0.isValid() || !d1.isValid() || d1 < d0)
+        return lista;
+    QMap<QString, VendasDia> dias;
+    if (!vendasPorDia(db, posto, d0.toString(fmt), d1.toString(fmt), dias, erro)) {
+        ok = false;
+        return lista;
     }
+    for (auto it = dias.begin(); it != dias.end(); ++it) {
+        // Only calendar days written as "yyyy-MM-dd" are days of the report.
+        if (QDate::fromString(it.key(), fmt).toString(fmt) != it.key() || it->r.nDocs <= 0)
+            continue;
+        it->r.resumoIva = it->porTaxa.values();
+        QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
+        m.insert(QStringLiteral("ok"), true);
+        m.insert(QStringLiteral("data"), it.key());
+        lista << m;
+    }
+    return lista;
+}
+
+QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
+{
+    // terminal: forwarded as "relatorio_vendas".
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->relatorioVendas(de, ate, posto);
+    // The same station as the cash close: a serving station's own documents.
+    const QVariantMap m = relatorioVendasPeriodo(m_db, postoDocumentosCaixa(posto), de, ate);
+    if (m.contains(QStringLiteral("erro")))
+        definirUltimoErro(m.value(QStringLiteral("erro")).toString());
     return m;
 }
 
@@ -195,31 +229,12 @@ QVariantList DatabaseManager::relatorioVendasDiario(const QString &de, const QSt
     // terminal: forwarded as "relatorio_vendas_diario".
     if (ServidorRemoto *s = servidorRemoto())
         return s->relatorioVendasDiario(de, ate, posto, ok);
-    if (ok)
-        *ok = true;
-    QVariantList lista;
-    const QString fmt = QStringLiteral("yyyy-MM-dd");
-    const QDate d0 = QDate::fromString(de, fmt);
-    const QDate d1 = QDate::fromString(ate, fmt);
-    if (!d0.isValid() || !d1.isValid() || d1 < d0)
-        return lista;
-    QMap<QString, VendasDia> dias;
+    bool lido = true;
     QString erro;
-    if (!vendasPorDia(m_db, postoDocumentosCaixa(posto), d0.toString(fmt), d1.toString(fmt), dias, erro)) {
+    const QVariantList lista = relatorioVendasPorDia(m_db, postoDocumentosCaixa(posto), de, ate, lido, erro);
+    if (!lido)
         definirUltimoErro(erro);
-        if (ok)
-            *ok = false;
-        return lista;
-    }
-    for (auto it = dias.begin(); it != dias.end(); ++it) {
-        // Only calendar days written as "yyyy-MM-dd" are days of the report.
-        if (QDate::fromString(it.key(), fmt).toString(fmt) != it.key() || it->r.nDocs <= 0)
-            continue;
-        it->r.resumoIva = it->porTaxa.values();
-        QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
-        m.insert(QStringLiteral("ok"), true);
-        m.insert(QStringLiteral("data"), it.key());
-        lista << m;
-    }
+    if (ok)
+        *ok = lido;
     return lista;
 }

@@ -22,7 +22,15 @@ namespace PrinterManager {
 
 namespace {
 
+// Written by whichever thread sends (label jobs run on a worker).
+std::mutex g_ultimoEnvioTrinco;
 QString g_ultimoEnvio;
+
+void definirUltimoEnvio(const QString &texto)
+{
+    const std::lock_guard<std::mutex> trinco(g_ultimoEnvioTrinco);
+    g_ultimoEnvio = texto;
+}
 
 const QRegularExpression &padraoRede()
 {
@@ -144,8 +152,10 @@ bool enviarRede(const DestinoImpressora &d, const QByteArray &dados, QString *er
         s.waitForDisconnected(DESLIGAR_MS);
     s.abort();
 
-    g_ultimoEnvio = QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par, QString::number(escritos), local);
-    qInfo().noquote() << "PrinterManager: enviado" << g_ultimoEnvio;
+    const QString envio =
+        QStringLiteral("%1 -> %2 (%3 bytes, a partir de %4)").arg(endereco, par, QString::number(escritos), local);
+    definirUltimoEnvio(envio);
+    qInfo().noquote() << "PrinterManager: enviado" << envio;
     return true;
 }
 
@@ -305,7 +315,7 @@ DestinoImpressora analisarDestino(const QString &destino)
 
 bool enviar(const QString &destino, const QByteArray &dados, QString *erro)
 {
-    g_ultimoEnvio.clear();
+    definirUltimoEnvio(QString());
     const DestinoImpressora d = analisarDestino(destino);
     switch (d.tipo) {
     case DestinoImpressora::Vazio:
@@ -339,6 +349,7 @@ bool imprimirTalaoComQr(const QString &destino, const QString &texto, const QStr
 
 QString ultimoEnvio()
 {
+    const std::lock_guard<std::mutex> trinco(g_ultimoEnvioTrinco);
     return g_ultimoEnvio;
 }
 

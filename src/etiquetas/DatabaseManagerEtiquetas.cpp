@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Progresso.h"
 #include "app/Relogio.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
@@ -7,6 +8,7 @@
 #include "etiquetas/DadosEtiqueta.h"
 #include "etiquetas/ModeloEtiqueta.h"
 #include "etiquetas/PintorEtiqueta.h"
+#include "etiquetas/SaidaEtiquetas.h"
 #include "etiquetas/TrabalhoTermico.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -93,21 +95,28 @@ QVariantList DatabaseManager::etiquetasModelosQml()
     return r;
 }
 
-QList<DadosEtiqueta> DatabaseManager::dadosEtiquetas(const QVariantList &lista)
+QList<DadosEtiqueta> lerDadosEtiquetas(const QSqlDatabase &db, const QVariantList &lista, Progresso *p)
 {
     static const QRegularExpression digitos(QStringLiteral("^(\\d{8}|\\d{12,14})$"));
     QList<DadosEtiqueta> r;
-    QSqlQuery artigo(m_db);
+    QSqlQuery artigo(db);
     artigo.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(preco1,0), COALESCE(conteudo_qtd,0), "
                                   "COALESCE(conteudo_un,''), COALESCE(uid,''), COALESCE(iva_codigo,''), iva "
                                   "FROM artigos WHERE id = ?"));
     // Only the listed articles' barcodes are read: a unit barcode (not a
     // pack's), the lowest id with EAN-like digits wins.
-    QSqlQuery barras(m_db);
+    QSqlQuery barras(db);
     barras.prepare(QStringLiteral("SELECT codigo FROM artigo_barcodes WHERE artigo_uid = ? AND quantidade = 1 "
                                   "AND COALESCE(apagado,0) = 0 ORDER BY id"));
     QHash<QString, QString> eanPorUid;
+    if (p)
+        p->etapa("etq.progresso_artigos", lista.size());
     for (const QVariant &v : lista) {
+        if (p) {
+            if (p->cancelado())
+                break;
+            p->avancar();
+        }
         const QVariantMap e = v.toMap();
         const int id = e.value(QStringLiteral("id")).toInt();
         artigo.addBindValue(id);
@@ -154,6 +163,11 @@ QList<DadosEtiqueta> DatabaseManager::dadosEtiquetas(const QVariantList &lista)
         r.append(d);
     }
     return r;
+}
+
+QList<DadosEtiqueta> DatabaseManager::dadosEtiquetas(const QVariantList &lista)
+{
+    return lerDadosEtiquetas(m_db, lista);
 }
 
 QVariantList DatabaseManager::etiquetasDadosQml(const QVariantList &lista)
@@ -388,28 +402,56 @@ QVariantMap DatabaseManager::etiquetasPreVisualizarQml(const QVariantList &lista
     return r;
 }
 
+EnvioTermico enviarEtiquetasTermica(const QSqlDatabase &db, const QVariantList &lista, const ModeloEtiqueta &modelo,
+                                    const OpcoesEtiqueta &opcoes, const QString &lingua, int dpi,
+                                    const QString &destino, Progresso *p)
+{
+    EnvioTermico e;
+    const QList<DadosEtiqueta> dados = lerDadosEtiquetas(db, lista, p);
+    if (p && p->cancelado())
+        return e;
+    if (dados.isEmpty()) {
+        e.erro = I18n::t(QStringLiteral("etq.lista_vazia"));
+        return e;
+    }
+    e.destino = destino.trimmed();
+    if (e.destino.isEmpty()) {
+        e.erro = I18n::t(QStringLiteral("etq.sem_destino"));
+        return e;
+    }
+    e.lingua = lingua == QLatin1String("tspl") ? QStringLiteral("tspl") : QStringLiteral("zpl");
+    e.dpi = dpi == 300 ? 300 : 203;
+    const QByteArray trabalho = gerarTrabalhoTermico(dados, modelo, opcoes, e.lingua, e.dpi);
+    if (p) {
+        if (p->cancelado())
+            return e;
+        // Bytes on their way cannot be called back.
+        p->permitirCancelar(false);
+        p->etapa("etq.progresso_envio");
+    }
+    e.ok = PrinterManager::enviar(e.destino, trabalho, &e.erro);
+    e.n = somaCopias(dados);
+    return e;
+}
+
+QVariantMap concluirEnvioTermico(DatabaseManager &db, const EnvioTermico &e, const QVariantList &lista, bool marcar)
+{
+    if (!e.ok)
+        return erroMapa(e.erro);
+    if (!db.configSet(QStringLiteral("etiquetas_destino"), e.destino)
+        || !db.configSet(QStringLiteral("etiquetas_lingua"), e.lingua)
+        || !db.configSet(QStringLiteral("etiquetas_dpi"), QString::number(e.dpi)))
+        qWarning() << "etiquetas: definições da impressora não gravadas";
+    if (marcar)
+        db.etiquetasMarcarImpressasQml(lista);
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("n"), e.n}};
+}
+
 QVariantMap DatabaseManager::etiquetasTermicaQml(const QVariantList &lista, int modeloId, bool barcode,
                                                  bool mostrarLoja, const QString &lingua, int dpi,
                                                  const QString &destino, bool marcar)
 {
-    const QList<DadosEtiqueta> dados = dadosEtiquetas(lista);
-    if (dados.isEmpty())
-        return erroMapa(I18n::t(QStringLiteral("etq.lista_vazia")));
-    const QString alvo = destino.trimmed();
-    if (alvo.isEmpty())
-        return erroMapa(I18n::t(QStringLiteral("etq.sem_destino")));
-    const QString linguagem = lingua == QLatin1String("tspl") ? QStringLiteral("tspl") : QStringLiteral("zpl");
-    const int resolucao = dpi == 300 ? 300 : 203;
-    const QByteArray trabalho =
-        gerarTrabalhoTermico(dados, modeloEtiqueta(modeloId), opcoesEtiqueta(barcode, mostrarLoja), linguagem, resolucao);
-    QString erro;
-    if (!PrinterManager::enviar(alvo, trabalho, &erro))
-        return erroMapa(erro);
-    if (!configSet(QStringLiteral("etiquetas_destino"), alvo)
-        || !configSet(QStringLiteral("etiquetas_lingua"), linguagem)
-        || !configSet(QStringLiteral("etiquetas_dpi"), QString::number(resolucao)))
-        qWarning() << "etiquetas: definições da impressora não gravadas";
-    if (marcar)
-        etiquetasMarcarImpressasQml(lista);
-    return {{QStringLiteral("ok"), true}, {QStringLiteral("n"), somaCopias(dados)}};
+    const EnvioTermico e = enviarEtiquetasTermica(m_db, lista, modeloEtiqueta(modeloId),
+                                                  opcoesEtiqueta(barcode, mostrarLoja), lingua, dpi, destino);
+    return concluirEnvioTermico(*this, e, lista, marcar);
 }

@@ -1,6 +1,7 @@
 #include "etiquetas/PintorEtiqueta.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "app/Progresso.h"
 #include "fiscal/TextoSemControlo.h"
 
 #include <QFileDevice>
@@ -263,7 +264,7 @@ QPageLayout layoutPaginaEtiqueta(const ModeloEtiqueta &modelo)
 }
 
 bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> &dados, const ModeloEtiqueta &modelo,
-                     const OpcoesEtiqueta &opcoes, int inicio, QString *erro)
+                     const OpcoesEtiqueta &opcoes, int inicio, QString *erro, Progresso *p)
 {
     const QList<PaginaEtiquetas> paginas = paginarEtiquetas(dados, modelo, inicio);
     if (paginas.isEmpty()) {
@@ -278,7 +279,14 @@ bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> 
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const PintorEtiqueta pintor{&painter, dispositivo->logicalDpiX() / 25.4};
+    if (p)
+        p->etapa("etq.progresso_paginas", paginas.size());
     for (qsizetype i = 0; i < paginas.size(); ++i) {
+        if (p && p->cancelado()) {
+            painter.end();
+            erro->clear();
+            return false;
+        }
         // Labels drawn over the previous page would be lost or printed twice.
         if (i > 0 && !dispositivo->newPage()) {
             painter.end();
@@ -286,6 +294,8 @@ bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> 
             return false;
         }
         pintor.desenharEtiquetas(paginas.at(i), modelo, opcoes);
+        if (p)
+            p->avancar();
     }
     if (!painter.end()) {
         *erro = erroInicio();
@@ -295,7 +305,7 @@ bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> 
 }
 
 bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dados, const ModeloEtiqueta &modelo,
-                        const OpcoesEtiqueta &opcoes, int inicio, QString *erro)
+                        const OpcoesEtiqueta &opcoes, int inicio, QString *erro, Progresso *p)
 {
     // Written whole beside the final name and renamed over it: never a
     // partial file, an older one untouched on failure, never through a link.
@@ -313,7 +323,7 @@ bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dado
         pdf.setCreator(QStringLiteral("TarveloPOS"));
         pdf.setTitle(QStringLiteral("Etiquetas"));
         pdf.setPageLayout(layoutPaginaEtiqueta(modelo));
-        ok = pintarEtiquetas(&pdf, dados, modelo, opcoes, inicio, erro);
+        ok = pintarEtiquetas(&pdf, dados, modelo, opcoes, inicio, erro, p);
     }
     // A failed write shows in the file, not in the painter: the confirmation
     // refuses it with its cause (and never renames a partial file).

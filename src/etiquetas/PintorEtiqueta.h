@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class Progresso;
 class QFontMetricsF;
 class QPagedPaintDevice;
 class QPainter;
@@ -51,14 +52,16 @@ int contarPaginasEtiquetas(const QList<DadosEtiqueta> &dados, const ModeloEtique
 QPageLayout layoutPaginaEtiqueta(const ModeloEtiqueta &modelo);
 // Paints the labels on a device whose page layout is set; false with erro
 // when there is nothing to paint or the device refuses to begin or to turn
-// a page.
+// a page. With p: the pages painted of the total; a cancelled p stops between
+// pages (false, erro empty).
 [[nodiscard]] bool pintarEtiquetas(QPagedPaintDevice *dispositivo, const QList<DadosEtiqueta> &dados,
                                    const ModeloEtiqueta &modelo, const OpcoesEtiqueta &opcoes, int inicio,
-                                   QString *erro);
-// The PDF at caminho, written whole or not at all (an older file stays).
+                                   QString *erro, Progresso *p = nullptr);
+// The PDF at caminho, written whole or not at all (an older file stays, also
+// when p is cancelled).
 [[nodiscard]] bool gravarPdfEtiquetas(const QString &caminho, const QList<DadosEtiqueta> &dados,
                                       const ModeloEtiqueta &modelo, const OpcoesEtiqueta &opcoes, int inicio,
-                                      QString *erro);
+                                      QString *erro, Progresso *p = nullptr);
 // Page images at dpi, at most maxPaginas.
 QList<QImage> imagensEtiquetas(const QList<DadosEtiqueta> &dados, const ModeloEtiqueta &modelo,
                                const OpcoesEtiqueta &opcoes, int inicio, int dpi, int maxPaginas);

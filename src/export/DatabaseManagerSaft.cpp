@@ -1,9 +1,11 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Progresso.h"
 #include "export/CabecalhoSaft.h"
 #include "export/ClientesSaft.h"
 #include "export/DocumentosSaft.h"
 #include "export/EstadoSaft.h"
+#include "export/ExportacaoSaft.h"
 #include "export/FonteSaft.h"
 #include "export/PercursoDocumentosSaft.h"
 #include "export/ProdutosSaft.h"
@@ -107,21 +109,65 @@ SaftResultado DatabaseManager::saftGerar(const QDate &de, const QDate &ate)
 
 SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, const QDate &ate)
 {
+    ExportacaoSaft exportacao(*this, de, ate);
+    return exportacao.escrever(saida);
+}
+
+struct ExportacaoSaft::Dados {
+    Dados(DatabaseManager &db, const QDate &de, const QDate &ate, Progresso *p)
+        : periodo(de, ate), fonte(db.ligacao(), p ? &p->sinalCancelar() : nullptr), progresso(p)
+    {
+    }
+    QString recusa;
+    PeriodoSaft periodo;
+    EmpresaSaft empresa;
+    QStringList avisos;
+    QList<MotivoIsencao> motivos;
+    QString nomeFicheiro;
+    FonteSaft fonte;
+    Progresso *progresso;
+};
+
+ExportacaoSaft::ExportacaoSaft(DatabaseManager &db, const QDate &de, const QDate &ate, Progresso *progresso)
+    : d(std::make_unique<Dados>(db, de, ate, progresso))
+{
+    d->recusa = db.saftRecusa(de, ate);
+    if (!d->recusa.isEmpty())
+        return;
+    d->empresa = lerEmpresaSaft(db);
+    avisarEmpresaSaft(d->empresa, d->avisos);
+    d->motivos = db.motivosIsencao();
+    d->nomeFicheiro = saftNomeFicheiro(db, de, ate);
+    // One read transaction: the figures read ahead and the documents see the
+    // same rows.
+    d->fonte.abrir();
+}
+
+ExportacaoSaft::~ExportacaoSaft() = default;
+
+const QString &ExportacaoSaft::recusa() const
+{
+    return d->recusa;
+}
+
+bool ExportacaoSaft::lePropria() const
+{
+    return d->fonte.propria() != nullptr;
+}
+
+SaftResultado ExportacaoSaft::escrever(QIODevice *saida)
+{
     SaftResultado r;
-    r.erro = saftRecusa(de, ate);
+    r.erro = d->recusa;
     if (!r.erro.isEmpty())
         return r;
-    const PeriodoSaft periodo(de, ate);
-    const EmpresaSaft empresa = lerEmpresaSaft(*this);
-    QStringList avisos;
-    avisarEmpresaSaft(empresa, avisos);
-
-    // One read transaction: the figures read ahead and the documents see the
-    // same rows. Declared before the statements, so it outlives them.
-    FonteSaft fonte(m_db);
-    fonte.abrir();
-    EstadoSaft e(avisos);
-    iniciarRegistos(e, fonte, empresa, motivosIsencao());
+    const PeriodoSaft &periodo = d->periodo;
+    const FonteSaft &fonte = d->fonte;
+    Progresso *progresso = d->progresso;
+    if (progresso)
+        progresso->etapa("gestao.saft_progresso_leitura");
+    EstadoSaft e(d->avisos);
+    iniciarRegistos(e, fonte, d->empresa, d->motivos);
     ResumoPrevio previo;
     LeiturasDocumentos leituras;
     if (!saftResumoPrevio(fonte, e, periodo, previo, r.erro)
@@ -129,6 +175,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         return r;
     const qsizetype nClientes = e.ordemClientes.size();
     const size_t nProdutos = e.produtos.size();
+    if (progresso)
+        progresso->etapa("gestao.saft_progresso_documentos", previo.faturas + previo.cm + previo.recibos);
 
     // Header, master files and each section's counts come first; the
     // documents follow straight into the output as they are read.
@@ -136,9 +184,10 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
     QXmlStreamWriter w(&s.texto);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
-    escreverCabecalho(w, empresa, periodo);
+    escreverCabecalho(w, d->empresa, periodo);
     escreverMestres(w, s, saida, e);
     PercursoDocumentosSaft documentos(e, leituras, periodo, w, s, saida);
+    documentos.acompanhar(progresso);
     bool gravado = documentos.escrever(previo);
     w.writeEndElement(); // AuditFile
     w.writeEndDocument();
@@ -152,8 +201,8 @@ SaftResultado DatabaseManager::saftGerarPara(QIODevice *saida, const QDate &de, 
         e.avisos.avisar(QStringLiteral("Não há documentos neste período."));
     e.avisos.concluir();
     r.ok = true;
-    r.nomeFicheiro = saftNomeFicheiro(*this, de, ate);
-    r.avisos = avisos;
+    r.nomeFicheiro = d->nomeFicheiro;
+    r.avisos = d->avisos;
     preencherResumo(r, n, previo, e);
     return r;
 }

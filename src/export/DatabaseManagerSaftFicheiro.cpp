@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "app/Progresso.h"
+#include "export/ExportacaoSaft.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftResultado.h"
@@ -18,8 +20,14 @@ QString saftNomeFicheiro(DatabaseManager &db, const QDate &de, const QDate &ate)
 
 SaftResultado saftGravar(DatabaseManager &db, const QString &caminho, const QDate &de, const QDate &ate)
 {
+    ExportacaoSaft exportacao(db, de, ate);
+    return saftGravar(exportacao, caminho);
+}
+
+SaftResultado saftGravar(ExportacaoSaft &exportacao, const QString &caminho, const Progresso *progresso)
+{
     SaftResultado r;
-    r.erro = db.saftRecusa(de, ate);
+    r.erro = exportacao.recusa();
     if (!r.erro.isEmpty())
         return r;
     FicheiroUtilizador f(caminho);
@@ -27,8 +35,10 @@ SaftResultado saftGravar(DatabaseManager &db, const QString &caminho, const QDat
         r.erro = f.erro();
         return r;
     }
-    r = db.saftGerarPara(f.dispositivo(), de, ate);
-    if (r.ok && !f.confirmar()) {
+    r = exportacao.escrever(f.dispositivo());
+    if (r.ok && progresso && progresso->cancelado()) {
+        r = SaftResultado();
+    } else if (r.ok && !f.confirmar()) {
         r = SaftResultado();
         r.erro = f.erro();
     }

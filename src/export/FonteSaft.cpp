@@ -1,42 +1,13 @@
 #include "export/FonteSaft.h"
 
+#include "db/LeituraPropria.h"
+#include "db/PartilhaLoja.h"
+
 #include <QFile>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <sqlite3.h>
 
-namespace {
-
-// The shop connection holds its file with an exclusive lock; for the export it
-// is made normal and the lock dropped by one read, so that a second connection
-// can read. False when the connection keeps the lock (its WAL index lives in
-// its own memory; it keeps it until it leaves WAL mode).
-bool largarBloqueio(const QSqlDatabase &loja)
-{
-    QSqlQuery q(loja);
-    if (!q.exec(QStringLiteral("PRAGMA locking_mode = NORMAL")) || !q.next())
-        return false;
-    const bool normal = q.value(0).toString().compare(QLatin1String("normal"), Qt::CaseInsensitive) == 0;
-    q.finish();
-    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
-        q.finish();
-    return normal;
-}
-
-// Exclusive again, and the lock taken back now (a read alone would not).
-void retomarBloqueio(const QSqlDatabase &loja)
-{
-    QSqlQuery q(loja);
-    if (q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
-        q.finish();
-    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        q.exec(QStringLiteral("ROLLBACK"));
-}
-
-} // namespace
-
-FonteSaft::FonteSaft(const QSqlDatabase &loja) : m_loja(loja) {}
+FonteSaft::FonteSaft(const QSqlDatabase &loja, const std::atomic<bool> *cancelar) : m_loja(loja), m_cancelar(cancelar) {}
 
 FonteSaft::~FonteSaft()
 {
@@ -55,15 +26,12 @@ void FonteSaft::abrir()
 
 bool FonteSaft::abrirPropria()
 {
-    const QString caminho = m_loja.databaseName();
-    if (caminho.isEmpty() || caminho == QLatin1String(":memory:") || caminho.startsWith(QLatin1String("file:"))
-        || !QFile::exists(caminho))
-        return false;
-    m_lojaPartilhada = largarBloqueio(m_loja);
-    if (!m_lojaPartilhada) {
-        retomarBloqueio(m_loja);
+    m_partilha = std::make_unique<PartilhaLoja>(m_loja);
+    if (!m_partilha->partilhada()) {
+        m_partilha.reset();
         return false;
     }
+    const QString caminho = m_partilha->caminho();
     // Used by this thread alone: no mutexes of its own.
     const int modo = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_bd, modo, nullptr) != SQLITE_OK) {
@@ -81,6 +49,7 @@ bool FonteSaft::abrirPropria()
         fecharPropria();
         return false;
     }
+    pararLeiturasCom(m_bd, m_cancelar);
     return true;
 }
 
@@ -92,8 +61,5 @@ void FonteSaft::fecharPropria()
         sqlite3_close_v2(m_bd);
         m_bd = nullptr;
     }
-    if (m_lojaPartilhada) {
-        retomarBloqueio(m_loja);
-        m_lojaPartilhada = false;
-    }
+    m_partilha.reset();
 }

@@ -5,8 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
+class PartilhaLoja;
 struct sqlite3;
 
 // Where the SAF-T export reads: a read-only SQLite connection of its own on
@@ -15,7 +17,9 @@ struct sqlite3;
 // as while the shop connection is inside a transaction).
 class FonteSaft {
 public:
-    explicit FonteSaft(const QSqlDatabase &loja);
+    // With cancelar, the reads of its own connection stop once *cancelar
+    // turns true.
+    explicit FonteSaft(const QSqlDatabase &loja, const std::atomic<bool> *cancelar = nullptr);
     ~FonteSaft();
     FonteSaft(const FonteSaft &) = delete;
     FonteSaft &operator=(const FonteSaft &) = delete;
@@ -32,7 +36,8 @@ private:
 
     QSqlDatabase m_loja;
     sqlite3 *m_bd = nullptr;
-    // The shop connection gave up its exclusive lock for the export.
-    bool m_lojaPartilhada = false;
+    const std::atomic<bool> *m_cancelar = nullptr;
+    // The shop connection's lock given up for the export.
+    std::unique_ptr<PartilhaLoja> m_partilha;
     std::unique_ptr<TransacaoBd> m_leituraLoja;
 };

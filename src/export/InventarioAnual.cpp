@@ -21,6 +21,11 @@ const QString FORMATO_DATA_HORA = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 } // namespace
 
+QString refInventario(const QVariant &posto, const QVariant &numero)
+{
+    return QStringLiteral("IV %1/%2").arg(posto.toLongLong()).arg(numero.toLongLong());
+}
+
 QString dataLocalParaUtc(const QString &texto)
 {
     QDateTime dt = QDateTime::fromString(texto.left(19), FORMATO_DATA_HORA);

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 // Building blocks of the annual stock inventory: quantities per article and
@@ -23,6 +24,9 @@ struct InventarioEscolhido {
     QString data; // COALESCE(data_fim, data_inicio) as stored, local time
     QString ref;  // "IV posto/numero"
 };
+
+// A closed count's reference, "IV posto/numero".
+QString refInventario(const QVariant &posto, const QVariant &numero);
 
 // Local "yyyy-MM-dd HH:mm:ss" (or "yyyy-MM-dd HH:mm") of the system zone as
 // UTC "yyyy-MM-dd HH:mm:ss"; any other text comes back unchanged.

@@ -1,5 +1,6 @@
 #include "export/PercursoDocumentosSaft.h"
 
+#include "app/Progresso.h"
 #include "export/DocumentosSaft.h"
 #include "export/EscritaDocumentosSaft.h"
 #include "export/EstadoSaft.h"
@@ -82,6 +83,8 @@ void PercursoDocumentosSaft::percorrer(ConsultaSaft &q, qint64 &escritos, Ler le
             continue;
         ++escritos;
         escrever(m_docs, d);
+        if (m_progresso)
+            m_progresso->avancar();
         m_gravado = m_docs.despejar(false) && m_gravado;
     }
 }

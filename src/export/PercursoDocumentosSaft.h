@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class ConsultaSaft;
+class Progresso;
 class QIODevice;
 class QXmlStreamWriter;
 class SaidaSaft;
@@ -27,6 +28,8 @@ public:
     PercursoDocumentosSaft(EstadoSaft &e, LeiturasDocumentos &l, const PeriodoSaft &periodo, QXmlStreamWriter &w,
                            SaidaSaft &s, QIODevice *saida);
 
+    // Each document written counts one on p.
+    void acompanhar(Progresso *p) { m_progresso = p; }
     // The whole element; false when a write failed.
     bool escrever(const ResumoPrevio &previo);
     const ContagensSaft &contagens() const { return m_n; }
@@ -53,4 +56,5 @@ private:
     EscritorSaft m_docs;
     ContagensSaft m_n;
     bool m_gravado = true;
+    Progresso *m_progresso = nullptr;
 };

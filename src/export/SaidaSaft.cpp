@@ -26,10 +26,10 @@ bool SaidaSaft::despejar(bool forcar)
 
 namespace {
 
-// Element names are string literals; their QString is made once.
+// Element names are string literals; their QString is made once per thread.
 const QString &nomeElemento(const char *nome)
 {
-    static QHash<const char *, QString> nomes;
+    thread_local QHash<const char *, QString> nomes;
     auto it = nomes.constFind(nome);
     if (it == nomes.constEnd())
         it = nomes.insert(nome, QString::fromLatin1(nome));

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1917);
-    QCOMPARE(esperadasNl.size(), 1912);
+    QCOMPARE(esperadasPt.size(), 1930);
+    QCOMPARE(esperadasNl.size(), 1925);
 }
 
 void TstTraducoes::linhasRepetidas()

@@ -5,6 +5,7 @@
 #include "fiscal/FiscalManager.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -190,4 +191,46 @@ bool abrirCaixaTeste(BdTeste &t, int operador, double fundo)
         return true;
     qWarning("abrirCaixaTeste: %s", qPrintable(erro));
     return false;
+}
+
+bool gerarVendasTeste(BdTeste &t, const QDate &dia, int n)
+{
+    const QString seq = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    const QString uid = QStringLiteral("printf('%08x-0000-4000-8000-%012x', 100000 + %1, 100000 + %1)");
+    return t.exec(QStringLiteral("BEGIN"))
+           && t.exec(seq.arg(500)
+                     + QStringLiteral("INSERT INTO artigos (id, codigo, designacao, familia, uid) SELECT 100000 + i, "
+                                      "'GV' || i, 'Artigo gerado ' || i, 1, ")
+                     + uid.arg(QStringLiteral("i")) + QStringLiteral(" FROM n"))
+           && t.exec(seq.arg(n)
+                     + QStringLiteral("INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, num_operador, contribuinte, "
+                                      "nome_cf, tot_liquido, tot_valor, key_bin, key_version, doc_serie, doc_type, "
+                                      "atcud, anulado, uid) SELECT 100000 + i, 1, i, '%1', '09:00:00', 1, "
+                                      "CASE WHEN i % 5 = 0 THEN '509999999' ELSE '999999990' END, 'Consumidor Final', "
+                                      "0, 0, randomblob(128), 1, 'G', CASE WHEN i % 20 = 0 THEN 'NC' WHEN i % 3 = 0 "
+                                      "THEN 'FT' WHEN i % 3 = 1 THEN 'FS' ELSE 'FR' END, 'GGGG-' || i, CASE WHEN "
+                                      "i % 200 = 0 THEN 1 ELSE 0 END, printf('gerado-%d', i) FROM n")
+                           .arg(dia.toString(Qt::ISODate)))
+           && t.exec(QStringLiteral("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, unidade, quantidade, "
+                                    "com_iva, iva, valor, opr, artigo_uid) SELECT doc_id, k, 'GV' || a, "
+                                    "'Artigo gerado ' || a, 'un', 1 + k, 1, CASE WHEN k = 2 THEN 13 ELSE 23 END, "
+                                    "2.5 * (1 + k), 1, ")
+                     + uid.arg(QStringLiteral("a"))
+                     + QStringLiteral(" FROM (SELECT d.id AS doc_id, k.k AS k, (d.id * 7 + k.k * 13) % 500 + 1 AS a "
+                                      "FROM docs d JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3) k "
+                                      "WHERE d.id > 100000) ORDER BY doc_id, k"))
+           && t.exec(QStringLiteral("UPDATE docs SET tot_valor = (SELECT SUM(valor) FROM doc_linhas WHERE doc_id = "
+                                    "docs.id), tot_liquido = (SELECT ROUND(SUM(valor / (1 + iva / 100.0)), 2) FROM "
+                                    "doc_linhas WHERE doc_id = docs.id) WHERE id > 100000"))
+           && t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) SELECT id, 1, "
+                                    "'Dinheiro', tot_valor FROM docs WHERE id > 100000 AND doc_type IN ('FS', 'FR')"))
+           && t.exec(QStringLiteral("COMMIT")) && t.exec(QStringLiteral("ANALYZE"));
+}
+
+bool gerarArtigosTeste(BdTeste &t, int n)
+{
+    return t.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO artigos (codigo, designacao, stock, uid, baixa_stock) SELECT 'GA' || i, "
+                                 "'Artigo gerado ' || i, 1 + i % 7, 'uid-ga-' || i, 1 FROM n")
+                      .arg(n));
 }

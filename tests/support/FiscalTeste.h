@@ -5,6 +5,7 @@
 #include "comanda/ItemComanda.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -79,3 +80,11 @@ inline constexpr const char *kNifEmpresaTeste = "509999999";
 
 // Opens the shop's drawer (station 1) with fundo, by that operator (made when missing).
 [[nodiscard]] bool abrirCaixaTeste(BdTeste &t, int operador = 1, double fundo = 50.0);
+
+// A large shop for long work. n sales documents of the day dia in series "G"
+// (ids from 100001): three lines each of 500 articles of their own (codes
+// "GV1".."GV500"), payments, every fifth with a customer, one in 200
+// cancelled, the credit notes without an origin.
+[[nodiscard]] bool gerarVendasTeste(BdTeste &t, const QDate &dia, int n);
+// n articles with stock under stock control, codes "GA1".."GAn".
+[[nodiscard]] bool gerarArtigosTeste(BdTeste &t, int n);

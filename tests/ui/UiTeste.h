@@ -64,7 +64,8 @@ QList<T *> acharTodos(QObject *raiz)
 // window for as long as the object lives. An action runs from the event loop
 // of the window it answers, so it may open a further modal window, which a
 // second QuandoModal can answer. A window reopened after being closed counts
-// as a new one.
+// as a new one. The progress dialog of long work ("dialogoProgresso") is left
+// alone unless asked for by name.
 template <class T>
 class QuandoModal {
 public:
@@ -105,6 +106,10 @@ private:
         }
         T *w = qobject_cast<T *>(QApplication::activeModalWidget());
         if (w && !nome.isEmpty() && w->objectName() != nome)
+            w = nullptr;
+        // The progress dialog of long work comes and goes by itself (only
+        // when the work takes long): answered only where asked for by name.
+        if (w && nome.isEmpty() && w->objectName() == QLatin1String("dialogoProgresso"))
             w = nullptr;
         if (w && w->isVisible() && !tratados.contains(w) && !acoes.isEmpty()) {
             tratados.append(w);

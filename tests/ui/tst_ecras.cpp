@@ -37,6 +37,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QScrollArea>
 #include <QFile>
 #include <QFileDialog>
@@ -45,6 +46,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -147,6 +149,20 @@ void contagemFechada(LojaEcras &l)
         QVERIFY(l.db().inventarioContarQml(id, artigo, 12 + artigo, false).value(QStringLiteral("ok")).toBool());
     QVERIFY(l.db().inventarioFecharQml(id, 10).value(QStringLiteral("ok")).toBool());
     QVERIFY(l.t.exec("UPDATE inventarios SET data_fim = '2025-12-30 18:00:00'"));
+}
+
+// The progress dialog of long work held still for its picture (its own
+// reading of the work stopped, showing feitos of total with texto), then
+// cancelled.
+void progressoParado(Percurso &p, QDialog *d, const QString &texto, int feitos, int total, const QString &foto)
+{
+    d->findChild<QTimer *>(QStringLiteral("progressoLeitura"))->stop();
+    d->findChild<QLabel *>(QStringLiteral("progressoTexto"))->setText(texto);
+    auto *barra = d->findChild<QProgressBar *>(QStringLiteral("progressoBarra"));
+    barra->setRange(0, total);
+    barra->setValue(feitos);
+    p.fotografar(foto);
+    d->findChild<QPushButton *>(QStringLiteral("progressoCancelar"))->click();
 }
 
 // An open count of the main warehouse: long names, stock above, equal to and
@@ -1747,6 +1763,50 @@ const QList<Ecra> &ecras()
              p.tocar(QStringLiteral("tile6"));
              p.fotografar(QStringLiteral("compras_inventario_anual"));
          }, Ecra::ComJanela, contagemFechada},
+        // ---- long work: the progress dialog, on a shop large enough to show it ----
+        {QStringLiteral("gestao_saft_progresso"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnAt"));
+             QTemporaryDir pasta;
+             QuandoModal<QFileDialog> gravar(QStringLiteral("saftGravar"), [&](QFileDialog *f) {
+                 f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pasta.filePath("saft.xml"));
+                 QMetaObject::invokeMethod(f, "accept");
+             });
+             QuandoModal<QMessageBox> cancelado([](QMessageBox *m) { m->accept(); });
+             QuandoModal<QDialog> progresso(QStringLiteral("dialogoProgresso"), [&](QDialog *d) {
+                 const QString texto = I18n::t(QStringLiteral("gestao.saft_progresso_documentos"),
+                                               {{QStringLiteral("feitos"), QStringLiteral("20000")},
+                                                {QStringLiteral("total"), QStringLiteral("40000")}});
+                 progressoParado(p, d, texto, 20000, 40000, QStringLiteral("gestao_saft_progresso"));
+             });
+             // This month's documents, saved into the folder above.
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QString(), QStringLiteral("dialogoSaft"),
+                              [&](QDialog *d) {
+                                  d->findChild<QPushButton *>(QStringLiteral("saftMesAtual"))->click();
+                                  d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                              });
+             if (progresso.vistos == 0)
+                 p.problemas << QStringLiteral("gestao_saft_progresso: no progress dialog opened");
+         }, Ecra::ComJanela, [](LojaEcras &l) { QVERIFY(gerarVendasTeste(l.t, agoraEcras().date(), 40000)); }},
+        {QStringLiteral("compras_inventario_anual_progresso"), [](Percurso &p) {
+             p.mesas();
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.tocar(QStringLiteral("btnComprasStock"));
+             p.tocar(QStringLiteral("tile6"));
+             QuandoModal<QMessageBox> cancelado([](QMessageBox *m) { m->accept(); });
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("primario")); }, QString(), QStringLiteral("dialogoProgresso"),
+                              [&](QDialog *progresso) {
+                                  const QString texto =
+                                      I18n::t(QStringLiteral("invat.progresso_linhas"),
+                                              {{QStringLiteral("feitos"), QStringLiteral("30000")},
+                                               {QStringLiteral("total"), QStringLiteral("60000")}});
+                                  progressoParado(p, progresso, texto, 30000, 60000,
+                                                  QStringLiteral("compras_inventario_anual_progresso"));
+                              });
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             contagemFechada(l);
+             QVERIFY(gerarArtigosTeste(l.t, 60000));
+         }},
         {QStringLiteral("compras_liquidacao"), [](Percurso &p) {
              liquidacaoAberta(p, [&](QDialog *d) {
                  for (QPushButton *b : d->findChildren<QPushButton *>())

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -43,6 +44,7 @@ private slots:
     void termicaTspl();
     void destinoEmBranco();
     void pdfPeloEscolhedor();
+    void pdfCanceladoGuardaOAnterior();
     void impressoraInstalada();
     void preVisualizacaoFechada();
     void artigosApagados();
@@ -352,6 +354,45 @@ void TstEtiquetasWidget::pdfPeloEscolhedor()
     });
     m_ecra->adicionarPrecoAlterado();
     QCOMPARE(zero.vistos, 1);
+}
+
+// Thousands of labels are painted off the GUI thread; Cancel in the progress
+// dialog leaves the older file as it was, records nothing and says so.
+void TstEtiquetasWidget::pdfCanceladoGuardaOAnterior()
+{
+    m_ecra->adicionarArtigos({m_vinho, m_leite, m_pao});
+    for (int r = 0; r < 3; ++r)
+        filho<QTableWidget>("tabela")->cellWidget(r, 4)->findChild<QSpinBox *>()->setValue(999);
+    escolher("comboSaida", "pdf");
+    const QString caminho = m_dir.filePath("anterior.pdf");
+    {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ANTERIOR");
+    }
+    EscolhaFicheiro::definirEscolherGravar([&](QWidget *, const QString &, const QString &, const QString &) {
+        return caminho;
+    });
+    int paginas = 0;
+    QuandoModal<QDialog> progresso("dialogoProgresso", [&](QDialog *d) {
+        auto *barra = d->findChild<QProgressBar *>("progressoBarra");
+        // Cancelled once the pages are under way (past the three articles read).
+        QTRY_VERIFY(barra->maximum() > 3 && barra->value() > 0);
+        paginas = barra->maximum();
+        d->findChild<QPushButton *>("progressoCancelar")->click();
+    });
+    CaixasVistas vistas;
+    QuandoModal<QMessageBox> aviso(responderCaixa(&vistas));
+    m_ecra->imprimir();
+    QCOMPARE(progresso.vistos, 1);
+    QVERIFY(paginas > 3);
+    QCOMPARE(vistas.textos, QStringList{I18n::t("progresso.cancelado_ficheiro")});
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("ANTERIOR"));
+    QCOMPARE(QDir(m_dir.path()).entryList({"anterior*", ".anterior*"}, QDir::Files | QDir::Hidden),
+             QStringList{"anterior.pdf"});
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM etiquetas_impressas").toInt(), 0);
 }
 
 void TstEtiquetasWidget::impressoraInstalada()

@@ -1,4 +1,5 @@
 #include "Capturas.h"
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -72,6 +73,7 @@ private slots:
     void exportar_data();
     void exportar();
     void semExistencias();
+    void cancelarNaoGrava();
     void ecras_data();
     void ecras();
 
@@ -369,6 +371,32 @@ void TstInventarioAnualPagina::semExistencias()
     const QByteArray xml = f.readAll();
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"));
     QVERIFY(xml.contains("<NoStock>true</NoStock>"));
+    QVERIFY(!p.findChild<QTableWidget *>("tabelaPreVisualizacao")->isVisible());
+}
+
+// Cancel in the progress dialog of a long calculation: nothing is offered
+// for saving, nothing is written, and the owner is told.
+void TstInventarioAnualPagina::cancelarNaoGrava()
+{
+    QVERIFY(gerarArtigosTeste(*m_bd, 60000));
+    InventarioAnualWidget p(&db());
+    p.show();
+    bool cancelou = false;
+    QuandoModal<QDialog> progresso("dialogoProgresso", [&](QDialog *dlg) {
+        cancelou = true;
+        dlg->findChild<QPushButton *>("progressoCancelar")->click();
+    });
+    Dialogos d;
+    botao(&p, t("invat.exportar"))->click();
+    QVERIFY2(cancelou, "the calculation ended before its progress dialog showed");
+    QCOMPARE(d.dialogos, 0); // no file dialog
+    QCOMPARE(d.caixas.textos, QStringList{t("progresso.cancelado_ficheiro")});
+    // The preview says so too, without lines.
+    QuandoModal<QDialog> outra("dialogoProgresso", [&](QDialog *dlg) {
+        dlg->findChild<QPushButton *>("progressoCancelar")->click();
+    });
+    botao(&p, t("invat.pre_visualizar"))->click();
+    QCOMPARE(p.findChild<QLabel *>("resumoInventario")->text(), "❌ " + t("progresso.cancelado"));
     QVERIFY(!p.findChild<QTableWidget *>("tabelaPreVisualizacao")->isVisible());
 }
 

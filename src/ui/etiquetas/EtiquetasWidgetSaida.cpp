@@ -1,14 +1,16 @@
 #include "ui/etiquetas/EtiquetasWidget.h"
 
+#include "app/Progresso.h"
 #include "db/DatabaseManager.h"
 #include "etiquetas/PintorEtiqueta.h"
+#include "etiquetas/SaidaEtiquetas.h"
 #include "i18n/I18n.h"
 #include "ui/etiquetas/EtiquetasComum.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 #include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,18 +24,18 @@
 
 namespace {
 
-// The wait cursor for the length of a blocking output.
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
-
 QVariantMap resultado(bool ok, const QString &erro)
 {
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
+
+// Stopped in the progress dialog; ficheiro: a file was on its way.
+QVariantMap cancelado(bool ficheiro)
+{
+    return {{QStringLiteral("ok"), false},
+            {QStringLiteral("cancelado"), true},
+            {QStringLiteral("erro"), I18n::t(ficheiro ? QStringLiteral("progresso.cancelado_ficheiro")
+                                                      : QStringLiteral("progresso.cancelado"))}};
 }
 
 } // namespace
@@ -55,25 +57,31 @@ void EtiquetasWidget::imprimir()
     const int inicio = spinInicio->value() - 1;
 
     if (saida == QLatin1String("zpl") || saida == QLatin1String("tspl")) {
-        QVariantMap r;
-        {
-            CursorEspera espera;
-            r = db->etiquetasTermicaQml(copia, modeloId, barcode, loja, saida, comboDpi->currentData().toInt(),
-                                        editDestino->text(), marcar);
-        }
-        relatar(r, true);
+        // Read, built and sent off the GUI thread; recorded here.
+        const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
+        const OpcoesEtiqueta opcoes = db->opcoesEtiqueta(barcode, loja);
+        const QString destino = editDestino->text();
+        const int dpi = comboDpi->currentData().toInt();
+        Progresso progresso;
+        EnvioTermico envio;
+        TrabalhoEmFundo::ler(this, I18n::t(QStringLiteral("nav.etiquetas")), progresso, db->ligacao(),
+                             [&](const QSqlDatabase &bd) {
+                                 envio = enviarEtiquetasTermica(bd, copia, modelo, opcoes, saida, dpi, destino, &progresso);
+                             });
+        relatar(!envio.ok && progresso.cancelado() ? cancelado(false) : concluirEnvioTermico(*db, envio, copia, marcar),
+                true);
         return;
     }
-    bool cancelado = false;
+    bool semEscolha = false;
     if (saida == QLatin1String("pdf")) {
-        const QVariantMap r = imprimirPdf(modeloId, barcode, loja, inicio, marcar, &cancelado);
-        if (!cancelado)
+        const QVariantMap r = imprimirPdf(modeloId, barcode, loja, inicio, marcar, &semEscolha);
+        if (!semEscolha)
             relatar(r, false);
     } else if (saida == QLatin1String("ecra")) {
         imprimirPreVisualizacao(modeloId, barcode, loja, inicio, marcar);
     } else {
-        const QVariantMap r = imprimirImpressora(modeloId, barcode, loja, inicio, marcar, &cancelado);
-        if (!cancelado)
+        const QVariantMap r = imprimirImpressora(modeloId, barcode, loja, inicio, marcar, &semEscolha);
+        if (!semEscolha)
             relatar(r, false);
     }
 }
@@ -90,9 +98,21 @@ QVariantMap EtiquetasWidget::imprimirPdf(int modeloId, bool barcode, bool loja, 
         return {};
     }
     const QVariantList copia = lista;
+    const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
+    const OpcoesEtiqueta opcoes = db->opcoesEtiqueta(barcode, loja);
+    // Read and painted off the GUI thread into a temporary file beside the
+    // chosen name, renamed into place only when whole.
+    Progresso progresso;
+    bool ok = false;
     QString erro;
-    const bool ok = gravarPdfEtiquetas(caminho, db->dadosEtiquetas(copia), db->modeloEtiqueta(modeloId),
-                                       db->opcoesEtiqueta(barcode, loja), inicio, &erro);
+    TrabalhoEmFundo::ler(this, I18n::t(QStringLiteral("etq.gravar_pdf")), progresso, db->ligacao(),
+                         [&](const QSqlDatabase &bd) {
+                             const QList<DadosEtiqueta> dados = lerDadosEtiquetas(bd, copia, &progresso);
+                             if (!progresso.cancelado())
+                                 ok = gravarPdfEtiquetas(caminho, dados, modelo, opcoes, inicio, &erro, &progresso);
+                         });
+    if (!ok && progresso.cancelado())
+        return ::cancelado(true);
     if (ok) {
         if (marcar)
             db->etiquetasMarcarImpressasQml(copia);
@@ -135,6 +155,7 @@ QVariantMap EtiquetasWidget::imprimirImpressora(int modeloId, bool barcode, bool
 {
     const QVariantList copia = lista;
     const ModeloEtiqueta modelo = db->modeloEtiqueta(modeloId);
+    const OpcoesEtiqueta opcoes = db->opcoesEtiqueta(barcode, loja);
     bool pintou = false;
     bool ok = false;
     QString erro;
@@ -147,9 +168,15 @@ QVariantMap EtiquetasWidget::imprimirImpressora(int modeloId, bool barcode, bool
             if (auto *impressora = dynamic_cast<QPrinter *>(paginas))
                 impressora->setFullPage(true);
             paginas->setPageLayout(layoutPaginaEtiqueta(modelo));
-            CursorEspera espera;
-            ok = pintarEtiquetas(paginas, db->dadosEtiquetas(copia), modelo, db->opcoesEtiqueta(barcode, loja), inicio,
-                                 &erro);
+            // Read and painted off the GUI thread, without Cancel: the print
+            // job (or its file) is under way once the printer was chosen.
+            Progresso progresso;
+            progresso.permitirCancelar(false);
+            TrabalhoEmFundo::ler(this, I18n::t(QStringLiteral("etq.imprimir")), progresso, db->ligacao(),
+                                 [&](const QSqlDatabase &bd) {
+                                     ok = pintarEtiquetas(paginas, lerDadosEtiquetas(bd, copia, &progresso), modelo,
+                                                          opcoes, inicio, &erro, &progresso);
+                                 });
         },
         &erro);
     if (!pintou && erro.isEmpty()) {
@@ -164,6 +191,10 @@ QVariantMap EtiquetasWidget::imprimirImpressora(int modeloId, bool barcode, bool
 
 void EtiquetasWidget::relatar(const QVariantMap &r, bool termica)
 {
+    if (r.value(QStringLiteral("cancelado")).toBool()) {
+        informarEtiquetas(this, r.value(QStringLiteral("erro")).toString());
+        return;
+    }
     if (r.value(QStringLiteral("ok")).toBool()) {
         if (termica)
             informarEtiquetas(this, I18n::t(QStringLiteral("etq.enviadas"), {{QStringLiteral("n"), r.value(QStringLiteral("n"))}}));

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ComprasStockWidget;
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
+class QSqlDatabase;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
@@ -258,8 +260,14 @@ private:
     // cells of one entry of that list; nothing for another kind.
     static QStringList colunasRelatorio(int tipo, QString *lista);
     static QStringList celulasRelatorio(int tipo, const QVariantMap &entrada);
-    // The per-day form of the print: the days of the period that had sales.
+    // The per-day form of the print: the days of the period that had sales;
+    // ok false with erroDiasRelatorio when they could not be read, also when
+    // the reading was cancelled (diasRelatorioCancelados).
     QVariantList diasDoRelatorio(bool &ok);
+    // Runs ler on a read-only connection of its own off the GUI thread, with
+    // the progress dialog titled titulo; true when Cancel was pressed (the
+    // read may still have ended).
+    bool lerRelatorioEmFundo(const QString &titulo, const std::function<void(const QSqlDatabase &)> &ler);
     // A page this build does not have yet: names it and says so.
     PaginaIndisponivel *paginaIndisponivel(const QString &chaveTitulo);
     // A document through the receipt dialog, as every document print goes:
@@ -401,6 +409,8 @@ private:
     QLabel *lblErroRelatorio = nullptr;
     int tipoRelatorio = 0;
     QVariantMap dadosRelatorio;
+    QString erroDiasRelatorio;
+    bool diasRelatorioCancelados = false;
 
     // Tax Authority tab: its texts, set again by retraduzir
     QLabel *lblAtTitulo = nullptr;

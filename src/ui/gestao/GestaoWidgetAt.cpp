@@ -1,8 +1,10 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "app/Progresso.h"
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
+#include "export/ExportacaoSaft.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
 #include "i18n/I18n.h"
@@ -10,8 +12,8 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/impressao/EscolhaImpressora.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -144,10 +146,22 @@ void GestaoWidget::dialogoSaft()
         return;
     const QString caminho = escolha.selectedFiles().value(0);
 
-    // Written once, straight into a temporary file beside the chosen name.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SaftResultado r = saftGravar(*m_db, caminho, de->date(), ate->date());
-    QApplication::restoreOverrideCursor();
+    // Written once, straight into a temporary file beside the chosen name;
+    // off the GUI thread when the export reads a connection of its own.
+    Progresso progresso;
+    SaftResultado r;
+    {
+        ExportacaoSaft exportacao(*m_db, de->date(), ate->date(), &progresso);
+        const auto gravar = [&] { r = saftGravar(exportacao, caminho, &progresso); };
+        if (exportacao.lePropria())
+            TrabalhoEmFundo::correr(this, tituloJanela, progresso, gravar);
+        else
+            gravar();
+    }
+    if (!r.ok && progresso.cancelado()) {
+        I18n::informar(this, tituloJanela, I18n::t(QStringLiteral("progresso.cancelado_ficheiro")));
+        return;
+    }
     if (!r.ok) {
         I18n::avisar(this, tituloJanela, I18n::t(QStringLiteral("gestao.saft_erro"), {{QStringLiteral("erro"), r.erro}}));
         return;

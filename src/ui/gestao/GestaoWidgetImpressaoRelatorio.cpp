@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "app/Relogio.h"
+#include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
@@ -74,9 +75,20 @@ void GestaoWidget::imprimirRelatorio()
 {
     const QString titulo = I18n::t(QStringLiteral("gestao.rel_imprimir"));
     const DestinoImpressao destino = destinoImpressao();
+    // The days of the per-day form are read as the text is made; a reading
+    // cancelled there prints nothing.
+    diasRelatorioCancelados = false;
+    const auto cancelado = [&] {
+        if (diasRelatorioCancelados)
+            I18n::informar(this, titulo, I18n::t(QStringLiteral("gestao.rel_cancelado")));
+        return diasRelatorioCancelados;
+    };
     if (destino.tipo == DestinoImpressao::Talao) {
+        const QString texto = relatorioTexto();
+        if (cancelado())
+            return;
         QString erro;
-        if (PrinterManager::imprimirTalao(destino.destino, relatorioTexto(), &erro))
+        if (PrinterManager::imprimirTalao(destino.destino, texto, &erro))
             QMessageBox::information(this, titulo, I18n::t(QStringLiteral("gestao.rel_imprimir_ok")));
         else
             I18n::avisar(this, titulo, erro);
@@ -89,6 +101,8 @@ void GestaoWidget::imprimirRelatorio()
     }
     QTextDocument doc;
     doc.setHtml(relatorioHtml());
+    if (cancelado())
+        return;
     QString erro;
     if (!EscolhaImpressora::imprimir(this, QString(), [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
         && !erro.isEmpty())
@@ -98,11 +112,26 @@ void GestaoWidget::imprimirRelatorio()
 QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
 {
     ok = true;
+    erroDiasRelatorio.clear();
+    diasRelatorioCancelados = false;
     if (!m_db || !dataRelDe || !dataRelAte)
         return {};
+    const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString ate = dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd"));
     // Station 1, as the tab's period report.
-    return m_db->relatorioVendasDiario(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                       dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")), 1, &ok);
+    QVariantList dias;
+    if (m_db->modoTerminal()) {
+        dias = m_db->relatorioVendasDiario(de, ate, 1, &ok);
+        if (!ok)
+            erroDiasRelatorio = m_db->ultimoErro();
+        return dias;
+    }
+    const int posto = m_db->postoDocumentosCaixa(1);
+    const bool cancelado = lerRelatorioEmFundo(I18n::t(QStringLiteral("gestao.rel_imprimir")), [&](const QSqlDatabase &bd) {
+        dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erroDiasRelatorio);
+    });
+    diasRelatorioCancelados = cancelado && !ok;
+    return dias;
 }
 
 QString GestaoWidget::relatorioHtml()
@@ -122,7 +151,7 @@ QString GestaoWidget::relatorioHtml()
         bool ok = true;
         const QVariantList dias = diasDoRelatorio(ok);
         if (!ok)
-            html += QStringLiteral("<p><b>%1</b></p>").arg(textoErroLeitura(m_db->ultimoErro()).toHtmlEscaped());
+            html += QStringLiteral("<p><b>%1</b></p>").arg(textoErroLeitura(erroDiasRelatorio).toHtmlEscaped());
         for (const QVariant &v : dias) {
             const QVariantMap dia = v.toMap();
             html += QStringLiteral("<h3 style='margin:10px 0 2px;'>%1</h3>").arg(rotuloDia(dia).toHtmlEscaped());
@@ -171,7 +200,7 @@ QString GestaoWidget::relatorioTexto()
         const QVariantList dias = diasDoRelatorio(ok);
         // A failed read is printed as such, never as a period without sales.
         if (!ok)
-            l << textoErroLeitura(m_db->ultimoErro());
+            l << textoErroLeitura(erroDiasRelatorio);
         for (const QVariant &v : dias) {
             const QVariantMap dia = v.toMap();
             l << QString() << rotuloDia(dia) << regra(QLatin1Char('-')) << relatorioTextoSecao(dia);

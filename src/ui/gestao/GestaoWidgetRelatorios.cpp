@@ -1,11 +1,14 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "app/Progresso.h"
 #include "app/Relogio.h"
+#include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -134,13 +137,35 @@ void GestaoWidget::atualizarRelatorio()
 {
     if (!m_db || !dataRelDe || !dataRelAte)
         return;
+    const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString ate = dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd"));
     // Station 1 on every station: the station that holds the shop's documents.
-    dadosRelatorio = m_db->relatorioVendasQml(dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                              dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd")), 1);
+    bool cancelado = false;
+    if (m_db->modoTerminal()) {
+        dadosRelatorio = m_db->relatorioVendasQml(de, ate, 1);
+    } else {
+        const int posto = m_db->postoDocumentosCaixa(1);
+        cancelado = lerRelatorioEmFundo(I18n::t(QStringLiteral("gestao.tab_relatorios")), [&](const QSqlDatabase &bd) {
+            dadosRelatorio = relatorioVendasPeriodo(bd, posto, de, ate);
+        });
+        cancelado = cancelado && !dadosRelatorio.value(QStringLiteral("ok")).toBool();
+        if (cancelado)
+            dadosRelatorio.clear();
+    }
     // A failed read is said so, not shown as a period without sales.
     mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
                        dadosRelatorio.value(QStringLiteral("erro")).toString());
+    if (cancelado && lblErroRelatorio)
+        lblErroRelatorio->setText(I18n::t(QStringLiteral("gestao.rel_cancelado")));
     preencherRelatorio();
+}
+
+bool GestaoWidget::lerRelatorioEmFundo(const QString &titulo, const std::function<void(const QSqlDatabase &)> &ler)
+{
+    Progresso progresso;
+    progresso.etapa("gestao.rel_progresso");
+    TrabalhoEmFundo::ler(this, titulo, progresso, m_db->ligacao(), ler);
+    return progresso.cancelado();
 }
 
 void GestaoWidget::preencherRelatorio()

@@ -1,7 +1,9 @@
 #include "ui/stock/InventarioAnualWidget.h"
 
+#include "app/Progresso.h"
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
+#include "export/CalculoInventarioAnual.h"
 #include "export/InventarioAnual.h"
 #include "export/SaftFormatos.h"
 #include "fiscal/AppFiscal.h"
@@ -9,9 +11,9 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 #include "ui/stock/ComprasStockAjudas.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,14 +324,27 @@ QVariantMap InventarioAnualWidget::opcoesInventarioAnual() const
             {QStringLiteral("formato"), comboFormato->currentData().toString()}};
 }
 
+// The calculation (or the file, when ficheiro) off the GUI thread, on a
+// read-only connection of its own, with the progress dialog.
+QVariantMap InventarioAnualWidget::calcularEmFundo(const QVariantMap &opcoes, bool ficheiro)
+{
+    const CalculoInventarioAnual calculo(*m_db, opcoes);
+    Progresso progresso;
+    QVariantMap r;
+    TrabalhoEmFundo::ler(this, t("invat.titulo"), progresso, m_db->ligacao(), [&](const QSqlDatabase &bd) {
+        r = ficheiro ? calculo.gerarFicheiro(bd, &progresso) : calculo.calcular(bd, &progresso);
+    });
+    if (progresso.cancelado() && !r.value(QStringLiteral("ok")).toBool())
+        r = {{QStringLiteral("ok"), false}, {QStringLiteral("cancelado"), true},
+             {QStringLiteral("erro"), t("progresso.cancelado")}};
+    return r;
+}
+
 void InventarioAnualWidget::preVisualizarInventarioAnual()
 {
     if (!m_db)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVariantMap r = m_db->inventarioAnualCalcular(opcoesInventarioAnual());
-    QApplication::restoreOverrideCursor();
-    mostrarResultado(r);
+    mostrarResultado(calcularEmFundo(opcoesInventarioAnual(), false));
 }
 
 void InventarioAnualWidget::mostrarResultado(const QVariantMap &r)
@@ -400,9 +415,11 @@ void InventarioAnualWidget::exportarInventarioAnual(bool semExistencias)
         opcoes.insert(QStringLiteral("sem_existencias"), true);
         opcoes.insert(QStringLiteral("formato"), QStringLiteral("xml"));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVariantMap r = m_db->inventarioAnualGerarFicheiro(opcoes);
-    QApplication::restoreOverrideCursor();
+    const QVariantMap r = calcularEmFundo(opcoes, true);
+    if (r.value(QStringLiteral("cancelado")).toBool()) {
+        I18n::informar(this, t("invat.titulo"), t("progresso.cancelado_ficheiro"));
+        return;
+    }
     if (!r.value(QStringLiteral("ok")).toBool()) {
         I18n::avisar(this, t("invat.titulo"), r.value(QStringLiteral("erro")).toString());
         return;

@@ -40,6 +40,9 @@ private:
     // Summary, warnings and lines of a calculation (or of the file writer's
     // result, which carries the calculation).
     void mostrarResultado(const QVariantMap &r);
+    // The calculation, or the file when ficheiro, through the progress dialog;
+    // a cancelled one gives "ok" false and "cancelado" true.
+    QVariantMap calcularEmFundo(const QVariantMap &opcoes, bool ficheiro);
 
     DatabaseManager *m_db = nullptr;
     QSpinBox *anoInventario = nullptr;

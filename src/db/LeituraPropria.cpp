@@ -1,0 +1,90 @@
+#include "db/LeituraPropria.h"
+
+#include "db/ErroSql.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+int pararSePedido(void *sinal)
+{
+    return static_cast<const std::atomic<bool> *>(sinal)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// The SQLite handle under a Qt connection, or null. Only where Qt's driver
+// runs on the same SQLite library as this program (the system's); elsewhere
+// the reads stop between rows only.
+sqlite3 *handleSqlite(const QSqlDatabase &bd)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(bd);
+    return nullptr;
+#else
+    const QVariant v = bd.driver() ? bd.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+#endif
+}
+
+std::atomic<quint64> g_numero{0};
+
+} // namespace
+
+void pararLeiturasCom(sqlite3 *bd, const std::atomic<bool> *sinal)
+{
+    if (!bd)
+        return;
+    // Every thousand virtual-machine steps: a load of one flag.
+    if (sinal)
+        sqlite3_progress_handler(bd, 1000, pararSePedido, const_cast<std::atomic<bool> *>(sinal));
+    else
+        sqlite3_progress_handler(bd, 0, nullptr, nullptr);
+}
+
+LeituraPropria::LeituraPropria(const QString &caminho)
+    : m_caminho(caminho), m_nome(QStringLiteral("leitura_propria_%1").arg(++g_numero))
+{
+}
+
+LeituraPropria::~LeituraPropria()
+{
+    {
+        QSqlDatabase bd = QSqlDatabase::database(m_nome, false);
+        if (bd.isOpen()) {
+            pararLeiturasCom(handleSqlite(bd), nullptr);
+            QSqlQuery(bd).exec(QStringLiteral("ROLLBACK"));
+            bd.close();
+        }
+    }
+    if (QSqlDatabase::contains(m_nome))
+        QSqlDatabase::removeDatabase(m_nome);
+}
+
+bool LeituraPropria::abrir(const std::atomic<bool> *cancelar)
+{
+    QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
+    bd.setDatabaseName(m_caminho);
+    bd.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!bd.open()) {
+        m_erro = textoErroSql(bd);
+        return false;
+    }
+    // The read transaction starts at its first read.
+    QSqlQuery q(bd);
+    if (!q.exec(QStringLiteral("BEGIN")) || !q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))
+        || !q.next()) {
+        m_erro = textoErroSql(q);
+        q.finish();
+        bd.close();
+        return false;
+    }
+    q.finish();
+    if (cancelar)
+        pararLeiturasCom(handleSqlite(bd), cancelar);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class Progresso;
+class QWidget;
+
+// Long work off the GUI thread: the window keeps drawing and the station
+// network keeps being served while it runs. For its first 300 ms user input
+// waits; after that the modal DialogoProgresso shows the step and how far it
+// is, with Cancel. Both calls return once the work has ended; whether it ran
+// to its end or stopped on Cancel the work's own result says
+// (progresso.cancelado() tells a stop from a failure).
+namespace TrabalhoEmFundo {
+
+// How long the work runs before the dialog shows.
+constexpr int ATRASO_DIALOGO_MS = 300;
+
+// trabalho runs on a thread of its own; it touches no widget and no
+// connection of the GUI thread.
+void correr(QWidget *pai, const QString &titulo, Progresso &progresso, const std::function<void()> &trabalho);
+
+// trabalho reads the shop through a read-only connection of its own on that
+// thread, in one read transaction, whose reads stop on Cancel. When the shop's
+// file cannot be shared (a database in memory, a shop connection that keeps
+// its lock), trabalho runs here on the shop connection, without the dialog.
+// Called outside any transaction of the shop connection.
+void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
+         const std::function<void(const QSqlDatabase &)> &trabalho);
+
+} // namespace TrabalhoEmFundo

@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+#include "UiTeste.h"
+
+#include "app/Progresso.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+// The runner of long work: short work shows no dialog, a step that cannot be
+// taken back ignores Cancel, reads go through a read-only connection of their
+// own on the worker, and a shop that cannot be shared is read here as before.
+class TstTrabalhoEmFundo : public QObject {
+    Q_OBJECT
+private slots:
+    void curtoSemDialogo();
+    void passoSemVoltaIgnoraCancelar();
+    void leituraPropriaSoLeitura();
+    void lojaNaoPartilhadaLidaAqui();
+};
+
+void TstTrabalhoEmFundo::curtoSemDialogo()
+{
+    Progresso p;
+    int dialogos = 0;
+    QuandoModal<QDialog> vigia(QStringLiteral("dialogoProgresso"), [&](QDialog *) { ++dialogos; },
+                               QuandoModal<QDialog>::Sempre);
+    bool feito = false;
+    Qt::HANDLE fio = nullptr;
+    TrabalhoEmFundo::correr(nullptr, QStringLiteral("Curto"), p, [&] {
+        fio = QThread::currentThreadId();
+        feito = true;
+    });
+    QVERIFY(feito);
+    QVERIFY(fio != QThread::currentThreadId());
+    QVERIFY(nenhumaJanelaAberta());
+    QCOMPARE(dialogos, 0);
+}
+
+void TstTrabalhoEmFundo::passoSemVoltaIgnoraCancelar()
+{
+    Progresso p;
+    std::atomic<bool> soltar{false};
+    bool botaoAtivo = true;
+    QString texto;
+    QuandoModal<QDialog> vigia(QStringLiteral("dialogoProgresso"), [&](QDialog *d) {
+        QTRY_VERIFY(d->findChild<QLabel *>(QStringLiteral("progressoTexto"))->text() == I18n::t("etq.progresso_envio"));
+        botaoAtivo = d->findChild<QPushButton *>(QStringLiteral("progressoCancelar"))->isEnabled();
+        // Escape and the window's close button are Cancel too.
+        d->reject();
+        d->close();
+        texto = d->findChild<QLabel *>(QStringLiteral("progressoTexto"))->text();
+        soltar = true;
+    });
+    TrabalhoEmFundo::correr(nullptr, QStringLiteral("Envio"), p, [&] {
+        p.permitirCancelar(false);
+        p.etapa("etq.progresso_envio");
+        while (!soltar)
+            QThread::msleep(5);
+    });
+    QCOMPARE(vigia.vistos, 1);
+    QVERIFY(!botaoAtivo);
+    QVERIFY(!p.cancelado());
+    QCOMPARE(texto, I18n::t("etq.progresso_envio"));
+}
+
+void TstTrabalhoEmFundo::leituraPropriaSoLeitura()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO familias (id, nome) VALUES (77, 'Antes')"));
+    Progresso p;
+    QString ligacao, nome, erroEscrita;
+    TrabalhoEmFundo::ler(nullptr, QStringLiteral("Leitura"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+        ligacao = bd.connectionName();
+        QSqlQuery q(bd);
+        if (q.exec(QStringLiteral("SELECT nome FROM familias WHERE id = 77")) && q.next())
+            nome = q.value(0).toString();
+        if (!q.exec(QStringLiteral("UPDATE familias SET nome = 'Depois' WHERE id = 77")))
+            erroEscrita = q.lastError().text();
+    });
+    QVERIFY(ligacao != t.db().ligacao().connectionName());
+    QCOMPARE(nome, QStringLiteral("Antes"));
+    QVERIFY2(!erroEscrita.isEmpty(), "the worker's connection wrote to the shop");
+    QCOMPARE(t.valor("SELECT nome FROM familias WHERE id = 77").toString(), QStringLiteral("Antes"));
+    // The shop connection writes again afterwards, holding its file as before.
+    QVERIFY(t.exec("UPDATE familias SET nome = 'Depois' WHERE id = 77"));
+}
+
+void TstTrabalhoEmFundo::lojaNaoPartilhadaLidaAqui()
+{
+    {
+        QSqlDatabase memoria = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("memoria_fundo"));
+        memoria.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(memoria.open());
+        Progresso p;
+        QString ligacao;
+        Qt::HANDLE fio = nullptr;
+        TrabalhoEmFundo::ler(nullptr, QStringLiteral("Memória"), p, memoria, [&](const QSqlDatabase &bd) {
+            ligacao = bd.connectionName();
+            fio = QThread::currentThreadId();
+        });
+        QCOMPARE(ligacao, QStringLiteral("memoria_fundo"));
+        QCOMPARE(fio, QThread::currentThreadId());
+        memoria.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("memoria_fundo"));
+}
+
+QTEST_MAIN(TstTrabalhoEmFundo)
+#include "tst_trabalhoemfundo.moc"
