@@ -2544,8 +2544,8 @@ QString areaDe(const QString &nome)
          {QStringLiteral("main"), QStringLiteral("pedidos"), QStringLiteral("comanda"), QStringLiteral("teclado"),
           QStringLiteral("pagamento"), QStringLiteral("dados"), QStringLiteral("recibo"), QStringLiteral("cliente"),
           QStringLiteral("contas"), QStringLiteral("talao"), QStringLiteral("producao"), QStringLiteral("caixa")}},
-        {QStringLiteral("gestao"),
-         {QStringLiteral("gestao"), QStringLiteral("tabelas"), QStringLiteral("guias"), QStringLiteral("etiquetas")}},
+        {QStringLiteral("gestao"), {QStringLiteral("gestao"), QStringLiteral("guias")}},
+        {QStringLiteral("tabelas"), {QStringLiteral("tabelas"), QStringLiteral("etiquetas")}},
         {QStringLiteral("config"), {QStringLiteral("config")}},
         {QStringLiteral("stock"), {QStringLiteral("compras"), QStringLiteral("inventario")}},
     };
