@@ -85,6 +85,7 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
+        {QStringLiteral("passwordCertificadoAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         // Transport documents and the van's day: management screens used at the
         // desk before and after a round, sized by their own style (34x28 px and
         // up, which their own test checks).

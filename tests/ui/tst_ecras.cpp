@@ -1246,6 +1246,21 @@ const QList<Ecra> &ecras()
                                   });
              });
          }},
+        // The certificate container chosen, its password is asked.
+        {QStringLiteral("credenciais_at_certificado"), [](Percurso &p) {
+             QTemporaryDir dir;
+             QFile pfx(dir.filePath(QStringLiteral("certificado.pfx")));
+             QVERIFY(pfx.open(QIODevice::WriteOnly));
+             pfx.close();
+             tabelaSeries(p, [&](QDialog *) {
+                 QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
+                     e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pfx.fileName());
+                     static_cast<QDialog *>(e)->accept();
+                 });
+                 p.modal<QInputDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_ws_config_botao"))); },
+                                       QStringLiteral("credenciais_at_certificado"), QStringLiteral("passwordCertificadoAt"));
+             });
+         }},
         {QStringLiteral("credenciais_at_erro"), [](Percurso &p) {
              tabelaSeries(p, [&](QDialog *) {
                  p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_cred_botao"))); }, QString(),
