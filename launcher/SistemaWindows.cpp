@@ -1,4 +1,4 @@
-// Windows layer of the launcher (built only on Windows).
+// Windows layer of the launcher (built only for Windows; CI cross-builds it).
 #include "NucleoLancador.h"
 
 #include <windows.h>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build dependencies (Debian 12), builds TarveloPOS and starts it
-# on the data folder beside the build's bin folder (build/data). An existing
-# data folder is kept, so a second run opens the same shop.
+# Installs the build dependencies (Debian 12), builds the program and its
+# launcher (nothing else: the tests and benches build with the README's test
+# command) and starts the program on the data folder beside the build's bin
+# folder (build/data). An existing data folder is kept, so a second run opens
+# the same shop.
 #
 #   --fresh-data   start on a new, empty data folder; the existing one is
 #                  moved aside to build/data-<date>-<time>, never deleted.
@@ -12,7 +14,7 @@ NOVOS_DADOS=0
 for arg in "$@"; do
     case "$arg" in
         --fresh-data) NOVOS_DADOS=1 ;;
-        -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "setup_and_run.sh: unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -26,7 +28,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
     fonts-dejavu-core fonts-noto-color-emoji python3-xmlschema strace poppler-utils fonts-liberation libsqlite3-dev
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target TarveloPOS_App TarveloPOS
 
 # A throwaway document-signing key for this test installation ("chaves de
 # teste"); a certified installation puts the producer's key here instead, or

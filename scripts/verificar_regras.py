@@ -7,7 +7,10 @@
   - one wait-cursor helper (src/ui/CursorEspera.h): no second class that sets
     and restores the override cursor;
   - a text shown through the shared boxes (I18n::avisar, I18n::informar) is
-    not shown elsewhere by calling QMessageBox directly.
+    not shown elsewhere by calling QMessageBox directly;
+  - every picture in docs/screens is made by a row of the screen list
+    (tests/ui/tst_ecras.cpp): name.png at 1366 x 768, name_1920.png at
+    1920 x 1080.
 
 Usage: verificar_regras.py [source folder]. Prints one line per fault
 (file:line: rule) and exits with 1 when there is any. With --casos it runs
@@ -277,14 +280,34 @@ def caixas_diretas(raiz):
                         "direct QMessageBox for shared text %s: use I18n::avisar or I18n::informar" % chave
 
 
+# A row of the screen list: {QStringLiteral("name"), [](Percurso &p) ...
+LINHA_ECRA = re.compile(r'\{QStringLiteral\("([a-z0-9_]+)"\),\s*\[\]\(Percurso &p\)')
+LISTA_ECRAS = "tests/ui/tst_ecras.cpp"
+PASTA_ECRAS = "docs/screens"
+
+
+def pinturas_orfas(raiz):
+    pasta = os.path.join(raiz, PASTA_ECRAS)
+    if not os.path.isdir(pasta):
+        return
+    lista = os.path.join(raiz, LISTA_ECRAS)
+    nomes = set(LINHA_ECRA.findall("\n".join(linhas(lista)))) if os.path.isfile(lista) else set()
+    for nome in sorted(os.listdir(pasta)):
+        base = nome[:-len(".png")] if nome.endswith(".png") else None
+        if base is not None and base.endswith("_1920"):
+            base = base[:-len("_1920")]
+        if base not in nomes:
+            yield os.path.join(pasta, nome), 1, "picture that no row of %s makes" % LISTA_ECRAS
+
+
 def faltas_em(raiz):
     faltas = []
-    for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas):
+    for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas):
         faltas.extend(verificacao(raiz))
     return faltas
 
 
-# (file, text, faults expected): a small tree per case, for --casos.
+# (file, text, faults expected[, other files]): a small tree per case, for --casos.
 CABECALHO = """#pragma once
 class DatabaseManager : public QObject {
     Q_OBJECT
@@ -329,14 +352,22 @@ CASOS = [
     ("src/ui/Ecra.cpp", 'I18n::avisar(this, I18n::t("comum.erro"), f(a, "b.c"));\n'
                         'QMessageBox::warning(this, I18n::t("comum.erro"), erro); // I18n::avisar(p, t, "a.b")\n'
                         'QMessageBox::information(this, t("x, y"), t("a.outro"));', 0),
+    (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("login")); }},', 0,
+     {PASTA_ECRAS + "/login.png": "", PASTA_ECRAS + "/login_1920.png": ""}),
+    (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("outra")); }},', 3,
+     {PASTA_ECRAS + "/outra.png": "", PASTA_ECRAS + "/outra_1920.png": "", PASTA_ECRAS + "/login.jpg": ""}),
 ]
 
 
 def casos():
     import tempfile
     maus = 0
-    for n, (caminho, texto, esperado) in enumerate(CASOS, 1):
+    for n, (caminho, texto, esperado, *outros) in enumerate(CASOS, 1):
         with tempfile.TemporaryDirectory() as raiz:
+            for outro, conteudo in (outros[0] if outros else {}).items():
+                os.makedirs(os.path.dirname(os.path.join(raiz, outro)), exist_ok=True)
+                with open(os.path.join(raiz, outro), "w") as f:
+                    f.write(conteudo)
             os.makedirs(os.path.join(raiz, "src", "db"))
             if not caminho.endswith("DatabaseManager.h"):
                 with open(os.path.join(raiz, "src", "db", "DatabaseManager.h"), "w") as f:

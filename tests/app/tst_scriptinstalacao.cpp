@@ -49,10 +49,12 @@ void TstScriptInstalacao::init()
     QVERIFY(escreverExecutavel(raiz + "/stubs/apt-get", nada));
     QVERIFY(escreverExecutavel(raiz + "/stubs/sudo", "#!/bin/sh\nexec \"$@\"\n"));
     QVERIFY(escreverExecutavel(raiz + "/stubs/openssl", "#!/bin/sh\necho chave > \"$3\"\n"));
-    // "cmake --build build" leaves a program that opens (or creates) the shop.
+    // "cmake --build build" leaves a program that opens (or creates) the shop;
+    // every build step is recorded.
     QVERIFY(escreverExecutavel(raiz + "/stubs/cmake",
                                "#!/bin/sh\n"
                                "[ \"$1\" = --build ] || exit 0\n"
+                               "echo \"$*\" >> ../construcoes.txt\n"
                                "mkdir -p build/bin\n"
                                "cat > build/bin/TarveloPOS_App <<'FIM'\n"
                                "#!/bin/sh\n"
@@ -114,6 +116,11 @@ void TstScriptInstalacao::segundaExecucao()
     const QByteArray lojaAntes = loja();
     QVERIFY(lojaAntes.startsWith("loja "));
     QVERIFY(QFile::exists(m_dir->path() + "/arvore/build/chave_assinatura.pem"));
+    // Starting needs the program and its launcher, not the tests and benches.
+    QFile construcoes(m_dir->path() + "/construcoes.txt");
+    QVERIFY(construcoes.open(QIODevice::ReadOnly));
+    const QByteArray passo = construcoes.readAll().trimmed();
+    QVERIFY2(passo.startsWith("--build build ") && passo.endsWith(" --target TarveloPOS_App TarveloPOS"), passo.constData());
 
     const Execucao segunda = correr(argumentos);
     QVERIFY2(segunda.codigo == codigo, segunda.saida.constData());

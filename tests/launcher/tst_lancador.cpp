@@ -1,8 +1,11 @@
 #include "NucleoLancador.h"
 
+#include "ui/app/Arranque.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,6 +78,7 @@ private slots:
     void decisoes_data();
     void decisoes();
     void avisoDeVersaoNasDuasLinguas();
+    void iconeDaJanela();
 
     void lancadorReal();
     void lancadorRealSemPrograma();
@@ -170,6 +174,23 @@ void TstLancador::avisoDeVersaoNasDuasLinguas()
     QVERIFY(t.size() < 1024);
 }
 
+// The program's windows carry the picture of the launcher's icon resource
+// (icons/tarvelopos.ico, which launcher_windows finds in the Windows
+// program), every one of its six sizes readable here.
+void TstLancador::iconeDaJanela()
+{
+    const QIcon icone = iconePrograma();
+    QCOMPARE(icone.availableSizes(),
+             (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {256, 256}}));
+    for (const QSize &t : icone.availableSizes()) {
+        const QImage img = icone.pixmap(t).toImage();
+        QCOMPARE(img.size(), t);
+        // The logo's disc: a transparent corner, an opaque centre.
+        QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(img.pixel(t.width() / 2, t.height() / 2)), 255);
+    }
+}
+
 // A folder with the real launcher and bin/ holding a stub program.
 QString TstLancador::preparar(QTemporaryDir &dir, const QByteArray &stub, bool executavel)
 {
@@ -245,5 +266,5 @@ void TstLancador::lancadorRealProgramaNaoExecutavel()
     QVERIFY2(erro.endsWith(QStringLiteral("Código de erro: %1\n").arg(EACCES)), qPrintable(erro));
 }
 
-QTEST_GUILESS_MAIN(TstLancador)
+QTEST_MAIN(TstLancador)
 #include "tst_lancador.moc"

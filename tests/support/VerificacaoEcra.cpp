@@ -157,13 +157,15 @@ struct Verificacao {
         for (const ExcecaoToque &e : excecoes) {
             if (e.controlo != QLatin1String("*") && e.controlo != w->objectName())
                 continue;
+            // Up through the windows it was opened over: a box or dialog over
+            // a listed one takes its style and counts as part of it.
             for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
                 if (p->objectName() == e.janela || QLatin1String(p->metaObject()->className()) == e.janela)
                     return true;
                 if (p->isWindow()) {
                     const QGraphicsProxyWidget *proxy = p->graphicsProxyWidget();
                     if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty())
-                        break;
+                        continue;
                     p = proxy->scene()->views().constFirst();
                     if (p->objectName() == e.janela || QLatin1String(p->metaObject()->className()) == e.janela)
                         return true;
@@ -284,7 +286,12 @@ void Verificacao::corte(QWidget *w)
         QSize texto = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
         if (!b->icon().isNull())
             texto.rwidth() += b->iconSize().width() + 4;
-        if (texto.width() > conteudo.width() + 1 || texto.height() > conteudo.height() + 1)
+        // Across, the text must fit the contents; upright, the line centred
+        // on them may reach into the padding, which is empty, but not past
+        // the button's edge.
+        const int topo = conteudo.center().y() - texto.height() / 2;
+        const bool altoDemais = texto.height() > conteudo.height() + 1 && (topo < 0 || topo + texto.height() > b->height());
+        if (texto.width() > conteudo.width() + 1 || altoDemais)
             problema(QStringLiteral("%1: texto cortado (precisa de %2x%3, cabe %4x%5)")
                          .arg(caminho(w))
                          .arg(texto.width())

@@ -8,8 +8,9 @@
 class QWidget;
 
 // A control a finger taps that may stay below 44 px, and why. janela is the
-// object name (or class name) of the page or dialog that holds it, controlo
-// the control's object name; "*" in controlo stands for every control there.
+// object name (or class name) of the page or dialog that holds it, or that
+// the box or dialog holding it was opened over; controlo the control's object
+// name; "*" in controlo stands for every control there.
 struct ExcecaoToque {
     QString janela;
     QString controlo;

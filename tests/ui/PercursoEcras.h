@@ -6,6 +6,8 @@
 #include "UiTeste.h"
 #include "VerificacaoEcra.h"
 
+#include "../guias/ApoioGuias.h"
+
 #include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -24,11 +27,37 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+// One offscreen screen of the size in TARVELO_ECRA (default 1366x768, or
+// "1920x1080"), so that windows shown full screen and dialogs centred on them
+// land as on a real screen of that size. Called before the application is
+// made; the screen's description lives in dir.
+inline void ecraOffscreen(const QTemporaryDir &dir)
+{
+    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if ((!plataforma.isEmpty() && plataforma != QLatin1String("offscreen")) || !dir.isValid())
+        return;
+    const QStringList wh = qEnvironmentVariable("TARVELO_ECRA", QStringLiteral("1366x768")).split(QLatin1Char('x'));
+    const int w = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1366;
+    const int h = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 768;
+    QFile f(dir.path() + QStringLiteral("/ecra.json"));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ecra\", \"x\": 0, "
+                           "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                           "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                .arg(w)
+                .arg(h)
+                .toUtf8());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + f.fileName()).toLocal8Bit());
+}
 
 // The moment every picture is taken at: the header clock and the documents
 // read it, so pictures change only when a screen does.
@@ -38,7 +67,8 @@ inline QDateTime agoraEcras()
 }
 
 // The touch-size exceptions: controls a finger may tap that stay below 44 px,
-// by the page or dialog that holds them.
+// by the page or dialog that holds them (a box or dialog opened over one of
+// them, which takes its style, counts as part of it).
 inline const QList<ExcecaoToque> &excecoesToque()
 {
     static const QList<ExcecaoToque> e{
@@ -55,6 +85,7 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoAnularSerieAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
+        {QStringLiteral("passwordCertificadoAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
         // Transport documents and the van's day: management screens used at the
         // desk before and after a round, sized by their own style (34x28 px and
         // up, which their own test checks).
@@ -72,6 +103,10 @@ inline const QList<ExcecaoToque> &excecoesToque()
          QStringLiteral("the purchasing screen's suppliers page, embedded unchanged; used at the desk")},
         {QStringLiteral("EtiquetasWidget"), QStringLiteral("*"),
          QStringLiteral("the shelf-label screen, embedded unchanged; used at the desk")},
+        {QStringLiteral("dialogoFamilias"), QStringLiteral("*"),
+         QStringLiteral("the shelf-label screen's choice of families, at the desk")},
+        {QStringLiteral("QPrintPreviewDialog"), QStringLiteral("*"),
+         QStringLiteral("Qt's own print preview (of labels), at the desk")},
     };
     return e;
 }
@@ -153,6 +188,45 @@ struct LojaEcras {
                            .arg(agoraEcras().date().toString(Qt::ISODate))));
     }
 };
+
+// Transport documents in the list's four states (communicated, refused, not
+// communicated, cancelled) and van sales on for plate matricula: with
+// AA-00-BB the network holds the van's warehouse and its global GT is
+// issued; another plate leaves the van without its warehouse.
+inline void guiasEcras(LojaEcras &l, const QString &matricula = QStringLiteral("AA-00-BB"))
+{
+    AppFiscal::carregar(&l.db());
+    QVERIFY(registarSeriesTeste(l.t, {{6, QStringLiteral("GT")}, {7, QStringLiteral("GA")}}));
+    QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
+    QVERIFY(l.db().configSet("armazens_rede_json", QString::fromUtf8(ApoioGuias::kRede)));
+    QVERIFY(l.db().configSet("autovenda_ativo", "1"));
+    QVERIFY(l.db().configSet("autovenda_matricula", matricula));
+    QVERIFY(l.t.exec("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES (1, 1, 100), (2, 1, 100)"));
+    NovaGuia p = ApoioGuias::pedidoCliente();
+    p.dest_nome = QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Unipessoal Lda");
+    p.descarga.localidade = QStringLiteral("Vila Nova de Gaia (Canidelo)");
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i) {
+        NovaGuia q = i == 2 ? ApoioGuias::pedido() : p;
+        if (i == 1)
+            q.tipo = QStringLiteral("GA");
+        const ResultadoEmissaoGuia r = l.db().emitirGuia(q, 10);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        ids << r.id;
+    }
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'comunicada', at_codigo = 'ATC-0000012345' "
+                                    "WHERE id = %1").arg(ids.at(0))));
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'erro', at_msg = 'Recusada: NIF inválido' "
+                                    "WHERE id = %1").arg(ids.at(1))));
+    QString erro;
+    QVERIFY(l.db().anularGuia(ids.at(3), QStringLiteral("Engano no destinatário"), 10, erro));
+    if (matricula != QLatin1String("AA-00-BB"))
+        return;
+    const QVariantMap g = l.db().autovendaEmitirGuiaGlobalQml({QVariantMap{{"artigo_id", 1}, {"quantidade", 24}},
+                                                               QVariantMap{{"artigo_id", 2}, {"quantidade", 12.5}}},
+                                                              1, 10);
+    QVERIFY2(g.value("ok").toBool(), qPrintable(g.value("erro").toString()));
+}
 
 // One way through the real main window to a screen. A path drives the window
 // as a cashier would (PIN pad, table buttons, bar buttons) and calls

@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "ComandaTeste.h"
 #include "UiTeste.h"
 
@@ -14,14 +13,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
 
 // The stock and purchasing screen inside the real main window at both touch
-// sizes, in the states staff meet; with TARVELO_CAPTURAS set the pictures are
-// saved. Each picture is checked for what a finger and an eye need.
+// sizes, in the states staff meet: the sizes its lists, tiles and editor rows
+// keep (the screen list pictures the same states).
 class TstCapturasCompras : public QObject {
     Q_OBJECT
 private slots:
@@ -47,17 +45,6 @@ struct Janela {
     ComprasStockWidget *ecra = nullptr;
 };
 
-// The dialog drawn over the main window's picture, centred as Qt places it.
-QImage sobre(QWidget *janela, QWidget *dialogo)
-{
-    QImage img = janela->grab().toImage();
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 110));
-    const QPixmap d = dialogo->grab();
-    p.drawPixmap((img.width() - d.width()) / 2, qMax(0, (img.height() - d.height()) / 2), d);
-    return img;
-}
-
 void verificarTabelaLista(QTableWidget *t)
 {
     for (int r = 0; r < t->rowCount(); ++r)
@@ -69,15 +56,13 @@ void verificarTabelaLista(QTableWidget *t)
 void TstCapturasCompras::ecras_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << "";
-    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
 void TstCapturasCompras::ecras()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     I18n::definirIdiomaGlobal(nullptr, QStringLiteral("pt"));
     BdTeste bd;
     QVERIFY(bd.valido());
@@ -117,16 +102,12 @@ void TstCapturasCompras::ecras()
             QVERIFY2(!l->wordWrap() ? l->width() >= l->sizeHint().width() : l->height() >= l->heightForWidth(l->width()),
                      qPrintable(l->text()));
     }
-    guardarCaptura(j.w.grab(), "compras_inicio" + sufixo + ".png");
 
-    const QStringList nomes{"", "compras_lista", "compras_docarm", "compras_inventarios", "compras_fornecedores",
-                            "compras_contas"};
     for (int p = 1; p <= 5; ++p) {
         e->abrirPagina(p);
         QCoreApplication::processEvents();
         QVERIFY(e->tabelas[p]->rowCount() > 0);
         verificarTabelaLista(e->tabelas[p]);
-        guardarCaptura(j.w.grab(), nomes.at(p) + sufixo + ".png");
     }
 
     // the purchase editor: deposit row, then its header folded
@@ -144,14 +125,11 @@ void TstCapturasCompras::ecras()
         auto *x = qobject_cast<QPushButton *>(tb->cellWidget(0, 5));
         QVERIFY(x->width() >= 34 && x->width() <= 36); // 34 px inside its 1 px border
         QVERIFY(tb->rowHeight(0) >= 38);
-        guardarCaptura(sobre(&j.w, d), "compras_editor" + sufixo + ".png");
         d->findChild<QPushButton *>("botaoCabecalho")->click();
         QCoreApplication::processEvents();
-        guardarCaptura(sobre(&j.w, d), "compras_editor_cabecalho" + sufixo + ".png");
         // the payment question with the drawer closed
         QuandoModal<QMessageBox> pergunta([&](QMessageBox *m) {
             QVERIFY(!m->findChild<QPushButton *>("pagCaixa")->isEnabled());
-            guardarCaptura(sobre(&j.w, m), "compras_pagamento" + sufixo + ".png");
             m->reject();
         });
         d->findChild<QPushButton *>("primario")->click();
@@ -161,32 +139,24 @@ void TstCapturasCompras::ecras()
     e->editarDocumento("CP");
     QCOMPARE(editor.vistos, 1);
 
-    QuandoModal<QDialog> transf(QStringLiteral("editorDocumento"), [&](QDialog *d) {
-        guardarCaptura(sobre(&j.w, d), "compras_transferencia" + sufixo + ".png");
-        d->reject();
-    });
+    QuandoModal<QDialog> transf(QStringLiteral("editorDocumento"), [&](QDialog *d) { d->reject(); });
     e->editarDocumento("TR");
+    QCOMPARE(transf.vistos, 1);
 
     QuandoModal<QDialog> picker(QStringLiteral("marcarArtigos"), [&](QDialog *d) {
         auto *lista = d->findChild<QListWidget *>();
         QVERIFY(lista->count() > 0);
         emit lista->itemClicked(lista->item(0));
-        guardarCaptura(sobre(&j.w, d), "compras_picker" + sufixo + ".png");
         d->reject();
     });
     e->marcarArtigos(e, QStringLiteral("a"));
+    QCOMPARE(picker.vistos, 1);
 
-    QuandoModal<QDialog> fornEd(QStringLiteral("editarFornecedor"), [&](QDialog *d) {
-        guardarCaptura(sobre(&j.w, d), "compras_fornecedor" + sufixo + ".png");
-        d->reject();
-    });
+    QuandoModal<QDialog> fornEd(QStringLiteral("editarFornecedor"), [&](QDialog *d) { d->reject(); });
     e->editarFornecedor(e->tabelas[4]->item(0, 0)->data(Qt::UserRole).toMap());
+    QCOMPARE(fornEd.vistos, 1);
 
-    QuandoModal<QMessageBox> det([&](QMessageBox *m) {
-        guardarCaptura(sobre(&j.w, m), (m->windowTitle().startsWith("CP") ? "compras_detalhe" : "compras_detalhe_docarm")
-                                          + sufixo + ".png");
-        m->accept();
-    }, QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QMessageBox> det([&](QMessageBox *m) { m->accept(); }, QuandoModal<QMessageBox>::Sempre);
     e->verCompra(1);
     e->verDocumentoArmazem(1);
     QCOMPARE(det.vistos, 2);

@@ -16,23 +16,20 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
 
 // The management screen inside the real main window at the two common
 // touch-screen sizes, in the states a manager meets: nothing may scroll or be
-// cut, and every button a finger taps is at least 44 px high. With
-// TARVELO_CAPTURAS set to a folder the pictures are saved there.
+// cut, and every button a finger taps is at least 44 px high (the screen list
+// pictures the same states).
 class TstCapturasGestao : public QObject {
     Q_OBJECT
 private slots:
@@ -54,7 +51,6 @@ QDateTime relogio()
 
 struct Ecra {
     QSize tamanho;
-    QString sufixo;
     MainWindow *w = nullptr;
 
     void preparar()
@@ -93,39 +89,11 @@ struct Ecra {
         }
     }
 
-    QImage janela()
+    // A dialog over the window fits the screen.
+    void caber(QWidget *d, const QString &nome)
     {
         preparar();
-        return w->grab().toImage();
-    }
-
-    void guardar(const QImage &img, const QString &nome)
-    {
-        const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-        if (pasta.isEmpty())
-            return;
-        QDir().mkpath(pasta);
-        QVERIFY(img.save(pasta + QLatin1Char('/') + nome + sufixo + QStringLiteral(".png")));
-    }
-
-    void guardar(const QString &nome)
-    {
-        verificar(nome);
-        guardar(janela(), nome);
-    }
-
-    // A dialog over the window, centred as it opens there.
-    void guardarDialogo(QWidget *d, const QString &nome)
-    {
-        preparar();
-        const QImage dlg = d->grab().toImage();
-        QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
-        QImage fundo = janela();
-        QPainter p(&fundo);
-        p.fillRect(fundo.rect(), QColor(0, 0, 0, 110));
-        p.drawImage((fundo.width() - dlg.width()) / 2, (fundo.height() - dlg.height()) / 2, dlg);
-        p.end();
-        guardar(fundo, nome);
+        QVERIFY2(d->width() <= tamanho.width() && d->height() <= tamanho.height(), qPrintable(nome));
     }
 };
 
@@ -148,15 +116,13 @@ void TstCapturasGestao::cleanupTestCase()
 void TstCapturasGestao::ecras_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << "";
-    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
 void TstCapturasGestao::ecras()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     BdTeste t;
     QVERIFY(t.valido());
     QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
@@ -199,24 +165,24 @@ void TstCapturasGestao::ecras()
                        .arg(Relogio::hoje().addDays(-1).toString("yyyy-MM-dd"))));
 
     MainWindow w(&t.db());
-    Ecra e{tamanho, sufixo, &w};
+    Ecra e{tamanho, &w};
     w.resize(tamanho);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto *g = entrarNaGestao(w, 10, "Marta Gerente");
     QVERIFY(g->isVisible());
-    e.guardar("gestao_dashboard");
+    e.verificar("gestao_dashboard");
 
     g->findChild<QPushButton *>("btnDocumentos")->click();
     auto *tabela = g->findChild<QTableWidget *>("tabelaDocumentos");
     QCOMPARE(tabela->rowCount(), 6);
     tabela->selectRow(1);
-    e.guardar("gestao_documentos");
+    e.verificar("gestao_documentos");
 
     // The detail of a document with its lines.
     {
         Dialogos d({[&](QDialog *dlg) {
-            e.guardarDialogo(dlg, "gestao_detalhe");
+            e.caber(dlg, "gestao_detalhe");
             dlg->reject();
         }});
         tabela->selectRow(tabela->rowCount() - 1);
@@ -229,15 +195,15 @@ void TstCapturasGestao::ecras()
         tabela->selectRow(0);
         QuandoModal<QDialog> recibo("receiptDialog", [](QDialog *d) { d->reject(); });
         QuandoModal<QMessageBox> resultado("ncResultado", [&](QMessageBox *m) {
-            e.guardarDialogo(m, "gestao_nc_resultado");
+            e.caber(m, "gestao_nc_resultado");
             m->accept();
         });
         QuandoModal<QDialog> dialogo("dialogoNotaCredito", [&](QDialog *d) {
             auto *motivo = d->findChild<QComboBox *>("ncMotivo");
             motivo->setCurrentIndex(motivo->findData("erro_preco"));
-            e.guardarDialogo(d, "gestao_nc_dialogo");
+            e.caber(d, "gestao_nc_dialogo");
             QuandoModal<QMessageBox> confirmar("ncConfirmar", [&](QMessageBox *m) {
-                e.guardarDialogo(m, "gestao_nc_confirmar");
+                e.caber(m, "gestao_nc_confirmar");
                 m->button(QMessageBox::Yes)->click();
             });
             d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -247,7 +213,7 @@ void TstCapturasGestao::ecras()
         QCOMPARE(resultado.vistos, 1);
     }
 
-    // The four report views, then the printed page.
+    // The four report views.
     g->findChild<QPushButton *>("btnRelatorios")->click();
     const QList<QPair<const char *, QString>> vistas{{"btnRelIva", "gestao_rel_iva"},
                                                      {"btnRelPagamento", "gestao_rel_pagamento"},
@@ -256,36 +222,24 @@ void TstCapturasGestao::ecras()
     for (const auto &[botao, nome] : vistas) {
         g->findChild<QPushButton *>(botao)->click();
         QVERIFY(g->findChild<QTableWidget *>("tabelaRelatorio")->rowCount() > 0);
-        e.guardar(nome);
-    }
-    {
-        QTextDocument doc;
-        doc.setHtml(g->relatorioHtml());
-        doc.setTextWidth(595);
-        QImage pagina(595, 842, QImage::Format_RGB32);
-        pagina.fill(Qt::white);
-        QPainter p(&pagina);
-        p.translate(36, 36);
-        doc.drawContents(&p);
-        p.end();
-        e.guardar(pagina, "gestao_rel_impresso");
+        e.verificar(nome);
     }
 
-    // The stand-in of the configuration hub, then a restricted bar.
+    // The configuration hub, then a restricted bar.
     g->findChild<QPushButton *>("btnConfiguracoes")->click();
-    e.guardar("gestao_indisponivel");
+    e.verificar("configuracoes");
     w.findChild<QPushButton *>("sairBotao")->click();
     entrarNaGestao(w, 12, "Rui Chefe de Sala");
     QVERIFY(g->findChild<QPushButton *>("btnConfiguracoes")->isHidden());
-    e.guardar("gestao_restrita");
+    e.verificar("gestao_restrita");
 
     // English.
     w.findChild<QPushButton *>("sairBotao")->click();
     entrarNaGestao(w, 11, "Bea");
     g->findChild<QPushButton *>("btnTitulo")->click();
-    e.guardar("gestao_dashboard_en");
+    e.verificar("gestao_dashboard_en");
     g->findChild<QPushButton *>("btnDocumentos")->click();
-    e.guardar("gestao_documentos_en");
+    e.verificar("gestao_documentos_en");
     I18n::carregarIdioma(nullptr);
 }
 

@@ -1,39 +1,30 @@
 #include "../guias/ApoioGuias.h"
-#include "Capturas.h"
 #include "FiscalTeste.h"
 #include "UiTeste.h"
 
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
-#include "ui/guias/DesenharGuiaA4.h"
 #include "ui/guias/FormGuia.h"
 #include "ui/guias/GuiasDialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ApoioGuias;
 
 // The transport-document screens as a user meets them, over the real main
 // window at the two common screen sizes: each dialog fits whole, its buttons
-// keep a finger's size, and no text of a label or button is cut. With
-// TARVELO_CAPTURAS set the pictures are saved there.
+// keep a finger's size, and no text of a label or button is cut (the screen
+// list pictures the same states).
 class TstCapturasGuias : public QObject {
     Q_OBJECT
 
@@ -41,10 +32,9 @@ class TstCapturasGuias : public QObject {
     std::unique_ptr<BdTeste> m_bd;
     std::unique_ptr<MainWindow> m_janela;
     QSize m_tamanho;
-    QString m_sufixo;
 
     DatabaseManager &db() { return m_bd->db(); }
-    // Checks the dialog and saves it over the main window.
+    // Checks the dialog.
     void captar(QWidget *d, const QString &nome);
     std::function<void(QDialog *)> captarE(const QString &nome, std::function<void(QDialog *)> depois = {})
     {
@@ -62,7 +52,6 @@ private slots:
     void cleanupTestCase();
     void ecras_data();
     void ecras();
-    void paginasA4();
 };
 
 void TstCapturasGuias::initTestCase()
@@ -136,27 +125,19 @@ void TstCapturasGuias::captar(QWidget *d, const QString &nome)
         QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width() + 1 || l->objectName() == QLatin1String("resumo"),
                  qPrintable(QStringLiteral("%1: label \"%2\" cut").arg(nome, l->text())));
     }
-    QPixmap ecra = m_janela->grab();
-    QPainter p(&ecra);
-    p.drawPixmap((ecra.width() - dlg.width()) / 2, (ecra.height() - dlg.height()) / 2, dlg);
-    p.end();
-    guardarCaptura(ecra, QStringLiteral("guias_%1%2.png").arg(nome, m_sufixo));
 }
 
 void TstCapturasGuias::ecras_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366x768") << QSize(1366, 768) << QString();
-    QTest::newRow("1920x1080") << QSize(1920, 1080) << QStringLiteral("_1920");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
 }
 
 void TstCapturasGuias::ecras()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     m_tamanho = tamanho;
-    m_sufixo = sufixo;
     m_janela->resize(tamanho);
     m_janela->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
@@ -270,43 +251,6 @@ void TstCapturasGuias::ecras()
                                     [](const GuiasDialog::Concluido &c) { c(true, {}); });
         QVERIFY(db().configSet("autovenda_matricula", "AA-00-BB"));
     }
-}
-
-// The A4 pages of a GT, a cancelled GA and a demo document, as PNG.
-void TstCapturasGuias::paginasA4()
-{
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    if (pasta.isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
-        QSKIP("pictures not asked for, or pdftoppm missing");
-    const QList<Guia> guias = db().listarGuias(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    QTemporaryDir dir;
-    for (const auto &[nome, tipo, demo] : {std::tuple{"gt", "GT", false}, std::tuple{"ga_anulada", "GA", false},
-                                           std::tuple{"demo", "GT", true}}) {
-        Guia g;
-        for (const Guia &c : guias) {
-            if (c.doc_type == QLatin1String(tipo) && !c.doc_global && !c.anulado) {
-                QVERIFY(db().carregarGuia(c.id, g));
-                break;
-            }
-        }
-        QVERIFY(g.id > 0);
-        if (QLatin1String(tipo) == QLatin1String("GA")) {
-            g.anulado = true;
-            g.anulado_motivo = QStringLiteral("Engano no destinatário");
-        }
-        QVERIFY(db().configSet("modo_demo", demo ? "1" : "0"));
-        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(nome)));
-        {
-            QPdfWriter escritor(pdf);
-            escritor.setResolution(300);
-            prepararPaginaA4(escritor);
-            QVERIFY(desenharGuiaA4(escritor, &db(), g, {I18n::t("guia.via_original")}));
-        }
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
-                           pasta + QStringLiteral("/guias_a4_%1").arg(QLatin1String(nome))});
-    }
-    QVERIFY(db().configSet("modo_demo", "0"));
 }
 
 QTEST_MAIN(TstCapturasGuias)

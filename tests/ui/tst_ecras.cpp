@@ -13,9 +13,12 @@
 #include "RedeTeste.h"
 #include "../guias/ApoioGuias.h"
 #include "../devices/FalsosBalanca.h"
+#include "../devices/ImpressoraFalsa.h"
+#include "../stock/FixtureCompras.h"
 
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
+#include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
 #include "sync/DbSync.h"
@@ -25,17 +28,22 @@
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
+#include "ui/etiquetas/EtiquetasWidget.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
 #include "ui/pedidos/PedidosMesaDialog.h"
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/setup/SetupWizardDialog.h"
 #include "ui/stock/ComprasStockWidget.h"
+#include "ui/stock/InventarioAnualWidget.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPrintPreviewDialog>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QScrollArea>
@@ -414,6 +422,25 @@ void producao(LojaEcras &l, bool impressoraParada)
     }
 }
 
+// A full table billed from its consultation with 50,00 handed over; the
+// receipt pictured under `foto` (none when empty).
+void mesaFaturada(Percurso &p, const QString &foto)
+{
+    comandaCheia(p);
+    p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QString(), QString(),
+                           [](ReceiptDialog *d) { d->reject(); });
+    QuandoModal<QDialog> semNif(QStringLiteral("dialogoDadosFiscais"), [](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("btnFinalizar"))->click();
+    });
+    p.tocar(QStringLiteral("botaoPagar"));
+    campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("50,00"));
+    if (foto.isEmpty())
+        p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("confirmarBotao")); }, QString(), QString(),
+                               [](ReceiptDialog *d) { d->reject(); });
+    else
+        p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("confirmarBotao")); }, foto);
+}
+
 // Three invoices of the restaurant customer, the first one overdue.
 void faturasCliente(LojaEcras &l)
 {
@@ -538,45 +565,6 @@ void avancarAssistente(QDialog *d, int alvo)
     QCoreApplication::processEvents();
 }
 
-// Transport documents in the list's four states (communicated, refused, not
-// communicated, cancelled) and van sales on for plate matricula: with
-// AA-00-BB the network holds the van's warehouse and its global GT is
-// issued; another plate leaves the van without its warehouse.
-void guiasEcras(LojaEcras &l, const QString &matricula = QStringLiteral("AA-00-BB"))
-{
-    AppFiscal::carregar(&l.db());
-    QVERIFY(registarSeriesTeste(l.t, {{6, QStringLiteral("GT")}, {7, QStringLiteral("GA")}}));
-    QVERIFY(l.t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1', ativa = 1"));
-    QVERIFY(l.db().configSet("armazens_rede_json", QString::fromUtf8(ApoioGuias::kRede)));
-    QVERIFY(l.db().configSet("autovenda_ativo", "1"));
-    QVERIFY(l.db().configSet("autovenda_matricula", matricula));
-    QVERIFY(l.t.exec("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES (1, 1, 100), (2, 1, 100)"));
-    NovaGuia p = ApoioGuias::pedidoCliente();
-    p.dest_nome = QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Unipessoal Lda");
-    p.descarga.localidade = QStringLiteral("Vila Nova de Gaia (Canidelo)");
-    QList<qint64> ids;
-    for (int i = 0; i < 4; ++i) {
-        NovaGuia q = i == 2 ? ApoioGuias::pedido() : p;
-        if (i == 1)
-            q.tipo = QStringLiteral("GA");
-        const ResultadoEmissaoGuia r = l.db().emitirGuia(q, 10);
-        QVERIFY2(r.ok, qPrintable(r.erro));
-        ids << r.id;
-    }
-    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'comunicada', at_codigo = 'ATC-0000012345' "
-                                    "WHERE id = %1").arg(ids.at(0))));
-    QVERIFY(l.t.exec(QStringLiteral("UPDATE guias SET at_estado = 'erro', at_msg = 'Recusada: NIF inválido' "
-                                    "WHERE id = %1").arg(ids.at(1))));
-    QString erro;
-    QVERIFY(l.db().anularGuia(ids.at(3), QStringLiteral("Engano no destinatário"), 10, erro));
-    if (matricula != QLatin1String("AA-00-BB"))
-        return;
-    const QVariantMap g = l.db().autovendaEmitirGuiaGlobalQml({QVariantMap{{"artigo_id", 1}, {"quantidade", 24}},
-                                                               QVariantMap{{"artigo_id", 2}, {"quantidade", 12.5}}},
-                                                              1, 10);
-    QVERIFY2(g.value("ok").toBool(), qPrintable(g.value("erro").toString()));
-}
-
 // Ana on the management screen.
 void gestao(Percurso &p)
 {
@@ -644,6 +632,64 @@ void ligarComoTerminal(Percurso &p, PostoServidor &s)
     QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 2500);
 }
 
+// The network page serving on a free port.
+void servirNaRede(Percurso &p)
+{
+    configuracao(p, 6, QString());
+    p.janela->findChild<QComboBox *>(QStringLiteral("comboModoRede"))->setCurrentIndex(1);
+    QTcpServer livre;
+    QVERIFY(livre.listen(QHostAddress::LocalHost));
+    const QString porta = QString::number(livre.serverPort());
+    livre.close();
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaServidor"))->setText(porta);
+    p.tocar(QStringLiteral("botaoServidor"));
+}
+
+// A terminal of s on the general page with the serving station's company
+// data locked (opening a page reloads nothing: the manager refreshes).
+void geralNoTerminal(Percurso &p, PostoServidor &s)
+{
+    servidorEcras(s);
+    ligarComoTerminal(p, s);
+    p.tocar(QStringLiteral("voltarConfig6"));
+    p.tocar(QStringLiteral("cartaoConfig1"));
+    p.tocar(QStringLiteral("btnAtualizar"));
+}
+
+// The store page importing another store's file while the back office holds
+// docs documents of it: the question is pictured as foto and answered No,
+// which keeps the old store.
+void trocarLoja(Percurso &p, int docs, const QString &foto)
+{
+    CentralFalsa central;
+    QVERIFY(central.iniciar());
+    central.rota("/api/sync/ping.php",
+                 RespostaCentral::json(QStringLiteral(R"({"ok":true,"loja":"Restaurante Jardim da Estrela",)"
+                                                      R"("docs_no_servidor":%1})")
+                                           .arg(docs)
+                                           .toUtf8()));
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("loja7.json"));
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"sync_servidor_url": "%1", "sync_api_key": "chave-da-loja-7", "sync_loja_id": 7, )"
+                           R"("loja_nome": "Restaurante Jardim da Estrela"})")
+                .arg(central.url())
+                .toUtf8());
+    f.close();
+    configuracao(p, 2, QString());
+    QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
+        e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
+        static_cast<QDialog *>(e)->accept();
+    });
+    p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); }, foto, QString(),
+                         [&](QMessageBox *m) {
+                             p.fotografar(foto);
+                             botaoComPapel(QMessageBox::NoRole)(m)->click();
+                         });
+    QCOMPARE(p.db().configStr(QStringLiteral("sync_loja_id")), QStringLiteral("4"));
+}
+
 // The main window's back-office client of the online orders pointed at
 // central, which takes every decision; its poll never answers, so the cards
 // stay as the pictures set them.
@@ -659,6 +705,54 @@ void pedidosNaCentral(Percurso &p, CentralFalsa &central)
     auto *cliente = p.janela->findChild<PedidosMesaClient *>();
     QVERIFY(cliente);
     cliente->carregarConfig();
+}
+
+// The orders of pedidosEcras in the dialog of the header's bell.
+PedidosMesaDialog *pedidosAbertos(Percurso &p)
+{
+    pedidosEcras(p);
+    p.tocar(QStringLiteral("pedidosBotao"));
+    return p.janela->findChild<PedidosMesaDialog *>();
+}
+
+// Two orders waiting in the bell's dialog, with the back office at central:
+// one for Salão 1 whose lines all launch, one for Esplanada 3 with an article
+// of the bar.
+PedidosMesaDialog *pedidosALancar(Percurso &p, CentralFalsa &central)
+{
+    pedidosNaCentral(p, central);
+    p.mesas();
+    PedidoMesa lancado = pedidoEcras("Q4", "Salão 1", "2026-03-14 12:33:40",
+                                     {{"Galão", {}},
+                                      {"Bife da vazia grelhado com batata frita e ovo estrelado", {"Mal passado"}},
+                                      {"Pastel de nata", {}}},
+                                     "Somos 6 & trazemos um bolo");
+    const QStringList uids{QStringLiteral("k1"), QStringLiteral("p1"), QStringLiteral("s2")};
+    for (int i = 0; i < uids.size(); ++i)
+        lancado.linhas[i].uid = uids.at(i);
+    lancado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Salão 1'").toInt();
+    lancado.linhas[1].preco_unit = 12.0;
+    lancado.linhas[2].preco_unit = 1.2;
+    lancado.total = 2 * (1.4 + 12.0 + 1.2);
+    PedidoMesa falhado = pedidoEcras("Q5", "Esplanada 3 — junto à fonte, do lado da sombra", "2026-03-14 12:32:10",
+                                     {{"Galão", {"Sem açúcar"}}, {"Tinto Douro DOC Reserva 2019 (garrafa 75 cl)", {}}});
+    falhado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Esplanada 3'").toInt();
+    falhado.linhas[1].uid = QStringLiteral("v1");
+    p.janela->onPedidosMesaRecebidos({lancado, falhado}, QStringLiteral("2026-03-14 12:34:56"));
+    p.tocar(QStringLiteral("pedidosBotao"));
+    return p.janela->findChild<PedidosMesaDialog *>();
+}
+
+// Taps Accept on the card of the order for table mesa.
+std::function<void()> aceitarPedidoDe(PedidosMesaDialog *d, const QString &mesa)
+{
+    return [d, mesa] {
+        for (QWidget *c : d->findChildren<QWidget *>(QStringLiteral("cartao")))
+            if (c->findChild<QLabel *>(QStringLiteral("mesaPedido"))->text().endsWith(mesa)) {
+                c->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click();
+                return;
+            }
+    };
 }
 
 // The van screen from the management screen's van button; naJanela on it.
@@ -703,6 +797,17 @@ void perifericos(Percurso &p, int aba, const QString &foto)
         p.fotografar(foto);
 }
 
+// The editor of the first row of peripherals tab aba, pictured as foto.
+void editarDispositivo(Percurso &p, int aba, const QString &foto)
+{
+    perifericos(p, aba, QString());
+    auto *abas = p.janela->findChild<QTabWidget *>(QStringLiteral("abasPerifericos"));
+    auto *tabela = abas->currentWidget()->findChild<QTableWidget *>();
+    QVERIFY(tabela && tabela->rowCount() > 0);
+    tabela->setCurrentCell(0, 0);
+    p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("gestao.editar"))); }, foto);
+}
+
 // The page of card n opened by the operator with that PIN, once its
 // wrapped texts have taken their height (each one re-lays its parents out
 // in turn).
@@ -738,6 +843,251 @@ void registoSincronismo(LojaEcras &l)
                      "Connection refused (https://central.example/api/v1/documentos)', NULL), "
                      "('2026-03-14 11:00:03', 'pull', 1, 'Sem alterações', 0), "
                      "('2026-03-14 12:00:04', 'push', 1, 'Documentos enviados', 3)"));
+}
+
+// A day of documents for the management screen: invoice-receipts to a
+// customer with a long name, one cancelled, one credited by its credit note,
+// and one of yesterday for the comparison.
+void diaDeDocumentos(LojaEcras &l)
+{
+    AppFiscal::carregar(&l.db());
+    const auto vender = [&](double v, const QString &cliente, const QString &metodo) {
+        ItemComanda a = itemTeste(4, QStringLiteral("K2"), 0.8, 2);
+        a.designacao = QStringLiteral("Bica");
+        ItemComanda b = itemTeste(6, QStringLiteral("P1"), v - 1.6, 1);
+        b.designacao = QStringLiteral("Bife da vazia grelhado com batata frita e ovo estrelado");
+        const ResultadoVenda r = l.db().registarVendaReal(0, {a, b}, {Parcela{metodo, v, v}}, 10, {}, cliente, QString(),
+                                                          QString(), QString(), QString(), QStringLiteral("FR"));
+        VERIFICAR_OU_DEVOLVER(r.ok, r);
+        return r;
+    };
+    vender(12.3, QStringLiteral("Restaurante Marisqueira Oceano Atlântico do Largo da Sé, Lda"), QStringLiteral("cash"));
+    const ResultadoVenda anulado = vender(8.4, QString(), QStringLiteral("mb"));
+    const ResultadoVenda creditado = vender(23.5, QStringLiteral("Ana Sousa"), QStringLiteral("cash"));
+    vender(4.2, QString(), QStringLiteral("mbway"));
+    QVERIFY(l.t.exec(QStringLiteral("UPDATE docs SET anulado = 1 WHERE id = %1").arg(anulado.doc_id)));
+    const ResultadoNotaCredito nc =
+        l.db().emitirNotaCredito(int(creditado.doc_id), QStringLiteral("devolucao"), QString(), 10);
+    QVERIFY2(nc.ok, qPrintable(nc.erro));
+    vender(31.75, QStringLiteral("João Pereira"), QStringLiteral("cash"));
+    QVERIFY(l.t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, "
+                                    "tot_valor) VALUES (1, 1, 900, '%1', '10:00:00', 'Z', 'FS', 61.2)")
+                         .arg(agoraEcras().date().addDays(-1).toString(Qt::ISODate))));
+}
+
+// The management screen's documents of the day, the row linha chosen.
+void documentosDoDia(Percurso &p, int linha)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnDocumentos"));
+    auto *tabela = p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaDocumentos"));
+    QVERIFY(tabela);
+    tabela->selectRow(linha < 0 ? tabela->rowCount() + linha : linha);
+}
+
+// The credit-note dialog of the day's first document, with a reason chosen;
+// naDialogo runs in it.
+void notaCredito(Percurso &p, const std::function<void(QDialog *)> &naDialogo)
+{
+    documentosDoDia(p, 0);
+    QuandoModal<QDialog> recibo(QStringLiteral("receiptDialog"), [](QDialog *d) { d->reject(); });
+    p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnNotaCredito")); }, QString(), QStringLiteral("dialogoNotaCredito"),
+                     [&](QDialog *d) {
+                         auto *motivo = d->findChild<QComboBox *>(QStringLiteral("ncMotivo"));
+                         motivo->setCurrentIndex(motivo->findData(QStringLiteral("erro_preco")));
+                         naDialogo(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
+}
+
+// A report of the management screen (its view button named vista).
+void relatorio(Percurso &p, const QString &vista)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnRelatorios"));
+    p.tocar(vista);
+    auto *tabela = p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaRelatorio"));
+    if (!tabela || tabela->rowCount() == 0)
+        p.problemas << QStringLiteral("%1: an empty report").arg(vista);
+}
+
+// Purchases from a supplier with a long name (one overdue) and from one whose
+// name looks like markup, an article with a deposit, a warehouse issue and an
+// open count.
+void comprasEcras(LojaEcras &l)
+{
+    BdTeste &bd = l.t;
+    const QString forn = fixture::fornecedor(bd, QStringLiteral("Distribuidora de Bebidas e Produtos Alimentares do "
+                                                                "Norte, Lda — Armazém 2"),
+                                             QStringLiteral("501234567"), 30);
+    const QString outro = fixture::fornecedor(bd, QStringLiteral("<b>X</b> & Y"), QString(), 0);
+    QVERIFY(bd.exec("UPDATE fornecedores SET telemovel = '912345678', localidade = 'Vila Nova de Gaia'"));
+    const int a = fixture::artigo(bd, QStringLiteral("5601234"), 10, 1.2);
+    QVERIFY(bd.exec(QStringLiteral("UPDATE artigos SET designacao = 'Água Mineral Natural sem Gás 1,5 L (pack 6)', "
+                                   "iva_compra = 6, ultimo_custo = 0.35, taxa_sdr = 1, sdr_unidades = 1 WHERE id = %1")
+                        .arg(a)));
+    fixture::artigo(bd, QStringLiteral("SDR"));
+    QVERIFY(l.db().configSet("compras_pag_caixa", "1"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(l.db().compraGravarQml({{"fornecedor_uid", i ? outro : forn}, {"referencia", "FT 2026/118"},
+                                        {"linhas", QVariantList{fixture::linha(a, 24, 0.35, 6)}}, {"pagamento", "cc"}},
+                                       10)
+                    .value("ok")
+                    .toBool());
+    QVERIFY(bd.exec("UPDATE compras SET vencimento = '2020-01-01' WHERE id = 1"));
+    // The lists show the last days by the database's own clock, not the pictures' moment.
+    QVERIFY(bd.exec("UPDATE compras SET data = date('now', 'localtime')"));
+    QVERIFY(l.db().movArmazemGravarQml({{"tipo", "SA"}, {"motivo", "oferta"}, {"obs", "Festa"},
+                                        {"linhas", QVariantList{fixture::linha(a, 2)}}},
+                                       10)
+                .value("ok")
+                .toBool());
+    QVERIFY(bd.exec("UPDATE mov_armazem SET data = date('now', 'localtime')"));
+    QVERIFY(l.db().inventarioNovoQml(0, 10).value("ok").toBool());
+}
+
+// The stock and purchasing screen from the management screen; page n (1-6)
+// when given.
+void comprasStock(Percurso &p, int pagina = 0)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnComprasStock"));
+    if (pagina > 0)
+        p.tocar(QStringLiteral("tile%1").arg(pagina));
+}
+
+// The editor of a new purchase with the supplier of comprasEcras and a line
+// read by its code (4 units, the cost kept); naEditor runs in it.
+void editorCompra(Percurso &p, const std::function<void(QDialog *)> &naEditor)
+{
+    comprasStock(p, 1);
+    p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("cs.nova_compra"))); }, QString(),
+                     QStringLiteral("editorDocumento"), [&](QDialog *d) {
+                         auto *fc = d->findChild<QComboBox *>(QStringLiteral("fornecedor"));
+                         fc->setCurrentIndex(fc->findText(QStringLiteral("Distribuidora"), Qt::MatchStartsWith));
+                         QuandoModal<NumericKeypadDialog> kp({[](NumericKeypadDialog *k) {
+                                                                  QTest::keyClick(k, Qt::Key_C);
+                                                                  QTest::keyClick(k, Qt::Key_4);
+                                                                  QTest::keyClick(k, Qt::Key_Return);
+                                                              },
+                                                              [](NumericKeypadDialog *k) { k->reject(); }});
+                         auto *codigo = d->findChild<QLineEdit *>(QStringLiteral("codigo"));
+                         codigo->setText(QStringLiteral("5601234"));
+                         emit codigo->returnPressed();
+                         QCoreApplication::processEvents();
+                         naEditor(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
+}
+
+// Opens the row of the list page n that a cashier double-clicks; the window it
+// opens (a message box or a dialog named nome) is pictured as foto.
+template <class T>
+void abrirDaLista(Percurso &p, int pagina, const QString &foto, const QString &nome = QString())
+{
+    comprasStock(p, pagina);
+    auto *cs = p.janela->findChild<ComprasStockWidget *>(QStringLiteral("paginaComprasStock"));
+    QVERIFY(cs);
+    p.modal<T>([&] { emit cs->tabelas[pagina]->cellDoubleClicked(0, 0); }, foto, nome);
+}
+
+// The annual inventory page; contagens: from the closed counts of
+// contagemFechada; valorizado: in the valued 2.01 layout.
+InventarioAnualWidget *inventarioAnual(Percurso &p, bool contagens, bool valorizado = false)
+{
+    comprasStock(p, 6);
+    InventarioAnualWidget *w = nullptr;
+    for (InventarioAnualWidget *i : p.janela->findChildren<InventarioAnualWidget *>())
+        if (i->isVisible())
+            w = i;
+    if (!w)
+        return nullptr;
+    const QString fonte = I18n::t(contagens ? QStringLiteral("invat.fonte_inventario") : QStringLiteral("invat.fonte_catalogo"));
+    for (QRadioButton *r : w->findChildren<QRadioButton *>())
+        if (r->text().startsWith(fonte))
+            tocarEm(r);
+    for (QComboBox *c : w->findChildren<QComboBox *>())
+        if (valorizado && c->findData(QStringLiteral("2_01")) >= 0)
+            c->setCurrentIndex(c->findData(QStringLiteral("2_01")));
+    return w;
+}
+
+// The label screen of the master data with three articles read by code (the
+// wine with its barcode and content) and a search.
+void etiquetas(Percurso &p)
+{
+    tabelas(p, 8);
+    auto *e = p.janela->findChild<EtiquetasWidget *>();
+    QVERIFY(e);
+    auto *codigo = e->findChild<QLineEdit *>(QStringLiteral("editCodigo"));
+    QVERIFY(codigo);
+    for (const QString &c : {QStringLiteral("5601234567894"), QStringLiteral("K1"), QStringLiteral("S1")}) {
+        codigo->setText(c);
+        QTest::keyClick(codigo, Qt::Key_Return);
+    }
+    e->pesquisar(QStringLiteral("de"));
+    QCoreApplication::processEvents();
+}
+
+void artigosEtiquetas(LojaEcras &l)
+{
+    QVERIFY(l.t.exec("UPDATE artigos SET conteudo_qtd = 750, conteudo_un = 'ml' WHERE id = 5"));
+    QVERIFY(l.t.exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade) VALUES ('v1', '5601234567894', 1)"));
+}
+
+// The transport-document list from the management screen's documents;
+// naLista runs in it.
+void listaGuias(Percurso &p, const std::function<void(QDialog *)> &naLista)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnDocumentos"));
+    p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnGuias")); }, QString(), QStringLiteral("listaGuias"),
+                     [&](QDialog *d) {
+                         naLista(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
+}
+
+// The button of a transport-document dialog with this action.
+QPushButton *acaoGuia(QWidget *d, const QString &acao)
+{
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->property("acao").toString() == acao)
+            return b;
+    return nullptr;
+}
+
+// Chooses the list's row of a document of type tipo that is not cancelled.
+void linhaGuia(QDialog *lista, const QString &tipo)
+{
+    auto *tbl = lista->findChild<QTableWidget *>(QStringLiteral("tblGuias"));
+    for (int r = 0; r < tbl->rowCount(); ++r) {
+        tbl->setCurrentCell(r, 0);
+        if (tbl->item(r, 0)->text().startsWith(tipo) && acaoGuia(lista, QStringLiteral("anular"))->isEnabled())
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no %1 in the list").arg(tipo)));
+}
+
+// The transport-document form of Salão 3's order (document choice "GT");
+// naForm runs in it.
+void guiaDaComanda(Percurso &p, const std::function<void(QDialog *)> &naForm)
+{
+    comandaCheia(p);
+    QuandoModal<QDialog> escolha(QStringLiteral("dialogoEscolherOpcao"), [](QDialog *d) {
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->property("indice").toInt() == 5 && b->isEnabled())
+                b->click();
+    });
+    p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoDocumento")); }, QString(), QStringLiteral("formGuia"),
+                     [&](QDialog *d) {
+                         naForm(d);
+                         if (d->isVisible())
+                             d->reject();
+                     });
 }
 
 const QList<Ecra> &ecras()
@@ -931,6 +1281,21 @@ const QList<Ecra> &ecras()
                                   });
              });
          }},
+        // The certificate container chosen, its password is asked.
+        {QStringLiteral("credenciais_at_certificado"), [](Percurso &p) {
+             QTemporaryDir dir;
+             QFile pfx(dir.filePath(QStringLiteral("certificado.pfx")));
+             QVERIFY(pfx.open(QIODevice::WriteOnly));
+             pfx.close();
+             tabelaSeries(p, [&](QDialog *) {
+                 QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
+                     e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pfx.fileName());
+                     static_cast<QDialog *>(e)->accept();
+                 });
+                 p.modal<QInputDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_ws_config_botao"))); },
+                                       QStringLiteral("credenciais_at_certificado"), QStringLiteral("passwordCertificadoAt"));
+             });
+         }},
         {QStringLiteral("credenciais_at_erro"), [](Percurso &p) {
              tabelaSeries(p, [&](QDialog *) {
                  p.modal<QDialog>([&] { p.tocar(I18n::t(QStringLiteral("fis.at_cred_botao"))); }, QString(),
@@ -979,11 +1344,6 @@ const QList<Ecra> &ecras()
              p.mesas();
              p.fotografar(QStringLiteral("main_mesas"));
          }},
-        {QStringLiteral("main_indisponivel"), [](Percurso &p) {
-             p.mesas();
-             p.tocar(QStringLiteral("gestaoBotao"));
-             p.fotografar(QStringLiteral("main_indisponivel"));
-         }},
         // The header's sync button of a station with a back office: green
         // with nothing waiting for upload, grey once a row waits.
         {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
@@ -1009,16 +1369,24 @@ const QList<Ecra> &ecras()
              p.tocar(QStringLiteral("pedidosBotao"));
              p.fotografar(QStringLiteral("pedidos_dialogo_vazio"));
          }, Ecra::ComJanela, lojaComCentral},
-        {QStringLiteral("pedidos_dialogo"), [](Percurso &p) {
+        {QStringLiteral("pedidos_sino"), [](Percurso &p) {
              pedidosEcras(p);
              p.fotografar(QStringLiteral("pedidos_sino"));
-             p.tocar(QStringLiteral("pedidosBotao"));
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("pedidos_dialogo"), [](Percurso &p) {
+             pedidosAbertos(p);
              p.fotografar(QStringLiteral("pedidos_dialogo"));
-             auto *d = p.janela->findChild<PedidosMesaDialog *>();
+         }, Ecra::ComJanela, lojaComCentral},
+        {QStringLiteral("pedidos_motivo"), [](Percurso &p) {
+             PedidosMesaDialog *d = pedidosAbertos(p);
              QVERIFY(d);
              p.modal<QInputDialog>([d] { d->findChild<QPushButton *>(QStringLiteral("recusarPedido"))->click(); },
                                    QStringLiteral("pedidos_motivo"));
-             // With the drawer closed the order is refused before the back office is asked.
+         }, Ecra::ComJanela, lojaComCentral},
+        // With the drawer closed the order is refused before the back office is asked.
+        {QStringLiteral("pedidos_caixa_fechada"), [](Percurso &p) {
+             PedidosMesaDialog *d = pedidosAbertos(p);
+             QVERIFY(d);
              QVERIFY(p.loja.t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
              p.modal<QMessageBox>([d] { d->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click(); },
                                   QStringLiteral("pedidos_caixa_fechada"));
@@ -1026,50 +1394,29 @@ const QList<Ecra> &ecras()
 
         // Accepting an order: the production tickets, then the launch's
         // notices (a printed section, the kitchen screen, an article with no
-        // section); then an order whose lines cannot be written.
+        // section).
         {QStringLiteral("pedidos_lancado_avisos"), [](Percurso &p) {
              CentralFalsa central;
-             pedidosNaCentral(p, central);
-             p.mesas();
-             PedidoMesa lancado = pedidoEcras("Q4", "Salão 1", "2026-03-14 12:33:40",
-                                              {{"Galão", {}},
-                                               {"Bife da vazia grelhado com batata frita e ovo estrelado", {"Mal passado"}},
-                                               {"Pastel de nata", {}}},
-                                              "Somos 6 & trazemos um bolo");
-             const QStringList uids{QStringLiteral("k1"), QStringLiteral("p1"), QStringLiteral("s2")};
-             for (int i = 0; i < uids.size(); ++i)
-                 lancado.linhas[i].uid = uids.at(i);
-             lancado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Salão 1'").toInt();
-             lancado.linhas[1].preco_unit = 12.0;
-             lancado.linhas[2].preco_unit = 1.2;
-             lancado.total = 2 * (1.4 + 12.0 + 1.2);
-             PedidoMesa falhado = pedidoEcras("Q5", "Esplanada 3 — junto à fonte, do lado da sombra",
-                                              "2026-03-14 12:32:10",
-                                              {{"Galão", {"Sem açúcar"}}, {"Tinto Douro DOC Reserva 2019 (garrafa 75 cl)", {}}});
-             falhado.mesa_id = p.loja.t.valor("SELECT id FROM mesas WHERE nome = 'Esplanada 3'").toInt();
-             falhado.linhas[1].uid = QStringLiteral("v1");
-             p.janela->onPedidosMesaRecebidos({lancado, falhado}, QStringLiteral("2026-03-14 12:34:56"));
-             p.tocar(QStringLiteral("pedidosBotao"));
-             auto *d = p.janela->findChild<PedidosMesaDialog *>();
+             PedidosMesaDialog *d = pedidosALancar(p, central);
              QVERIFY(d);
-             // Accept on the card of that table (a card taken off is deleted later).
-             const auto aceitar = [d](const QString &mesa) {
-                 return [d, mesa] {
-                     for (QWidget *c : d->findChildren<QWidget *>(QStringLiteral("cartao")))
-                         if (c->findChild<QLabel *>(QStringLiteral("mesaPedido"))->text().endsWith(mesa)) {
-                             c->findChild<QPushButton *>(QStringLiteral("aceitarPedido"))->click();
-                             return;
-                         }
-                 };
-             };
              QuandoModal<ComandaProducaoDialog> tickets([](ComandaProducaoDialog *c) { c->accept(); });
-             p.modal<QMessageBox>(aceitar(lancado.mesa_nome), QStringLiteral("pedidos_lancado_avisos"));
+             p.modal<QMessageBox>(aceitarPedidoDe(d, QStringLiteral("Salão 1")), QStringLiteral("pedidos_lancado_avisos"));
              if (tickets.vistos != 1)
                  p.problemas << QStringLiteral("pedidos_lancado_avisos: no production tickets before the notices");
-             // The shop file refuses the write: nothing is on the table, the lines are listed.
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             lojaComCentral(l);
+             producao(l, true);
+         }},
+        // The shop file refuses the write: nothing is on the table, the lines are listed.
+        {QStringLiteral("pedidos_erro_lancar"), [](Percurso &p) {
+             CentralFalsa central;
+             PedidosMesaDialog *d = pedidosALancar(p, central);
+             QVERIFY(d);
              QVERIFY(p.loja.t.exec("CREATE TRIGGER recusa BEFORE INSERT ON pedidos_mesa_lancados "
                                    "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
-             p.modal<QMessageBox>(aceitar(falhado.mesa_nome), QStringLiteral("pedidos_erro_lancar"));
+             QuandoModal<ComandaProducaoDialog> tickets([](ComandaProducaoDialog *c) { c->accept(); });
+             p.modal<QMessageBox>(aceitarPedidoDe(d, QStringLiteral("Esplanada 3 — junto à fonte, do lado da sombra")),
+                                  QStringLiteral("pedidos_erro_lancar"));
          }, Ecra::ComJanela, [](LojaEcras &l) {
              lojaComCentral(l);
              producao(l, true);
@@ -1140,6 +1487,61 @@ const QList<Ecra> &ecras()
              tabelas(p, 8);
              p.fotografar(QStringLiteral("tabelas_etiquetas"));
          }},
+        {QStringLiteral("etiquetas_a4"), [](Percurso &p) {
+             etiquetas(p);
+             p.fotografar(QStringLiteral("etiquetas_a4"));
+         }, Ecra::ComJanela, artigosEtiquetas},
+        // A roll template sent as ZPL.
+        {QStringLiteral("etiquetas_rolo"), [](Percurso &p) {
+             etiquetas(p);
+             auto *modelo = p.janela->findChild<QComboBox *>(QStringLiteral("comboModelo"));
+             modelo->setCurrentIndex(modelo->findData(5));
+             auto *saida = p.janela->findChild<QComboBox *>(QStringLiteral("comboSaida"));
+             saida->setCurrentIndex(saida->findData(QStringLiteral("zpl")));
+             p.fotografar(QStringLiteral("etiquetas_rolo"));
+         }, Ecra::ComJanela, artigosEtiquetas},
+        {QStringLiteral("etiquetas_familias"), [](Percurso &p) {
+             etiquetas(p);
+             auto *e = p.janela->findChild<EtiquetasWidget *>();
+             p.modal<QDialog>([e] { e->adicionarPorFamilia(); }, QStringLiteral("etiquetas_familias"),
+                              QStringLiteral("dialogoFamilias"));
+         }, Ecra::ComJanela, artigosEtiquetas},
+        // A thermal printer without destination is refused.
+        {QStringLiteral("etiquetas_recusa"), [](Percurso &p) {
+             etiquetas(p);
+             auto *modelo = p.janela->findChild<QComboBox *>(QStringLiteral("comboModelo"));
+             modelo->setCurrentIndex(modelo->findData(5));
+             auto *saida = p.janela->findChild<QComboBox *>(QStringLiteral("comboSaida"));
+             saida->setCurrentIndex(saida->findData(QStringLiteral("zpl")));
+             p.janela->findChild<QLineEdit *>(QStringLiteral("editDestino"))->setText(QStringLiteral("  "));
+             p.modal<QMessageBox>([&] { p.janela->findChild<EtiquetasWidget *>()->imprimir(); },
+                                  QStringLiteral("etiquetas_recusa"));
+         }, Ecra::ComJanela, artigosEtiquetas},
+        // Sent to a thermal printer on the network.
+        {QStringLiteral("etiquetas_resultado"), [](Percurso &p) {
+             ImpressoraFalsa impressora;
+             QVERIFY(impressora.iniciar());
+             etiquetas(p);
+             auto *modelo = p.janela->findChild<QComboBox *>(QStringLiteral("comboModelo"));
+             modelo->setCurrentIndex(modelo->findData(5));
+             auto *saida = p.janela->findChild<QComboBox *>(QStringLiteral("comboSaida"));
+             saida->setCurrentIndex(saida->findData(QStringLiteral("zpl")));
+             p.janela->findChild<QLineEdit *>(QStringLiteral("editDestino"))->setText(impressora.destino());
+             p.modal<QMessageBox>([&] { p.janela->findChild<EtiquetasWidget *>()->imprimir(); },
+                                  QStringLiteral("etiquetas_resultado"));
+         }, Ecra::ComJanela, artigosEtiquetas},
+        {QStringLiteral("etiquetas_previsualizacao"), [](Percurso &p) {
+             etiquetas(p);
+             auto *saida = p.janela->findChild<QComboBox *>(QStringLiteral("comboSaida"));
+             saida->setCurrentIndex(saida->findData(QStringLiteral("ecra")));
+             p.modal<QPrintPreviewDialog>([&] { p.janela->findChild<EtiquetasWidget *>()->imprimir(); },
+                                          QStringLiteral("etiquetas_previsualizacao"), QString(),
+                                          [&](QPrintPreviewDialog *d) {
+                                              QTest::qWait(200);
+                                              p.fotografar(QStringLiteral("etiquetas_previsualizacao"));
+                                              d->reject();
+                                          });
+         }, Ecra::ComJanela, artigosEtiquetas},
         {QStringLiteral("tabelas_familia_nova"), [](Percurso &p) {
              editorTabelas(p, 2, QString(), QString(), QStringLiteral("gestao.nova_familia"), QStringLiteral("dialogoFamilia"),
                            QStringLiteral("tabelas_familia_nova"));
@@ -1385,18 +1787,12 @@ const QList<Ecra> &ecras()
              comandaCheia(p);
              p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QStringLiteral("recibo_cm"));
          }},
-        // A table billed from its consultation, then its second copy from the documents tab.
+        // A table billed from its consultation; then its second copy from the documents tab.
+        {QStringLiteral("recibo_segunda_via_original"), [](Percurso &p) {
+             mesaFaturada(p, QStringLiteral("recibo_segunda_via_original"));
+         }},
         {QStringLiteral("recibo_segunda_via"), [](Percurso &p) {
-             comandaCheia(p);
-             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("botaoImprimirConta")); }, QString(), QString(),
-                                    [](ReceiptDialog *d) { d->reject(); });
-             QuandoModal<QDialog> semNif(QStringLiteral("dialogoDadosFiscais"), [](QDialog *d) {
-                 d->findChild<QPushButton *>(QStringLiteral("btnFinalizar"))->click();
-             });
-             p.tocar(QStringLiteral("botaoPagar"));
-             campo(p.janela.get(), QStringLiteral("campoRecebido"))->setText(QStringLiteral("50,00"));
-             p.modal<ReceiptDialog>([&] { p.tocar(QStringLiteral("confirmarBotao")); },
-                                    QStringLiteral("recibo_segunda_via_original"));
+             mesaFaturada(p, QString());
              p.tocar(QStringLiteral("gestaoBotao"));
              p.tocar(QStringLiteral("btnDocumentos"));
              p.janela->findChild<QTableWidget *>(QStringLiteral("tabelaDocumentos"))->selectRow(0);
@@ -1543,6 +1939,128 @@ const QList<Ecra> &ecras()
                                             QStringLiteral("talao_fecho"));
              });
          }},
+        // ---- management ----
+        {QStringLiteral("gestao_dashboard"), [](Percurso &p) {
+             gestao(p);
+             p.fotografar(QStringLiteral("gestao_dashboard"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_documentos"), [](Percurso &p) {
+             documentosDoDia(p, 1);
+             p.fotografar(QStringLiteral("gestao_documentos"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_detalhe"), [](Percurso &p) {
+             documentosDoDia(p, -1);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("btnVerDetalhe")); }, QStringLiteral("gestao_detalhe"),
+                              QStringLiteral("dialogoDetalhe"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // The credit note: the dialog, its confirmation and its result.
+        {QStringLiteral("gestao_nc_dialogo"), [](Percurso &p) {
+             notaCredito(p, [&](QDialog *) { p.fotografar(QStringLiteral("gestao_nc_dialogo")); });
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_nc_confirmar"), [](Percurso &p) {
+             notaCredito(p, [&](QDialog *d) {
+                 p.modal<QMessageBox>([d] { d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); },
+                                      QStringLiteral("gestao_nc_confirmar"), QStringLiteral("ncConfirmar"));
+             });
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // The result shows once the dialog has closed.
+        {QStringLiteral("gestao_nc_resultado"), [](Percurso &p) {
+             std::unique_ptr<QuandoModal<QMessageBox>> sim, resultado;
+             notaCredito(p, [&](QDialog *d) {
+                 sim = std::make_unique<QuandoModal<QMessageBox>>(
+                     QStringLiteral("ncConfirmar"), [](QMessageBox *m) { m->button(QMessageBox::Yes)->click(); });
+                 resultado = std::make_unique<QuandoModal<QMessageBox>>(QStringLiteral("ncResultado"), [&](QMessageBox *m) {
+                     p.fotografar(QStringLiteral("gestao_nc_resultado"));
+                     m->accept();
+                 });
+                 d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+             });
+             if (!resultado || resultado->vistos != 1)
+                 p.problemas << QStringLiteral("gestao_nc_resultado: no result box");
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_rel_iva"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelIva"));
+             p.fotografar(QStringLiteral("gestao_rel_iva"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_rel_pagamento"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelPagamento"));
+             p.fotografar(QStringLiteral("gestao_rel_pagamento"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_rel_artigos"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelArtigos"));
+             p.fotografar(QStringLiteral("gestao_rel_artigos"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_rel_operador"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelOperador"));
+             p.fotografar(QStringLiteral("gestao_rel_operador"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // The Tax Authority tab: the SAF-T export (its period, then its
+        // result) and the day's audit report.
+        {QStringLiteral("gestao_at"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnAt"));
+             p.fotografar(QStringLiteral("gestao_at"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_saft"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnAt"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QStringLiteral("gestao_saft"),
+                              QStringLiteral("dialogoSaft"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_saft_resultado"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnAt"));
+             // A fixed folder per size, so that the picture shows the same path at every render.
+             QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-saft-%1").arg(Percurso::tamanho().width())));
+             QVERIFY(pasta.removeRecursively() || !pasta.exists());
+             QVERIFY(QDir().mkpath(pasta.path()));
+             QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [](QDialog *d) {
+                 d->findChild<QPushButton *>(QStringLiteral("saftMesAtual"))->click();
+                 d->accept();
+             });
+             QuandoModal<QFileDialog> gravar(QStringLiteral("saftGravar"), [&](QFileDialog *f) {
+                 f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pasta.filePath(QStringLiteral("saft.xml")));
+                 QMetaObject::invokeMethod(f, "accept");
+             });
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QStringLiteral("gestao_saft_resultado"),
+                                  QStringLiteral("saftResultado"));
+             QVERIFY(pasta.removeRecursively());
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_auditoria"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnAt"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("cartaoAuditoria")); }, QStringLiteral("gestao_auditoria"),
+                              QStringLiteral("dialogoAuditoria"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // A head waiter whose role may not open the catalogue, the settings
+        // or the stock screen: their buttons are gone.
+        {QStringLiteral("gestao_restrita"), [](Percurso &p) {
+             p.entrar(QStringLiteral("112239"));
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.fotografar(QStringLiteral("gestao_restrita"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             QVERIFY(l.t.exec("UPDATE utilizadores SET papel = 'chefe' WHERE id = 12"));
+             QVERIFY(l.t.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('chefe', 'tabelas', 0), "
+                              "('chefe', 'configuracoes', 0), ('chefe', 'compras_stock', 0)"));
+         }},
+        // An operator who works in English.
+        {QStringLiteral("gestao_dashboard_en"), [](Percurso &p) {
+             p.entrar(QStringLiteral("385710"));
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.fotografar(QStringLiteral("gestao_dashboard_en"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             diaDeDocumentos(l);
+             QVERIFY(l.t.exec("UPDATE utilizadores SET idioma = 'en' WHERE id = 13"));
+         }},
+        {QStringLiteral("gestao_documentos_en"), [](Percurso &p) {
+             p.entrar(QStringLiteral("385710"));
+             p.tocar(QStringLiteral("gestaoBotao"));
+             p.tocar(QStringLiteral("btnDocumentos"));
+             p.fotografar(QStringLiteral("gestao_documentos_en"));
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             diaDeDocumentos(l);
+             QVERIFY(l.t.exec("UPDATE utilizadores SET idioma = 'en' WHERE id = 13"));
+         }},
         // ---- the documents tab ----
         // A customer known by the tax number alone, split payments, one cut short.
         {QStringLiteral("gestao_documentos_pagamentos"), [](Percurso &p) {
@@ -1612,6 +2130,107 @@ const QList<Ecra> &ecras()
              guiasEcras(l, QStringLiteral("ZZ-99-ZZ"));
          }},
 
+        // The list's print button: the choice of the printed form.
+        {QStringLiteral("guias_escolha_impressao"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *lista) {
+                 linhaGuia(lista, QStringLiteral("GT"));
+                 p.modal<QMessageBox>([&] { acaoGuia(lista, QStringLiteral("imprimir"))->click(); },
+                                      QStringLiteral("guias_escolha_impressao"), QStringLiteral("escolhaImpressaoGuia"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // Cancelling a document: its reason, then the question.
+        {QStringLiteral("guias_anular_motivo"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *lista) {
+                 linhaGuia(lista, QStringLiteral("GA"));
+                 p.modal<QInputDialog>([&] { acaoGuia(lista, QStringLiteral("anular"))->click(); },
+                                       QStringLiteral("guias_anular_motivo"), QStringLiteral("motivoAnulacao"),
+                                       [&](QInputDialog *d) {
+                                           d->setTextValue(QStringLiteral("Mercadoria devolvida"));
+                                           p.fotografar(QStringLiteral("guias_anular_motivo"));
+                                           d->reject();
+                                       });
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_anular_confirmar"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *lista) {
+                 linhaGuia(lista, QStringLiteral("GA"));
+                 QuandoModal<QInputDialog> motivo(QStringLiteral("motivoAnulacao"), [](QInputDialog *d) {
+                     d->setTextValue(QStringLiteral("Mercadoria devolvida"));
+                     d->accept();
+                 });
+                 p.modal<QMessageBox>([&] { acaoGuia(lista, QStringLiteral("anular"))->click(); },
+                                      QStringLiteral("guias_anular_confirmar"), QString(), [&](QMessageBox *m) {
+                                          p.fotografar(QStringLiteral("guias_anular_confirmar"));
+                                          botaoComPapel(QMessageBox::NoRole)(m)->click();
+                                      });
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // The return of a GA: a GA form with the lines of the one chosen.
+        {QStringLiteral("guias_form_ga"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *lista) {
+                 linhaGuia(lista, QStringLiteral("GA"));
+                 p.modal<QDialog>([&] { acaoGuia(lista, QStringLiteral("regresso"))->click(); },
+                                  QStringLiteral("guias_form_ga"), QStringLiteral("formGuia"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // From an order, with van sales on: the van's global tick shows.
+        {QStringLiteral("guias_form_gt_global"), [](Percurso &p) {
+             guiaDaComanda(p, [&](QDialog *) { p.fotografar(QStringLiteral("guias_form_gt_global")); });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        {QStringLiteral("guias_form_recolhido"), [](Percurso &p) {
+             guiaDaComanda(p, [&](QDialog *d) {
+                 for (QPushButton *b : d->findChildren<QPushButton *>(QStringLiteral("compacto")))
+                     if (b->text() == I18n::t(QStringLiteral("guia.recolher")))
+                         b->click();
+                 p.fotografar(QStringLiteral("guias_form_recolhido"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // A shop whose network lists no warehouse: the form says so.
+        {QStringLiteral("guias_form_sem_armazens"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *) {
+                 p.modal<QDialog>([&] { p.tocar(QStringLiteral("primario")); }, QStringLiteral("guias_form_sem_armazens"),
+                                  QStringLiteral("formGuia"));
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) {
+             guiasEcras(l);
+             QVERIFY(l.db().configSet("armazens_rede_json", "[]"));
+             QVERIFY(l.db().configSet("autovenda_ativo", "0"));
+         }},
+        {QStringLiteral("guias_pesquisa_artigos"), [](Percurso &p) {
+             listaGuias(p, [&](QDialog *) {
+                 p.modal<QDialog>([&] { p.tocar(QStringLiteral("primario")); }, QString(), QStringLiteral("formGuia"),
+                                  [&](QDialog *form) {
+                                      p.modal<QDialog>([&] { acaoGuia(form, QStringLiteral("adicionar"))->click(); },
+                                                       QStringLiteral("guias_pesquisa_artigos"),
+                                                       QStringLiteral("pesquisaArtigos"));
+                                      form->reject();
+                                  });
+             });
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+        // Issued from an order to a customer: the outcome box.
+        {QStringLiteral("guias_desfecho"), [](Percurso &p) {
+             std::unique_ptr<QuandoModal<QMessageBox>> caixas;
+             guiaDaComanda(p, [&](QDialog *form) {
+                 const NovaGuia c = ApoioGuias::pedidoCliente();
+                 const QList<QPair<const char *, QString>> destino{{"destNif", c.dest_nif}, {"destNome", c.dest_nome},
+                                                                   {"destMorada", c.dest_morada}, {"destCp", c.dest_cp},
+                                                                   {"destLocalidade", c.dest_localidade}};
+                 for (const auto &[nome, valor] : destino)
+                     form->findChild<QLineEdit *>(QLatin1String(nome))->setText(valor);
+                 // The question, then (the form closed) the outcome and the print choice.
+                 caixas = std::make_unique<QuandoModal<QMessageBox>>(QList<std::function<void(QMessageBox *)>>{
+                     [](QMessageBox *m) { botaoComPapel(QMessageBox::YesRole)(m)->click(); },
+                     [&](QMessageBox *m) {
+                         p.fotografar(QStringLiteral("guias_desfecho"));
+                         m->accept();
+                     },
+                     [](QMessageBox *m) { m->reject(); }});
+                 acaoGuia(form, QStringLiteral("emitir"))->click();
+             });
+             if (!caixas || caixas->vistos != 3)
+                 p.problemas << QStringLiteral("guias_desfecho: not the question, the outcome and the print choice");
+         }, Ecra::ComJanela, [](LojaEcras &l) { guiasEcras(l); }},
+
         // ---- configuration ----
         {QStringLiteral("config_hub"), [](Percurso &p) {
              gestao(p);
@@ -1637,17 +2256,12 @@ const QList<Ecra> &ecras()
          }, Ecra::ComJanela, lojaComCentral},
         // Serving on a free port, then its key (this picture shop's own).
         {QStringLiteral("config_rede_servidor"), [](Percurso &p) {
-             gestao(p);
-             p.tocar(QStringLiteral("btnConfiguracoes"));
-             p.tocar(QStringLiteral("cartaoConfig6"));
-             p.janela->findChild<QComboBox *>(QStringLiteral("comboModoRede"))->setCurrentIndex(1);
-             QTcpServer livre;
-             QVERIFY(livre.listen(QHostAddress::LocalHost));
-             const QString porta = QString::number(livre.serverPort());
-             livre.close();
-             p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaServidor"))->setText(porta);
-             p.tocar(QStringLiteral("botaoServidor"));
+             servirNaRede(p);
              p.fotografar(QStringLiteral("config_rede_servidor"));
+             p.tocar(QStringLiteral("botaoServidor"));
+         }},
+        {QStringLiteral("config_rede_chave"), [](Percurso &p) {
+             servirNaRede(p);
              p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoChaveRede")); }, QStringLiteral("config_rede_chave"));
              p.tocar(QStringLiteral("botaoServidor"));
          }},
@@ -1675,57 +2289,24 @@ const QList<Ecra> &ecras()
          }},
         {QStringLiteral("config_geral_terminal"), [](Percurso &p) {
              PostoServidor servidor;
-             servidorEcras(servidor);
-             ligarComoTerminal(p, servidor);
-             // Opening a page reloads nothing: the manager refreshes.
-             p.tocar(QStringLiteral("voltarConfig6"));
-             p.tocar(QStringLiteral("cartaoConfig1"));
-             p.tocar(QStringLiteral("btnAtualizar"));
+             geralNoTerminal(p, servidor);
              p.fotografar(QStringLiteral("config_geral_terminal"));
+             p.db().desligarTerminalQml();
+         }},
+        {QStringLiteral("config_geral_terminal_modulo"), [](Percurso &p) {
+             PostoServidor servidor;
+             geralNoTerminal(p, servidor);
              moduloFiscalVisivel(p);
              p.fotografar(QStringLiteral("config_geral_terminal_modulo"));
              p.db().desligarTerminalQml();
          }},
         // Importing another store's file: the question for a store with no
         // documents on the back office, then for one with documents (both No).
+        {QStringLiteral("config_loja_trocar_vazia"), [](Percurso &p) {
+             trocarLoja(p, 0, QStringLiteral("config_loja_trocar_vazia"));
+         }, Ecra::ComJanela, lojaComCentral},
         {QStringLiteral("config_loja_trocar"), [](Percurso &p) {
-             CentralFalsa central;
-             QVERIFY(central.iniciar());
-             const auto ping = [&](int docs) {
-                 central.rota("/api/sync/ping.php",
-                              RespostaCentral::json(QStringLiteral(R"({"ok":true,"loja":"Restaurante Jardim da Estrela",)"
-                                                                   R"("docs_no_servidor":%1})")
-                                                        .arg(docs)
-                                                        .toUtf8()));
-             };
-             QTemporaryDir dir;
-             const QString caminho = dir.filePath(QStringLiteral("loja7.json"));
-             QFile f(caminho);
-             QVERIFY(f.open(QIODevice::WriteOnly));
-             f.write(QStringLiteral(R"({"sync_servidor_url": "%1", "sync_api_key": "chave-da-loja-7", "sync_loja_id": 7, )"
-                                    R"("loja_nome": "Restaurante Jardim da Estrela"})")
-                         .arg(central.url())
-                         .toUtf8());
-             f.close();
-             configuracao(p, 2, QString());
-             QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
-                 e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
-                 static_cast<QDialog *>(e)->accept();
-             }, QuandoModal<QFileDialog>::Sempre);
-             const auto nao = [&](const QString &foto) {
-                 return [&p, foto](QMessageBox *m) {
-                     p.fotografar(foto);
-                     botaoComPapel(QMessageBox::NoRole)(m)->click();
-                 };
-             };
-             ping(0);
-             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); },
-                                  QStringLiteral("config_loja_trocar_vazia"), QString(), nao(QStringLiteral("config_loja_trocar_vazia")));
-             ping(120);
-             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); },
-                                  QStringLiteral("config_loja_trocar"), QString(), nao(QStringLiteral("config_loja_trocar")));
-             // Both refused: still the old store.
-             QCOMPARE(p.db().configStr(QStringLiteral("sync_loja_id")), QStringLiteral("4"));
+             trocarLoja(p, 120, QStringLiteral("config_loja_trocar"));
          }, Ecra::ComJanela, lojaComCentral},
         {QStringLiteral("config_zonas_mesas"), [](Percurso &p) {
              configuracao(p, 4, QStringLiteral("config_zonas_mesas"));
@@ -1756,12 +2337,114 @@ const QList<Ecra> &ecras()
          }},
 
         // ---- stock and purchasing ----
-        {QStringLiteral("compras_inventario_anual"), [](Percurso &p) {
-             p.mesas();
-             p.tocar(QStringLiteral("gestaoBotao"));
-             p.tocar(QStringLiteral("btnComprasStock"));
-             p.tocar(QStringLiteral("tile6"));
-             p.fotografar(QStringLiteral("compras_inventario_anual"));
+        {QStringLiteral("compras_inicio"), [](Percurso &p) {
+             comprasStock(p);
+             p.fotografar(QStringLiteral("compras_inicio"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_lista"), [](Percurso &p) {
+             comprasStock(p, 1);
+             p.fotografar(QStringLiteral("compras_lista"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_docarm"), [](Percurso &p) {
+             comprasStock(p, 2);
+             p.fotografar(QStringLiteral("compras_docarm"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_inventarios"), [](Percurso &p) {
+             comprasStock(p, 3);
+             p.fotografar(QStringLiteral("compras_inventarios"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_contas"), [](Percurso &p) {
+             comprasStock(p, 5);
+             p.fotografar(QStringLiteral("compras_contas"));
+         }, Ecra::ComJanela, comprasEcras},
+        // A purchase with a deposit article: its deposit line follows.
+        {QStringLiteral("compras_editor"), [](Percurso &p) {
+             editorCompra(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_editor")); });
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_editor_cabecalho"), [](Percurso &p) {
+             editorCompra(p, [&](QDialog *d) {
+                 d->findChild<QPushButton *>(QStringLiteral("botaoCabecalho"))->click();
+                 p.fotografar(QStringLiteral("compras_editor_cabecalho"));
+             });
+         }, Ecra::ComJanela, comprasEcras},
+        // How it is paid, with the drawer closed: not from the drawer.
+        {QStringLiteral("compras_pagamento"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+             editorCompra(p, [&](QDialog *d) {
+                 p.modal<QMessageBox>([d] { d->findChild<QPushButton *>(QStringLiteral("primario"))->click(); },
+                                      QStringLiteral("compras_pagamento"), QStringLiteral("perguntaPagamento"));
+             });
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_picker"), [](Percurso &p) {
+             editorCompra(p, [&](QDialog *d) {
+                 p.modal<QDialog>([d] { d->findChild<QPushButton *>(QStringLiteral("pesquisar"))->click(); },
+                                  QStringLiteral("compras_picker"), QStringLiteral("marcarArtigos"), [&](QDialog *m) {
+                                      auto *lista = m->findChild<QListWidget *>();
+                                      if (lista && lista->count() > 0)
+                                          emit lista->itemClicked(lista->item(0));
+                                      p.fotografar(QStringLiteral("compras_picker"));
+                                      m->reject();
+                                  });
+             });
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_transferencia"), [](Percurso &p) {
+             comprasStock(p, 2);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("➕ ") + I18n::t(QStringLiteral("cs.tipo_TR"))); },
+                              QStringLiteral("compras_transferencia"), QStringLiteral("editorDocumento"));
+         }, Ecra::ComJanela, comprasEcras},
+        // The supplier editor, from the suppliers of the master data.
+        {QStringLiteral("compras_fornecedor"), [](Percurso &p) {
+             tabelas(p, 5);
+             auto *cs = p.janela->findChild<QWidget *>(QStringLiteral("tabelasPagina"))->findChild<ComprasStockWidget *>();
+             QVERIFY(cs);
+             p.modal<QDialog>([&] { emit cs->tabelas[4]->cellDoubleClicked(0, 0); }, QStringLiteral("compras_fornecedor"),
+                              QStringLiteral("editarFornecedor"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_detalhe"), [](Percurso &p) {
+             abrirDaLista<QMessageBox>(p, 1, QStringLiteral("compras_detalhe"));
+         }, Ecra::ComJanela, comprasEcras},
+        {QStringLiteral("compras_detalhe_docarm"), [](Percurso &p) {
+             abrirDaLista<QMessageBox>(p, 2, QStringLiteral("compras_detalhe_docarm"));
+         }, Ecra::ComJanela, comprasEcras},
+        // The annual inventory: from the catalogue, from the closed counts,
+        // their preview, the no-stock declaration's question and the result.
+        {QStringLiteral("inventario_anual_catalogo"), [](Percurso &p) {
+             QVERIFY(inventarioAnual(p, false));
+             p.fotografar(QStringLiteral("inventario_anual_catalogo"));
+         }, Ecra::ComJanela, contagemFechada},
+        {QStringLiteral("inventario_anual_contagens"), [](Percurso &p) {
+             QVERIFY(inventarioAnual(p, true));
+             p.fotografar(QStringLiteral("inventario_anual_contagens"));
+         }, Ecra::ComJanela, contagemFechada},
+        {QStringLiteral("inventario_anual_pre_visualizacao"), [](Percurso &p) {
+             InventarioAnualWidget *w = inventarioAnual(p, true, true);
+             QVERIFY(w);
+             p.tocar(QStringLiteral("🔍 ") + I18n::t(QStringLiteral("invat.pre_visualizar")));
+             for (QWidget *pai = w->findChild<QTableWidget *>(QStringLiteral("tabelaPreVisualizacao")); pai;
+                  pai = pai->parentWidget())
+                 if (auto *area = qobject_cast<QScrollArea *>(pai)) {
+                     area->ensureWidgetVisible(w->findChild<QTableWidget *>(QStringLiteral("tabelaPreVisualizacao")), 0, 0);
+                     break;
+                 }
+             p.fotografar(QStringLiteral("inventario_anual_pre_visualizacao"));
+         }, Ecra::ComJanela, contagemFechada},
+        {QStringLiteral("inventario_anual_sem_existencias"), [](Percurso &p) {
+             QVERIFY(inventarioAnual(p, true));
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("semExistencias")); },
+                                  QStringLiteral("inventario_anual_sem_existencias"));
+         }, Ecra::ComJanela, contagemFechada},
+        {QStringLiteral("inventario_anual_resultado"), [](Percurso &p) {
+             QVERIFY(inventarioAnual(p, true, true));
+             // A fixed folder per size, so that the picture shows the same path at every render.
+             QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-inventario-%1").arg(Percurso::tamanho().width())));
+             QVERIFY(pasta.removeRecursively() || !pasta.exists());
+             QVERIFY(QDir().mkpath(pasta.path()));
+             QuandoModal<QFileDialog> gravar(QStringLiteral("inventarioGravar"), [&](QFileDialog *f) {
+                 f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pasta.filePath(QStringLiteral("inventario.xml")));
+                 QMetaObject::invokeMethod(f, "accept");
+             });
+             p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("primario")); }, QStringLiteral("inventario_anual_resultado"));
+             QVERIFY(pasta.removeRecursively());
          }, Ecra::ComJanela, contagemFechada},
         // ---- long work: the progress dialog, on a shop large enough to show it ----
         {QStringLiteral("gestao_saft_progresso"), [](Percurso &p) {
@@ -1839,6 +2522,22 @@ const QList<Ecra> &ecras()
         {QStringLiteral("compras_inventario_contagem"), [](Percurso &p) {
              contagemNaPagina(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_inventario_contagem")); });
          }, Ecra::ComJanela, contagemAberta},
+        // The count's article search.
+        {QStringLiteral("compras_inventario_pesquisa"), [](Percurso &p) {
+             contagemNaPagina(p, [&](QDialog *d) {
+                 QPushButton *pesquisar = nullptr;
+                 for (QPushButton *b : d->findChildren<QPushButton *>())
+                     if (b->text().endsWith(I18n::t(QStringLiteral("cs.pesquisar"))))
+                         pesquisar = b;
+                 QVERIFY(pesquisar);
+                 p.modal<QDialog>([&] { pesquisar->click(); }, QStringLiteral("compras_inventario_pesquisa"),
+                                  QStringLiteral("escolherArtigo"), [&](QDialog *e) {
+                                      QTest::keyClicks(e->findChild<QLineEdit *>(), QStringLiteral("de"));
+                                      p.fotografar(QStringLiteral("compras_inventario_pesquisa"));
+                                      e->reject();
+                                  });
+             });
+         }, Ecra::ComJanela, contagemAberta},
         {QStringLiteral("compras_inventario_sem_teorico"), [](Percurso &p) {
              QVERIFY(p.db().configSet("stock_inv_desvio", "nunca"));
              contagemNaPagina(p, [&](QDialog *) { p.fotografar(QStringLiteral("compras_inventario_sem_teorico")); });
@@ -1900,6 +2599,16 @@ const QList<Ecra> &ecras()
         {QStringLiteral("config_perifericos_balancas"), [](Percurso &p) {
              perifericos(p, 3, QStringLiteral("config_perifericos_balancas"));
          }, Ecra::ComJanela, perifericosEcras},
+        // The editors of a section, a printer and a scale (the list's first row).
+        {QStringLiteral("config_seccao_editar"), [](Percurso &p) { editarDispositivo(p, 0, QStringLiteral("config_seccao_editar")); },
+         Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_impressora_editar"), [](Percurso &p) {
+             editarDispositivo(p, 2, QStringLiteral("config_impressora_editar"));
+         }, Ecra::ComJanela, perifericosEcras},
+        {QStringLiteral("config_balanca_editar"), [](Percurso &p) {
+             falsos::PortasFalsas portas({PortaSerieInfo{QStringLiteral("COM4"), QStringLiteral("USB-Serial CH340"), {}}});
+             editarDispositivo(p, 3, QStringLiteral("config_balanca_editar"));
+         }, Ecra::ComJanela, perifericosEcras},
         {QStringLiteral("config_porta_com"), [](Percurso &p) {
              falsos::PortasFalsas portas({PortaSerieInfo{QStringLiteral("COM3"), QStringLiteral("USB-Serial CH340"), {}}});
              perifericos(p, 1, QString());
@@ -1957,6 +2666,43 @@ const QList<Ecra> &ecras()
     return lista;
 }
 
+// The area of a row, by its name's first word: the list runs as one ctest
+// entry per area and size, side by side (TARVELO_ECRAS_AREA).
+QString areaDe(const QString &nome)
+{
+    static const QList<QPair<QString, QStringList>> areas{
+        {QStringLiteral("arranque"),
+         {QStringLiteral("setup"), QStringLiteral("rede"), QStringLiteral("login"), QStringLiteral("pin"),
+          QStringLiteral("serie"), QStringLiteral("series"), QStringLiteral("credenciais")}},
+        {QStringLiteral("sala"),
+         {QStringLiteral("main"), QStringLiteral("pedidos"), QStringLiteral("comanda"), QStringLiteral("teclado")}},
+        {QStringLiteral("caixa"),
+         {QStringLiteral("pagamento"), QStringLiteral("dados"), QStringLiteral("recibo"), QStringLiteral("cliente"),
+          QStringLiteral("contas"), QStringLiteral("talao"), QStringLiteral("producao"), QStringLiteral("caixa")}},
+        {QStringLiteral("gestao"), {QStringLiteral("gestao"), QStringLiteral("guias")}},
+        {QStringLiteral("tabelas"), {QStringLiteral("tabelas"), QStringLiteral("etiquetas")}},
+        {QStringLiteral("config"), {QStringLiteral("config")}},
+        {QStringLiteral("stock"), {QStringLiteral("compras"), QStringLiteral("inventario")}},
+    };
+    const QString palavra = nome.section(QLatin1Char('_'), 0, 0);
+    for (const auto &a : areas)
+        if (a.second.contains(palavra))
+            return a.first;
+    return QString();
+}
+
+// The rows of the area in TARVELO_ECRAS_AREA (every row when it is unset), by
+// their index in ecras().
+QList<int> linhasDaArea()
+{
+    const QString area = qEnvironmentVariable("TARVELO_ECRAS_AREA");
+    QList<int> r;
+    for (int i = 0; i < ecras().size(); ++i)
+        if (area.isEmpty() || areaDe(ecras().at(i).nome) == area)
+            r << i;
+    return r;
+}
+
 } // namespace
 
 class TstEcras : public QObject {
@@ -1973,17 +2719,21 @@ void TstEcras::initTestCase()
     QStringList nomes;
     for (const Ecra &e : ecras()) {
         QVERIFY2(!nomes.contains(e.nome), qPrintable(e.nome));
+        QVERIFY2(!areaDe(e.nome).isEmpty(), qPrintable(e.nome + QStringLiteral(": a name of no area (areaDe)")));
         nomes << e.nome;
     }
+    QVERIFY2(!linhasDaArea().isEmpty(), "no row of the area in TARVELO_ECRAS_AREA");
 }
 
 void TstEcras::ecra_data()
 {
     QTest::addColumn<int>("indice");
-    for (int i = 0; i < ecras().size(); ++i)
+    for (int i : linhasDaArea())
         QTest::newRow(qPrintable(ecras().at(i).nome)) << i;
 }
 
+// Each row pictures its own screen once, under its own name: docs/screens
+// holds only the rows' pictures (scripts/verificar_regras.py).
 void TstEcras::ecra()
 {
     QFETCH(int, indice);
@@ -1992,35 +2742,16 @@ void TstEcras::ecra()
     e.caminho(p);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(p.fotografias.contains(e.nome), qPrintable(e.nome + QStringLiteral(" was not pictured")));
     for (const QString &linha : qAsConst(p.problemas))
         qWarning().noquote() << linha;
+    QCOMPARE(p.fotografias, QStringList{e.nome});
     QVERIFY2(p.problemas.isEmpty(), qPrintable(QStringLiteral("%1 problems (listed above)").arg(p.problemas.size())));
 }
 
-// One offscreen screen of the size in TARVELO_ECRA (default 1366x768), so
-// that windows shown full screen and dialogs centred on them land as on a
-// real screen of that size.
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if ((plataforma.isEmpty() || plataforma == QLatin1String("offscreen")) && dir.isValid()) {
-        const QStringList wh = qEnvironmentVariable("TARVELO_ECRA", QStringLiteral("1366x768")).split(QLatin1Char('x'));
-        const int w = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1366;
-        const int h = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 768;
-        QFile f(dir.path() + QStringLiteral("/ecra.json"));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ecra\", \"x\": 0, "
-                                   "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
-                                   "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                        .arg(w)
-                        .arg(h)
-                        .toUtf8());
-            f.close();
-            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + f.fileName()).toLocal8Bit());
-        }
-    }
+    ecraOffscreen(dir);
     QApplication app(argc, argv);
     TstEcras t;
     QTEST_SET_MAIN_SOURCE_PATH

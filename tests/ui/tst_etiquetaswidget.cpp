@@ -2,7 +2,6 @@
 #include "../etiquetas/LojaEtiquetas.h"
 #include "UiTeste.h"
 
-#include "etiquetas/PintorEtiqueta.h"
 #include "ui/MainWindow.h"
 #include "ui/etiquetas/EtiquetasWidget.h"
 #include "ui/impressao/EscolhaImpressora.h"
@@ -10,10 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -456,15 +453,13 @@ void TstEtiquetasWidget::artigosApagados()
 void TstEtiquetasWidget::capturas_data()
 {
     QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("sufixo");
-    QTest::newRow("1366") << QSize(1366, 768) << "";
-    QTest::newRow("1920") << QSize(1920, 1080) << "_1920";
+    QTest::newRow("1366") << QSize(1366, 768);
+    QTest::newRow("1920") << QSize(1920, 1080);
 }
 
 void TstEtiquetasWidget::capturas()
 {
     QFETCH(QSize, tamanho);
-    QFETCH(QString, sufixo);
     m_ecra.reset();
     MainWindow janela(&m_bd->db());
     auto *pilha = janela.findChild<QStackedWidget *>();
@@ -479,8 +474,7 @@ void TstEtiquetasWidget::capturas()
                        "Escuro, garrafa de vidro' WHERE codigo = 'L1'"));
     ecra->adicionarArtigos({m_vinho, m_leite, m_pao});
     ecra->pesquisar("de");
-    const QString pasta = qEnvironmentVariable("TARVELO_CAPTURAS");
-    const auto guardar = [&](const QString &nome) {
+    const auto verificar = [&] {
         QApplication::processEvents();
         // Nothing of the screen lies outside the window.
         for (QPushButton *w : ecra->findChildren<QPushButton *>()) {
@@ -490,33 +484,19 @@ void TstEtiquetasWidget::capturas()
             QVERIFY2(QRect(QPoint(0, 0), tamanho).contains(r), qPrintable(w->text()));
             QVERIFY2(w->height() >= 30, qPrintable(w->text() + QString::number(w->height()) + " " + QString::number(w->parentWidget()->height())));
         }
-        const QPixmap p = janela.grab();
-        QCOMPARE(p.size(), tamanho);
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            QVERIFY(p.save(pasta + "/etiquetas_" + nome + sufixo + ".png"));
-        }
     };
-    guardar("a4");
+    verificar();
     auto *modelo = ecra->findChild<QComboBox *>("comboModelo");
     modelo->setCurrentIndex(modelo->findData(5));
     auto *saida = ecra->findChild<QComboBox *>("comboSaida");
     saida->setCurrentIndex(saida->findData("zpl"));
     ecra->findChild<QListWidget *>("listaResultados")->hide();
-    guardar("rolo");
+    verificar();
 
-    // Dialogs and boxes over the window, as the operator sees them.
+    // Dialogs and boxes over the window fit the screen.
     const auto sobre = [&](QWidget *d, const QString &nome) {
         QApplication::processEvents();
-        const QPixmap dlg = d->grab();
-        QVERIFY2(dlg.width() <= tamanho.width() && dlg.height() <= tamanho.height(), qPrintable(nome));
-        if (pasta.isEmpty())
-            return;
-        QPixmap ecraTodo = janela.grab();
-        QPainter p(&ecraTodo);
-        p.drawPixmap((tamanho.width() - dlg.width()) / 2, (tamanho.height() - dlg.height()) / 2, dlg);
-        p.end();
-        QVERIFY(ecraTodo.save(pasta + "/etiquetas_" + nome + sufixo + ".png"));
+        QVERIFY2(d->width() <= tamanho.width() && d->height() <= tamanho.height(), qPrintable(nome));
     };
     {
         QuandoModal<QDialog> dlg("dialogoFamilias", [&](QDialog *d) {
@@ -556,17 +536,6 @@ void TstEtiquetasWidget::capturas()
         });
         ecra->imprimir();
         QCOMPARE(previa.vistos, 1);
-    }
-    // One page of each design, and a 58 × 40 roll label.
-    if (!pasta.isEmpty() && sufixo.isEmpty()) {
-        QList<DadosEtiqueta> dados = m_bd->db().dadosEtiquetas(listaEtiquetas({{m_vinho, 2}, {m_leite, 1}, {m_pao, 1}}));
-        const OpcoesEtiqueta opcoes = m_bd->db().opcoesEtiqueta(true, false);
-        for (int id : {1, 2, 3, 4, 5}) {
-            const ModeloEtiqueta m = modelosEtiquetaEmbutidos().at(id - 1);
-            const QList<QImage> pags = imagensEtiquetas(dados, m, opcoes, 0, m.rolo() ? 300 : 110, 1);
-            QCOMPARE(pags.size(), 1);
-            QVERIFY(pags.first().save(pasta + QStringLiteral("/etiquetas_modelo%1.png").arg(id)));
-        }
     }
 }
 

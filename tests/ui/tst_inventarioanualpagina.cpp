@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -406,12 +404,11 @@ void TstInventarioAnualPagina::ecras_data()
     QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("estado");
     for (const QSize &s : {QSize(1366, 768), QSize(1920, 1080)}) {
-        const QString sufixo = s.width() == 1920 ? "_1920" : "";
-        QTest::addRow("catalogo %d", s.width()) << s << "catalogo" + sufixo;
-        QTest::addRow("contagens %d", s.width()) << s << "contagens" + sufixo;
-        QTest::addRow("pre-visualizacao %d", s.width()) << s << "pre_visualizacao" + sufixo;
-        QTest::addRow("sem existencias %d", s.width()) << s << "sem_existencias" + sufixo;
-        QTest::addRow("resultado %d", s.width()) << s << "resultado" + sufixo;
+        QTest::addRow("catalogo %d", s.width()) << s << "catalogo";
+        QTest::addRow("contagens %d", s.width()) << s << "contagens";
+        QTest::addRow("pre-visualizacao %d", s.width()) << s << "pre_visualizacao";
+        QTest::addRow("sem existencias %d", s.width()) << s << "sem_existencias";
+        QTest::addRow("resultado %d", s.width()) << s << "resultado";
     }
 }
 
@@ -459,10 +456,8 @@ void TstInventarioAnualPagina::ecras()
         if (auto *b = qobject_cast<QPushButton *>(w))
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(), qPrintable(b->text()));
     }
-    const auto guardar = [&](const QPixmap &pm) { guardarCaptura(pm, "inventario_anual_" + estado + ".png"); };
     if (estado.startsWith("sem_existencias") || estado.startsWith("resultado")) {
         // The question (no stock) or the result box over the window.
-        QPixmap foto;
         QTemporaryDir pasta;
         int caixas = 0;
         QuandoModal<QDialog> responder(
@@ -475,14 +470,6 @@ void TstInventarioAnualPagina::ecras()
                 auto *m = qobject_cast<QMessageBox *>(dlg);
                 QVERIFY(m);
                 ++caixas;
-                const bool fotografar = estado.startsWith("sem_existencias") ? caixas == 1 : true;
-                if (fotografar) {
-                    QCoreApplication::processEvents();
-                    foto = janela.grab();
-                    QPainter pintor(&foto);
-                    const QPoint canto((janela.width() - m->width()) / 2, (janela.height() - m->height()) / 2);
-                    pintor.drawPixmap(canto, m->grab());
-                }
                 QAbstractButton *sim = botaoComPapel(QMessageBox::YesRole)(m);
                 (sim ? sim : m->buttons().value(0))->click();
             },
@@ -492,10 +479,7 @@ void TstInventarioAnualPagina::ecras()
         else
             botao(p, t("invat.exportar"))->click();
         QVERIFY(caixas >= 1);
-        guardar(foto);
-        return;
     }
-    guardar(janela.grab());
 }
 
 QTEST_MAIN(TstInventarioAnualPagina)

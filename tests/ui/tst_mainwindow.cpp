@@ -1,4 +1,3 @@
-#include "Capturas.h"
 #include "CentralFalsa.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
@@ -533,14 +532,13 @@ void TstMainWindow::execucaoSync_data()
     QTest::addColumn<QByteArray>("ping");
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("historico");
-    QTest::addColumn<QString>("captura");
     // linha: "ok" for the run's success text, "historico" for the history warning, else the text itself.
     QTest::newRow("boa, loja sem documentos")
-        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":0})") << "ok" << "1" << "main_sync_ok";
+        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":0})") << "ok" << "1";
     QTest::newRow("boa, com histórico por restaurar")
-        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":8})") << "historico" << "-" << "";
+        << 200 << QByteArray(R"({"ok":true,"docs_no_servidor":8})") << "historico" << "-";
     QTest::newRow("falhada") << 500 << QByteArray(R"({"ok":false,"erro":"Servidor em manutenção"})")
-                             << QStringLiteral("⚠ Servidor em manutenção") << "-" << "main_sync_falhou";
+                             << QStringLiteral("⚠ Servidor em manutenção") << "-";
 }
 
 void TstMainWindow::execucaoSync()
@@ -549,7 +547,6 @@ void TstMainWindow::execucaoSync()
     QFETCH(QByteArray, ping);
     QFETCH(QString, linha);
     QFETCH(QString, historico);
-    QFETCH(QString, captura);
     CentralFalsa central;
     QVERIFY(central.iniciar());
     central.rota("/api/sync/ping.php", RespostaCentral::json(ping, estado));
@@ -570,11 +567,6 @@ void TstMainWindow::execucaoSync()
     auto *estadoLabel = j.filho<QLabel>("estadoLabel");
     QTRY_COMPARE_WITH_TIMEOUT(estadoLabel->text(), linha, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(j.t.db().configStr("sync_historico_verificado", "-"), historico, 5000);
-    if (!captura.isEmpty())
-        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1080)}) {
-            j.w->resize(tamanho);
-            guardarCaptura(j.w.get(), captura + (tamanho.width() == 1920 ? "_1920" : "") + ".png");
-        }
 }
 
 void TstMainWindow::relogio()
@@ -614,7 +606,7 @@ void TstMainWindow::capturas()
     });
     j.w->resize(tamanho);
     QCoreApplication::processEvents();
-    auto guardar = [&](const QString &nome) {
+    auto semBarras = [&](const QString &nome) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         const QPixmap pm = j.w->grab();
@@ -624,12 +616,12 @@ void TstMainWindow::capturas()
         QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
                  qPrintable(nome));
     };
-    guardar(QStringLiteral("main_login"));
+    semBarras(QStringLiteral("login"));
     // Sizes the style sheets must not undo.
     QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
     QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     j.entrar(10, QStringLiteral("Ana"));
-    guardar(QStringLiteral("main_mesas"));
+    semBarras(QStringLiteral("mesas"));
     const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();
     int mesas = 0;
     for (QPushButton *b : botoes) {
@@ -640,7 +632,7 @@ void TstMainWindow::capturas()
     }
     QCOMPARE(mesas, 13);
     j.w->abrirComanda(3, QStringLiteral("Salão 3"));
-    guardar(QStringLiteral("main_indisponivel"));
+    semBarras(QStringLiteral("comanda"));
 }
 
 QTEST_MAIN(TstMainWindow)

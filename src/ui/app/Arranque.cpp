@@ -221,13 +221,18 @@ int executarArranque(const CaixasArranque &caixas)
     return resultado;
 }
 
+QIcon iconePrograma()
+{
+    return QIcon(QStringLiteral(":/icons/tarvelopos.ico"));
+}
+
 int executarPrograma(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo POS"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setOrganizationName(QStringLiteral("Tarvelo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/logo.png")));
+    QApplication::setWindowIcon(iconePrograma());
     DatabaseManager::definirSomAlerta(&QApplication::beep);
     return executarArranque(caixasArranquePadrao());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class DatabaseManager;
+class QIcon;
 class QWidget;
 
 // What the operator chose in a terminal's server-unavailable box.
@@ -28,6 +29,10 @@ struct CaixasArranque {
 };
 
 CaixasArranque caixasArranquePadrao();
+
+// The program's window icon: the picture of the launcher's icon resource
+// (icons/tarvelopos.ico), at its six sizes.
+QIcon iconePrograma();
 
 // Makes a window that is about to be shown cover its whole screen: the
 // full-screen state and, for a display without a window manager (which

@@ -34,7 +34,7 @@ QString estiloDialogoGestao()
         "; selection-background-color: " COR_AZUL_BORDA ";"
         " font-size: 15px; }"
         "QComboBox QAbstractItemView::item { min-height: 40px; }"
-        "QCheckBox { color: " COR_TEXTO "; font-size: 15px; spacing: 10px; min-height: 36px; }"
+        "QCheckBox { color: " COR_TEXTO "; font-size: 15px; spacing: 10px; min-height: 44px; }"
         "QCheckBox::indicator { width: 26px; height: 26px; border: 1px solid " COR_CINZA_700 "; border-radius: 5px;"
         " background: " COR_FUNDO_CAMPO "; }"
         "QCheckBox::indicator:checked { image: url(:/icons/check.png); border: none; background: transparent; }");

@@ -107,7 +107,7 @@ void GestaoWidget::dialogoSaft()
     anterior->setObjectName(QStringLiteral("saftMesAnterior"));
     atual->setObjectName(QStringLiteral("saftMesAtual"));
     for (QPushButton *b : {anterior, atual}) {
-        b->setStyleSheet(QStringLiteral("min-height: 0; padding: 6px 10px;"));
+        b->setStyleSheet(QStringLiteral("padding: 6px 10px;"));
         b->setMinimumHeight(44);
         meses->addWidget(b);
     }

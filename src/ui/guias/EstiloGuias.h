@@ -46,6 +46,7 @@
     "QPushButton#primario:hover { background: " COR_VERDE_BOTAO "; }" \
     "QPushButton#primario:disabled { background: " COR_CINZA_800 "; color: " COR_CINZA_600 "; }" \
     "QPushButton#perigo { color: " COR_VERMELHO_PALIDO "; }" \
+    "QPushButton#perigo:disabled { color: " COR_CINZA_600 "; }" /* grey like every disabled button */ \
     "QLabel#aviso { color: " COR_AMBAR_CLARO "; font-size: 12px; background: " COR_AVISO_FUNDO ";" \
     " border: 1px solid " COR_AVISO_BORDA "; border-radius: 6px; padding: 6px 10px; }"
 

@@ -221,7 +221,7 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
         break;
     case 2:
         for (const QString &tipo : {QStringLiteral("EN"), QStringLiteral("SA"), QStringLiteral("TR")}) {
-            QPushButton *b = botaoPrimario(QStringLiteral("\uFF0B ") + t(QStringLiteral("cs.tipo_") + tipo));
+            QPushButton *b = botaoPrimario(QStringLiteral("➕ ") + t(QStringLiteral("cs.tipo_") + tipo));
             connect(b, &QPushButton::clicked, this, [this, tipo]() { editarDocumento(tipo); });
         }
         barra->addStretch();

@@ -549,6 +549,11 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
                             QPushButton *bCancelar = box.addButton(t(QStringLiteral("cs.cancelar")), QMessageBox::RejectRole);
                             bCancelar->setObjectName(QStringLiteral("pagCancelar"));
                             box.setEscapeButton(bCancelar);
+                            // The box sizes its buttons before the editor's sheet sets their font.
+                            for (QAbstractButton *b : box.buttons()) {
+                                b->ensurePolished();
+                                b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 32);
+                            }
                             box.exec();
                             if (box.clickedButton() == bCaixa)
                                 pagamento = QStringLiteral("caixa");
