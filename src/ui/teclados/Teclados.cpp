@@ -4,9 +4,17 @@
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
 
+#include <QAbstractSpinBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -118,6 +126,56 @@ private:
     int maxCaracteres;
 };
 
+// Runs fazer on a mouse press (touches come as presses) on alvo, swallowing
+// the press and the double click that may follow it.
+class CliqueFaz : public QObject {
+public:
+    CliqueFaz(QObject *alvo, QObject *dono, std::function<void()> fazer)
+        : QObject(dono)
+        , alvo(alvo)
+        , fazer(std::move(fazer))
+    {
+        alvo->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (obj != alvo)
+            return QObject::eventFilter(obj, ev);
+        if (ev->type() == QEvent::MouseButtonPress) {
+            fazer();
+            return true;
+        }
+        return ev->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(obj, ev);
+    }
+
+private:
+    QObject *alvo;
+    std::function<void()> fazer;
+};
+
+void abrirTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
+{
+    if (spin->isReadOnly() || !spin->isEnabled())
+        return;
+    QPointer<QAbstractSpinBox> guarda(spin);
+    auto *inteiro = qobject_cast<QSpinBox *>(spin);
+    auto *decimal = qobject_cast<QDoubleSpinBox *>(spin);
+    if (!inteiro && !decimal)
+        return;
+    const double minimo = inteiro ? inteiro->minimum() : decimal->minimum();
+    const double maximo = inteiro ? inteiro->maximum() : decimal->maximum();
+    const double atual = inteiro ? inteiro->value() : decimal->value();
+    NumericKeypadDialog dlg(titulo, atual, pai, false, inteiro ? 0 : decimal->decimals(), minimo <= 0.0);
+    if (dlg.exec() != QDialog::Accepted || !guarda)
+        return;
+    const double v = qBound(minimo, dlg.valor(), maximo);
+    if (inteiro)
+        inteiro->setValue(int(std::lround(v)));
+    else
+        decimal->setValue(v);
+}
+
 } // namespace
 
 bool abrirTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, bool comecarVazio,
@@ -193,4 +251,57 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
     if (!campo)
         return;
     campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres));
+}
+
+void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
+{
+    // The spin box's text is its line edit; the arrows are the spin box itself.
+    auto *texto = spin ? spin->findChild<QLineEdit *>() : nullptr;
+    if (!texto)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(texto, spin, [spin, titulo, janela] { abrirTecladoSpin(spin, titulo, janela); });
+}
+
+void instalarTecladoAlfanumericoTexto(QPlainTextEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+{
+    if (!campo)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(campo->viewport(), campo, [campo, titulo, janela, maxCaracteres] {
+        if (campo->isReadOnly())
+            return;
+        QPointer<QPlainTextEdit> guarda(campo);
+        AlfanumericoKeypadDialog dlg(titulo, campo->toPlainText(), janela, maxCaracteres);
+        if (dlg.exec() == QDialog::Accepted && guarda)
+            campo->setPlainText(dlg.texto());
+    });
+}
+
+void instalarTecladoDataHora(QDateTimeEdit *campo, const QString &titulo, QWidget *pai)
+{
+    auto *texto = campo ? campo->findChild<QLineEdit *>() : nullptr;
+    if (!texto)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(texto, campo, [campo, titulo, janela] {
+        if (campo->isReadOnly() || !campo->isEnabled())
+            return;
+        QString atual = campo->text();
+        int n = 0;
+        for (const QChar c : std::as_const(atual))
+            n += c.isDigit() ? 1 : 0;
+        QPointer<QDateTimeEdit> guarda(campo);
+        TextoNumericoDialog dlg(titulo, atual, janela, n);
+        if (dlg.exec() != QDialog::Accepted || !guarda || dlg.texto().size() != n)
+            return;
+        const QString digitos = dlg.texto();
+        int i = 0;
+        for (QChar &c : atual)
+            if (c.isDigit())
+                c = digitos.at(i++);
+        const QDateTime lido = QDateTime::fromString(atual, campo->displayFormat());
+        if (lido.isValid())
+            campo->setDateTime(lido);
+    });
 }

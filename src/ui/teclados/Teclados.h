@@ -2,7 +2,10 @@
 
 #include <QString>
 
+class QAbstractSpinBox;
+class QDateTimeEdit;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 // Bind the touch keypads to line edits. The open functions run the keypad
@@ -22,3 +25,17 @@ void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidg
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
 void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
+
+// A press on the text of a spin box opens the numeric keypad (the spin box's
+// decimals, no currency symbol; 0 confirmable when the range allows it) and
+// sets the confirmed value, held within the range. The arrows stay.
+void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai);
+
+// A press on a multi-line text field opens the alphanumeric keypad on its text.
+void instalarTecladoAlfanumericoTexto(QPlainTextEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
+
+// A press on a date and time field opens the digit keypad on the digits of
+// its text ("14/03/2026 12:34" gives 140320261234); the confirmed digits are
+// put back into the field's display format, and a date or time that does not
+// exist leaves the field unchanged.
+void instalarTecladoDataHora(QDateTimeEdit *campo, const QString &titulo, QWidget *pai);
