@@ -4,6 +4,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/GestaoWidget.h"
@@ -44,7 +45,6 @@ private slots:
     void textoData();
     void lerNumero_data();
     void lerNumero();
-    void textoMoeda();
     void totais_data();
     void totais();
 
@@ -258,14 +258,6 @@ void TstComprasStock::lerNumero()
     QFETCH(QString, texto);
     QFETCH(double, valor);
     QCOMPARE(::lerNumero(texto), valor);
-}
-
-void TstComprasStock::textoMoeda()
-{
-    const QString m = m_bd->db().moedaQml();
-    QCOMPARE(::textoMoeda(&m_bd->db(), 12.5), m + "12,50");
-    QCOMPARE(::textoMoeda(&m_bd->db(), -3), m + "-3,00");
-    QCOMPARE(::textoMoeda(&m_bd->db(), 2500.5), m + "2500,50");
 }
 
 void TstComprasStock::totais_data()
@@ -903,7 +895,7 @@ void TstComprasStock::depositoMostradoIgualGravado()
         primario(d)->click();
     });
     const double guardado = m_bd->valor("SELECT total FROM compra_linhas WHERE codigo = 'SDR'").toDouble();
-    QCOMPARE(mostrado, ::textoMoeda(&m_bd->db(), guardado));
+    QCOMPARE(mostrado, ::AppFiscal::fmtMoeda(guardado));
     QCOMPARE(m_bd->valor("SELECT quantidade FROM compra_linhas WHERE codigo = 'SDR'").toDouble(), 18.0);
 }
 

@@ -144,7 +144,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     QLineEdit *eTel = campo("campoTelefone", QStringLiteral("clientes.telefone"), false, cliente.telefone);
     QLineEdit *eEmail = campo("campoEmail", QStringLiteral("clientes.email"), false, cliente.email);
     QLineEdit *eLimite = campo("campoLimite", QStringLiteral("clientes.limite"), false,
-                               QString::number(cliente.limite_credito, 'f', 2));
+                               valorParaTexto(cliente.limite_credito));
     eNif->setMaxLength(20);
     eNif->setEnabled(novo);
     eCp->setMaxLength(20);

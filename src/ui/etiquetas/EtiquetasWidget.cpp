@@ -1,6 +1,7 @@
 #include "ui/etiquetas/EtiquetasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/etiquetas/EtiquetasComum.h"
@@ -100,11 +101,6 @@ QLabel *dica(const QString &texto)
 }
 
 } // namespace
-
-QString formatarValor(double v)
-{
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 const char *estiloEtiquetas() { return ESTILO; }
 const char *estiloDicaEtiquetas() { return ESTILO_DICA; }
@@ -345,12 +341,12 @@ void EtiquetasWidget::acrescentarLinha(const QVariantMap &d)
     if (!conteudo.isEmpty())
         designacao += QStringLiteral("  ·  ") + conteudo;
     tabela->setItem(r, 1, new QTableWidgetItem(designacao));
-    auto *preco = new QTableWidgetItem(formatarValor(d.value(QStringLiteral("preco")).toDouble()));
+    auto *preco = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("preco")).toDouble()));
     preco->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tabela->setItem(r, 2, preco);
     QTableWidgetItem *pu;
     if (d.value(QStringLiteral("tem_pu")).toBool()) {
-        pu = new QTableWidgetItem(formatarValor(d.value(QStringLiteral("pu")).toDouble()) + QLatin1Char('/')
+        pu = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("pu")).toDouble()) + QLatin1Char('/')
                                   + d.value(QStringLiteral("pu_ref")).toString());
     } else {
         pu = new QTableWidgetItem(QStringLiteral("—"));

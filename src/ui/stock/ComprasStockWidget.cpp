@@ -1,6 +1,7 @@
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
@@ -362,7 +363,7 @@ void ComprasStockWidget::preencherTabela(int pagina, const QVariantList &registo
         return criarItemTabela(QString::number(m.value(QLatin1String(chave)).toInt()), true);
     };
     auto moeda = [this](const QVariantMap &m, const char *chave) {
-        return criarItemTabela(textoMoeda(db, m.value(QLatin1String(chave)).toDouble()), true);
+        return criarItemTabela(AppFiscal::fmtMoeda(m.value(QLatin1String(chave)).toDouble()), true);
     };
     for (int i = 0; i < registos.size(); ++i) {
         const QVariantMap m = registos.at(i).toMap();
