@@ -14,6 +14,7 @@
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/guias/GuiasDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/DialogoNoEcra.h"
 #include "ui/layout/EtiquetaElidida.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/login/LoginWidget.h"
@@ -196,6 +197,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
 {
     setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
     aplicarTemaPrograma();
+    instalarAjusteDialogos();
     setStyleSheet(kEstiloJanela);
 
     auto *centro = new QWidget(this);
