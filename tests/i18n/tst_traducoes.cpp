@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1901);
-    QCOMPARE(esperadasNl.size(), 1896);
+    QCOMPARE(esperadasPt.size(), 1903);
+    QCOMPARE(esperadasNl.size(), 1898);
 }
 
 void TstTraducoes::linhasRepetidas()

@@ -226,6 +226,8 @@ public:
     DatabaseManager &db() { return loja.db(); }
     QStringList problemas;
     QStringList fotografias;
+    // Runs at every picture, before it is taken, with the picture's name.
+    std::function<void(const QString &)> aoFotografar;
 
     static QSize tamanho() { return QGuiApplication::primaryScreen()->geometry().size(); }
     static QString sufixo() { return tamanho().width() == 1366 ? QString() : QStringLiteral("_%1").arg(tamanho().width()); }
@@ -237,6 +239,8 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        if (aoFotografar)
+            aoFotografar(nome);
         fotografias << nome;
         const QStringList p = verificarEcra(m_base, excecoesToque(), m_familias);
         for (const QString &linha : p)

@@ -8,6 +8,8 @@
 // A new screen is one more entry in ecras(): a picture name and the path to it.
 #include "PercursoEcras.h"
 
+#include "EcraOffscreen.h"
+
 #include "../at/FalsaAT.h"
 #include "CentralFalsa.h"
 #include "RedeTeste.h"
@@ -1853,6 +1855,8 @@ const QList<Ecra> &ecras()
 
 } // namespace
 
+// Another test walks the same screens: it takes the list without this program.
+#ifndef TARVELO_SO_LISTA_ECRAS
 class TstEcras : public QObject {
     Q_OBJECT
 private slots:
@@ -1892,29 +1896,10 @@ void TstEcras::ecra()
     QVERIFY2(p.problemas.isEmpty(), qPrintable(QStringLiteral("%1 problems (listed above)").arg(p.problemas.size())));
 }
 
-// One offscreen screen of the size in TARVELO_ECRA (default 1366x768), so
-// that windows shown full screen and dialogs centred on them land as on a
-// real screen of that size.
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if ((plataforma.isEmpty() || plataforma == QLatin1String("offscreen")) && dir.isValid()) {
-        const QStringList wh = qEnvironmentVariable("TARVELO_ECRA", QStringLiteral("1366x768")).split(QLatin1Char('x'));
-        const int w = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1366;
-        const int h = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 768;
-        QFile f(dir.path() + QStringLiteral("/ecra.json"));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ecra\", \"x\": 0, "
-                                   "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
-                                   "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                        .arg(w)
-                        .arg(h)
-                        .toUtf8());
-            f.close();
-            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + f.fileName()).toLocal8Bit());
-        }
-    }
+    usarEcraOffscreen(dir);
     QApplication app(argc, argv);
     TstEcras t;
     QTEST_SET_MAIN_SOURCE_PATH
@@ -1922,3 +1907,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_ecras.moc"
+#endif

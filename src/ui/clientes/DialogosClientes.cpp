@@ -151,6 +151,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     instalarTecladoAlfanumerico(eNome, t(QStringLiteral("clientes.nome")), &dlg, 120);
     instalarTecladoTextoNumerico(eNif, t(QStringLiteral("clientes.nif")), &dlg, 20);
     instalarTecladoAlfanumerico(eMorada, t(QStringLiteral("clientes.morada")), &dlg, 150);
+    instalarTecladoAlfanumerico(eCp, t(QStringLiteral("clientes.cod_postal")), &dlg, 20);
     instalarTecladoAlfanumerico(eLocal, t(QStringLiteral("clientes.localidade")), &dlg, 80);
     instalarTecladoTextoNumerico(eTel, t(QStringLiteral("clientes.telefone")), &dlg, 30);
     instalarTecladoAlfanumerico(eEmail, t(QStringLiteral("clientes.email")), &dlg, 120);

@@ -9,6 +9,7 @@
 #include "ui/CoresTema.h"
 #include "ui/comanda/LabelClicavel.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,6 +74,9 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
                                               COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_50
                                               "; padding: 0 8px; font-size: 14px; }"));
     connect(campoCodigo, &QLineEdit::returnPressed, this, &ComandaWidget::processarCodigoLido);
+    // A scanner types into it; a tap types the code on the keypad, confirmed as the scanner's Enter.
+    instalarTecladoAlfanumerico(campoCodigo, I18n::t(QStringLiteral("comanda.ler_codigo_barras")), this, 0,
+                                [this] { processarCodigoLido(); });
     hc->addWidget(campoCodigo);
     raiz->addWidget(cab);
 

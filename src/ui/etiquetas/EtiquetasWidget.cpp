@@ -6,6 +6,7 @@
 #include "ui/CoresTema.h"
 #include "ui/etiquetas/EtiquetasComum.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,12 +130,15 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     linhaCodigo->addWidget(botaoCodigo);
     adicionar.v->addLayout(linhaCodigo);
     connect(editCodigo, &QLineEdit::returnPressed, this, &EtiquetasWidget::adicionarPorCodigo);
+    instalarTecladoAlfanumerico(editCodigo, I18n::t(QStringLiteral("etq.leitor")), this, 0,
+                                [this] { adicionarPorCodigo(); });
     connect(botaoCodigo, &QPushButton::clicked, this, &EtiquetasWidget::adicionarPorCodigo);
 
     editPesquisa = new QLineEdit;
     editPesquisa->setObjectName(QStringLiteral("editPesquisa"));
     editPesquisa->setPlaceholderText(QStringLiteral("🔍 ") + I18n::t(QStringLiteral("etq.pesquisar")));
     editPesquisa->setClearButtonEnabled(true);
+    instalarTecladoAlfanumerico(editPesquisa, I18n::t(QStringLiteral("etq.pesquisar")), this, 60);
     adicionar.v->addWidget(editPesquisa);
     temporizadorPesquisa = new QTimer(this);
     temporizadorPesquisa->setSingleShot(true);
@@ -246,6 +250,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     spinInicio = new QSpinBox;
     spinInicio->setObjectName(QStringLiteral("spinInicio"));
     spinInicio->setRange(1, 1);
+    instalarTecladoSpin(spinInicio, I18n::t(QStringLiteral("etq.inicio")), this);
     formInicio->addRow(I18n::t(QStringLiteral("etq.inicio")), spinInicio);
     impressao.v->addWidget(painelInicio);
 
@@ -362,6 +367,7 @@ void EtiquetasWidget::acrescentarLinha(const QVariantMap &d)
     copias->setFixedHeight(30);
     copias->setStyleSheet(QStringLiteral("padding: 2px 6px; min-height: 0px; max-height: 30px;"));
     connect(copias, &QSpinBox::valueChanged, this, [this, id](int n) { alterarCopias(id, n); });
+    instalarTecladoSpin(copias, I18n::t(QStringLiteral("etq.col_copias")), this);
     tabela->setCellWidget(r, 4, envolverCelula(copias));
     auto *remover = new QPushButton(QStringLiteral("✕"));
     // 28 px of contents and the 1 px border: the 30 px the row holds.

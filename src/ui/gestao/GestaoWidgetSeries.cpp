@@ -6,6 +6,7 @@
 #include "sync/FonteNovaSerieLocal.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -95,6 +96,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     letras->setMinimumHeight(44);
     letras->setStyleSheet(estiloGrande);
     letras->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{1,2}")), letras));
+    instalarTecladoAlfanumerico(letras, I18n::t(QStringLiteral("serie.dlg_nova_label")), &dlg, 2);
     linha->addWidget(letras);
     linha->addStretch();
     lay->addLayout(linha);

@@ -126,6 +126,7 @@ void GestaoWidget::dialogoSeriesAt()
     }
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One sheet for every row (a sheet per button costs a style of its own each).
     tabela->setStyleSheet(estiloTabelaSeries());
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),

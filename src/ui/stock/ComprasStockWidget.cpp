@@ -7,6 +7,7 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/stock/InventarioAnualWidget.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -203,6 +204,7 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
         auto *e = new QLineEdit;
         e->setPlaceholderText(QStringLiteral("\U0001F50D ") + t(QStringLiteral("cs.pesquisar_fornecedor")));
         e->setClearButtonEnabled(true);
+        instalarTecladoAlfanumerico(e, t(QStringLiteral("cs.pesquisar_fornecedor")), this, 60);
         barra->addWidget(e, 1);
         connect(e, &QLineEdit::textChanged, this, [this, pagina]() { carregarLista(pagina); });
         return e;

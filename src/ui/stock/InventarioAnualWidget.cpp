@@ -125,6 +125,7 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     anoInventario = new QSpinBox;
     anoInventario->setRange(2000, 2100);
     anoInventario->setValue(ano);
+    instalarTecladoSpin(anoInventario, t("invat.ano"), this);
     dataReferencia = new QDateEdit;
     dataReferencia->setCalendarPopup(true);
     dataReferencia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

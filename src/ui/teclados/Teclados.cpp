@@ -72,19 +72,23 @@ private:
 
 class CliqueAbreTecladoTexto : public QObject {
 public:
-    CliqueAbreTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos)
+    CliqueAbreTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                           std::function<void()> aoConfirmar)
         : QObject(campo)
         , campo(campo)
         , titulo(titulo)
         , pai(pai)
         , maxDigitos(maxDigitos)
+        , aoConfirmar(std::move(aoConfirmar))
     {
     }
 
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
         if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            abrirTecladoTextoNumerico(campo, titulo, pai, maxDigitos);
+            QPointer<QObject> vivo(this);
+            if (abrirTecladoTextoNumerico(campo, titulo, pai, maxDigitos) && vivo && aoConfirmar)
+                aoConfirmar();
             return true;
         }
         return QObject::eventFilter(obj, ev);
@@ -95,16 +99,19 @@ private:
     QString titulo;
     QPointer<QWidget> pai;
     int maxDigitos;
+    std::function<void()> aoConfirmar;
 };
 
 class CliqueAbreTecladoAlfa : public QObject {
 public:
-    CliqueAbreTecladoAlfa(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+    CliqueAbreTecladoAlfa(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                          std::function<void()> aoConfirmar)
         : QObject(campo)
         , campo(campo)
         , titulo(titulo)
         , pai(pai)
         , maxCaracteres(maxCaracteres)
+        , aoConfirmar(std::move(aoConfirmar))
     {
     }
 
@@ -112,8 +119,10 @@ public:
     {
         if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
             // A read-only field opens nothing and changes nothing.
-            if (!campo->isReadOnly())
-                abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres);
+            QPointer<QObject> vivo(this);
+            if (!campo->isReadOnly() && abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres) && vivo
+                && aoConfirmar)
+                aoConfirmar();
             return true;
         }
         return QObject::eventFilter(obj, ev);
@@ -124,6 +133,7 @@ private:
     QString titulo;
     QPointer<QWidget> pai;
     int maxCaracteres;
+    std::function<void()> aoConfirmar;
 };
 
 // Runs fazer on a mouse press (touches come as presses) on alvo, swallowing
@@ -227,11 +237,12 @@ bool abrirTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget 
     return true;
 }
 
-void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos)
+void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                                  std::function<void()> aoConfirmar)
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoTexto(campo, titulo, pai, maxDigitos));
+    campo->installEventFilter(new CliqueAbreTecladoTexto(campo, titulo, pai, maxDigitos, std::move(aoConfirmar)));
 }
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
@@ -246,11 +257,12 @@ bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *
     return true;
 }
 
-void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                                 std::function<void()> aoConfirmar)
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres));
+    campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres, std::move(aoConfirmar)));
 }
 
 void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractSpinBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -13,7 +15,9 @@ class QWidget;
 // the install functions make a press on the field open its keypad.
 // A field in a password echo mode is a secret: its keypad opens empty and
 // shows "●" per character.
-// permitirZero lets a numeric field be confirmed with 0.
+// permitirZero lets a numeric field be confirmed with 0. aoConfirmar runs
+// after a confirmed keypad has written the field (what Enter or leaving the
+// field does when it is typed into).
 
 bool abrirTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, bool comecarVazio,
                           bool formatoLivre, int casasDecimais, bool mostrarMoeda, bool permitirZero = false);
@@ -21,10 +25,12 @@ void instalarTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *p
                              int casasDecimais, bool mostrarMoeda, bool permitirZero = false);
 
 bool abrirTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos);
-void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos);
+void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                                  std::function<void()> aoConfirmar = {});
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
-void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
+void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                                 std::function<void()> aoConfirmar = {});
 
 // A press on the text of a spin box opens the numeric keypad (the spin box's
 // decimals, no currency symbol; 0 confirmable when the range allows it) and
