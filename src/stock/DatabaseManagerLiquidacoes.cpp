@@ -8,6 +8,7 @@
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "sync/DbUid.h"
@@ -278,7 +279,7 @@ QString DatabaseManager::liquidacaoTextoQml(qlonglong id)
     if (l.exec()) {
         while (l.next()) {
             t << l.value(0).toString().left(20).leftJustified(21) + l.value(1).toString().left(14).leftJustified(14)
-                     + AppFiscal::fmtMoeda(l.value(2).toDouble()).rightJustified(7);
+                     + fmtDecimalVirgula(l.value(2).toDouble()).rightJustified(7);
         }
     }
     t << regra;

@@ -316,8 +316,8 @@ QString ComprasStockWidget::textoCompra(qlonglong id, QString *titulo, QString *
         const QVariantMap l = v.toMap();
         txt += l.value(QStringLiteral("designacao")).toString() + QStringLiteral("\n   ")
             + textoQuantidade(l.value(QStringLiteral("quantidade")).toDouble()) + QStringLiteral(" × ")
-            + QString::number(l.value(QStringLiteral("custo_unit")).toDouble(), 'f', 4) + QStringLiteral("  IVA ")
-            + QString::number(l.value(QStringLiteral("iva")).toDouble(), 'g', 6) + QStringLiteral("%  = ")
+            + textoCusto(l.value(QStringLiteral("custo_unit")).toDouble()) + QStringLiteral("  IVA ")
+            + AppFiscal::fmtPercentagem(l.value(QStringLiteral("iva")).toDouble()) + QStringLiteral("  = ")
             + AppFiscal::fmtMoeda(l.value(QStringLiteral("total")).toDouble()) + QLatin1Char('\n');
     }
     txt += QLatin1Char('\n') + t(QStringLiteral("cs.total_sem_iva")) + QStringLiteral(": ")
