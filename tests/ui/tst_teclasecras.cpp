@@ -155,7 +155,8 @@ QList<Entrada> entradasDe(QWidget *janela)
             for (int l = 0; l < m->rowCount(v->rootIndex()); ++l) {
                 const QModelIndex i = m->index(l, c, v->rootIndex());
                 const QRect celula = v->visualRect(i);
-                if (!(m->flags(i) & Qt::ItemIsEditable) || celula.isEmpty())
+                // A cell holding a widget is that widget's (tapped as an input of its own).
+                if (!(m->flags(i) & Qt::ItemIsEditable) || celula.isEmpty() || v->indexWidget(i))
                     continue;
                 r << Entrada{v->viewport(), celula.center(),
                              QStringLiteral("%1 cell (%2, %3)").arg(descrever(v)).arg(l).arg(c), v->objectName()};

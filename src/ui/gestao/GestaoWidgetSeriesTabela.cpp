@@ -7,6 +7,7 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
+#include "ui/teclados/TecladoTabela.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -126,7 +127,6 @@ void GestaoWidget::dialogoSeriesAt()
     }
     auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
     tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One sheet for every row (a sheet per button costs a style of its own each).
     tabela->setStyleSheet(estiloTabelaSeries());
     tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
@@ -192,6 +192,10 @@ void GestaoWidget::dialogoSeriesAt()
         ativas << ativa;
         selecoes << sel;
     }
+    // The validation codes are typed on the keypad (at most 16 characters).
+    new TecladoTabela(tabela, &dlg,
+                      {{5, TecladoColuna{TecladoColuna::Alfanumerico, I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
+                                         16}}});
     // Code-cell check: validity mark and selection box follow the typed code.
     connect(tabela, &QTableWidget::itemChanged, this, [codigos, validades, selecoes](QTableWidgetItem *item) {
         const int linha = int(codigos.indexOf(item));
