@@ -201,7 +201,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     }
     if (montante - e.saldo > 0.005) {
         erro = I18n::t(QStringLiteral("erro.valor_superior_saldo"),
-                       {{QStringLiteral("valor"), AppFiscal::moeda() + QString::number(e.saldo, 'f', 2)}});
+                       {{QStringLiteral("valor"), AppFiscal::fmtMoeda(e.saldo)}});
         return false;
     }
     QString descricao = motivo.trimmed();

@@ -57,11 +57,6 @@ bool unidadeMedida(const QString &unidade)
     return u == QLatin1String("kg") || u == QLatin1String("l") || u == QLatin1String("m");
 }
 
-QString formatarPercentagem(double x)
-{
-    return QString::number(x, 'g', 4).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
-}
-
 namespace {
 
 // The most a line's discount can be: its gross rounded to cents (valorDesconto

@@ -28,9 +28,6 @@ QString textoQuantidadeLinha(double quantidade, bool medida);
 // Whether the unit, trimmed and in lower case, is "kg", "l" or "m".
 bool unidadeMedida(const QString &unidade);
 
-// x with at most four significant digits, decimal comma, then "%".
-QString formatarPercentagem(double x);
-
 // Spreads the amount v over the lines in proportion to their gross, in whole
 // cents, so that the line discounts add up to v exactly: each line takes its
 // share rounded down, then the cents left go one by one to the lines with the

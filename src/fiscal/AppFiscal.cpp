@@ -169,4 +169,12 @@ QString fmtMoeda(double valor)
     return estado().moeda + n;
 }
 
+QString fmtPercentagem(double valor)
+{
+    QString n = QString::number(valor, 'g', 4);
+    if (n == QLatin1String("-0"))
+        n = QStringLiteral("0");
+    return n.replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
+}
+
 } // namespace AppFiscal

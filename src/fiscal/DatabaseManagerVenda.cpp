@@ -7,6 +7,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/ValidacaoNumeros.h"
+#include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
@@ -206,9 +207,9 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
             const double saldo = clienteSaldoQml(nif);
             if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005) {
                 r.erro = I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                                 {{QStringLiteral("limite"), dois(cliente.limite_credito)},
-                                  {QStringLiteral("saldo"), dois(saldo)},
-                                  {QStringLiteral("total"), dois(total)}});
+                                 {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
+                                  {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                                  {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
                 return r;
             }
         }
@@ -217,7 +218,8 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         docType = QStringLiteral("FR");
     } else if (forcado == QLatin1String("FS")) {
         if (total - limite > 0.005) {
-            r.erro = I18n::t(QStringLiteral("erro.fs_acima_limite"), {{QStringLiteral("limite"), dois(limite)}});
+            r.erro = I18n::t(QStringLiteral("erro.fs_acima_limite"),
+                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}});
             return r;
         }
     } else if (total - limite > 0.005) {
@@ -260,7 +262,8 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
         if (diferenca > 1 || diferenca < -1) {
             r.erro = I18n::t(QStringLiteral("erro.soma_pagamentos"),
-                             {{QStringLiteral("pago"), dois(somaAplicada)}, {QStringLiteral("total"), dois(total)}});
+                             {{QStringLiteral("pago"), AppFiscal::fmtMoeda(somaAplicada)},
+                              {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
             return r;
         }
     }

@@ -24,6 +24,7 @@ const LinhaTraducao linhas[] = {
     {"comum.erro", "Erro", "Error", "Fout"},
     {"comum.fechar", "Fechar", "Close", "Sluiten"},
     {"comum.guardar", "Guardar", "Save", "Opslaan"},
+    {"comum.nome_ficheiro", "Nome do ficheiro", "File name", "Bestandsnaam"},
     {"perm.negado_titulo", "Sem permissão", "Not allowed", "Geen toestemming"},
     {"perm.negado_msg", "O teu papel de utilizador não tem permissão para esta acção. Fala com um gestor.",
      "Your user role doesn't have permission for this action. Ask a manager.",

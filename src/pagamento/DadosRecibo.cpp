@@ -91,11 +91,6 @@ QString numeroRecibo(double valor)
     return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString percentagemRecibo(double valor)
-{
-    return QString::number(valor, 'g', 4).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QList<LinhaAgrupada> agruparLinhasRecibo(const QList<ItemComanda> &itens, double *totalDescontos)
 {
     QList<LinhaAgrupada> grupos;

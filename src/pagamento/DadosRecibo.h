@@ -43,8 +43,6 @@ QString rotuloMetodoRecibo(const QString &metodo);
 // A quantity or rate as printed: up to 3 decimals, decimal comma, no
 // trailing zeros (2 -> "2", 2.5 -> "2,5", 0.75 -> "0,75").
 QString numeroRecibo(double valor);
-// A discount percentage: at most 4 significant digits, decimal comma.
-QString percentagemRecibo(double valor);
 
 // One printed line: the lines of one article merged.
 struct LinhaAgrupada {

@@ -142,13 +142,15 @@ QString paginaReciboHtml(const DadosRecibo &d)
     for (const LinhaAgrupada &g : grupos) {
         const double unitario = g.quantidade > 0.0 ? g.bruto / g.quantidade : 0.0;
         html += QStringLiteral("<tr><td style=\"text-align:center;\">%1</td><td>%2</td>"
-                               "<td style=\"text-align:right;\">%3</td><td style=\"text-align:center;\">%4%</td>"
+                               "<td style=\"text-align:right;\">%3</td><td style=\"text-align:center;\">%4</td>"
                                "<td style=\"text-align:right;\">%5</td></tr>")
-                    .arg(numeroRecibo(g.quantidade), h(g.designacao), moeda(unitario), numeroRecibo(g.iva),
+                    .arg(numeroRecibo(g.quantidade), h(g.designacao), moeda(unitario),
+                         h(AppFiscal::fmtPercentagem(g.iva)),
                          moeda(g.bruto));
         if (g.desconto > 0.0) {
             const QString pct =
-                g.desconto_pct > 0.0 ? QStringLiteral(" (%1%)").arg(percentagemRecibo(g.desconto_pct)) : QString();
+                g.desconto_pct > 0.0 ? QStringLiteral(" (%1)").arg(AppFiscal::fmtPercentagem(g.desconto_pct))
+                                     : QString();
             html += QStringLiteral("<tr><td></td><td colspan=\"4\" class=\"small\">Desconto%1: -%2</td></tr>")
                         .arg(pct, moeda(g.desconto));
         }
@@ -181,9 +183,9 @@ QString paginaReciboHtml(const DadosRecibo &d)
     html += kSeparador;
     html += QStringLiteral("<table width=\"100%\">");
     for (const ResumoIvaTaxa &e : d.resumoIva)
-        html += QStringLiteral("<tr><td>IVA %1%</td><td class=\"center\">Base: %2</td>"
+        html += QStringLiteral("<tr><td>IVA %1</td><td class=\"center\">Base: %2</td>"
                                "<td class=\"right\">IVA: %3</td></tr>")
-                    .arg(numeroRecibo(e.taxa), moeda(e.base), moeda(e.iva));
+                    .arg(AppFiscal::fmtPercentagem(e.taxa), moeda(e.base), moeda(e.iva));
     html += QStringLiteral("</table>");
     if (d.db) {
         const QStringList mencoes = d.db->mencoesIsencaoDocumento(d.itens, v.doc_id);

@@ -21,11 +21,6 @@ QString dobrar(const QString &texto)
     return PrinterManager::normalizarTexto(textoSemControlo(texto));
 }
 
-QString moeda(double valor)
-{
-    return AppFiscal::fmtMoeda(valor);
-}
-
 class Talao {
 public:
     QByteArray bytes;
@@ -165,21 +160,21 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     for (const LinhaAgrupada &g : grupos) {
         t.cortada(QStringLiteral("%1x %2").arg(numeroRecibo(g.quantidade), g.designacao));
         const double unitario = g.quantidade > 0.0 ? g.bruto / g.quantidade : 0.0;
-        t.aDireita(QStringLiteral("%1 cada   %2").arg(moeda(unitario), moeda(g.bruto)));
+        t.aDireita(QStringLiteral("%1 cada   %2").arg(AppFiscal::fmtMoeda(unitario), AppFiscal::fmtMoeda(g.bruto)));
         if (g.desconto > 0.0) {
-            const QString pct = g.desconto_pct > 0.0 ? QStringLiteral(" %1%").arg(percentagemRecibo(g.desconto_pct))
+            const QString pct = g.desconto_pct > 0.0 ? QStringLiteral(" ") + AppFiscal::fmtPercentagem(g.desconto_pct)
                                                      : QString();
-            t.aDireita(QStringLiteral("Desconto%1  -%2").arg(pct, moeda(g.desconto)));
+            t.aDireita(QStringLiteral("Desconto%1  -%2").arg(pct, AppFiscal::fmtMoeda(g.desconto)));
         }
     }
     t.separador();
 
     // Totals, due date or change, payments.
     if (totalDescontos > 0.0)
-        t.aDireita(QStringLiteral("Total descontos: -") + moeda(totalDescontos));
+        t.aDireita(QStringLiteral("Total descontos: -") + AppFiscal::fmtMoeda(totalDescontos));
     t.negrito(1);
     t.tamanho(0x01);
-    t.aDireita(QStringLiteral("TOTAL: ") + moeda(v.total));
+    t.aDireita(QStringLiteral("TOTAL: ") + AppFiscal::fmtMoeda(v.total));
     t.tamanho(0);
     t.negrito(0);
     if (!v.d_venc.isEmpty()) {
@@ -187,16 +182,17 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
         t.aDireita(QStringLiteral("A CREDITO - Vencimento: ")
                    + (venc.isValid() ? venc.toString(QStringLiteral("dd/MM/yyyy")) : v.d_venc));
     } else if (v.doc_type != QLatin1String("NC") && !v.sem_troco) {
-        t.aDireita(QStringLiteral("Troco: ") + moeda(v.troco));
+        t.aDireita(QStringLiteral("Troco: ") + AppFiscal::fmtMoeda(v.troco));
     }
     const QString prefixo = v.doc_type == QLatin1String("NC") ? QStringLiteral("Devolvido - ") : QString();
     for (const Parcela &p : v.pagamentos)
-        t.aDireita(QStringLiteral("%1%2: %3").arg(prefixo, rotuloMetodoRecibo(p.metodo), moeda(p.valor)));
+        t.aDireita(QStringLiteral("%1%2: %3").arg(prefixo, rotuloMetodoRecibo(p.metodo), AppFiscal::fmtMoeda(p.valor)));
     t.separador();
 
     // VAT and exemptions.
     for (const ResumoIvaTaxa &e : d.resumoIva)
-        t.linha(QStringLiteral("IVA %1%  Base: %2  IVA: %3").arg(numeroRecibo(e.taxa), moeda(e.base), moeda(e.iva)));
+        t.linha(QStringLiteral("IVA %1  Base: %2  IVA: %3")
+                    .arg(AppFiscal::fmtPercentagem(e.taxa), AppFiscal::fmtMoeda(e.base), AppFiscal::fmtMoeda(e.iva)));
     if (d.db) {
         const QStringList mencoes = d.db->mencoesIsencaoDocumento(d.itens, v.doc_id);
         if (!mencoes.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr int kColunasNota = 42;
-
-QString textoValor(double v)
-{
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 struct Alocacao {
     qint64 compraId = 0;
@@ -125,7 +121,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         if (novo - db_centimos(a.divida) > 0.005) {
             return recusar(I18n::t(QStringLiteral("cs.liq_erro_excede"),
                                    {{QStringLiteral("ref"), a.ref},
-                                    {QStringLiteral("divida"), QString::number(a.divida, 'f', 2)}}));
+                                    {QStringLiteral("divida"), AppFiscal::fmtMoeda(a.divida)}}));
         }
         a.valor = novo;
     }
@@ -278,12 +274,12 @@ QString DatabaseManager::liquidacaoTextoQml(qlonglong id)
     if (l.exec()) {
         while (l.next()) {
             t << l.value(0).toString().left(20).leftJustified(21) + l.value(1).toString().left(14).leftJustified(14)
-                     + textoValor(l.value(2).toDouble()).rightJustified(7);
+                     + fmtDecimalVirgula(l.value(2).toDouble()).rightJustified(7);
         }
     }
     t << regra;
     t << QStringLiteral("TOTAL PAGO")
-             + (AppFiscal::moeda() + QLatin1Char(' ') + textoValor(q.value(6).toDouble())).rightJustified(32);
+             + AppFiscal::fmtMoeda(q.value(6).toDouble()).rightJustified(32);
     t << QStringLiteral("Meio: ") + I18n::t(QStringLiteral("cs.meio_") + q.value(7).toString());
     if (!q.value(8).toString().isEmpty())
         t << QStringLiteral("Ref.: ") + q.value(8).toString();

@@ -14,6 +14,7 @@
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/guias/GuiasDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/DialogoNoEcra.h"
 #include "ui/layout/EtiquetaElidida.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/login/LoginWidget.h"
@@ -57,7 +58,15 @@ const QString kEstiloJanela = QStringLiteral(
     " border: 2px solid " COR_AZUL_BORDA "; border-radius: 8px; padding: 0;"
     " min-height: 40px; min-width: 96px; }"
     "MainWindow QMessageBox QPushButton:hover { background: " COR_AZUL_BORDA "; border-color: " COR_CARMIM "; }"
-    "MainWindow QMessageBox QPushButton:pressed { background: " COR_CARMIM "; color: " COR_BRANCO "; }");
+    "MainWindow QMessageBox QPushButton:pressed { background: " COR_CARMIM "; color: " COR_BRANCO "; }"
+    // Tick boxes of table rows, items or cell widgets: an unticked one keeps a
+    // light outline that every table background shows.
+    "MainWindow QAbstractItemView::indicator, MainWindow QAbstractItemView QCheckBox::indicator {"
+    " width: 20px; height: 20px; border: 2px solid " COR_CINZA_400 "; border-radius: 4px; background: transparent; }"
+    "MainWindow QAbstractItemView::indicator:checked, MainWindow QAbstractItemView QCheckBox::indicator:checked {"
+    " border-color: " COR_VERDE_BOTAO_REALCE "; background: " COR_VERDE_BOTAO_REALCE "; image: url(:/icons/check.png); }"
+    "MainWindow QAbstractItemView::indicator:disabled, MainWindow QAbstractItemView QCheckBox::indicator:disabled {"
+    " border-color: " COR_CINZA_600 "; }");
 
 void aplicarTemaPrograma()
 {
@@ -188,6 +197,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
 {
     setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
     aplicarTemaPrograma();
+    instalarAjusteDialogos();
     setStyleSheet(kEstiloJanela);
 
     auto *centro = new QWidget(this);
@@ -402,6 +412,8 @@ QWidget *MainWindow::construirCabecalho()
         COR_VERMELHO "; border-radius: 6px;"
         " font-size: 12px; padding: 0; min-width: 78px; max-width: 78px; min-height: 42px; max-height: 42px; }"
         "QPushButton:hover { background: " COR_VERMELHO_ESCURO "; color: white; }"));
+    // Logging out needs someone logged in: the login page closes the program with its own button.
+    sairBotao->hide();
     l->addWidget(sairBotao);
 
     connect(syncBotao, &QPushButton::clicked, this, &MainWindow::sincronizarManualmente);
@@ -409,12 +421,7 @@ QWidget *MainWindow::construirCabecalho()
         if (pilha->currentIndex() != PaginaLogin)
             terminarSessao();
     });
-    connect(sairBotao, &QPushButton::clicked, this, [this] {
-        if (pilha && pilha->currentIndex() != PaginaLogin)
-            terminarSessao();
-        else
-            close();
-    });
+    connect(sairBotao, &QPushButton::clicked, this, &MainWindow::terminarSessao);
 
     relogioTimer = new QTimer(this);
     relogioTimer->setObjectName(QStringLiteral("relogioTimer"));
@@ -472,6 +479,7 @@ void MainWindow::atualizarBotaoOperador()
                                              + I18n::t(QStringLiteral("header.operador_sair_tip"))));
     }
     operadorBotao->setVisible(visivel);
+    sairBotao->setVisible(operadorId > 0);
 }
 
 void MainWindow::terminarSessao()

@@ -315,7 +315,7 @@ void TstCaixa::movimentoLimites()
     QCOMPARE(erro, I18n::t("erro.numero_positivo", {{"campo", I18n::t("campo.valor_caixa")}, {"max", "1000000"}}));
 
     QVERIFY(!db.caixaMovimento(m_ana, "Sangria", 30.01, "", erro, 1));
-    QCOMPARE(erro, I18n::t("erro.valor_superior_saldo", {{"valor", AppFiscal::moeda() + "30.00"}}));
+    QCOMPARE(erro, I18n::t("erro.valor_superior_saldo", {{"valor", "€30,00"}}));
     QCOMPARE(t.valor("SELECT COUNT(*) FROM caixa").toInt(), 0);
 
     QVERIFY(db.caixaMovimento(m_ana, "Sangria", 30, "", erro, 1));
@@ -323,7 +323,7 @@ void TstCaixa::movimentoLimites()
     const QVariantMap m = db.caixaMovimentoQml(m_ana, "Sangria", 0.01, "", 1);
     QVERIFY(!m.value("ok").toBool());
     QCOMPARE(m.value("erro").toString(),
-             I18n::t("erro.valor_superior_saldo", {{"valor", AppFiscal::moeda() + "0.00"}}));
+             I18n::t("erro.valor_superior_saldo", {{"valor", "€0,00"}}));
 }
 
 void TstCaixa::movimentoLinhaGravada()

@@ -333,8 +333,6 @@ void TstComandaDados::textos()
     QCOMPARE(textoQuantidadeLinha(1.25, true), QStringLiteral("1,250"));
     QVERIFY(unidadeMedida(QStringLiteral("KG ")));
     QVERIFY(!unidadeMedida(QStringLiteral("un")));
-    QCOMPARE(formatarPercentagem(12.5), QStringLiteral("12,5%"));
-    QCOMPARE(formatarPercentagem(100), QStringLiteral("100%"));
     QVERIFY(ligadoSalvoZero(QStringLiteral("true")));
     QVERIFY(!ligadoSalvoZero(QStringLiteral(" 0 ")));
     // Options chosen before stay, in order; catalogue comments are replaced.

@@ -19,6 +19,8 @@ private slots:
     void rotuloNumerario();
     void fmtMoedaCasos_data();
     void fmtMoedaCasos();
+    void fmtPercentagemCasos_data();
+    void fmtPercentagemCasos();
     void lojaCarregada();
     void moduloNovaLoja();
     void moduloBloqueado_data();
@@ -254,6 +256,25 @@ void TstAppFiscal::fmtMoedaCasos()
     BdTeste t;
     usarModulo(t, modulo);
     QCOMPARE(AppFiscal::fmtMoeda(valor), texto);
+}
+
+void TstAppFiscal::fmtPercentagemCasos_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("taxa inteira") << 23.0 << "23%";
+    QTest::newRow("taxa com meia unidade") << 13.5 << "13,5%";
+    QTest::newRow("zero") << 0.0 << "0%";
+    QTest::newRow("menos zero") << -0.0 << "0%";
+    QTest::newRow("quatro algarismos") << 12.345 << "12,35%";
+    QTest::newRow("cem") << 100.0 << "100%";
+}
+
+void TstAppFiscal::fmtPercentagemCasos()
+{
+    QFETCH(double, valor);
+    QFETCH(QString, texto);
+    QCOMPARE(AppFiscal::fmtPercentagem(valor), texto);
 }
 
 void TstAppFiscal::lojaCarregada()

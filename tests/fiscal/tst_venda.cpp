@@ -197,7 +197,7 @@ void TstVenda::tipoDocumento()
     const ResultadoVenda r = vender(t.db(), {itemTeste(0, "X", total)}, dinheiro(total), forcado);
     if (tipo.isEmpty()) {
         QVERIFY(!r.ok);
-        QCOMPARE(r.erro, QStringLiteral("Fatura Simplificada não permitida acima de 100.00. "
+        QCOMPARE(r.erro, QStringLiteral("Fatura Simplificada não permitida acima de €100,00. "
                                         "Escolhe Fatura-Recibo no botão Documento."));
         QCOMPARE(contar(t, "docs"), 0);
         return;
@@ -238,7 +238,7 @@ void TstVenda::pagamentos_data()
     QTest::newRow("um cêntimo a menos") << 10.0 << "mb:9.99" << true << 0.0 << 9.99 << 1
                                         << "M:|MB 10.00|R:9.99|T:0.00" << "1 MB 9.99";
     QTest::newRow("dois cêntimos recusados") << 10.0 << "mb:10.02" << false << 0.0 << 0.0 << 0
-                                             << "A soma dos pagamentos (10.02) não corresponde ao total (10.00)."
+                                             << "A soma dos pagamentos (€10,02) não corresponde ao total (€10,00)."
                                              << "";
     QTest::newRow("só partes inválidas") << 10.0 << "cheque:10;mb:-1" << false << 0.0 << 0.0 << 0
                                          << "Indica pelo menos uma forma de pagamento." << "";
@@ -427,8 +427,8 @@ void TstVenda::limiteCreditoContaNifSemEspacos()
 
     r = fatura(50.01, "500100200");
     QVERIFY(!r.ok);
-    QCOMPARE(r.erro, QStringLiteral("Limite de crédito excedido.\nLimite: 500.00 · Em dívida: 450.00 · "
-                                    "Esta fatura: 50.01"));
+    QCOMPARE(r.erro, QStringLiteral("Limite de crédito excedido.\nLimite: €500,00 · Em dívida: €450,00 · "
+                                    "Esta fatura: €50,01"));
     QCOMPARE(contar(t, "docs"), 1);
     r = fatura(50.00, "500100200 ");
     QVERIFY2(r.ok, qPrintable(r.erro));

@@ -109,17 +109,22 @@ private slots:
         QTest::newRow("terminal de demonstracao") << "demo" << 21 << QStringList() << QStringList() << "";
         QTest::newRow("outro modulo fiscal") << "MZ" << 21 << QStringList() << QStringList() << "";
         QTest::newRow("series registadas") << "registadas" << 21 << QStringList() << QStringList() << "";
+        // A new shop: nothing was ever registered, so the series must be registered first.
         QTest::newRow("nao super user")
             << "nova" << 20 << QStringList() << QStringList{"QMessageBox"}
-            << I18n::t("serie.obrigatoria_msg_nova", {{"serie", "@"}, {"tipos", "FS, FR, FT, NC, CM, RG"}})
+            << I18n::t("serie.obrigatoria_msg_primeira", {{"serie", "@"}})
                    + "\n\n" + I18n::t("serie.obrigatoria_peca_admin");
         QTest::newRow("super user mais tarde")
             << "nova" << 21 << QStringList{I18n::t("serie.btn_mais_tarde")} << QStringList{"QMessageBox"}
-            << I18n::t("serie.obrigatoria_msg_nova", {{"serie", "@"}, {"tipos", "FS, FR, FT, NC, CM, RG"}});
+            << I18n::t("serie.obrigatoria_msg_primeira", {{"serie", "@"}});
         QTest::newRow("iniciar e cancelar a nova serie")
             << "nova" << 21 << QStringList{I18n::t("serie.btn_iniciar_registar")}
             << QStringList{"QMessageBox", "QDialog"}
-            << I18n::t("serie.obrigatoria_msg_nova", {{"serie", "@"}, {"tipos", "FS, FR, FT, NC, CM, RG"}});
+            << I18n::t("serie.obrigatoria_msg_primeira", {{"serie", "@"}});
+        // A series that issued documents unregistered (in demo mode) can no longer issue.
+        QTest::newRow("serie usada sem registo")
+            << "usada" << 21 << QStringList{I18n::t("serie.btn_mais_tarde")} << QStringList{"QMessageBox"}
+            << I18n::t("serie.obrigatoria_msg_nova", {{"serie", "@"}});
         QTest::newRow("registar e fechar ainda bloqueado")
             << "registar" << 21 << QStringList{I18n::t("serie.btn_registar")}
             << QStringList{"QMessageBox", "QDialog", "QMessageBox"}
@@ -145,6 +150,10 @@ private slots:
         if (caso == "registar")
             QVERIFY(t.exec("UPDATE series_at SET cod_validacao = 'REGISTADA1' WHERE doc_type = 'FS'"));
         const QString serie = t.db().serieAtual(t.db().postoAtual());
+        if (caso == "usada")
+            QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (doc_type, doc_serie, tipo_doc, numero, d_doc, h_doc) "
+                                          "VALUES ('FS', '%1', 1, 1, '2026-01-02', '10:00:00')")
+                               .arg(serie)));
 
         GestaoWidget g(&t.db());
         g.definirOperador(operador);

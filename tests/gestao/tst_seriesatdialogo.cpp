@@ -9,6 +9,7 @@
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
 #include "ui/gestao/GestaoWidget.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -225,6 +226,14 @@ void TstSeriesAtDialogo::toque()
             if (c->width() < 44 || c->height() < 44 || c->isChecked() != antes)
                 falhas << QStringLiteral("column %1: %2x%3").arg(coluna).arg(c->width()).arg(c->height());
         }
+        // The code is typed on the keypad; the validity mark and the selection follow it.
+        QuandoModal<AlfanumericoKeypadDialog> teclado([](AlfanumericoKeypadDialog *k) {
+            QTest::keyClicks(k, QStringLiteral("K7QW9ZTM"));
+            QTest::keyClick(k, Qt::Key_Return);
+        });
+        QTest::mouseClick(tab->viewport(), Qt::LeftButton, {}, tab->visualItemRect(tab->item(0, 5)).center());
+        if (teclado.vistos != 1 || tab->item(0, 5)->text() != QLatin1String("K7QW9ZTM") || selecao(tab, 0)->isEnabled())
+            falhas << QStringLiteral("code cell: %1 keypads, \"%2\"").arg(teclado.vistos).arg(tab->item(0, 5)->text());
         dlg->reject();
     });
     g.dialogoSeriesAt();

@@ -495,7 +495,7 @@ void TstOperacoesRede::caixaAbrirMovimentarFechar()
     QVERIFY(!e.data_abertura.isEmpty());
 
     QVERIFY(!t.caixaMovimento(1, QStringLiteral("saida"), 150.0, QStringLiteral("troco"), erro));
-    QVERIFY(erro.contains(QStringLiteral("100.00")));
+    QVERIFY(erro.contains(QStringLiteral("€100,00")));
     double esperado = -1, diferenca = -1;
     QVERIFY2(t.caixaFechar(1, 95.5, true, esperado, diferenca, erro), qPrintable(erro));
     QCOMPARE(esperado, 100.0);

@@ -413,7 +413,7 @@ void TstPagamento::contaCorrente_data()
         << QStringList{pergunta("€20,00", "€100,00", "€100,00"), "recibo"};
     QTest::newRow("acima do limite")
         << kOperador << 100.0 << 80.0 << 20.01 << false << true << true
-        << QStringList{"aviso: Limite de crédito excedido.\nLimite: 100.00 · Em dívida: 80.00 · Esta fatura: 20.01"};
+        << QStringList{"aviso: Limite de crédito excedido.\nLimite: €100,00 · Em dívida: €80,00 · Esta fatura: €20,01"};
     QTest::newRow("sem limite")
         << kOperador << 0.0 << 0.0 << 50.0 << false << true << true
         << QStringList{pergunta("€50,00", "€50,00", "sem limite"), "recibo"};

@@ -504,7 +504,7 @@ void TstCompras::compraRecusaNadaEscrito()
     const QVariantMap r = db().compraGravarQml({{"fornecedor_uid", uid}, {"linhas", linhas}, {"pagamento", pagamento}}, op);
     QVERIFY(!r.value("ok").toBool());
     if (erro.isEmpty())
-        erro = I18n::t("erro.valor_superior_saldo", {{"valor", db().moedaQml() + "20.00"}});
+        erro = I18n::t("erro.valor_superior_saldo", {{"valor", "€20,00"}});
     QCOMPARE(r.value("erro").toString(), erro);
     QCOMPARE(contar(*m_bd, "compras") + contar(*m_bd, "compra_linhas") + contar(*m_bd, "stock_movimentos")
                  + contar(*m_bd, "stock_armazem") + contar(*m_bd, "log_auditoria", "tipo = 'compra'"),

@@ -113,7 +113,7 @@ void TstLiquidacoes::liquidacaoRecusaNadaEscrito_data()
     QTest::addColumn<QVariantList>("linhas"); // pairs of purchase index (0: on account 10, 1: cash, 2: Beta's) and amount
     QTest::addColumn<QString>("erro");
     QTest::addColumn<bool>("semCaixa");
-    const QString excede = I18n::t("cs.liq_erro_excede", {{"ref", "CP 1/1"}, {"divida", "10.00"}});
+    const QString excede = I18n::t("cs.liq_erro_excede", {{"ref", "CP 1/1"}, {"divida", "€10,00"}});
     const QString semLinhas = I18n::t("cs.liq_erro_sem_linhas");
     QTest::newRow("acima do que deve") << "cheque" << "alfa" << QVariantList{0, 10.01} << excede << false;
     QTest::newRow("a mesma compra duas vezes") << "cheque" << "alfa" << QVariantList{0, 6, 0, 5} << excede << false;
@@ -156,7 +156,7 @@ void TstLiquidacoes::liquidacaoRecusaNadaEscrito()
     const QVariantMap r = db().liquidacaoGravarQml(dados, m_bd->valor("SELECT MIN(id) FROM utilizadores").toInt());
     QVERIFY(!r.value("ok").toBool());
     if (erro.isEmpty())
-        erro = I18n::t("erro.valor_superior_saldo", {{"valor", db().moedaQml() + "7.50"}});
+        erro = I18n::t("erro.valor_superior_saldo", {{"valor", "€7,50"}});
     QCOMPARE(r.value("erro").toString(), erro);
     QCOMPARE(contar(*m_bd, "liquidacoes") + contar(*m_bd, "liquidacao_linhas"), 0);
     QCOMPARE(pagos(), QStringLiteral("0|10|0"));
@@ -285,7 +285,7 @@ void TstLiquidacoes::notaCompleta()
         "Documento            Doc.fornec.     Valor",
         "CP 1/12              FT A/123       150,00",
         regra,
-        "TOTAL PAGO" + (db().moedaQml() + " 150,00").rightJustified(32),
+        "TOTAL PAGO" + QStringLiteral("€150,00").rightJustified(32),
         "Meio: " + I18n::t("cs.meio_transferencia"),
         "Ref.: TRF 99",
         "Pago com desconto",
@@ -316,7 +316,7 @@ void TstLiquidacoes::notaMinima()
                                "Documento            Doc.fornec.     Valor",
                                "CP 1/123456789012345               10000,00",
                                regra,
-                               "TOTAL PAGO" + (db().moedaQml() + " 10000,00").rightJustified(32),
+                               "TOTAL PAGO" + QStringLiteral("€10000,00").rightJustified(32),
                                "Meio: cs.meio_xpto",
                                "",
                                "Recebi: ______________________________"};

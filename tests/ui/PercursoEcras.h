@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capturas.h"
+#include "EcraOffscreen.h"
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
@@ -33,31 +34,6 @@
 
 #include <functional>
 #include <memory>
-
-// One offscreen screen of the size in TARVELO_ECRA (default 1366x768, or
-// "1920x1080"), so that windows shown full screen and dialogs centred on them
-// land as on a real screen of that size. Called before the application is
-// made; the screen's description lives in dir.
-inline void ecraOffscreen(const QTemporaryDir &dir)
-{
-    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if ((!plataforma.isEmpty() && plataforma != QLatin1String("offscreen")) || !dir.isValid())
-        return;
-    const QStringList wh = qEnvironmentVariable("TARVELO_ECRA", QStringLiteral("1366x768")).split(QLatin1Char('x'));
-    const int w = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1366;
-    const int h = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 768;
-    QFile f(dir.path() + QStringLiteral("/ecra.json"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ecra\", \"x\": 0, "
-                           "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
-                           "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                .arg(w)
-                .arg(h)
-                .toUtf8());
-    f.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + f.fileName()).toLocal8Bit());
-}
 
 // The moment every picture is taken at: the header clock and the documents
 // read it, so pictures change only when a screen does.
@@ -300,6 +276,8 @@ public:
     DatabaseManager &db() { return loja.db(); }
     QStringList problemas;
     QStringList fotografias;
+    // Runs at every picture, before it is taken, with the picture's name.
+    std::function<void(const QString &)> aoFotografar;
 
     static QSize tamanho() { return QGuiApplication::primaryScreen()->geometry().size(); }
     static QString sufixo() { return tamanho().width() == 1366 ? QString() : QStringLiteral("_%1").arg(tamanho().width()); }
@@ -311,6 +289,8 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        if (aoFotografar)
+            aoFotografar(nome);
         fotografias << nome;
         const QStringList p = verificarEcra(m_base, excecoesToque(), m_familias);
         for (const QString &linha : p)

@@ -1,4 +1,5 @@
 #include "../guias/ApoioGuias.h"
+#include "EcraOffscreen.h"
 #include "FiscalTeste.h"
 #include "UiTeste.h"
 
@@ -253,5 +254,17 @@ void TstCapturasGuias::ecras()
     }
 }
 
-QTEST_MAIN(TstCapturasGuias)
+// A screen that holds both pictured window sizes: dialogs are fitted to the
+// screen, and must not be fitted to a smaller default one.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("TARVELO_ECRA"))
+        qputenv("TARVELO_ECRA", "1920x1080");
+    usarEcraOffscreen(dir);
+    QApplication app(argc, argv);
+    TstCapturasGuias t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_capturasguias.moc"

@@ -15,6 +15,8 @@ private slots:
     void adicionar_data();
     void adicionar();
     void opcoes();
+    void opcoesLimites_data();
+    void opcoesLimites();
     void caixaFechada();
     void contaAlteradaNoutroPosto();
     void falhasDaConta();
@@ -42,7 +44,7 @@ void TstComanda::guardarNaConta()
     QCOMPARE(e.c->totalComanda(), 4.1);
     QCOMPARE(e.t.valor(QStringLiteral("SELECT total FROM contas_abertas WHERE id = %1").arg(conta)).toDouble(), 4.1);
     QVERIFY(e.c->labelSdr->isVisible());
-    QCOMPARE(e.c->labelTotal->text(), AppFiscal::moeda() + QStringLiteral("4.10"));
+    QCOMPARE(e.c->labelTotal->text(), QStringLiteral("€4,10"));
 
     // Leaving and coming back: everything counts as sent.
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
@@ -86,8 +88,8 @@ void TstComanda::repartirLinhas()
     e.c->itens = {d};
     e.c->quantidadesEnviadas = {{2, 2.0}};
     e.c->atualizarComanda();
-    QCOMPARE(e.linha(0)->findChild<QLabel *>(QStringLiteral("valorLinha"))->text().left(4), QStringLiteral("1.80"));
-    QCOMPARE(e.linha(1)->findChild<QLabel *>(QStringLiteral("valorLinha"))->text().left(4), QStringLiteral("0.90"));
+    QCOMPARE(e.linha(0)->findChild<QLabel *>(QStringLiteral("valorLinha"))->text(), QStringLiteral("€1,80"));
+    QCOMPARE(e.linha(1)->findChild<QLabel *>(QStringLiteral("valorLinha"))->text(), QStringLiteral("€0,90"));
 
     // removerLinha outside the lines changes nothing.
     e.c->removerLinha(1);
@@ -158,7 +160,7 @@ void TstComanda::opcoes()
                         dicas << dlg->findChild<QLabel *>(QStringLiteral("dicaOpcoes"))->text();
                         clicarEm(dlg, QStringLiteral("guardar"));
                         QVERIFY(dlg->isVisible());
-                        clicarEm(dlg, QStringLiteral("     Y  (+0.50)"));
+                        clicarEm(dlg, QStringLiteral("     Y  (+€0,50)"));
                         clicarEm(dlg, QStringLiteral("guardar"));
                     },
                     [&](QDialog *dlg) {
@@ -194,7 +196,7 @@ void TstComanda::opcoes()
                         clicarEm(dlg, QStringLiteral("guardar"));
                     },
                     [&](QDialog *dlg) {
-                        clicarEm(dlg, QStringLiteral("✓  Queijo  (+0.30)"));
+                        clicarEm(dlg, QStringLiteral("✓  Queijo  (+€0,30)"));
                         clicarEm(dlg, QStringLiteral("     Menos"));
                         clicarEm(dlg, QStringLiteral("guardar"));
                     }});
@@ -210,6 +212,61 @@ void TstComanda::opcoes()
     e.c->adicionarArtigo(artigoDe(e.t, 2));
     QCOMPARE(e.c->itens.size(), 3);
     QCOMPARE(e.c->itens.at(2).quantidade, 2.0);
+}
+
+// Taps on the options of a group of three (A, B, C) within its limits.
+void TstComanda::opcoesLimites_data()
+{
+    QTest::addColumn<int>("minimo");
+    QTest::addColumn<int>("maximo");
+    QTest::addColumn<QString>("padrao"); // the default option's name, or empty
+    QTest::addColumn<QList<int>>("toques");
+    QTest::addColumn<QStringList>("escolhidas");
+    QTest::addColumn<int>("recusas");
+    QTest::newRow("one of one: a tap moves the tick") << 1 << 1 << "A" << QList<int>{1} << QStringList{"B"} << 0;
+    QTest::newRow("one of one: taps move it on") << 1 << 1 << "" << QList<int>{0, 2, 1} << QStringList{"B"} << 0;
+    QTest::newRow("up to one: the ticked one unticks") << 0 << 1 << "" << QList<int>{0, 0} << QStringList() << 0;
+    QTest::newRow("up to two: the third tap is refused")
+        << 0 << 2 << "" << QList<int>{0, 1, 2} << QStringList{"A", "B"} << 1;
+    QTest::newRow("up to two: untick, then another") << 0 << 2 << "" << QList<int>{0, 1, 0, 2} << QStringList{"B", "C"}
+                                                     << 0;
+}
+
+void TstComanda::opcoesLimites()
+{
+    QFETCH(int, minimo);
+    QFETCH(int, maximo);
+    QFETCH(QString, padrao);
+    QFETCH(QList<int>, toques);
+    QFETCH(QStringList, escolhidas);
+    QFETCH(int, recusas);
+    Ecra e([&](BdTeste &t) {
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max) VALUES (9, 'G', %1, %2)")
+                           .arg(minimo)
+                           .arg(maximo)));
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, ordem) VALUES "
+                                      "(9, 'A', 0, %1, 0), (9, 'B', 0, 0, 1), (9, 'C', 0, 0, 2)")
+                           .arg(padrao == QLatin1String("A") ? 1 : 0)));
+        QVERIFY(t.exec("INSERT INTO artigo_grupos_opcoes (id, artigo_id, grupo_id, ordem) VALUES (1, 3, 9, 0)"));
+    });
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    QString dica;
+    Dialogos d({[&](QDialog *dlg) {
+        dica = dlg->findChild<QLabel *>(QStringLiteral("dicaOpcoes"))->text();
+        const auto botoes = dlg->findChildren<QPushButton *>(QStringLiteral("opcao"));
+        for (int i : std::as_const(toques))
+            QTest::mouseClick(botoes.at(i), Qt::LeftButton);
+        clicarEm(dlg, QStringLiteral("guardar"));
+        if (dlg->isVisible()) // refused on saving
+            dlg->reject();
+    }});
+    e.c->adicionarArtigo(artigoDe(e.t, 3));
+    QCOMPARE(d.caixas.textos, QStringList(recusas, dica));
+    QCOMPARE(e.c->itens.size(), 1);
+    QStringList esperado;
+    for (const QString &o : std::as_const(escolhidas))
+        esperado << QStringLiteral("G: ") + o;
+    QCOMPARE(e.c->itens.first().comentarios, esperado);
 }
 
 void TstComanda::caixaFechada()

@@ -3,6 +3,7 @@
 
 #include "../devices/ImpressoraFalsa.h"
 #include "../pagamento/ApoioRecibo.h"
+#include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "ui/impressao/EscolhaImpressora.h"
@@ -312,7 +313,7 @@ void TstComandaAcoes::documento()
     }
     // FS offered at exactly the limit; waste greyed by the role; FT and GT allowed.
     QCOMPARE(ativos, (QList<bool>{true, true, true, true, false, true}));
-    QCOMPARE(subtitulo, I18n::t("comanda.documento_sub_limite", {{"moeda", AppFiscal::moeda().trimmed()}, {"limite", "100.00"}}));
+    QCOMPARE(subtitulo, I18n::t("comanda.documento_sub_limite", {{"limite", AppFiscal::fmtMoeda(100)}}));
     QCOMPARE(e.c->tipoDocumento, QStringLiteral("FR"));
     QCOMPARE(e.c->botaoDocumento->text(), QStringLiteral("📄 FR"));
     e.c->itens = {linhaDe(3, 1, 100.01)};
@@ -401,7 +402,7 @@ void TstComandaAcoes::descontos()
     QCOMPARE(desconto, aceite ? 30.0 : 0.0);
     QCOMPARE(d.caixas.textos.size(), aceite ? 0 : 1);
     if (!aceite && escolha == 1)
-        QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "30.00"}}));
+        QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "€30,00"}}));
     QCOMPARE(e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'comanda_desconto'").toInt(), aceite ? 1 : 0);
 }
 
@@ -440,13 +441,11 @@ void TstComandaAcoes::descontoRepartidoEAuditado()
         e.c->listaComanda->setCurrentRow(1);
         e.c->aplicarDesconto();
     }
-    const QString m = AppFiscal::moeda();
     QCOMPARE(auditoria(e.t, QStringLiteral("comanda_desconto")),
-             QStringLiteral("comanda|5|0.00|10.00|toda a conta — %1 (mesa Salão 1);"
+             QStringLiteral("comanda|5|0.00|10.00|toda a conta — €10,00 (mesa Salão 1);"
                             "comanda|5|10.00|3.75|toda a conta — 12,5% (mesa Salão 1);"
-                            "artigo|2|1.25|5.00|Artigo 2 — %2 (mesa Salão 1)")
-                 .arg(m + QStringLiteral("10.00"), m + QStringLiteral("5.00")));
-    QCOMPARE(e.linha(1)->findChild<QLabel *>(QStringLiteral("descontoLinha"))->text(), QStringLiteral("🏷 −5.00"));
+                            "artigo|2|1.25|5.00|Artigo 2 — €5,00 (mesa Salão 1)"));
+    QCOMPARE(e.linha(1)->findChild<QLabel *>(QStringLiteral("descontoLinha"))->text(), QStringLiteral("🏷 −€5,00"));
     QCOMPARE(e.linha(0)->findChild<QLabel *>(QStringLiteral("descontoLinha"))->text(), QStringLiteral("🏷 −12,5%"));
 }
 
@@ -705,7 +704,7 @@ void TstComandaAcoes::desperdicio()
         d.botoes = {botaoOk};
         e.c->registarDesperdicio();
         QCOMPARE(d.dialogos, previsao ? 2 : 1);
-        const QString ok = I18n::t("comanda.desperdicio_ok", {{"n", "1"}, {"valor", "0,00"}});
+        const QString ok = I18n::t("comanda.desperdicio_ok", {{"n", "1"}, {"valor", "€0,00"}});
         QStringList esperadas{I18n::t("comanda.desperdicio_confirmar", {{"motivo", I18n::t("comanda.motivo_validade")}})};
         if (impresso)
             esperadas << ok;
@@ -806,7 +805,7 @@ void TstComandaAcoes::faturaCredito_data()
                                             << QStringList{pergunta("€20,00", "€100,00", "€100,00")};
     QTest::newRow("acima do limite")
         << 11 << 100.0 << 20.01 << true
-        << QStringList{"Limite de crédito excedido.\nLimite: 100.00 · Em dívida: 80.00 · Esta fatura: 20.01"};
+        << QStringList{"Limite de crédito excedido.\nLimite: €100,00 · Em dívida: €80,00 · Esta fatura: €20,01"};
     QTest::newRow("sem limite") << 11 << 0.0 << 50.0 << true << QStringList{pergunta("€50,00", "€130,00", "sem limite")};
     QTest::newRow("cancelar por omissao") << 11 << 0.0 << 50.0 << false
                                           << QStringList{pergunta("€50,00", "€130,00", "sem limite")};
@@ -908,12 +907,11 @@ void TstComandaAcoes::suspensas()
         e.c->suspenderVenda();
     }
     const QString ref = QStringLiteral("Sr. Silva ") + QString(30, QLatin1Char('x'));
-    const QString m = AppFiscal::moeda();
     const QString art = I18n::t("retalho.artigos");
     const int comRef = parqueadas.at(0).label.startsWith(ref) ? 0 : 1;
     QVERIFY(parqueadas.at(comRef).label.startsWith(ref + QStringLiteral(" · ")));
-    QCOMPARE(opcoes.value(comRef), parqueadas.at(comRef).label + "   —   2,5 " + art + "   —   " + m + "4.20");
-    QCOMPARE(opcoes.value(1 - comRef), parqueadas.at(1 - comRef).label + "   —   2 " + art + "   —   " + m + "2.00");
+    QCOMPARE(opcoes.value(comRef), parqueadas.at(comRef).label + "   —   2,5 " + art + "   —   " + "€4,20");
+    QCOMPARE(opcoes.value(1 - comRef), parqueadas.at(1 - comRef).label + "   —   2 " + art + "   —   " + "€2,00");
     QCOMPARE(e.c->itens.size(), parqueadas.first().itens.size());
     QCOMPARE(e.c->botaoComentario->text(), QStringLiteral("⏸  ") + I18n::t("retalho.btn_suspender"));
 

@@ -4,6 +4,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/GestaoWidget.h"
@@ -44,7 +45,6 @@ private slots:
     void textoData();
     void lerNumero_data();
     void lerNumero();
-    void textoMoeda();
     void totais_data();
     void totais();
 
@@ -258,14 +258,6 @@ void TstComprasStock::lerNumero()
     QFETCH(QString, texto);
     QFETCH(double, valor);
     QCOMPARE(::lerNumero(texto), valor);
-}
-
-void TstComprasStock::textoMoeda()
-{
-    const QString m = m_bd->db().moedaQml();
-    QCOMPARE(::textoMoeda(&m_bd->db(), 12.5), m + "12,50");
-    QCOMPARE(::textoMoeda(&m_bd->db(), -3), m + "-3,00");
-    QCOMPARE(::textoMoeda(&m_bd->db(), 2500.5), m + "2500,50");
 }
 
 void TstComprasStock::totais_data()
@@ -903,7 +895,7 @@ void TstComprasStock::depositoMostradoIgualGravado()
         primario(d)->click();
     });
     const double guardado = m_bd->valor("SELECT total FROM compra_linhas WHERE codigo = 'SDR'").toDouble();
-    QCOMPARE(mostrado, ::textoMoeda(&m_bd->db(), guardado));
+    QCOMPARE(mostrado, ::AppFiscal::fmtMoeda(guardado));
     QCOMPARE(m_bd->valor("SELECT quantidade FROM compra_linhas WHERE codigo = 'SDR'").toDouble(), 18.0);
 }
 
@@ -1049,11 +1041,11 @@ void TstComprasStock::detalheCompra()
     const QString moeda = m_bd->db().moedaQml();
     auto m = [&](double v) { return moeda + QString::number(v, 'f', 2).replace('.', ','); };
     const QString esperado =
-        QStringLiteral("%1  ·  %2 %3\nSem NIF\n%4: %5\n%6: FT 2026/118\n\nÁgua 1,5L\n   4 × 2.3500  IVA 23%  = %7\n"
+        QStringLiteral("%1  ·  %2 %3\nSem NIF\n%4: %5\n%6: FT 2026/118\n\nÁgua 1,5L\n   4 × 2,3500  IVA 23%  = %7\n"
                        "%8\n   24 × %9  IVA 0%  = %10\n\n%11: %12\n%13: %14\n%15: %16")
             .arg(d.value("ref").toString(), d.value("data").toString(), d.value("hora").toString(), t("cs.armazem"),
                  d.value("armazem").toString(), t("cs.referencia_curta"), m(9.40), l1.value("designacao").toString(),
-                 QString::number(l1.value("custo_unit").toDouble(), 'f', 4))
+                 QString::number(l1.value("custo_unit").toDouble(), 'f', 4).replace('.', ','))
             .arg(m(l1.value("total").toDouble()), t("cs.total_sem_iva"), m(d.value("total_sem_iva").toDouble()),
                  t("cs.total_iva"), m(d.value("total_iva").toDouble()), t("cs.total"), m(d.value("total").toDouble()));
     QString titulo;

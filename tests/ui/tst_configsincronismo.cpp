@@ -284,7 +284,7 @@ void TstConfigSincronismo::documentosEUltimaCorrida()
     QCOMPARE(docs->item(0, 4)->foreground().color(), QColor(COR_AMBAR));
     QCOMPARE(docs->item(1, 4)->text(), I18n::t("gestao.sync_sincronizado"));
     QCOMPARE(docs->item(1, 4)->foreground().color(), QColor(COR_VERDE));
-    QCOMPARE(docs->item(1, 3)->text(), formatarMoeda(12.5));
+    QCOMPARE(docs->item(1, 3)->text(), AppFiscal::fmtMoeda(12.5));
     QVERIFY(g.findChild<QLabel *>("rotuloPorEnviar")->text().startsWith("1"));
     QVERIFY(g.findChild<QTableWidget *>("tabelaSincronizadas")->rowCount() > 0);
 

@@ -225,7 +225,7 @@ void TstDialogosClientes::editorLimite()
         primario(d)->click();
     });
     QVERIFY(dialogoCliente(nullptr, &m_bd->db(), c, false, operador));
-    QCOMPARE(mostrado, QStringLiteral("150.00"));
+    QCOMPARE(mostrado, QStringLiteral("150,00"));
     QCOMPARE(ativo, permissao);
     QCOMPARE(nota, !permissao);
     QCOMPARE(c.limite_credito, guardado);

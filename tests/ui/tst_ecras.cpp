@@ -8,6 +8,8 @@
 // A new screen is one more entry in ecras(): a picture name and the path to it.
 #include "PercursoEcras.h"
 
+#include "EcraOffscreen.h"
+
 #include "../at/FalsaAT.h"
 #include "CentralFalsa.h"
 #include "RedeTeste.h"
@@ -2705,6 +2707,8 @@ QList<int> linhasDaArea()
 
 } // namespace
 
+// Another test walks the same screens: it takes the list without this program.
+#ifndef TARVELO_SO_LISTA_ECRAS
 class TstEcras : public QObject {
     Q_OBJECT
 private slots:
@@ -2751,7 +2755,7 @@ void TstEcras::ecra()
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    ecraOffscreen(dir);
+    usarEcraOffscreen(dir);
     QApplication app(argc, argv);
     TstEcras t;
     QTEST_SET_MAIN_SOURCE_PATH
@@ -2759,3 +2763,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_ecras.moc"
+#endif

@@ -334,7 +334,7 @@ void TstEstiloGuias::ecras()
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    ecraOffscreen(dir);
+    usarEcraOffscreen(dir);
     QApplication app(argc, argv);
     TstEstiloGuias t;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -211,7 +211,7 @@ void TstEtiquetasWidget::avisoSemConteudo()
     m_ecra->show();
     m_ecra->adicionarArtigos({m_vinho, m_pao});
     QTableWidget *t = filho<QTableWidget>("tabela");
-    QCOMPARE(t->item(0, 3)->text(), QString("9,99/L"));
+    QCOMPARE(t->item(0, 3)->text(), QString("€9,99/L"));
     QCOMPARE(t->item(1, 3)->text(), QString("—"));
     QCOMPARE(t->item(1, 3)->foreground().color(), QColor("#fbbf24"));
     QLabel *aviso = filho<QLabel>("lblAviso");
@@ -232,7 +232,7 @@ void TstEtiquetasWidget::pesquisa()
     QVERIFY(r->isVisible());
     QCOMPARE(r->count(), 1); // one hit: no "add all"
     const auto semLargo = [](QString t) { return t.replace(QChar(0xFF0B), QLatin1Char('+')); };
-    QCOMPARE(semLargo(r->item(0)->text()), QString("L1 — Leite meio gordo    0,79 +"));
+    QCOMPARE(semLargo(r->item(0)->text()), QString("L1 — Leite meio gordo    €0,79 +"));
     m_ecra->pesquisar("zzz");
     QCOMPARE(r->count(), 1);
     QCOMPARE(r->item(0)->flags(), Qt::NoItemFlags);

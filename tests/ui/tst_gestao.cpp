@@ -50,8 +50,6 @@ private slots:
     void metodos();
     void duasAtualizacoesUmaLista();
     void leituraFalhadaNaoEDiaVazio();
-    void moeda_data();
-    void moeda();
     void matricula_data();
     void matricula();
     void construtores();
@@ -371,9 +369,9 @@ void TstGestao::dashboard()
     QCOMPARE(vs->text(), texto);
     QVERIFY2(vs->styleSheet().contains("color: " + cor), qPrintable(vs->styleSheet()));
     QCOMPARE(vs->styleSheet().contains("bold"), ontem > 0);
-    QCOMPARE(g.findChild<QLabel *>("valorVendasHoje")->text(), ::formatarMoeda(hoje));
+    QCOMPARE(g.findChild<QLabel *>("valorVendasHoje")->text(), AppFiscal::fmtMoeda(hoje));
     QCOMPARE(g.findChild<QLabel *>("valorDocsHoje")->text(), QString::number(hoje > 0 ? 1 : 0));
-    QCOMPARE(g.findChild<QLabel *>("valorVendasMes")->text(), ::formatarMoeda(hoje + ontem + 10));
+    QCOMPARE(g.findChild<QLabel *>("valorVendasMes")->text(), AppFiscal::fmtMoeda(hoje + ontem + 10));
     QVERIFY(g.findChild<QLabel *>("lblErroDashboard")->isHidden());
 }
 
@@ -411,7 +409,7 @@ void TstGestao::metodos()
         // Largest total first; money, "   ·   " and the count.
         const auto valores = cartao->findChildren<QLabel *>("metodoValor");
         QCOMPARE(valores.first()->text(),
-                 ::formatarMoeda(10 * codigos.last()) + "   ·   " + I18n::t("gestao.docs_count", {{"n", "1"}}));
+                 AppFiscal::fmtMoeda(10 * codigos.last()) + "   ·   " + I18n::t("gestao.docs_count", {{"n", "1"}}));
     }
 
     // A method without a name shows "—".
@@ -468,42 +466,6 @@ void TstGestao::leituraFalhadaNaoEDiaVazio()
     g.atualizarTudo();
     QVERIFY(g.findChild<QLabel *>("lblErroDashboard")->isHidden());
     QVERIFY(g.findChild<QLabel *>("lblErroDocumentos")->isHidden());
-}
-
-void TstGestao::moeda_data()
-{
-    QTest::addColumn<QString>("modulo");
-    QTest::addColumn<double>("valor");
-    QTest::addColumn<QString>("texto");
-    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
-    const QString g = pt.groupSeparator();
-    QTest::newRow("zero") << "PT" << 0.0 << "€0,00";
-    QTest::newRow("centimos") << "PT" << 12.3 << "€12,30";
-    QTest::newRow("quatro digitos") << "PT" << 1234.5 << "€1234,50";
-    QTest::newRow("cinco digitos") << "PT" << 12345.0 << "€12" + g + "345,00";
-    QTest::newRow("milhoes") << "PT" << 1234567.891 << "€1" + g + "234" + g + "567,89";
-    QTest::newRow("milhoes negativos") << "PT" << -1234567.0 << "€-1" + g + "234" + g + "567,00";
-    QTest::newRow("negativo") << "PT" << -12.3 << "€-12,30";
-    QTest::newRow("menos de meio centimo") << "PT" << -0.004 << "€0,00";
-    QTest::newRow("meio centimo positivo") << "PT" << 0.004 << "€0,00";
-    QTest::newRow("MZ") << "MZ" << 0.0 << "MT 0,00";
-    QTest::newRow("MZ milhares") << "MZ" << 25000.5 << "MT 25" + g + "000,50";
-}
-
-void TstGestao::moeda()
-{
-    QFETCH(QString, modulo);
-    QFETCH(double, valor);
-    QFETCH(QString, texto);
-    BdTeste t;
-    QVERIFY(t.db().configSet("fiscal_modulo", modulo));
-    AppFiscal::carregar(&t.db());
-    QCOMPARE(::formatarMoeda(valor), texto);
-    // Below half a cent both money texts read zero.
-    if (qAbs(valor) < 0.005)
-        QCOMPARE(AppFiscal::fmtMoeda(valor), texto);
-    QVERIFY(t.db().configSet("fiscal_modulo", "PT"));
-    AppFiscal::carregar(&t.db());
 }
 
 void TstGestao::matricula_data()

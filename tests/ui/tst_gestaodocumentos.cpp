@@ -180,7 +180,7 @@ void TstGestaoDocumentos::estados()
     const int i = linhaDe(ref(normal));
     QCOMPARE(tabela()->item(i, 0)->data(Qt::UserRole).toInt(), int(normal.doc_id));
     QCOMPARE(tabela()->item(i, 2)->text(), longo);
-    QCOMPARE(tabela()->item(i, 5)->text(), formatarMoeda(10.0));
+    QCOMPARE(tabela()->item(i, 5)->text(), AppFiscal::fmtMoeda(10.0));
     QCOMPARE(tabela()->item(i, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
 
     // Another day: its own documents; the chosen day stays through a refresh.
@@ -204,8 +204,8 @@ void TstGestaoDocumentos::detalhe()
         QCOMPARE(t->item(0, 1)->text(), QStringLiteral("0,4"));
         QCOMPARE(t->item(1, 1)->text(), QStringLiteral("2"));
         QCOMPARE(t->item(1, 0)->text(), QStringLiteral("<b>Bica</b> & pão"));
-        QCOMPARE(t->item(1, 2)->text(), formatarMoeda(1.5));
-        QCOMPARE(t->item(1, 3)->text(), formatarMoeda(3.0));
+        QCOMPARE(t->item(1, 2)->text(), AppFiscal::fmtMoeda(1.5));
+        QCOMPARE(t->item(1, 3)->text(), AppFiscal::fmtMoeda(3.0));
         dlg->reject();
     }});
     // A double click on any cell opens its row.
@@ -270,7 +270,7 @@ void TstGestaoDocumentos::notaCredito()
     m_g->atualizarDocumentos();
     selecionar(ref(fr));
     const int docsAntes = contar("docs");
-    const QString valor = formatarMoeda(12.3);
+    const QString valor = AppFiscal::fmtMoeda(12.3);
 
     Recibos recibos;
     CaixasVistas caixas;

@@ -172,20 +172,20 @@ void TstGestaoRelatorios::vistas()
     // The period: this month up to today.
     QCOMPARE(m_g->findChild<QDateEdit *>("dataRelDe")->date(), QDate(2026, 5, 1));
     QCOMPARE(m_g->findChild<QDateEdit *>("dataRelAte")->date(), QDate(2026, 5, 15));
-    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "2 docs · Total: " + formatarMoeda(133.6));
+    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "2 docs · Total: " + AppFiscal::fmtMoeda(133.6));
     QCOMPARE(tabela()->rowCount(), 2);
-    QCOMPARE(linhaTabela(0), (QStringList{"6.00%", formatarMoeda(10), formatarMoeda(0.6), formatarMoeda(10.6)}));
-    QCOMPARE(linhaTabela(1), (QStringList{"23.00%", formatarMoeda(100), formatarMoeda(23), formatarMoeda(123)}));
+    QCOMPARE(linhaTabela(0), (QStringList{"6%", "€10,00", "€0,60", "€10,60"}));
+    QCOMPARE(linhaTabela(1), (QStringList{"23%", AppFiscal::fmtMoeda(100), AppFiscal::fmtMoeda(23), AppFiscal::fmtMoeda(123)}));
     vista("btnRelPagamento");
-    QCOMPARE(linhaTabela(0), (QStringList{"💵 Dinheiro", "2", formatarMoeda(133.6)}));
+    QCOMPARE(linhaTabela(0), (QStringList{"💵 Dinheiro", "2", AppFiscal::fmtMoeda(133.6)}));
     vista("btnRelArtigos");
     QCOMPARE(tabela()->horizontalHeaderItem(1)->text(), I18n::t("gestao.col_artigo"));
-    QCOMPARE(linhaTabela(0), (QStringList{"B2", "Bolo", "1.500", formatarMoeda(121.4)}));
-    QCOMPARE(linhaTabela(1), (QStringList{"C1", "Café", "3.000", formatarMoeda(12.2)}));
+    QCOMPARE(linhaTabela(0), (QStringList{"B2", "Bolo", "1.500", AppFiscal::fmtMoeda(121.4)}));
+    QCOMPARE(linhaTabela(1), (QStringList{"C1", "Café", "3.000", AppFiscal::fmtMoeda(12.2)}));
     vista("btnRelOperador");
     QCOMPARE(tabela()->columnCount(), 3);
     QCOMPARE(tabela()->rowCount(), 2);
-    QCOMPARE(linhaTabela(1).mid(1), (QStringList{"1", formatarMoeda(10.6)}));
+    QCOMPARE(linhaTabela(1).mid(1), (QStringList{"1", AppFiscal::fmtMoeda(10.6)}));
     QVERIFY(m_g->findChild<QLabel *>("lblErroRelatorio")->isHidden());
 }
 
@@ -197,7 +197,7 @@ void TstGestaoRelatorios::trocarVistaNaoLe()
     QVERIFY(m_bd->exec("DELETE FROM doc_pagamentos"));
     for (const char *b : {"btnRelPagamento", "btnRelArtigos", "btnRelOperador", "btnRelIva"}) {
         vista(b);
-        QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "1 docs · Total: " + formatarMoeda(123));
+        QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "1 docs · Total: " + AppFiscal::fmtMoeda(123));
     }
     QCOMPARE(tabela()->rowCount(), 1);
     // The check box only changes the print.
@@ -205,7 +205,7 @@ void TstGestaoRelatorios::trocarVistaNaoLe()
     QCOMPARE(tabela()->rowCount(), 1);
     // A date change reads again.
     m_g->findChild<QDateEdit *>("dataRelDe")->setDate(QDate(2026, 5, 2));
-    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "0 docs · Total: " + formatarMoeda(0));
+    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "0 docs · Total: " + AppFiscal::fmtMoeda(0));
 }
 
 void TstGestaoRelatorios::periodoInvertido()
@@ -213,7 +213,7 @@ void TstGestaoRelatorios::periodoInvertido()
     QVERIFY(doc("2026-05-14", 123, 23, 100, 23));
     abrir();
     m_g->findChild<QDateEdit *>("dataRelDe")->setDate(QDate(2026, 5, 20));
-    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "0 docs · Total: " + formatarMoeda(0));
+    QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "0 docs · Total: " + AppFiscal::fmtMoeda(0));
     QCOMPARE(tabela()->rowCount(), 0);
     QVERIFY(m_g->findChild<QLabel *>("lblErroRelatorio")->isHidden());
 }
@@ -253,10 +253,10 @@ void TstGestaoRelatorios::textoResumido()
         kIgual,
         espacos(8) + "01/05/2026 - 15/05/2026",
         kTraco,
-        "IVA 6.00%",
-        espacos(6) + "Base 709,81  IVA 42,59  Tot 752,40",
-        "IVA 23.00%",
-        espacos(6) + "Base 100,00  IVA 23,00  Tot 123,00",
+        "IVA 6%",
+        espacos(3) + "Base €709,81  IVA €42,59  Tot €752,40",
+        "IVA 23%",
+        espacos(3) + "Base €100,00  IVA €23,00  Tot €123,00",
         kTraco,
         espacos(17) + "3 docs   TOTAL: €875,40",
         kIgual,
@@ -275,7 +275,7 @@ void TstGestaoRelatorios::textoResumido()
     vista("btnRelPagamento");
     const QStringList pag = m_g->relatorioTexto().split('\n');
     QCOMPARE(pag.mid(2, 1), QStringList{espacos(15) + "PAGAMENTO"});
-    QCOMPARE(pag.mid(6, 2), (QStringList{"💵 Dinheiro", espacos(25) + "3 docs   875,40"}));
+    QCOMPARE(pag.mid(6, 2), (QStringList{"💵 Dinheiro", espacos(24) + "3 docs   €875,40"}));
 }
 
 void TstGestaoRelatorios::textoCasosLimite()
@@ -287,12 +287,12 @@ void TstGestaoRelatorios::textoCasosLimite()
     vista("btnRelArtigos");
     // A nameless article shows its code.
     QStringList l = m_g->relatorioTexto().split('\n');
-    QCOMPARE(l.mid(6, 2), (QStringList{"X9", espacos(23) + "Qtd 1,000   12,00"}));
+    QCOMPARE(l.mid(6, 2), (QStringList{"X9", espacos(22) + "Qtd 1,000   €12,00"}));
     vista("btnRelOperador");
     l = m_g->relatorioTexto().split('\n');
     QCOMPARE(l.value(2), espacos(16) + "OPERADOR");
     QCOMPARE(l.value(6), nomeLongo.left(40));
-    QCOMPARE(l.value(7), espacos(26) + "1 docs   12,00");
+    QCOMPARE(l.value(7), espacos(25) + "1 docs   €12,00");
 }
 
 void TstGestaoRelatorios::textoPorDia()
@@ -305,7 +305,7 @@ void TstGestaoRelatorios::textoPorDia()
     m_g->findChild<QCheckBox *>("chkRelResumido")->setChecked(false);
     vista("btnRelPagamento");
     const QStringList l = m_g->relatorioTexto().split('\n');
-    QCOMPARE(l.mid(5, 7), (QStringList{kTraco, "", "13/05/2026", kTraco, "💵 Dinheiro", espacos(26) + "1 docs   20,00",
+    QCOMPARE(l.mid(5, 7), (QStringList{kTraco, "", "13/05/2026", kTraco, "💵 Dinheiro", espacos(25) + "1 docs   €20,00",
                                        kTraco}));
     QCOMPARE(l.value(12), espacos(18) + "1 docs   TOTAL: €20,00");
     QCOMPARE(l.value(13), kIgual);
@@ -336,8 +336,8 @@ void TstGestaoRelatorios::html()
     abrir();
     // The zero rate keeps its row in the page.
     QString h = m_g->relatorioHtml();
-    QVERIFY(h.contains("<td>6.00%</td><td>" + formatarMoeda(0) + "</td>"));
-    QVERIFY(h.contains("<td>23.00%</td>"));
+    QVERIFY(h.contains("<td>6%</td><td>" + AppFiscal::fmtMoeda(0) + "</td>"));
+    QVERIFY(h.contains("<td>23%</td>"));
     vista("btnRelOperador");
     h = m_g->relatorioHtml();
     QVERIFY(h.startsWith("<html><body style='font-family: sans-serif; font-size: 12px;'><h2 style='margin-bottom:2px;'>"

@@ -272,8 +272,8 @@ void TstInventarioAnualPagina::preVisualizar()
     filho<QComboBox>(&p, 0)->setCurrentIndex(1);
     botao(&p, t("invat.pre_visualizar"))->click();
     QVERIFY(!tab->isColumnHidden(6));
-    QVERIFY(tab->item(b1, 6)->text().startsWith("3,00"));
-    QVERIFY(resumo->text().contains("  —  " + t("invat.col_valor") + ": 3,00"));
+    QCOMPARE(tab->item(b1, 6)->text(), QStringLiteral("€3,00"));
+    QVERIFY(resumo->text().contains("  —  " + t("invat.col_valor") + ": €3,00"));
 
     // Refused: the reason in the summary, the rest hidden.
     filho<QRadioButton>(&p, 1)->setChecked(true);

@@ -7,6 +7,7 @@
 #include "../devices/ImpressoraFalsa.h"
 #include "../stock/FixtureCompras.h"
 
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "devices/PrinterManager.h"
 #include "ui/gestao/GestaoWidget.h"
@@ -57,7 +58,7 @@ private:
     qlonglong compraCc(double total, int diasAtraso);
     // Runs the dialog of the supplier; acao gets it once open.
     void comDialogo(const std::function<void(QDialog *)> &acao);
-    QString totalTexto(double v) { return t("cs.liq_total") + ' ' + textoMoeda(&m_bd->db(), v); }
+    QString totalTexto(double v) { return t("cs.liq_total") + ' ' + AppFiscal::fmtMoeda(v); }
 
     std::unique_ptr<BdTeste> m_bd;
     std::unique_ptr<ComprasStockWidget> m_ecra;
@@ -204,14 +205,14 @@ void TstLiquidacoesEcra::resumoEAtraso()
     QVERIFY(compraCc(100, -5));
     comDialogo([&](QDialog *d) {
         const QString resumo = d->findChild<QLabel *>("resumoLiquidacao")->text();
-        QVERIFY(resumo.contains(textoMoeda(&m_bd->db(), 100)));
+        QVERIFY(resumo.contains(AppFiscal::fmtMoeda(100)));
         QVERIFY(!resumo.contains(t("cs.cc_vencido")));
     });
     QVERIFY(compraCc(12.5, 12));
     comDialogo([&](QDialog *d) {
         const QString resumo = d->findChild<QLabel *>("resumoLiquidacao")->text();
-        QVERIFY(resumo.contains(t("cs.cc_vencido") + ": " + textoMoeda(&m_bd->db(), 12.5) + "</span>"));
-        QVERIFY(resumo.contains(textoMoeda(&m_bd->db(), 112.5)));
+        QVERIFY(resumo.contains(t("cs.cc_vencido") + ": " + AppFiscal::fmtMoeda(12.5) + "</span>"));
+        QVERIFY(resumo.contains(AppFiscal::fmtMoeda(112.5)));
         // rows by due date: the late one first, its due date in red with the days
         auto *tb = d->findChild<QTableWidget *>("comprasLiquidacao");
         QVERIFY(tb->item(0, 4)->text().endsWith("  (" + t("cs.liq_dias_atraso", {{"n", 12}}) + ")"));
@@ -312,7 +313,7 @@ void TstLiquidacoesEcra::emitir()
     QCOMPARE(fixture::contar(*m_bd, "caixa") - caixaAntes, emitida && meio == "numerario" ? 1 : 0);
     if (aviso == "excede") {
         const QString ref = m_bd->db().fornecedorComprasAbertoQml(m_forn).value(0).toMap().value("ref").toString();
-        QCOMPARE(caixas.textos.last(), t("cs.liq_erro_excede", {{"ref", ref}, {"divida", "12.50"}}));
+        QCOMPARE(caixas.textos.last(), t("cs.liq_erro_excede", {{"ref", ref}, {"divida", "€12,50"}}));
     } else if (!aviso.isEmpty()) {
         QCOMPARE(caixas.textos, QStringList{aviso});
     } else if (emitida) {

@@ -172,15 +172,17 @@ void TstMainWindow::entrarESair()
     QCOMPARE(j.w->operadorAtual(), 10);
     QPushButton *op = j.botao("operadorBotao");
     QVERIFY(op->isVisible());
+    QVERIFY(j.botao("sairBotao")->isVisible());
     QCOMPARE(op->text(), QStringLiteral("👤 Ana"));
     QCOMPARE(op->toolTip(), QStringLiteral("Ana — clique para terminar sessão e voltar ao login"));
     QCOMPARE(j.w->findChild<MesasWidget *>()->operadorId, 10);
 
-    // The operator button logs out.
+    // The operator button logs out; with nobody logged in there is no logout button.
     op->click();
     QCOMPARE(j.pagina(), 0);
     QCOMPARE(j.w->operadorAtual(), 0);
     QVERIFY(!op->isVisible());
+    QVERIFY(!j.botao("sairBotao")->isVisible());
     QCOMPARE(j.w->findChild<MesasWidget *>()->operadorId, 0);
 
     // So does the exit button away from the login page, and the tables page's logout.
@@ -276,13 +278,16 @@ void TstMainWindow::permissaoGestao()
     QCOMPARE(j.pagina(), 1);
 }
 
+// Nobody to log out on the login page: no logout button; closing the window
+// still asks first.
 void TstMainWindow::botaoSairNoLogin()
 {
     Janela j;
+    QVERIFY(!j.botao("sairBotao")->isVisible());
     {
         CaixasVistas nao;
         QuandoModal<QMessageBox> quando_nao(responderCaixa(&nao), QuandoModal<QMessageBox>::Sempre);
-        j.botao("sairBotao")->click();
+        j.w->close();
         QCOMPARE(nao.textos, QStringList{I18n::t("app.sair_pergunta")});
         QVERIFY(j.w->isVisible());
     }
@@ -290,7 +295,7 @@ void TstMainWindow::botaoSairNoLogin()
         CaixasVistas sim;
         QuandoModal<QMessageBox> quando_sim(responderCaixa(&sim, botaoComPapel(QMessageBox::YesRole)),
                                             QuandoModal<QMessageBox>::Sempre);
-        j.botao("sairBotao")->click();
+        j.w->close();
         QCOMPARE(sim.textos.size(), 1);
         QVERIFY(!j.w->isVisible());
     }
@@ -619,8 +624,8 @@ void TstMainWindow::capturas()
     semBarras(QStringLiteral("login"));
     // Sizes the style sheets must not undo.
     QCOMPARE(j.botao("syncBotao")->size(), QSize(36, 36));
-    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     j.entrar(10, QStringLiteral("Ana"));
+    QCOMPARE(j.botao("sairBotao")->size(), QSize(80, 44));
     semBarras(QStringLiteral("mesas"));
     const auto botoes = j.w->findChild<MesasWidget *>()->findChildren<QPushButton *>();
     int mesas = 0;

@@ -157,10 +157,10 @@ void TstMesas::estadoDasMesas()
         bool ocupada;
     };
     const QList<Caso> casos{
-        {11, QStringLiteral("Mesa 1\n💶 12.50 €\n👤 Ana"), true},
+        {11, QStringLiteral("Mesa 1\n💶 €12,50\n👤 Ana"), true},
         {12, QStringLiteral("Mesa 2\n(2 lugares)"), false},
         {13, QStringLiteral("Mesa 3\n(6 lugares)"), false},   // open account of 0: free
-        {21, QStringLiteral("Esp 1\n💶 8.00 €"), true},      // operator without a name: two lines
+        {21, QStringLiteral("Esp 1\n💶 €8,00"), true},      // operator without a name: two lines
         {22, QStringLiteral("Bar && Co\n(4 lugares)"), false}, // "&" shown as typed
     };
     for (const Caso &c : casos) {

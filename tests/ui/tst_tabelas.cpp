@@ -268,7 +268,7 @@ void TstTabelas::listas()
 
     auto *grupos = tw.findChild<QTableWidget *>("tabelaGrupos");
     QCOMPARE(textosColuna(grupos, 1), QStringList({"Até 3", "Escolher 1 a 2"}));
-    QCOMPARE(grupos->item(0, 2)->text(), QStringLiteral("Batata (+0,50) \u2713, Arroz"));
+    QCOMPARE(grupos->item(0, 2)->text(), QStringLiteral("Batata (+€0,50) \u2713, Arroz"));
     QCOMPARE(textosColuna(grupos, 3), QStringList({"1", "0"}));
 
     auto *artigos = tw.findChild<QTableWidget *>("tabelaArtigos");

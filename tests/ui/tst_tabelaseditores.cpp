@@ -19,6 +19,8 @@
 #include "ui/mesas/MesasWidget.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/TabelasWidget.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
+#include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -178,21 +180,15 @@ void preencherOpcoes(QDialog *d, const QStringList &linhas)
     auto *tabela = d->findChild<QTableWidget *>("tabelaOpcoes");
     for (const QString &l : linhas) {
         const QStringList c = l.split(QLatin1Char('|'));
+        // The name is typed on the keypad the button opened.
+        QuandoModal<AlfanumericoKeypadDialog> teclado([&](AlfanumericoKeypadDialog *k) {
+            QTest::keyClicks(k, c.value(0));
+            QTest::keyClick(k, Qt::Key_Return);
+        });
         d->findChild<QPushButton *>("opcaoAdicionar")->click();
+        QCOMPARE(teclado.vistos, 1);
         const int r = tabela->rowCount() - 1;
-        // The name is typed into the editor the button opened.
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *e : tabela->viewport()->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                editor = e;
-        if (editor) {
-            // What the delegate does on Enter: the text into the cell, the editor closed.
-            editor->setText(c.value(0));
-            emit tabela->itemDelegate()->commitData(editor);
-            emit tabela->itemDelegate()->closeEditor(editor);
-        } else {
-            tabela->item(r, 0)->setText(c.value(0));
-        }
+        QCOMPARE(tabela->item(r, 0)->text(), c.value(0));
         tabela->item(r, 1)->setText(c.value(1));
         tabela->item(r, 2)->setCheckState(c.value(2) == QLatin1String("x") ? Qt::Checked : Qt::Unchecked);
     }
@@ -224,6 +220,7 @@ private slots:
     void gruposVerificacoes_data();
     void gruposVerificacoes();
     void gruposAcoes();
+    void gruposTeclados();
     void clientes();
     void utilizadoresDireitos_data();
     void utilizadoresDireitos();
@@ -1003,6 +1000,67 @@ void TstTabelasEditores::gruposAcoes()
         QVERIFY(nenhumaJanelaAberta());
         QCOMPARE(d.dialogos + d.caixas.textos.size(), 0);
     }
+}
+
+// A tap on a name or surcharge cell, and on the limits, opens the keypad;
+// what it confirms is written back and saved.
+void TstTabelasEditores::gruposTeclados()
+{
+    BdTeste bd;
+    criarCatalogo(bd);
+    QVERIFY(bd.exec("INSERT INTO grupos_opcoes (id, nome, selecao_min, selecao_max) VALUES (1, 'Molhos', 0, 1)"));
+    QVERIFY(bd.exec("INSERT INTO opcoes_grupo_itens (id, grupo_id, nome, preco_extra, padrao, ordem) VALUES "
+                    "(51, 1, 'Maionese', 0.5, 0, 0)"));
+    TabelasWidget tw(&bd.db());
+    tw.definirOperador(10);
+    const auto tocarCelula = [](QTableWidget *t, int linha, int coluna) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(linha, coluna)).center());
+    };
+    QStringList teclados;
+    QuandoModal<QDialog> editor(QStringLiteral("dialogoGrupo"), [&](QDialog *d) {
+        auto *t = d->findChild<QTableWidget *>("tabelaOpcoes");
+        {
+            QuandoModal<AlfanumericoKeypadDialog> k([&](AlfanumericoKeypadDialog *k) {
+                teclados << k->windowTitle();
+                for (int i = 0; i < 8; ++i)
+                    QTest::keyClick(k, Qt::Key_Backspace);
+                QTest::keyClicks(k, QStringLiteral("Ketchup"));
+                QTest::keyClick(k, Qt::Key_Return);
+            });
+            tocarCelula(t, 0, 0);
+        }
+        {
+            QuandoModal<NumericKeypadDialog> k([&](NumericKeypadDialog *k) {
+                teclados << k->windowTitle();
+                QTest::keyClicks(k, QStringLiteral("0,75"));
+                QTest::keyClick(k, Qt::Key_Return);
+            });
+            tocarCelula(t, 0, 1);
+        }
+        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("0,75"));
+        {
+            QuandoModal<NumericKeypadDialog> k([&](NumericKeypadDialog *k) {
+                teclados << k->windowTitle();
+                QTest::keyClicks(k, QStringLiteral("2"));
+                QTest::keyClick(k, Qt::Key_Return);
+            });
+            auto *maximo = d->findChild<QSpinBox *>("spinMax");
+            QTest::mouseClick(maximo->findChild<QLineEdit *>(), Qt::LeftButton);
+            QCOMPARE(maximo->value(), 2);
+        }
+        d->findChild<QPushButton *>("grupoGuardar")->click();
+    });
+    GrupoOpcoesArtigo g;
+    g.id = 1;
+    g.nome = QStringLiteral("Molhos");
+    g.selecao_max = 1;
+    g.itens = {OpcaoGrupo{51, QStringLiteral("Maionese"), 0.5, false}};
+    QVERIFY(tw.editarGrupoOpcoes(g));
+    QCOMPARE(teclados, (QStringList{t("grupos.col_opcao"), t("grupos.col_preco_extra"), t("grupos.campo_max")}));
+    QCOMPARE(bd.valor("SELECT group_concat(nome || ':' || preco_extra, ' ') FROM opcoes_grupo_itens WHERE grupo_id = 1")
+                 .toString(),
+             QStringLiteral("Ketchup:0.75"));
+    QCOMPARE(bd.valor("SELECT selecao_max FROM grupos_opcoes WHERE id = 1").toInt(), 2);
 }
 
 // ---- customers ----

@@ -4,11 +4,18 @@
 #include "i18n/I18n.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/teclados/Teclados.h"
 #include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -98,6 +105,10 @@ private slots:
     void abrirTextoEAlfa();
     void campoNulo();
     void cliqueAbre();
+    void outrosCampos_data();
+    void outrosCampos();
+    void aoConfirmar();
+    void nomeFicheiroGravar();
 };
 
 // Rows: decimal places, currency, start value, inputs, display, value.
@@ -482,6 +493,120 @@ void TstTeclados::cliqueAbre()
     QCoreApplication::processEvents();
     QCOMPARE(ao->vistos, 0);
     QVERIFY(outro->hasFocus());
+}
+
+// A tap on a spin box, a date field or a multi-line field opens its keypad;
+// what is confirmed is written back as the field holds it.
+void TstTeclados::outrosCampos_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("teclado");
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("whole number") << "spin" << "k7 kRet" << "NumericKeypadDialog" << "7";
+    QTest::newRow("whole number held to its range") << "spin" << "k9 k9 kRet" << "NumericKeypadDialog" << "50";
+    QTest::newRow("zero where the range has it") << "spin" << "k0 kRet" << "NumericKeypadDialog" << "0";
+    QTest::newRow("decimals") << "decimal" << "k2 k, k5 kRet" << "NumericKeypadDialog" << "2.5";
+    QTest::newRow("cancelled") << "spin" << "k7 kEsc" << "NumericKeypadDialog" << "3";
+    QTest::newRow("date digits") << "data" << "kDel k0 k1 k0 k2 k2 k0 k2 k6 kRet" << "TextoNumericoDialog"
+                                 << "01/02/2026";
+    QTest::newRow("a date that does not exist") << "data" << "kDel k3 k1 k0 k2 k2 k0 k2 k6 kRet"
+                                                << "TextoNumericoDialog" << "14/03/2026";
+    QTest::newRow("too few digits") << "data" << "kDel k0 k1 kRet" << "TextoNumericoDialog" << "14/03/2026";
+    QTest::newRow("multi-line text") << "texto" << "kO kl kRet" << "AlfanumericoKeypadDialog" << "Ol";
+}
+
+void TstTeclados::outrosCampos()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, teclas);
+    QFETCH(QString, teclado);
+    QFETCH(QString, depois);
+    QWidget janela;
+    auto *lay = new QHBoxLayout(&janela);
+    auto *spin = new QSpinBox(&janela);
+    spin->setRange(0, 50);
+    spin->setValue(3);
+    auto *decimal = new QDoubleSpinBox(&janela);
+    decimal->setRange(0, 10);
+    auto *data = new QDateEdit(QDate(2026, 3, 14), &janela);
+    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto *texto = new QPlainTextEdit(&janela);
+    for (QWidget *w : {static_cast<QWidget *>(spin), static_cast<QWidget *>(decimal), static_cast<QWidget *>(data),
+                       static_cast<QWidget *>(texto)})
+        lay->addWidget(w);
+    instalarTecladoSpin(spin, QStringLiteral("Mesas"), &janela);
+    instalarTecladoSpin(decimal, QStringLiteral("Peso"), &janela);
+    instalarTecladoDataHora(data, QStringLiteral("Data"), &janela);
+    instalarTecladoAlfanumericoTexto(texto, QStringLiteral("Motivo"), &janela, 0);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+
+    QString visto;
+    QuandoModal<QDialog> ao([&](QDialog *d) {
+        visto = QString::fromLatin1(d->metaObject()->className());
+        tocar(d, teclas);
+    });
+    QWidget *alvo = campo == QLatin1String("texto") ? texto->viewport()
+                    : campo == QLatin1String("spin")    ? spin->findChild<QLineEdit *>()
+                    : campo == QLatin1String("decimal") ? decimal->findChild<QLineEdit *>()
+                                                        : data->findChild<QLineEdit *>();
+    QTest::mouseClick(alvo, Qt::LeftButton);
+    QCOMPARE(visto, teclado);
+    const QString lido = campo == QLatin1String("texto")     ? texto->toPlainText()
+                         : campo == QLatin1String("spin")    ? QString::number(spin->value())
+                         : campo == QLatin1String("decimal") ? QString::number(decimal->value())
+                                                             : data->text();
+    QCOMPARE(lido, depois);
+}
+
+// What runs after a keypad writes a field (a scanner field's "code read")
+// runs once per confirmed value, never on a cancel.
+void TstTeclados::aoConfirmar()
+{
+    QWidget janela;
+    auto *codigo = new QLineEdit(&janela);
+    auto *nif = new QLineEdit(&janela);
+    auto *lay = new QHBoxLayout(&janela);
+    lay->addWidget(codigo);
+    lay->addWidget(nif);
+    QStringList lidos;
+    instalarTecladoAlfanumerico(codigo, QStringLiteral("Código"), &janela, 0, [&] { lidos << codigo->text(); });
+    instalarTecladoTextoNumerico(nif, QStringLiteral("NIF"), &janela, 9, [&] { lidos << nif->text(); });
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QuandoModal<QDialog> ao(QList<std::function<void(QDialog *)>>{[](QDialog *d) { tocar(d, "kA k1 kRet"); },
+                                                                   [](QDialog *d) { tocar(d, "kB kEsc"); },
+                                                                   [](QDialog *d) { tocar(d, "k5 k0 kRet"); }});
+    QTest::mouseClick(codigo, Qt::LeftButton);
+    QTest::mouseClick(codigo, Qt::LeftButton);
+    QTest::mouseClick(nif, Qt::LeftButton);
+    QCOMPARE(lidos, (QStringList{QStringLiteral("A1"), QStringLiteral("50")}));
+}
+
+// The program's save dialog: its file-name field opens the keypad, and the
+// name typed there is the file chosen.
+void TstTeclados::nomeFicheiroGravar()
+{
+    QTemporaryDir pasta;
+    QVERIFY(pasta.isValid());
+    QString teclado;
+    QuandoModal<QFileDialog> escolha(QStringLiteral("saftGravar"), [&](QFileDialog *f) {
+        QuandoModal<AlfanumericoKeypadDialog> k([&](AlfanumericoKeypadDialog *a) {
+            teclado = a->windowTitle();
+            for (int i = 0; i < 20; ++i)
+                QTest::keyClick(a, Qt::Key_Backspace);
+            QTest::keyClicks(a, QStringLiteral("mes.xml"));
+            QTest::keyClick(a, Qt::Key_Return);
+        });
+        QTest::mouseClick(f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::LeftButton);
+        static_cast<QDialog *>(f)->accept();
+    });
+    const QString caminho = EscolhaFicheiro::escolherGravar(nullptr, QStringLiteral("SAF-T"),
+                                                            QDir(pasta.path()).filePath(QStringLiteral("saft.xml")),
+                                                            QStringLiteral("SAF-T (*.xml)"), QStringLiteral("saftGravar"));
+    QCOMPARE(teclado, I18n::t("comum.nome_ficheiro"));
+    QCOMPARE(caminho, QDir(pasta.path()).filePath(QStringLiteral("mes.xml")));
 }
 
 QTEST_MAIN(TstTeclados)

@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/layout/DialogoNoEcra.h"
 #include "ui/rede/DialogoAlterarServidor.h"
 #include "ui/setup/SetupWizardDialog.h"
 
@@ -234,5 +235,6 @@ int executarPrograma(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tarvelo"));
     QApplication::setWindowIcon(iconePrograma());
     DatabaseManager::definirSomAlerta(&QApplication::beep);
+    instalarAjusteDialogos();
     return executarArranque(caixasArranquePadrao());
 }

@@ -45,22 +45,9 @@ QString nomeLoja()
     return nome.isEmpty() ? AppFiscal::marca() : nome;
 }
 
-QString moeda(double v)
-{
-    return AppFiscal::fmtMoeda(v);
-}
-
 QString quantidade(double q)
 {
     return q == std::trunc(q) ? QString::number(static_cast<qint64>(q)) : QString::number(q, 'f', 2);
-}
-
-// Whole rates as they are (23%), others with a decimal comma (13,5%).
-QString taxa(double t)
-{
-    if (t == std::trunc(t))
-        return QString::number(static_cast<qint64>(t)) + QLatin1Char('%');
-    return QString::number(t).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
 QString nomeArtigo(const QString &designacao, const QString &codigo)
@@ -269,7 +256,7 @@ QString CaixaReciboDialog::htmlAbertura() const
         s += linha(QStringLiteral("Posto: ") + h(rotuloPosto));
     s += linha(QStringLiteral("Aberta por: ") + h(operadorNome));
     s += linha(QStringLiteral("Data/Hora: ") + h(dataHora)) + kRegra;
-    s += total(QStringLiteral("Fundo de maneio: ") + moeda(fundo)) + kRegra;
+    s += total(QStringLiteral("Fundo de maneio: ") + AppFiscal::fmtMoeda(fundo)) + kRegra;
     return s;
 }
 
@@ -282,7 +269,7 @@ QString CaixaReciboDialog::htmlMovimento() const
     s += linha(QStringLiteral("Data/Hora: ") + h(dataHora));
     if (!motivo.isEmpty())
         s += linha(QStringLiteral("Motivo: ") + h(motivo));
-    s += kRegra + total(QStringLiteral("Valor: ") + moeda(valor)) + kRegra;
+    s += kRegra + total(QStringLiteral("Valor: ") + AppFiscal::fmtMoeda(valor)) + kRegra;
     s += QStringLiteral("<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>");
     return s;
 }
@@ -299,17 +286,18 @@ QString CaixaReciboDialog::htmlFecho() const
          + th(QStringLiteral("Valor"), "right") + QStringLiteral("</tr>");
     for (const FechoCaixaIva &i : resumo.resumoIva)
         s += QStringLiteral("<tr><td>%1</td><td class=\"right\">%2</td><td class=\"right\">%3</td></tr>")
-                 .arg(h(taxa(i.taxa)), h(moeda(i.base)), h(moeda(i.valor)));
+                 .arg(h(AppFiscal::fmtPercentagem(i.taxa)), h(AppFiscal::fmtMoeda(i.base)),
+                      h(AppFiscal::fmtMoeda(i.valor)));
     s += QStringLiteral("</table>") + kRegra;
 
-    s += total(QStringLiteral("TOTAL VENDAS: ") + moeda(resumo.totValor));
+    s += total(QStringLiteral("TOTAL VENDAS: ") + AppFiscal::fmtMoeda(resumo.totValor));
     s += QStringLiteral("<div class=\"right small\">%1 documento(s)</div>").arg(resumo.nDocs) + kRegra;
 
     s += QStringLiteral("<table width=\"100%\"><tr>") + th(QStringLiteral("Método"), "left") + th(QStringLiteral("Nº"), "center")
          + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
         s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
-                 .arg(h(m.metodo), QString::number(m.n), h(moeda(m.total)));
+                 .arg(h(m.metodo), QString::number(m.n), h(AppFiscal::fmtMoeda(m.total)));
     s += QStringLiteral("</table>") + kRegra;
 
     if (resumo.mostrarArtigos) {
@@ -319,7 +307,8 @@ QString CaixaReciboDialog::htmlFecho() const
                  + th(QStringLiteral("Total"), "right") + QStringLiteral("</tr>");
             for (const FechoCaixaArtigo &a : resumo.vendasArtigos)
                 s += QStringLiteral("<tr><td>%1</td><td class=\"center\">%2</td><td class=\"right\">%3</td></tr>")
-                         .arg(h(nomeArtigo(a.designacao, a.codigo)), h(quantidade(a.qtd)), h(moeda(a.total)));
+                         .arg(h(nomeArtigo(a.designacao, a.codigo)), h(quantidade(a.qtd)),
+                              h(AppFiscal::fmtMoeda(a.total)));
             s += QStringLiteral("</table>");
         } else {
             s += QStringLiteral("<div class=\"center small\" style=\"color:" COR_TINTA_CLARA
@@ -335,13 +324,14 @@ QString CaixaReciboDialog::htmlFecho() const
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
             s += QStringLiteral("<tr><td class=\"bold\">%1</td><td>%2</td><td class=\"right bold\">%3</td><td>%4</td></tr>")
                      .arg(h(QStringLiteral("%1 %2/%3").arg(a.docType, a.docSerie, QString::number(a.numero))), h(horaDoc(a.hDoc)),
-                          h(moeda(a.totValor)), h(ouTravessao(a.operador)));
+                          h(AppFiscal::fmtMoeda(a.totValor)), h(ouTravessao(a.operador)));
             for (const FechoCaixaLinhaAnulada &l : a.linhas)
                 s += QStringLiteral(
                          "<tr><td class=\"small\" style=\"color:" COR_TINTA_MEDIA ";padding-left:14px;\">\u2013 %1</td>"
                          "<td class=\"small center\" style=\"color:" COR_TINTA_MEDIA ";\">%2</td>"
                          "<td class=\"right small\" style=\"color:" COR_TINTA_MEDIA ";\">%3</td><td></td></tr>")
-                         .arg(h(nomeArtigo(l.designacao, l.codigo)), h(quantidade(l.quantidade)), h(moeda(l.valor)));
+                         .arg(h(nomeArtigo(l.designacao, l.codigo)), h(quantidade(l.quantidade)),
+                              h(AppFiscal::fmtMoeda(l.valor)));
             if (a.linhas.isEmpty())
                 s += QStringLiteral("<tr><td colspan=\"4\" class=\"small\" style=\"color:" COR_TINTA_TENUE
                                     ";padding-left:14px;\">"
@@ -362,10 +352,10 @@ QString CaixaReciboDialog::htmlFecho() const
         s += QStringLiteral("</table>") + kRegra;
     }
 
-    s += QStringLiteral("<div class=\"right\">Saldo esperado: %1</div>").arg(h(moeda(saldoEsperado)));
+    s += QStringLiteral("<div class=\"right\">Saldo esperado: %1</div>").arg(h(AppFiscal::fmtMoeda(saldoEsperado)));
     if (comContagem) {
-        s += QStringLiteral("<div class=\"right\">Saldo contado: %1</div>").arg(h(moeda(saldoContado)));
-        s += QStringLiteral("<div class=\"right bold\">Diferença: %1</div>").arg(h(moeda(diferenca)));
+        s += QStringLiteral("<div class=\"right\">Saldo contado: %1</div>").arg(h(AppFiscal::fmtMoeda(saldoContado)));
+        s += QStringLiteral("<div class=\"right bold\">Diferença: %1</div>").arg(h(AppFiscal::fmtMoeda(diferenca)));
     }
     return s;
 }
@@ -389,7 +379,7 @@ QStringList CaixaReciboDialog::textoAbertura() const
         l << dobrada(QStringLiteral("Posto: ") + rotuloPosto);
     l << dobrada(QStringLiteral("Aberta por: ") + operadorNome);
     l << dobrada(QStringLiteral("Data/Hora: ") + dataHora) << regraTexto();
-    l << linhaValor(QStringLiteral("Fundo de maneio:"), moeda(fundo)) << regraTexto();
+    l << linhaValor(QStringLiteral("Fundo de maneio:"), AppFiscal::fmtMoeda(fundo)) << regraTexto();
     return l;
 }
 
@@ -402,7 +392,7 @@ QStringList CaixaReciboDialog::textoMovimento() const
     l << dobrada(QStringLiteral("Operador: ") + operadorNome) << dobrada(QStringLiteral("Data/Hora: ") + dataHora);
     if (!motivo.isEmpty())
         l << dobrada(QStringLiteral("Motivo: ") + motivo);
-    l << regraTexto() << linhaValor(QStringLiteral("Valor:"), moeda(valor)) << regraTexto();
+    l << regraTexto() << linhaValor(QStringLiteral("Valor:"), AppFiscal::fmtMoeda(valor)) << regraTexto();
     l << QString() << QString() << QString() << QString(TextoTalao::LARGURA, QLatin1Char('_'))
       << centrarLinha(QStringLiteral("Assinatura"));
     return l;
@@ -419,20 +409,21 @@ QStringList CaixaReciboDialog::textoFecho() const
       << regraTexto();
     l << QStringLiteral("IVA        Base            Valor");
     for (const FechoCaixaIva &i : resumo.resumoIva)
-        l << taxa(i.taxa).leftJustified(6) + dobrada(moeda(i.base)).rightJustified(14)
-                 + dobrada(moeda(i.valor)).rightJustified(20);
+        l << AppFiscal::fmtPercentagem(i.taxa).leftJustified(6)
+                 + dobrada(AppFiscal::fmtMoeda(i.base)).rightJustified(14)
+                 + dobrada(AppFiscal::fmtMoeda(i.valor)).rightJustified(20);
     l << regraTexto();
-    l << linhaValor(QStringLiteral("TOTAL VENDAS:"), moeda(resumo.totValor));
+    l << linhaValor(QStringLiteral("TOTAL VENDAS:"), AppFiscal::fmtMoeda(resumo.totValor));
     l << linhaValor(QString(), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) << regraTexto();
     l << dobrada(QStringLiteral("Metodo / Nº / Total"));
     for (const FechoCaixaMetodo &m : resumo.porMetodo)
-        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo, QString::number(m.n)), moeda(m.total));
+        l << linhaValor(QStringLiteral("%1 (%2)").arg(m.metodo, QString::number(m.n)), AppFiscal::fmtMoeda(m.total));
     l << regraTexto();
     if (resumo.mostrarArtigos) {
         l << QStringLiteral("Vendas por Artigo");
         for (const FechoCaixaArtigo &a : resumo.vendasArtigos)
             l << linhaValor(QStringLiteral("%1 %2").arg(quantidade(a.qtd), nomeArtigo(a.designacao, a.codigo)),
-                            moeda(a.total));
+                            AppFiscal::fmtMoeda(a.total));
         if (resumo.vendasArtigos.isEmpty())
             l << QStringLiteral("Sem vendas no periodo.");
         l << regraTexto();
@@ -441,12 +432,12 @@ QStringList CaixaReciboDialog::textoFecho() const
         l << QStringLiteral("Anulacoes de Documentos");
         for (const FechoCaixaAnulacao &a : resumo.anulacoes) {
             l << linhaValor(QStringLiteral("%1 %2/%3 %4").arg(a.docType, a.docSerie, QString::number(a.numero), horaDoc(a.hDoc)),
-                            moeda(a.totValor));
+                            AppFiscal::fmtMoeda(a.totValor));
             if (!a.operador.isEmpty())
                 l << dobrada(QStringLiteral("  Op: ") + a.operador);
             for (const FechoCaixaLinhaAnulada &la : a.linhas)
                 l << linhaValor(QStringLiteral("  - %1 %2").arg(quantidade(la.quantidade), nomeArtigo(la.designacao, la.codigo)),
-                                moeda(la.valor));
+                                AppFiscal::fmtMoeda(la.valor));
         }
         l << regraTexto();
     }
@@ -461,10 +452,10 @@ QStringList CaixaReciboDialog::textoFecho() const
         }
         l << regraTexto();
     }
-    l << linhaValor(QStringLiteral("Saldo esperado:"), moeda(saldoEsperado));
+    l << linhaValor(QStringLiteral("Saldo esperado:"), AppFiscal::fmtMoeda(saldoEsperado));
     if (comContagem) {
-        l << linhaValor(QStringLiteral("Saldo contado:"), moeda(saldoContado));
-        l << linhaValor(QStringLiteral("Diferenca:"), moeda(diferenca));
+        l << linhaValor(QStringLiteral("Saldo contado:"), AppFiscal::fmtMoeda(saldoContado));
+        l << linhaValor(QStringLiteral("Diferenca:"), AppFiscal::fmtMoeda(diferenca));
     }
     l << regraTexto();
     return l;

@@ -144,13 +144,14 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     QLineEdit *eTel = campo("campoTelefone", QStringLiteral("clientes.telefone"), false, cliente.telefone);
     QLineEdit *eEmail = campo("campoEmail", QStringLiteral("clientes.email"), false, cliente.email);
     QLineEdit *eLimite = campo("campoLimite", QStringLiteral("clientes.limite"), false,
-                               QString::number(cliente.limite_credito, 'f', 2));
+                               valorParaTexto(cliente.limite_credito));
     eNif->setMaxLength(20);
     eNif->setEnabled(novo);
     eCp->setMaxLength(20);
     instalarTecladoAlfanumerico(eNome, t(QStringLiteral("clientes.nome")), &dlg, 120);
     instalarTecladoTextoNumerico(eNif, t(QStringLiteral("clientes.nif")), &dlg, 20);
     instalarTecladoAlfanumerico(eMorada, t(QStringLiteral("clientes.morada")), &dlg, 150);
+    instalarTecladoAlfanumerico(eCp, t(QStringLiteral("clientes.cod_postal")), &dlg, 20);
     instalarTecladoAlfanumerico(eLocal, t(QStringLiteral("clientes.localidade")), &dlg, 80);
     instalarTecladoTextoNumerico(eTel, t(QStringLiteral("clientes.telefone")), &dlg, 30);
     instalarTecladoAlfanumerico(eEmail, t(QStringLiteral("clientes.email")), &dlg, 120);

@@ -9,6 +9,7 @@
 #include "ui/CoresTema.h"
 #include "ui/comanda/LabelClicavel.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,6 +74,9 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
                                               COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_50
                                               "; padding: 0 8px; font-size: 14px; }"));
     connect(campoCodigo, &QLineEdit::returnPressed, this, &ComandaWidget::processarCodigoLido);
+    // A scanner types into it; a tap types the code on the keypad, confirmed as the scanner's Enter.
+    instalarTecladoAlfanumerico(campoCodigo, I18n::t(QStringLiteral("comanda.ler_codigo_barras")), this, 0,
+                                [this] { processarCodigoLido(); });
     hc->addWidget(campoCodigo);
     raiz->addWidget(cab);
 
@@ -311,7 +315,7 @@ void ComandaWidget::atualizarComanda()
         delete listaComanda->takeItem(listaComanda->count() - 1);
     m_assinaturas = m_assinaturas.mid(0, m_linhaRefresh);
     listaComanda->setUpdatesEnabled(true);
-    labelTotal->setText(AppFiscal::moeda() + QString::number(totalComanda(), 'f', 2));
+    labelTotal->setText(AppFiscal::fmtMoeda(totalComanda()));
     atualizarInfoSdr();
     if (retalho)
         atualizarBotoesRetalho();
@@ -327,8 +331,8 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
                                                 : linha.preco_unit * quantidade;
     const QString textoDesconto =
         linha.valorDesconto() > 0.0
-            ? (linha.desconto_pct > 0.0 ? QStringLiteral("−") + formatarPercentagem(linha.desconto_pct)
-                                        : QStringLiteral("−") + QString::number(linha.valorDesconto(), 'f', 2))
+            ? QStringLiteral("−") + (linha.desconto_pct > 0.0 ? AppFiscal::fmtPercentagem(linha.desconto_pct)
+                                                               : AppFiscal::fmtMoeda(linha.valorDesconto()))
             : QString();
     const QString comentarios = mostrarComentarios ? linha.comentarios.join(QStringLiteral(", ")) : QString();
     const QString assinatura = QStringList{QString::number(indice), linha.designacao,
@@ -363,7 +367,7 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
     nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     nome->setProperty("destacada", destacar);
     l1->addWidget(nome, 1);
-    auto *pu = new QLabel(QString::number(linha.preco_unit, 'f', 2) + QLatin1Char('/')
+    auto *pu = new QLabel(AppFiscal::fmtMoeda(linha.preco_unit) + QLatin1Char('/')
                               + (medida ? unidade : I18n::t(QStringLiteral("comanda.unidade_generica"))),
                           w);
     pu->setObjectName(QStringLiteral("precoUnitLinha"));
@@ -385,7 +389,7 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double quan
         desc->setObjectName(QStringLiteral("descontoLinha"));
         l2->addWidget(desc);
     }
-    auto *val = new QLabel(QStringLiteral("%1 %2").arg(QString::number(valor, 'f', 2), AppFiscal::moeda().trimmed()), w);
+    auto *val = new QLabel(AppFiscal::fmtMoeda(valor), w);
     val->setObjectName(QStringLiteral("valorLinha"));
     val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     val->setMinimumHeight(28);

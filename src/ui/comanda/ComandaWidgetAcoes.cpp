@@ -47,7 +47,7 @@ void ComandaWidget::esvaziarAposDocumento()
     listaComanda->clear();
     m_assinaturas.clear();
     indicesLinhas.clear();
-    labelTotal->setText(AppFiscal::moeda() + QStringLiteral("0,00"));
+    labelTotal->setText(AppFiscal::fmtMoeda(0.0));
 }
 
 void ComandaWidget::faturaCredito()
@@ -74,9 +74,9 @@ void ComandaWidget::faturaCredito()
     if (limite > 0.0 && divida > limite + 0.001) {
         I18n::avisar(this, titulo,
                      I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                             {{QStringLiteral("limite"), QString::number(limite, 'f', 2)},
-                              {QStringLiteral("saldo"), QString::number(saldo, 'f', 2)},
-                              {QStringLiteral("total"), QString::number(total, 'f', 2)}}));
+                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)},
+                              {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                              {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}}));
         return;
     }
     const QString textoLimite =

@@ -22,7 +22,7 @@ QString textoOpcao(const QString &nome, double preco_extra, bool ligada)
 {
     const QString prefixo = ligada ? QStringLiteral("✓  ") : QStringLiteral("     ");
     if (preco_extra > 0.0)
-        return prefixo + QStringLiteral("%1  (+%2)").arg(nome, QString::number(preco_extra, 'f', 2));
+        return prefixo + QStringLiteral("%1  (+%2)").arg(nome, AppFiscal::fmtMoeda(preco_extra));
     return prefixo + nome;
 }
 
@@ -137,6 +137,27 @@ bool ComandaWidget::escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStri
             connect(b, &QPushButton::toggled, b, [b, o](bool on) { b->setText(textoOpcao(o.nome, o.preco_extra, on)); });
             lc->addWidget(b);
             botoes << b;
+        }
+        // A group of at most one is a single choice: a tap moves the tick.
+        // Above one, a tap past the maximum is refused with the group's hint.
+        for (QPushButton *b : std::as_const(botoes)) {
+            connect(b, &QPushButton::toggled, &dlg, [&dlg, &botoes, &g, b, dica](bool on) {
+                if (!on)
+                    return;
+                if (g.selecao_max == 1) {
+                    for (QPushButton *outro : std::as_const(botoes))
+                        if (outro != b)
+                            outro->setChecked(false);
+                    return;
+                }
+                int n = 0;
+                for (QPushButton *x : std::as_const(botoes))
+                    n += x->isChecked() ? 1 : 0;
+                if (n > g.selecao_max) {
+                    b->setChecked(false);
+                    I18n::avisar(&dlg, g.nome, dica);
+                }
+            });
         }
         area->setWidget(cont);
         lv->addWidget(area);

@@ -8,6 +8,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/TabelasWidget.h"
 #include "ui/teclados/NumericKeypadDialog.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -128,6 +129,7 @@ int dialogoEscolherArtigo(QWidget *pai, ComandaWidget *comanda)
     auto *pesquisa = new QLineEdit(&dlg);
     pesquisa->setObjectName(QStringLiteral("pesquisaArtigo"));
     pesquisa->setPlaceholderText(I18n::t(QStringLiteral("comanda.pesquisar_artigo")));
+    instalarTecladoAlfanumerico(pesquisa, I18n::t(QStringLiteral("comanda.pesquisar_artigo")), &dlg, 60);
     auto *lista = new QListWidget(&dlg);
     lista->setObjectName(QStringLiteral("listaArtigos"));
     lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

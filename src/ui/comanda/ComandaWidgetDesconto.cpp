@@ -75,7 +75,7 @@ void ComandaWidget::aplicarDesconto()
             itens[i].desconto_pct = p;
             itens[i].desconto_val = 0.0;
         }
-        texto = formatarPercentagem(p);
+        texto = AppFiscal::fmtPercentagem(p);
     } else if (escolha == 1) {
         NumericKeypadDialog t(I18n::t(QStringLiteral("comanda.desconto_valor_titulo")), 0.0, this, true, 2);
         t.setObjectName(QStringLiteral("tecladoDescontoValor"));
@@ -87,7 +87,7 @@ void ComandaWidget::aplicarDesconto()
         const auto recusar = [&]() {
             I18n::avisar(this, I18n::t(QStringLiteral("comanda.desconto_titulo")),
                          I18n::t(QStringLiteral("comanda.desconto_valor_invalido"),
-                                 {{QStringLiteral("max"), QString::number(maximo, 'f', 2)}}));
+                                 {{QStringLiteral("max"), AppFiscal::fmtMoeda(maximo)}}));
         };
         if (v <= 0.0 || v > maximo + 0.001) {
             recusar();
@@ -100,7 +100,7 @@ void ComandaWidget::aplicarDesconto()
             recusar();
             return;
         }
-        texto = moeda + QString::number(v, 'f', 2);
+        texto = AppFiscal::fmtMoeda(v);
     } else {
         for (int i = 0; i < itens.size(); ++i) {
             if (alvo >= 0 && i != alvo)

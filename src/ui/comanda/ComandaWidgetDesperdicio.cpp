@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
@@ -77,8 +78,7 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
     const QString texto = m_db->textoTalaoQuebra(r, operador_nome, mesa_nome);
     const QString mensagem = I18n::t(QStringLiteral("comanda.desperdicio_ok"),
                                      {{QStringLiteral("n"), QString::number(r.numero)},
-                                      {QStringLiteral("valor"), QString::number(r.valor_total, 'f', 2)
-                                                                    .replace(QLatin1Char('.'), QLatin1Char(','))}});
+                                      {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor_total)}});
     const QString destino = m_db->destinoImpressoraPorDefeito();
     if (!destino.isEmpty()) {
         QString erro;

@@ -17,8 +17,7 @@ void ComandaWidget::escolherDocumento()
     const double total = totalComanda();
     const QString subtitulo =
         limite > 0.0 ? I18n::t(QStringLiteral("comanda.documento_sub_limite"),
-                               {{QStringLiteral("limite"), QString::number(limite, 'f', 2)},
-                                {QStringLiteral("moeda"), AppFiscal::moeda().trimmed()}})
+                               {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}})
                      : QString();
     int atual = 0;
     if (tipoDocumento == QLatin1String("FS"))

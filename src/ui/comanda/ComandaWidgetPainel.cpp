@@ -131,7 +131,7 @@ void ComandaWidget::construirPainelComanda(QWidget *painel)
     auto *rt = new QHBoxLayout;
     legendaTotal = new QLabel(I18n::t(QStringLiteral("comanda.total")), conteudo);
     legendaTotal->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 15px;"));
-    labelTotal = new QLabel(AppFiscal::moeda() + QStringLiteral("0,00"), conteudo);
+    labelTotal = new QLabel(AppFiscal::fmtMoeda(0.0), conteudo);
     labelTotal->setObjectName(QStringLiteral("labelTotal"));
     labelTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labelTotal->setStyleSheet(QStringLiteral("color: " COR_AMBAR "; font-weight: bold; font-size: 24px;"));

@@ -57,10 +57,9 @@ void ComandaWidget::suspenderVenda()
             qtd += it.quantidade;
         QString numero = pt.toString(qtd, 'g', 6);
         numero.remove(pt.groupSeparator());
-        opcoes << QStringLiteral("%1   —   %2 %3   —   %4%5")
+        opcoes << QStringLiteral("%1   —   %2 %3   —   %4")
                       .arg(c.label.isEmpty() ? QString::number(c.id) : c.label, numero,
-                           I18n::t(QStringLiteral("retalho.artigos")), AppFiscal::moeda(),
-                           QString::number(c.total, 'f', 2));
+                           I18n::t(QStringLiteral("retalho.artigos")), AppFiscal::fmtMoeda(c.total));
     }
     const int escolha =
         escolherOpcao(this, titulo, I18n::t(QStringLiteral("retalho.recuperar_sub")), opcoes, {}, -1);

@@ -434,8 +434,7 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     auto *lp = new QHBoxLayout;
     lp->setContentsMargins(0, 0, 6, 0);
     lp->addStretch(1);
-    auto *preco = new QLabel(AppFiscal::moeda() + QString::number(artigo.preco, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')),
-                             sobre);
+    auto *preco = new QLabel(AppFiscal::fmtMoeda(artigo.preco), sobre);
     preco->setObjectName(QStringLiteral("precoTile"));
     lp->addWidget(preco);
     ls->addLayout(lp);

@@ -3,6 +3,7 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -53,6 +54,7 @@ DialogoPortaCom::DialogoPortaCom(const QString &porta, const QString &guardado, 
                                QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                                QStringLiteral("57600"), QStringLiteral("115200")});
     velocidadeCombo->setEditText(velocidadeGuardada);
+    instalarTecladoTextoNumerico(velocidadeCombo->lineEdit(), t("gestao.config_com_baud"), this, 7);
     form->addRow(t("gestao.config_com_baud"), velocidadeCombo);
 
     paridadeCombo = new QComboBox(this);

@@ -6,8 +6,6 @@ class QWidget;
 
 // Shared by the files of the shelf-label screen.
 
-// 2.5 → "2,50": two decimals, decimal comma, no currency.
-QString formatarValor(double v);
 // The screen's style sheet (also the family dialog's) and the hint style.
 const char *estiloEtiquetas();
 const char *estiloDicaEtiquetas();

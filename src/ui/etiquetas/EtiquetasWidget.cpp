@@ -2,10 +2,12 @@
 
 #include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/etiquetas/EtiquetasComum.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,11 +104,6 @@ QLabel *dica(const QString &texto)
 
 } // namespace
 
-QString formatarValor(double v)
-{
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 const char *estiloEtiquetas() { return ESTILO; }
 const char *estiloDicaEtiquetas() { return ESTILO_DICA; }
 
@@ -134,12 +131,15 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     linhaCodigo->addWidget(botaoCodigo);
     adicionar.v->addLayout(linhaCodigo);
     connect(editCodigo, &QLineEdit::returnPressed, this, &EtiquetasWidget::adicionarPorCodigo);
+    instalarTecladoAlfanumerico(editCodigo, I18n::t(QStringLiteral("etq.leitor")), this, 0,
+                                [this] { adicionarPorCodigo(); });
     connect(botaoCodigo, &QPushButton::clicked, this, &EtiquetasWidget::adicionarPorCodigo);
 
     editPesquisa = new QLineEdit;
     editPesquisa->setObjectName(QStringLiteral("editPesquisa"));
     editPesquisa->setPlaceholderText(QStringLiteral("🔍 ") + I18n::t(QStringLiteral("etq.pesquisar")));
     editPesquisa->setClearButtonEnabled(true);
+    instalarTecladoAlfanumerico(editPesquisa, I18n::t(QStringLiteral("etq.pesquisar")), this, 60);
     adicionar.v->addWidget(editPesquisa);
     temporizadorPesquisa = new QTimer(this);
     temporizadorPesquisa->setSingleShot(true);
@@ -251,6 +251,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     spinInicio = new QSpinBox;
     spinInicio->setObjectName(QStringLiteral("spinInicio"));
     spinInicio->setRange(1, 1);
+    instalarTecladoSpin(spinInicio, I18n::t(QStringLiteral("etq.inicio")), this);
     formInicio->addRow(I18n::t(QStringLiteral("etq.inicio")), spinInicio);
     impressao.v->addWidget(painelInicio);
 
@@ -346,12 +347,12 @@ void EtiquetasWidget::acrescentarLinha(const QVariantMap &d)
     if (!conteudo.isEmpty())
         designacao += QStringLiteral("  ·  ") + conteudo;
     tabela->setItem(r, 1, new QTableWidgetItem(designacao));
-    auto *preco = new QTableWidgetItem(formatarValor(d.value(QStringLiteral("preco")).toDouble()));
+    auto *preco = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("preco")).toDouble()));
     preco->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tabela->setItem(r, 2, preco);
     QTableWidgetItem *pu;
     if (d.value(QStringLiteral("tem_pu")).toBool()) {
-        pu = new QTableWidgetItem(formatarValor(d.value(QStringLiteral("pu")).toDouble()) + QLatin1Char('/')
+        pu = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("pu")).toDouble()) + QLatin1Char('/')
                                   + d.value(QStringLiteral("pu_ref")).toString());
     } else {
         pu = new QTableWidgetItem(QStringLiteral("—"));
@@ -367,6 +368,7 @@ void EtiquetasWidget::acrescentarLinha(const QVariantMap &d)
     copias->setFixedHeight(30);
     copias->setStyleSheet(QStringLiteral("padding: 2px 6px; min-height: 0px; max-height: 30px;"));
     connect(copias, &QSpinBox::valueChanged, this, [this, id](int n) { alterarCopias(id, n); });
+    instalarTecladoSpin(copias, I18n::t(QStringLiteral("etq.col_copias")), this);
     tabela->setCellWidget(r, 4, envolverCelula(copias));
     auto *remover = new QPushButton(QStringLiteral("✕"));
     // 28 px of contents and the 1 px border: the 30 px the row holds.

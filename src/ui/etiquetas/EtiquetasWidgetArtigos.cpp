@@ -1,6 +1,7 @@
 #include "ui/etiquetas/EtiquetasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/etiquetas/EtiquetasComum.h"
 
@@ -94,7 +95,7 @@ void EtiquetasWidget::pesquisar(const QString &texto)
         auto *item = new QListWidgetItem(comMais(listaResultados, QStringLiteral("%1 — %2    %3 ＋")
                                                                       .arg(r.value(QStringLiteral("codigo")).toString(),
                                                                            r.value(QStringLiteral("designacao")).toString(),
-                                                                           formatarValor(r.value(QStringLiteral("preco")).toDouble()))));
+                                                                           AppFiscal::fmtMoeda(r.value(QStringLiteral("preco")).toDouble()))));
         item->setData(Qt::UserRole, r.value(QStringLiteral("id")).toInt());
         listaResultados->addItem(item);
         ids.append(r.value(QStringLiteral("id")).toInt());

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -233,31 +232,6 @@ void retextarBotaoCartao(QPushButton *cartao, const QString &icone, const QStrin
         t->setText(icone + QStringLiteral("  ") + titulo);
     if (auto *d = cartao->findChild<QLabel *>(QStringLiteral("cartaoDescricao")))
         d->setText(descricao);
-}
-
-QString formatarMoeda(double valor)
-{
-    static const QLocale local = [] {
-        QLocale l(QLocale::Portuguese, QLocale::Portugal);
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    static const QString grupo = QLocale(QLocale::Portuguese, QLocale::Portugal).groupSeparator();
-    // Below half a cent is nothing, not "-0,00".
-    if (qAbs(valor) < 0.005)
-        valor = 0.0;
-    // The locale's digits and decimal comma; the groups are put in here: this
-    // Qt groups 1234567 as "1234 567". Portuguese groups by three from five
-    // digits on (1234,50 but 12 345,00 and 1 234 567,89).
-    QString n = local.toString(valor, 'f', 2);
-    const int inicio = n.startsWith(local.negativeSign()) ? int(local.negativeSign().size()) : 0;
-    int fim = int(n.indexOf(local.decimalPoint()));
-    if (fim < 0)
-        fim = int(n.size());
-    if (fim - inicio >= 5)
-        for (int i = fim - 3; i > inicio; i -= 3)
-            n.insert(i, grupo);
-    return AppFiscal::moeda() + n;
 }
 
 QString normalizarMatricula(const QString &matricula)

@@ -73,10 +73,6 @@ QPushButton *criarBotaoCartao(const QString &icone, const QString &titulo, const
 // Sets the texts of a card made by criarBotaoCartao again (a new language).
 void retextarBotaoCartao(QPushButton *cartao, const QString &icone, const QString &titulo, const QString &descricao);
 
-// Money in the shop's currency, Portuguese number format with two decimals;
-// an amount below half a cent is 0,00.
-QString formatarMoeda(double valor);
-
 // A vehicle plate as AA-00-AA (three pairs, each two letters or two digits,
 // at least one of each); empty when the text is not such a plate.
 QString normalizarMatricula(const QString &matricula);

@@ -11,14 +11,15 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/impressao/EscolhaImpressora.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +101,8 @@ void GestaoWidget::dialogoSaft()
     }
     form->addRow(I18n::t(QStringLiteral("gestao.rel_de")), de);
     form->addRow(I18n::t(QStringLiteral("gestao.rel_ate")), ate);
+    instalarTecladoDataHora(de, I18n::t(QStringLiteral("gestao.rel_de")), &dlg);
+    instalarTecladoDataHora(ate, I18n::t(QStringLiteral("gestao.rel_ate")), &dlg);
     v->addLayout(form);
     auto *meses = new QHBoxLayout;
     auto *anterior = new QPushButton(I18n::t(QStringLiteral("gestao.saft_mes_anterior")));
@@ -136,15 +139,12 @@ void GestaoWidget::dialogoSaft()
         return;
     }
     const QString nome = saftNomeFicheiro(*m_db, de->date(), ate->date());
-    QFileDialog escolha(this, I18n::t(QStringLiteral("gestao.saft_gravar_titulo")),
-                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome),
-                        QStringLiteral("SAF-T (*.xml)"));
-    escolha.setObjectName(QStringLiteral("saftGravar"));
-    escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.selectFile(nome);
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
+    const QString caminho = EscolhaFicheiro::escolherGravar(
+        this, I18n::t(QStringLiteral("gestao.saft_gravar_titulo")),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome),
+        QStringLiteral("SAF-T (*.xml)"), QStringLiteral("saftGravar"));
+    if (caminho.isEmpty())
         return;
-    const QString caminho = escolha.selectedFiles().value(0);
 
     // Written once, straight into a temporary file beside the chosen name;
     // off the GUI thread when the export reads a connection of its own.

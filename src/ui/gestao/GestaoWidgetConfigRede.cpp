@@ -8,6 +8,7 @@
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/rede/DialogoChaveRede.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QComboBox>
 #include <QIntValidator>
@@ -68,13 +69,18 @@ QWidget *GestaoWidget::construirConfigRede()
     const auto legenda = [this](const char *chave) {
         return criarLabelI18n(QString::fromLatin1(chave), estiloLegendaConfig);
     };
-    const auto campo = [](const char *nome, const QString &texto, int minimo, int maximo) {
+    // A number (maximo > 0) on the digit keypad, other text on the alphanumeric one.
+    const auto campo = [this](const char *nome, const QString &texto, int minimo, int maximo, const char *titulo) {
         auto *e = new QLineEdit(texto);
         e->setObjectName(QString::fromLatin1(nome));
         e->setMaximumWidth(180);
         e->setAlignment(Qt::AlignRight);
-        if (maximo > 0)
+        if (maximo > 0) {
             e->setValidator(new QIntValidator(minimo, maximo, e));
+            instalarTecladoTextoNumerico(e, t(titulo), this, int(QString::number(maximo).size()));
+        } else {
+            instalarTecladoAlfanumerico(e, t(titulo), this, 0);
+        }
         return e;
     };
     const auto valor = [](const char *nome) {
@@ -97,6 +103,8 @@ QWidget *GestaoWidget::construirConfigRede()
     campoDescricaoPosto->setMaximumWidth(180);
     c.layout->addWidget(criarLinhaConfig(legenda("gestao.config_rede_posto_descricao"), campoDescricaoPosto));
     connect(campoDescricaoPosto, &QLineEdit::editingFinished, this, &GestaoWidget::gravarDescricaoPosto);
+    instalarTecladoAlfanumerico(campoDescricaoPosto, t("gestao.config_rede_posto_descricao"), this, 60,
+                                [this] { gravarDescricaoPosto(); });
 
     comboModoRede = new QComboBox;
     comboModoRede->setObjectName(QStringLiteral("comboModoRede"));
@@ -110,7 +118,8 @@ QWidget *GestaoWidget::construirConfigRede()
     painelServidor = ls->parentWidget();
     rotuloIpPosto = valor("rotuloIpPosto");
     ls->addWidget(criarLinhaConfig(legenda("gestao.config_rede_servidor_ip"), rotuloIpPosto));
-    campoPortaServidor = campo("campoPortaServidor", QStringLiteral("8790"), 1, 65535);
+    campoPortaServidor = campo("campoPortaServidor", QStringLiteral("8790"), 1, 65535,
+                               "gestao.config_rede_servidor_porta");
     ls->addWidget(criarLinhaConfig(legenda("gestao.config_rede_servidor_porta"), campoPortaServidor));
     rotuloEstadoServidor = valor("rotuloEstadoServidor");
     ls->addWidget(criarLinhaConfig(legenda("gestao.config_rede_estado"), rotuloEstadoServidor));
@@ -133,13 +142,13 @@ QWidget *GestaoWidget::construirConfigRede()
     // Terminal.
     QVBoxLayout *lt = painel("painelTerminal");
     painelTerminal = lt->parentWidget();
-    campoHostServidor = campo("campoHostServidor", QString(), 0, 0);
+    campoHostServidor = campo("campoHostServidor", QString(), 0, 0, "gestao.config_rede_terminal_ip_servidor");
     lt->addWidget(criarLinhaConfig(legenda("gestao.config_rede_terminal_ip_servidor"), campoHostServidor));
-    campoPortaTerminal = campo("campoPortaTerminal", QStringLiteral("8790"), 1, 65535);
+    campoPortaTerminal = campo("campoPortaTerminal", QStringLiteral("8790"), 1, 65535, "gestao.config_rede_terminal_porta");
     lt->addWidget(criarLinhaConfig(legenda("gestao.config_rede_terminal_porta"), campoPortaTerminal));
-    campoNumeroPosto = campo("campoNumeroPosto", QStringLiteral("1"), 1, 99);
+    campoNumeroPosto = campo("campoNumeroPosto", QStringLiteral("1"), 1, 99, "gestao.config_rede_terminal_posto");
     lt->addWidget(criarLinhaConfig(legenda("gestao.config_rede_terminal_posto"), campoNumeroPosto));
-    campoChaveRede = campo("campoChaveRede", QString(), 0, 0);
+    campoChaveRede = campo("campoChaveRede", QString(), 0, 0, "rede.chave_rotulo");
     campoChaveRede->setEchoMode(QLineEdit::Password);
     campoChaveRede->setPlaceholderText(t("rede.chave_manter"));
     // Wide enough for its hint in every language.

@@ -1,5 +1,6 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "fiscal/AppFiscal.h"
 #include "ui/gestao/PaginaUtilitarios.h"
 #include "ui/gestao/PaginaZonasMesas.h"
 
@@ -255,7 +256,7 @@ void GestaoWidget::atualizarSincronismo()
         tabelaUltimosDocs->setItem(i, 0, new QTableWidgetItem(QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie).arg(d.numero)));
         tabelaUltimosDocs->setItem(i, 1, new QTableWidgetItem(d.d_doc));
         tabelaUltimosDocs->setItem(i, 2, new QTableWidgetItem(d.h_doc));
-        auto *valor = new QTableWidgetItem(formatarMoeda(d.tot_valor));
+        auto *valor = new QTableWidgetItem(AppFiscal::fmtMoeda(d.tot_valor));
         valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tabelaUltimosDocs->setItem(i, 3, valor);
         auto *estadoDoc = new QTableWidgetItem(t(d.enviado ? "gestao.sync_sincronizado" : "gestao.sync_pendente"));

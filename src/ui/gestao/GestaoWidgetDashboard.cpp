@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "gestao/EstatisticasGestao.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
@@ -130,9 +131,9 @@ void GestaoWidget::mostrarEstatisticas(const EstatisticasGestao &e, bool ok)
     if (!valorVendasHoje)
         return;
     const QString semDados = ok ? QString() : QStringLiteral("—");
-    valorVendasHoje->setText(ok ? formatarMoeda(e.vendas_hoje) : semDados);
+    valorVendasHoje->setText(ok ? AppFiscal::fmtMoeda(e.vendas_hoje) : semDados);
     valorDocsHoje->setText(ok ? QString::number(e.docs_hoje) : semDados);
-    valorVendasMes->setText(ok ? formatarMoeda(e.vendas_mes) : semDados);
+    valorVendasMes->setText(ok ? AppFiscal::fmtMoeda(e.vendas_mes) : semDados);
     valorMesasAbertas->setText(ok ? QString::number(e.mesas_abertas) : semDados);
     valorArtigosAtivos->setText(ok ? QString::number(e.artigos_ativos) : semDados);
 
@@ -144,7 +145,7 @@ void GestaoWidget::mostrarEstatisticas(const EstatisticasGestao &e, bool ok)
         lblVsOntem->setText(I18n::t(QStringLiteral("gestao.vs_ontem"),
                                     {{QStringLiteral("seta"), subiu ? QStringLiteral("▲") : QStringLiteral("▼")},
                                      {QStringLiteral("pct"), QString::number(inteiro)},
-                                     {QStringLiteral("valor"), formatarMoeda(e.vendas_ontem)}}));
+                                     {QStringLiteral("valor"), AppFiscal::fmtMoeda(e.vendas_ontem)}}));
         lblVsOntem->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent;"
                                                  " border: none;")
                                       .arg(QLatin1String(subiu ? COR_VERDE : COR_ANULACAO)));
@@ -186,7 +187,7 @@ void GestaoWidget::mostrarEstatisticas(const EstatisticasGestao &e, bool ok)
         QLabel *nome = rotuloSimples(m.metodo.isEmpty() ? QStringLiteral("—") : m.metodo,
                                      QStringLiteral("color: " COR_CINZA_300 "; font-size: 14px;"));
         nome->setObjectName(QStringLiteral("metodoNome"));
-        QLabel *valor = rotuloSimples(formatarMoeda(m.total) + QStringLiteral("   ·   ")
+        QLabel *valor = rotuloSimples(AppFiscal::fmtMoeda(m.total) + QStringLiteral("   ·   ")
                                           + I18n::t(QStringLiteral("gestao.docs_count"),
                                                     {{QStringLiteral("n"), QString::number(m.n)}}),
                                       QStringLiteral("color: " COR_AMBAR "; font-size: 14px; font-weight: bold;"));

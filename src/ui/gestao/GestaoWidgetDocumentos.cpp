@@ -4,6 +4,7 @@
 #include "comanda/ItemComanda.h"
 #include "comanda/RegrasComanda.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/LinhaDocGestao.h"
@@ -14,6 +15,7 @@
 #include "ui/guias/GuiasDialog.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/pagamento/ReceiptDialog.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -106,6 +108,7 @@ QWidget *GestaoWidget::construirDocumentos()
     dataDocumentos->setObjectName(QStringLiteral("dataDocumentos"));
     dataDocumentos->setCalendarPopup(true);
     dataDocumentos->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    instalarTecladoDataHora(dataDocumentos, I18n::t(QStringLiteral("gestao.data_label")), this);
     dataDocumentos->setStyleSheet(QStringLiteral(
         "QDateEdit { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; border-radius: 6px; color: " COR_CINZA_100
         "; padding: 0 10px; font-size: 13px; min-height: 42px; }"));
@@ -188,7 +191,7 @@ void GestaoWidget::atualizarDocumentos()
         tabelaDocumentos->setItem(i, 2, celula(clienteDocumento(d)));
         tabelaDocumentos->setItem(i, 3, celula(d.contribuinte));
         tabelaDocumentos->setItem(i, 4, celula(pagamentosDocumento(d).join(QStringLiteral(" · "))));
-        tabelaDocumentos->setItem(i, 5, celula(formatarMoeda(d.tot_valor), direita));
+        tabelaDocumentos->setItem(i, 5, celula(AppFiscal::fmtMoeda(d.tot_valor), direita));
         QString estado;
         const char *cor = COR_VERDE;
         if (d.anulado) {
@@ -273,8 +276,8 @@ void GestaoWidget::mostrarDetalheDocumento()
         tabela->setItem(i, 0, celula(l.designacao));
         // Up to three decimals, no trailing zeros: 0,4 and 2.
         tabela->setItem(i, 1, celula(textoQuantidadeLinha(l.quantidade, false), Qt::AlignCenter));
-        tabela->setItem(i, 2, celula(formatarMoeda(l.preco_unit), direita));
-        tabela->setItem(i, 3, celula(formatarMoeda(l.valor), direita));
+        tabela->setItem(i, 2, celula(AppFiscal::fmtMoeda(l.preco_unit), direita));
+        tabela->setItem(i, 3, celula(AppFiscal::fmtMoeda(l.valor), direita));
     }
     tabela->resizeColumnsToContents();
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

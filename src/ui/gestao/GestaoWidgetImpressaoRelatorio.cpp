@@ -35,7 +35,7 @@ QString aDireita(const QString &texto)
     return texto.size() >= kLargura ? texto : QString(kLargura - texto.size(), QLatin1Char(' ')) + texto;
 }
 
-// A plain number with a decimal comma, as the ticket writes amounts.
+// A plain number with a decimal comma, as the ticket writes quantities.
 QString numero(double v, int casas)
 {
     return QString::number(v, 'f', casas).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -176,7 +176,7 @@ QString GestaoWidget::relatorioHtmlTabela(const QVariantMap &dados)
         linhaTabelaHtml(html, celulasRelatorio(tipoRelatorio, v.toMap()));
     const QString resumo = I18n::t(QStringLiteral("gestao.rel_resumo"),
                                    {{QStringLiteral("n"), QString::number(dados.value(QStringLiteral("nDocs")).toInt())},
-                                    {QStringLiteral("total"), formatarMoeda(dados.value(QStringLiteral("totValor")).toDouble())}});
+                                    {QStringLiteral("total"), AppFiscal::fmtMoeda(dados.value(QStringLiteral("totValor")).toDouble())}});
     html += QStringLiteral("</table><div style='margin:4px 0 14px; font-weight:bold;'>%1</div>").arg(resumo.toHtmlEscaped());
     return html;
 }
@@ -235,8 +235,9 @@ QString GestaoWidget::relatorioTextoSecao(const QVariantMap &dados)
             const double iva = e.value(QStringLiteral("valor")).toDouble();
             if (base == 0.0 && iva == 0.0)
                 continue;
-            l << QStringLiteral("IVA %1%").arg(QString::number(e.value(QStringLiteral("taxa")).toDouble(), 'f', 2))
-              << aDireita(QStringLiteral("Base %1  IVA %2  Tot %3").arg(numero(base, 2), numero(iva, 2), numero(base + iva, 2)));
+            l << QStringLiteral("IVA ") + AppFiscal::fmtPercentagem(e.value(QStringLiteral("taxa")).toDouble())
+              << aDireita(QStringLiteral("Base %1  IVA %2  Tot %3")
+                              .arg(AppFiscal::fmtMoeda(base), AppFiscal::fmtMoeda(iva), AppFiscal::fmtMoeda(base + iva)));
         }
         break;
     case 1:
@@ -245,7 +246,7 @@ QString GestaoWidget::relatorioTextoSecao(const QVariantMap &dados)
             l << e.value(QStringLiteral("metodo")).toString()
               << aDireita(QStringLiteral("%1 docs   %2")
                               .arg(QString::number(e.value(QStringLiteral("n")).toInt()),
-                                   numero(e.value(QStringLiteral("total")).toDouble(), 2)));
+                                   AppFiscal::fmtMoeda(e.value(QStringLiteral("total")).toDouble())));
         }
         break;
     case 2:
@@ -257,7 +258,7 @@ QString GestaoWidget::relatorioTextoSecao(const QVariantMap &dados)
             l << nome.left(kLargura)
               << aDireita(QStringLiteral("Qtd %1   %2")
                               .arg(numero(e.value(QStringLiteral("qtd")).toDouble(), 3),
-                                   numero(e.value(QStringLiteral("total")).toDouble(), 2)));
+                                   AppFiscal::fmtMoeda(e.value(QStringLiteral("total")).toDouble())));
         }
         break;
     case 3:
@@ -266,15 +267,15 @@ QString GestaoWidget::relatorioTextoSecao(const QVariantMap &dados)
             l << e.value(QStringLiteral("operador")).toString().left(kLargura)
               << aDireita(QStringLiteral("%1 docs   %2")
                               .arg(QString::number(e.value(QStringLiteral("n")).toInt()),
-                                   numero(e.value(QStringLiteral("total")).toDouble(), 2)));
+                                   AppFiscal::fmtMoeda(e.value(QStringLiteral("total")).toDouble())));
         }
         break;
     default:
         break;
     }
     l << regra(QLatin1Char('-'))
-      << aDireita(QStringLiteral("%1 docs   TOTAL: %2%3")
-                      .arg(QString::number(dados.value(QStringLiteral("nDocs")).toInt()), AppFiscal::moeda(),
-                           numero(dados.value(QStringLiteral("totValor")).toDouble(), 2)));
+      << aDireita(QStringLiteral("%1 docs   TOTAL: %2")
+                      .arg(QString::number(dados.value(QStringLiteral("nDocs")).toInt()),
+                           AppFiscal::fmtMoeda(dados.value(QStringLiteral("totValor")).toDouble())));
     return l.join(QLatin1Char('\n'));
 }

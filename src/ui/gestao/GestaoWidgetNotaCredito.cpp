@@ -8,6 +8,7 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,6 +77,7 @@ void GestaoWidget::dialogoNotaCredito()
     auto *detalhe = new QLineEdit;
     detalhe->setObjectName(QStringLiteral("ncDetalhe"));
     detalhe->setMaxLength(200);
+    instalarTecladoAlfanumerico(detalhe, I18n::t(QStringLiteral("nc.campo_detalhe")), &dlg, 200);
     form->addRow(I18n::t(QStringLiteral("nc.campo_detalhe")), detalhe);
     auto *nota = new QLabel;
     nota->setObjectName(QStringLiteral("ncNota"));

@@ -4,11 +4,13 @@
 #include "app/Relogio.h"
 #include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,6 +62,8 @@ QWidget *GestaoWidget::construirRelatorios()
         l->setStyleSheet(kEstiloRotuloPeriodo);
     dataRelDe = criarCampoData(hoje.addDays(-(hoje.day() - 1)), "dataRelDe");
     dataRelAte = criarCampoData(hoje, "dataRelAte");
+    instalarTecladoDataHora(dataRelDe, t("gestao.rel_de"), this);
+    instalarTecladoDataHora(dataRelAte, t("gestao.rel_ate"), this);
     periodo->addWidget(lblRelDe);
     periodo->addWidget(dataRelDe);
     periodo->addWidget(lblRelAte);
@@ -175,7 +179,7 @@ void GestaoWidget::preencherRelatorio()
     const QVariantMap &d = dadosRelatorio;
     lblRelResumo->setText(I18n::t(QStringLiteral("gestao.rel_resumo"),
                                   {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
-                                   {QStringLiteral("total"), formatarMoeda(d.value(QStringLiteral("totValor")).toDouble())}}));
+                                   {QStringLiteral("total"), AppFiscal::fmtMoeda(d.value(QStringLiteral("totValor")).toDouble())}}));
 
     QString lista;
     QStringList cabecalhos;
@@ -237,15 +241,14 @@ QStringList GestaoWidget::celulasRelatorio(int tipo, const QVariantMap &e)
     const auto inteiro = [&e](const char *k) { return QString::number(e.value(QString::fromLatin1(k)).toInt()); };
     switch (tipo) {
     case 0:
-        // The rate with a point, money as money.
-        return {QString::number(num("taxa"), 'f', 2) + QLatin1Char('%'), formatarMoeda(num("base")),
-                formatarMoeda(num("valor")), formatarMoeda(num("base") + num("valor"))};
+        return {AppFiscal::fmtPercentagem(num("taxa")), AppFiscal::fmtMoeda(num("base")),
+                AppFiscal::fmtMoeda(num("valor")), AppFiscal::fmtMoeda(num("base") + num("valor"))};
     case 1:
-        return {texto("metodo"), inteiro("n"), formatarMoeda(num("total"))};
+        return {texto("metodo"), inteiro("n"), AppFiscal::fmtMoeda(num("total"))};
     case 2:
-        return {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3), formatarMoeda(num("total"))};
+        return {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3), AppFiscal::fmtMoeda(num("total"))};
     case 3:
-        return {texto("operador"), inteiro("n"), formatarMoeda(num("total"))};
+        return {texto("operador"), inteiro("n"), AppFiscal::fmtMoeda(num("total"))};
     default:
         return {};
     }

@@ -6,6 +6,7 @@
 #include "sync/FonteNovaSerieLocal.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -95,6 +96,7 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     letras->setMinimumHeight(44);
     letras->setStyleSheet(estiloGrande);
     letras->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{1,2}")), letras));
+    instalarTecladoAlfanumerico(letras, I18n::t(QStringLiteral("serie.dlg_nova_label")), &dlg, 2);
     linha->addWidget(letras);
     linha->addStretch();
     lay->addLayout(linha);
@@ -170,10 +172,16 @@ void GestaoWidget::verificarSeriesAposLogin()
     if (!estado.value(QStringLiteral("bloqueado")).toBool())
         return;
     const bool novaSerie = estado.value(QStringLiteral("precisaNovaSerie")).toBool();
-    const QString mensagem = I18n::t(novaSerie ? QStringLiteral("serie.obrigatoria_msg_nova")
-                                               : QStringLiteral("serie.obrigatoria_msg_registar"),
-                                     {{QStringLiteral("serie"), estado.value(QStringLiteral("serie"))},
-                                      {QStringLiteral("tipos"), juntar(estado.value(QStringLiteral("emFalta")))}});
+    const QString serie = estado.value(QStringLiteral("serie")).toString();
+    // No code anywhere: a series that issued nothing was simply never
+    // registered; one that did (in demo mode) cannot go on unregistered.
+    const bool usada = novaSerie && (!m_db->maximosNumeracao(QStringLiteral("docs"), serie).isEmpty()
+                                     || !m_db->maximosNumeracao(QStringLiteral("consultas"), serie).isEmpty());
+    const QString chave = !novaSerie ? QStringLiteral("serie.obrigatoria_msg_registar")
+                          : usada    ? QStringLiteral("serie.obrigatoria_msg_nova")
+                                     : QStringLiteral("serie.obrigatoria_msg_primeira");
+    const QString mensagem = I18n::t(chave, {{QStringLiteral("serie"), serie},
+                                             {QStringLiteral("tipos"), juntar(estado.value(QStringLiteral("emFalta")))}});
     QWidget *janela = window();
     const QString titulo = I18n::t(QStringLiteral("serie.obrigatoria_titulo"));
     if (!m_db->operadorEhSuperUser(m_operadorId)) {

@@ -8,6 +8,7 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -39,6 +40,8 @@ void GestaoWidget::dialogoCertificadoAt()
     pergunta.setOkButtonText(I18n::t(QStringLiteral("app.ok")));
     pergunta.setCancelButtonText(I18n::t(QStringLiteral("app.cancelar")));
     adicionarBotaoMostrarPassword(pergunta.findChild<QLineEdit *>());
+    instalarTecladoAlfanumerico(pergunta.findChild<QLineEdit *>(), I18n::t(QStringLiteral("fis.at_ws_config_pass_pfx")),
+                                &pergunta, 0);
     if (pergunta.exec() != QDialog::Accepted)
         return;
     QString pass = pergunta.textValue();
@@ -113,6 +116,8 @@ void GestaoWidget::dialogoCredenciaisAt()
     password->setObjectName(QStringLiteral("passwordAt"));
     password->setEchoMode(QLineEdit::Password);
     adicionarBotaoMostrarPassword(password);
+    instalarTecladoAlfanumerico(utilizador, I18n::t(QStringLiteral("fis.at_cred_utilizador")), &dlg, 0);
+    instalarTecladoAlfanumerico(password, I18n::t(QStringLiteral("fis.at_cred_password")), &dlg, 0);
     if (locais)
         password->setPlaceholderText(I18n::t(QStringLiteral("fis.at_cred_pass_manter")));
     auto *ambiente = new QComboBox(&dlg);

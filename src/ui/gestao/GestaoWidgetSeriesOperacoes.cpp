@@ -11,6 +11,7 @@
 #include "ui/CursorEspera.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -41,11 +42,12 @@ QString tituloComAmbiente(const QString &chave, const CredenciaisAT &cred)
 }
 
 // A sequence number of 1 to 18 digits without a leading zero.
-QLineEdit *campoNumero(qint64 valor, const QString &nome, QWidget *pai)
+QLineEdit *campoNumero(qint64 valor, const QString &nome, const QString &titulo, QWidget *pai)
 {
     auto *e = new QLineEdit(QString::number(valor), pai);
     e->setObjectName(nome);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,17}")), e));
+    instalarTecladoTextoNumerico(e, titulo, pai, 18);
     return e;
 }
 
@@ -178,11 +180,12 @@ void GestaoWidget::dialogoRegistarSerieAt(const SerieAt &serie, QTableWidgetItem
                  new QLabel(serie.doc_type + QStringLiteral(" (") + classe + QStringLiteral(")"), &dlg));
     auto *tipoSerie = comboTipoSerie(&dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_tipo_serie")), tipoSerie);
-    auto *numero = campoNumero(m_db->proximoNumeroDoc(serie.doc_type, serie.doc_serie),
-                               QStringLiteral("numInicialAt"), &dlg);
+    auto *numero = campoNumero(m_db->proximoNumeroDoc(serie.doc_type, serie.doc_serie), QStringLiteral("numInicialAt"),
+                               I18n::t(QStringLiteral("fis.at_ws_campo_num_inicial")), &dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_num_inicial")), numero);
     auto *data = campoDataInicio(&dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_data_inicio")), data);
+    instalarTecladoDataHora(data, I18n::t(QStringLiteral("fis.at_ws_campo_data_inicio")), &dlg);
     form->addRow(nota(QStringLiteral("fis.at_ws_reg_nota"), &dlg));
     form->addRow(botoesOkCancelar(QStringLiteral("fis.at_ws_registar_botao"), &dlg));
     if (dlg.exec() != QDialog::Accepted)
@@ -260,11 +263,13 @@ void GestaoWidget::dialogoFinalizarSerieAt(const SerieAt &serie, QTableWidgetIte
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_serie")),
                  new QLabel(serie.doc_type + QStringLiteral(" \u00b7 ") + serie.doc_serie, &dlg));
     const int proximo = m_db->proximoNumeroDoc(serie.doc_type, serie.doc_serie);
-    auto *ultimo = campoNumero(proximo >= 3 ? proximo - 1 : 1, QStringLiteral("seqUltimoAt"), &dlg);
+    auto *ultimo = campoNumero(proximo >= 3 ? proximo - 1 : 1, QStringLiteral("seqUltimoAt"),
+                               I18n::t(QStringLiteral("fis.at_ws_campo_seq_ultimo")), &dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_seq_ultimo")), ultimo);
     auto *justificacao = new QPlainTextEdit(&dlg);
     justificacao->setObjectName(QStringLiteral("justificacaoAt"));
     justificacao->setFixedHeight(70);
+    instalarTecladoAlfanumericoTexto(justificacao, I18n::t(QStringLiteral("fis.at_ws_campo_justificacao")), &dlg, 0);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_justificacao")), justificacao);
     form->addRow(nota(QStringLiteral("fis.at_ws_fin_nota"), &dlg));
     form->addRow(botoesOkCancelar(QStringLiteral("fis.at_ws_finalizar_botao"), &dlg));
@@ -388,6 +393,7 @@ void GestaoWidget::dialogoRegistarSeriesSelecionadas(const QList<SerieAt> &serie
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_tipo_serie")), tipoSerie);
     auto *data = campoDataInicio(&dlg);
     form->addRow(I18n::t(QStringLiteral("fis.at_ws_campo_data_inicio")), data);
+    instalarTecladoDataHora(data, I18n::t(QStringLiteral("fis.at_ws_campo_data_inicio")), &dlg);
     form->addRow(nota(QStringLiteral("fis.at_ws_reg_sel_nota"), &dlg));
     form->addRow(botoesOkCancelar(QStringLiteral("fis.at_ws_reg_sel_botao"), &dlg));
     dlg.ensurePolished();

@@ -7,6 +7,7 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
+#include "ui/teclados/TecladoTabela.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -191,6 +192,10 @@ void GestaoWidget::dialogoSeriesAt()
         ativas << ativa;
         selecoes << sel;
     }
+    // The validation codes are typed on the keypad (at most 16 characters).
+    new TecladoTabela(tabela, &dlg,
+                      {{5, TecladoColuna{TecladoColuna::Alfanumerico, I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
+                                         16}}});
     // Code-cell check: validity mark and selection box follow the typed code.
     connect(tabela, &QTableWidget::itemChanged, this, [codigos, validades, selecoes](QTableWidgetItem *item) {
         const int linha = int(codigos.indexOf(item));

@@ -7,6 +7,7 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +304,11 @@ void PaginaConfigInterface::construirAutovenda(QWidget *cartao)
     m_avMatricula->setObjectName(QStringLiteral("campoMatricula"));
     m_avMatricula->setPlaceholderText(QStringLiteral("AA-00-BB"));
     m_avMatricula->setMaxLength(10);
+    instalarTecladoAlfanumerico(m_avMatricula, t("gestao.config_interface_av_matricula"), this, 10, [this] {
+        m_avMatricula->setText(m_avMatricula->text().toUpper());
+        atualizarAutovenda();
+        fimEdicaoMatricula();
+    });
     m_avMatricula->setMaximumWidth(180);
     m_avMatricula->setMinimumHeight(44);
     m_avMatricula->setStyleSheet(QStringLiteral("QLineEdit { background: " COR_FUNDO_CAMPO "; border: 1px solid " COR_CINZA_700

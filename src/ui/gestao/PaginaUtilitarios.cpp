@@ -11,6 +11,8 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,13 +21,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -296,6 +298,7 @@ void PaginaUtilitarios::fazerBackupLocal()
     d.setCancelButtonText(t("app.cancelar"));
     d.setStyleSheet(estiloDialogo + QStringLiteral("QPushButton { min-height: 44px; min-width: 100px; }"));
     d.setMinimumWidth(420);
+    instalarTecladoAlfanumerico(d.findChild<QLineEdit *>(), t("gestao.config_util_backup_nome_label"), &d, 0);
     if (d.exec() != QDialog::Accepted)
         return;
     QString caminho;
@@ -317,16 +320,9 @@ void PaginaUtilitarios::reporBackupLocal()
         return;
     if (!I18n::perguntarSimNao(this, t("gestao.config_util_repor"), t("gestao.config_util_repor_confirmar1"), false))
         return;
-    QFileDialog escolha(this, t("gestao.config_util_repor_titulo_dialogo"),
-                        QFileInfo(m_db->caminhoBd()).absolutePath() + QStringLiteral("/backups"),
-                        QStringLiteral("SQLite (*.sqlite)"));
-    escolha.setObjectName(QStringLiteral("dialogoEscolherBackup"));
-    escolha.setOption(QFileDialog::DontUseNativeDialog);
-    escolha.setFileMode(QFileDialog::ExistingFile);
-    escolha.setAcceptMode(QFileDialog::AcceptOpen);
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().isEmpty())
-        return;
-    const QString ficheiro = escolha.selectedFiles().constFirst();
+    const QString ficheiro = EscolhaFicheiro::escolherFicheiro(
+        this, t("gestao.config_util_repor_titulo_dialogo"), QStringLiteral("SQLite (*.sqlite)"),
+        QFileInfo(m_db->caminhoBd()).absolutePath() + QStringLiteral("/backups"), QStringLiteral("dialogoEscolherBackup"));
     if (ficheiro.isEmpty()
         || !I18n::perguntarSimNao(this, t("gestao.config_util_repor"),
                                   t("gestao.config_util_repor_confirmar2", {{"ficheiro", QFileInfo(ficheiro).fileName()}}),

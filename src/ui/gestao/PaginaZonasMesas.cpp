@@ -82,13 +82,15 @@ void cabecalhos(QTableWidget *tabela, const char *const *chaves, int n)
     tabela->setHorizontalHeaderLabels(textos);
 }
 
-QSpinBox *campoNumero(int minimo, int maximo, int valor, const char *nome)
+// A number typed on the numeric keypad (titulo) when the field is tapped.
+QSpinBox *campoNumero(int minimo, int maximo, int valor, const char *nome, const QString &titulo, QWidget *pai)
 {
     auto *s = new QSpinBox;
     s->setObjectName(QString::fromLatin1(nome));
     s->setRange(minimo, maximo);
     s->setValue(valor);
     s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    instalarTecladoSpin(s, titulo, pai);
     return s;
 }
 
@@ -484,7 +486,7 @@ bool PaginaZonasMesas::dialogoZona(ZonaInfo &zona)
 {
     Editor e(this, "dialogoZona", t(zona.id != 0 ? "gestao.editar_zona_titulo" : "gestao.nova_zona_titulo"),
              zona.nome);
-    QSpinBox *ordem = campoNumero(0, 999, zona.ordem, "campoOrdem");
+    QSpinBox *ordem = campoNumero(0, 999, zona.ordem, "campoOrdem", t("gestao.config_col_ordem"), e.dialogo);
     e.formulario->addRow(t("gestao.config_col_ordem"), ordem);
     QCheckBox *ativo = nullptr;
     if (zona.id != 0) {
@@ -542,9 +544,9 @@ bool PaginaZonasMesas::dialogoMesa(MesaInfo &mesa)
         zona->addItem(z.nome, z.id);
     zona->setCurrentIndex(std::max(0, zona->findData(mesa.zona_id)));
     e.formulario->addRow(t("gestao.campo_zona"), zona);
-    QSpinBox *lugares = campoNumero(1, 99, mesa.lugares, "campoLugares");
+    QSpinBox *lugares = campoNumero(1, 99, mesa.lugares, "campoLugares", t("gestao.campo_lugares"), e.dialogo);
     e.formulario->addRow(t("gestao.campo_lugares"), lugares);
-    QSpinBox *ordem = campoNumero(0, 999, mesa.ordem, "campoOrdem");
+    QSpinBox *ordem = campoNumero(0, 999, mesa.ordem, "campoOrdem", t("gestao.config_col_ordem"), e.dialogo);
     e.formulario->addRow(t("gestao.config_col_ordem"), ordem);
     QCheckBox *multiConta = caixa(t("gestao.campo_multi_conta"), mesa.multi_conta, "caixaMultiConta");
     e.formulario->addRow(multiConta);

@@ -117,6 +117,11 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     edLocalidade = new QLineEdit(grpDest);
     edLocalidade->setObjectName(QStringLiteral("destLocalidade"));
     edLocalidade->setPlaceholderText(t(QStringLiteral("guia.localidade")));
+    instalarTecladoAlfanumerico(edNif, t(QStringLiteral("guia.nif")), this, 20, [this] { procurarNif(); });
+    instalarTecladoAlfanumerico(edNome, t(QStringLiteral("guia.nome")), this, 100);
+    instalarTecladoAlfanumerico(edMorada, t(QStringLiteral("guia.morada")), this, 200);
+    instalarTecladoAlfanumerico(edCp, t(QStringLiteral("guia.cp")), this, 20);
+    instalarTecladoAlfanumerico(edLocalidade, t(QStringLiteral("guia.localidade")), this, 80);
     grid->addWidget(chkProprio, 0, 0, 1, 3);
     grid->addWidget(btnCliente, 0, 3);
     grid->addWidget(edNif, 1, 0);
@@ -141,17 +146,20 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     dtInicio->setObjectName(QStringLiteral("inicio"));
     dtInicio->setCalendarPopup(true);
     dtInicio->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    instalarTecladoDataHora(dtInicio, t(QStringLiteral("guia.inicio")), this);
     transp->addWidget(dtInicio);
     transp->addWidget(new QLabel(t(QStringLiteral("guia.matricula")), painel));
     edMatricula = new QLineEdit(painel);
     edMatricula->setObjectName(QStringLiteral("matricula"));
     edMatricula->setPlaceholderText(QStringLiteral("AA-00-AA"));
     edMatricula->setMaxLength(20);
+    instalarTecladoAlfanumerico(edMatricula, t(QStringLiteral("guia.matricula")), this, 20);
     transp->addWidget(edMatricula);
     transp->addWidget(new QLabel(t(QStringLiteral("guia.obs")), painel));
     edObs = new QLineEdit(painel);
     edObs->setObjectName(QStringLiteral("obs"));
     edObs->setMaxLength(500);
+    instalarTecladoAlfanumerico(edObs, t(QStringLiteral("guia.obs")), this, 500);
     transp->addWidget(edObs, 1);
     layPainel->addLayout(transp);
     lay->addWidget(painel);
@@ -262,6 +270,9 @@ QWidget *FormGuia::criarGrupoLocal(const QString &titulo, bool eCarga)
     l.cp->setMaxLength(20);
     l.localidade = new QLineEdit(grupo);
     l.localidade->setMaxLength(80);
+    instalarTecladoAlfanumerico(l.morada, t(QStringLiteral("guia.morada")), this, 200);
+    instalarTecladoAlfanumerico(l.cp, t(QStringLiteral("guia.cp")), this, 20);
+    instalarTecladoAlfanumerico(l.localidade, t(QStringLiteral("guia.localidade")), this, 80);
     const QString prefixo = eCarga ? QStringLiteral("carga") : QStringLiteral("descarga");
     l.morada->setObjectName(prefixo + QStringLiteral("Morada"));
     l.cp->setObjectName(prefixo + QStringLiteral("Cp"));
@@ -422,9 +433,11 @@ void FormGuia::reconstruirLinhas()
         if (ga) {
             auto *inv = new QLineEdit(l.num_inventario);
             inv->setMaxLength(40);
+            instalarTecladoAlfanumerico(inv, t(QStringLiteral("guia.col_inventario")), this, 40);
             tabela->setCellWidget(i, 2, inv);
             auto *serie = new QLineEdit(l.num_serie);
             serie->setMaxLength(60);
+            instalarTecladoAlfanumerico(serie, t(QStringLiteral("guia.col_serie")), this, 60);
             tabela->setCellWidget(i, 3, serie);
         }
         auto *qtd = new QLineEdit(formatarQuantidade(l.quantidade));

@@ -6,9 +6,11 @@
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QTime>
 #include <QDateEdit>
 #include <QDialog>
@@ -82,6 +84,8 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setCalendarPopup(true);
     }
+    instalarTecladoDataHora(dtDe, t(QStringLiteral("guia.de")), &dlg);
+    instalarTecladoDataHora(dtAte, t(QStringLiteral("guia.ate")), &dlg);
     topo->addStretch();
     auto *btnNovaGT = new QPushButton(t(QStringLiteral("guia.nova_GT")), &dlg);
     btnNovaGT->setObjectName(QStringLiteral("primario"));
@@ -249,6 +253,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
         pedir.setWindowTitle(titulo);
         pedir.setLabelText(t(QStringLiteral("guia.motivo_anulacao")));
         pedir.setTextEchoMode(QLineEdit::Normal);
+        instalarTecladoAlfanumerico(pedir.findChild<QLineEdit *>(), t(QStringLiteral("guia.motivo_anulacao")), &pedir, 0);
         if (pedir.exec() != QDialog::Accepted || pedir.textValue().trimmed().isEmpty())
             return;
         const QString motivo = pedir.textValue();

@@ -463,6 +463,8 @@ void GuiasDialog::abrirAutovenda(QWidget *pai, DatabaseManager *db, int operador
     e->edCodigo->setObjectName(QStringLiteral("edCodigo"));
     e->edCodigo->setPlaceholderText(QStringLiteral("🔍 ") + t(QStringLiteral("autovenda.ler_codigo")));
     e->edCodigo->setClearButtonEnabled(true);
+    instalarTecladoAlfanumerico(e->edCodigo, t(QStringLiteral("autovenda.ler_codigo")), pagCarga, 0,
+                                [c = e->edCodigo] { emit c->returnPressed(); });
     layCarga->addWidget(e->edCodigo);
     e->tblCarga = tabela(pagCarga, {t(QStringLiteral("autovenda.col_artigo")), t(QStringLiteral("guia.col_qtd")), QString()}, 36);
     e->tblCarga->setObjectName(QStringLiteral("tblCarga"));

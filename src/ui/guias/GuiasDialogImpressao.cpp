@@ -7,11 +7,11 @@
 #include "ui/guias/DesenharGuiaA4.h"
 #include "ui/guias/FormGuia.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -110,14 +110,11 @@ void GuiasDialog::imprimirGuiaA4(QWidget *pai, DatabaseManager *db, const Guia &
     nome.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
     nome += QStringLiteral(".pdf");
     const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog escolha(pai, t(QStringLiteral("guia.guardar_pdf")), QDir(pasta).filePath(nome),
-                        QStringLiteral("PDF (*.pdf)"));
-    escolha.setObjectName(QStringLiteral("guiaPdf"));
-    escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.selectFile(nome);
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
+    const QString caminho = EscolhaFicheiro::escolherGravar(pai, t(QStringLiteral("guia.guardar_pdf")),
+                                                           QDir(pasta).filePath(nome), QStringLiteral("PDF (*.pdf)"),
+                                                           QStringLiteral("guiaPdf"));
+    if (caminho.isEmpty())
         return;
-    const QString caminho = escolha.selectedFiles().value(0);
 
     // Drawn whole into a temporary file beside the target and renamed over
     // it only when complete: a failure keeps any older file.

@@ -1,7 +1,12 @@
 #include "ui/impressao/EscolhaFicheiro.h"
 
+#include "i18n/I18n.h"
+#include "ui/teclados/Teclados.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QUrl>
 
 namespace {
@@ -15,25 +20,39 @@ EscolhaFicheiro::Abrir &abrirSubstituto()
     static EscolhaFicheiro::Abrir f;
     return f;
 }
-} // namespace
 
-QString EscolhaFicheiro::escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
+// Runs the program's own file dialog; the chosen path or empty.
+QString correr(QFileDialog &dlg, const QString &nomeObjeto)
 {
-    QFileDialog dlg(pai, titulo, QString(), filtro);
-    dlg.setObjectName(QStringLiteral("escolherFicheiro"));
-    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setObjectName(nomeObjeto);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto *nome = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        instalarTecladoAlfanumerico(nome, I18n::t(QStringLiteral("comum.nome_ficheiro")), &dlg, 0);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();
 }
+} // namespace
+
+QString EscolhaFicheiro::escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro,
+                                          const QString &pasta, const QString &nomeObjeto)
+{
+    QFileDialog dlg(pai, titulo, pasta, filtro);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    return correr(dlg, nomeObjeto);
+}
 
 QString EscolhaFicheiro::escolherGravar(QWidget *pai, const QString &titulo, const QString &proposto,
-                                           const QString &filtro)
+                                        const QString &filtro, const QString &nomeObjeto)
 {
     if (const EscolherGravar &f = escolherSubstituto())
         return f(pai, titulo, proposto, filtro);
-    return QFileDialog::getSaveFileName(pai, titulo, proposto, filtro);
+    QFileDialog dlg(pai, titulo, proposto, filtro);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    if (!proposto.isEmpty())
+        dlg.selectFile(QFileInfo(proposto).fileName());
+    return correr(dlg, nomeObjeto);
 }
 
 bool EscolhaFicheiro::abrir(const QString &caminho)

@@ -30,8 +30,7 @@ QPushButton *criarBotaoMesa(MesasWidget *ecra, const Mesa &m)
     QStringList linhas{semAtalho(m.nome)};
     const bool ocupada = m.total_aberto > 0.0;
     if (ocupada) {
-        linhas << QStringLiteral("💶 %1 %2").arg(QString::number(m.total_aberto, 'f', 2),
-                                                AppFiscal::moeda().trimmed());
+        linhas << QStringLiteral("💶 ") + AppFiscal::fmtMoeda(m.total_aberto);
         if (!m.ultimo_operador.isEmpty())
             linhas << QStringLiteral("👤 ") + semAtalho(m.ultimo_operador);
     } else {

@@ -90,6 +90,7 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     instalarTecladoAlfanumerico(campoMorada, I18n::t(QStringLiteral("pagamento.campo_morada")), &dlg, 60);
     QLineEdit *campoCp = campo(&dlg, QStringLiteral("campoCodPostal"), 20);
     campoCp->setPlaceholderText(QStringLiteral("0000-000"));
+    instalarTecladoAlfanumerico(campoCp, I18n::t(QStringLiteral("pagamento.campo_cod_postal")), &dlg, 20);
     QLineEdit *campoLocalidade = campo(&dlg, QStringLiteral("campoLocalidade"), 60);
     instalarTecladoAlfanumerico(campoLocalidade, I18n::t(QStringLiteral("pagamento.campo_localidade")), &dlg, 60);
     form->addRow(rotulo(QStringLiteral("pagamento.campo_morada"), &dlg), campoMorada);

@@ -95,11 +95,6 @@ double centimos(double v)
     return FiscalManager::arredondarCentimos(v);
 }
 
-QString dinheiro(double v)
-{
-    return AppFiscal::fmtMoeda(v);
-}
-
 QString textoMetodo(const MetodoPagamento &m)
 {
     return QString::fromUtf8(m.icone) + QStringLiteral("  ") + I18n::t(QString::fromLatin1(m.chave));
@@ -124,7 +119,7 @@ void mensagemCritica(QWidget *pai, const QString &titulo, const QString &texto)
 
 QString resumoPagamentoHtml(const QList<ItemComanda> &itens, double total, const QString &documento)
 {
-    const QString moeda = AppFiscal::moeda().toHtmlEscaped();
+    const auto moeda = [](double v) { return AppFiscal::fmtMoeda(v).toHtmlEscaped(); };
     QString html = QStringLiteral("<table width='100%' style='border-collapse:collapse; font-size:17px;'>");
     double descontos = 0.0;
     double artigos = 0.0;
@@ -135,24 +130,22 @@ QString resumoPagamentoHtml(const QList<ItemComanda> &itens, double total, const
         html += QStringLiteral("<tr><td style='color:" COR_CINZA_300 "; padding:7px 4px; border-bottom:1px solid "
                                COR_CINZA_700 ";'>%1&times;&nbsp; %2</td><td style='color:" COR_AMBAR
                                "; text-align:right; padding:7px 4px; border-bottom:1px solid " COR_CINZA_700
-                               "; white-space:nowrap;'>%3%4</td></tr>")
-                    .arg(numeroRecibo(it.quantidade), it.designacao.toHtmlEscaped(), moeda,
-                         fmtDecimalVirgula(it.totalLiquido()));
+                               "; white-space:nowrap;'>%3</td></tr>")
+                    .arg(numeroRecibo(it.quantidade), it.designacao.toHtmlEscaped(), moeda(it.totalLiquido()));
         if (desconto > 0.0) {
             const QString pct =
-                it.desconto_pct > 0.0 ? QStringLiteral(" (%1%)").arg(percentagemRecibo(it.desconto_pct)) : QString();
+                it.desconto_pct > 0.0 ? QStringLiteral(" (%1)").arg(AppFiscal::fmtPercentagem(it.desconto_pct)) : QString();
             html += QStringLiteral("<tr><td colspan='2' style='color:" COR_ESMERALDA_CLARO
                                    "; font-size:13px; padding:0 4px 6px 24px;'>%1 &minus;%2%3</td></tr>")
                         .arg(I18n::t(QStringLiteral("comanda.desconto_label")).toHtmlEscaped(),
-                             fmtDecimalVirgula(desconto), pct);
+                             moeda(desconto), pct);
         }
     }
     if (descontos > 0.0)
         html += QStringLiteral("<tr><td style='color:" COR_ESMERALDA_CLARO "; font-size:15px; padding:8px 4px 0;'>%1</td>"
                                "<td style='color:" COR_ESMERALDA_CLARO
-                               "; font-size:15px; text-align:right; padding:8px 4px 0;'>&minus;%2%3</td></tr>")
-                    .arg(I18n::t(QStringLiteral("comanda.descontos_total")).toHtmlEscaped(), moeda,
-                         fmtDecimalVirgula(descontos));
+                               "; font-size:15px; text-align:right; padding:8px 4px 0;'>&minus;%2</td></tr>")
+                    .arg(I18n::t(QStringLiteral("comanda.descontos_total")).toHtmlEscaped(), moeda(descontos));
     if (!documento.isEmpty()) {
         const QString doc = I18n::t(documento == QLatin1String("FR") ? QStringLiteral("comanda.doc_fr")
                                                                      : QStringLiteral("comanda.doc_fs"));
@@ -163,11 +156,11 @@ QString resumoPagamentoHtml(const QList<ItemComanda> &itens, double total, const
     }
     html += QStringLiteral("<tr><td colspan='2' style='padding-top:10px;'></td></tr><tr><td style='color:" COR_CINZA_400
                            "; font-size:15px; padding:2px 4px;'>%1</td><td style='color:" COR_CINZA_50
-                           "; font-size:19px; font-weight:bold; text-align:right; padding:2px 4px;'>%2: %3%4</td></tr>"
+                           "; font-size:19px; font-weight:bold; text-align:right; padding:2px 4px;'>%2: %3</td></tr>"
                            "</table>")
                 .arg(I18n::t(QStringLiteral("pagamento.artigos_count"), {{QStringLiteral("n"), numeroRecibo(artigos)}})
                          .toHtmlEscaped(),
-                     I18n::t(QStringLiteral("comanda.total")).toHtmlEscaped(), moeda, fmtDecimalVirgula(total));
+                     I18n::t(QStringLiteral("comanda.total")).toHtmlEscaped(), moeda(total));
     return html;
 }
 
@@ -236,7 +229,7 @@ QWidget *PagamentoWidget::construirConteudo()
     lv->setContentsMargins(32, 20, 32, 18);
     lv->setSpacing(12);
 
-    valorLabel = new QLabel(AppFiscal::moeda() + QStringLiteral("0,00"), c);
+    valorLabel = new QLabel(AppFiscal::fmtMoeda(0.0), c);
     valorLabel->setObjectName(QStringLiteral("valorLabel"));
     valorLabel->setTextFormat(Qt::PlainText);
     valorLabel->setAlignment(Qt::AlignCenter);
@@ -415,7 +408,7 @@ void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, d
     parcelas.clear();
     restante = centimos(total);
     refrescarParcelas();
-    valorLabel->setText(dinheiro(total));
+    valorLabel->setText(AppFiscal::fmtMoeda(total));
     for (int i = 0; i < botoesMetodo.size(); ++i)
         botoesMetodo.at(i)->setChecked(i == 1);
     painelRapido->show();
@@ -461,15 +454,15 @@ void PagamentoWidget::onRecebidoAlterado(QString)
 {
     bool ok = false;
     const double valor = valorCampo(&ok);
-    QString texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), dinheiro(0.0)}});
+    QString texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(0.0)}});
     QString estilo = kEstiloTroco;
     if (ok && valor > 0.0) {
         const double d = valor - restante;
         if (d < -0.005) {
-            texto = I18n::t(QStringLiteral("pagamento.falta_label"), {{QStringLiteral("valor"), dinheiro(-d)}});
+            texto = I18n::t(QStringLiteral("pagamento.falta_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-d)}});
             estilo = kEstiloFalta;
         } else if (d > 0.005 && metodo == QLatin1String("cash")) {
-            texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), dinheiro(d)}});
+            texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(d)}});
         }
     }
     trocoLabel->setText(texto);
@@ -511,7 +504,7 @@ void PagamentoWidget::onConfirmarPagamento()
     } else if (g > restante + 0.005) {
         I18n::avisar(this, I18n::t(QStringLiteral("pagamento.valor_excede_titulo")),
                      I18n::t(QStringLiteral("pagamento.valor_excede_msg"),
-                             {{QStringLiteral("valor"), dinheiro(restante)}}));
+                             {{QStringLiteral("valor"), AppFiscal::fmtMoeda(restante)}}));
         return;
     }
     Parcela p;
@@ -561,7 +554,7 @@ void PagamentoWidget::refrescarParcelas()
         auto *rotulo = new QLabel(m ? textoMetodo(*m) : QString(), linha);
         rotulo->setTextFormat(Qt::PlainText);
         rotulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_300 "; font-size: 12px; background: transparent;"));
-        auto *valor = new QLabel(dinheiro(p.valor), linha);
+        auto *valor = new QLabel(AppFiscal::fmtMoeda(p.valor), linha);
         valor->setObjectName(QStringLiteral("parcelaValor"));
         valor->setTextFormat(Qt::PlainText);
         valor->setStyleSheet(QStringLiteral("color: " COR_AMBAR "; font-size: 12px; font-weight: bold;"
@@ -674,18 +667,18 @@ void PagamentoWidget::pagarContaCorrente()
     if (limite > 0.0 && divida > limite + 0.001) {
         I18n::avisar(this, titulo,
                      I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                             {{QStringLiteral("limite"), QString::number(limite, 'f', 2)},
-                              {QStringLiteral("saldo"), QString::number(saldo, 'f', 2)},
-                              {QStringLiteral("total"), QString::number(totalFatura, 'f', 2)}}));
+                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)},
+                              {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                              {QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)}}));
         return;
     }
-    const QString textoLimite = limite > 0.0 ? dinheiro(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
+    const QString textoLimite = limite > 0.0 ? AppFiscal::fmtMoeda(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
     if (!I18n::confirmarOkCancelar(this, titulo,
                                    I18n::t(QStringLiteral("comanda.ft_confirmar"),
-                                           {{QStringLiteral("total"), dinheiro(totalFatura)},
+                                           {{QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)},
                                             {QStringLiteral("cliente"), cliente.nome},
                                             {QStringLiteral("nif"), cliente.contribuinte},
-                                            {QStringLiteral("divida"), dinheiro(divida)},
+                                            {QStringLiteral("divida"), AppFiscal::fmtMoeda(divida)},
                                             {QStringLiteral("limite"), textoLimite}}),
                                    false))
         return;

@@ -9,11 +9,13 @@
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/producao/ComandaProducaoDialog.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -311,6 +313,8 @@ void PedidosMesaDialog::recusar(const QString &codigo)
     caixa.setComboBoxItems(motivos);
     caixa.setComboBoxEditable(true);
     caixa.setTextValue(motivos.first());
+    instalarTecladoAlfanumerico(caixa.findChild<QLineEdit *>(), I18n::t(QStringLiteral("pedmesa.motivo_pergunta")), &caixa,
+                                0);
     caixa.setOkButtonText(I18n::t(QStringLiteral("pedmesa.recusar")));
     caixa.setCancelButtonText(I18n::t(QStringLiteral("comum.cancelar")));
     // Tapped during service: finger-sized.

@@ -4,6 +4,7 @@
 #include "net/ChaveRede.h"
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -44,6 +45,9 @@ DialogoAlterarServidor::DialogoAlterarServidor(const QString &host, quint16 port
     m_chave->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhPreferUppercase | Qt::ImhSensitiveData);
     m_chave->setPlaceholderText(I18n::t(QStringLiteral("rede.chave_manter")));
     form->addRow(I18n::t(QStringLiteral("rede.chave_rotulo")), m_chave);
+    instalarTecladoAlfanumerico(m_host, I18n::t(QStringLiteral("rede.terminal_alterar_host")), this, 0);
+    instalarTecladoTextoNumerico(m_porta, I18n::t(QStringLiteral("rede.terminal_alterar_porta")), this, 5);
+    instalarTecladoAlfanumerico(m_chave, I18n::t(QStringLiteral("rede.chave_rotulo")), this, 0);
 
     auto *botoes = new QDialogButtonBox(this);
     botoes->setStyleSheet(estiloBotaoGestao());

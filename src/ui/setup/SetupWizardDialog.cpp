@@ -463,6 +463,7 @@ void SetupWizardDialog::adicionarZona(const QString &nome, int mesas)
     z.mesas->setRange(0, 60);
     z.mesas->setValue(mesas);
     z.mesas->setFixedWidth(120);
+    instalarTecladoSpin(z.mesas, QStringLiteral("Mesas  /  Tables"), this);
     z.remover = new QPushButton(QStringLiteral("✕"), z.linha);
     z.remover->setAutoDefault(false);
     z.remover->setFixedWidth(44);

@@ -32,12 +32,6 @@ QTableWidgetItem *criarItemTabela(const QString &texto, bool alinharDireita)
     return it;
 }
 
-QString textoMoeda(DatabaseManager *db, double valor)
-{
-    const QString moeda = db ? db->moedaQml() : QString();
-    return moeda + QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString textoData(const QString &texto)
 {
     const QDate d = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));

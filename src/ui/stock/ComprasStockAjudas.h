@@ -17,8 +17,6 @@ class QWidget;
 // header, sections sized to their contents.
 QTableWidget *criarTabelaLista(const QStringList &cabecalhos);
 QTableWidgetItem *criarItemTabela(const QString &texto, bool alinharDireita);
-// The shop's currency text followed by the amount with 2 decimals and a comma.
-QString textoMoeda(DatabaseManager *db, double valor);
 // "yyyy-MM-dd…" as "dd/MM/yyyy"; any other text unchanged.
 QString textoData(const QString &texto);
 // Up to 3 decimals, trailing zeros dropped, decimal comma.

@@ -1,11 +1,13 @@
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/stock/InventarioAnualWidget.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -202,6 +204,7 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
         auto *e = new QLineEdit;
         e->setPlaceholderText(QStringLiteral("\U0001F50D ") + t(QStringLiteral("cs.pesquisar_fornecedor")));
         e->setClearButtonEnabled(true);
+        instalarTecladoAlfanumerico(e, t(QStringLiteral("cs.pesquisar_fornecedor")), this, 60);
         barra->addWidget(e, 1);
         connect(e, &QLineEdit::textChanged, this, [this, pagina]() { carregarLista(pagina); });
         return e;
@@ -362,7 +365,7 @@ void ComprasStockWidget::preencherTabela(int pagina, const QVariantList &registo
         return criarItemTabela(QString::number(m.value(QLatin1String(chave)).toInt()), true);
     };
     auto moeda = [this](const QVariantMap &m, const char *chave) {
-        return criarItemTabela(textoMoeda(db, m.value(QLatin1String(chave)).toDouble()), true);
+        return criarItemTabela(AppFiscal::fmtMoeda(m.value(QLatin1String(chave)).toDouble()), true);
     };
     for (int i = 0; i < registos.size(); ++i) {
         const QVariantMap m = registos.at(i).toMap();

@@ -3,6 +3,7 @@
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -315,15 +316,15 @@ QString ComprasStockWidget::textoCompra(qlonglong id, QString *titulo, QString *
         const QVariantMap l = v.toMap();
         txt += l.value(QStringLiteral("designacao")).toString() + QStringLiteral("\n   ")
             + textoQuantidade(l.value(QStringLiteral("quantidade")).toDouble()) + QStringLiteral(" × ")
-            + QString::number(l.value(QStringLiteral("custo_unit")).toDouble(), 'f', 4) + QStringLiteral("  IVA ")
-            + QString::number(l.value(QStringLiteral("iva")).toDouble(), 'g', 6) + QStringLiteral("%  = ")
-            + textoMoeda(db, l.value(QStringLiteral("total")).toDouble()) + QLatin1Char('\n');
+            + textoCusto(l.value(QStringLiteral("custo_unit")).toDouble()) + QStringLiteral("  IVA ")
+            + AppFiscal::fmtPercentagem(l.value(QStringLiteral("iva")).toDouble()) + QStringLiteral("  = ")
+            + AppFiscal::fmtMoeda(l.value(QStringLiteral("total")).toDouble()) + QLatin1Char('\n');
     }
     txt += QLatin1Char('\n') + t(QStringLiteral("cs.total_sem_iva")) + QStringLiteral(": ")
-        + textoMoeda(db, d.value(QStringLiteral("total_sem_iva")).toDouble()) + QLatin1Char('\n')
+        + AppFiscal::fmtMoeda(d.value(QStringLiteral("total_sem_iva")).toDouble()) + QLatin1Char('\n')
         + t(QStringLiteral("cs.total_iva")) + QStringLiteral(": ")
-        + textoMoeda(db, d.value(QStringLiteral("total_iva")).toDouble()) + QLatin1Char('\n')
-        + t(QStringLiteral("cs.total")) + QStringLiteral(": ") + textoMoeda(db, d.value(QStringLiteral("total")).toDouble());
+        + AppFiscal::fmtMoeda(d.value(QStringLiteral("total_iva")).toDouble()) + QLatin1Char('\n')
+        + t(QStringLiteral("cs.total")) + QStringLiteral(": ") + AppFiscal::fmtMoeda(d.value(QStringLiteral("total")).toDouble());
     if (titulo)
         *titulo = s("ref");
     return txt;

@@ -3,6 +3,7 @@
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -260,7 +261,7 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
             // Only the texts that change are written (a keystroke changes one line).
             for (int i = 0; i < n && i < tabela->rowCount(); ++i)
                 if (QTableWidgetItem *it = tabela->item(i, 4)) {
-                    const QString txt = textoMoeda(db, tt.totalLinha.value(i));
+                    const QString txt = AppFiscal::fmtMoeda(tt.totalLinha.value(i));
                     if (it->text() != txt)
                         it->setText(txt);
                 }
@@ -281,7 +282,7 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
                 definirCelulaSdr(1, textoQuantidade(tt.sdrQtd), true);
                 definirCelulaSdr(2, textoCusto(tt.sdrValor), true);
                 definirCelulaSdr(3, QStringLiteral("0"), true);
-                definirCelulaSdr(4, textoMoeda(db, tt.sdrTotal), true);
+                definirCelulaSdr(4, AppFiscal::fmtMoeda(tt.sdrTotal), true);
                 definirCelulaSdr(5, QString(), false);
             }
             const QString cabCusto = t(comIva() ? QStringLiteral("cs.custo_c_iva") : QStringLiteral("cs.custo"));
@@ -289,10 +290,10 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
             if (!h || h->text() != cabCusto)
                 tabela->setHorizontalHeaderItem(2, new QTableWidgetItem(cabCusto));
         }
-        const QString resumo = t(QStringLiteral("cs.total_sem_iva")) + QLatin1Char(' ') + textoMoeda(db, tt.semIva)
+        const QString resumo = t(QStringLiteral("cs.total_sem_iva")) + QLatin1Char(' ') + AppFiscal::fmtMoeda(tt.semIva)
                         + QStringLiteral("    ") + t(QStringLiteral("cs.total_iva")) + QLatin1Char(' ')
-                        + textoMoeda(db, tt.iva) + QStringLiteral("    ") + t(QStringLiteral("cs.total"))
-                        + QLatin1Char(' ') + textoMoeda(db, tt.total);
+                        + AppFiscal::fmtMoeda(tt.iva) + QStringLiteral("    ") + t(QStringLiteral("cs.total"))
+                        + QLatin1Char(' ') + AppFiscal::fmtMoeda(tt.total);
         if (totais->text() != resumo)
             totais->setText(resumo);
     };

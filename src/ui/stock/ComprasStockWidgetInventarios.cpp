@@ -7,12 +7,13 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/stock/ModeloLinhasInventario.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,15 +157,13 @@ void importarQuantidades(PaginaInventario &p)
     pergunta.exec();
     if (pergunta.clickedButton() != somar && pergunta.clickedButton() != substituir)
         return;
-    QFileDialog escolha(p.dlg, t(QStringLiteral("cs.inv_importar")), QString(),
-                        QStringLiteral("CSV / TXT (*.csv *.txt);;* (*)"));
-    escolha.setObjectName(QStringLiteral("abrirContagens"));
-    escolha.setOption(QFileDialog::DontUseNativeDialog);
-    escolha.setFileMode(QFileDialog::ExistingFile);
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().isEmpty())
+    const QString ficheiro =
+        EscolhaFicheiro::escolherFicheiro(p.dlg, t(QStringLiteral("cs.inv_importar")),
+                                          QStringLiteral("CSV / TXT (*.csv *.txt);;* (*)"), QString(),
+                                          QStringLiteral("abrirContagens"));
+    if (ficheiro.isEmpty())
         return;
-    const QVariantMap r =
-        p.ecra->db->inventarioImportarQml(p.id, escolha.selectedFiles().constFirst(), pergunta.clickedButton() == somar);
+    const QVariantMap r = p.ecra->db->inventarioImportarQml(p.id, ficheiro, pergunta.clickedButton() == somar);
     if (!r.value(QStringLiteral("ok")).toBool()) {
         mostrarEstado(p, r.value(QStringLiteral("erro")).toString(), true);
         return;
@@ -290,6 +289,9 @@ void ComprasStockWidget::abrirInventario(qlonglong id)
     p.codigo->setObjectName(QStringLiteral("codigoInventario"));
     p.codigo->setPlaceholderText(QStringLiteral("\U0001F50D ") + t(QStringLiteral("autovenda.ler_codigo")));
     p.codigo->setClearButtonEnabled(true);
+    // A scanner types into it; a code typed on the keypad counts as read.
+    instalarTecladoAlfanumerico(p.codigo, t(QStringLiteral("autovenda.ler_codigo")), p.dlg, 0,
+                                [c = p.codigo] { emit c->returnPressed(); });
     p.pesquisar = new QPushButton(QStringLiteral("\U0001F50D ") + t(QStringLiteral("cs.pesquisar")));
     p.importar = new QPushButton(QStringLiteral("\U0001F4E5 ") + t(QStringLiteral("cs.inv_importar")));
     linha->addWidget(p.codigo, 1);

@@ -3,6 +3,7 @@
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -126,7 +127,7 @@ void ComprasStockWidget::atualizarTotalLiquidacao(const QList<QCheckBox *> &marc
     for (int i = 0; i < marcas.size() && i < valores.size(); ++i)
         if (marcas.at(i)->isChecked())
             soma += lerNumero(valores.at(i)->text());
-    total->setText(t(QStringLiteral("cs.liq_total")) + QLatin1Char(' ') + textoMoeda(db, std::round(soma * 100) / 100));
+    total->setText(t(QStringLiteral("cs.liq_total")) + QLatin1Char(' ') + AppFiscal::fmtMoeda(std::round(soma * 100) / 100));
 }
 
 void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const QString &nome)
@@ -165,11 +166,11 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
             vencido += m.value(QStringLiteral("divida")).toDouble();
     }
     QString resumo = t(QStringLiteral("cs.cc_divida")).toHtmlEscaped() + QStringLiteral(": ")
-        + textoMoeda(db, divida).toHtmlEscaped();
+        + AppFiscal::fmtMoeda(divida).toHtmlEscaped();
     if (vencido > 0.005)
         resumo += QStringLiteral("   ·   <span style='color:" COR_VERMELHO_CLARO ";font-weight:bold;'>")
             + t(QStringLiteral("cs.cc_vencido")).toHtmlEscaped() + QStringLiteral(": ")
-            + textoMoeda(db, vencido).toHtmlEscaped() + QStringLiteral("</span>");
+            + AppFiscal::fmtMoeda(vencido).toHtmlEscaped() + QStringLiteral("</span>");
     auto *lResumo = new QLabel(resumo);
     lResumo->setObjectName(QStringLiteral("resumoLiquidacao"));
     lResumo->setTextFormat(Qt::RichText);
@@ -223,8 +224,8 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
         if (vencida)
             itVenc->setForeground(QColor(QStringLiteral(COR_VERMELHO_CLARO)));
         tabela->setItem(i, 4, itVenc);
-        tabela->setItem(i, 5, criarItemTabela(textoMoeda(db, m.value(QStringLiteral("total")).toDouble()), true));
-        tabela->setItem(i, 6, criarItemTabela(textoMoeda(db, m.value(QStringLiteral("divida")).toDouble()), true));
+        tabela->setItem(i, 5, criarItemTabela(AppFiscal::fmtMoeda(m.value(QStringLiteral("total")).toDouble()), true));
+        tabela->setItem(i, 6, criarItemTabela(AppFiscal::fmtMoeda(m.value(QStringLiteral("divida")).toDouble()), true));
         auto *valor = new QLineEdit;
         valor->setObjectName(QStringLiteral("valorLiquidacao"));
         valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -333,7 +334,7 @@ void ComprasStockWidget::historicoLiquidacoes()
         tabela->setItem(i, 1, criarItemTabela(textoData(m.value(QStringLiteral("data")).toString()), false));
         tabela->setItem(i, 2, criarItemTabela(m.value(QStringLiteral("fornecedor")).toString(), false));
         tabela->setItem(i, 3, criarItemTabela(t(QStringLiteral("cs.meio_") + m.value(QStringLiteral("meio")).toString()), false));
-        tabela->setItem(i, 4, criarItemTabela(textoMoeda(db, m.value(QStringLiteral("total")).toDouble()), true));
+        tabela->setItem(i, 4, criarItemTabela(AppFiscal::fmtMoeda(m.value(QStringLiteral("total")).toDouble()), true));
     }
     v->addWidget(tabela, 1);
     auto *dica = new QLabel(t(QStringLiteral("cs.liq_hist_dica")));

@@ -5,21 +5,21 @@
 #include "db/DatabaseManager.h"
 #include "export/CalculoInventarioAnual.h"
 #include "export/InventarioAnual.h"
-#include "export/SaftFormatos.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 #include "ui/stock/ComprasStockAjudas.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,11 +37,6 @@ namespace {
 QString t(const char *chave, const QVariantMap &vars = {})
 {
     return I18n::t(QString::fromLatin1(chave), vars);
-}
-
-QString textoValor(double v)
-{
-    return saftDinheiro(v).replace(QLatin1Char('.'), QLatin1Char(',')) + AppFiscal::moedaSufixo();
 }
 
 QLabel *rotulo(const QString &texto, const char *estilo)
@@ -132,6 +127,7 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     anoInventario = new QSpinBox;
     anoInventario->setRange(2000, 2100);
     anoInventario->setValue(ano);
+    instalarTecladoSpin(anoInventario, t("invat.ano"), this);
     dataReferencia = new QDateEdit;
     dataReferencia->setCalendarPopup(true);
     dataReferencia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -140,6 +136,7 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     linhaData->addWidget(anoInventario);
     linhaData->addSpacing(16);
     linhaData->addWidget(new QLabel(t("invat.data_ref")));
+    instalarTecladoDataHora(dataReferencia, t("invat.data_ref"), this);
     linhaData->addWidget(dataReferencia);
     linhaData->addStretch();
     v->addLayout(linhaData);
@@ -367,7 +364,7 @@ void InventarioAnualWidget::mostrarResultado(const QVariantMap &r)
         texto += QStringLiteral("  (") + cats.join(QStringLiteral(" · ")) + QLatin1Char(')');
     if (valorizado)
         texto += QStringLiteral("  —  ") + t("invat.col_valor") + QStringLiteral(": ")
-                 + textoValor(resumo.value(QStringLiteral("valor")).toDouble());
+                 + AppFiscal::fmtMoeda(resumo.value(QStringLiteral("valor")).toDouble());
     texto += QLatin1Char('\n') + t("invat.armazens") + QLatin1Char(' ')
              + r.value(QStringLiteral("armazens")).toStringList().join(QStringLiteral(", "));
     resumoInventario->setText(texto);
@@ -395,7 +392,7 @@ void InventarioAnualWidget::mostrarResultado(const QVariantMap &r)
             i, 4, celula(textoQuantidade(l.value(QStringLiteral("qtd")).toDouble(), QLatin1Char(',')), true));
         tabelaPreVisualizacao->setItem(i, 5, celula(l.value(QStringLiteral("unidade")).toString()));
         tabelaPreVisualizacao->setItem(
-            i, 6, celula(valorizado ? textoValor(l.value(QStringLiteral("valor")).toDouble()) : QString(), true));
+            i, 6, celula(valorizado ? AppFiscal::fmtMoeda(l.value(QStringLiteral("valor")).toDouble()) : QString(), true));
         tabelaPreVisualizacao->setItem(
             i, 7, celula(l.value(QStringLiteral("origem")).toString() == QLatin1String("inventario")
                              ? t("invat.origem_contado")
@@ -425,16 +422,13 @@ void InventarioAnualWidget::exportarInventarioAnual(bool semExistencias)
         return;
     }
     const QString nome = r.value(QStringLiteral("nome")).toString();
-    QFileDialog escolha(this, t("invat.gravar_titulo"),
-                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome),
-                        nome.endsWith(QLatin1String(".csv")) ? QStringLiteral("CSV (*.csv)")
-                                                             : QStringLiteral("XML (*.xml)"));
-    escolha.setObjectName(QStringLiteral("inventarioGravar"));
-    escolha.setAcceptMode(QFileDialog::AcceptSave);
-    escolha.selectFile(nome);
-    if (escolha.exec() != QDialog::Accepted || escolha.selectedFiles().value(0).isEmpty())
+    const QString caminho = EscolhaFicheiro::escolherGravar(
+        this, t("invat.gravar_titulo"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome),
+        nome.endsWith(QLatin1String(".csv")) ? QStringLiteral("CSV (*.csv)") : QStringLiteral("XML (*.xml)"),
+        QStringLiteral("inventarioGravar"));
+    if (caminho.isEmpty())
         return;
-    const QString caminho = escolha.selectedFiles().value(0);
     QString erro;
     if (!gravarFicheiroUtilizador(caminho, r.value(QStringLiteral("dados")).toByteArray(), erro)) {
         I18n::avisar(this, t("invat.titulo"), erro);

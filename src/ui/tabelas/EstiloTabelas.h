@@ -27,5 +27,8 @@ inline const QString kEstiloEditorTabelas = QStringLiteral(
     "QLineEdit, QDoubleSpinBox, QSpinBox, QComboBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700
     "; border-radius: 6px; color: " COR_CINZA_100 "; padding: 0 7px; font-size: 14px; min-height: 42px; }"
     "QLineEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus, QComboBox:focus { border-color: " COR_AMBAR "; }"
+    // Arrows a finger can hit; a tap on the number opens the keypad.
+    "QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button {"
+    " width: 40px; }"
     "QCheckBox { color: " COR_CINZA_300 "; spacing: 8px; min-height: 44px; }"
     "QScrollArea { background: " COR_FUNDO_CAMPO "; border: none; }");

@@ -82,6 +82,8 @@ bool dialogoCodigoBarras(QWidget *pai, DatabaseManager &db, const QList<ArtigoBa
     codigo->setObjectName(QStringLiteral("campoBarcode"));
     codigo->setMaxLength(30);
     codigo->setPlaceholderText(I18n::t(QStringLiteral("gestao.barcodes_ler_placeholder")));
+    // A scanner types into it; a tap opens the keypad.
+    instalarTecladoAlfanumerico(codigo, I18n::t(QStringLiteral("gestao.barcodes_campo_codigo")), &dlg, 30);
     const QString tituloQtd = I18n::t(QStringLiteral("gestao.barcodes_campo_quantidade"));
     auto *quantidade = new QLineEdit(numeroComVirgula(e.quantidade, 3));
     quantidade->setObjectName(QStringLiteral("campoUnidades"));

@@ -50,11 +50,6 @@ double lerNumero(const QString &texto)
     return ok ? v : 0.0;
 }
 
-QString textoTaxa(double taxa)
-{
-    return taxa == std::round(taxa) ? QString::number(taxa, 'f', 0) : QString::number(taxa, 'f', 1);
-}
-
 // 0.75 -> "0,75", 750 -> "750".
 QString textoConteudo(double v)
 {
@@ -78,7 +73,7 @@ QComboBox *comboCategorias(bool comIgual)
     if (comIgual)
         c->addItem(I18n::t(QStringLiteral("gestao.iva_takeaway_igual")), QString());
     for (const CategoriaIva &cat : AppFiscal::categoriasIva())
-        c->addItem(textoTaxa(cat.taxa) + QStringLiteral("% (") + cat.descricao + QLatin1Char(')'), cat.codigo);
+        c->addItem(AppFiscal::fmtPercentagem(cat.taxa) + QStringLiteral(" (") + cat.descricao + QLatin1Char(')'), cat.codigo);
     return c;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/EstiloTabelas.h"
 #include "ui/tabelas/TabelasComum.h"
+#include "ui/teclados/TecladoTabela.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QDialog>
@@ -228,6 +229,8 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     maximo->setObjectName(QStringLiteral("spinMax"));
     maximo->setRange(1, 50);
     maximo->setValue(g.selecao_max < 2 ? 1 : g.selecao_max);
+    instalarTecladoSpin(minimo, I18n::t(QStringLiteral("grupos.campo_min")), &dlg);
+    instalarTecladoSpin(maximo, I18n::t(QStringLiteral("grupos.campo_max")), &dlg);
     auto *dica = new QLabel(I18n::t(QStringLiteral("grupos.dica_min_max")));
     dica->setWordWrap(true);
     dica->setStyleSheet(QStringLiteral("color: " COR_CINZA_500 "; font-size: 12px;"));
@@ -245,7 +248,8 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     tabela->setHorizontalHeaderLabels({I18n::t(QStringLiteral("grupos.col_opcao")),
                                        I18n::t(QStringLiteral("grupos.col_preco_extra")),
                                        I18n::t(QStringLiteral("grupos.col_padrao"))});
-    tabela->setStyleSheet(estiloTabela);
+    // Padded items would have the style draw its own tick beside the styled box.
+    tabela->setStyleSheet(estiloTabela + QStringLiteral("QTableWidget::item { padding: 0px; }"));
     tabela->verticalHeader()->hide();
     tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -256,6 +260,10 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     for (const OpcaoGrupo &o : std::as_const(g.itens))
         adicionarLinhaOpcao(tabela, o);
     raiz->addWidget(tabela, 1);
+    auto *teclado = new TecladoTabela(
+        tabela, &dlg,
+        {{0, TecladoColuna{TecladoColuna::Alfanumerico, I18n::t(QStringLiteral("grupos.col_opcao")), 60}},
+         {1, TecladoColuna{TecladoColuna::Numerico, I18n::t(QStringLiteral("grupos.col_preco_extra")), 0, 2, true}}});
 
     auto *linhaBotoes = new QHBoxLayout;
     const auto botao = [&](const QString &texto, const QString &nomeObj) {
@@ -275,10 +283,9 @@ bool TabelasWidget::editarGrupoOpcoes(GrupoOpcoesArtigo &g)
     linhaBotoes->addWidget(subir);
     linhaBotoes->addWidget(descer);
     raiz->addLayout(linhaBotoes);
-    connect(adicionar, &QPushButton::clicked, tabela, [tabela] {
+    connect(adicionar, &QPushButton::clicked, tabela, [tabela, teclado] {
         adicionarLinhaOpcao(tabela, OpcaoGrupo());
-        tabela->setCurrentCell(tabela->rowCount() - 1, 0);
-        tabela->editItem(tabela->item(tabela->rowCount() - 1, 0));
+        teclado->abrir(tabela->item(tabela->rowCount() - 1, 0));
     });
     connect(remover, &QPushButton::clicked, tabela, [tabela] {
         if (tabela->currentRow() >= 0)

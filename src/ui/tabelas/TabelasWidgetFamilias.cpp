@@ -6,6 +6,7 @@
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/EstiloTabelas.h"
 #include "ui/tabelas/TabelasComum.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -86,8 +86,8 @@ private:
 void TabelasWidget::escolherEnviarImagem(QDialog *dlg, QString &imagem, QLabel *preview, QPushButton *botao,
                                          EnvioImagem enviar)
 {
-    const QString caminho = QFileDialog::getOpenFileName(dlg, I18n::t(QStringLiteral("gestao.escolher_imagem")),
-                                                         QString(), I18n::t(QStringLiteral("gestao.filtro_imagens")));
+    const QString caminho = EscolhaFicheiro::escolherFicheiro(dlg, I18n::t(QStringLiteral("gestao.escolher_imagem")),
+                                                              I18n::t(QStringLiteral("gestao.filtro_imagens")));
     if (caminho.isEmpty())
         return;
     if (!webSync) {

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMap>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -59,13 +58,12 @@ QTableWidgetItem *aDireita(const QString &texto)
     return it;
 }
 
-// "Batata (+0,50) ✓": name, a non-zero surcharge, the default mark.
+// "Batata (+€0,50) ✓": name, a non-zero surcharge, the default mark.
 QString textoOpcao(const OpcaoGrupo &o)
 {
     QString t = o.nome;
     if (o.preco_extra != 0.0)
-        t += QStringLiteral(" (+") + QString::number(o.preco_extra, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
-             + QLatin1Char(')');
+        t += QStringLiteral(" (+") + AppFiscal::fmtMoeda(o.preco_extra) + QLatin1Char(')');
     if (o.padrao)
         t += QStringLiteral(" \u2713");
     return t;
@@ -170,10 +168,8 @@ void TabelasWidget::filtrarArtigos()
 
 void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
 {
-    static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
     tabelaArtigos->setUpdatesEnabled(false);
     tabelaArtigos->setRowCount(int(lista.size()));
-    const QString moeda = AppFiscal::moeda();
     for (int r = 0; r < lista.size(); ++r) {
         const ArtigoGestao &a = lista.at(r);
         auto *codigo = new QTableWidgetItem(a.codigo);
@@ -181,8 +177,8 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
         tabelaArtigos->setItem(r, 0, codigo);
         tabelaArtigos->setItem(r, 1, new QTableWidgetItem(a.designacao));
         tabelaArtigos->setItem(r, 2, new QTableWidgetItem(a.familia_nome));
-        tabelaArtigos->setItem(r, 3, aDireita(moeda + pt.toString(a.preco1, 'f', 2)));
-        tabelaArtigos->setItem(r, 4, centrado(QString::number(a.iva, 'f', 0) + QLatin1Char('%')));
+        tabelaArtigos->setItem(r, 3, aDireita(AppFiscal::fmtMoeda(a.preco1)));
+        tabelaArtigos->setItem(r, 4, centrado(AppFiscal::fmtPercentagem(a.iva)));
         auto *estado = new QTableWidgetItem(
             I18n::t(a.desactivo ? QStringLiteral("gestao.estado_inativo") : QStringLiteral("gestao.estado_ativo")));
         estado->setForeground(QColor(a.desactivo ? COR_ANULACAO : COR_VERDE));

@@ -4,9 +4,17 @@
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
 
+#include <QAbstractSpinBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -64,19 +72,23 @@ private:
 
 class CliqueAbreTecladoTexto : public QObject {
 public:
-    CliqueAbreTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos)
+    CliqueAbreTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                           std::function<void()> aoConfirmar)
         : QObject(campo)
         , campo(campo)
         , titulo(titulo)
         , pai(pai)
         , maxDigitos(maxDigitos)
+        , aoConfirmar(std::move(aoConfirmar))
     {
     }
 
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
         if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            abrirTecladoTextoNumerico(campo, titulo, pai, maxDigitos);
+            QPointer<QObject> vivo(this);
+            if (abrirTecladoTextoNumerico(campo, titulo, pai, maxDigitos) && vivo && aoConfirmar)
+                aoConfirmar();
             return true;
         }
         return QObject::eventFilter(obj, ev);
@@ -87,16 +99,19 @@ private:
     QString titulo;
     QPointer<QWidget> pai;
     int maxDigitos;
+    std::function<void()> aoConfirmar;
 };
 
 class CliqueAbreTecladoAlfa : public QObject {
 public:
-    CliqueAbreTecladoAlfa(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+    CliqueAbreTecladoAlfa(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                          std::function<void()> aoConfirmar)
         : QObject(campo)
         , campo(campo)
         , titulo(titulo)
         , pai(pai)
         , maxCaracteres(maxCaracteres)
+        , aoConfirmar(std::move(aoConfirmar))
     {
     }
 
@@ -104,8 +119,10 @@ public:
     {
         if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
             // A read-only field opens nothing and changes nothing.
-            if (!campo->isReadOnly())
-                abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres);
+            QPointer<QObject> vivo(this);
+            if (!campo->isReadOnly() && abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres) && vivo
+                && aoConfirmar)
+                aoConfirmar();
             return true;
         }
         return QObject::eventFilter(obj, ev);
@@ -116,7 +133,58 @@ private:
     QString titulo;
     QPointer<QWidget> pai;
     int maxCaracteres;
+    std::function<void()> aoConfirmar;
 };
+
+// Runs fazer on a mouse press (touches come as presses) on alvo, swallowing
+// the press and the double click that may follow it.
+class CliqueFaz : public QObject {
+public:
+    CliqueFaz(QObject *alvo, QObject *dono, std::function<void()> fazer)
+        : QObject(dono)
+        , alvo(alvo)
+        , fazer(std::move(fazer))
+    {
+        alvo->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (obj != alvo)
+            return QObject::eventFilter(obj, ev);
+        if (ev->type() == QEvent::MouseButtonPress) {
+            fazer();
+            return true;
+        }
+        return ev->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(obj, ev);
+    }
+
+private:
+    QObject *alvo;
+    std::function<void()> fazer;
+};
+
+void abrirTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
+{
+    if (spin->isReadOnly() || !spin->isEnabled())
+        return;
+    QPointer<QAbstractSpinBox> guarda(spin);
+    auto *inteiro = qobject_cast<QSpinBox *>(spin);
+    auto *decimal = qobject_cast<QDoubleSpinBox *>(spin);
+    if (!inteiro && !decimal)
+        return;
+    const double minimo = inteiro ? inteiro->minimum() : decimal->minimum();
+    const double maximo = inteiro ? inteiro->maximum() : decimal->maximum();
+    const double atual = inteiro ? inteiro->value() : decimal->value();
+    NumericKeypadDialog dlg(titulo, atual, pai, false, inteiro ? 0 : decimal->decimals(), minimo <= 0.0);
+    if (dlg.exec() != QDialog::Accepted || !guarda)
+        return;
+    const double v = qBound(minimo, dlg.valor(), maximo);
+    if (inteiro)
+        inteiro->setValue(int(std::lround(v)));
+    else
+        decimal->setValue(v);
+}
 
 } // namespace
 
@@ -169,11 +237,12 @@ bool abrirTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget 
     return true;
 }
 
-void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos)
+void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                                  std::function<void()> aoConfirmar)
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoTexto(campo, titulo, pai, maxDigitos));
+    campo->installEventFilter(new CliqueAbreTecladoTexto(campo, titulo, pai, maxDigitos, std::move(aoConfirmar)));
 }
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
@@ -188,9 +257,63 @@ bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *
     return true;
 }
 
-void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                                 std::function<void()> aoConfirmar)
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres));
+    campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres, std::move(aoConfirmar)));
+}
+
+void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
+{
+    // The spin box's text is its line edit; the arrows are the spin box itself.
+    auto *texto = spin ? spin->findChild<QLineEdit *>() : nullptr;
+    if (!texto)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(texto, spin, [spin, titulo, janela] { abrirTecladoSpin(spin, titulo, janela); });
+}
+
+void instalarTecladoAlfanumericoTexto(QPlainTextEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
+{
+    if (!campo)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(campo->viewport(), campo, [campo, titulo, janela, maxCaracteres] {
+        if (campo->isReadOnly())
+            return;
+        QPointer<QPlainTextEdit> guarda(campo);
+        AlfanumericoKeypadDialog dlg(titulo, campo->toPlainText(), janela, maxCaracteres);
+        if (dlg.exec() == QDialog::Accepted && guarda)
+            campo->setPlainText(dlg.texto());
+    });
+}
+
+void instalarTecladoDataHora(QDateTimeEdit *campo, const QString &titulo, QWidget *pai)
+{
+    auto *texto = campo ? campo->findChild<QLineEdit *>() : nullptr;
+    if (!texto)
+        return;
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(texto, campo, [campo, titulo, janela] {
+        if (campo->isReadOnly() || !campo->isEnabled())
+            return;
+        QString atual = campo->text();
+        int n = 0;
+        for (const QChar c : std::as_const(atual))
+            n += c.isDigit() ? 1 : 0;
+        QPointer<QDateTimeEdit> guarda(campo);
+        TextoNumericoDialog dlg(titulo, atual, janela, n);
+        if (dlg.exec() != QDialog::Accepted || !guarda || dlg.texto().size() != n)
+            return;
+        const QString digitos = dlg.texto();
+        int i = 0;
+        for (QChar &c : atual)
+            if (c.isDigit())
+                c = digitos.at(i++);
+        const QDateTime lido = QDateTime::fromString(atual, campo->displayFormat());
+        if (lido.isValid())
+            campo->setDateTime(lido);
+    });
 }

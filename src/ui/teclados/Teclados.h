@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAbstractSpinBox;
+class QDateTimeEdit;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 // Bind the touch keypads to line edits. The open functions run the keypad
@@ -10,7 +15,9 @@ class QWidget;
 // the install functions make a press on the field open its keypad.
 // A field in a password echo mode is a secret: its keypad opens empty and
 // shows "●" per character.
-// permitirZero lets a numeric field be confirmed with 0.
+// permitirZero lets a numeric field be confirmed with 0. aoConfirmar runs
+// after a confirmed keypad has written the field (what Enter or leaving the
+// field does when it is typed into).
 
 bool abrirTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, bool comecarVazio,
                           bool formatoLivre, int casasDecimais, bool mostrarMoeda, bool permitirZero = false);
@@ -18,7 +25,23 @@ void instalarTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *p
                              int casasDecimais, bool mostrarMoeda, bool permitirZero = false);
 
 bool abrirTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos);
-void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos);
+void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
+                                  std::function<void()> aoConfirmar = {});
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
-void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
+void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
+                                 std::function<void()> aoConfirmar = {});
+
+// A press on the text of a spin box opens the numeric keypad (the spin box's
+// decimals, no currency symbol; 0 confirmable when the range allows it) and
+// sets the confirmed value, held within the range. The arrows stay.
+void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai);
+
+// A press on a multi-line text field opens the alphanumeric keypad on its text.
+void instalarTecladoAlfanumericoTexto(QPlainTextEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres);
+
+// A press on a date and time field opens the digit keypad on the digits of
+// its text ("14/03/2026 12:34" gives 140320261234); the confirmed digits are
+// put back into the field's display format, and a date or time that does not
+// exist leaves the field unchanged.
+void instalarTecladoDataHora(QDateTimeEdit *campo, const QString &titulo, QWidget *pai);
