@@ -250,7 +250,7 @@ private slots:
 void TstTeclasEcras::ecra_data()
 {
     QTest::addColumn<int>("indice");
-    for (int i = 0; i < ecras().size(); ++i)
+    for (int i : linhasDaArea())
         QTest::newRow(qPrintable(ecras().at(i).nome)) << i;
 }
 
