@@ -71,7 +71,7 @@ QStringList pagamentosDocumento(const DocumentoGestao &d)
 {
     QStringList r;
     for (const ParteDocGestao &p : d.pagamentos)
-        r << DatabaseManager::rotuloMetodoPagamento(p.metodo) + QLatin1Char(' ') + formatarMoeda(p.valor);
+        r << DatabaseManager::rotuloMetodoPagamento(p.metodo) + QLatin1Char(' ') + AppFiscal::fmtMoeda(p.valor);
     return r;
 }
 
