@@ -32,6 +32,9 @@ const QList<ExcecaoTeclado> &excecoesTeclado()
         // its in-place rename is the dialog's own and not offered to a finger.
         {QStringLiteral("QFileDialog"), QStringLiteral("listView"), QStringLiteral("a tap picks a file")},
         {QStringLiteral("QFileDialog"), QStringLiteral("treeView"), QStringLiteral("a tap picks a file")},
+        // Qt's print preview: its page number is turned by the preview's own
+        // page buttons, beside it.
+        {QStringLiteral("QPrintPreviewDialog"), QStringLiteral("*"), QStringLiteral("pages turned by its buttons")},
     };
     return e;
 }

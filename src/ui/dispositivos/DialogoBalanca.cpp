@@ -73,6 +73,7 @@ DialogoBalanca::DialogoBalanca(const BalancaInfo &balanca, QWidget *pai)
     modeloCombo->addItems({QString(), QStringLiteral("ASEP"), QStringLiteral("PPI"), QStringLiteral("CAS PP"),
                            QStringLiteral("DIGO CKout"), QStringLiteral("EPS BM1")});
     modeloCombo->setCurrentText(balanca.modelo);
+    instalarTecladoAlfanumerico(modeloCombo->lineEdit(), t("gestao.bal_campo_modelo"), this, 60);
     form->addRow(t("gestao.bal_campo_modelo"), modeloCombo);
 
     destinoPilha = new QStackedWidget(interior);
@@ -109,6 +110,7 @@ DialogoBalanca::DialogoBalanca(const BalancaInfo &balanca, QWidget *pai)
     ordemSpin->setRange(0, 999);
     ordemSpin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     ordemSpin->setValue(balanca.ordem);
+    instalarTecladoSpin(ordemSpin, t("gestao.config_col_ordem"), this);
     form->addRow(t("gestao.config_col_ordem"), ordemSpin);
 
     ativoCheck = new QCheckBox(t("gestao.estado_ativo"), interior);

@@ -217,6 +217,7 @@ bool PaginaImpressorasWidget::dialogoImpressora(const ImpressoraInfo &impressora
     ordem->setRange(0, 999);
     ordem->setButtonSymbols(QAbstractSpinBox::NoButtons);
     ordem->setValue(impressora.ordem);
+    instalarTecladoSpin(ordem, t("gestao.config_col_ordem"), d);
     f.form->addRow(t("gestao.config_col_ordem"), ordem);
 
     auto *ativo = new QCheckBox(t("gestao.estado_ativo"), d);

@@ -156,6 +156,7 @@ bool PaginaSeccoesWidget::dialogoSeccao(const SeccaoInfo &seccao)
     ordem->setRange(0, 999);
     ordem->setButtonSymbols(QAbstractSpinBox::NoButtons);
     ordem->setValue(seccao.ordem);
+    instalarTecladoSpin(ordem, t("gestao.config_col_ordem"), d);
     f.form->addRow(t("gestao.config_col_ordem"), ordem);
 
     auto *ativo = new QCheckBox(t("gestao.estado_ativo"), d);

@@ -229,6 +229,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     editDestino = new QLineEdit(db ? db->configStr(QStringLiteral("etiquetas_destino")) : QString());
     editDestino->setObjectName(QStringLiteral("editDestino"));
     editDestino->setPlaceholderText(QStringLiteral("192.168.1.50:9100 · COM3 · Zebra ZD220"));
+    instalarTecladoAlfanumerico(editDestino, I18n::t(QStringLiteral("etq.destino")), this, 256);
     comboDpi = new QComboBox;
     comboDpi->setObjectName(QStringLiteral("comboDpi"));
     comboDpi->addItem(QStringLiteral("203 dpi"), 203);

@@ -6,6 +6,7 @@
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "ui/guias/EstiloGuias.h"
+#include "ui/teclados/Teclados.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ QList<ArtigoGestao> dialogoPesquisarArtigos(QWidget *pai, DatabaseManager *db)
     auto *pesquisa = new QLineEdit(&dlg);
     pesquisa->setObjectName(QStringLiteral("pesquisa"));
     pesquisa->setPlaceholderText(t(QStringLiteral("guia.pesquisar_artigo_ph")));
+    instalarTecladoAlfanumerico(pesquisa, t(QStringLiteral("guia.pesquisar_artigo")), &dlg, 60);
     lay->addWidget(pesquisa);
     auto *lista = new QListWidget(&dlg);
     lista->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -169,6 +169,8 @@ void ComprasStockWidget::editarDocumento(const QString &tipo)
     codigo->setObjectName(QStringLiteral("codigo"));
     codigo->setPlaceholderText(QStringLiteral("\U0001F50D ") + t(QStringLiteral("autovenda.ler_codigo")));
     codigo->setClearButtonEnabled(true);
+    instalarTecladoAlfanumerico(codigo, t(QStringLiteral("autovenda.ler_codigo")), &dlg, 0,
+                                [codigo] { emit codigo->returnPressed(); });
     auto *pesquisar = new QPushButton(QStringLiteral("\U0001F50D ") + t(QStringLiteral("cs.pesquisar")));
     pesquisar->setObjectName(QStringLiteral("pesquisar"));
     linhaCodigo->addWidget(codigo, 1);
