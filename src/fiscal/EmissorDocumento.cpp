@@ -16,6 +16,17 @@ int numeroCertificadoSoftware()
     return TARVELO_NR_CERTIFICADO;
 }
 
+bool tabelaExiste(DatabaseManager &db, const QString &tabela)
+{
+    QString erro;
+    QSqlQuery *q = db.consultaPreparada(QStringLiteral("SELECT 1 FROM %1 WHERE 0").arg(tabela), erro);
+    if (!q)
+        return false;
+    const bool existe = q->exec();
+    q->finish();
+    return existe;
+}
+
 QSqlQuery *DatabaseManager::consultaPreparada(const QString &sql, QString &erro)
 {
     if (QSqlQuery *q = m_preparadas.value(sql))
