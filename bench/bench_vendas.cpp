@@ -222,11 +222,18 @@ bool gerarHistorico(DatabaseManager &db)
 
 // One sale as the cashier makes it: 5 lines on a table's open account, every
 // 10th with a printed bill; the account and the bill are made untimed.
+struct ConsultaPedido {
+    int id = 0;
+    QByteArray docType, serie;
+    int numero = 0;
+};
+
 struct PedidoVenda {
     QList<ItemComanda> itens;
     double total = 0;
     int conta = 0;
     QList<int> consultas;
+    QList<ConsultaPedido> dadosConsultas; // what the floor writes of them
 };
 
 PedidoVenda novoPedido(DatabaseManager &db, QRandomGenerator &gen, int i)
@@ -247,8 +254,10 @@ PedidoVenda novoPedido(DatabaseManager &db, QRandomGenerator &gen, int i)
     p.conta = db.abrirConta(1 + i % 30, 1, QStringLiteral("Mesa"));
     if (i % 10 == 0) {
         const ResultadoVenda cm = db.registarConsulta(p.itens, 1 + i % 30, QStringLiteral("Mesa"), 1, p.conta);
-        if (cm.ok)
+        if (cm.ok) {
             p.consultas << int(cm.doc_id);
+            p.dadosConsultas << ConsultaPedido{int(cm.doc_id), cm.doc_type.toUtf8(), cm.doc_serie.toUtf8(), cm.numero};
+        }
     }
     return p;
 }
@@ -282,6 +291,11 @@ Tempos medirVendas(DatabaseManager &db, QRandomGenerator &gen, int n, int &conta
     }
     return t;
 }
+
+struct ArtigoChao {
+    QByteArray codigo, designacao, uid;
+    double stock = 0;
+};
 
 // The floor: what a sale writes, written bare. Statements are prepared once
 // on the shop's own connection; the values (totals, uids, the articles'
@@ -323,10 +337,7 @@ public:
                                          "cm_serie, cm_numero) VALUES (?, ?, ?, ?, ?)")
             && preparar(m_consolidar, "UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? "
                                       "AND consolidada = 0")
-            && preparar(m_fecharConta, "DELETE FROM contas_abertas WHERE id = ?")
-            && preparar(m_lerArtigo, "SELECT codigo, designacao, stock, uid FROM artigos WHERE id = ?")
-            && preparar(m_lerConsultas, "SELECT id, doc_type, doc_serie, numero FROM consultas WHERE "
-                                        "conta_aberta_id = ? AND anulado = 0 AND consolidada = 0");
+            && preparar(m_fecharConta, "DELETE FROM contas_abertas WHERE id = ?");
         QSqlQuery q(db.ligacao());
         m_armazemId = q.exec("SELECT id FROM armazens WHERE principal = 1 AND ativo = 1 ORDER BY id LIMIT 1")
                 && q.next()
@@ -334,6 +345,13 @@ public:
             : 0;
         if (q.exec("SELECT COALESCE(MAX(numero), 0) FROM docs WHERE doc_serie = 'CHAO'") && q.next())
             m_numero = q.value(0).toInt();
+        // The articles' codes, names and stock, read once: the floor's own
+        // decrements keep the stock (the sales' do not show, which changes
+        // what the rows say, not what they cost).
+        if (q.exec("SELECT id, codigo, designacao, stock, uid FROM artigos"))
+            while (q.next())
+                m_artigos.insert(q.value(0).toInt(), {q.value(1).toString().toUtf8(), q.value(2).toString().toUtf8(),
+                                                      q.value(4).toString().toUtf8(), q.value(3).toDouble()});
     }
 
     ~ChaoVenda()
@@ -348,42 +366,21 @@ public:
     // One document with what the sale writes; false on any failure (undone).
     bool escrever(const PedidoVenda &p, double &ms, double &cpuMs, double &sistemaMs)
     {
-        // ---- the values, untimed ----
+        // ---- the values, untimed, without touching the file (a read here
+        // would bring into the cache the pages the writes then find) ----
         struct Linha {
             const ItemComanda *it;
-            QByteArray codigo, designacao, uid, movUid;
+            const ArtigoChao *artigo;
+            QByteArray movUid;
             double antes = 0;
         };
         std::vector<Linha> linhas;
-        QHash<int, double> stock;
         for (const ItemComanda &it : p.itens) {
-            Linha l;
-            l.it = &it;
-            sqlite3_bind_int(m_lerArtigo, 1, it.artigo_id);
-            if (sqlite3_step(m_lerArtigo) == SQLITE_ROW) {
-                l.codigo = texto(m_lerArtigo, 0);
-                l.designacao = texto(m_lerArtigo, 1);
-                if (!stock.contains(it.artigo_id))
-                    stock.insert(it.artigo_id, sqlite3_column_double(m_lerArtigo, 2));
-                l.uid = texto(m_lerArtigo, 3);
-            }
-            sqlite3_reset(m_lerArtigo);
-            l.antes = stock.value(it.artigo_id);
-            stock[it.artigo_id] = l.antes - it.quantidade;
-            l.movUid = db_novoUid().toUtf8();
-            linhas.push_back(l);
+            ArtigoChao &a = m_artigos[it.artigo_id];
+            linhas.push_back({&it, &a, db_novoUid().toUtf8(), a.stock});
+            a.stock -= it.quantidade;
         }
-        struct Consulta {
-            int id;
-            QByteArray docType, serie;
-            int numero;
-        };
-        std::vector<Consulta> consultas;
-        sqlite3_bind_int(m_lerConsultas, 1, p.conta);
-        while (sqlite3_step(m_lerConsultas) == SQLITE_ROW)
-            consultas.push_back({sqlite3_column_int(m_lerConsultas, 0), texto(m_lerConsultas, 1),
-                                 texto(m_lerConsultas, 2), sqlite3_column_int(m_lerConsultas, 3)});
-        sqlite3_reset(m_lerConsultas);
+        const QList<ConsultaPedido> &consultas = p.dadosConsultas;
         const TotaisDocumento totais = FiscalManager::totaisDocumento(p.itens);
         const QDateTime agora = QDateTime::currentDateTime();
         const QString dia = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -394,7 +391,7 @@ public:
         const QByteArray desc = QStringLiteral("M:|CASH %1|R:%1|T:0.00").arg(p.total, 0, 'f', 2).toUtf8();
         const QByteArray uid = db_novoUid().toUtf8();
         QByteArray obs;
-        for (const Consulta &c : consultas)
+        for (const ConsultaPedido &c : consultas)
             obs += (obs.isEmpty() ? "Orig: " : ", ") + c.docType + ' ' + c.serie + '/' + QByteArray::number(c.numero);
 
         // ---- the transaction, timed ----
@@ -454,8 +451,8 @@ public:
             sqlite3_bind_int(m_linha, i++, 99);
             sqlite3_bind_int(m_linha, i++, numero);
             sqlite3_bind_int(m_linha, i++, linhaF += 5);
-            bindTexto(m_linha, i++, l.codigo);
-            bindTexto(m_linha, i++, l.designacao);
+            bindTexto(m_linha, i++, l.artigo->codigo);
+            bindTexto(m_linha, i++, l.artigo->designacao);
             sqlite3_bind_double(m_linha, i++, it.quantidade);
             sqlite3_bind_double(m_linha, i++, it.preco_unit);
             sqlite3_bind_double(m_linha, i++, it.iva);
@@ -464,7 +461,7 @@ public:
             sqlite3_bind_double(m_linha, i++, 0.0);
             sqlite3_bind_null(m_linha, i++);
             sqlite3_bind_null(m_linha, i++);
-            bindTexto(m_linha, i++, l.uid);
+            bindTexto(m_linha, i++, l.artigo->uid);
             ok = ok && passo(m_linha);
         }
         sqlite3_bind_int64(m_pagamento, 1, docId);
@@ -485,8 +482,8 @@ public:
             i = 1;
             sqlite3_bind_int(m_movimento, i++, it.artigo_id);
             sqlite3_bind_int(m_movimento, i++, m_armazemId);
-            bindTexto(m_movimento, i++, l.codigo);
-            bindTexto(m_movimento, i++, l.designacao);
+            bindTexto(m_movimento, i++, l.artigo->codigo);
+            bindTexto(m_movimento, i++, l.artigo->designacao);
             sqlite3_bind_double(m_movimento, i++, -it.quantidade);
             sqlite3_bind_double(m_movimento, i++, l.antes);
             sqlite3_bind_double(m_movimento, i++, l.antes - it.quantidade);
@@ -498,7 +495,7 @@ public:
             bindTexto(m_movimento, i++, l.movUid);
             ok = ok && passo(m_movimento);
         }
-        for (const Consulta &c : consultas) {
+        for (const ConsultaPedido &c : consultas) {
             sqlite3_bind_int64(m_ligarConsulta, 1, docId);
             sqlite3_bind_int(m_ligarConsulta, 2, c.id);
             bindTexto(m_ligarConsulta, 3, c.docType);
@@ -542,12 +539,6 @@ private:
         return ok;
     }
 
-    static QByteArray texto(sqlite3_stmt *s, int coluna)
-    {
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, coluna)),
-                          sqlite3_column_bytes(s, coluna));
-    }
-
     static void bindTexto(sqlite3_stmt *s, int i, const QByteArray &t)
     {
         sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_STATIC);
@@ -562,7 +553,8 @@ private:
     sqlite3_stmt *m_inicio = nullptr, *m_fim = nullptr, *m_desfazer = nullptr, *m_doc = nullptr,
                  *m_linha = nullptr, *m_pagamento = nullptr, *m_stock = nullptr, *m_armazem = nullptr,
                  *m_movimento = nullptr, *m_ligarConsulta = nullptr, *m_consolidar = nullptr,
-                 *m_fecharConta = nullptr, *m_lerArtigo = nullptr, *m_lerConsultas = nullptr;
+                 *m_fecharConta = nullptr;
+    QHash<int, ArtigoChao> m_artigos;
 };
 
 Tempos medirChao(DatabaseManager &db, ChaoVenda &chao, QRandomGenerator &gen, int n, int &contador)
