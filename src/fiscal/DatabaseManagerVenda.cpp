@@ -116,12 +116,16 @@ bool inserirLinhas(DatabaseManager &db, EmissorDocumento &e, const QList<ItemCom
         for (int n = 1; n <= kPorEscrita; ++n) {
             if (n > 1)
                 valores += QStringLiteral(", ");
-            valores += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1, ?, ?, ?, ?, "
-                                      "(SELECT a.uid FROM artigos a WHERE a.id = ?))");
+            valores += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            // The document's id, type, station and number are bound once.
             l << QStringLiteral("INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, "
                                 "unidade, quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, "
-                                "iva_isencao, iva_isencao_mencao, artigo_uid) VALUES ")
-                    + valores;
+                                "iva_isencao, iva_isencao_mencao, artigo_uid) "
+                                "SELECT (SELECT ?), (SELECT ?), (SELECT ?), (SELECT ?), v.column1, v.column2, "
+                                "v.column3, 'un', v.column4, 1, v.column5, v.column6, v.column7, 1, v.column8, "
+                                "v.column9, v.column10, v.column11, (SELECT a.uid FROM artigos a WHERE a.id = v.column12) "
+                                "FROM (VALUES ")
+                    + valores + QStringLiteral(") AS v");
         }
         return l;
     }();
@@ -129,14 +133,14 @@ bool inserirLinhas(DatabaseManager &db, EmissorDocumento &e, const QList<ItemCom
     int linhaF = 0;
     for (qsizetype i = 0; i < itens.size(); i += kPorEscrita) {
         const int n = int(qMin<qsizetype>(kPorEscrita, itens.size() - i));
-        QVariantList v;
-        v.reserve(16 * n);
+        QVariantList v{docId, tipoDoc, posto, numero};
+        v.reserve(4 + 12 * n);
         for (qsizetype k = i; k < i + n; ++k) {
             const ItemComanda &it = itens.at(k);
             QString codIsencao;
             QString mencao;
             const bool isento = db.isencaoLinhaVenda(it, codIsencao, mencao);
-            v << docId << tipoDoc << posto << numero << (linhaF += 5) << it.codigo << it.designacao << it.quantidade
+            v << (linhaF += 5) << it.codigo << it.designacao << it.quantidade
               << it.preco_unit << it.iva << cent(it.totalLiquido()) << it.valorDesconto() << it.desconto_pct
               << (isento ? QVariant(codIsencao) : nulo) << (isento ? QVariant(mencao) : nulo) << it.artigo_id;
         }

@@ -53,13 +53,13 @@ QString idsJson(const Ids &ids)
     return r + QLatin1Char(']');
 }
 
-// n rows of k placeholders, each row followed by the fixed text fixos.
-QString linhasValores(int n, int k, const QString &fixos = QString())
+// n rows of k placeholders.
+QString linhasValores(int n, int k)
 {
     QStringList marcas;
     for (int i = 0; i < k; ++i)
         marcas << QStringLiteral("?");
-    const QString linha = QLatin1Char('(') + marcas.join(QStringLiteral(", ")) + fixos + QLatin1Char(')');
+    const QString linha = QLatin1Char('(') + marcas.join(QStringLiteral(", ")) + QLatin1Char(')');
     QStringList linhas;
     for (int i = 0; i < n; ++i)
         linhas << linha;
@@ -262,19 +262,22 @@ bool BaixaStock::escrever(int armazemId, const QString &tipo, qint64 docId, cons
     const QVariant doc = nuloSe(docId < 1, docId, QMetaType::LongLong);
     const QVariant operador = nuloSe(numOperador < 1, numOperador, QMetaType::Int);
     const QString tipoDoc = docType.isNull() ? QStringLiteral("") : docType;
+    // The movement rows: what is the same for all of them is bound once.
     for (int i = 0; ok && i < m_movimentos.size(); i += kLinhasPorEscrita) {
         const int n = int(qMin<qsizetype>(kLinhasPorEscrita, m_movimentos.size() - i));
-        QVariantList v;
+        QVariantList v{armazem, tipo, doc, tipoDoc, docSerie, numero, operador};
         for (int k = i; k < i + n; ++k) {
             const Movimento &m = m_movimentos.at(k);
-            v << m.artigoId << armazem << m.codigo << m.designacao << tipo << m.qtd << m.antes
-              << arredondarQtdStock(m.antes + m.qtd) << doc << tipoDoc << docSerie << numero << operador
+            v << m.artigoId << m.codigo << m.designacao << m.qtd << m.antes << arredondarQtdStock(m.antes + m.qtd)
               << nuloSe(m.nota.isEmpty(), m.nota, QMetaType::QString) << db_novoUid();
         }
         ok = executar(QStringLiteral("INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, "
                                      "qtd, stock_antes, stock_depois, custo_unit, custo_medio_depois, doc_id, "
-                                     "doc_type, doc_serie, numero, num_operador, obs, uid) VALUES %1")
-                          .arg(linhasValores(n, 8, QStringLiteral(", NULL, NULL, ?, ?, ?, ?, ?, ?, ?"))),
+                                     "doc_type, doc_serie, numero, num_operador, obs, uid) "
+                                     "SELECT v.column1, (SELECT ?), v.column2, v.column3, (SELECT ?), v.column4, "
+                                     "v.column5, v.column6, NULL, NULL, (SELECT ?), (SELECT ?), (SELECT ?), "
+                                     "(SELECT ?), (SELECT ?), v.column7, v.column8 FROM (VALUES %1) AS v")
+                          .arg(linhasValores(n, 8)),
                       v);
     }
     if (ok && executar(QStringLiteral("RELEASE SAVEPOINT baixa_stock"), {}))
