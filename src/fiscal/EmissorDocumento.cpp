@@ -32,6 +32,8 @@ QSqlQuery *DatabaseManager::consultaPreparada(const QString &sql, QString &erro)
     if (QSqlQuery *q = m_preparadas.value(sql))
         return q;
     auto *q = new QSqlQuery(m_db);
+    // Rows are read once, in order: no cache of rows behind the statement.
+    q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         erro = textoErroSql(*q);
         delete q;
