@@ -1,5 +1,6 @@
 // The order screen on a large shop: entering a table whose account holds 30
-// lines, and one tap on an article of a 40-line order (redraw and write-back),
+// lines (also right after one article was changed in the catalogue), and one
+// tap on an article of a 40-line order (redraw and write-back),
 // with 20,000 articles in 400 families (40 top level, 10 sub-families each)
 // and 500,000 documents. Offscreen widgets.
 #include "ApoioBench.h"
@@ -90,12 +91,18 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     });
     std::printf("entrar numa mesa com 30 linhas: %.1f ms (objetivo <= 50; catálogo já carregado)\n", tEntrar);
-    // The first entry after a catalogue change: one article's price changed
-    // through the catalogue screen's own write (untimed), then the entry.
-    const auto depoisDe = [&](const std::function<bool()> &alterar) {
+    // The first entry after a catalogue change, made untimed through the
+    // catalogue screen's own write of one article (a different one each time).
+    int alteracao = 0;
+    const auto depoisDe = [&](const std::function<void(ArtigoGestao &)> &mudar) {
         std::vector<double> t;
         for (int i = 0; i < 7; ++i) {
-            if (!alterar())
+            ArtigoGestao a;
+            QString erro;
+            if (!db.gestaoArtigo(1 + (alteracao++ * 997) % 20000, a))
+                return -1.0;
+            mudar(a);
+            if (!db.gestaoSalvarArtigo(a, erro))
                 return -1.0;
             QElapsedTimer e;
             e.start();
@@ -106,28 +113,11 @@ int main(int argc, char *argv[])
         std::sort(t.begin(), t.end());
         return t[t.size() / 2];
     };
-    int alteracao = 0;
-    const double tDepoisPreco = depoisDe([&] {
-        ArtigoGestao a;
-        QString erro;
-        const int id = 1 + (alteracao++ * 997) % 20000;
-        if (!db.gestaoArtigo(id, a))
-            return false;
-        a.preco1 += 0.1;
-        return db.gestaoSalvarArtigo(a, erro);
-    });
-    std::printf("entrar numa mesa depois de alterar o preço de um artigo: %.1f ms (objetivo <= 50)\n", tDepoisPreco);
-    // A change that moves an article to another family redraws the family page.
-    const double tDepoisFamilia = depoisDe([&] {
-        ArtigoGestao a;
-        QString erro;
-        const int id = 1 + (alteracao++ * 997) % 20000;
-        if (!db.gestaoArtigo(id, a))
-            return false;
-        a.familia = a.familia % 400 + 1;
-        return db.gestaoSalvarArtigo(a, erro);
-    });
-    std::printf("entrar numa mesa depois de mudar um artigo de família: %.1f ms\n", tDepoisFamilia);
+    std::printf("entrar numa mesa depois de alterar o preço de um artigo: %.1f ms (objetivo <= 50)\n",
+                depoisDe([](ArtigoGestao &a) { a.preco1 += 0.1; }));
+    // Moving an article to another family changes the family page's counts.
+    std::printf("entrar numa mesa depois de mudar um artigo de família: %.1f ms\n",
+                depoisDe([](ArtigoGestao &a) { a.familia = a.familia % 400 + 1; }));
 
     // A 40-line order; every tap adds to an existing line, so the order stays at 40 lines.
     c.carregarMesa(702, QStringLiteral("Mesa 702"), 1, QStringLiteral("Op"));

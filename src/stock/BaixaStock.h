@@ -16,12 +16,14 @@ struct ItemComanda;
 QString sqlVersaoEmVigor(const QSqlDatabase &db);
 
 // The stock decrement of a document's lines as sets: the articles of all
-// lines, the recipes in force and the stock are read with one statement
-// each, the movements are worked out here in line order, and they are
-// written with one statement per table (article totals, warehouse, movement
-// rows) under a savepoint. Statements are kept prepared on the connection.
-// The rows written are those of one movement at a time: each movement starts
-// from the total the ones before it left.
+// lines (with their stock) and the recipes in force are read with one
+// statement each, the movements are worked out here in line order, and the
+// warehouse rows and the movement rows are written with one statement each
+// under a savepoint (the article totals with one update per movement: an
+// update from a list of rows would make SQLite build a temporary table).
+// Statements are kept prepared on the connection. The rows written are those
+// of one movement at a time: each movement starts from the total the ones
+// before it left.
 class BaixaStock {
 public:
     // An article as the decrement reads it, with its stock before the call.
@@ -90,5 +92,5 @@ private:
     bool m_fichasLidas = true;
     QString m_erro;
     QList<Movimento> m_movimentos;
-    QHash<int, double> m_stock; // each article's total as the movements so far leave it
+    QHash<int, double> m_stock; // each article's total as the planned movements leave it
 };
