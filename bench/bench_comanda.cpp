@@ -1,8 +1,10 @@
 // The order screen on a large shop: entering a table whose account holds 30
-// lines, and one tap on an article of a 40-line order (redraw and write-back),
+// lines (also right after one article was changed in the catalogue), and one
+// tap on an article of a 40-line order (redraw and write-back),
 // with 20,000 articles in 400 families (40 top level, 10 sub-families each)
 // and 500,000 documents. Offscreen widgets.
 #include "ApoioBench.h"
+#include "catalogo/ArtigoGestao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
@@ -13,9 +15,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
-// Mean time of n calls, in ms (after one warm-up call).
 static bool preparar(DatabaseManager &db, int nDocs)
 {
     const int nArtigos = 20000, nTopo = 40, nFamilias = 400;
@@ -87,13 +91,33 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     });
     std::printf("entrar numa mesa com 30 linhas: %.1f ms (objetivo <= 50; catálogo já carregado)\n", tEntrar);
-    // The first entry after a catalogue change reads the catalogue again.
-    const double tDepoisAlteracao = mediaMsBench(3, [&] {
-        emit db.catalogoAlterado();
-        c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op"));
-        QCoreApplication::processEvents();
-    });
-    std::printf("entrar numa mesa depois de alterar o catálogo: %.1f ms\n", tDepoisAlteracao);
+    // The first entry after a catalogue change, made untimed through the
+    // catalogue screen's own write of one article (a different one each time).
+    int alteracao = 0;
+    const auto depoisDe = [&](const std::function<void(ArtigoGestao &)> &mudar) {
+        std::vector<double> t;
+        for (int i = 0; i < 7; ++i) {
+            ArtigoGestao a;
+            QString erro;
+            if (!db.gestaoArtigo(1 + (alteracao++ * 997) % 20000, a))
+                return -1.0;
+            mudar(a);
+            if (!db.gestaoSalvarArtigo(a, erro))
+                return -1.0;
+            QElapsedTimer e;
+            e.start();
+            c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op"));
+            QCoreApplication::processEvents();
+            t.push_back(e.nsecsElapsed() / 1e6);
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    };
+    std::printf("entrar numa mesa depois de alterar o preço de um artigo: %.1f ms (objetivo <= 50)\n",
+                depoisDe([](ArtigoGestao &a) { a.preco1 += 0.1; }));
+    // Moving an article to another family changes the family page's counts.
+    std::printf("entrar numa mesa depois de mudar um artigo de família: %.1f ms\n",
+                depoisDe([](ArtigoGestao &a) { a.familia = a.familia % 400 + 1; }));
 
     // A 40-line order; every tap adds to an existing line, so the order stays at 40 lines.
     c.carregarMesa(702, QStringLiteral("Mesa 702"), 1, QStringLiteral("Op"));

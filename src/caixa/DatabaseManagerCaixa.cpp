@@ -69,17 +69,23 @@ int DatabaseManager::caixaSessaoAtual(int posto)
 {
     if (ServidorRemoto *s = servidorRemoto())
         return s->caixaSessaoAbertaId(posto);
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"))) {
-        definirUltimoErro(textoErroSql(q));
+    // Every sale asks: the statement is kept prepared.
+    QString erro;
+    QSqlQuery *q =
+        consultaPreparada(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"), erro);
+    if (!q) {
+        definirUltimoErro(erro);
         return -1;
     }
-    q.addBindValue(posto);
-    if (!q.exec()) {
-        definirUltimoErro(textoErroSql(q));
+    q->bindValue(0, posto);
+    if (!q->exec()) {
+        definirUltimoErro(textoErroSql(*q));
+        q->finish();
         return -1;
     }
-    return q.next() ? q.value(0).toInt() : 0;
+    const int id = q->next() ? q->value(0).toInt() : 0;
+    q->finish();
+    return id;
 }
 
 double DatabaseManager::caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura,

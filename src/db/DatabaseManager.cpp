@@ -104,6 +104,11 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        // The log is copied into the file inside the commit that takes it
+        // past this many pages. A sale writes about 45: at SQLite's 1,000 one
+        // sale in 20 waited for it; at 10,000 (40 MB of log) fewer than one
+        // in 200 does.
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
     }
 
     QString erro;

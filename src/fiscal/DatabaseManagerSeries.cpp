@@ -3,6 +3,7 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/SerieAt.h"
 #include "i18n/I18n.h"
@@ -81,19 +82,22 @@ QString sqlInserirProvisorio(const QSqlDatabase &db)
 const QString kSqlCodigo = QStringLiteral(
     "SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1");
 
-// The stored code of a series row; false when there is no row or the query fails.
-bool lerCodigo(const QSqlDatabase &db, int tipo_doc, const QString &serie, int posto, QString &codigo)
+// The stored code of a series row; false when there is no row or the query
+// fails. Every document reads it: the statement is kept prepared.
+bool lerCodigo(DatabaseManager &db, int tipo_doc, const QString &serie, int posto, QString &codigo)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(kSqlCodigo))
+    QString erro;
+    QSqlQuery *q = db.consultaPreparada(kSqlCodigo, erro);
+    if (!q)
         return false;
-    q.addBindValue(tipo_doc);
-    q.addBindValue(serie);
-    q.addBindValue(posto);
-    if (!q.exec() || !q.next())
-        return false;
-    codigo = q.value(0).toString();
-    return true;
+    q->bindValue(0, tipo_doc);
+    q->bindValue(1, serie);
+    q->bindValue(2, posto);
+    const bool lido = q->exec() && q->next();
+    if (lido)
+        codigo = q->value(0).toString();
+    q->finish();
+    return lido;
 }
 
 } // namespace
@@ -173,6 +177,10 @@ bool DatabaseManager::iniciarNovaSerie(int letraPedida, int &revisao, QString &e
 void DatabaseManager::garantirTabelaSeriesAt()
 {
     const bool sqlite = db_ehSqlite(m_db);
+    // Every document asks: on SQLite a statement on the table, kept prepared,
+    // says it is there (it runs only while the table exists).
+    if (sqlite && tabelaExiste(*this, QStringLiteral("series_at")))
+        return;
     QSqlQuery q(m_db);
     const QString procura = sqlite
         ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='series_at'")
@@ -229,16 +237,18 @@ void DatabaseManager::garantirLinhasSeriesAt()
 
 bool DatabaseManager::serieAtiva(int tipo_doc, const QString &doc_serie, int posto)
 {
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral(
-            "SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1")))
+    QString erro;
+    QSqlQuery *q = consultaPreparada(
+        QStringLiteral("SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"), erro);
+    if (!q)
         return true;
-    q.addBindValue(tipo_doc);
-    q.addBindValue(doc_serie);
-    q.addBindValue(posto);
-    if (!q.exec() || !q.next())
-        return true;
-    return q.value(0).toInt() == 1;
+    q->bindValue(0, tipo_doc);
+    q->bindValue(1, doc_serie);
+    q->bindValue(2, posto);
+    const bool lido = q->exec() && q->next();
+    const bool ativa = !lido || q->value(0).toInt() == 1;
+    q->finish();
+    return ativa;
 }
 
 bool DatabaseManager::verificarSerieAt(int tipo_doc, const QString &doc_type, const QString &serie, int posto,
@@ -252,7 +262,7 @@ bool DatabaseManager::verificarSerieAt(int tipo_doc, const QString &doc_type, co
     if (AppFiscal::modulo() != QLatin1String("PT") || modoDemo())
         return true;
     QString codigo;
-    if (lerCodigo(m_db, tipo_doc, serie, posto, codigo) && codigoValidacaoValido(codigo))
+    if (lerCodigo(*this, tipo_doc, serie, posto, codigo) && codigoValidacaoValido(codigo))
         return true;
     erro = I18n::t(QStringLiteral("fis.serie_nao_registada_erro"), vars);
     return false;
@@ -261,7 +271,7 @@ bool DatabaseManager::verificarSerieAt(int tipo_doc, const QString &doc_type, co
 QString DatabaseManager::codigoValidacaoSerie(int tipo_doc, const QString &doc_type, const QString &serie, int posto)
 {
     QString codigo;
-    if (lerCodigo(m_db, tipo_doc, serie, posto, codigo))
+    if (lerCodigo(*this, tipo_doc, serie, posto, codigo))
         return codigo;
     QSqlQuery q(m_db);
     if (q.prepare(sqlInserirProvisorio(m_db))) {
@@ -273,7 +283,7 @@ QString DatabaseManager::codigoValidacaoSerie(int tipo_doc, const QString &doc_t
         q.exec();
     }
     // A row that a failed first read missed keeps its own code.
-    if (lerCodigo(m_db, tipo_doc, serie, posto, codigo))
+    if (lerCodigo(*this, tipo_doc, serie, posto, codigo))
         return codigo;
     return kProvisorio;
 }

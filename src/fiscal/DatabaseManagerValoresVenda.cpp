@@ -11,13 +11,13 @@ bool g_colunasDescontoVerificadas = false;
 
 double DatabaseManager::limiteFaturaSimplificadaQml()
 {
-    QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT limite_maxim FROM tipos_docs WHERE numero = 1")) && q.next()) {
-        const double v = q.value(0).toDouble();
-        if (v > 0.0)
-            return v;
-    }
-    return 100.0;
+    QString erro;
+    QSqlQuery *q = consultaPreparada(QStringLiteral("SELECT limite_maxim FROM tipos_docs WHERE numero = 1"), erro);
+    if (!q)
+        return 100.0;
+    const double v = q->exec() && q->next() ? q->value(0).toDouble() : 0.0;
+    q->finish();
+    return v > 0.0 ? v : 100.0;
 }
 
 QVariantList DatabaseManager::presetsNumerarioQml()

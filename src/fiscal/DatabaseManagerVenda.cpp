@@ -65,16 +65,12 @@ int prazoFatura(DatabaseManager &db)
 }
 
 // Makes sure the link and payment tables exist (older databases); failures are left to the inserts.
-void garantirTabelasVenda(const QSqlDatabase &db)
+void garantirTabelasVenda(DatabaseManager &bd)
 {
-    QSqlQuery q(db);
+    const QSqlDatabase db = bd.ligacao();
     if (db_ehSqlite(db)) {
-        QStringList existentes;
-        if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                                  "AND name IN ('doc_consultas', 'doc_pagamentos')")))
-            while (q.next())
-                existentes << q.value(0).toString();
-        if (!existentes.contains(QStringLiteral("doc_consultas"))) {
+        if (!tabelaExiste(bd, QStringLiteral("doc_consultas"))) {
+            QSqlQuery q(db);
             q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_consultas ("
                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
                                   "consulta_id INTEGER NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, "
@@ -83,7 +79,8 @@ void garantirTabelasVenda(const QSqlDatabase &db)
             q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_doccons_doc ON doc_consultas (doc_id)"));
             q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_doccons_cm ON doc_consultas (consulta_id)"));
         }
-        if (!existentes.contains(QStringLiteral("doc_pagamentos"))) {
+        if (!tabelaExiste(bd, QStringLiteral("doc_pagamentos"))) {
+            QSqlQuery q(db);
             q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_pagamentos ("
                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
                                   "metodo_cod INTEGER NOT NULL, metodo_label VARCHAR(20) NOT NULL, "
@@ -92,6 +89,7 @@ void garantirTabelasVenda(const QSqlDatabase &db)
         }
         return;
     }
+    QSqlQuery q(db);
     q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS doc_consultas ("
                           "id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, doc_id BIGINT UNSIGNED NOT NULL, "
                           "consulta_id INT UNSIGNED NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, "
@@ -104,6 +102,53 @@ void garantirTabelasVenda(const QSqlDatabase &db)
                           "metodo_cod TINYINT UNSIGNED NOT NULL, metodo_label VARCHAR(20) NOT NULL, "
                           "valor DECIMAL(12,2) NOT NULL, criado_em DATETIME NOT NULL, KEY idx_doc (doc_id)"
                           ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+}
+
+// The document's lines in input order, a statement per (up to) 16 rows, each
+// kept prepared by its row count. A failure stops at once: the caller rolls
+// the whole document back.
+bool inserirLinhas(DatabaseManager &db, EmissorDocumento &e, const QList<ItemComanda> &itens, qint64 docId,
+                   int tipoDoc, int posto, int numero, QString &erro)
+{
+    constexpr int kPorEscrita = 16;
+    static const QStringList sqlPorLinhas = [] {
+        QStringList l;
+        QString valores;
+        for (int n = 1; n <= kPorEscrita; ++n) {
+            if (n > 1)
+                valores += QStringLiteral(", ");
+            valores += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            // The document's id, type, station and number are bound once.
+            l << QStringLiteral("INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, "
+                                "unidade, quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, "
+                                "iva_isencao, iva_isencao_mencao, artigo_uid) "
+                                "SELECT (SELECT ?), (SELECT ?), (SELECT ?), (SELECT ?), v.column1, v.column2, "
+                                "v.column3, 'un', v.column4, 1, v.column5, v.column6, v.column7, 1, v.column8, "
+                                "v.column9, v.column10, v.column11, (SELECT a.uid FROM artigos a WHERE a.id = v.column12) "
+                                "FROM (VALUES ")
+                    + valores + QStringLiteral(") AS v");
+        }
+        return l;
+    }();
+    const QVariant nulo(QMetaType(QMetaType::QString));
+    int linhaF = 0;
+    for (qsizetype i = 0; i < itens.size(); i += kPorEscrita) {
+        const int n = int(qMin<qsizetype>(kPorEscrita, itens.size() - i));
+        QVariantList v{docId, tipoDoc, posto, numero};
+        v.reserve(4 + 12 * n);
+        for (qsizetype k = i; k < i + n; ++k) {
+            const ItemComanda &it = itens.at(k);
+            QString codIsencao;
+            QString mencao;
+            const bool isento = db.isencaoLinhaVenda(it, codIsencao, mencao);
+            v << (linhaF += 5) << it.codigo << it.designacao << it.quantidade
+              << it.preco_unit << it.iva << cent(it.totalLiquido()) << it.valorDesconto() << it.desconto_pct
+              << (isento ? QVariant(codIsencao) : nulo) << (isento ? QVariant(mencao) : nulo) << it.artigo_id;
+        }
+        if (!e.executar(sqlPorLinhas.at(n - 1), v, erro))
+            return false;
+    }
+    return true;
 }
 
 struct ConsultaVenda {
@@ -169,7 +214,9 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                 return r;
         }
     }
-    const QString bloqueioAutovenda = autovendaVerificarVenda(itens);
+    // Van sales: read once; every van-sale step below does nothing without it.
+    const bool autovenda = autovendaAtiva();
+    const QString bloqueioAutovenda = autovenda ? autovendaVerificarVenda(itens) : QString();
     if (!bloqueioAutovenda.isEmpty()) {
         r.erro = bloqueioAutovenda;
         return r;
@@ -294,7 +341,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
 
     if (!e.verificar(r.erro))
         return r;
-    garantirTabelasVenda(m_db);
+    garantirTabelasVenda(*this);
 
     // ---- the document, whole or not at all ----
     if (!e.iniciar(r.erro))
@@ -393,7 +440,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     QString gtGlobal;
     {
         AutovendaGtGlobal gt;
-        if (autovendaGtGlobal(gt)) {
+        if (autovenda && autovendaGtGlobal(gt)) {
             if (!e.executar(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, "
                                            "gt_global_data = ? WHERE id = ?"),
                             {gt.ref,
@@ -404,32 +451,13 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                 return falhar(erro);
             }
             gtGlobal = referenciaGtComCodigoAt(gt);
-        } else if (autovendaAtiva()) {
+        } else if (autovenda) {
             qWarning().noquote() << "Autovenda: venda sem GT global em vigor para a viatura" << autovendaMatricula();
         }
     }
 
-    {
-        const QString sqlLinha = QStringLiteral(
-            "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
-            "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
-            "iva_isencao_mencao, artigo_uid) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1, ?, ?, ?, ?, "
-            "(SELECT a.uid FROM artigos a WHERE a.id = ?))");
-        const QVariant nulo(QMetaType(QMetaType::QString));
-        int linhaF = 0;
-        for (const ItemComanda &it : itens) {
-            linhaF += 5;
-            QString codIsencao;
-            QString mencao;
-            const bool isento = isencaoLinhaVenda(it, codIsencao, mencao);
-            if (!e.executar(sqlLinha,
-                            {docId, tipoDoc, posto, numero, linhaF, it.codigo, it.designacao, it.quantidade,
-                             it.preco_unit, it.iva, cent(it.totalLiquido()), it.valorDesconto(), it.desconto_pct,
-                             isento ? QVariant(codIsencao) : nulo, isento ? QVariant(mencao) : nulo, it.artigo_id},
-                            erro))
-                return falhar(erro);
-        }
-    }
+    if (!inserirLinhas(*this, e, itens, docId, tipoDoc, posto, numero, erro))
+        return falhar(erro);
 
     if (!parcelas.isEmpty()) {
         const QString criadoEm = dDoc + QLatin1Char(' ') + hDoc;

@@ -16,11 +16,24 @@ int numeroCertificadoSoftware()
     return TARVELO_NR_CERTIFICADO;
 }
 
+bool tabelaExiste(DatabaseManager &db, const QString &tabela)
+{
+    QString erro;
+    QSqlQuery *q = db.consultaPreparada(QStringLiteral("SELECT 1 FROM %1 WHERE 0").arg(tabela), erro);
+    if (!q)
+        return false;
+    const bool existe = q->exec();
+    q->finish();
+    return existe;
+}
+
 QSqlQuery *DatabaseManager::consultaPreparada(const QString &sql, QString &erro)
 {
     if (QSqlQuery *q = m_preparadas.value(sql))
         return q;
     auto *q = new QSqlQuery(m_db);
+    // Rows are read once, in order: no cache of rows behind the statement.
+    q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         erro = textoErroSql(*q);
         delete q;

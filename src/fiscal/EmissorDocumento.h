@@ -28,6 +28,11 @@ struct TipoEmissao {
 // build setting); 0 while it runs on test keys.
 int numeroCertificadoSoftware();
 
+// Whether a table of the shop file exists (SQLite), asked through a statement
+// on it kept prepared on the connection, which runs only while the table is
+// there: cheap enough for every document. tabela is a name from the code.
+bool tabelaExiste(DatabaseManager &db, const QString &tabela);
+
 // A registering request named by its uid ("pedido_uid": a terminal sends one
 // with every sale, consultation, waste record, credit note and receipt; empty
 // for a call made on this station, which then skips every step). A repeat

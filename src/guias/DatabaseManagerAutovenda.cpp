@@ -30,14 +30,17 @@ QString numeroCurto(double v)
 
 int DatabaseManager::armazemPrincipalId()
 {
-    QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT id FROM armazens WHERE principal = 1 AND ativo = 1 ORDER BY id LIMIT 1"))
-        && q.next())
-        return q.value(0).toInt();
-    QSqlQuery q2(m_db);
-    if (q2.exec(QStringLiteral("SELECT id FROM armazens WHERE ativo = 1 ORDER BY id LIMIT 1")) && q2.next())
-        return q2.value(0).toInt();
-    return 0;
+    // The main warehouse, else the first active one. Every sale asks: the
+    // statement is kept prepared.
+    QString erro;
+    QSqlQuery *q = consultaPreparada(QStringLiteral("SELECT id FROM armazens WHERE ativo = 1 "
+                                                    "ORDER BY principal = 1 DESC, id LIMIT 1"),
+                                     erro);
+    if (!q)
+        return 0;
+    const int id = q->exec() && q->next() ? q->value(0).toInt() : 0;
+    q->finish();
+    return id;
 }
 
 QString DatabaseManager::autovendaMatricula()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -22,6 +23,23 @@ struct Artigo {
     int sdr_unidades = 1;       // never below 1
     QString iva_takeaway_codigo; // empty: same as iva_codigo
 };
+
+// What atualizarArtigosVenda changed in a kept list.
+struct AlteracoesArtigos {
+    bool lido = true;      // false: the read failed, the list is as it was
+    bool tudo = false;     // read whole
+    bool familias = false; // a family changed (its articles are among ids)
+    QList<int> ids;        // articles changed, added or removed (not when read whole)
+};
+
+class DatabaseManager;
+
+// DatabaseManager::artigos(true) as a screen keeps it, brought up to date
+// with only the articles (and the articles of the families) changed on the
+// shop connection since marca; read whole the first time (marca < 0), on a
+// terminal and when the changes since marca are no longer all known. marca
+// moves on.
+AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &lista, qint64 &marca);
 
 Q_DECLARE_TYPEINFO(Artigo, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Artigo)

@@ -3,7 +3,12 @@
 #include "db/ServidorRemoto.h"
 #include "sala/Artigo.h"
 
+#include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 QVariantMap artigoParaMapa(const Artigo &a)
@@ -39,6 +44,11 @@ const QString kSqlArtigosVenda = QStringLiteral(
     "COALESCE(a.iva_takeaway_codigo, '') AS iva_takeaway_codigo "
     "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
     "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0");
+
+const QString kSoAtivos = QStringLiteral(" AND a.desactivo = 0");
+// No family first; a total order, so that a kept list can take a changed
+// article back in its place (antesNaLista).
+const QString kOrdemArtigos = QStringLiteral(" ORDER BY COALESCE(a.familia, 0), a.designacao, a.id");
 
 // The current row of kSqlArtigosVenda.
 Artigo artigoDaLinha(const QSqlQuery &q)
@@ -78,8 +88,8 @@ QList<Artigo> DatabaseManager::artigos(bool so_ativos)
     QList<Artigo> r;
     QString sql = kSqlArtigosVenda;
     if (so_ativos)
-        sql += QStringLiteral(" AND a.desactivo = 0");
-    sql += QStringLiteral(" ORDER BY a.familia, a.designacao");
+        sql += kSoAtivos;
+    sql += kOrdemArtigos;
 
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -168,4 +178,189 @@ int DatabaseManager::artigoIdPorUid(const QString &uid)
     if (!q.exec() || !q.next())
         return 0;
     return q.value(0).toInt();
+}
+
+// ---- the sales catalogue kept by a screen ----
+
+namespace {
+
+// Temporary triggers (they live and die with the connection) note every
+// write of this connection that changes what artigos() shows: an article
+// added, removed or changed in a column the sales screens read, and a family
+// (its name and colour reach its articles; the family page shows the rest).
+// Writes that roll back take their notes with them.
+const char *const kRegistoAlteracoes[] = {
+    "CREATE TEMP TABLE IF NOT EXISTS catalogo_alteracoes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "artigo_id INTEGER, familia_id INTEGER)",
+    "CREATE TEMP TABLE IF NOT EXISTS catalogo_epoca (epoca INTEGER NOT NULL)",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_novo AFTER INSERT ON main.artigos "
+    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (NEW.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_apagado AFTER DELETE ON main.artigos "
+    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_alterado AFTER UPDATE OF id, codigo, designacao, preco1, iva, "
+    "familia, img, desactivo, apagado, flg_venda, unidades, iva_codigo, taxa_sdr, sdr_unidades, iva_takeaway_codigo "
+    "ON main.artigos WHEN OLD.id IS NOT NEW.id OR OLD.codigo IS NOT NEW.codigo "
+    "OR OLD.designacao IS NOT NEW.designacao OR OLD.preco1 IS NOT NEW.preco1 OR OLD.iva IS NOT NEW.iva "
+    "OR OLD.familia IS NOT NEW.familia OR OLD.img IS NOT NEW.img OR OLD.desactivo IS NOT NEW.desactivo "
+    "OR OLD.apagado IS NOT NEW.apagado OR OLD.flg_venda IS NOT NEW.flg_venda OR OLD.unidades IS NOT NEW.unidades "
+    "OR OLD.iva_codigo IS NOT NEW.iva_codigo OR OLD.taxa_sdr IS NOT NEW.taxa_sdr "
+    "OR OLD.sdr_unidades IS NOT NEW.sdr_unidades OR OLD.iva_takeaway_codigo IS NOT NEW.iva_takeaway_codigo "
+    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id), (NEW.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_nova AFTER INSERT ON main.familias "
+    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (NEW.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_apagada AFTER DELETE ON main.familias "
+    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_alterada AFTER UPDATE OF id, nome, cor_hex, img, ativo, "
+    "familia_pai ON main.familias WHEN OLD.id IS NOT NEW.id OR OLD.nome IS NOT NEW.nome "
+    "OR OLD.cor_hex IS NOT NEW.cor_hex OR OLD.img IS NOT NEW.img OR OLD.ativo IS NOT NEW.ativo "
+    "OR OLD.familia_pai IS NOT NEW.familia_pai "
+    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id), (NEW.id); END",
+};
+const int kGatilhos = 6;
+// Above this many changed rows a whole read is as quick; the notes are
+// dropped past this many (a screen marked before then reads whole).
+const int kMaxAlteracoes = 2000;
+const int kMaxNotas = 20000;
+
+// The epoch of this connection's notes, installing them when missing (a new
+// connection, or triggers dropped with their table); 0 when they cannot be.
+qint64 epocaNotas(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT epoca, (SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' "
+                              "AND name GLOB 'catalogo_*') FROM temp.catalogo_epoca"))
+        && q.next() && q.value(1).toInt() == kGatilhos)
+        return q.value(0).toLongLong();
+    static std::atomic<qint64> contador{0};
+    const qint64 epoca = ++contador;
+    for (const char *sql : kRegistoAlteracoes)
+        if (!q.exec(QLatin1String(sql)))
+            return 0;
+    if (!q.exec(QStringLiteral("DELETE FROM temp.catalogo_epoca"))
+        || !q.exec(QStringLiteral("INSERT INTO temp.catalogo_epoca (epoca) VALUES (%1)").arg(epoca)))
+        return 0;
+    return epoca;
+}
+
+// Order of artigos(): family (none as 0), name as SQLite compares it (UTF-8
+// bytes), id.
+bool antesNaLista(const Artigo &a, const QByteArray &nomeA, const Artigo &b)
+{
+    if (a.familia_id != b.familia_id)
+        return a.familia_id < b.familia_id;
+    const QByteArray nomeB = b.designacao.toUtf8();
+    if (nomeA != nomeB)
+        return nomeA < nomeB;
+    return a.id < b.id;
+}
+
+QString listaIds(const QSet<int> &ids)
+{
+    QStringList l;
+    for (const int id : ids)
+        l << QString::number(id);
+    return l.join(QLatin1Char(','));
+}
+
+} // namespace
+
+AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &lista, qint64 &marca)
+{
+    const QSqlDatabase ligacao = db.ligacao();
+    AlteracoesArtigos r;
+    const auto lerTudo = [&](qint64 novaMarca) {
+        r.tudo = true;
+        r.familias = true;
+        marca = -1;
+        if (db.servidorRemoto()) {
+            lista = db.artigos(true);
+            return r;
+        }
+        QSqlQuery t(ligacao);
+        t.setForwardOnly(true);
+        if (!db.executarSql(t, kSqlArtigosVenda + kSoAtivos + kOrdemArtigos)) {
+            r.lido = false;
+            return r;
+        }
+        QList<Artigo> l;
+        while (t.next())
+            l.append(artigoDaLinha(t));
+        lista = l;
+        marca = novaMarca;
+        return r;
+    };
+    if (db.servidorRemoto())
+        return lerTudo(-1);
+    const qint64 epoca = epocaNotas(ligacao);
+    QSqlQuery q(ligacao);
+    if (epoca == 0 || !q.exec(QStringLiteral("SELECT COALESCE((SELECT seq FROM temp.sqlite_sequence "
+                                             "WHERE name = 'catalogo_alteracoes'), 0)"))
+        || !q.next())
+        return lerTudo(-1);
+    const qint64 atual = q.value(0).toLongLong();
+    const qint64 agora = (epoca << 32) | atual;
+    const qint64 desde = marca & 0xffffffffLL;
+    if (marca < 0 || (marca >> 32) != epoca || desde > atual)
+        return lerTudo(agora);
+    if (desde == atual)
+        return r;
+
+    // Every note after the mark must still be there.
+    QSet<int> ids, familias;
+    q.prepare(QStringLiteral("SELECT artigo_id, familia_id FROM temp.catalogo_alteracoes WHERE seq > ?"));
+    q.addBindValue(desde);
+    if (!q.exec())
+        return lerTudo(agora);
+    qint64 notas = 0;
+    while (q.next()) {
+        ++notas;
+        if (!q.value(0).isNull())
+            ids.insert(q.value(0).toInt());
+        if (!q.value(1).isNull())
+            familias.insert(q.value(1).toInt());
+    }
+    if (notas != atual - desde || ids.size() + familias.size() > kMaxAlteracoes)
+        return lerTudo(agora);
+
+    QStringList condicoes;
+    if (!ids.isEmpty())
+        condicoes << QStringLiteral("a.id IN (%1)").arg(listaIds(ids));
+    if (!familias.isEmpty())
+        condicoes << QStringLiteral("a.familia IN (%1)").arg(listaIds(familias));
+    q.setForwardOnly(true);
+    if (!db.executarSql(q, kSqlArtigosVenda + kSoAtivos + QStringLiteral(" AND (") + condicoes.join(QStringLiteral(" OR "))
+                            + QLatin1Char(')') + kOrdemArtigos)) {
+        r.lido = false;
+        marca = -1;
+        return r;
+    }
+    QList<Artigo> novos;
+    while (q.next())
+        novos.append(artigoDaLinha(q));
+
+    // Out with the old rows, in with the new ones, each in its place.
+    lista.removeIf([&](const Artigo &a) {
+        if (!ids.contains(a.id) && !familias.contains(a.familia_id))
+            return false;
+        ids.insert(a.id);
+        return true;
+    });
+    for (const Artigo &a : std::as_const(novos)) {
+        const QByteArray nome = a.designacao.toUtf8();
+        const auto pos = std::partition_point(lista.begin(), lista.end(),
+                                              [&](const Artigo &b) { return !antesNaLista(a, nome, b); });
+        lista.insert(pos, a);
+        ids.insert(a.id);
+    }
+    r.familias = !familias.isEmpty();
+    r.ids = QList<int>(ids.cbegin(), ids.cend());
+    std::sort(r.ids.begin(), r.ids.end());
+    marca = agora;
+
+    // The notes do not pile up: past a bound they go, and screens marked
+    // before then read whole.
+    if (q.exec(QStringLiteral("SELECT MIN(seq) FROM temp.catalogo_alteracoes")) && q.next()
+        && atual - q.value(0).toLongLong() >= kMaxNotas)
+        q.exec(QStringLiteral("DELETE FROM temp.catalogo_alteracoes WHERE seq <= %1").arg(atual));
+    return r;
 }

@@ -1,8 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "comanda/ItemComanda.h"
-#include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "stock/BaixaStock.h"
 #include "stock/FichaComponente.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
@@ -10,21 +10,19 @@
 #include <QDebug>
 #include <QSqlError>
 
+#include <optional>
+
 namespace {
 
-// The ingredients of one recipe version, with their average cost when asked.
-bool lerComponentes(QSqlQuery &q, qint64 versaoId, QList<FichaComponente> &componentes, QList<double> *custos)
+// The ingredients of one recipe version, in the order they were stored.
+bool lerComponentes(QSqlQuery &q, qint64 versaoId, QList<FichaComponente> &componentes)
 {
     componentes.clear();
-    if (custos)
-        custos->clear();
-    if (q.lastQuery().isEmpty()) {
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
-            "SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, COALESCE(a.baixa_stock,0) AS baixa_stock, "
-            "COALESCE(a.custo_medio,0) FROM artigo_componentes ac JOIN artigos a ON a.id = ac.ingrediente_id "
-            "WHERE ac.versao_id = ?"));
-    }
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, COALESCE(a.baixa_stock,0) AS baixa_stock "
+            "FROM artigo_componentes ac JOIN artigos a ON a.id = ac.ingrediente_id WHERE ac.versao_id = ?")))
+        return false;
     q.bindValue(0, versaoId);
     if (!q.exec())
         return false;
@@ -36,19 +34,8 @@ bool lerComponentes(QSqlQuery &q, qint64 versaoId, QList<FichaComponente> &compo
         c.designacao = q.value(3).toString();
         c.baixa_stock = q.value(4).toInt() != 0;
         componentes.append(c);
-        if (custos)
-            custos->append(q.value(5).toDouble());
     }
-    q.finish();
     return true;
-}
-
-// The recipe version in force today of the article in "a": its id and yield.
-QString sqlVersaoAtual(const QSqlDatabase &db)
-{
-    return QStringLiteral("(SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id AND f.data_inicio <= %1 "
-                          "ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1)")
-        .arg(db_sqlHoje(db));
 }
 
 } // namespace
@@ -63,7 +50,7 @@ double DatabaseManager::fichaTecnicaAtual(int artigoId, QList<FichaComponente> &
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT v.id, v.rendimento FROM artigos a JOIN ficha_versoes v ON v.id = %1 "
                                  "WHERE a.id = ?")
-                      .arg(sqlVersaoAtual(m_db)));
+                      .arg(sqlVersaoEmVigor(m_db)));
         q.addBindValue(artigoId);
         if (!q.exec() || !q.next())
             return 1.0;
@@ -72,7 +59,7 @@ double DatabaseManager::fichaTecnicaAtual(int artigoId, QList<FichaComponente> &
     }
 
     QSqlQuery q(m_db);
-    if (!lerComponentes(q, versaoId, componentes, nullptr)) {
+    if (!lerComponentes(q, versaoId, componentes)) {
         qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(q);
         componentes.clear();
     }
@@ -91,112 +78,100 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
             custos->append(0.0);
     }
 
-    // One read per line gives the article, its average cost and its recipe
-    // version in force; the statements serve every line of the call.
-    const QString colunas = QStringLiteral(
-        "SELECT a.id, COALESCE(a.baixa_stock,0) AS baixa_stock, COALESCE(a.custo_medio,0), v.id, v.rendimento "
-        "FROM artigos a LEFT JOIN ficha_versoes v ON v.id = %1 ").arg(sqlVersaoAtual(m_db));
-    QSqlQuery porId(m_db);
-    porId.prepare(colunas + QStringLiteral("WHERE a.id = ?"));
-    QSqlQuery porCodigo(m_db);
-    porCodigo.prepare(colunas + QStringLiteral("WHERE a.codigo = ? LIMIT 1"));
-    QSqlQuery componentes(m_db);
-    MovimentoStock movimento(m_db);
-    const auto mover = [&](int artigoId, double qtd, const QString &nota) {
-        const QString e = movimento.mover(artigoId, armazem, qtd, tipo, docId, docType, docSerie, numero,
-                                          numOperador, nota);
-        if (movimento.escritaFalhou())
-            definirUltimoErro(e);
-        return e;
-    };
-
+    // What the lines name, read as sets; the movements in line order.
+    BaixaStock baixa(*this);
+    baixa.lerArtigos(itens);
     for (int i = 0; i < itens.size(); ++i) {
         const ItemComanda &it = itens.at(i);
         if (it.quantidade <= 0.0) {
             qWarning() << "Stock: item ignorado (qtd<=0) — designacao=" << it.designacao;
             continue;
         }
-
-        QSqlQuery *q = &porId;
-        if (it.artigo_id >= 1) {
-            porId.bindValue(0, it.artigo_id);
-        } else {
-            const QString codigo = it.codigo.trimmed();
-            if (codigo.isEmpty()) {
-                qWarning() << "Stock: item sem artigo_id nem código —" << it.designacao << "— stock não desconta.";
-                continue;
-            }
-            porCodigo.bindValue(0, codigo);
-            q = &porCodigo;
-        }
-        if (!q->exec()) {
-            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << textoErroSql(*q);
+        if (it.artigo_id < 1 && it.codigo.trimmed().isEmpty()) {
+            qWarning() << "Stock: item sem artigo_id nem código —" << it.designacao << "— stock não desconta.";
             continue;
         }
-        if (!q->next()) {
+        bool falhou = false;
+        const BaixaStock::Artigo *a = baixa.artigo(it, falhou);
+        if (falhou) {
+            qWarning() << "Stock: falha ao pesquisar artigo" << it.designacao << "—" << baixa.erro();
+            continue;
+        }
+        if (!a) {
             qWarning() << "Stock: artigo NÃO encontrado (artigo_id=" << it.artigo_id << "codigo=" << it.codigo
                        << "designacao=" << it.designacao << ") — stock não desconta.";
-            q->finish();
             continue;
         }
-        const int artigoId = q->value(0).toInt();
-        const bool baixa = q->value(1).toInt() != 0;
-        const double custoMedio = q->value(2).toDouble();
-        const bool temVersao = !q->value(3).isNull();
-        const qint64 versaoId = q->value(3).toLongLong();
-        const double rendimento = q->value(4).toDouble();
-        q->finish();
-
-        QList<FichaComponente> ficha;
-        QList<double> custosFicha;
-        if (temVersao && !lerComponentes(componentes, versaoId, ficha, &custosFicha)) {
-            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << artigoId << ") —" << textoErroSql(componentes);
-            ficha.clear();
-        }
-        const double r = rendimento > 0.0 ? rendimento : 1.0;
-        qDebug() << "Stock: item" << it.designacao << "artigo_id=" << artigoId << "baixa_stock=" << baixa
+        QList<BaixaStock::Componente> ficha;
+        if (!baixa.ficha(*a, ficha))
+            qWarning() << "Stock: falha ao ler ficha técnica (artigo" << a->id << ") —" << baixa.erro();
+        const double r = a->rendimento > 0.0 ? a->rendimento : 1.0;
+        qDebug() << "Stock: item" << it.designacao << "artigo_id=" << a->id << "baixa_stock=" << a->baixa
                  << "n_componentes_ficha=" << ficha.size() << "rendimento=" << r;
 
         if (!ficha.isEmpty()) {
             // The product's own stock never moves: its ingredients do.
             if (custos) {
                 double custo = 0.0;
-                for (int c = 0; c < ficha.size(); ++c)
-                    if (ficha.at(c).ingrediente_id > 0)
-                        custo += custosFicha.value(c) * (ficha.at(c).quantidade / r);
+                for (const BaixaStock::Componente &c : std::as_const(ficha))
+                    if (c.ficha.ingrediente_id > 0)
+                        custo += c.custo * (c.ficha.quantidade / r);
                 (*custos)[i] = custo;
             }
             const QString nota = juntarObs(obs, QStringLiteral("Ficha: ") + it.designacao);
-            for (const FichaComponente &c : ficha) {
-                if (!c.baixa_stock) {
-                    qWarning() << "Stock: ingrediente" << c.codigo << c.designacao << "(id" << c.ingrediente_id
-                               << ") tem baixa_stock=0 — não desconta.";
+            for (const BaixaStock::Componente &c : std::as_const(ficha)) {
+                if (!c.ficha.baixa_stock) {
+                    qWarning() << "Stock: ingrediente" << c.ficha.codigo << c.ficha.designacao << "(id"
+                               << c.ficha.ingrediente_id << ") tem baixa_stock=0 — não desconta.";
                     continue;
                 }
-                const double qtd = arredondarQtdStock(c.quantidade / r * it.quantidade);
-                if (c.ingrediente_id <= 0 || qtd <= 0.0)
+                const double qtd = arredondarQtdStock(c.ficha.quantidade / r * it.quantidade);
+                if (c.ficha.ingrediente_id <= 0 || qtd <= 0.0)
                     continue;
-                const QString e = mover(c.ingrediente_id, -qtd, nota);
-                if (!e.isEmpty())
-                    erros << QStringLiteral("ingrediente %1: %2").arg(QString::number(c.ingrediente_id), e);
+                baixa.planear(c.ficha.ingrediente_id, -qtd, nota, c.codigo, c.designacao, c.stock, true, it);
             }
             continue;
         }
 
         if (custos)
-            (*custos)[i] = custoMedio;
-        if (!baixa) {
-            qWarning() << "Stock: artigo" << it.designacao << "(id" << artigoId
+            (*custos)[i] = a->custoMedio;
+        if (!a->baixa) {
+            qWarning() << "Stock: artigo" << it.designacao << "(id" << a->id
                        << ") tem baixa_stock=0 na BD — não desconta"
                        << "(se devia descontar, activa \"Controla stock\" em Admin > Artigos).";
             continue;
         }
-        const QString e = mover(artigoId, -it.quantidade, obs);
-        if (!e.isEmpty()) {
-            erros << QStringLiteral("artigo %1: %2").arg(QString::number(artigoId), e);
-            qWarning() << "Stock: falha ao descontar artigo (id" << artigoId << ")" << it.designacao << "—" << e;
+        if (a->id >= 1)
+            baixa.planear(a->id, -it.quantidade, obs, a->codigo, a->designacao, a->stock, false, it);
+        else
+            qDebug() << "Stock: OK — artigo (id" << a->id << ")" << it.designacao << "descontado" << it.quantidade;
+    }
+
+    // Written as a set; when a write fails, one movement at a time, each
+    // undone alone, so that the others stand.
+    const bool emConjunto = baixa.escrever(armazem, tipo, docId, docType, docSerie, numero, numOperador);
+    if (!emConjunto && !baixa.movimentos().isEmpty())
+        qWarning() << "Stock: baixa em conjunto recusada, movimento a movimento —" << baixa.erro();
+    std::optional<MovimentoStock> movimento;
+    if (!emConjunto)
+        movimento.emplace(m_db);
+    for (const BaixaStock::Movimento &m : baixa.movimentos()) {
+        QString e;
+        if (movimento) {
+            e = movimento->mover(m.artigoId, armazem, m.qtd, tipo, docId, docType, docSerie, numero, numOperador,
+                                 m.nota);
+            if (movimento->escritaFalhou())
+                definirUltimoErro(e);
+        }
+        if (m.ingrediente) {
+            if (!e.isEmpty())
+                erros << QStringLiteral("ingrediente %1: %2").arg(QString::number(m.artigoId), e);
+        } else if (!e.isEmpty()) {
+            erros << QStringLiteral("artigo %1: %2").arg(QString::number(m.artigoId), e);
+            qWarning() << "Stock: falha ao descontar artigo (id" << m.artigoId << ")" << m.designacaoLinha << "—" << e;
         } else {
-            qDebug() << "Stock: OK — artigo (id" << artigoId << ")" << it.designacao << "descontado" << it.quantidade;
+            qDebug() << "Stock: OK — artigo (id" << m.artigoId << ")" << m.designacaoLinha << "descontado"
+                     << m.qtdLinha;
         }
     }
     return erros;

@@ -13,6 +13,9 @@ private slots:
     void casasDecimais();
     void porUid();
     void depositoSdr();
+    void listaGuardadaSoComOQueMudou_data();
+    void listaGuardadaSoComOQueMudou();
+    void listaGuardadaLeTudoSemNotas();
 };
 
 namespace {
@@ -42,6 +45,19 @@ QStringList designacoes(const QList<Artigo> &l)
     QStringList r;
     for (const Artigo &a : l)
         r << a.designacao;
+    return r;
+}
+
+// Every field of every article, in list order.
+QStringList retrato(const QList<Artigo> &l)
+{
+    QStringList r;
+    for (const Artigo &a : l)
+        r << QStringList{QString::number(a.id), a.codigo, a.designacao, QString::number(a.preco), QString::number(a.iva),
+                         QString::number(a.familia_id), a.familia_nome, a.cor_hex, a.img, QString::number(a.ativo),
+                         QString::number(a.flg_venda), a.unidade, a.iva_codigo, QString::number(a.taxa_sdr),
+                         QString::number(a.sdr_unidades), a.iva_takeaway_codigo}
+                 .join(QLatin1Char('|'));
     return r;
 }
 
@@ -170,6 +186,87 @@ void TstArtigos::depositoSdr()
     // Within the minute the cached load stands.
     QVERIFY(t.exec("UPDATE artigos SET preco1 = 0.25 WHERE id = 8"));
     QCOMPARE(t.db().artigoDepositoSdr(), em);
+}
+
+void TstArtigos::listaGuardadaSoComOQueMudou_data()
+{
+    QTest::addColumn<QStringList>("sql");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<bool>("familias");
+    const QList<int> nenhum;
+    QTest::newRow("preço") << QStringList{"UPDATE artigos SET preco1 = 2.5 WHERE id = 2"} << QList<int>{2} << false;
+    QTest::newRow("nome que muda a ordem")
+        << QStringList{"UPDATE artigos SET designacao = 'Zimbro', unidades = 'kg' WHERE id = 1"} << QList<int>{1} << false;
+    QTest::newRow("novo") << QStringList{"INSERT INTO artigos (id, codigo, designacao, preco1, familia, uid) "
+                                         "VALUES (20, 'N', 'Bica', 1, 1, 'u-20')"}
+                          << QList<int>{20} << false;
+    QTest::newRow("desativado") << QStringList{"UPDATE artigos SET desactivo = 1 WHERE id = 2"} << QList<int>{2} << false;
+    QTest::newRow("reativado") << QStringList{"UPDATE artigos SET desactivo = 0 WHERE id = 3"} << QList<int>{3} << false;
+    QTest::newRow("apagado") << QStringList{"DELETE FROM artigos WHERE id = 6"} << QList<int>{6} << false;
+    QTest::newRow("outra família") << QStringList{"UPDATE artigos SET familia = 3 WHERE id = 2"} << QList<int>{2} << false;
+    QTest::newRow("família nova") << QStringList{"INSERT INTO familias (id, nome, ativo) VALUES (9, 'Doces', 1)"}
+                                  << QList<int>{} << true;
+    QTest::newRow("nome e cor da família")
+        << QStringList{"UPDATE familias SET nome = 'Bebidas frescas', cor_hex = '#445566' WHERE id = 1"}
+        << QList<int>{1, 2} << true;
+    QTest::newRow("stock e custo não se veem")
+        << QStringList{"UPDATE artigos SET stock = stock - 1, custo_medio = 3 WHERE id = 1"} << nenhum << false;
+    QTest::newRow("o mesmo valor") << QStringList{"UPDATE artigos SET preco1 = preco1, designacao = designacao"}
+                                   << nenhum << false;
+    QTest::newRow("escrita desfeita")
+        << QStringList{"BEGIN", "UPDATE artigos SET preco1 = 9 WHERE id = 1", "ROLLBACK"} << nenhum << false;
+}
+
+void TstArtigos::listaGuardadaSoComOQueMudou()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(QList<int>, ids);
+    QFETCH(bool, familias);
+    BdTeste t;
+    montarCatalogo(t);
+    QList<Artigo> lista;
+    qint64 marca = -1;
+    AlteracoesArtigos r = atualizarArtigosVenda(t.db(), lista, marca);
+    QVERIFY(r.lido && r.tudo);
+    QCOMPARE(retrato(lista), retrato(t.db().artigos(true)));
+
+    for (const QString &s : std::as_const(sql))
+        QVERIFY(t.exec(s));
+    r = atualizarArtigosVenda(t.db(), lista, marca);
+    QVERIFY(r.lido);
+    QVERIFY(!r.tudo);
+    QCOMPARE(r.ids, ids);
+    QCOMPARE(r.familias, familias);
+    QCOMPARE(retrato(lista), retrato(t.db().artigos(true)));
+    // Nothing since.
+    r = atualizarArtigosVenda(t.db(), lista, marca);
+    QVERIFY(!r.tudo && !r.familias && r.ids.isEmpty());
+}
+
+void TstArtigos::listaGuardadaLeTudoSemNotas()
+{
+    BdTeste t;
+    montarCatalogo(t);
+    QList<Artigo> lista;
+    qint64 marca = -1;
+    QVERIFY(atualizarArtigosVenda(t.db(), lista, marca).tudo);
+    const qint64 lida = marca;
+
+    // A mark that this connection never gave.
+    qint64 alheia = lida + (qint64(1) << 32);
+    QVERIFY(atualizarArtigosVenda(t.db(), lista, alheia).tudo);
+
+    // Notes lost with a dropped trigger: whole again, then followed as before.
+    QVERIFY(t.exec("DROP TRIGGER temp.catalogo_artigo_alterado"));
+    QVERIFY(t.exec("UPDATE artigos SET preco1 = 7 WHERE id = 1"));
+    AlteracoesArtigos r = atualizarArtigosVenda(t.db(), lista, marca);
+    QVERIFY(r.tudo);
+    QCOMPARE(porId(lista, 1)->preco, 7.0);
+    QVERIFY(t.exec("UPDATE artigos SET preco1 = 8 WHERE id = 1"));
+    r = atualizarArtigosVenda(t.db(), lista, marca);
+    QVERIFY(!r.tudo);
+    QCOMPARE(porId(lista, 1)->preco, 8.0);
+    QCOMPARE(retrato(lista), retrato(t.db().artigos(true)));
 }
 
 QTEST_GUILESS_MAIN(TstArtigos)

@@ -1167,6 +1167,30 @@ void TstComandaAcoes::catalogoEntreMesas()
     QVERIFY2(e.t.db().gestaoSalvarArtigo(a, erro), qPrintable(erro));
     QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
     QVERIFY(tileDe(e.c.get(), "familia_id", 3));
+
+    // Only an article changed (price and family): the family page stays, its
+    // counts follow, and the kept articles are those a whole read gives.
+    QWidget *pagina = e.c->painelFamilias;
+    ArtigoGestao bica;
+    QVERIFY(e.t.db().gestaoArtigo(2, bica));
+    bica.preco1 = 0.95;
+    bica.familia = 2;
+    QVERIFY2(e.t.db().gestaoSalvarArtigo(bica, erro), qPrintable(erro));
+    QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
+    QCOMPARE(e.c->painelFamilias, pagina);
+    const auto contagem = [&](int familia) {
+        return tileDe(e.c.get(), "familia_id", familia)->parentWidget()->findChild<QLabel *>(QStringLiteral("contagemTile"))
+            ->text();
+    };
+    QCOMPARE(contagem(1), I18n::t("familias.artigos_count", {{"n", 1}}));
+    QCOMPARE(contagem(2), I18n::t("familias.artigos_count", {{"n", 4}}));
+    const auto ids = [](const QList<Artigo> &l) {
+        QStringList r;
+        for (const Artigo &x : l)
+            r << QStringLiteral("%1:%2:%3").arg(x.id).arg(x.familia_id).arg(x.preco);
+        return r;
+    };
+    QCOMPARE(ids(e.c->artigosCache), ids(e.t.db().artigos(true)));
 }
 
 QTEST_MAIN(TstComandaAcoes)

@@ -67,6 +67,7 @@ public:
     // Tiles.
     void construirPainelFamilias();
     void recarregarArtigosERotas();
+    bool atualizarContagensFamilias(const QList<int> &ids);
     void construirPainelNivel();
     void mostrarNivel(int familia_id, const QString &familia_nome, bool temSubfamilias);
     void mostrarSubfamilia(int familia_id, const QString &nome);
@@ -114,6 +115,7 @@ public:
     bool retalho = false;
     QList<int> indicesLinhas;
     QList<Artigo> artigosCache;
+    qint64 marcaArtigos = -1; // atualizarArtigosVenda
     // The loaded articles and family page are kept between tables until a
     // catalogue write (DatabaseManager::catalogoAlterado) makes them stale.
     bool catalogoDesatualizado = true;

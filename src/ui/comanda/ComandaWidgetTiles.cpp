@@ -19,6 +19,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -498,10 +499,17 @@ void ComandaWidget::editarArtigoLongo(int id)
 void ComandaWidget::recarregarArtigosERotas()
 {
     catalogoDesatualizado = false;
+    AlteracoesArtigos alteradas;
+    alteradas.tudo = true;
     if (m_db) {
-        artigosCache = m_db->artigos(true);
+        // Only what changed since the last read.
+        alteradas = atualizarArtigosVenda(*m_db, artigosCache, marcaArtigos);
+        catalogoDesatualizado = !alteradas.lido;
         rotasProducao = m_db->mapaProducao();
     }
+    // Only articles changed: the family page stands, with its counts redone.
+    if (painelFamilias && !alteradas.tudo && !alteradas.familias && atualizarContagensFamilias(alteradas.ids))
+        return;
     QWidget *antigo = painelFamilias;
     construirPainelFamilias();
     pilhaPaineis->insertWidget(0, painelFamilias);
@@ -509,6 +517,43 @@ void ComandaWidget::recarregarArtigosERotas()
         pilhaPaineis->removeWidget(antigo);
         antigo->deleteLater();
     }
+}
+
+// After articles were added, removed, moved or edited (ids): false when the
+// family page must be drawn again because another set of families shows, or
+// another one opens a level; otherwise its counts are brought up to date.
+bool ComandaWidget::atualizarContagensFamilias(const QList<int> &ids)
+{
+    const auto familiasVisiveis = [this] {
+        QList<QPair<int, bool>> r; // page order, opens a level
+        for (auto f = familiasPorId.cbegin(); f != familiasPorId.cend(); ++f) {
+            if (f->value(QStringLiteral("familia_pai")).toInt() > 0 || !familiaTemArtigos(f.key()))
+                continue;
+            bool temSub = false;
+            for (int s : subfamiliasPorPai.value(f.key()))
+                temSub = temSub || familiaTemArtigos(s);
+            r << qMakePair(f.key(), temSub);
+        }
+        return r;
+    };
+    const QList<QPair<int, bool>> antes = familiasVisiveis();
+    const QSet<int> mudaram(ids.cbegin(), ids.cend());
+    for (const int id : mudaram)
+        unidadesPorArtigo.remove(id);
+    artigosPorFamilia.clear();
+    for (const Artigo &a : std::as_const(artigosCache)) {
+        ++artigosPorFamilia[a.familia_id];
+        if (mudaram.contains(a.id))
+            unidadesPorArtigo.insert(a.id, a.unidade);
+    }
+    if (familiasVisiveis() != antes)
+        return false;
+    const QList<QWidget *> tiles = painelFamilias->findChildren<QWidget *>(QStringLiteral("tile"));
+    for (QWidget *tile : tiles)
+        if (auto *contagem = tile->findChild<QLabel *>(QStringLiteral("contagemTile")))
+            contagem->setText(I18n::t(QStringLiteral("familias.artigos_count"),
+                                      {{QStringLiteral("n"), contarArtigosFamilia(tile->property("familia_id").toInt())}}));
+    return true;
 }
 
 void ComandaWidget::recarregarCatalogo()
