@@ -3,7 +3,7 @@
 #include "catalogo/ArtigoGestao.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "db/EscritaBd.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -216,17 +216,10 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
 
     // A savepoint: on its own it commits at the end; inside the article
     // editor's transaction it joins it.
-    TransacaoBd t(m_db, QStringLiteral("artigo_gravar"));
-    if (!t.aberta()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                QStringLiteral("artigo_gravar"));
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
 
     double precoAntigo = 0.0;
     if (!novo) {
@@ -252,7 +245,7 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
                 "flg_compra, baixa_stock, stock, stock_minimo, iva_compra, img, unidades, iva_codigo, "
                 "iva_compra_codigo, iva_isencao, taxa_sdr, sdr_unidades, iva_takeaway_codigo, uid, sync_pendente) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)")))
-            return falharSql(q);
+            return e.falhar(q);
         q.addBindValue(a.codigo);
         q.addBindValue(a.designacao);
         q.addBindValue(a.preco1);
@@ -275,7 +268,7 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
         q.addBindValue(db_novoUid());
         if (!q.exec())
-            return falharSql(q);
+            return e.falhar(q);
         id = q.lastInsertId().toInt();
     } else {
         if (!q.prepare(QStringLiteral(
@@ -283,7 +276,7 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
                 "flg_venda = ?, flg_compra = ?, baixa_stock = ?, stock_minimo = ?, iva_compra = ?, img = ?, "
                 "unidades = ?, desactivo = ?, iva_codigo = ?, iva_compra_codigo = ?, iva_isencao = ?, taxa_sdr = ?, "
                 "sdr_unidades = ?, iva_takeaway_codigo = ?, sync_pendente = 1 WHERE id = ?")))
-            return falharSql(q);
+            return e.falhar(q);
         q.addBindValue(a.codigo);
         q.addBindValue(a.designacao);
         q.addBindValue(a.preco1);
@@ -306,18 +299,15 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
         q.addBindValue(a.id);
         if (!q.exec())
-            return falharSql(q);
+            return e.falhar(q);
     }
 
     // Initial stock as a movement, so that a later count starts from it.
     if (novo && std::abs(a.stock) >= 0.0005) {
-        const QString e = movimentarStock(id, armazemPrincipalId(), a.stock, QStringLiteral("ajuste"), 0, QString(),
-                                          QString(), 0, operadorId, QStringLiteral("Stock inicial"));
-        if (!e.isEmpty()) {
-            erro = e;
-            definirUltimoErro(e);
-            return false;
-        }
+        const QString falha = movimentarStock(id, armazemPrincipalId(), a.stock, QStringLiteral("ajuste"), 0,
+                                              QString(), QString(), 0, operadorId, QStringLiteral("Stock inicial"));
+        if (!falha.isEmpty())
+            return e.falhar(falha);
     }
 
     {
@@ -334,11 +324,8 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         }
     }
 
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.confirmar())
         return false;
-    }
     m_sdrCarregadoEm = 0;
     m_sdrZonaEm = 0;
     if (novoId)

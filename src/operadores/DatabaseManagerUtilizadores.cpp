@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "db/EscritaBd.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
@@ -211,28 +211,20 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
             return recusar(QStringLiteral("erro.papel_nao_permitido"));
     }
 
-    TransacaoBd t(m_db);
-    if (!t.aberta()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
     int id = u.id;
     QSqlQuery q(m_db);
     if (novo) {
         if (!q.prepare(QStringLiteral(
                 "INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
                 "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)")))
-            return falharSql(q);
+            return e.falhar(q);
     } else if (!q.prepare(QStringLiteral(
                    "UPDATE utilizadores SET nome=?, email=?, pin_code=?, idioma=?, ativo=?, usa_pos=?, gestor_pos=?, "
                    "super_user=?, papel=?, sync_pendente=1 WHERE id=?"))) {
-        return falharSql(q);
+        return e.falhar(q);
     }
     q.addBindValue(nome);
     q.addBindValue(textoOuNulo(email));
@@ -250,18 +242,11 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         q.addBindValue(id);
     }
     if (!q.exec())
-        return falharSql(q);
+        return e.falhar(q);
     if (novo)
         id = q.lastInsertId().toInt();
-    else if (pinAlterado) {
-        QSqlQuery p(m_db);
-        if (!p.prepare(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?")))
-            return falharSql(p);
-        p.addBindValue(1);
-        p.addBindValue(id);
-        if (!p.exec())
-            return falharSql(p);
-    }
+    else if (pinAlterado && !e.correr(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?"), {1, id}))
+        return false;
     const QString zonas = db_zonasParaTexto(u.zonas_acesso);
     if (u.zonas_definidas) {
         QSqlQuery z(m_db);
@@ -274,11 +259,8 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         if (!ok)
             qWarning().noquote() << "DB: gravar zonas_acesso falhou —" << textoErroSql(z);
     }
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.confirmar())
         return false;
-    }
 
     if (novo) {
         auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), nome, QString());
