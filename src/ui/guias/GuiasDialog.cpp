@@ -3,11 +3,11 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CursorEspera.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/i18n/I18nPerguntas.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QTime>
 #include <QDateEdit>
@@ -224,9 +224,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
             return;
         const qint64 id = antes.id;
         QString erro;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = db->comunicarGuiaAt(id, QStringLiteral("N"), erro);
-        QApplication::restoreOverrideCursor();
+        const bool ok = CursorEspera::durante([&] { return db->comunicarGuiaAt(id, QStringLiteral("N"), erro); });
         Guia atual;
         if (!db->carregarGuia(id, atual))
             atual = antes;
@@ -255,9 +253,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
         if (!I18n::perguntarSimNao(&dlg, titulo, t(QStringLiteral("guia.confirmar_anular")), false))
             return;
         QString erro;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = db->anularGuia(id, motivo, operadorId, erro);
-        QApplication::restoreOverrideCursor();
+        const bool ok = CursorEspera::durante([&] { return db->anularGuia(id, motivo, operadorId, erro); });
         if (ok)
             caixaMensagemSimples(&dlg, QMessageBox::Information, titulo, t(QStringLiteral("guia.anulada_ok")));
         else

@@ -6,10 +6,10 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/stock/ModeloLinhasInventario.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -194,9 +194,8 @@ void fecharInventario(PaginaInventario &p)
 {
     if (!I18n::perguntarSimNao(p.dlg, p.dlg->windowTitle(), t(QStringLiteral("cs.inv_fechar_confirma")), false))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVariantMap r = p.ecra->db->inventarioFecharQml(p.id, p.ecra->operadorId);
-    QApplication::restoreOverrideCursor();
+    const QVariantMap r =
+        CursorEspera::durante([&] { return p.ecra->db->inventarioFecharQml(p.id, p.ecra->operadorId); });
     if (!r.value(QStringLiteral("ok")).toBool()) {
         mostrarEstado(p, r.value(QStringLiteral("erro")).toString(), true);
         return;
