@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/FamiliaGestao.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
 #include "fiscal/TextoSemControlo.h"
@@ -146,11 +147,9 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     if (u.value(0).toInt() != 0)
         return falhar(I18n::t(QStringLiteral("err.familia_em_uso")));
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("DELETE FROM familias WHERE id = ?")))
-        return falhar(textoErroSql(q));
-    q.addBindValue(id);
-    if (!q.exec())
-        return falhar(textoErroSql(q));
+    QString falha;
+    if (!correrSql(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id}, falha))
+        return falhar(falha);
     emit catalogoAlterado();
     return true;
 }

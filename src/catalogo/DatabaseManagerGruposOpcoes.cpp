@@ -151,27 +151,17 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
         return false;
     int id = g.id;
     {
+        QVariantList valores{g.nome, g.selecao_min, g.selecao_max, db_novoUid()};
+        if (id >= 1)
+            valores << id;
         QSqlQuery q(m_db);
-        if (id < 1) {
-            if (!q.prepare(QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
-                                          "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")))
-                return e.falhar(q);
-            q.addBindValue(g.nome);
-            q.addBindValue(g.selecao_min);
-            q.addBindValue(g.selecao_max);
-            q.addBindValue(db_novoUid());
-        } else {
-            if (!q.prepare(QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
-                                          "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?")))
-                return e.falhar(q);
-            q.addBindValue(g.nome);
-            q.addBindValue(g.selecao_min);
-            q.addBindValue(g.selecao_max);
-            q.addBindValue(db_novoUid());
-            q.addBindValue(id);
-        }
-        if (!q.exec())
-            return e.falhar(q);
+        if (!e.correr(q,
+                      id < 1 ? QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
+                                              "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")
+                             : QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
+                                              "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?"),
+                      valores))
+            return false;
         if (id < 1)
             id = q.lastInsertId().toInt();
     }

@@ -33,6 +33,11 @@ bool EscritaBd::falhar(const QString &texto)
 bool EscritaBd::correr(const QString &sql, const QVariantList &valores)
 {
     QSqlQuery q(m_db);
+    return correr(q, sql, valores);
+}
+
+bool EscritaBd::correr(QSqlQuery &q, const QString &sql, const QVariantList &valores)
+{
     QString erro;
     return correrSql(q, sql, valores, erro) || falhar(erro);
 }

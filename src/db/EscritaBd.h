@@ -34,8 +34,10 @@ public:
     // Reports the failure of q, or a text of the caller's; always false.
     bool falhar(const QSqlQuery &q);
     bool falhar(const QString &texto);
-    // Prepares and runs sql with valores bound in order; a failure is reported.
+    // Prepares and runs sql with valores bound in order (on q, when the caller
+    // reads it afterwards: lastInsertId()); a failure is reported.
     [[nodiscard]] bool correr(const QString &sql, const QVariantList &valores);
+    [[nodiscard]] bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores);
     // Commits; a failure is reported (the work is then undone).
     [[nodiscard]] bool confirmar();
 
