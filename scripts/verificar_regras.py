@@ -134,22 +134,6 @@ def sem_nodiscard(raiz):
 # ---- one way of doing common things: the wait cursor and the shared boxes ----
 
 CURSOR_ESPERA = "src/ui/CursorEspera.h"
-# To fold: wait-cursor helpers that still stand in files being edited
-# elsewhere; each goes to CursorEspera.h, then its entry leaves this list.
-CURSORES_POR_FUNDIR = {
-    ("src/ui/gestao/GestaoWidgetConfigSincronismo.cpp", "CursorEspera"),
-    ("src/ui/etiquetas/EtiquetasWidgetSaida.cpp", "CursorEspera"),
-}
-# To fold: direct QMessageBox calls that show a text the shared boxes show
-# elsewhere, as (file, translation key); each becomes I18n::informar or
-# I18n::avisar, then its entry leaves this list.
-CAIXAS_POR_FUNDIR = {
-    ("src/ui/gestao/GestaoWidgetConfigSincronismo.cpp", "gestao.sync_nao_configurado_msg"),
-    ("src/ui/MainWindow.cpp", "perm.negado_msg"),
-    ("src/ui/gestao/GestaoWidget.cpp", "perm.negado_msg"),
-    ("src/ui/gestao/GestaoWidgetSeries.cpp", "gestao.config_util_super_admin_aviso"),
-}
-
 CLASSE = re.compile(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{")
 CONSTRUTOR_FORA = re.compile(r"\b(\w+)::\1\s*\(")
 CAIXA_PARTILHADA = re.compile(r"\bI18n::(?:avisar|informar)\s*\(")
@@ -246,15 +230,13 @@ def cursores_espera(raiz):
         for m in CLASSE.finditer(texto):
             nome = m.group(1)
             corpo = texto[m.end() - 1:fecho(texto, m.end() - 1)]
-            if ("setOverrideCursor" in corpo and "restoreOverrideCursor" in corpo and "~" + nome in corpo
-                    and (rel, nome) not in CURSORES_POR_FUNDIR):
+            if "setOverrideCursor" in corpo and "restoreOverrideCursor" in corpo and "~" + nome in corpo:
                 yield caminho, texto.count("\n", 0, m.start()) + 1, \
                     "second wait-cursor helper %s: use CursorEspera (src/ui/CursorEspera.h)" % nome
         for m in CONSTRUTOR_FORA.finditer(texto):
             abre = texto.find("{", m.end())
             corpo = texto[abre:fecho(texto, abre)] if abre >= 0 else ""
-            if ("setOverrideCursor" in corpo and ";" not in texto[m.end():abre]
-                    and (rel, m.group(1)) not in CURSORES_POR_FUNDIR):
+            if "setOverrideCursor" in corpo and ";" not in texto[m.end():abre]:
                 yield caminho, texto.count("\n", 0, m.start()) + 1, \
                     "second wait-cursor helper %s: use CursorEspera (src/ui/CursorEspera.h)" % m.group(1)
 
@@ -272,12 +254,11 @@ def caixas_diretas(raiz):
     for _, _, texto in todos:
         for m in CAIXA_PARTILHADA.finditer(texto):
             partilhadas |= chaves_do_texto(texto, m)
-    for caminho, rel, texto in todos:
+    for caminho, _, texto in todos:
         for m in CAIXA_DIRETA.finditer(texto):
             for chave in sorted(chaves_do_texto(texto, m) & partilhadas):
-                if (rel, chave) not in CAIXAS_POR_FUNDIR:
-                    yield caminho, texto.count("\n", 0, m.start()) + 1, \
-                        "direct QMessageBox for shared text %s: use I18n::avisar or I18n::informar" % chave
+                yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                    "direct QMessageBox for shared text %s: use I18n::avisar or I18n::informar" % chave
 
 
 # A row of the screen list: {QStringLiteral("name"), [](Percurso &p) ...
@@ -341,9 +322,6 @@ CASOS = [
                       "Espera::Espera() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }", 1),
     ("src/ui/CursorEspera.h", "class CursorEspera {\n    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }\n"
                               "    ~CursorEspera() { QApplication::restoreOverrideCursor(); }\n};", 0),
-    ("src/ui/etiquetas/EtiquetasWidgetSaida.cpp", "class CursorEspera {\n"
-                                                  "    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }\n"
-                                                  "    ~CursorEspera() { QApplication::restoreOverrideCursor(); }\n};", 0),
     ("src/ui/Ecra.cpp", "class Ecra : public QWidget {\n    void f() { QApplication::setOverrideCursor(Qt::WaitCursor);\n"
                         "        g();\n        QApplication::restoreOverrideCursor(); }\n};", 0),
     ("src/ui/Ecra.cpp", 'I18n::informar(this, t("a.titulo"), t("a.nao_configurado"));\n'

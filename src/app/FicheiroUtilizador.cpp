@@ -81,6 +81,17 @@ QString ficheiro_causaFalha(const QString &destino, qint64 precisa, const QStrin
     return QString();
 }
 
+bool ficheiro_sincronizar(QFile &f)
+{
+    if (!f.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(f.handle()) == 0;
+#else
+    return ::fsync(f.handle()) == 0;
+#endif
+}
+
 bool ficheiro_sincronizarPasta(const QString &pasta)
 {
 #ifdef Q_OS_WIN
@@ -107,17 +118,6 @@ QString erroSistema()
     return qt_error_string(int(GetLastError()));
 #else
     return QString::fromLocal8Bit(std::strerror(errno));
-#endif
-}
-
-bool sincronizarFicheiro(QFile &f)
-{
-    if (!f.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(f.handle()) == 0;
-#else
-    return ::fsync(f.handle()) == 0;
 #endif
 }
 
@@ -174,7 +174,7 @@ bool FicheiroUtilizador::confirmar()
 {
     if (!m_temp)
         return falhar(QStringLiteral("ficheiro.erro_gravar"), m_erro);
-    if (m_temp->error() != QFileDevice::NoError || !sincronizarFicheiro(*m_temp))
+    if (m_temp->error() != QFileDevice::NoError || !ficheiro_sincronizar(*m_temp))
         return falhar(QStringLiteral("ficheiro.erro_gravar"), m_temp->errorString());
     const QString temporario = m_temp->fileName();
     m_temp->close();

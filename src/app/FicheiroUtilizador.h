@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QFile;
 class QIODevice;
 class QTemporaryFile;
 
@@ -64,6 +65,9 @@ bool ficheiro_destinoRecusado(const QString &caminho);
 // room than precisa bytes (at least 1 MiB). Empty when none of these shows:
 // the caller then names the system's own error.
 QString ficheiro_causaFalha(const QString &destino, qint64 precisa = 0, const QString &origem = QString());
+
+// Flushes an open file's buffer and then its content to disk.
+[[nodiscard]] bool ficheiro_sincronizar(QFile &f);
 
 // Flushes a folder's entries (renames, new files) to disk (POSIX; Windows
 // renames are written through).

@@ -19,12 +19,6 @@
 
 #include <functional>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Creates a new, empty file that only its owner may read and write (POSIX);
@@ -40,17 +34,6 @@ bool criarFicheiroNovo(QFile &f, QString *motivo)
     if (!ok && motivo)
         *motivo = f.errorString();
     return ok;
-}
-
-bool sincronizarDisco(QFile &f)
-{
-    if (!f.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(f.handle()) == 0;
-#else
-    return ::fsync(f.handle()) == 0;
-#endif
 }
 
 } // namespace
@@ -103,7 +86,7 @@ bool db_copiarBdAberta(const QSqlDatabase &db, const QString &destino, QString *
     }
     q.finish();
     QFile f(destino);
-    if (!f.open(QIODevice::ReadWrite) || f.size() == 0 || !sincronizarDisco(f)) {
+    if (!f.open(QIODevice::ReadWrite) || f.size() == 0 || !ficheiro_sincronizar(f)) {
         if (motivo)
             *motivo = f.errorString();
         f.close();
@@ -141,7 +124,7 @@ bool db_copiarFicheiroNovo(const QString &origem, const QString &destino, QStrin
                 *motivo = para.errorString();
         }
     }
-    if (ok && !sincronizarDisco(para)) {
+    if (ok && !ficheiro_sincronizar(para)) {
         ok = false;
         if (motivo)
             *motivo = para.errorString();
@@ -323,7 +306,7 @@ ReposicaoPreparada db_prepararReposicao(const QString &copia, QString *motivo)
         }
         db_removerCompanheiros(copia);
         QFile f(copia);
-        if (r == ReposicaoPreparada::Pronta && (!f.open(QIODevice::ReadWrite) || !sincronizarDisco(f))) {
+        if (r == ReposicaoPreparada::Pronta && (!f.open(QIODevice::ReadWrite) || !ficheiro_sincronizar(f))) {
             falha = f.errorString();
             r = ReposicaoPreparada::Invalida;
         }

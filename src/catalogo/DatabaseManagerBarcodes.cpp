@@ -2,6 +2,7 @@
 
 #include "catalogo/ArtigoBarcode.h"
 #include "catalogo/BarcodeArtigo.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -197,12 +198,12 @@ bool DatabaseManager::artigoBarcodeApagar(int id, QString *erro)
     if (id <= 0)
         return falhar(QStringLiteral("id inválido"));
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE artigo_barcodes SET apagado = 1, sync_pendente = 1, "
-                                  "codigo = '~' || CAST(id AS TEXT) WHERE id = ?")))
-        return falhar(textoErroSql(q));
-    q.addBindValue(id);
-    if (!q.exec())
-        return falhar(textoErroSql(q));
+    QString falha;
+    if (!correrSql(q,
+                   QStringLiteral("UPDATE artigo_barcodes SET apagado = 1, sync_pendente = 1, "
+                                  "codigo = '~' || CAST(id AS TEXT) WHERE id = ?"),
+                   {id}, falha))
+        return falhar(falha);
     emit catalogoAlterado();
     return true;
 }

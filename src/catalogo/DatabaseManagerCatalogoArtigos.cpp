@@ -3,7 +3,7 @@
 #include "catalogo/ArtigoGestao.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "db/EscritaBd.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -216,17 +216,10 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
 
     // A savepoint: on its own it commits at the end; inside the article
     // editor's transaction it joins it.
-    TransacaoBd t(m_db, QStringLiteral("artigo_gravar"));
-    if (!t.aberta()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                QStringLiteral("artigo_gravar"));
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
 
     double precoAntigo = 0.0;
     if (!novo) {
@@ -244,80 +237,54 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
     const int sdrUnidades = a.sdr_unidades < 2 ? 1 : a.sdr_unidades;
 
     int id = a.id;
-    QSqlQuery q(m_db);
+    // The columns both statements write, in the same order.
+    QVariantList valores{a.codigo,
+                         a.designacao,
+                         a.preco1,
+                         a.iva,
+                         idOuNulo(a.familia),
+                         a.desactivo ? 1 : 0,
+                         idOuNulo(a.seccao_id),
+                         a.flg_venda ? 1 : 0,
+                         a.flg_compra ? 1 : 0,
+                         a.baixa_stock ? 1 : 0,
+                         a.stock_minimo,
+                         a.iva_compra,
+                         textoOuNulo(a.img),
+                         unidade,
+                         ivaCodigo,
+                         ivaCompraCodigo,
+                         textoOuNulo(motivo),
+                         a.taxa_sdr ? 1 : 0,
+                         sdrUnidades,
+                         textoOuNulo(a.iva_takeaway_codigo)};
     if (novo) {
         // Stock starts at 0: the initial quantity enters as a movement below.
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO artigos (codigo, designacao, preco1, iva, familia, desactivo, seccao_id, flg_venda, "
-                "flg_compra, baixa_stock, stock, stock_minimo, iva_compra, img, unidades, iva_codigo, "
-                "iva_compra_codigo, iva_isencao, taxa_sdr, sdr_unidades, iva_takeaway_codigo, uid, sync_pendente) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)")))
-            return falharSql(q);
-        q.addBindValue(a.codigo);
-        q.addBindValue(a.designacao);
-        q.addBindValue(a.preco1);
-        q.addBindValue(a.iva);
-        q.addBindValue(idOuNulo(a.familia));
-        q.addBindValue(a.desactivo ? 1 : 0);
-        q.addBindValue(idOuNulo(a.seccao_id));
-        q.addBindValue(a.flg_venda ? 1 : 0);
-        q.addBindValue(a.flg_compra ? 1 : 0);
-        q.addBindValue(a.baixa_stock ? 1 : 0);
-        q.addBindValue(a.stock_minimo);
-        q.addBindValue(a.iva_compra);
-        q.addBindValue(textoOuNulo(a.img));
-        q.addBindValue(unidade);
-        q.addBindValue(ivaCodigo);
-        q.addBindValue(ivaCompraCodigo);
-        q.addBindValue(textoOuNulo(motivo));
-        q.addBindValue(a.taxa_sdr ? 1 : 0);
-        q.addBindValue(sdrUnidades);
-        q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
-        q.addBindValue(db_novoUid());
-        if (!q.exec())
-            return falharSql(q);
+        QSqlQuery q(m_db);
+        if (!e.correr(q,
+                      QStringLiteral("INSERT INTO artigos (codigo, designacao, preco1, iva, familia, desactivo, "
+                                     "seccao_id, flg_venda, flg_compra, baixa_stock, stock, stock_minimo, iva_compra, "
+                                     "img, unidades, iva_codigo, iva_compra_codigo, iva_isencao, taxa_sdr, "
+                                     "sdr_unidades, iva_takeaway_codigo, uid, sync_pendente) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                      valores << db_novoUid()))
+            return false;
         id = q.lastInsertId().toInt();
-    } else {
-        if (!q.prepare(QStringLiteral(
-                "UPDATE artigos SET codigo = ?, designacao = ?, preco1 = ?, iva = ?, familia = ?, seccao_id = ?, "
-                "flg_venda = ?, flg_compra = ?, baixa_stock = ?, stock_minimo = ?, iva_compra = ?, img = ?, "
-                "unidades = ?, desactivo = ?, iva_codigo = ?, iva_compra_codigo = ?, iva_isencao = ?, taxa_sdr = ?, "
-                "sdr_unidades = ?, iva_takeaway_codigo = ?, sync_pendente = 1 WHERE id = ?")))
-            return falharSql(q);
-        q.addBindValue(a.codigo);
-        q.addBindValue(a.designacao);
-        q.addBindValue(a.preco1);
-        q.addBindValue(a.iva);
-        q.addBindValue(idOuNulo(a.familia));
-        q.addBindValue(idOuNulo(a.seccao_id));
-        q.addBindValue(a.flg_venda ? 1 : 0);
-        q.addBindValue(a.flg_compra ? 1 : 0);
-        q.addBindValue(a.baixa_stock ? 1 : 0);
-        q.addBindValue(a.stock_minimo);
-        q.addBindValue(a.iva_compra);
-        q.addBindValue(textoOuNulo(a.img));
-        q.addBindValue(unidade);
-        q.addBindValue(a.desactivo ? 1 : 0);
-        q.addBindValue(ivaCodigo);
-        q.addBindValue(ivaCompraCodigo);
-        q.addBindValue(textoOuNulo(motivo));
-        q.addBindValue(a.taxa_sdr ? 1 : 0);
-        q.addBindValue(sdrUnidades);
-        q.addBindValue(textoOuNulo(a.iva_takeaway_codigo));
-        q.addBindValue(a.id);
-        if (!q.exec())
-            return falharSql(q);
+    } else if (!e.correr(QStringLiteral("UPDATE artigos SET codigo = ?, designacao = ?, preco1 = ?, iva = ?, "
+                                        "familia = ?, desactivo = ?, seccao_id = ?, flg_venda = ?, flg_compra = ?, "
+                                        "baixa_stock = ?, stock_minimo = ?, iva_compra = ?, img = ?, unidades = ?, "
+                                        "iva_codigo = ?, iva_compra_codigo = ?, iva_isencao = ?, taxa_sdr = ?, "
+                                        "sdr_unidades = ?, iva_takeaway_codigo = ?, sync_pendente = 1 WHERE id = ?"),
+                         valores << a.id)) {
+        return false;
     }
 
     // Initial stock as a movement, so that a later count starts from it.
     if (novo && std::abs(a.stock) >= 0.0005) {
-        const QString e = movimentarStock(id, armazemPrincipalId(), a.stock, QStringLiteral("ajuste"), 0, QString(),
-                                          QString(), 0, operadorId, QStringLiteral("Stock inicial"));
-        if (!e.isEmpty()) {
-            erro = e;
-            definirUltimoErro(e);
-            return false;
-        }
+        const QString falha = movimentarStock(id, armazemPrincipalId(), a.stock, QStringLiteral("ajuste"), 0,
+                                              QString(), QString(), 0, operadorId, QStringLiteral("Stock inicial"));
+        if (!falha.isEmpty())
+            return e.falhar(falha);
     }
 
     {
@@ -334,11 +301,8 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         }
     }
 
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.confirmar())
         return false;
-    }
     m_sdrCarregadoEm = 0;
     m_sdrZonaEm = 0;
     if (novoId)

@@ -1,8 +1,9 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/FamiliaGestao.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "db/EscritaBd.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -90,67 +91,35 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
     const QVariant imagem = img.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(img);
 
     // The family and its active flag together, or neither.
-    TransacaoBd t(m_db);
-    if (!t.aberta()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
     int linha = id;
-    QSqlQuery q(m_db);
+    bool ok;
     if (id <= 0) {
         QSqlQuery m(m_db);
         linha = 1;
         if (m.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) + 1 FROM familias")) && m.next())
             linha = m.value(0).toInt();
-        if (!q.prepare(QStringLiteral("INSERT INTO familias (id, nome, cor_hex, img, familia_pai, uid, sync_pendente) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, 1)")))
-            return falharSql(q);
-        q.addBindValue(linha);
-        q.addBindValue(nome);
-        q.addBindValue(cor);
-        q.addBindValue(imagem);
-        q.addBindValue(pai);
-        q.addBindValue(db_novoUid());
+        ok = e.correr(QStringLiteral("INSERT INTO familias (id, nome, cor_hex, img, familia_pai, uid, sync_pendente) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                      {linha, nome, cor, imagem, pai, db_novoUid()});
     } else if (parentId >= 0) {
-        if (!q.prepare(QStringLiteral("UPDATE familias SET nome = ?, cor_hex = ?, img = ?, familia_pai = ?, "
-                                      "sync_pendente = 1 WHERE id = ?")))
-            return falharSql(q);
-        q.addBindValue(nome);
-        q.addBindValue(cor);
-        q.addBindValue(imagem);
-        q.addBindValue(pai);
-        q.addBindValue(id);
+        ok = e.correr(QStringLiteral("UPDATE familias SET nome = ?, cor_hex = ?, img = ?, familia_pai = ?, "
+                                     "sync_pendente = 1 WHERE id = ?"),
+                      {nome, cor, imagem, pai, id});
     } else {
-        if (!q.prepare(QStringLiteral("UPDATE familias SET nome = ?, cor_hex = ?, img = ?, sync_pendente = 1 "
-                                      "WHERE id = ?")))
-            return falharSql(q);
-        q.addBindValue(nome);
-        q.addBindValue(cor);
-        q.addBindValue(imagem);
-        q.addBindValue(id);
+        ok = e.correr(QStringLiteral("UPDATE familias SET nome = ?, cor_hex = ?, img = ?, sync_pendente = 1 "
+                                     "WHERE id = ?"),
+                      {nome, cor, imagem, id});
     }
-    if (!q.exec())
-        return falharSql(q);
-    if (ativo >= 0) {
-        QSqlQuery a(m_db);
-        if (!a.prepare(QStringLiteral("UPDATE familias SET ativo = ?, sync_pendente = 1 WHERE id = ?")))
-            return falharSql(a);
-        a.addBindValue(ativo != 0 ? 1 : 0);
-        a.addBindValue(linha);
-        if (!a.exec())
-            return falharSql(a);
-    }
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!ok)
         return false;
-    }
+    if (ativo >= 0 && !e.correr(QStringLiteral("UPDATE familias SET ativo = ?, sync_pendente = 1 WHERE id = ?"),
+                                {ativo != 0 ? 1 : 0, linha}))
+        return false;
+    if (!e.confirmar())
+        return false;
     emit catalogoAlterado();
     return true;
 }
@@ -178,11 +147,9 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     if (u.value(0).toInt() != 0)
         return falhar(I18n::t(QStringLiteral("err.familia_em_uso")));
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("DELETE FROM familias WHERE id = ?")))
-        return falhar(textoErroSql(q));
-    q.addBindValue(id);
-    if (!q.exec())
-        return falhar(textoErroSql(q));
+    QString falha;
+    if (!correrSql(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id}, falha))
+        return falhar(falha);
     emit catalogoAlterado();
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "db/ServidorRemoto.h"
-#include "db/TransacaoBd.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
@@ -146,54 +146,31 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
         g.selecao_max = 1;
     g.selecao_min = g.selecao_min <= 0 ? 0 : std::min(g.selecao_min, g.selecao_max);
 
-    TransacaoBd t(m_db);
-    if (!t.aberta()) {
-        erro = t.erro();
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
     int id = g.id;
     {
+        QVariantList valores{g.nome, g.selecao_min, g.selecao_max, db_novoUid()};
+        if (id >= 1)
+            valores << id;
         QSqlQuery q(m_db);
-        if (id < 1) {
-            if (!q.prepare(QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
-                                          "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")))
-                return falharSql(q);
-            q.addBindValue(g.nome);
-            q.addBindValue(g.selecao_min);
-            q.addBindValue(g.selecao_max);
-            q.addBindValue(db_novoUid());
-        } else {
-            if (!q.prepare(QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
-                                          "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?")))
-                return falharSql(q);
-            q.addBindValue(g.nome);
-            q.addBindValue(g.selecao_min);
-            q.addBindValue(g.selecao_max);
-            q.addBindValue(db_novoUid());
-            q.addBindValue(id);
-        }
-        if (!q.exec())
-            return falharSql(q);
+        if (!e.correr(q,
+                      id < 1 ? QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
+                                              "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")
+                             : QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
+                                              "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?"),
+                      valores))
+            return false;
         if (id < 1)
             id = q.lastInsertId().toInt();
     }
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?")))
-            return falharSql(q);
-        q.addBindValue(id);
-        if (!q.exec())
-            return falharSql(q);
-    }
+    if (!e.correr(QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?"), {id}))
+        return false;
     QSqlQuery ins(m_db);
     if (!ins.prepare(QStringLiteral(
             "INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, ordem) VALUES (?, ?, ?, ?, ?)")))
-        return falharSql(ins);
+        return e.falhar(ins);
     for (int i = 0; i < itens.size(); ++i) {
         ins.addBindValue(id);
         ins.addBindValue(itens.at(i).nome);
@@ -201,13 +178,10 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
         ins.addBindValue(itens.at(i).padrao ? 1 : 0);
         ins.addBindValue(i);
         if (!ins.exec())
-            return falharSql(ins);
+            return e.falhar(ins);
     }
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.confirmar())
         return false;
-    }
     g.id = id;
     g.itens = itens;
     emit catalogoAlterado();
@@ -270,27 +244,15 @@ bool DatabaseManager::artigoGruposDefinir(int artigoId, const QList<int> &grupoI
     if (grupoIds == artigoGruposIds(artigoId))
         return true;
     // A savepoint, so that it may join the article editor's transaction.
-    TransacaoBd t(m_db, QStringLiteral("artigo_grupos"));
-    if (!t.aberta()) {
-        erro = t.erro();
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                QStringLiteral("artigo_grupos"));
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
+    if (!e.correr(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE artigo_id = ?"), {artigoId}))
         return false;
-    };
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE artigo_id = ?")))
-            return falharSql(q);
-        q.addBindValue(artigoId);
-        if (!q.exec())
-            return falharSql(q);
-    }
     QSqlQuery ins(m_db);
     if (!ins.prepare(QStringLiteral("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id, ordem) VALUES (?, ?, ?)")))
-        return falharSql(ins);
+        return e.falhar(ins);
     QSet<int> postos;
     int ordem = 0;
     for (int gid : grupoIds) {
@@ -301,21 +263,12 @@ bool DatabaseManager::artigoGruposDefinir(int artigoId, const QList<int> &grupoI
         ins.addBindValue(gid);
         ins.addBindValue(ordem++);
         if (!ins.exec())
-            return falharSql(ins);
+            return e.falhar(ins);
     }
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("UPDATE artigos SET sync_pendente = 1 WHERE id = ?")))
-            return falharSql(q);
-        q.addBindValue(artigoId);
-        if (!q.exec())
-            return falharSql(q);
-    }
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.correr(QStringLiteral("UPDATE artigos SET sync_pendente = 1 WHERE id = ?"), {artigoId}))
         return false;
-    }
+    if (!e.confirmar())
+        return false;
     emit catalogoAlterado();
     return true;
 }

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/ErroSql.h"
-#include "db/TransacaoBd.h"
+#include "db/EscritaBd.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
@@ -81,6 +81,23 @@ QString recusaUltimoSuper(const QSqlDatabase &db, int id, const Guardado &g, boo
     return q.value(0).toInt() > 0 ? QString() : I18n::t(QStringLiteral("erro.ultimo_super_user"));
 }
 
+// A refusal: erro takes the key's text.
+bool recusar(QString &erro, const QString &chave)
+{
+    erro = I18n::t(chave);
+    return false;
+}
+
+// Why editorId may not write users on this station (a key), or empty.
+QString recusaEditor(DatabaseManager &db, int editorId)
+{
+    if (db.modoTerminal())
+        return QStringLiteral("tabelas.so_servidor");
+    if (!db.operadorPodeGerirUtilizadores(editorId))
+        return QStringLiteral("perm.negado_msg");
+    return QString();
+}
+
 } // namespace
 
 QList<UtilizadorGestao> DatabaseManager::listarUtilizadores()
@@ -113,14 +130,8 @@ QList<UtilizadorGestao> DatabaseManager::listarUtilizadores()
 
 bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro)
 {
-    const auto recusar = [&erro](const QString &chave) {
-        erro = I18n::t(chave);
-        return false;
-    };
-    if (modoTerminal())
-        return recusar(QStringLiteral("tabelas.so_servidor"));
-    if (!operadorPodeGerirUtilizadores(editorId))
-        return recusar(QStringLiteral("perm.negado_msg"));
+    if (const QString chave = recusaEditor(*this, editorId); !chave.isEmpty())
+        return recusar(erro, chave);
     const bool novo = u.id < 1;
     // The guards below read the stored user: a read that fails refuses.
     Guardado antes;
@@ -133,7 +144,7 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
     }
     const bool editorSuper = operadorEhSuperUser(editorId);
     if (!editorSuper && (u.super_user || antes.super))
-        return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+        return recusar(erro, QStringLiteral("gestao.config_util_super_admin_aviso"));
     if (const QString r = recusaUltimoSuper(m_db, u.id, antes, u.super_user, u.ativo); !r.isEmpty()) {
         erro = r;
         return false;
@@ -141,13 +152,13 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
 
     const QString nome = textoSemControlo(u.nome).trimmed();
     if (nome.isEmpty())
-        return recusar(QStringLiteral("erro.nome_obrigatorio"));
+        return recusar(erro, QStringLiteral("erro.nome_obrigatorio"));
     const QString pin = u.pin_code.trimmed();
     if (!pin.isEmpty()) {
         if (!RegrasPin::soAlgarismos(pin))
-            return recusar(QStringLiteral("erro.pin_numerico"));
+            return recusar(erro, QStringLiteral("erro.pin_numerico"));
         if (pin.size() > RegrasPin::kTamanhoPin)
-            return recusar(QStringLiteral("erro.pin_comprido"));
+            return recusar(erro, QStringLiteral("erro.pin_comprido"));
         // Each "in use" answer tells the editor another user's PIN: limited per editor.
         if (!m_limitadorPinUtilizadores)
             m_limitadorPinUtilizadores = std::make_unique<LimitadorTentativas>();
@@ -172,22 +183,22 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
             m_limitadorPinUtilizadores->registarFalha(chave);
             auditoriaGravarQml(QStringLiteral("utilizador_pin_em_uso"), editorId, kEntidade, novo ? 0 : u.id,
                                QString(), QString(), QStringLiteral("PIN já usado por outro utilizador"));
-            return recusar(QStringLiteral("erro.pin_em_uso"));
+            return recusar(erro, QStringLiteral("erro.pin_em_uso"));
         }
     }
     const QString email = textoSemControlo(u.email).trimmed();
     static const QRegularExpression reEmail(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     if (!email.isEmpty() && !reEmail.match(email).hasMatch())
-        return recusar(QStringLiteral("erro.email_invalido"));
+        return recusar(erro, QStringLiteral("erro.email_invalido"));
     const QString idioma = textoSemControlo(u.idioma).trimmed();
     const QString papel = textoSemControlo(u.papel).trimmed();
 
     const bool pinAlterado = !pin.isEmpty() && !(antes.existe && RegrasPin::confere(antes.pin, pin));
     const QString pinGravar = pinAlterado ? RegrasPin::formaGuardada(pin) : antes.pin;
     if (pinGravar.isEmpty())
-        return recusar(QStringLiteral("erro.pin_obrigatorio"));
+        return recusar(erro, QStringLiteral("erro.pin_obrigatorio"));
     if (pinAlterado && segurancaReforcada() && pin.size() != RegrasPin::kTamanhoPin)
-        return recusar(QStringLiteral("erro.pin_tamanho"));
+        return recusar(erro, QStringLiteral("erro.pin_tamanho"));
 
     // A role granting a group the editor lacks would hand out more than he holds
     // (no rule, or an empty role, grants).
@@ -208,31 +219,23 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
             return false;
         }
         if (q.value(0).toInt() > 0)
-            return recusar(QStringLiteral("erro.papel_nao_permitido"));
+            return recusar(erro, QStringLiteral("erro.papel_nao_permitido"));
     }
 
-    TransacaoBd t(m_db);
-    if (!t.aberta()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
+    if (!e.aberta())
         return false;
-    }
-    const auto falharSql = [&](const QSqlQuery &q) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    };
     int id = u.id;
     QSqlQuery q(m_db);
     if (novo) {
         if (!q.prepare(QStringLiteral(
                 "INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
                 "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)")))
-            return falharSql(q);
+            return e.falhar(q);
     } else if (!q.prepare(QStringLiteral(
                    "UPDATE utilizadores SET nome=?, email=?, pin_code=?, idioma=?, ativo=?, usa_pos=?, gestor_pos=?, "
                    "super_user=?, papel=?, sync_pendente=1 WHERE id=?"))) {
-        return falharSql(q);
+        return e.falhar(q);
     }
     q.addBindValue(nome);
     q.addBindValue(textoOuNulo(email));
@@ -250,18 +253,11 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         q.addBindValue(id);
     }
     if (!q.exec())
-        return falharSql(q);
+        return e.falhar(q);
     if (novo)
         id = q.lastInsertId().toInt();
-    else if (pinAlterado) {
-        QSqlQuery p(m_db);
-        if (!p.prepare(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?")))
-            return falharSql(p);
-        p.addBindValue(1);
-        p.addBindValue(id);
-        if (!p.exec())
-            return falharSql(p);
-    }
+    else if (pinAlterado && !e.correr(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?"), {1, id}))
+        return false;
     const QString zonas = db_zonasParaTexto(u.zonas_acesso);
     if (u.zonas_definidas) {
         QSqlQuery z(m_db);
@@ -274,11 +270,8 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         if (!ok)
             qWarning().noquote() << "DB: gravar zonas_acesso falhou —" << textoErroSql(z);
     }
-    if (!t.confirmar()) {
-        erro = t.erro();
-        definirUltimoErro(erro);
+    if (!e.confirmar())
         return false;
-    }
 
     if (novo) {
         auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), nome, QString());
@@ -308,24 +301,18 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
 
 bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &erro)
 {
-    const auto recusar = [&erro](const QString &chave) {
-        erro = I18n::t(chave);
-        return false;
-    };
-    if (modoTerminal())
-        return recusar(QStringLiteral("tabelas.so_servidor"));
-    if (!operadorPodeGerirUtilizadores(editorId))
-        return recusar(QStringLiteral("perm.negado_msg"));
+    if (const QString chave = recusaEditor(*this, editorId); !chave.isEmpty())
+        return recusar(erro, chave);
     // Still logged in, he would keep every right of a user that no longer exists.
     if (id == editorId)
-        return recusar(QStringLiteral("erro.utilizador_proprio"));
+        return recusar(erro, QStringLiteral("erro.utilizador_proprio"));
     const Guardado alvo = lerGuardado(m_db, id, erro);
     if (!alvo.lido) {
         definirUltimoErro(erro);
         return false;
     }
     if (alvo.super && !operadorEhSuperUser(editorId))
-        return recusar(QStringLiteral("gestao.config_util_super_admin_aviso"));
+        return recusar(erro, QStringLiteral("gestao.config_util_super_admin_aviso"));
     if (const QString r = recusaUltimoSuper(m_db, id, alvo, false, false); !r.isEmpty()) {
         erro = r;
         return false;
@@ -344,7 +331,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
             return false;
         }
         if (q.next())
-            return recusar(QStringLiteral("erro.operador_caixa_aberta"));
+            return recusar(erro, QStringLiteral("erro.operador_caixa_aberta"));
     }
     QSqlQuery q(m_db);
     bool ok = q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));

@@ -10,4 +10,13 @@ public:
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
     CursorEspera(const CursorEspera &) = delete;
     CursorEspera &operator=(const CursorEspera &) = delete;
+
+    // What f returns, f run under the wait cursor:
+    //   const bool ok = CursorEspera::durante([&] { return imprimir(destino, &erro); });
+    template <typename F>
+    static auto durante(F &&f)
+    {
+        const CursorEspera espera;
+        return f();
+    }
 };

@@ -589,8 +589,7 @@ void MainWindow::verificarGestao()
         mostrarPagina(PaginaGestao);
         return;
     }
-    QMessageBox::warning(this, I18n::t(QStringLiteral("perm.negado_titulo")),
-                         I18n::t(QStringLiteral("perm.negado_msg")), QMessageBox::Ok);
+    I18n::avisar(this, I18n::t(QStringLiteral("perm.negado_titulo")), I18n::t(QStringLiteral("perm.negado_msg")));
 }
 
 void MainWindow::abrirCaixa(bool vindoDasMesas)

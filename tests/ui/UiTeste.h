@@ -140,6 +140,7 @@ private:
 struct CaixasVistas {
     QStringList titulos;
     QStringList textos;
+    QList<QMessageBox::Icon> icones;
 };
 
 // The button of a message box that an answer presses; none: the box's
@@ -155,6 +156,14 @@ inline EscolhaBotao botaoComTexto(const QString &texto)
                 return b;
         }
         return nullptr;
+    };
+}
+
+// The box's default button, else its first.
+inline EscolhaBotao padraoOuPrimeiro()
+{
+    return [](QMessageBox *m) -> QAbstractButton * {
+        return m->defaultButton() ? m->defaultButton() : m->buttons().value(0);
     };
 }
 
@@ -179,15 +188,17 @@ inline EscolhaBotao botaoComPapel(QMessageBox::ButtonRole papel)
     };
 }
 
-// An action for QuandoModal<QMessageBox>: records the box, then answers it.
+// An action for QuandoModal<QMessageBox>: records the box, then answers it
+// with the button escolher picks (none: padraoOuPrimeiro).
 inline std::function<void(QMessageBox *)> responderCaixa(CaixasVistas *vistas, EscolhaBotao escolher = {})
 {
+    if (!escolher)
+        escolher = padraoOuPrimeiro();
     return [vistas, escolher](QMessageBox *m) {
         vistas->titulos << m->windowTitle();
         vistas->textos << m->text();
-        QAbstractButton *b = escolher ? escolher(m) : m->defaultButton();
-        if (!b && !escolher)
-            b = m->buttons().value(0);
+        vistas->icones << m->icon();
+        QAbstractButton *b = escolher(m);
         if (!b) {
             QTest::qFail(qPrintable(QStringLiteral("no button to answer \"%1\"").arg(m->text())), __FILE__, __LINE__);
             m->reject();

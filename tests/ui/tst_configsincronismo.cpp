@@ -135,6 +135,20 @@ std::unique_ptr<QuandoModal<QFileDialog>> escolher(const QString &caminho)
     });
 }
 
+// The one-time history offer of "Loja Sete".
+QString perguntaHistorico()
+{
+    return I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}});
+}
+
+// "No" to the history offer, the other boxes as outros.
+EscolhaBotao recusarHistorico(EscolhaBotao outros = simOuPrimeiro())
+{
+    return [outros](QMessageBox *m) {
+        return m->text() == perguntaHistorico() ? botaoComTexto(I18n::t("app.nao"))(m) : outros(m);
+    };
+}
+
 bool superUser(BdTeste &t)
 {
     return t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo, super_user) VALUES "
@@ -316,20 +330,12 @@ void TstConfigSincronismo::sincronizarComHistorico()
     responderPing(loja, docsServidor);
     GestaoWidget g(&loja.db());
     g.definirWebSync(&loja.cliente());
-    int vistas = 0;
-    QuandoModal<QMessageBox> quando(
-        [&](QMessageBox *m) {
-            if (m->text() == I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}})) {
-                ++vistas;
-                botaoComTexto(I18n::t("app.nao"))(m)->click();
-                return;
-            }
-            m->defaultButton() ? m->defaultButton()->click() : m->buttons().first()->click();
-        },
-        QuandoModal<QMessageBox>::Sempre);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas, recusarHistorico(padraoOuPrimeiro())),
+                                    QuandoModal<QMessageBox>::Sempre);
     for (int vez = 0; vez < 2; ++vez)
         g.pedirSincronizacao();
-    QCOMPARE(vistas, perguntas);
+    QCOMPARE(caixas.textos.count(perguntaHistorico()), perguntas);
     QCOMPARE(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString(),
              verificado);
     // The history check's ping comes before each run's requests; both runs happened.
@@ -398,17 +404,9 @@ void TstConfigSincronismo::desbloquear()
     g.definirWebSync(&loja.cliente());
     g.definirOperador(super ? 21 : 20);
     QCOMPARE(g.findChild<QPushButton *>("botaoDesbloquear")->isEnabled(), super);
-    QStringList textos;
-    QuandoModal<QMessageBox> quando(
-        [&](QMessageBox *m) {
-            textos << m->text();
-            if (m->text() == I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}})) {
-                botaoComTexto(I18n::t("app.nao"))(m)->click();
-                return;
-            }
-            simOuPrimeiro()(m)->click();
-        },
-        QuandoModal<QMessageBox>::Sempre);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas, recusarHistorico()), QuandoModal<QMessageBox>::Sempre);
+    const QStringList &textos = caixas.textos;
     g.desbloquearSincronismo();
     QCOMPARE(loja.db().configBool("sync_bloqueado"), bloqueadoDepois);
     QCOMPARE(loja.bd().valor("SELECT COUNT(*) FROM docs").toInt(), documentosDepois);
@@ -424,7 +422,7 @@ void TstConfigSincronismo::desbloquear()
         QCOMPARE(textos.value(0), I18n::t("gestao.sync_desbloquear_confirmar_numeracao"));
         QVERIFY2(textos.value(1).contains(copias.first()), qPrintable(textos.value(1)));
         // Then the history offer, and a run.
-        QCOMPARE(textos.value(2), I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}}));
+        QCOMPARE(textos.value(2), perguntaHistorico());
         QVERIFY(loja.bd().valor("SELECT COUNT(*) FROM sync_log").toInt() >= 1);
         QCOMPARE(loja.bd().valor("SELECT valor FROM config WHERE chave = 'sync_historico_verificado'").toString(),
                  QStringLiteral("0"));
@@ -592,26 +590,19 @@ void TstConfigSincronismo::nenhumaCorridaPeriodicaDurante()
         periodica(QStringLiteral("restauro"));
         return RespostaCentral::json(R"({"ok":true,"docs":[{"id":1,"uid":"r1")");
     });
-    // Boxes of the operation itself; the history question ends an import and
-    // an unlock (answered No there, so that the page's own run follows).
-    const QStringList durante{
-        I18n::t("gestao.sync_trocar_loja_pergunta", {{"anterior", "5"}, {"nova", "Loja Sete"}}),
-        I18n::t("gestao.sync_desbloquear_confirmar_numeracao"),
-        I18n::t("gestao.sync_restaurar_pergunta", {{"loja", "Loja Sete"}}),
-    };
-    QStringList textos;
+    // Every box of the operation calls the periodic slot; the history question
+    // ends an import and an unlock (answered No there, so that the page's own
+    // run follows).
+    CaixasVistas caixas;
+    const auto responder =
+        responderCaixa(&caixas, operacao == QLatin1String("historico") ? simOuPrimeiro() : recusarHistorico());
     QuandoModal<QMessageBox> quando(
         [&](QMessageBox *m) {
-            textos << m->text();
-            const bool doHistorico = m->text() == durante.at(2);
             periodica(m->text().left(30));
-            if (doHistorico && operacao != QLatin1String("historico")) {
-                botaoComTexto(I18n::t("app.nao"))(m)->click();
-                return;
-            }
-            simOuPrimeiro()(m)->click();
+            responder(m);
         },
         QuandoModal<QMessageBox>::Sempre);
+    const QStringList &textos = caixas.textos;
     QTemporaryDir dir;
     const auto escolha = escolher(ficheiroLoja7(dir, loja));
     auto *g = w.findChild<GestaoWidget *>();
@@ -680,21 +671,15 @@ void TstConfigSincronismo::imagens()
     }
     GestaoWidget g(db);
     g.definirWebSync(ws);
-    QStringList textos;
-    QList<QMessageBox::Icon> icones;
-    QuandoModal<QMessageBox> quando(
-        [&](QMessageBox *m) {
-            textos << m->text();
-            icones << m->icon();
-            m->buttons().first()->click();
-        },
-        QuandoModal<QMessageBox>::Sempre);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    const QStringList &textos = caixas.textos;
     auto *botao = g.findChild<QPushButton *>("botaoImagens");
     botao->click();
     QCOMPARE(textos.size(), 1);
     QVERIFY2(textos.first().startsWith(I18n::t("gestao.sync_imagens_resumo", {{"n", 1}, {"e", 0}, {"ref", 1}})),
              qPrintable(textos.first()));
-    QCOMPARE(icones.first(), QMessageBox::Information);
+    QCOMPARE(caixas.icones.first(), QMessageBox::Information);
     QFile copia(db_pastaImagens() + QStringLiteral("/pastel.png"));
     QVERIFY(copia.open(QIODevice::ReadOnly));
     QCOMPARE(copia.readAll(), imagem);

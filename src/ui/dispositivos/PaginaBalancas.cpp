@@ -3,11 +3,11 @@
 #include "db/DatabaseManager.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
+#include "ui/CursorEspera.h"
 #include "ui/dispositivos/DialogoBalanca.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/i18n/I18nPerguntas.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -167,9 +167,8 @@ void PaginaBalancas::lerPesoBalanca(int linha)
     const BalancaInfo &b = lista.at(linha);
     double peso = 0.0;
     QString erro;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = BalancaManager::lerPeso(b.destino, b.protocolo, &peso, &erro, kTempoLeituraMs);
-    QApplication::restoreOverrideCursor();
+    const bool ok = CursorEspera::durante(
+        [&] { return BalancaManager::lerPeso(b.destino, b.protocolo, &peso, &erro, kTempoLeituraMs); });
     if (ok) {
         I18n::informar(this, t("gestao.config_tab_balancas"),
                                  t("gestao.bal_peso_lido", {{QStringLiteral("nome"), b.nome},

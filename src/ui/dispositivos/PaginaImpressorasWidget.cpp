@@ -6,13 +6,13 @@
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/dispositivos/DispositivosDetectados.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/dispositivos/TesteImpressora.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -148,9 +148,8 @@ void PaginaImpressorasWidget::testarImpressora(int linha)
         return;
     const ImpressoraInfo &imp = impressoras.at(linha);
     QString erro;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PrinterManager::imprimirTalao(imp.destino, textoTesteImpressora(imp.nome, imp.destino), &erro);
-    QApplication::restoreOverrideCursor();
+    const bool ok = CursorEspera::durante(
+        [&] { return PrinterManager::imprimirTalao(imp.destino, textoTesteImpressora(imp.nome, imp.destino), &erro); });
     if (ok)
         QMessageBox::information(this, t("gestao.config_tab_impressoras"), t("gestao.config_teste_ok"));
     else

@@ -3,8 +3,8 @@
 #include "devices/PrinterManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -44,9 +44,8 @@ void testarDestino(QLineEdit *campo, QLabel *resultado)
     if (destino.isEmpty())
         return;
     QString erro;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PrinterManager::imprimirTalao(destino, textoTesteDestino(destino), &erro);
-    QApplication::restoreOverrideCursor();
+    const bool ok = CursorEspera::durante(
+        [&] { return PrinterManager::imprimirTalao(destino, textoTesteDestino(destino), &erro); });
     resultado->setStyleSheet(ok ? QStringLiteral("color:" COR_VERDE_CLARO ";font-size:12px;background:transparent;")
                                 : QStringLiteral("color:" COR_VERMELHO ";font-size:12px;background:transparent;"));
     const QString relatorio = PrinterManager::ultimoEnvio();

@@ -15,6 +15,7 @@
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/guias/GuiasDialog.h"
+#include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 
 #include <QCheckBox>
@@ -279,8 +280,7 @@ bool GestaoWidget::verificarPermissao(const QString &grupo)
 {
     if (!m_db || m_db->operadorPodePermissao(m_operadorId, grupo))
         return true;
-    QMessageBox::warning(this, I18n::t(QStringLiteral("perm.negado_titulo")), I18n::t(QStringLiteral("perm.negado_msg")),
-                         QMessageBox::Ok);
+    I18n::avisar(this, I18n::t(QStringLiteral("perm.negado_titulo")), I18n::t(QStringLiteral("perm.negado_msg")));
     return false;
 }
 

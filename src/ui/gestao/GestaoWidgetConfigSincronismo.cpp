@@ -15,13 +15,13 @@
 #include "sync/ValoresCatalogo.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/MainWindow.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/SemAjusteAoEncher.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -61,12 +61,6 @@ QTableWidget *tabelaSoLeitura(const QStringList &chaves)
     tabela->setHorizontalHeaderLabels(textos);
     return tabela;
 }
-
-// The wait cursor for as long as it lives.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -270,7 +264,7 @@ void GestaoWidget::pedirSincronizacao()
     if (!m_webSync)
         return;
     if (!m_webSync->configurado()) {
-        QMessageBox::information(this, tituloSync(), t("gestao.sync_nao_configurado_msg"));
+        I18n::informar(this, tituloSync(), t("gestao.sync_nao_configurado_msg"));
         return;
     }
     verificarRestauroHistorico();
@@ -368,7 +362,7 @@ void GestaoWidget::descarregarImagensSync()
     if (!m_webSync)
         return;
     if (!m_webSync->configurado()) {
-        QMessageBox::information(this, tituloSync(), t("gestao.sync_nao_configurado_msg"));
+        I18n::informar(this, tituloSync(), t("gestao.sync_nao_configurado_msg"));
         return;
     }
     ocupado(true);

@@ -6,11 +6,11 @@
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -124,10 +124,9 @@ void GestaoWidget::dialogoNotaCredito()
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ResultadoNotaCredito r =
-        m_db->emitirNotaCredito(docId, motivo->currentData().toString(), detalhe->text(), m_operadorId);
-    QApplication::restoreOverrideCursor();
+    const ResultadoNotaCredito r = CursorEspera::durante([&] {
+        return m_db->emitirNotaCredito(docId, motivo->currentData().toString(), detalhe->text(), m_operadorId);
+    });
     if (!r.ok) {
         I18n::avisar(this, titulo, r.erro);
         return;

@@ -47,8 +47,8 @@ bool GestaoWidget::dialogoNovaSerie(bool obrigatorio)
     if (!m_db)
         return false;
     if (!m_db->operadorEhSuperUser(m_operadorId)) {
-        QMessageBox::warning(this, I18n::t(QStringLiteral("comum.erro")),
-                             I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                     I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso")));
         return false;
     }
     FonteNovaSerie *fonte = m_fonteNovaSerie;

@@ -8,13 +8,13 @@
 #include "sync/ValoresCatalogo.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -394,9 +394,7 @@ void PaginaUtilitarios::reporLoja()
                  t("gestao.reset_loja_erro_backup", {{"erro", erro}}));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = limparLoja(*m_db, erro);
-    QApplication::restoreOverrideCursor();
+    const bool ok = CursorEspera::durante([&] { return limparLoja(*m_db, erro); });
     if (!ok) {
         mensagem(this, QMessageBox::Critical, t("gestao.reset_loja_titulo"),
                  t("gestao.reset_loja_erro_limpar", {{"backup", copia}, {"erro", erro}}));

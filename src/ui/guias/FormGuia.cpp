@@ -6,13 +6,13 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "ui/CursorEspera.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/guias/PesquisarArtigos.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -542,9 +542,7 @@ void FormGuia::emitir()
     }
     if (!I18n::perguntarSimNao(this, windowTitle(), t(QStringLiteral("guia.confirmar")), false))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    resultado = db->emitirGuia(p, operadorId);
-    QApplication::restoreOverrideCursor();
+    resultado = CursorEspera::durante([&] { return db->emitirGuia(p, operadorId); });
     if (resultado.ok) {
         accept();
         return;

@@ -3,12 +3,12 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "ui/CursorEspera.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QTime>
@@ -228,9 +228,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
             return;
         const qint64 id = antes.id;
         QString erro;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = db->comunicarGuiaAt(id, QStringLiteral("N"), erro);
-        QApplication::restoreOverrideCursor();
+        const bool ok = CursorEspera::durante([&] { return db->comunicarGuiaAt(id, QStringLiteral("N"), erro); });
         Guia atual;
         if (!db->carregarGuia(id, atual))
             atual = antes;
@@ -260,9 +258,7 @@ void GuiasDialog::abrirLista(QWidget *pai, DatabaseManager *db, int operadorId, 
         if (!I18n::perguntarSimNao(&dlg, titulo, t(QStringLiteral("guia.confirmar_anular")), false))
             return;
         QString erro;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = db->anularGuia(id, motivo, operadorId, erro);
-        QApplication::restoreOverrideCursor();
+        const bool ok = CursorEspera::durante([&] { return db->anularGuia(id, motivo, operadorId, erro); });
         if (ok)
             caixaMensagemSimples(&dlg, QMessageBox::Information, titulo, t(QStringLiteral("guia.anulada_ok")));
         else

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/WebSyncClient.h"
+#include "ui/CursorEspera.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/EstiloGuias.h"
 #include "ui/guias/PesquisarArtigos.h"
@@ -298,9 +299,8 @@ void EcraAutovenda::emitirGuiaGlobal()
                                false))
         return;
     const int carga = cbArmazemCarga->count() > 0 ? cbArmazemCarga->currentData().toInt() : 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVariantMap r = db->autovendaEmitirGuiaGlobalQml(pedido, carga, operadorId);
-    QApplication::restoreOverrideCursor();
+    const QVariantMap r =
+        CursorEspera::durante([&] { return db->autovendaEmitirGuiaGlobalQml(pedido, carga, operadorId); });
     if (!r.value(QStringLiteral("ok")).toBool()) {
         caixaMensagemSimples(dlg, QMessageBox::Critical, titulo, r.value(QStringLiteral("erro")).toString());
         return;

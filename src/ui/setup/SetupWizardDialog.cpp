@@ -6,6 +6,7 @@
 #include "fiscal/ModuloFiscal.h"
 #include "operadores/RegrasPin.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "sync/WebSyncClient.h"
 #include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/teclados/Teclados.h"
@@ -686,31 +687,33 @@ void SetupWizardDialog::importarConfiguracao()
         return;
     }
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cliente = std::make_unique<WebSyncClient>(db, this);
-    cliente->carregarConfigDaBd();
+    std::unique_ptr<WebSyncClient> cliente;
     QStringList problemas;
-    const QString historico = QStringLiteral("Histórico / History / Geschiedenis: ");
-    bool vazia = false;
-    QString nomeLoja;
-    QString erro;
-    if (!cliente->lojaVaziaNoServidor(vazia, nomeLoja, erro)) {
-        problemas << historico + erro;
-    } else if (vazia) {
-        if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
-            problemas << historico + db->ultimoErro();
-    } else {
-        QString copia;
-        if (!db->backupSeguranca(copia, erro) || !db->resetDadosLocais(erro))
+    {
+        const CursorEspera espera;
+        cliente = std::make_unique<WebSyncClient>(db, this);
+        cliente->carregarConfigDaBd();
+        const QString historico = QStringLiteral("Histórico / History / Geschiedenis: ");
+        bool vazia = false;
+        QString nomeLoja;
+        QString erro;
+        if (!cliente->lojaVaziaNoServidor(vazia, nomeLoja, erro)) {
             problemas << historico + erro;
-        else if (!restaurarComProgresso(*cliente, erro))
-            problemas << historico + erro;
-        else if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
-            problemas << historico + db->ultimoErro();
+        } else if (vazia) {
+            if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+                problemas << historico + db->ultimoErro();
+        } else {
+            QString copia;
+            if (!db->backupSeguranca(copia, erro) || !db->resetDadosLocais(erro))
+                problemas << historico + erro;
+            else if (!restaurarComProgresso(*cliente, erro))
+                problemas << historico + erro;
+            else if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+                problemas << historico + db->ultimoErro();
+        }
+        if (!cliente->sincronizarAgora(erro))
+            problemas << QStringLiteral("Catálogo / Catalog / Catalogus: ") + erro;
     }
-    if (!cliente->sincronizarAgora(erro))
-        problemas << QStringLiteral("Catálogo / Catalog / Catalogus: ") + erro;
-    QGuiApplication::restoreOverrideCursor();
 
     if (!problemas.isEmpty())
         avisoConfiguracao(

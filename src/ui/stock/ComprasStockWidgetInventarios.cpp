@@ -6,12 +6,12 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/CursorEspera.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaFicheiro.h"
 #include "ui/stock/ModeloLinhasInventario.h"
 #include "ui/teclados/Teclados.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -193,9 +193,8 @@ void fecharInventario(PaginaInventario &p)
 {
     if (!I18n::perguntarSimNao(p.dlg, p.dlg->windowTitle(), t(QStringLiteral("cs.inv_fechar_confirma")), false))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVariantMap r = p.ecra->db->inventarioFecharQml(p.id, p.ecra->operadorId);
-    QApplication::restoreOverrideCursor();
+    const QVariantMap r =
+        CursorEspera::durante([&] { return p.ecra->db->inventarioFecharQml(p.id, p.ecra->operadorId); });
     if (!r.value(QStringLiteral("ok")).toBool()) {
         mostrarEstado(p, r.value(QStringLiteral("erro")).toString(), true);
         return;
