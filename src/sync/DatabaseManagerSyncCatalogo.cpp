@@ -622,10 +622,38 @@ public:
     {
         return replicadoPorId(QStringLiteral("ficha_versoes"), colunasFichaVersoes())
             && replicadoPorId(QStringLiteral("artigo_componentes"), colunasComponentes()) && gruposOpcoes()
-            && blocoUid(blocoUtilizadores()) && permissoes() && isencoes() && etiquetas() && clientes();
+            && utilizadores() && permissoes() && isencoes() && etiquetas() && clientes();
     }
 
 private:
+    // The users as sent, unless they would leave a shop that had an active
+    // super user with none: then nothing of the package is applied.
+    bool utilizadores()
+    {
+        int antes = 0;
+        int depois = 0;
+        if (!contarSuperAtivos(antes) || !blocoUid(blocoUtilizadores()) || !contarSuperAtivos(depois))
+            return false;
+        if (antes > 0 && depois == 0) {
+            m_erro = I18n::t(QStringLiteral("erro.ultimo_super_user"));
+            qWarning().noquote() << "DB: pull recusado — deixaria a loja sem super utilizador ativo.";
+            return false;
+        }
+        return true;
+    }
+
+    bool contarSuperAtivos(int &n)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM utilizadores WHERE super_user = 1 AND ativo = 1")) || !q.next()) {
+            m_erro = textoErroSql(q);
+            return false;
+        }
+        n = q.value(0).toInt();
+        return true;
+    }
+
     bool exec(const QString &sql)
     {
         QSqlQuery q(m_db);

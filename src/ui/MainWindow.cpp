@@ -337,7 +337,6 @@ QWidget *MainWindow::construirCabecalho()
     nomeLojaLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: " COR_CINZA_300
                                                 "; background: transparent; border: none;"));
     l->addWidget(nomeLojaLabel);
-    l->addStretch(1);
 
     estadoLabel = new EtiquetaElidida(barra);
     estadoLabel->setObjectName(QStringLiteral("estadoLabel"));
@@ -346,7 +345,10 @@ QWidget *MainWindow::construirCabecalho()
     estadoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     estadoLabel->setMinimumWidth(0);
     estadoLabel->setStyleSheet(kEstadoNormal.arg(QStringLiteral(COR_CINZA_500)));
-    l->addWidget(estadoLabel);
+    // The status takes most of the room beside the shop name (three parts to
+    // the one left of it): its size policy asks for no width, so without a
+    // stretch of its own it would get none.
+    l->addWidget(estadoLabel, 3);
 
     // Circles keep their 36 x 36; the gaps after them are layout spacing.
     syncBotao = new QPushButton(QStringLiteral("☁"), barra);

@@ -64,6 +64,7 @@ private slots:
     void gruposOpcoes();
     void utilizadores_data();
     void utilizadores();
+    void superUtilizadorPassado();
     void restantes();
     void tudoOuNada_data();
     void tudoOuNada();
@@ -354,6 +355,16 @@ void TstCatalogoSync::utilizadores()
              esperado);
 }
 
+// The super flag handed to another user in the same package applies.
+void TstCatalogoSync::superUtilizadorPassado()
+{
+    QVERIFY(m_bd->exec("UPDATE utilizadores SET uid = 'UM', sync_pendente = 0 WHERE id = 1"));
+    QVERIFY(aplicar(R"({"utilizadores": [
+        {"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234", "usa_pos": 1, "ativo": 0, "gestor_pos": 1, "super_user": 0},
+        {"id": 40, "uid": "UN", "nome": "Nova", "pin_code": "4321", "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1}]})"));
+    QCOMPARE(consulta("SELECT group_concat(nome) FROM utilizadores WHERE super_user = 1 AND ativo = 1"), "Nova");
+}
+
 // Permissions, exemptions, label templates, customers, van and network settings, config pairs.
 void TstCatalogoSync::restantes()
 {
@@ -433,6 +444,23 @@ void TstCatalogoSync::tudoOuNada_data()
     QTest::newRow("chave do monitor com NUL")
         << QByteArray() << "{" + antes + R"(, "config": [{"chave": "monitor_central_chave", "valor": "m\u0000"}]})"
         << "sync.erro_valor_controlo|monitor_central_chave";
+    // The seeded manager (user 1) is the only active super user.
+    const QByteArray gerenteSincronizado("UPDATE utilizadores SET uid = 'UM', sync_pendente = 0 WHERE id = 1");
+    QTest::newRow("último super utilizador perde a marca")
+        << gerenteSincronizado
+        << "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 0}]})"
+        << "erro.ultimo_super_user";
+    QTest::newRow("último super utilizador desativado")
+        << gerenteSincronizado
+        << "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 0, "gestor_pos": 1, "super_user": 1}]})"
+        << "erro.ultimo_super_user";
+    QTest::newRow("último super utilizador ausente do pacote")
+        << gerenteSincronizado
+        << "{" + antes + R"(, "utilizadores": [{"id": 2, "uid": "UO", "nome": "Outro", "pin_code": "4321",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})"
+        << "erro.ultimo_super_user";
     QTest::newRow("opção com preço negativo")
         << QByteArray()
         << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
@@ -452,7 +480,9 @@ void TstCatalogoSync::tudoOuNada()
     const QString antes = fotografia();
     QString e;
     QVERIFY(!aplicar(json, &e));
-    if (erro.startsWith("sync.")) {
+    if (erro.startsWith("erro.")) {
+        QCOMPARE(e, I18n::t(erro));
+    } else if (erro.startsWith("sync.")) {
         const QStringList p = erro.split('|');
         QCOMPARE(e, p.size() == 2 ? I18n::t(p.at(0), {{"campo", p.at(1)}})
                                   : I18n::t(p.at(0), {{"tabela", p.at(1)}, {"campo", p.at(2)}, {"linha", p.at(3)}}));

@@ -571,6 +571,10 @@ void TstMainWindow::execucaoSync()
         linha = I18n::t("header.sync_historico_pendente");
     auto *estadoLabel = j.filho<QLabel>("estadoLabel");
     QTRY_COMPARE_WITH_TIMEOUT(estadoLabel->text(), linha, 5000);
+    // The header leaves the status line room to show all of it.
+    QTRY_VERIFY2_WITH_TIMEOUT(estadoLabel->width() >= estadoLabel->fontMetrics().horizontalAdvance(linha),
+                              qPrintable(QStringLiteral("%1 px for %2 px").arg(estadoLabel->width())
+                                             .arg(estadoLabel->fontMetrics().horizontalAdvance(linha))), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(j.t.db().configStr("sync_historico_verificado", "-"), historico, 5000);
 }
 
