@@ -1346,6 +1346,12 @@ const QList<Ecra> &ecras()
              p.mesas();
              p.fotografar(QStringLiteral("main_mesas"));
          }},
+        // A terminal that lost the serving station: the header says so in full.
+        {QStringLiteral("main_servidor_perdido"), [](Percurso &p) {
+             p.mesas();
+             emit p.db().ligacaoServidorPerdida();
+             p.fotografar(QStringLiteral("main_servidor_perdido"));
+         }},
         // The header's sync button of a station with a back office: green
         // with nothing waiting for upload, grey once a row waits.
         {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
