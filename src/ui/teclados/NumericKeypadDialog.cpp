@@ -45,26 +45,17 @@ NumericKeypadDialog::NumericKeypadDialog(const QString &titulo, double valorInic
     }
 
     auto *conteudo = new QWidget;
-    auto *lay = new QVBoxLayout(conteudo);
-    lay->setContentsMargins(18, 18, 18, 18);
-    lay->setSpacing(10);
-    lay->addWidget(TecladoMoldura::titulo(titulo, 18, conteudo));
-
-    visor = TecladoMoldura::visor(30, conteudo);
-    visor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lay->addWidget(visor);
+    QVBoxLayout *lay = TecladoMoldura::colunaNumerica(conteudo, titulo, 30, visor);
 
     auto *grelha = new QGridLayout;
-    grelha->setSpacing(6);
     const QStringList ordem = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
                                QStringLiteral("."), QStringLiteral("0"), QStringLiteral("00")};
+    const QList<QPushButton *> teclas = TecladoMoldura::grelhaNumerica(grelha, ordem, conteudo);
     for (int i = 0; i < ordem.size(); ++i) {
         const QString k = ordem.at(i);
-        QPushButton *b = TecladoMoldura::tecla(k, 20, conteudo);
-        b->setMinimumHeight(52);
-        grelha->addWidget(b, i / 3, i % 3);
+        QPushButton *b = teclas.at(i);
         if (k == QLatin1String(".")) {
             pontoLongo = new QTimer(this);
             pontoLongo->setSingleShot(true);
@@ -96,19 +87,7 @@ NumericKeypadDialog::NumericKeypadDialog(const QString &titulo, double valorInic
     grelha->addWidget(apagarB, 4, 0, 1, 3);
     lay->addLayout(grelha);
 
-    auto *linha = new QHBoxLayout;
-    linha->setSpacing(10);
-    QPushButton *cancelar = TecladoMoldura::teclaCancelar(I18n::t(QStringLiteral("caixa.cancelar")), 14, conteudo);
-    QPushButton *confirmar = TecladoMoldura::teclaConfirmar(I18n::t(QStringLiteral("caixa.confirmar")), 15, conteudo);
-    cancelar->setMinimumHeight(46);
-    confirmar->setMinimumHeight(46);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirmar, &QPushButton::clicked, this, &NumericKeypadDialog::accept);
-    linha->addWidget(cancelar);
-    linha->addWidget(confirmar, 1);
-    lay->addLayout(linha);
+    lay->addLayout(TecladoMoldura::linhaConfirmar(this, conteudo));
 
     // Wide enough for the largest amount, whatever the currency setting.
     QString largo = AppFiscal::moeda() + QStringLiteral("9999999");

@@ -1,5 +1,6 @@
 #include "ui/teclados/TecladoMoldura.h"
 
+#include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/layout/PainelEscalavelView.h"
 
@@ -7,6 +8,8 @@
 #include <QColor>
 #include <QDialog>
 #include <QGraphicsScene>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -120,6 +123,48 @@ QString mascarado(int n)
             partes << QStringLiteral("●");
     }
     return partes.join(QStringLiteral("  "));
+}
+
+QVBoxLayout *colunaNumerica(QWidget *conteudo, const QString &textoTitulo, int pxVisor, QLabel *&visor)
+{
+    auto *lay = new QVBoxLayout(conteudo);
+    lay->setContentsMargins(18, 18, 18, 18);
+    lay->setSpacing(10);
+    lay->addWidget(titulo(textoTitulo, 18, conteudo));
+    visor = TecladoMoldura::visor(pxVisor, conteudo);
+    visor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lay->addWidget(visor);
+    return lay;
+}
+
+QList<QPushButton *> grelhaNumerica(QGridLayout *grelha, const QStringList &ordem, QWidget *conteudo)
+{
+    grelha->setSpacing(6);
+    QList<QPushButton *> teclas;
+    for (int i = 0; i < ordem.size(); ++i) {
+        QPushButton *b = tecla(ordem.at(i), 20, conteudo);
+        b->setMinimumHeight(52);
+        grelha->addWidget(b, i / 3, i % 3);
+        teclas << b;
+    }
+    return teclas;
+}
+
+QHBoxLayout *linhaConfirmar(QDialog *dialogo, QWidget *conteudo)
+{
+    auto *linha = new QHBoxLayout;
+    linha->setSpacing(10);
+    QPushButton *cancelar = teclaCancelar(I18n::t(QStringLiteral("caixa.cancelar")), 14, conteudo);
+    QPushButton *confirmar = teclaConfirmar(I18n::t(QStringLiteral("caixa.confirmar")), 15, conteudo);
+    cancelar->setMinimumHeight(46);
+    confirmar->setMinimumHeight(46);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    QObject::connect(confirmar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    linha->addWidget(cancelar);
+    linha->addWidget(confirmar, 1);
+    return linha;
 }
 
 } // namespace TecladoMoldura

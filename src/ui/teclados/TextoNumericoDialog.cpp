@@ -26,25 +26,16 @@ TextoNumericoDialog::TextoNumericoDialog(const QString &titulo, const QString &i
     }
 
     auto *conteudo = new QWidget;
-    auto *lay = new QVBoxLayout(conteudo);
-    lay->setContentsMargins(18, 18, 18, 18);
-    lay->setSpacing(10);
-    lay->addWidget(TecladoMoldura::titulo(titulo, 18, conteudo));
-
-    visor = TecladoMoldura::visor(26, conteudo);
-    visor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lay->addWidget(visor);
+    QVBoxLayout *lay = TecladoMoldura::colunaNumerica(conteudo, titulo, 26, visor);
 
     auto *grelha = new QGridLayout;
-    grelha->setSpacing(6);
     const QStringList ordem = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
                                QStringLiteral("C"), QStringLiteral("0"), I18n::t(QStringLiteral("caixa.apagar"))};
+    const QList<QPushButton *> teclas = TecladoMoldura::grelhaNumerica(grelha, ordem, conteudo);
     for (int i = 0; i < ordem.size(); ++i) {
-        QPushButton *b = TecladoMoldura::tecla(ordem.at(i), 20, conteudo);
-        b->setMinimumHeight(52);
-        grelha->addWidget(b, i / 3, i % 3);
+        QPushButton *b = teclas.at(i);
         if (i == 9) {
             connect(b, &QPushButton::clicked, this, [this]() {
                 m_texto.clear();
@@ -70,19 +61,7 @@ TextoNumericoDialog::TextoNumericoDialog(const QString &titulo, const QString &i
         grelha->setColumnStretch(c, 1);
     lay->addLayout(grelha);
 
-    auto *linha = new QHBoxLayout;
-    linha->setSpacing(10);
-    QPushButton *cancelar = TecladoMoldura::teclaCancelar(I18n::t(QStringLiteral("caixa.cancelar")), 14, conteudo);
-    QPushButton *confirmar = TecladoMoldura::teclaConfirmar(I18n::t(QStringLiteral("caixa.confirmar")), 15, conteudo);
-    cancelar->setMinimumHeight(46);
-    confirmar->setMinimumHeight(46);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirmar, &QPushButton::clicked, this, &QDialog::accept);
-    linha->addWidget(cancelar);
-    linha->addWidget(confirmar, 1);
-    lay->addLayout(linha);
+    lay->addLayout(TecladoMoldura::linhaConfirmar(this, conteudo));
 
     // Sized for the longest entry in either form.
     const QString zeros(this->maxDigitos, QLatin1Char('0'));
