@@ -35,107 +35,6 @@ QString formatoLivreTexto(double v)
     return s;
 }
 
-class CliqueAbreTeclado : public QObject {
-public:
-    CliqueAbreTeclado(QLineEdit *campo, const QString &titulo, QWidget *pai, bool formatoLivre, int casasDecimais,
-                      bool mostrarMoeda, bool permitirZero)
-        : QObject(campo)
-        , campo(campo)
-        , titulo(titulo)
-        , pai(pai)
-        , formatoLivre(formatoLivre)
-        , casasDecimais(casasDecimais)
-        , mostrarMoeda(mostrarMoeda)
-        , permitirZero(permitirZero)
-    {
-    }
-
-    bool eventFilter(QObject *obj, QEvent *ev) override
-    {
-        if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            abrirTecladoNumerico(campo, titulo, pai, false, formatoLivre, casasDecimais, mostrarMoeda,
-                                 permitirZero);
-            return true;
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-
-private:
-    QLineEdit *campo;
-    QString titulo;
-    QPointer<QWidget> pai;
-    bool formatoLivre;
-    int casasDecimais;
-    bool mostrarMoeda;
-    bool permitirZero;
-};
-
-class CliqueAbreTecladoTexto : public QObject {
-public:
-    CliqueAbreTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
-                           std::function<void()> aoConfirmar)
-        : QObject(campo)
-        , campo(campo)
-        , titulo(titulo)
-        , pai(pai)
-        , maxDigitos(maxDigitos)
-        , aoConfirmar(std::move(aoConfirmar))
-    {
-    }
-
-    bool eventFilter(QObject *obj, QEvent *ev) override
-    {
-        if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            QPointer<QObject> vivo(this);
-            if (abrirTecladoTextoNumerico(campo, titulo, pai, maxDigitos) && vivo && aoConfirmar)
-                aoConfirmar();
-            return true;
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-
-private:
-    QLineEdit *campo;
-    QString titulo;
-    QPointer<QWidget> pai;
-    int maxDigitos;
-    std::function<void()> aoConfirmar;
-};
-
-class CliqueAbreTecladoAlfa : public QObject {
-public:
-    CliqueAbreTecladoAlfa(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
-                          std::function<void()> aoConfirmar)
-        : QObject(campo)
-        , campo(campo)
-        , titulo(titulo)
-        , pai(pai)
-        , maxCaracteres(maxCaracteres)
-        , aoConfirmar(std::move(aoConfirmar))
-    {
-    }
-
-    bool eventFilter(QObject *obj, QEvent *ev) override
-    {
-        if (obj == campo && ev->type() == QEvent::MouseButtonPress) {
-            // A read-only field opens nothing and changes nothing.
-            QPointer<QObject> vivo(this);
-            if (!campo->isReadOnly() && abrirTecladoAlfanumerico(campo, titulo, pai, maxCaracteres) && vivo
-                && aoConfirmar)
-                aoConfirmar();
-            return true;
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-
-private:
-    QLineEdit *campo;
-    QString titulo;
-    QPointer<QWidget> pai;
-    int maxCaracteres;
-    std::function<void()> aoConfirmar;
-};
-
 // Runs fazer on a mouse press (touches come as presses) on alvo, swallowing
 // the press and the double click that may follow it.
 class CliqueFaz : public QObject {
@@ -186,6 +85,20 @@ void abrirTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pa
         decimal->setValue(v);
 }
 
+// Opens Dialogo (a text keypad) on campo's text; the confirmed text replaces it.
+template <class Dialogo>
+bool abrirTecladoTexto(QLineEdit *campo, const QString &titulo, QWidget *pai, int maximo)
+{
+    if (!campo)
+        return false;
+    QPointer<QLineEdit> guarda(campo);
+    Dialogo dlg(titulo, campo->text(), pai, maximo, campoSecreto(campo));
+    if (dlg.exec() != QDialog::Accepted || !guarda)
+        return false;
+    campo->setText(dlg.texto());
+    return true;
+}
+
 } // namespace
 
 bool abrirTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, bool comecarVazio,
@@ -221,40 +134,34 @@ void instalarTecladoNumerico(QLineEdit *campo, const QString &titulo, QWidget *p
 {
     if (!campo)
         return;
-    campo->installEventFilter(
-        new CliqueAbreTeclado(campo, titulo, pai, formatoLivre, casasDecimais, mostrarMoeda, permitirZero));
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(campo, campo, [=] {
+        abrirTecladoNumerico(campo, titulo, janela, false, formatoLivre, casasDecimais, mostrarMoeda, permitirZero);
+    });
 }
 
 bool abrirTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos)
 {
-    if (!campo)
-        return false;
-    QPointer<QLineEdit> guarda(campo);
-    TextoNumericoDialog dlg(titulo, campo->text(), pai, maxDigitos, campoSecreto(campo));
-    if (dlg.exec() != QDialog::Accepted || !guarda)
-        return false;
-    campo->setText(dlg.texto());
-    return true;
+    return abrirTecladoTexto<TextoNumericoDialog>(campo, titulo, pai, maxDigitos);
 }
 
+// The field (and the filter, its child) alive after a confirmed keypad: the
+// keypad returns false once the field is gone.
 void instalarTecladoTextoNumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxDigitos,
                                   std::function<void()> aoConfirmar)
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoTexto(campo, titulo, pai, maxDigitos, std::move(aoConfirmar)));
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(campo, campo, [=] {
+        if (abrirTecladoTextoNumerico(campo, titulo, janela, maxDigitos) && aoConfirmar)
+            aoConfirmar();
+    });
 }
 
 bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres)
 {
-    if (!campo)
-        return false;
-    QPointer<QLineEdit> guarda(campo);
-    AlfanumericoKeypadDialog dlg(titulo, campo->text(), pai, maxCaracteres, campoSecreto(campo));
-    if (dlg.exec() != QDialog::Accepted || !guarda)
-        return false;
-    campo->setText(dlg.texto());
-    return true;
+    return abrirTecladoTexto<AlfanumericoKeypadDialog>(campo, titulo, pai, maxCaracteres);
 }
 
 void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
@@ -262,7 +169,12 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
 {
     if (!campo)
         return;
-    campo->installEventFilter(new CliqueAbreTecladoAlfa(campo, titulo, pai, maxCaracteres, std::move(aoConfirmar)));
+    QPointer<QWidget> janela(pai);
+    // A read-only field opens nothing and changes nothing.
+    new CliqueFaz(campo, campo, [=] {
+        if (!campo->isReadOnly() && abrirTecladoAlfanumerico(campo, titulo, janela, maxCaracteres) && aoConfirmar)
+            aoConfirmar();
+    });
 }
 
 void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
