@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +79,51 @@ QStringList pagamentosDocumento(const DocumentoGestao &d)
 // The payment column grows with its texts up to this width; a longer text is
 // cut with "…" and shown whole in its tooltip.
 constexpr int kLarguraMaxPagamento = 360;
+
+// A text's advance, each text measured once (states, tax numbers and totals
+// repeat down a day's list) and each pictograph once: the colour font that
+// draws them decodes its picture on every measure. They are runs of their own
+// font, so the rest of the text is measured as one.
+class LarguraTexto {
+public:
+    explicit LarguraTexto(const QFont &fonte) : m_fm(fonte) {}
+
+    int operator()(const QString &texto)
+    {
+        auto visto = m_textos.constFind(texto);
+        if (visto == m_textos.cend())
+            visto = m_textos.insert(texto, medir(texto));
+        return visto.value();
+    }
+
+private:
+    int medir(const QString &texto)
+    {
+        QString resto;
+        resto.reserve(texto.size());
+        int pictogramas = 0;
+        for (qsizetype i = 0; i < texto.size(); ++i) {
+            const QChar c = texto.at(i);
+            if (c.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+                const char32_t cp = QChar::surrogateToUcs4(c, texto.at(i + 1));
+                if (cp >= 0x1F000) {
+                    auto it = m_pictogramas.find(cp);
+                    if (it == m_pictogramas.end())
+                        it = m_pictogramas.insert(cp, m_fm.horizontalAdvance(QString::fromUcs4(&cp, 1)));
+                    pictogramas += it.value();
+                    ++i;
+                    continue;
+                }
+            }
+            resto.append(c);
+        }
+        return m_fm.horizontalAdvance(resto) + pictogramas;
+    }
+
+    QFontMetrics m_fm;
+    QHash<QString, int> m_textos;
+    QHash<char32_t, int> m_pictogramas;
+};
 
 } // namespace
 
@@ -213,21 +259,22 @@ void GestaoWidget::atualizarDocumentos()
     // style sheet's font applies once the table is polished, also while the
     // page is hidden (a sale refreshes it then).
     tabelaDocumentos->ensurePolished();
-    const QFontMetrics fm(tabelaDocumentos->font());
+    LarguraTexto medir(tabelaDocumentos->font());
     QHeaderView *cab = tabelaDocumentos->horizontalHeader();
-    const auto larguraTexto = [&fm](const QTableWidgetItem *item) {
-        return fm.horizontalAdvance(item->text()) + 2 * kFolgaCelula;
-    };
+    QList<int> larguraPagamento(docs.size());
     for (int c : {0, 1, 3, 4, 5, 6}) {
         int largura = cab->sectionSizeHint(c);
-        for (int i = 0; i < docs.size(); ++i)
-            largura = qMax(largura, larguraTexto(tabelaDocumentos->item(i, c)));
+        for (int i = 0; i < docs.size(); ++i) {
+            const int l = medir(tabelaDocumentos->item(i, c)->text()) + 2 * kFolgaCelula;
+            if (c == 4)
+                larguraPagamento[i] = l;
+            largura = qMax(largura, l);
+        }
         tabelaDocumentos->setColumnWidth(c, c == 4 ? qMin(largura, kLarguraMaxPagamento) : largura);
     }
     for (int i = 0; i < docs.size(); ++i) {
-        QTableWidgetItem *pagamento = tabelaDocumentos->item(i, 4);
-        if (larguraTexto(pagamento) > tabelaDocumentos->columnWidth(4))
-            pagamento->setToolTip(pagamentosDocumento(docs.at(i)).join(QLatin1Char('\n')));
+        if (larguraPagamento.at(i) > tabelaDocumentos->columnWidth(4))
+            tabelaDocumentos->item(i, 4)->setToolTip(pagamentosDocumento(docs.at(i)).join(QLatin1Char('\n')));
     }
     tabelaDocumentos->setUpdatesEnabled(true);
 }
