@@ -123,10 +123,11 @@ int main(int argc, char *argv[])
     planoBench(db, "SELECT COALESCE(MAX(numero),0)+1 FROM mov_armazem WHERE posto = 1 AND tipo = 'EN'");
     planoBench(db, "SELECT COALESCE(MAX(numero),0)+1 FROM liquidacoes WHERE posto = 1");
     planoBench(db, "SELECT c.id FROM compras c WHERE c.data >= date('now','localtime','-90 days') ORDER BY c.id DESC LIMIT 200");
-    planoBench(db, "SELECT c.fornecedor_uid, SUM(c.total - c.pago) FROM compras c LEFT JOIN fornecedores f ON f.uid = "
-              "c.fornecedor_uid WHERE c.pagamento = 'cc' AND c.total - c.pago > 0.005 GROUP BY c.fornecedor_uid");
+    planoBench(db, "SELECT c.fornecedor_uid, SUM(ROUND(c.total * 100) - ROUND(c.pago * 100)) FROM compras c LEFT JOIN "
+              "fornecedores f ON f.uid = c.fornecedor_uid WHERE c.pagamento = 'cc' AND "
+              "(ROUND(c.total * 100) - ROUND(c.pago * 100)) > 0 GROUP BY c.fornecedor_uid");
     planoBench(db, "SELECT c.id FROM compras c WHERE c.fornecedor_uid = 'forn-7' AND c.pagamento = 'cc' AND "
-              "c.total - c.pago > 0.005 ORDER BY COALESCE(c.vencimento, c.data), c.id");
+              "(ROUND(c.total * 100) - ROUND(c.pago * 100)) > 0 ORDER BY COALESCE(c.vencimento, c.data), c.id");
     planoBench(db, "SELECT id FROM inventarios WHERE estado = 'aberto' AND armazem_id = 1 LIMIT 1");
 
     const double lista = temposBench(30, [&] { db.comprasListarQml(90); }).mediana;

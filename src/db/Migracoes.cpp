@@ -772,6 +772,13 @@ const Migracao MIGRACOES[] = {
      "codigo VARCHAR(64) NOT NULL UNIQUE, "
      "lancado_em VARCHAR(19) NOT NULL"
      ")"},
+    // Supplier accounts take a purchase as open when its total and paid
+    // amount, each rounded to cents, differ; the open purchases' index must
+    // carry that same condition, or the lists read every purchase.
+    {92, "índice das compras em aberto (dívida em cêntimos)", nullptr, nullptr,
+     "DROP INDEX IF EXISTS idx_compras_abertas;"
+     "CREATE INDEX idx_compras_abertas ON compras (fornecedor_uid) "
+     "WHERE pagamento = 'cc' AND (ROUND(total * 100) - ROUND(pago * 100)) > 0"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
 

@@ -405,6 +405,7 @@ const Descricao kDescricoes[] = {
     {89, "índice das páginas de linhas de um inventário"},
     {90, "índices por uid de docs, consultas e caixa (restauro do histórico)"},
     {91, "pedidos_mesa_lancados"},
+    {92, "índice das compras em aberto (dívida em cêntimos)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
