@@ -436,6 +436,9 @@ double maximoDe(const std::vector<double> &v)
 
 QList<QByteArray> correr(const QStringList &args)
 {
+    // Every step starts with no dirty pages waiting: a step that follows the
+    // write of a 2 GB file would otherwise pay for its flushing.
+    ::sync();
     QProcess filho;
     filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     filho.start(QCoreApplication::applicationFilePath(), args);
