@@ -406,14 +406,16 @@ int main(int argc, char *argv[])
             return v;
         };
         const double rss0 = rssMiB();
+        // The flooding station first: the server lets at most 8 connections
+        // of one address authenticate at once, and the twelve are one address.
+        QSslSocket inundacao;
+        if (!ligarTls(inundacao, CanalRede::configuracao(), psk, porta))
+            return 1;
         std::vector<std::unique_ptr<LinhaSemFim>> pares;
         for (int i = 0; i < 12; ++i) {
             pares.push_back(std::make_unique<LinhaSemFim>(porta, psk, qint64(31) * 1024 * 1024));
             pares.back()->start();
         }
-        QSslSocket inundacao;
-        if (!ligarTls(inundacao, CanalRede::configuracao(), psk, porta))
-            return 1;
         QByteArray pedidos;
         for (int i = 1; i <= 10000; ++i)
             pedidos += linhaDePedido(i, QStringLiteral("caixa_estado"), "{}");
