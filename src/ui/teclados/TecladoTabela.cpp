@@ -9,10 +9,11 @@
 TecladoTabela::TecladoTabela(QTableWidget *tabela, QWidget *pai, const QHash<int, TecladoColuna> &colunas)
     : QObject(tabela)
     , m_tabela(tabela)
+    , m_viewport(tabela->viewport())
     , m_pai(pai)
     , m_colunas(colunas)
 {
-    tabela->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool TecladoTabela::abrir(QTableWidgetItem *item)
@@ -49,7 +50,9 @@ bool TecladoTabela::abrir(QTableWidgetItem *item)
 
 bool TecladoTabela::eventFilter(QObject *obj, QEvent *ev)
 {
-    if (obj != m_tabela->viewport())
+    // The viewport kept from the start: the table may be half destroyed when
+    // its viewport's last events arrive.
+    if (obj != m_viewport)
         return QObject::eventFilter(obj, ev);
     if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick)
         return QObject::eventFilter(obj, ev);

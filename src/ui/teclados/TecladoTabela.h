@@ -36,6 +36,7 @@ protected:
 
 private:
     QTableWidget *m_tabela;
+    QWidget *m_viewport;
     QPointer<QWidget> m_pai;
     QHash<int, TecladoColuna> m_colunas;
 };
