@@ -57,7 +57,7 @@ struct ResultadoWeb {
     QJsonObject resposta;
 };
 
-// What "/api/sync/ping.php" said (12.102): counts missing or not numbers read -1.
+// What "/api/sync/ping.php" said: counts missing or not numbers read -1.
 struct EstadoServidor {
     bool ok = false;
     QString erro;
