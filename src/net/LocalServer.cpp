@@ -72,7 +72,16 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_db(db)
     , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
     , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
+    , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
+    , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
 {
+}
+
+void LocalServer::definirLimites(const Limites &limites)
+{
+    m_limites = limites;
+    m_biometriaEnderecos.definir(limites.biometriaPorEndereco, limites.janelaBiometriaMs);
+    m_biometriaOperadores.definir(limites.biometriaPorOperador, limites.janelaBiometriaMs);
 }
 
 LocalServer::~LocalServer()

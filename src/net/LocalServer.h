@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/LimiteRitmo.h"
 #include "net/LinhasRede.h"
 #include "operadores/LimitadorTentativas.h"
 
@@ -31,7 +32,8 @@ class QTimer;
 // handled has one budget across connections; a connection whose answers
 // pile up unread is no longer read and is closed when it does not drain;
 // wrong PINs and refused fingerprint logins are throttled per connection and
-// per address.
+// per address, and fingerprint logins that succeed are kept to a person's
+// pace per address and per operator.
 class LocalServer : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +57,11 @@ public:
         qint64 saidaMaxBytes = qint64(8) * 1024 * 1024;
         // ...and it is closed when that takes longer than this.
         int drenagemMs = 30000;
+        // Fingerprint logins that succeed, within janelaBiometriaMs: per
+        // station address and per operator, at the pace of people.
+        int biometriaPorEndereco = 20;
+        int biometriaPorOperador = 6;
+        qint64 janelaBiometriaMs = 60000;
     };
     // A station address's wrong PINs count for this long.
     static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
@@ -67,7 +74,7 @@ public:
     void definirChave(const QString &chave);
     // The handshake limits apply to sockets accepted from now on, the
     // output limits at once.
-    void definirLimites(const Limites &limites) { m_limites = limites; }
+    void definirLimites(const Limites &limites);
     const Limites &limites() const { return m_limites; }
 
     [[nodiscard]] bool iniciar(quint16 porta, QString &erro);
@@ -147,8 +154,8 @@ private:
     // "autenticar", "autenticar_operador" and "alterar_pin": every operation
     // that checks a PIN goes through the limiters.
     QJsonValue verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
-    // "autenticar_biometria": the same limiters, and only from a station
-    // that the station settings do not record as without a reader.
+    // "autenticar_biometria": the same limiters, only for a station whose
+    // settings here record a configured reader, and at a person's pace.
     QJsonValue verificarBiometria(const QJsonObject &params, bool &ok, QString &erro);
 
     DatabaseManager *m_db;
@@ -167,6 +174,9 @@ private:
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
     LimitadorTentativas m_limitadorEnderecos;
+    // Fingerprint logins that succeeded, per station address and per operator.
+    LimiteRitmo m_biometriaEnderecos;
+    LimiteRitmo m_biometriaOperadores;
     struct RecusasLog {
         qint64 ultima = 0;
         int omitidas = 0;

@@ -581,6 +581,10 @@ void TstRedeHostil::pinsNaoSeAdivinham()
     PostoServidor s;
     QVERIFY(s.valido());
     criarOperadores(s);
+    // Fingerprints count only from a station recorded with a reader (station 1 here).
+    QVERIFY(s.correr([](BdTeste &b) {
+        return b.db().postoConfigGravar(1, {{QStringLiteral("leitor_biometrico"), QStringLiteral("1")}}, false);
+    }));
     LigacaoCrua ligacoes[2];
     QVERIFY(ligacoes[0].ligar(s.porta(), s.chave()));
     QVERIFY(ligacoes[1].ligar(s.porta(), s.chave()));
