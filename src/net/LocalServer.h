@@ -40,12 +40,14 @@ public:
     struct Limites {
         // An unauthenticated socket is closed after this.
         int handshakeMs = 5000;
-        // Sockets still authenticating, per peer address and in all; a new
-        // one over either is closed at once.
+        // Sockets still authenticating, per peer address and in all.
         int handshakesPorEndereco = 8;
         int handshakesTotal = 64;
         // Open connections (authenticated or not), per peer address and in
-        // all; a new one over either is closed at once.
+        // all. A new one over its address's cap is closed at once; at the
+        // cap in all, the longest-idle socket still authenticating, else the
+        // longest-idle connection, is closed to make room for it (and so,
+        // past handshakesTotal, the longest-idle one authenticating).
         int ligacoesPorEndereco = 16;
         int ligacoesTotal = 256;
         // Input received and not yet handled (unfinished lines and lines
@@ -113,14 +115,23 @@ private:
         QTimer *drenagem = nullptr;
         // Waiting in m_fila with a whole line.
         bool naFila = false;
+        // When it last sent a byte (or was accepted), for the room made at the cap.
+        qint64 ativaEm = 0;
+    };
+    struct PorAutenticar {
+        QString endereco;
+        qint64 desde = 0;
     };
     // What a refusal is about; each kind is logged once a minute per address
     // (the cap on all connections once a minute in all).
-    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento };
+    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento, Lugar };
 
     void aceitar(qintptr descritor);
     void autenticada(QSslSocket *s);
     void descartarPorAutenticar(QSslSocket *s);
+    // Closes the longest-idle socket still authenticating or, unless
+    // soPorAutenticar, the longest-idle connection; false when there is none.
+    bool darLugar(bool soPorAutenticar);
     void fecharLigacao(QTcpSocket *s);
     // Drops s from every count and from the queue.
     void esquecerLigacao(QTcpSocket *s);
@@ -169,7 +180,7 @@ private:
     bool m_voltaAgendada = false;
     qint64 m_entradaPendente = 0;
     // Sockets still in the handshake, with their peer address.
-    QHash<QSslSocket *, QString> m_handshakes;
+    QHash<QSslSocket *, PorAutenticar> m_handshakes;
     QHash<QString, int> m_handshakesPorEndereco;
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
