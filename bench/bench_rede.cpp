@@ -9,8 +9,9 @@
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
 // CPU, and another station's "ping" meanwhile), twelve such lines of 31 MiB
 // with a flood of 10,000 "caixa_estado" (input the server holds against its
-// budget, the process's memory, another station's pings), and a terminal's
-// login with 100 silent peers connected.
+// budget, the process's memory, another station's pings, beside the same
+// pings on a quiet network), and a terminal's login with 100 silent peers
+// connected and with every connection slot held by idle stations.
 //
 // Threads: the serving station (its DatabaseManager, its listener and every
 // operation) runs on one worker thread with its own event loop, as it runs on
@@ -247,6 +248,13 @@ int main(int argc, char *argv[])
         fioEco.wait();
     };
     const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
+    // Connections with the key the serving station holds.
+    const auto ligacoesServidor = [&] {
+        int v = 0;
+        QMetaObject::invokeMethod(
+            ctxServidor, [&] { v = servidor->servidorRede()->ligacoes(); }, Qt::BlockingQueuedConnection);
+        return v;
+    };
 
     // Bare TLS echo of a line the size of a "ping" request.
     QSslSocket s;
@@ -405,6 +413,14 @@ int main(int argc, char *argv[])
                 ctxServidor, [&] { v = servidor->servidorRede()->entradaPendente(); }, Qt::BlockingQueuedConnection);
             return v;
         };
+        // The floor: the same pings on a quiet network, in this run.
+        std::vector<double> calmos;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer r;
+            r.start();
+            cliente->pedido(QStringLiteral("ping"), {}, ok);
+            calmos.push_back(r.nsecsElapsed() / 1e6);
+        }
         const double rss0 = rssMiB();
         // The flooding station first: the server lets at most 8 connections
         // of one address authenticate at once, and the twelve are one address.
@@ -441,11 +457,20 @@ int main(int argc, char *argv[])
         for (auto &p : pares)
             p->wait();
         std::printf("12 unfinished lines of 31 MiB + 10,000 \"caixa_estado\": input held by the server at most "
-                    "%.1f MiB (budget %.0f MiB); process memory +%.0f MiB; %zu pings meanwhile: p50 %.2f ms  p99 "
-                    "%.2f ms  max %.2f ms (goal <= 100 ms); wall %.0f ms\n",
+                    "%.1f MiB (budget %.0f MiB); process memory +%.0f MiB (%.2fx the budget); %zu pings meanwhile: "
+                    "p50 %.2f ms  p99 %.2f ms  max %.2f ms (goal p99 <= 100 ms); quiet floor in this run: p50 "
+                    "%.2f ms  p99 %.2f ms (loaded p99 %.0fx the floor); wall %.0f ms\n",
                     maiorEntrada / 1048576.0, LocalServer::Limites().entradaMaxBytes / 1048576.0, maiorRss - rss0,
-                    pings.size(), percentil(pings, 50), percentil(pings, 99), percentil(pings, 100),
+                    (maiorRss - rss0) / (LocalServer::Limites().entradaMaxBytes / 1048576.0), pings.size(),
+                    percentil(pings, 50), percentil(pings, 99), percentil(pings, 100), percentil(calmos, 50),
+                    percentil(calmos, 99), percentil(pings, 99) / std::max(percentil(calmos, 99), 0.001),
                     double(parede.elapsed()));
+        // Before the next figures, the server has read what the closed
+        // peers left in the network and dropped the flood's requests: only
+        // the terminal is left.
+        inundacao.abort();
+        for (int i = 0; i < 1000 && (ligacoesServidor() > 1 || entrada() > 0); ++i)
+            QThread::msleep(10);
     }
 
     // A terminal's login with and without 100 silent peers.
@@ -478,6 +503,40 @@ int main(int argc, char *argv[])
     std::printf("  with / without silent peers: %.2fx (goal <= 2x)\n", comPares / semPares);
     for (QTcpSocket *t : calados)
         delete t;
+
+    // Every slot held by idle connections with the key (from 20 addresses):
+    // before each login the slots are topped up, so each one makes room.
+    {
+        const int total = LocalServer::Limites().ligacoesTotal;
+        const auto &ligacoes = ligacoesServidor;
+        std::vector<std::unique_ptr<QSslSocket>> parados;
+        int proximo = 0;
+        const auto encher = [&] {
+            for (int tentativas = 0; ligacoes() < total && tentativas < 2 * total; ++tentativas) {
+                auto t = std::make_unique<QSslSocket>();
+                t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
+                if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
+                    parados.push_back(std::move(t));
+                // The server counts it once its side of the handshake is done.
+                for (int i = 0; i < 100 && ligacoes() < int(parados.size()) && ligacoes() < total; ++i)
+                    QThread::msleep(1);
+            }
+        };
+        encher();
+        std::printf("  slots held: %d of %d\n", ligacoes(), total);
+        std::vector<double> cheios;
+        for (int i = 0; i < 20; ++i) {
+            encher();
+            QElapsedTimer r;
+            r.start();
+            entrar();
+            cheios.push_back(r.nsecsElapsed() / 1e3);
+        }
+        const double cheio = percentil(cheios, 50);
+        std::printf("terminal login, every slot held      median %7.1f us   max %7.1f us; / quiet %.2fx (goal: "
+                    "connected within 1 s)\n",
+                    cheio, percentil(cheios, 100), cheio / semPares);
+    }
 
     encerrar();
     return 0;

@@ -37,9 +37,9 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         erro = I18n::t(QStringLiteral("erro.nome_obrigatorio"));
         return false;
     }
-    if (!RegrasPin::formaValida(pin) || RegrasPin::fraco(pin)) {
+    if (const QString recusa = RegrasPin::recusaForma(pin); !recusa.isEmpty() || RegrasPin::fraco(pin)) {
         passo = PassoAssistente::Administrador;
-        erro = I18n::t(RegrasPin::formaValida(pin) ? QStringLiteral("erro.pin_fraco") : QStringLiteral("erro.pin_tamanho"));
+        erro = I18n::t(recusa.isEmpty() ? QStringLiteral("erro.pin_fraco") : recusa);
         return false;
     }
     for (const auto &z : dados.zonas) {

@@ -7,6 +7,7 @@
 #include "db/ServidorRemoto.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 
@@ -210,9 +211,11 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
                        {{QStringLiteral("valor"), AppFiscal::fmtMoeda(e.saldo)}});
         return false;
     }
-    QString descricao = motivo.trimmed();
+    // Kind and reason may come from a terminal: stored without control or bidi characters.
+    const QString tipoGravado = textoSemControlo(tipo).trimmed();
+    QString descricao = textoSemControlo(motivo).trimmed();
     if (descricao.isEmpty())
-        descricao = tipo;
+        descricao = tipoGravado;
     descricao = descricao.left(255);
 
     // A counter that cannot be read is not guessed: the movement is not written.
@@ -254,7 +257,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     q.addBindValue(lid);
     q.addBindValue(posto);
     q.addBindValue(cont);
-    q.addBindValue(tipo);
+    q.addBindValue(tipoGravado);
     q.addBindValue(operador_id);
     q.addBindValue(e.sessao_id);
     q.addBindValue(descricao);

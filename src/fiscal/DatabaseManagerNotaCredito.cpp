@@ -190,7 +190,8 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
 
     const QString codigo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
-    const QString det = textoSemControlo(detalhe.simplified()).left(200);
+    // Line breaks and tabs become single spaces; every other control goes.
+    const QString det = textoSemControloLinhas(detalhe).simplified().left(200);
     if (codigo == QLatin1String("outro") && det.isEmpty()) {
         r.erro = I18n::t(QStringLiteral("nc.erro_motivo_detalhe"));
         return r;

@@ -18,10 +18,11 @@
 
 namespace {
 
-// What a paused connection's socket may still take in before the network
-// must wait: the peer's further bytes stay in its own buffers. (Not set
-// while reading: a bounded TLS socket decrypts in small steps.)
-constexpr qint64 kLeituraPausadaBytes = 64 * 1024;
+// What a connection's socket takes in per pass of the event loop: the
+// peer's further bytes wait in the network's buffers, so many stations
+// sending at once cost a bounded amount of memory, and a pass over all of
+// them stays short for the one that asks something small.
+constexpr qint64 kLeituraBytes = 64 * 1024;
 constexpr qint64 kRecusasLogMs = 60000;
 
 // Hands every accepted descriptor to the server, and never keeps a
@@ -72,7 +73,16 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_db(db)
     , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
     , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
+    , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
+    , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
 {
+}
+
+void LocalServer::definirLimites(const Limites &limites)
+{
+    m_limites = limites;
+    m_biometriaEnderecos.definir(limites.biometriaPorEndereco, limites.janelaBiometriaMs);
+    m_biometriaOperadores.definir(limites.biometriaPorOperador, limites.janelaBiometriaMs);
 }
 
 LocalServer::~LocalServer()
@@ -176,29 +186,34 @@ void LocalServer::aceitar(qintptr descritor)
         return;
     }
     const QString endereco = textoEndereco(s->peerAddress());
-    const int doEndereco = m_handshakesPorEndereco.value(endereco);
     const auto recusar = [&](Recusa tipo, const QString &motivo) {
         registarRecusa(tipo, endereco, motivo);
         s->abort();
         s->deleteLater();
     };
-    if (doEndereco + m_ligacoesPorEndereco.value(endereco) >= m_limites.ligacoesPorEndereco) {
+    if (m_handshakesPorEndereco.value(endereco) + m_ligacoesPorEndereco.value(endereco)
+        >= m_limites.ligacoesPorEndereco) {
         recusar(Recusa::LigacoesEndereco,
                 QStringLiteral("demasiadas ligações abertas deste endereço (máximo %1)").arg(m_limites.ligacoesPorEndereco));
         return;
     }
-    if (m_handshakes.size() + m_ligacoes.size() >= m_limites.ligacoesTotal) {
+    // At a cap in all, the longest idle makes room: a station that comes
+    // back is never kept out by sockets that only hold their place.
+    if (m_handshakes.size() + m_ligacoes.size() >= m_limites.ligacoesTotal && !darLugar(false)) {
         recusar(Recusa::LigacoesTotal,
                 QStringLiteral("demasiadas ligações abertas (máximo %1 no total)").arg(m_limites.ligacoesTotal));
         return;
     }
-    if (doEndereco >= m_limites.handshakesPorEndereco || m_handshakes.size() >= m_limites.handshakesTotal) {
+    const int doEndereco = m_handshakesPorEndereco.value(endereco);
+    if (doEndereco >= m_limites.handshakesPorEndereco
+        || (m_handshakes.size() >= m_limites.handshakesTotal && !darLugar(true))) {
         recusar(Recusa::PorAutenticar, QStringLiteral("demasiadas ligações por autenticar"));
         return;
     }
     m_handshakesPorEndereco.insert(endereco, doEndereco + 1);
-    m_handshakes.insert(s, endereco);
+    m_handshakes.insert(s, PorAutenticar{endereco, agoraMs()});
 
+    s->setReadBufferSize(kLeituraBytes);
     s->setSslConfiguration(CanalRede::configuracao());
     connect(s, &QSslSocket::preSharedKeyAuthenticationRequired, this, [this](QSslPreSharedKeyAuthenticator *auth) {
         // Only the shop's identity gets the key; anything else fails the handshake.
@@ -219,7 +234,7 @@ void LocalServer::aceitar(qintptr descritor)
                          .arg(QLatin1String(CanalRede::kCifra));
         else
             motivo = QStringLiteral("autenticação falhou (%1)").arg(s->errorString());
-        registarRecusa(Recusa::Autenticacao, it.value(), motivo);
+        registarRecusa(Recusa::Autenticacao, it->endereco, motivo);
         descartarPorAutenticar(s);
     });
     connect(s, &QAbstractSocket::disconnected, this, &LocalServer::onSocketDesligado);
@@ -230,7 +245,7 @@ void LocalServer::aceitar(qintptr descritor)
         const auto it = m_handshakes.constFind(s);
         if (it == m_handshakes.cend())
             return;
-        registarRecusa(Recusa::Autenticacao, it.value(),
+        registarRecusa(Recusa::Autenticacao, it->endereco,
                        QStringLiteral("não se autenticou em %1 ms").arg(m_limites.handshakeMs));
         descartarPorAutenticar(s);
     });
@@ -241,7 +256,7 @@ void LocalServer::descartarPorAutenticar(QSslSocket *s)
 {
     const auto it = m_handshakes.find(s);
     if (it != m_handshakes.end()) {
-        const QString endereco = it.value();
+        const QString endereco = it->endereco;
         m_handshakes.erase(it);
         const int resta = m_handshakesPorEndereco.value(endereco) - 1;
         if (resta > 0)
@@ -254,12 +269,45 @@ void LocalServer::descartarPorAutenticar(QSslSocket *s)
     s->deleteLater();
 }
 
+bool LocalServer::darLugar(bool soPorAutenticar)
+{
+    const qint64 agora = agoraMs();
+    QSslSocket *porAutenticar = nullptr;
+    qint64 desde = 0;
+    for (auto it = m_handshakes.cbegin(); it != m_handshakes.cend(); ++it) {
+        if (!porAutenticar || it->desde < desde) {
+            porAutenticar = it.key();
+            desde = it->desde;
+        }
+    }
+    if (porAutenticar) {
+        registarRecusa(Recusa::Lugar, m_handshakes.value(porAutenticar).endereco,
+                       QStringLiteral("por autenticar há %1 ms — fechada para dar lugar a outra ligação")
+                           .arg(agora - desde));
+        descartarPorAutenticar(porAutenticar);
+        return true;
+    }
+    if (soPorAutenticar || m_ligacoes.isEmpty())
+        return false;
+    auto parada = m_ligacoes.begin();
+    for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
+        if (it->ativaEm < parada->ativaEm)
+            parada = it;
+    }
+    registarRecusa(Recusa::Lugar, parada->endereco,
+                   QStringLiteral("sem atividade há %1 ms — fechada para dar lugar a outra ligação (máximo %2 no total)")
+                       .arg(agora - parada->ativaEm)
+                       .arg(m_limites.ligacoesTotal));
+    fecharLigacao(parada.key());
+    return true;
+}
+
 void LocalServer::autenticada(QSslSocket *s)
 {
     const auto it = m_handshakes.find(s);
     if (it == m_handshakes.end())
         return;
-    const QString endereco = it.value();
+    const QString endereco = it->endereco;
     m_handshakes.erase(it);
     const int resta = m_handshakesPorEndereco.value(endereco) - 1;
     if (resta > 0)
@@ -269,6 +317,7 @@ void LocalServer::autenticada(QSslSocket *s)
 
     Ligacao l;
     l.endereco = endereco;
+    l.ativaEm = agoraMs();
     m_ligacoes.insert(s, l);
     ++m_ligacoesPorEndereco[endereco];
     emit clienteLigou(endereco);
@@ -311,6 +360,7 @@ void LocalServer::lerLigacao(QTcpSocket *s)
     auto it = m_ligacoes.find(s);
     if (it == m_ligacoes.end() || it->pausada)
         return;
+    it->ativaEm = agoraMs();
     const qsizetype antes = it->buffer.pendentes();
     const bool dentro = it->buffer.acrescentar(s->readAll());
     m_entradaPendente += it->buffer.pendentes() - antes;
@@ -402,7 +452,6 @@ bool LocalServer::verificarSaida(QTcpSocket *s)
     if (porEnviar(s) <= m_limites.saidaMaxBytes)
         return false;
     it->pausada = true;
-    s->setReadBufferSize(kLeituraPausadaBytes);
     if (!it->drenagem) {
         it->drenagem = new QTimer(s);
         it->drenagem->setSingleShot(true);
@@ -425,7 +474,6 @@ void LocalServer::saidaEscrita(QTcpSocket *s)
     if (it == m_ligacoes.end() || !it->pausada || porEnviar(s) > m_limites.saidaMaxBytes / 2)
         return;
     it->pausada = false;
-    s->setReadBufferSize(0);
     if (it->drenagem)
         it->drenagem->stop();
     // Lines already received take their turn; what the socket holds is read.

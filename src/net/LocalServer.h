@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/LimiteRitmo.h"
 #include "net/LinhasRede.h"
 #include "operadores/LimitadorTentativas.h"
 
@@ -31,19 +32,22 @@ class QTimer;
 // handled has one budget across connections; a connection whose answers
 // pile up unread is no longer read and is closed when it does not drain;
 // wrong PINs and refused fingerprint logins are throttled per connection and
-// per address.
+// per address, and fingerprint logins that succeed are kept to a person's
+// pace per address and per operator.
 class LocalServer : public QObject {
     Q_OBJECT
 public:
     struct Limites {
         // An unauthenticated socket is closed after this.
         int handshakeMs = 5000;
-        // Sockets still authenticating, per peer address and in all; a new
-        // one over either is closed at once.
+        // Sockets still authenticating, per peer address and in all.
         int handshakesPorEndereco = 8;
         int handshakesTotal = 64;
         // Open connections (authenticated or not), per peer address and in
-        // all; a new one over either is closed at once.
+        // all. A new one over its address's cap is closed at once; at the
+        // cap in all, the longest-idle socket still authenticating, else the
+        // longest-idle connection, is closed to make room for it (and so,
+        // past handshakesTotal, the longest-idle one authenticating).
         int ligacoesPorEndereco = 16;
         int ligacoesTotal = 256;
         // Input received and not yet handled (unfinished lines and lines
@@ -55,6 +59,11 @@ public:
         qint64 saidaMaxBytes = qint64(8) * 1024 * 1024;
         // ...and it is closed when that takes longer than this.
         int drenagemMs = 30000;
+        // Fingerprint logins that succeed, within janelaBiometriaMs: per
+        // station address and per operator, at the pace of people.
+        int biometriaPorEndereco = 20;
+        int biometriaPorOperador = 6;
+        qint64 janelaBiometriaMs = 60000;
     };
     // A station address's wrong PINs count for this long.
     static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
@@ -67,7 +76,7 @@ public:
     void definirChave(const QString &chave);
     // The handshake limits apply to sockets accepted from now on, the
     // output limits at once.
-    void definirLimites(const Limites &limites) { m_limites = limites; }
+    void definirLimites(const Limites &limites);
     const Limites &limites() const { return m_limites; }
 
     [[nodiscard]] bool iniciar(quint16 porta, QString &erro);
@@ -106,14 +115,23 @@ private:
         QTimer *drenagem = nullptr;
         // Waiting in m_fila with a whole line.
         bool naFila = false;
+        // When it last sent a byte (or was accepted), for the room made at the cap.
+        qint64 ativaEm = 0;
+    };
+    struct PorAutenticar {
+        QString endereco;
+        qint64 desde = 0;
     };
     // What a refusal is about; each kind is logged once a minute per address
     // (the cap on all connections once a minute in all).
-    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento };
+    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento, Lugar };
 
     void aceitar(qintptr descritor);
     void autenticada(QSslSocket *s);
     void descartarPorAutenticar(QSslSocket *s);
+    // Closes the longest-idle socket still authenticating or, unless
+    // soPorAutenticar, the longest-idle connection; false when there is none.
+    bool darLugar(bool soPorAutenticar);
     void fecharLigacao(QTcpSocket *s);
     // Drops s from every count and from the queue.
     void esquecerLigacao(QTcpSocket *s);
@@ -147,8 +165,8 @@ private:
     // "autenticar", "autenticar_operador" and "alterar_pin": every operation
     // that checks a PIN goes through the limiters.
     QJsonValue verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
-    // "autenticar_biometria": the same limiters, and only from a station
-    // that the station settings do not record as without a reader.
+    // "autenticar_biometria": the same limiters, only for a station whose
+    // settings here record a configured reader, and at a person's pace.
     QJsonValue verificarBiometria(const QJsonObject &params, bool &ok, QString &erro);
 
     DatabaseManager *m_db;
@@ -162,11 +180,14 @@ private:
     bool m_voltaAgendada = false;
     qint64 m_entradaPendente = 0;
     // Sockets still in the handshake, with their peer address.
-    QHash<QSslSocket *, QString> m_handshakes;
+    QHash<QSslSocket *, PorAutenticar> m_handshakes;
     QHash<QString, int> m_handshakesPorEndereco;
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
     LimitadorTentativas m_limitadorEnderecos;
+    // Fingerprint logins that succeeded, per station address and per operator.
+    LimiteRitmo m_biometriaEnderecos;
+    LimiteRitmo m_biometriaOperadores;
     struct RecusasLog {
         qint64 ultima = 0;
         int omitidas = 0;

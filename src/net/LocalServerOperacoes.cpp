@@ -33,8 +33,9 @@ int lerPostoEscrita(const QJsonObject &params)
     return jsonInteiro(params, QStringLiteral("posto"), 1);
 }
 
-// The station setting that says whether a station has a fingerprint reader
-// ("1"); a station without it recorded is not restricted.
+// The station setting that records a configured fingerprint reader ("1"),
+// written only where a reader is configured; anything else, or nothing
+// recorded, means the station has none.
 const QString kLeitorBiometrico = QStringLiteral("leitor_biometrico");
 
 // One login attempt from the network, seen by both limiters: the
@@ -272,15 +273,26 @@ QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, 
                       l != m_ligacoes.end() ? l->endereco : QString(), jsonInteiro(params, QStringLiteral("operador_id"))};
     if (t.emEspera(*m_db, ok, erro))
         return QJsonValue();
-    // A station recorded without a reader cannot have read a finger.
+    // No secret travels: only a station recorded here with a configured
+    // reader can have read a finger.
     const int posto = lerPosto(params);
-    const QJsonValue leitor = m_db->postoConfigObter(posto).value(kLeitorBiometrico);
-    if (!leitor.isUndefined() && leitor.toString() != QLatin1String("1")) {
+    if (m_db->postoConfigObter(posto).value(kLeitorBiometrico).toString() != QLatin1String("1")) {
         t.falhou(ok);
         erro = I18n::t(QStringLiteral("erro.pin_invalido"));
         m_db->auditoriaGravarRecusa(t.endereco, QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"),
                                     t.operadorId,
                                     QStringLiteral("Impressão digital de posto sem leitor (posto %1)").arg(posto));
+        return QJsonValue();
+    }
+    // Logins at a person's pace: over it, nothing is checked.
+    const QString operador = t.chave();
+    const qint64 espera = qMax(m_biometriaEnderecos.esperaMs(t.endereco), m_biometriaOperadores.esperaMs(operador));
+    if (espera > 0) {
+        ok = false;
+        erro = I18n::t(QStringLiteral("login.biometria_ritmo"),
+                       {{QStringLiteral("segundos"), QString::number((espera + 999) / 1000)}});
+        m_db->auditoriaGravarRecusa(t.endereco, QStringLiteral("login_falha"), 0, QStringLiteral("utilizador"),
+                                    t.operadorId, QStringLiteral("Impressões digitais em excesso (rede)"));
         return QJsonValue();
     }
     // The finger was matched by the terminal's reader; the operator is checked and audited here.
@@ -292,6 +304,8 @@ QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, 
         return QJsonValue();
     }
     t.certo();
+    m_biometriaEnderecos.registar(t.endereco);
+    m_biometriaOperadores.registar(operador);
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
 }
 

@@ -184,8 +184,8 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
         erro = I18n::t(QStringLiteral("erro.pin_invalido"));
         return false;
     }
-    if (!RegrasPin::formaValida(novo)) {
-        erro = I18n::t(QStringLiteral("erro.pin_tamanho"));
+    if (const QString recusa = RegrasPin::recusaForma(novo); !recusa.isEmpty()) {
+        erro = I18n::t(recusa);
         return false;
     }
     if (novo == atual) {

@@ -19,6 +19,20 @@ bool formaValida(const QString &pin)
     return pin.size() == kTamanhoPin && soAlgarismos(pin);
 }
 
+QString recusaForma(const QString &pin)
+{
+    if (!pin.isEmpty() && !soAlgarismos(pin))
+        return QStringLiteral("erro.pin_numerico");
+    if (pin.size() != kTamanhoPin)
+        return QStringLiteral("erro.pin_tamanho");
+    return QString();
+}
+
+bool formaAtribuivel(const QString &pin)
+{
+    return pin.size() <= kTamanhoPin && soAlgarismos(pin);
+}
+
 bool fraco(const QString &pin)
 {
     if (!formaValida(pin))

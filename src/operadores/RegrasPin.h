@@ -15,6 +15,15 @@ bool soAlgarismos(const QString &pin);
 // Exactly six ASCII digits.
 bool formaValida(const QString &pin);
 
+// What is wrong with the form of a PIN an operator chooses, as the key of
+// its refusal text: "erro.pin_numerico" for any character other than 0 to 9
+// (digits of other scripts included), "erro.pin_tamanho" for a length other
+// than six (an empty PIN included); empty when formaValida.
+QString recusaForma(const QString &pin);
+
+// A PIN a manager or the back office may give: one to six ASCII digits.
+bool formaAtribuivel(const QString &pin);
+
 // One repeated digit, or a run of six digits going up or down by one
 // (no wrap-around from 9 to 0). Expects a PIN that passed formaValida.
 bool fraco(const QString &pin);

@@ -5,6 +5,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "producao/PedidoProducao.h"
 #include "sync/DbUid.h"
@@ -134,11 +135,15 @@ bool DatabaseManager::producaoGuardarPedidos(const QJsonArray &pedidos, QString 
         erro = textoErroSql(m_db);
         return false;
     }
+    // Texts from a terminal: stored without control or bidi characters.
+    const auto texto = [](const QJsonObject &o, const char *chave) {
+        return textoSemControlo(o.value(QLatin1String(chave)).toString());
+    };
     QSet<int> inseridas;
     for (const QJsonValue &v : pedidos) {
         const QJsonObject o = v.toObject();
         const QString uid = o.value(QStringLiteral("uid")).toString();
-        const QString nomeSeccao = o.value(QStringLiteral("seccao_nome")).toString();
+        const QString nomeSeccao = texto(o, "seccao_nome");
         int seccaoId = 0;
         qSec.addBindValue(nomeSeccao);
         if (qSec.exec() && qSec.next())
@@ -155,9 +160,9 @@ bool DatabaseManager::producaoGuardarPedidos(const QJsonArray &pedidos, QString 
         qPed.addBindValue(seccaoId);
         qPed.addBindValue(nomeSeccao);
         qPed.addBindValue(mesaId >= 1 ? QVariant(mesaId) : QVariant(QMetaType(QMetaType::Int)));
-        qPed.addBindValue(o.value(QStringLiteral("mesa_nome")).toString());
-        qPed.addBindValue(o.value(QStringLiteral("origem")).toString());
-        qPed.addBindValue(o.value(QStringLiteral("operador")).toString());
+        qPed.addBindValue(texto(o, "mesa_nome"));
+        qPed.addBindValue(texto(o, "origem"));
+        qPed.addBindValue(texto(o, "operador"));
         qPed.addBindValue(o.value(QStringLiteral("posto")).toInt());
         qPed.addBindValue(o.value(QStringLiteral("anulacao")).toBool() ? 1 : 0);
         qPed.addBindValue(agoraTexto());
@@ -172,9 +177,9 @@ bool DatabaseManager::producaoGuardarPedidos(const QJsonArray &pedidos, QString 
         for (const QJsonValue &lv : linhas) {
             const QJsonObject l = lv.toObject();
             qLin.addBindValue(pedidoId);
-            qLin.addBindValue(l.value(QStringLiteral("designacao")).toString());
+            qLin.addBindValue(texto(l, "designacao"));
             qLin.addBindValue(l.value(QStringLiteral("qtd")).toDouble());
-            qLin.addBindValue(l.value(QStringLiteral("comentarios")).toString());
+            qLin.addBindValue(texto(l, "comentarios"));
             if (!qLin.exec()) {
                 erro = textoErroSql(qLin);
                 return false;

@@ -5,6 +5,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
@@ -216,7 +217,15 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
 {
     if (itens.isEmpty())
         return true;
+    // Texts from a terminal (and uploaded from here): without control or bidi characters.
+    const QString mesa = textoSemControlo(mesa_nome);
     QList<LinhaAnulacao> linhas = itens;
+    for (LinhaAnulacao &l : linhas) {
+        l.codigo = textoSemControlo(l.codigo);
+        l.designacao = textoSemControlo(l.designacao);
+        l.seccao = textoSemControlo(l.seccao);
+        l.criado_em = textoSemControlo(l.criado_em);
+    }
     // terminal: sent to the serving station first; when it cannot take them,
     // a warning, and the lines are kept here with the uid and time they were
     // sent with, for the next connection (enviarAnulacoesPendentes).
@@ -229,7 +238,7 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
                 l.criado_em = agora;
         }
         QString falha;
-        if (s->registarAnulacao(mesa_id, mesa_nome, operador_id, linhas, falha))
+        if (s->registarAnulacao(mesa_id, mesa, operador_id, linhas, falha))
             return true;
         qWarning().noquote() << QStringLiteral("Produção: anulação gravada localmente, Servidor indisponível —")
                              << falha;
@@ -253,7 +262,7 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
             continue;
         const QString uid = l.uid.isEmpty() ? db_novoUid() : l.uid;
         q.addBindValue(mesa_id >= 1 ? QVariant(mesa_id) : QVariant(QMetaType(QMetaType::Int)));
-        q.addBindValue(mesa_nome);
+        q.addBindValue(mesa);
         q.addBindValue(l.artigo_id);
         q.addBindValue(l.codigo);
         q.addBindValue(l.designacao);

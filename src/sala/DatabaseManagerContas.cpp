@@ -5,6 +5,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
 
@@ -62,7 +63,8 @@ int DatabaseManager::abrirConta(int mesa_id, int operador_id, const QString &lab
         definirUltimoErro(recusa);
         return -1;
     }
-    return inserirConta(mesa_id, operador_id, label);
+    // The label may come from a terminal: stored without control or bidi characters.
+    return inserirConta(mesa_id, operador_id, textoSemControlo(label));
 }
 
 int DatabaseManager::inserirConta(int mesa_id, int operador_id, const QString &label)
@@ -128,7 +130,7 @@ bool DatabaseManager::atualizarConta(int conta_id, const QList<ItemComanda> &ite
         definirUltimoErro(textoErroSql(q));
         return false;
     }
-    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
+    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itensSemControlo(itens)));
     q.bindValue(QStringLiteral(":total"), total);
     q.bindValue(QStringLiteral(":id"), conta_id);
     if (!q.exec()) {
@@ -164,7 +166,7 @@ DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int 
         definirUltimoErro(textoErroSql(q));
         return EscritaConta::Erro;
     }
-    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itens));
+    q.bindValue(QStringLiteral(":itens"), itensContaParaTexto(itensSemControlo(itens)));
     q.bindValue(QStringLiteral(":total"), total);
     q.bindValue(QStringLiteral(":id"), conta_id);
     q.bindValue(QStringLiteral(":versao"), versao);
@@ -261,7 +263,7 @@ bool DatabaseManager::contaGravarDadosFiscais(int conta_id, const QJsonObject &d
     for (const auto &c : campos) {
         const QString chave = QString::fromLatin1(c.chave);
         const QJsonValue v = dados.value(chave);
-        const QString valor = (v.isString() ? v.toString() : QString()).trimmed().left(c.max);
+        const QString valor = textoSemControlo(v.isString() ? v.toString() : QString()).trimmed().left(c.max);
         if (!valor.isEmpty())
             limpo.insert(chave, valor);
     }

@@ -24,6 +24,23 @@ constexpr qint64 kTamanhoMaximo = 1024 * 1024;
 
 QString textoAparado(const QJsonObject &o, const char *chave) { return jsonTexto(o, QLatin1String(chave)).trimmed(); }
 
+// The file's store id as it stands in the file, for the refusal that names
+// it: a text in quotes, a number as written, cut short and without controls.
+QString valorNoFicheiro(const QJsonValue &v)
+{
+    QString t;
+    if (v.isString())
+        t = QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    else if (v.isDouble())
+        t = QString::number(v.toDouble(), 'g', 17);
+    else if (v.isBool())
+        t = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        t = v.isNull() ? QStringLiteral("null") : QStringLiteral("…");
+    t = textoSemControlo(t);
+    return t.size() > 40 ? t.left(40) + QChar(0x2026) : t;
+}
+
 } // namespace
 
 QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca,
@@ -62,11 +79,17 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
                          {{QStringLiteral("campo"), QStringLiteral("monitor_chave")}});
         if (!enderecoAceite(QUrl(url)))
             return falha("endereco", QStringLiteral("sync.erro_endereco_inseguro"));
+        // The store id may be left out (0), never wrong.
+        const QJsonValue lojaMonitor = o.value(QStringLiteral("sync_loja_id"));
+        const int lojaIdMonitor = jsonValorInteiro(lojaMonitor, -1);
+        if (!lojaMonitor.isUndefined() && lojaIdMonitor < 0)
+            return falha("loja", QStringLiteral("erro.ficheiro_loja_invalida"),
+                         {{QStringLiteral("valor"), valorNoFicheiro(lojaMonitor)}});
         escrever = {{QStringLiteral("monitor_central_url"), url},
                     {QStringLiteral("monitor_central_chave"), chave},
-                    {QStringLiteral("monitor_central_loja_id"), QString::number(jsonInteiro(o, QStringLiteral("sync_loja_id")))},
-                    {QStringLiteral("monitor_central_loja_nome"), jsonTexto(o, QStringLiteral("loja_nome"))},
-                    {QStringLiteral("monitor_central_nome"), jsonTexto(o, QStringLiteral("monitor_nome"))},
+                    {QStringLiteral("monitor_central_loja_id"), QString::number(qMax(lojaIdMonitor, 0))},
+                    {QStringLiteral("monitor_central_loja_nome"), textoSemControlo(jsonTexto(o, QStringLiteral("loja_nome")))},
+                    {QStringLiteral("monitor_central_nome"), textoSemControlo(jsonTexto(o, QStringLiteral("monitor_nome")))},
                     {QStringLiteral("monitor_origem"), QStringLiteral("central")}};
         QString erro;
         if (!gravarConfigs(escrever, erro)) {
@@ -83,20 +106,24 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         r.insert(QStringLiteral("monitorCentral"), true);
         r.insert(QStringLiteral("ligado"), ligado);
         r.insert(QStringLiteral("erroLigacao"), ligado ? QString() : erroLigacao);
-        r.insert(QStringLiteral("loja"), jsonTexto(o, QStringLiteral("loja_nome")));
-        r.insert(QStringLiteral("monitor"), jsonTexto(o, QStringLiteral("monitor_nome")));
+        r.insert(QStringLiteral("loja"), textoSemControlo(jsonTexto(o, QStringLiteral("loja_nome"))));
+        r.insert(QStringLiteral("monitor"), textoSemControlo(jsonTexto(o, QStringLiteral("monitor_nome"))));
         return r;
     }
 
     const QString url = textoAparado(o, "sync_servidor_url");
     const QString chave = textoAparado(o, "sync_api_key");
-    const int lojaId = jsonInteiro(o, QStringLiteral("sync_loja_id"));
+    const QJsonValue lojaFicheiro = o.value(QStringLiteral("sync_loja_id"));
+    const int lojaId = jsonValorInteiro(lojaFicheiro);
     const QString loja = QString::number(lojaId);
     const QString lojaNome = textoSemControlo(jsonTexto(o, QStringLiteral("loja_nome")));
-    // A store id that is no positive whole number (text, fraction, beyond an
-    // int, 0 or below) would leave the client unconfigured.
-    if (url.isEmpty() || chave.isEmpty() || lojaId <= 0)
+    if (url.isEmpty() || chave.isEmpty() || lojaFicheiro.isUndefined())
         return falha("campos", QStringLiteral("erro.ficheiro_config_incompleto"));
+    // A store id that is no positive whole number (text, fraction, beyond an
+    // int, 0 or below) would leave the client unconfigured: said as such.
+    if (lojaId <= 0)
+        return falha("loja", QStringLiteral("erro.ficheiro_loja_invalida"),
+                     {{QStringLiteral("valor"), valorNoFicheiro(lojaFicheiro)}});
     if (!valorCabecalhoSeguro(chave))
         return falha("valor", QStringLiteral("sync.erro_valor_controlo"),
                      {{QStringLiteral("campo"), QStringLiteral("sync_api_key")}});

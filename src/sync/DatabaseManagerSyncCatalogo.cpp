@@ -2,9 +2,11 @@
 
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "devices/DestinoImpressao.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "operadores/RegrasPin.h"
 #include "sync/CabecalhoSeguro.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
@@ -229,6 +231,44 @@ bool iguais(const QVariantList &guardados, const QVariantList &novos)
         } else if (numA != numB || a.toString() != b.toString()) {
             return false;
         }
+    }
+    return true;
+}
+
+// The checks the settings pages make before they store a printer or a user:
+// a destination the printer page refuses, or a PIN outside the PIN rule (one
+// to six digits 0 to 9; none only for a user who cannot log in at the point
+// of sale), refuses the package, naming the row (campo set).
+bool linhaComoNaPagina(const BlocoUid &b, const QJsonObject &r, const QVariantList &valores, QString &campo)
+{
+    const QString &tabela = b.tabela;
+    if (tabela == QLatin1String("impressoras")) {
+        const QJsonValue destino = r.value(QStringLiteral("destino"));
+        QString motivo;
+        if (destino.isString() && !verificarDestinoImpressora(destino.toString(), motivo)) {
+            campo = QStringLiteral("destino");
+            return false;
+        }
+        return true;
+    }
+    if (tabela != QLatin1String("utilizadores"))
+        return true;
+    const QJsonValue pin = r.value(QStringLiteral("pin_code"));
+    if (!pin.isString() && !pin.isNull() && !pin.isUndefined()) {
+        campo = QStringLiteral("pin_code");
+        return false;
+    }
+    const QString texto = pin.toString();
+    const auto valor = [&](const char *coluna) {
+        for (int i = 0; i < b.colunas.size(); ++i)
+            if (b.colunas.at(i).nome == QLatin1String(coluna))
+                return valores.value(i).toLongLong();
+        return 0LL;
+    };
+    const bool podeEntrar = valor("usa_pos") == 1 && valor("ativo") == 1;
+    if (texto.isEmpty() ? podeEntrar : !RegrasPin::formaAtribuivel(texto)) {
+        campo = QStringLiteral("pin_code");
+        return false;
     }
     return true;
 }
@@ -462,7 +502,7 @@ bool decidirBlocoUid(const BlocoUid &b, const QJsonArray &linhas, LinhasCatalogo
         }
         QVariantList valores;
         QString campo;
-        if (!db_valoresCatalogo(r, b.colunas, valores, campo)) {
+        if (!db_valoresCatalogo(r, b.colunas, valores, campo) || !linhaComoNaPagina(b, r, valores, campo)) {
             recusa = {campo, i + 1};
             return false;
         }

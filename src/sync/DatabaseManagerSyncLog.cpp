@@ -2,6 +2,7 @@
 
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
+#include "fiscal/TextoSemControlo.h"
 #include "sync/SyncLogInfo.h"
 
 #include <QDebug>
@@ -50,7 +51,8 @@ void DatabaseManager::syncLogGravar(const QString &operacao, bool ok, const QStr
     q.prepare(QStringLiteral("INSERT INTO sync_log (operacao, ok, mensagem, registos) VALUES (?, ?, ?, ?)"));
     q.addBindValue(operacao);
     q.addBindValue(ok ? 1 : 0);
-    q.addBindValue(mensagem);
+    // The message may carry the back office's own error text.
+    q.addBindValue(textoSemControloLinhas(mensagem));
     q.addBindValue(registos < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(registos));
     if (!q.exec()) {
         qWarning().noquote() << "DB: falha a gravar sync_log —" << textoErroSql(q);

@@ -1,8 +1,10 @@
 // Names and free texts of the master data reach the database without control
 // characters or bidirectional overrides and isolates, whichever writer stores
 // them: the management saves and their by-name twins, the first-run wizard,
-// the back office's catalogue, a history restore and a station file. A field
-// of several lines keeps its tabs and line feeds. Labels print the clean name.
+// the back office's catalogue, a history restore, a station file (both forms)
+// and the sync log. (The writers a terminal reaches are listed in
+// tests/net/tst_textosrede.cpp.) A field of several lines keeps its tabs and
+// line feeds. Labels print the clean name.
 #include "../etiquetas/LojaEtiquetas.h"
 #include "TestSupport.h"
 
@@ -190,6 +192,12 @@ void TstTextosCatalogo::escritores()
          QJsonArray{QJsonObject{{"uid", "G90"}, {"nome", texto}, {"selecao_min", 0}, {"selecao_max", 1}}}},
         {"opcoes_grupo_itens", QJsonArray{QJsonObject{{"grupo_uid", "G90"}, {"nome", texto}, {"preco_extra", 0},
                                                       {"padrao", 0}, {"ordem", 0}}}},
+        {"seccoes", QJsonArray{QJsonObject{{"id", 90}, {"uid", "S90"}, {"nome", texto}, {"ordem", 0}, {"ativo", 1}}}},
+        {"impressoras", QJsonArray{QJsonObject{{"id", 90}, {"uid", "I90"}, {"nome", texto}, {"tipo", "fisica"},
+                                               {"destino", "192.168.1.90:9100"}, {"ordem", 0}, {"ativo", 1}}}},
+        {"balancas", QJsonArray{QJsonObject{{"id", 90}, {"uid", "B90"}, {"nome", texto}, {"tipo", "rede"},
+                                            {"destino", "192.168.1.91:8000"}, {"protocolo", "generico"}, {"ordem", 0},
+                                            {"ativo", 1}}}},
         {"utilizadores", QJsonArray{QJsonObject{{"id", 90}, {"uid", "U90"}, {"nome", texto}, {"pin_code", "9090"},
                                                 {"usa_pos", 1}, {"ativo", 1}, {"gestor_pos", 0}, {"super_user", 0}}}},
         {"etiqueta_modelos",
@@ -215,6 +223,9 @@ void TstTextosCatalogo::escritores()
     ver(QStringLiteral("opção do back office"),
         QStringLiteral("SELECT o.nome FROM opcoes_grupo_itens o JOIN grupos_opcoes g ON g.id = o.grupo_id "
                        "WHERE g.uid = 'G90'"));
+    ver(QStringLiteral("secção do back office"), QStringLiteral("SELECT nome FROM seccoes WHERE uid = 'S90'"));
+    ver(QStringLiteral("impressora do back office"), QStringLiteral("SELECT nome FROM impressoras WHERE uid = 'I90'"));
+    ver(QStringLiteral("balança do back office"), QStringLiteral("SELECT nome FROM balancas WHERE uid = 'B90'"));
     ver(QStringLiteral("utilizador do back office"), QStringLiteral("SELECT nome FROM utilizadores WHERE uid = 'U90'"));
     ver(QStringLiteral("modelo de etiqueta do back office"),
         QStringLiteral("SELECT nome FROM etiqueta_modelos WHERE id = 90"));
@@ -262,6 +273,27 @@ void TstTextosCatalogo::escritores()
     const QVariantMap cm = db.importarConfigJsonQml(ficheiro.fileName(), true, true);
     QVERIFY2(cm.value("ok").toBool(), qPrintable(cm.value("erro").toString()));
     ver(QStringLiteral("loja do ficheiro de posto"), QStringLiteral("SELECT valor FROM config WHERE chave = 'loja_nome'"));
+    // The monitor form of the same file names the shop and the monitor.
+    QFile monitor(dir.filePath("monitor.json"));
+    QVERIFY(monitor.open(QIODevice::WriteOnly));
+    monitor.write(QJsonDocument(QJsonObject{{"tipo", "monitor_central"},
+                                            {"sync_servidor_url", "http://127.0.0.1:9"},
+                                            {"monitor_chave", "m-90"},
+                                            {"loja_nome", texto},
+                                            {"monitor_nome", texto}})
+                      .toJson());
+    monitor.close();
+    const QVariantMap mm = db.importarConfigJsonQml(monitor.fileName());
+    QVERIFY2(mm.value("ok").toBool(), qPrintable(mm.value("erro").toString()));
+    ver(QStringLiteral("loja do ficheiro de monitor"),
+        QStringLiteral("SELECT valor FROM config WHERE chave = 'monitor_central_loja_nome'"));
+    ver(QStringLiteral("monitor do ficheiro de monitor"),
+        QStringLiteral("SELECT valor FROM config WHERE chave = 'monitor_central_nome'"));
+
+    // The sync log keeps what the back office answered.
+    db.syncLogGravar(QStringLiteral("pull"), false, linhas, -1);
+    ver(QStringLiteral("registo de sincronização"), QStringLiteral("SELECT mensagem FROM sync_log ORDER BY id DESC LIMIT 1"),
+        kLimpo + kLinhasLimpas);
 
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
 }

@@ -6,6 +6,7 @@
 #include "caixa/EstadoCaixa.h"
 #include "comanda/ItemComanda.h"
 #include "i18n/I18n.h"
+#include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 #include "operadores/OperadorLogin.h"
 #include "sala/Artigo.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +51,7 @@ private slots:
     void biometriaNoServidor();
     void biometriaSoDePostoComLeitor_data();
     void biometriaSoDePostoComLeitor();
+    void biometriaAoRitmoDePessoas();
     void alteracaoDePinRecusadaTraduzida();
     void caixaAbrirMovimentarFechar();
     void perfilDaLoja();
@@ -364,6 +367,10 @@ void TstOperacoesRede::biometriaNoServidor()
     ParRede par;
     QVERIFY(par.valido());
     criarOperador(par.servidor);
+    // The terminal is station 1, recorded here with a configured reader.
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.db().postoConfigGravar(1, {{QStringLiteral("leitor_biometrico"), QStringLiteral("1")}}, false);
+    }));
     DatabaseManager &t = par.terminal.db();
     // The terminal's own file holds a stale copy: operator 20 active, and one the serving station never had.
     QVERIFY(par.terminal.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
@@ -408,8 +415,9 @@ void TstOperacoesRede::biometriaNoServidor()
     QCOMPARE(id, 77);
 }
 
-// Where the station settings record whether a station has a fingerprint
-// reader, a finger is taken only from a station that has one.
+// No secret travels with a fingerprint login: it is taken only from a station
+// that the serving station's settings record with a configured reader ("1"),
+// never by default.
 void TstOperacoesRede::biometriaSoDePostoComLeitor_data()
 {
     QTest::addColumn<QString>("leitor"); // "leitor_biometrico" of station 3; null: not recorded
@@ -417,7 +425,8 @@ void TstOperacoesRede::biometriaSoDePostoComLeitor_data()
     QTest::newRow("posto com leitor") << QStringLiteral("1") << true;
     QTest::newRow("posto sem leitor") << QStringLiteral("0") << false;
     QTest::newRow("valor estranho") << QStringLiteral("sim") << false;
-    QTest::newRow("leitor não registado") << QString() << true;
+    QTest::newRow("vazio") << QStringLiteral("") << false;
+    QTest::newRow("leitor não registado") << QString() << false;
 }
 
 void TstOperacoesRede::biometriaSoDePostoComLeitor()
@@ -457,6 +466,52 @@ void TstOperacoesRede::biometriaSoDePostoComLeitor()
         QVERIFY2(auditoria("login_falha").contains(QStringLiteral("sem leitor (posto 3)")),
                  qPrintable(auditoria("login_falha")));
     }
+}
+
+// A fingerprint login that succeeds still comes at a person's pace: per
+// station address and per operator, whichever fills first.
+void TstOperacoesRede::biometriaAoRitmoDePessoas()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr([](BdTeste &b) {
+        LocalServer::Limites l = b.db().servidorRede()->limites();
+        l.biometriaPorEndereco = 3;
+        l.biometriaPorOperador = 2;
+        l.janelaBiometriaMs = 3000;
+        b.db().servidorRede()->definirLimites(l);
+        return b.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
+                      "(20, 'Ana', '246813', 1, 1), (21, 'Rui', '135792', 1, 1), (22, 'Eva', '975310', 1, 1)")
+            && b.db().postoConfigGravar(2, {{QStringLiteral("leitor_biometrico"), QStringLiteral("1")}}, false);
+    }));
+    LigacaoCrua a, b;
+    QVERIFY(a.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    QVERIFY(b.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.3"))));
+    int id = 0;
+    const auto dedo = [&id](LigacaoCrua &l, int operador) {
+        l.escrever(QJsonDocument(QJsonObject{{"tipo", "pedido"}, {"id", ++id}, {"op", "autenticar_biometria"},
+                                             {"params", QJsonObject{{"operador_id", operador}, {"posto", 2}}}})
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+        const QJsonObject r = l.lerObjeto();
+        return r.value("ok").toBool() ? QStringLiteral("ok") : r.value("erro").toString();
+    };
+    const QString aguardar = I18n::t(QStringLiteral("login.biometria_ritmo")).section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(dedo(a, 20), QStringLiteral("ok"));
+    QCOMPARE(dedo(a, 20), QStringLiteral("ok"));
+    // Operator 20 has had his two, from any address.
+    QVERIFY(dedo(a, 20).startsWith(aguardar));
+    QVERIFY(dedo(b, 20).startsWith(aguardar));
+    QCOMPARE(dedo(a, 21), QStringLiteral("ok"));
+    // Address .2 has had its three, for any operator; .3 has not.
+    QVERIFY(dedo(a, 22).startsWith(aguardar));
+    QCOMPARE(dedo(b, 22), QStringLiteral("ok"));
+    // The refusals are audited.
+    QVERIFY(s.correr([](BdTeste &b) {
+        return b.valor("SELECT group_concat(detalhe) FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+    }).contains(QStringLiteral("Impressões digitais em excesso")));
+    // Once the window has moved on, the same operator gets in again.
+    QVERIFY(QTest::qWaitFor([&] { return dedo(a, 20) == QLatin1String("ok"); }, 15000));
 }
 
 void TstOperacoesRede::alteracaoDePinRecusadaTraduzida()

@@ -339,6 +339,8 @@ private slots:
     void aceitaSobInundacao();
     void ligacoesLimitadas_data();
     void ligacoesLimitadas();
+    void lugarParaQuemChega_data();
+    void lugarParaQuemChega();
     void entradaLimitadaEServicoJusto();
     void pinsNaoSeAdivinham_data();
     void pinsNaoSeAdivinham();
@@ -360,8 +362,8 @@ void TstRedeHostil::aceitaSobInundacao_data()
     QTest::newRow("TCP calado, pendurados") << false << false << 1 << 8 << true;
     QTest::newRow("a meio do handshake, fechados") << true << true << 1 << 8 << true;
     QTest::newRow("a meio do handshake, pendurados") << true << false << 1 << 8 << true;
-    // Over the cap in all, a newcomer is refused until they time out.
-    QTest::newRow("de 20 endereços, pendurados") << false << false << 20 << 64 << false;
+    // Over the cap in all, the one authenticating the longest makes room for a newcomer.
+    QTest::newRow("de 20 endereços, pendurados") << false << false << 20 << 64 << true;
 }
 
 void TstRedeHostil::aceitaSobInundacao()
@@ -430,8 +432,6 @@ void TstRedeHostil::ligacoesLimitadas_data()
     QTest::newRow("por endereço") << 3 << 256
                                   << QStringList{"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}
                                   << "127.0.0.2" << "deste endereço";
-    QTest::newRow("no total") << 16 << 4 << QStringList{"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4"}
-                              << "127.0.0.5" << "no total";
 }
 
 void TstRedeHostil::ligacoesLimitadas()
@@ -474,6 +474,65 @@ void TstRedeHostil::ligacoesLimitadas()
     QTRY_COMPARE(ligacoes(), int(abertas.size()) - 1);
     LigacaoCrua nova;
     QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(recusada)));
+}
+
+// Every slot in all held by idle connections: a terminal that comes connects
+// all the same. The longest-idle socket still authenticating makes room,
+// else the longest-idle connection with the key; the others stay.
+void TstRedeHostil::lugarParaQuemChega_data()
+{
+    QTest::addColumn<int>("comChave"); // idle connections with the key, from 20 addresses
+    QTest::addColumn<int>("semChave"); // then silent sockets that never authenticate
+    QTest::newRow("256 ligações com a chave") << 256 << 0;
+    QTest::newRow("250 com a chave e 6 por autenticar") << 250 << 6;
+}
+
+void TstRedeHostil::lugarParaQuemChega()
+{
+    QFETCH(int, comChave);
+    QFETCH(int, semChave);
+    CapturaLog log;
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    limites(s, [](LocalServer::Limites &l) { l.handshakeMs = 120000; });
+    QCOMPARE(noServidor(s, [](LocalServer &l) { return l.limites().ligacoesTotal; }), comChave + semChave);
+    std::vector<std::unique_ptr<LigacaoCrua>> comChaves;
+    for (int i = 0; i < comChave; ++i) {
+        comChaves.push_back(std::make_unique<LigacaoCrua>());
+        const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i % 20));
+        QVERIFY2(comChaves.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.ligacoes(); }), comChave, 10000);
+    QObject dono;
+    QList<QTcpSocket *> semChaves;
+    for (int i = 0; i < semChave; ++i) {
+        auto *t = new QTcpSocket(&dono);
+        QVERIFY(t->bind(QHostAddress(QStringLiteral("127.0.0.30")), 0));
+        t->connectToHost(QHostAddress::LocalHost, s.porta());
+        QVERIFY(t->waitForConnected(5000));
+        semChaves << t;
+        QTest::qWait(20); // the first is the longest idle
+    }
+    QTRY_COMPARE(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), semChave);
+
+    QString erro;
+    QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+    QList<QTcpSocket *> sockets;
+    for (auto &c : comChaves)
+        sockets << &c->socket();
+    if (semChave > 0) {
+        // A socket that never authenticated gave way, the first; every keyed one stays.
+        QTRY_COMPARE(abertos(semChaves), semChave - 1);
+        QCOMPARE(semChaves.first()->state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(200);
+        QCOMPARE(abertos(sockets), comChave);
+    } else {
+        // The keyed connection idle the longest gave way, the first.
+        QTRY_COMPARE(abertos(sockets), comChave - 1);
+        QCOMPARE(sockets.first()->state(), QAbstractSocket::UnconnectedState);
+    }
+    QVERIFY(log.contem(QStringLiteral("dar lugar")));
 }
 
 void TstRedeHostil::entradaLimitadaEServicoJusto()
@@ -581,6 +640,10 @@ void TstRedeHostil::pinsNaoSeAdivinham()
     PostoServidor s;
     QVERIFY(s.valido());
     criarOperadores(s);
+    // Fingerprints count only from a station recorded with a reader (station 1 here).
+    QVERIFY(s.correr([](BdTeste &b) {
+        return b.db().postoConfigGravar(1, {{QStringLiteral("leitor_biometrico"), QStringLiteral("1")}}, false);
+    }));
     LigacaoCrua ligacoes[2];
     QVERIFY(ligacoes[0].ligar(s.porta(), s.chave()));
     QVERIFY(ligacoes[1].ligar(s.porta(), s.chave()));

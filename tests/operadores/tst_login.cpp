@@ -221,20 +221,24 @@ void TstLogin::alterarPin_data()
     QTest::newRow("aceite com brancos aparados") << 10 << " 246810 " << "  839201\t" << QString();
     QTest::newRow("usa_pos 0 pode alterar") << 12 << "112233" << "839201" << QString();
 
+    // The refusal says what is wrong: the length, or a character that is not 0 to 9.
     const QString tamanho = QStringLiteral("erro.pin_tamanho");
     QTest::newRow("5 dígitos") << 10 << "246810" << "83920" << tamanho;
     QTest::newRow("7 dígitos") << 10 << "246810" << "8392011" << tamanho;
-    QTest::newRow("letra") << 10 << "246810" << "83a201" << tamanho;
-    QTest::newRow("sinal") << 10 << "246810" << "-83920" << tamanho;
-    QTest::newRow("espaço no meio") << 10 << "246810" << "839 01" << tamanho;
     QTest::newRow("vazio") << 10 << "246810" << "" << tamanho;
     QTest::newRow("4 dígitos (PIN inicial)") << 10 << "246810" << TARVELO_PIN_GESTOR_INICIAL << tamanho;
     QTest::newRow("fraco e com 7") << 10 << "246810" << "1234567" << tamanho;
-    // Digits of other scripts: no keypad types them, so no login would match.
-    QTest::newRow("algarismos árabes-índicos") << 10 << "246810" << QString::fromUtf8("٣٨٢٩١٧") << tamanho;
+    const QString numerico = QStringLiteral("erro.pin_numerico");
+    QTest::newRow("letra") << 10 << "246810" << "83a201" << numerico;
+    QTest::newRow("sinal") << 10 << "246810" << "-83920" << numerico;
+    QTest::newRow("espaço no meio") << 10 << "246810" << "839 01" << numerico;
+    QTest::newRow("letra e 4 de comprimento") << 10 << "246810" << "12a4" << numerico;
+    // Six digits of other scripts: no keypad types them, so no login would match.
+    QTest::newRow("algarismos árabes-índicos") << 10 << "246810" << QString::fromUtf8("٣٨٢٩١٧") << numerico;
+    QTest::newRow("algarismos de largura total") << 10 << "246810" << QString::fromUtf8("８３９２０１") << numerico;
     QTest::newRow("algarismos fora do BMP")
         << 10 << "246810" << QString::fromUtf8("\U0001D7D0\U0001D7D5\U0001D7D2\U0001D7D7\U0001D7D3\U0001D7CF")
-        << tamanho;
+        << numerico;
 
     const QString invalido = QStringLiteral("erro.pin_invalido");
     QTest::newRow("atual errado") << 10 << "246811" << "839201" << invalido;

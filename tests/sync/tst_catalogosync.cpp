@@ -68,6 +68,7 @@ private slots:
     void restantes();
     void tudoOuNada_data();
     void tudoOuNada();
+    void comoNasPaginas();
     void mesmoPacoteNaoEscreve();
     void idsDeslocados_data();
     void idsDeslocados();
@@ -461,6 +462,35 @@ void TstCatalogoSync::tudoOuNada_data()
         << "{" + antes + R"(, "utilizadores": [{"id": 2, "uid": "UO", "nome": "Outro", "pin_code": "4321",
              "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})"
         << "erro.ultimo_super_user";
+    // Printers and users pass the checks of their settings pages: a row they
+    // would refuse refuses the package, named by table, field and row.
+    const auto impressora = [&](const QByteArray &destino) {
+        return "{" + antes + R"(, "impressoras": [{"id": 5, "uid": "I5", "nome": "Bar", "tipo": "fisica",
+             "destino": "192.168.1.50:9100", "ordem": 0, "ativo": 1},
+             {"id": 6, "uid": "I6", "nome": "Cozinha", "tipo": "fisica", "destino": )" + destino + R"(, "ordem": 1,
+             "ativo": 1}]})";
+    };
+    QTest::newRow("impressora: comando no destino") << QByteArray() << impressora(R"("; rm -rf /")")
+                                                    << recusa + "|impressoras|destino|2";
+    QTest::newRow("impressora: caminho no destino") << QByteArray() << impressora(R"("../../etc/passwd")")
+                                                    << recusa + "|impressoras|destino|2";
+    QTest::newRow("impressora: porta fora dos limites") << QByteArray() << impressora(R"("10.0.0.9:70000")")
+                                                        << recusa + "|impressoras|destino|2";
+    const auto utilizador = [&](const QByteArray &pin, int usaPos = 1) {
+        return "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+             {"id": 2, "uid": "UO", "nome": "Outro", "pin_code": )" + pin + R"(, "usa_pos": )"
+            + QByteArray::number(usaPos) + R"(, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})";
+    };
+    const QString pin = recusa + "|utilizadores|pin_code|2";
+    QTest::newRow("PIN com algarismos árabes-índicos") << gerenteSincronizado << utilizador(R"("٣٨٢٩١٧")") << pin;
+    QTest::newRow("PIN com algarismos de largura total") << gerenteSincronizado << utilizador(R"("８３９２")") << pin;
+    QTest::newRow("PIN com espaço") << gerenteSincronizado << utilizador(R"("12 34")") << pin;
+    QTest::newRow("PIN com letra") << gerenteSincronizado << utilizador(R"("12a4")") << pin;
+    QTest::newRow("PIN de 7 dígitos") << gerenteSincronizado << utilizador(R"("1234567")") << pin;
+    QTest::newRow("PIN de 40 dígitos") << gerenteSincronizado << utilizador("\"" + QByteArray(40, '7') + "\"") << pin;
+    QTest::newRow("PIN em número") << gerenteSincronizado << utilizador("4821") << pin;
+    QTest::newRow("PIN vazio de quem entra no posto") << gerenteSincronizado << utilizador(R"("")") << pin;
     QTest::newRow("opção com preço negativo")
         << QByteArray()
         << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
@@ -492,6 +522,28 @@ void TstCatalogoSync::tudoOuNada()
     QCOMPARE(fotografia(), antes);
     QCOMPARE(AppFiscal::dadoLoja("nome"), nome);
     QCOMPARE(consulta("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%OR (1=1%'"), "0");
+}
+
+// What the pages accept is accepted: a user who cannot log in at the point of
+// sale without a PIN, PINs of one to six digits, the printer destinations of
+// the page.
+void TstCatalogoSync::comoNasPaginas()
+{
+    QVERIFY(m_bd->exec("UPDATE utilizadores SET uid = 'UM', sync_pendente = 0 WHERE id = 1"));
+    QVERIFY(aplicar(R"({"utilizadores": [
+        {"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234", "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+        {"id": 2, "uid": "UB", "nome": "Escritório", "pin_code": "", "usa_pos": 0, "ativo": 1, "gestor_pos": 1, "super_user": 0},
+        {"id": 3, "uid": "UC", "nome": "Caixa", "pin_code": "582047", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+        {"id": 4, "uid": "UD", "nome": "Antigo", "pin_code": "", "usa_pos": 1, "ativo": 0, "gestor_pos": 0, "super_user": 0}],
+        "impressoras": [
+        {"id": 5, "uid": "I5", "nome": "Bar", "tipo": "fisica", "destino": "192.168.1.50:9100", "ordem": 0, "ativo": 1},
+        {"id": 6, "uid": "I6", "nome": "Série", "tipo": "fisica", "destino": "COM3:9600:N:1:8", "ordem": 1, "ativo": 1},
+        {"id": 7, "uid": "I7", "nome": "Partilhada", "tipo": "fisica", "destino": "\\\\loja\\Talao", "ordem": 2, "ativo": 1},
+        {"id": 8, "uid": "I8", "nome": "Ecrã", "tipo": "ecra", "destino": "", "ordem": 3, "ativo": 1}]})"));
+    QCOMPARE(consulta("SELECT group_concat(id || ':' || pin_code, ' ') FROM (SELECT * FROM utilizadores ORDER BY id)"),
+             "1:1234 2: 3:582047 4:");
+    QCOMPARE(consulta("SELECT group_concat(destino, ' ') FROM (SELECT * FROM impressoras ORDER BY id)"),
+             "192.168.1.50:9100 COM3:9600:N:1:8 \\\\loja\\Talao ");
 }
 
 // A package equal to what is stored writes no row.

@@ -77,9 +77,9 @@ void TstConfigPosto::ficheiros_data()
         << "sync_servidor_url=https://bo.example.pt sync_api_key=k1 sync_loja_id=12 sync_posto=3 "
            "sync_historico_verificado=0 loja_nome= Loja 12 loja_nif=501234567 fiscal_modulo=MZ "
            "monitor_central_url=- monitor_central_nome=-";
-    QTest::newRow("id da loja em texto") << QString()
-                                         << QByteArray(R"({"sync_servidor_url": "https://x", "sync_api_key": "k", "sync_loja_id": "12"})")
-                                         << "erro.ficheiro_config_incompleto" << inicial;
+    QTest::newRow("sem id da loja") << QString()
+                                    << QByteArray(R"({"sync_servidor_url": "https://x", "sync_api_key": "k"})")
+                                    << "erro.ficheiro_config_incompleto" << inicial;
     QTest::newRow("posto 0 fica 1")
         << QString() << QByteArray(R"({"sync_servidor_url": "https://x", "sync_api_key": "k", "sync_loja_id": 4, "sync_posto": 0})")
         << QString()
@@ -176,10 +176,12 @@ void TstConfigPosto::trocaDeLoja()
         QVERIFY(QFile::exists(m_bd->pasta() + QLatin1Char('/') + nomeCopia));
 }
 
+// The monitor form: its names as given (not trimmed) but without control or
+// bidi characters, like every other text the station stores.
 void TstConfigPosto::monitor()
 {
     const QString caminho = ficheiro(R"({"tipo": "monitor_central", "sync_servidor_url": " http://127.0.0.1:1 ",
-        "monitor_chave": " m1 ", "sync_loja_id": 4, "loja_nome": " Loja ", "monitor_nome": "Cozinha"})");
+        "monitor_chave": " m1 ", "sync_loja_id": 4, "loja_nome": " Lo\u001bja\u202e ", "monitor_nome": "Co\u0085zi\u2066nha\r\n"})");
     const QVariantMap r = m_bd->db().importarConfigJsonQml(caminho);
     QVERIFY(r.value("ok").toBool());
     QVERIFY(r.value("monitorCentral").toBool());
@@ -203,11 +205,19 @@ void TstConfigPosto::recusas_data()
         return R"({"sync_servidor_url": "https://bo.example.pt", "sync_api_key": )" + chave + R"(, "sync_loja_id": )"
             + loja + R"(, "loja_nome": "Nova", "loja_nif": "501234567"})";
     };
-    QTest::newRow("loja 0") << posto(R"("k")", "0") << incompleto;
-    QTest::newRow("loja -5") << posto(R"("k")", "-5") << incompleto;
-    QTest::newRow("loja 2^31") << posto(R"("k")", "2147483648") << incompleto;
-    QTest::newRow("loja em texto") << posto(R"("k")", R"("7")") << incompleto;
-    QTest::newRow("loja com fração") << posto(R"("k")", "7.5") << incompleto;
+    // A store id that is there but wrong is told as such, with the value the file holds.
+    const auto loja = [](const char *valor) {
+        return I18n::t("erro.ficheiro_loja_invalida", {{"valor", QString::fromUtf8(valor)}});
+    };
+    QTest::newRow("loja 0") << posto(R"("k")", "0") << loja("0");
+    QTest::newRow("loja -5") << posto(R"("k")", "-5") << loja("-5");
+    QTest::newRow("loja 2^31") << posto(R"("k")", "2147483648") << loja("2147483648");
+    QTest::newRow("loja em texto") << posto(R"("k")", R"("7")") << loja(R"("7")");
+    QTest::newRow("loja com fração") << posto(R"("k")", "7.5") << loja("7.5");
+    QTest::newRow("loja null") << posto(R"("k")", "null") << loja("null");
+    QTest::newRow("loja em texto com controlos") << posto(R"("k")", R"("7[2J")") << loja(R"("7[2J")");
+    QTest::newRow("sem loja") << QByteArray(R"({"sync_servidor_url": "https://bo.example.pt", "sync_api_key": "k"})")
+                              << incompleto;
     const QString chave = I18n::t("sync.erro_valor_controlo", {{"campo", "sync_api_key"}});
     QTest::newRow("chave com CR LF e outro cabeçalho") << posto(R"("k\r\nX-Injetado: 1")", "7") << chave;
     QTest::newRow("chave com NUL") << posto(R"("k\u0000x")", "7") << chave;
@@ -218,6 +228,14 @@ void TstConfigPosto::recusas_data()
         return R"({"tipo": "monitor_central", "sync_servidor_url": ")" + url + R"(", "monitor_chave": )" + chave
             + R"(, "sync_loja_id": 4, "monitor_nome": "Cozinha"})";
     };
+    QTest::newRow("monitor: loja -5")
+        << QByteArray(R"({"tipo": "monitor_central", "sync_servidor_url": "https://bo.example.pt", "monitor_chave": "m",
+                          "sync_loja_id": -5})")
+        << loja("-5");
+    QTest::newRow("monitor: loja em texto")
+        << QByteArray(R"({"tipo": "monitor_central", "sync_servidor_url": "https://bo.example.pt", "monitor_chave": "m",
+                          "sync_loja_id": "4"})")
+        << loja(R"("4")");
     QTest::newRow("monitor: chave com LF") << monitor("https://bo.example.pt", R"("m\nX-Injetado: 1")")
                                            << I18n::t("sync.erro_valor_controlo", {{"campo", "monitor_chave"}});
     // The same text as the back office's own address.

@@ -115,7 +115,7 @@ void TstConfigLoja::importar_data()
     QTest::newRow("campos em falta") << QByteArray(R"({"sync_servidor_url":"%1"})") << "5" << "" << 0 << true
                                      << "gestao.sync_importar_erro_campos" << "5" << "" << "" << "PT" << true;
     QTest::newRow("loja 7 em texto") << QByteArray(R"({"sync_servidor_url":"%1","sync_api_key":"k","sync_loja_id":"7"})")
-                                     << "5" << "" << 0 << true << "gestao.sync_importar_erro_campos" << "5" << ""
+                                     << "5" << "" << 0 << true << "erro.ficheiro_loja_invalida" << "5" << ""
                                      << "" << "PT" << true;
     QTest::newRow("http para fora") << QByteArray(R"({"sync_servidor_url":"http://192.0.2.1","sync_api_key":"k","sync_loja_id":7})")
                                     << "5" << "" << 0 << true << "sync.erro_endereco_inseguro" << "5" << "" << ""
