@@ -1,7 +1,9 @@
 // The longest GUI-thread stall of a synchronisation run and of a history
 // restore, with the restore's time and peak memory at two sizes; and of a
 // request to a back office that falls silent, aborted at its time limit, and
-// of one that answers without end, aborted at the reply's bound.
+// of one that answers without end, aborted at the reply's bound: the
+// catalogue download, the upload of pending rows and the open-tables report,
+// each beside the same run's floor (as long a wait with nothing asked).
 //
 // Run: a local HTTP back office on its own thread answers ping, the numbering check, the
 // catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
@@ -276,43 +278,114 @@ void correrRestauro(int docs)
 
 } // namespace
 
+// Resident memory and the GUI thread while trabalho runs until it calls its
+// argument: the peak above the start in MB, the longest stall.
+struct Custo {
+    long memoriaMb = 0;
+    double paragemMs = 0;
+    double paragemCpuMs = 0;
+    double ms = 0;
+};
+
+Custo medir(const std::function<void(std::function<void()>)> &trabalho)
+{
+    const long antes = residenteMb();
+    long pico = antes;
+    QTimer amostra;
+    QObject::connect(&amostra, &QTimer::timeout, [&] { pico = std::max(pico, residenteMb()); });
+    amostra.start(5);
+    QElapsedTimer t;
+    t.start();
+    VigiaBench vigia;
+    QEventLoop ciclo;
+    trabalho([&ciclo] { ciclo.quit(); });
+    ciclo.exec();
+    pico = std::max(pico, residenteMb());
+    return {pico - antes, vigia.maiorMs(), vigia.maiorCpuMs(), t.nsecsElapsed() / 1e6};
+}
+
+void imprimir(const char *nome, const Custo &c, const Custo &chao, const char *fim)
+{
+    std::printf("%-44s %6.0f ms  maior paragem da GUI %6.1f ms (CPU %5.1f; chão %5.1f) objetivo <= 20; "
+                "memória +%ld MB (chão +%ld)  %s\n",
+                nome, c.ms, c.paragemMs, c.paragemCpuMs, chao.paragemMs, c.memoriaMb, chao.memoriaMb, fim);
+}
+
 // A request whose back office falls silent, aborted at its time limit, and
-// one that answers without end, aborted at the reply's bound: what the GUI
-// thread pays, and the memory the endless body takes.
+// one that answers without end, aborted at the reply's bound (64 MiB for the
+// download and the upload, 1 MiB for the open-tables report): what the GUI
+// thread pays, and the memory the endless body takes (objective: the bound
+// and 8 MB at most).
 void correrAbortos()
 {
     LojaBench loja(QStringLiteral("abortos"));
     if (!loja.ok)
         return;
+    // Rows awaiting upload, so that the upload has something to send.
+    for (int i = 1; i <= 50; ++i)
+        execBench(loja.db, QStringLiteral("INSERT INTO comentarios (id, descricao, uid, sync_pendente) "
+                                          "VALUES (%1, 'c%1', 'C%1', 1)").arg(i));
     CentralBench central;
     WebSyncClient cliente(&loja.db);
     cliente.configurar(central.url(), QStringLiteral("k"), 7);
+    cliente.pausarCorridas(); // its own timer sends no report here
     LimitesWeb limites;
     limites.pedidoMs = 500;
     cliente.definirLimites(limites);
-    for (const auto modo : {CentralBench::Silencio, CentralBench::SemFim}) {
-        central.definirModo(modo);
-        const long antes = residenteMb();
-        long pico = antes;
-        QTimer amostra;
-        QObject::connect(&amostra, &QTimer::timeout, [&] { pico = std::max(pico, residenteMb()); });
-        amostra.start(5);
-        QElapsedTimer t;
-        t.start();
-        VigiaBench vigia;
-        QEventLoop ciclo;
-        QString erro;
-        cliente.receberAlteracoes([&](bool, const QString &e) {
+
+    // The floor: as long a wait with nothing asked.
+    const auto nada = [](int ms) {
+        return [ms](std::function<void()> fim) { QTimer::singleShot(ms, std::move(fim)); };
+    };
+    QString erro;
+    central.definirModo(CentralBench::Silencio);
+    Custo chao = medir(nada(500));
+    Custo c = medir([&](std::function<void()> fim) {
+        cliente.receberAlteracoes([&erro, fim](bool, const QString &e) {
             erro = e;
-            ciclo.quit();
+            fim();
         });
-        ciclo.exec();
-        std::printf("%-40s %6.0f ms  maior paragem da GUI %6.1f ms, dos quais CPU da GUI %6.1f ms (objetivo <= 20)",
-                    modo == CentralBench::Silencio ? "central calada, abortado aos 500 ms" : "corpo sem fim, abortado aos 64 MiB",
-                    t.nsecsElapsed() / 1e6, vigia.maiorMs(), vigia.maiorCpuMs());
-        if (modo == CentralBench::SemFim)
-            std::printf("  memória +%ld MB", pico - antes);
-        std::printf("  %s\n", erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+    });
+    imprimir("catálogo, central calada, abortado aos 500 ms", c, chao, erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+
+    central.definirModo(CentralBench::SemFim);
+    const auto catalogo = [&](std::function<void()> fim) {
+        cliente.receberAlteracoes([&erro, fim](bool, const QString &e) {
+            erro = e;
+            fim();
+        });
+    };
+    const auto envio = [&](std::function<void()> fim) {
+        cliente.enviarPendentes([&erro, fim](const ResultadoEnvio &r) {
+            erro = r.erro;
+            fim();
+        });
+    };
+    const auto mesas = [&](std::function<void()> fim) {
+        erro.clear();
+        cliente.retomarCorridas();
+        cliente.verificarMesasAbertas();
+        cliente.pausarCorridas();
+        auto *espera = new QTimer;
+        QObject::connect(espera, &QTimer::timeout, [&cliente, &erro, espera, fim] {
+            if (cliente.envioMesasEmCurso())
+                return;
+            espera->deleteLater();
+            erro = QStringLiteral("ok");
+            fim();
+        });
+        espera->start(1);
+    };
+    const QList<QPair<const char *, std::function<void(std::function<void()>)>>> casos = {
+        {"catálogo (GET), corpo sem fim, 64 MiB", catalogo},
+        {"envio de pendentes (POST), corpo sem fim, 64 MiB", envio},
+        {"mesas abertas (POST), corpo sem fim, 1 MiB", mesas},
+    };
+    for (const auto &caso : casos) {
+        erro.clear();
+        c = medir(caso.second);
+        chao = medir(nada(int(c.ms)));
+        imprimir(caso.first, c, chao, erro.isEmpty() ? "FALHOU: sem erro" : "ok");
     }
 }
 

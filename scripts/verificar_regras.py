@@ -10,7 +10,9 @@
     not shown elsewhere by calling QMessageBox directly;
   - every picture in docs/screens is made by a row of the screen list
     (tests/ui/tst_ecras.cpp): name.png at 1366 x 768, name_1920.png at
-    1920 x 1080.
+    1920 x 1080;
+  - every request to an outside peer goes by the one road
+    (src/http/PedidoExterno.cpp): no other file uses a network access manager.
 
 Usage: verificar_regras.py [source folder]. Prints one line per fault
 (file:line: rule) and exits with 1 when there is any. With --casos it runs
@@ -281,9 +283,23 @@ def pinturas_orfas(raiz):
             yield os.path.join(pasta, nome), 1, "picture that no row of %s makes" % LISTA_ECRAS
 
 
+ESTRADA = "src/http/PedidoExterno.cpp"
+GESTOR_REDE = re.compile(r"\bQNetworkAccessManager\b")
+
+
+def pedidos_fora_da_estrada(raiz):
+    for caminho, rel, texto in fontes(raiz):
+        if rel == ESTRADA:
+            continue
+        for m in GESTOR_REDE.finditer(texto):
+            yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                "QNetworkAccessManager outside the road: send with pedirExterno (src/http/PedidoExterno.h)"
+
+
 def faltas_em(raiz):
     faltas = []
-    for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas):
+    for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas,
+                        pedidos_fora_da_estrada):
         faltas.extend(verificacao(raiz))
     return faltas
 
@@ -330,6 +346,9 @@ CASOS = [
     ("src/ui/Ecra.cpp", 'I18n::avisar(this, I18n::t("comum.erro"), f(a, "b.c"));\n'
                         'QMessageBox::warning(this, I18n::t("comum.erro"), erro); // I18n::avisar(p, t, "a.b")\n'
                         'QMessageBox::information(this, t("x, y"), t("a.outro"));', 0),
+    ("src/sync/Cliente.cpp", "#include <QNetworkAccessManager>\nauto *r = new QNetworkAccessManager(this);", 2),
+    ("src/sync/Cliente.cpp", "// not a QNetworkAccessManager of its own\npedirExterno(this, p, regras, fim);", 0),
+    (ESTRADA, "#include <QNetworkAccessManager>\nauto *rede = new QNetworkAccessManager(dono);", 0),
     (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("login")); }},', 0,
      {PASTA_ECRAS + "/login.png": "", PASTA_ECRAS + "/login_1920.png": ""}),
     (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("outra")); }},', 3,

@@ -43,12 +43,15 @@ public:
     static bool cabecalhoSeguranca(const QString &password, const QString &caminhoChave, QString &nonce,
                                    QString &passwordCifrada, QString &criado, QString &erro);
 
-    // Posts the body in a secured envelope with the client certificate. True
-    // when a reply arrived within the time limit (resposta, redeOk and erroRede
-    // then set); false when nothing was sent or the limit passed (erro set).
-    bool enviarSoap(const CredenciaisAT &cred, const QString &url, const QByteArray &soapAction,
-                    const QString &corpo, int limiteMs, QByteArray &resposta, bool &redeOk,
-                    QString &erroRede, QString &erro);
+    // Posts the body of the operation (its kind on the road of
+    // http/PedidoExterno.h) in a secured envelope with the client
+    // certificate. True when a whole reply arrived (resposta, redeOk and
+    // erroRede then set; a reply cut short leaves resposta empty); false when
+    // nothing was sent, nothing moved for limiteMs, the reply had not ended
+    // at three times limiteMs, or it passed its bound (erro set).
+    bool enviarSoap(const CredenciaisAT &cred, const QString &url, const QString &operacao,
+                    const QByteArray &soapAction, const QString &corpo, int limiteMs, QByteArray &resposta,
+                    bool &redeOk, QString &erroRede, QString &erro);
 
     ResultadoSerieAT chamarOperacaoSerie(const CredenciaisAT &cred, const QString &operacao,
                                          const CamposSerieAT &campos, int codigoSucesso);

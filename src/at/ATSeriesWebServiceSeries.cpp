@@ -40,8 +40,8 @@ ResultadoSerieAT ATSeriesWebService::chamarOperacaoSerie(const CredenciaisAT &cr
     bool redeOk = false;
     QString erroRede;
     const QString url = ConfiguracaoAT::url(cred.producao, 422, 722, QStringLiteral("/SeriesWSService"));
-    if (!enviarSoap(cred, url, QByteArrayLiteral("\"\""), corpoOperacao(operacao, campos), kLimiteSeriesMs,
-                    resposta, redeOk, erroRede, r.erro))
+    if (!enviarSoap(cred, url, operacao, QByteArrayLiteral("\"\""), corpoOperacao(operacao, campos),
+                    kLimiteSeriesMs, resposta, redeOk, erroRede, r.erro))
         return r;
     if (!redeOk && resposta.isEmpty()) {
         r.erro = erroRede;
@@ -230,7 +230,8 @@ ResultadoDocTransporteAT ATSeriesWebService::comunicarDocumentoTransporte(const 
     bool redeOk = false;
     QString erroRede;
     const QString url = ConfiguracaoAT::url(cred.producao, 401, 701, QStringLiteral("/sgdtws/documentosTransporte"));
-    if (!enviarSoap(cred, url, '"' + soapAction.toUtf8() + '"', corpo, 30000, resposta, redeOk, erroRede, r.erro))
+    if (!enviarSoap(cred, url, QStringLiteral("envioDocumentoTransporte"), '"' + soapAction.toUtf8() + '"', corpo,
+                    30000, resposta, redeOk, erroRede, r.erro))
         return r;
     r.respostaBruta = QString::fromUtf8(resposta.left(4000));
     if (!redeOk && resposta.isEmpty()) {

@@ -1,17 +1,15 @@
 #include "at/ATSeriesWebService.h"
 
+#include "http/CabecalhoSeguro.h"
+#include "http/PedidoExterno.h"
 #include "i18n/I18n.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QTimer>
+#include <QUrl>
 #include <QXmlStreamWriter>
 
 #include <openssl/bio.h>
@@ -38,6 +36,11 @@ using ContextoCifra = std::unique_ptr<EVP_CIPHER_CTX, Libertar<EVP_CIPHER_CTX, E
 using Pkcs12 = std::unique_ptr<PKCS12, Libertar<PKCS12, PKCS12_free>>;
 
 int g_limiteTestes = 0;
+
+// The most a reply of the Tax Authority may take: its replies are kilobytes.
+constexpr qint64 kMaxRespostaAT = 8LL * 1024 * 1024;
+// The ceiling of a call, as a multiple of its time limit.
+constexpr int kTetoATVezes = 3;
 
 Bio bioDe(const QByteArray &dados)
 {
@@ -198,10 +201,17 @@ bool ATSeriesWebService::cabecalhoSeguranca(const QString &password, const QStri
     return true;
 }
 
-bool ATSeriesWebService::enviarSoap(const CredenciaisAT &cred, const QString &url, const QByteArray &soapAction,
-                                    const QString &corpo, int limiteMs, QByteArray &resposta, bool &redeOk,
-                                    QString &erroRede, QString &erro)
+bool ATSeriesWebService::enviarSoap(const CredenciaisAT &cred, const QString &url, const QString &operacao,
+                                    const QByteArray &soapAction, const QString &corpo, int limiteMs,
+                                    QByteArray &resposta, bool &redeOk, QString &erroRede, QString &erro)
 {
+    // The host is a setting: one with a line break or no host at all never
+    // becomes a request.
+    const QUrl endereco(url, QUrl::TolerantMode);
+    if (!endereco.isValid() || endereco.host().isEmpty() || !valorCabecalhoSeguro(url)) {
+        erro = I18n::t(QStringLiteral("fis.at_ws_erro_endereco"));
+        return false;
+    }
     QString nonce, passB64, criado;
     if (!cabecalhoSeguranca(cred.password, cred.pubKey, nonce, passB64, criado, erro))
         return false;
@@ -261,36 +271,50 @@ bool ATSeriesWebService::enviarSoap(const CredenciaisAT &cred, const QString &ur
                              + QStringLiteral("</S:Header><S:Body>") + corpo
                              + QStringLiteral("</S:Body></S:Envelope>");
 
-    QNetworkAccessManager rede;
-    QNetworkRequest pedido(QUrl(url, QUrl::TolerantMode));
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
-    pedido.setRawHeader("SOAPAction", soapAction);
-    QSslConfiguration tls = pedido.sslConfiguration();
+    PedidoExterno pedido;
+    pedido.par = ParExterno::AT;
+    pedido.metodo = "POST";
+    pedido.url = endereco;
+    pedido.acao = operacao;
+    pedido.cabecalhos = {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", soapAction}};
+    pedido.corpo = envelope.toUtf8();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(certificado);
     tls.setPrivateKey(chavePrivada);
-    pedido.setSslConfiguration(tls);
+    pedido.tls = tls;
 
-    QNetworkReply *reply = rede.post(pedido, envelope.toUtf8());
-    QEventLoop ciclo;
-    QTimer relogio;
-    relogio.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
-    QObject::connect(&relogio, &QTimer::timeout, &ciclo, &QEventLoop::quit);
-    relogio.start(g_limiteTestes > 0 ? qMin(limiteMs, g_limiteTestes) : limiteMs);
-    if (!reply->isFinished())
-        ciclo.exec();
-
-    bool chegou = false;
-    if (reply->isFinished()) {
-        relogio.stop();
-        resposta = reply->readAll();
-        redeOk = reply->error() == QNetworkReply::NoError;
-        erroRede = reply->errorString();
-        chegou = true;
-    } else {
+    // The time limit counts from the last byte that moved, the ceiling from
+    // the start; the reply is read within its bound.
+    RegrasLeitura regras;
+    regras.inatividadeMs = g_limiteTestes > 0 ? qMin(limiteMs, g_limiteTestes) : limiteMs;
+    regras.totalMs = kTetoATVezes * regras.inatividadeMs;
+    regras.maxBytes = kMaxRespostaAT;
+    const LeituraFeita l = esperarPedidoExterno(std::move(pedido), regras);
+    switch (l.fim) {
+    case LeituraFeita::Completa:
+    case LeituraFeita::ErroRede:
+        resposta = l.partes.join();
+        redeOk = l.fim == LeituraFeita::Completa;
+        erroRede = l.textoRede;
+        return true;
+    case LeituraFeita::Cortada:
+        // Half a reply is no reply: nothing of it is read.
+        resposta.clear();
+        redeOk = false;
+        erroRede = l.textoRede;
+        return true;
+    case LeituraFeita::Silencio:
+    case LeituraFeita::Teto:
         erro = I18n::t(QStringLiteral("fis.at_ws_erro_timeout"));
-        reply->abort();
+        return false;
+    case LeituraFeita::Excedeu:
+        erro = I18n::t(QStringLiteral("fis.at_ws_erro_resposta_grande"),
+                       {{QStringLiteral("limite"), l.regras.maxBytes / (1024 * 1024)}});
+        return false;
+    case LeituraFeita::FalhaEscrita:
+    case LeituraFeita::Recusado:
+        break;
     }
-    delete reply;
-    return chegou;
+    erro = l.recusa;
+    return false;
 }

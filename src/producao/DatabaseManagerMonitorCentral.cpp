@@ -3,18 +3,11 @@
 #include "app/Relogio.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
-#include "sync/CabecalhoSeguro.h"
-#include "sync/EnderecoServidor.h"
-#include "sync/LeituraResposta.h"
-#include "sync/Trabalhador.h"
+#include "http/CabecalhoSeguro.h"
+#include "http/EnderecoServidor.h"
+#include "http/PedidoExterno.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -26,6 +19,8 @@ void (*s_somAlerta)() = nullptr;
 const QString kCaminhoMonitor = QStringLiteral("/api/sync/ementa_monitor.php");
 // The most a reply of the monitor endpoint may take: a monitor's orders are kilobytes.
 constexpr qint64 kMaxRespostaMonitor = 16LL * 1024 * 1024;
+// The ceiling of a call, as a multiple of its time limit.
+constexpr int kTetoMonitorVezes = 3;
 
 QString textoCampo(const QJsonValue &v)
 {
@@ -88,31 +83,31 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
         qWarning().noquote() << "Monitor central: chave com caracteres de controlo — pedido recusado";
         return {};
     }
-    QNetworkRequest pedido(url);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
-    // A redirect to another origin would carry the key away.
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    PedidoExterno pedido;
+    pedido.par = ParExterno::Monitor;
+    pedido.metodo = metodo == QLatin1String("POST") ? QByteArray("POST") : QByteArray("GET");
+    pedido.url = url;
+    pedido.acao = acao;
+    pedido.cabecalhos = {{"Content-Type", "application/json"}, {"Authorization", QByteArray("Bearer ") + chave.toUtf8()}};
+    pedido.corpo = corpoJson;
 
-    // The time limit counts from the last byte that moved; the reply is read within its bound.
-    QNetworkAccessManager rede;
+    // The time limit counts from the last byte that moved, the ceiling from
+    // the start; the reply is read within its bound.
     RegrasLeitura regras;
     regras.inatividadeMs = timeoutMs;
+    regras.totalMs = kTetoMonitorVezes * timeoutMs;
     regras.maxBytes = kMaxRespostaMonitor;
-    const LeituraFeita l = esperarLocal<LeituraFeita>(this, [&](std::function<void(const LeituraFeita &)> fim) {
-        lerResposta(metodo == QLatin1String("POST") ? rede.post(pedido, corpoJson) : rede.get(pedido), regras,
-                    std::move(fim));
-    });
-    if (l.fim == LeituraFeita::Silencio) {
+    const LeituraFeita l = esperarPedidoExterno(std::move(pedido), regras);
+    if (l.fim == LeituraFeita::Silencio || l.fim == LeituraFeita::Teto) {
+        // The address and the wait, not just that the central is out of reach.
         m_monitorCentralOk = false;
-        erro = semLigacao;
-        qWarning().noquote() << "Monitor central: sem resposta de" << urlParaLog(url) << "em" << timeoutMs << "ms";
+        erro = semLigacao + QStringLiteral(" (") + textoLeitura(l, QUrl(urlParaLog(url))) + QLatin1Char(')');
         return {};
     }
     // Qt names the whole URL in its error text: keep the query out of it.
     const QString erroRede = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
         ? textoErroSemUrl(l.textoRede, url, urlParaLog(url))
-        : textoLeitura(l, QUrl(urlParaLog(url)), regras);
+        : textoLeitura(l, QUrl(urlParaLog(url)));
     const QJsonDocument doc = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
         ? QJsonDocument::fromJson(l.partes.join())
         : QJsonDocument();

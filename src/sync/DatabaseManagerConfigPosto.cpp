@@ -5,8 +5,8 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/CabecalhoSeguro.h"
-#include "sync/EnderecoServidor.h"
+#include "http/CabecalhoSeguro.h"
+#include "http/EnderecoServidor.h"
 #include "sync/ValoresCatalogo.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
-#include "sync/CabecalhoSeguro.h"
+#include "http/CabecalhoSeguro.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
 

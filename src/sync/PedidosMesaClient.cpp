@@ -2,18 +2,15 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
-#include "sync/CabecalhoSeguro.h"
+#include "http/CabecalhoSeguro.h"
+#include "http/EnderecoServidor.h"
+#include "http/PedidoExterno.h"
 #include "sync/ConfigSync.h"
-#include "sync/EnderecoServidor.h"
-#include "sync/LeituraResposta.h"
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -88,7 +85,6 @@ PedidoMesa pedidoMesaDeJson(const QJsonObject &obj)
 PedidosMesaClient::PedidosMesaClient(DatabaseManager *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
-    , m_rede(new QNetworkAccessManager(this))
 {
     carregarConfig();
 }
@@ -117,6 +113,19 @@ QUrl PedidosMesaClient::endereco() const
     return QUrl(m_servidorUrl + kCaminho, QUrl::TolerantMode);
 }
 
+PedidoExterno PedidosMesaClient::pedidoPara(const QByteArray &metodo, const QUrl &url, const QString &acao) const
+{
+    PedidoExterno p;
+    p.par = ParExterno::Central;
+    p.metodo = metodo;
+    p.url = url;
+    p.acao = acao;
+    if (metodo == "POST")
+        p.cabecalhos.emplaceBack("Content-Type", "application/json");
+    p.cabecalhos.emplaceBack("Authorization", QByteArray("Bearer ") + m_apiKey.toUtf8());
+    return p;
+}
+
 void PedidosMesaClient::consultar()
 {
     if (!configurado() || m_consultaEmCurso)
@@ -138,19 +147,18 @@ void PedidosMesaClient::consultar()
         return;
     }
     m_consultaEmCurso = true;
-    QNetworkRequest pedido(url);
-    pedido.setRawHeader("Authorization", QByteArray("Bearer ") + m_apiKey.toUtf8());
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     RegrasLeitura regras;
     regras.inatividadeMs = m_limiteConsultaMs;
+    regras.totalMs = kTetoMs;
     regras.maxBytes = kMaxResposta;
-    lerResposta(m_rede->get(pedido), regras, [this, url, regras](const LeituraFeita &l) {
+    pedirExterno(this, pedidoPara("GET", url, QStringLiteral("pendentes")), regras,
+                 [this, url](const LeituraFeita &l) {
         m_consultaEmCurso = false;
         const QJsonObject o = objetoDe(l.partes.join());
         const QJsonValue ok = o.value(QStringLiteral("ok"));
         if (l.fim != LeituraFeita::Completa || !(ok.isBool() && ok.toBool())) {
             const QJsonValue e = o.value(QStringLiteral("erro"));
-            emit falhaConsulta(e.isString() ? e.toString() : textoLeitura(l, url, regras));
+            emit falhaConsulta(e.isString() ? e.toString() : textoLeitura(l, url));
             return;
         }
         const QJsonValue hora = o.value(QStringLiteral("servidor_hora"));
@@ -188,15 +196,14 @@ void PedidosMesaClient::publicar(const QJsonObject &corpo, std::function<void(co
     }
     QJsonObject copia = corpo;
     copia.insert(QStringLiteral("loja_id"), m_lojaId);
-    QNetworkRequest pedido(url);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    pedido.setRawHeader("Authorization", QByteArray("Bearer ") + m_apiKey.toUtf8());
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    PedidoExterno pedido = pedidoPara("POST", url, corpo.value(QStringLiteral("acao")).toString());
+    pedido.corpo = QJsonDocument(copia).toJson(QJsonDocument::Compact);
     RegrasLeitura regras;
     regras.inatividadeMs = m_limiteAcaoMs;
+    regras.totalMs = kTetoMs;
     regras.maxBytes = kMaxResposta;
-    lerResposta(m_rede->post(pedido, QJsonDocument(copia).toJson(QJsonDocument::Compact)), regras,
-                [url, regras, fim](const LeituraFeita &l) { fim(l, textoLeitura(l, url, regras)); });
+    pedirExterno(this, std::move(pedido), regras,
+                 [url, fim](const LeituraFeita &l) { fim(l, textoLeitura(l, url)); });
 }
 
 void PedidosMesaClient::enviarAcao(const QJsonObject &corpo)

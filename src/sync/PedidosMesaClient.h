@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/LeituraResposta.h"
+#include "http/LeituraResposta.h"
 #include "sync/PedidoMesa.h"
 
 #include <QJsonObject>
@@ -11,15 +11,15 @@
 #include <functional>
 
 class DatabaseManager;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QUrl;
+struct PedidoExterno;
 
 // The station's side of the online table orders on the back office: polls
 // the orders waiting for a decision and those accepted on the website still
 // to launch, reports launches and failures, and sends the staff's decision.
 // Settings are read once, at construction. The back-office address rule
-// applies: nothing leaves for a refused address.
+// applies: nothing leaves for a refused address. Requests go by the road of
+// http/PedidoExterno.h; each has a ceiling of kTetoMs from its start.
 class PedidosMesaClient : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +40,9 @@ public:
     // the back office answered 409.
     bool decidir(const QString &codigo, bool aceitar, const QString &motivo, QString &erro, bool *conflito = nullptr);
 
+    // The ceiling of every request, from its start: a back office that keeps
+    // a trickle going cannot hold the poll (one at a time) for longer.
+    static constexpr int kTetoMs = 60000;
     // Time limits in ms, counted from the last byte that moved (tests shorten them).
     void definirLimites(int consultaMs, int acaoMs)
     {
@@ -54,6 +57,8 @@ signals:
 
 private:
     QUrl endereco() const;
+    // A request of this client: the key as bearer token, the JSON type on a POST.
+    PedidoExterno pedidoPara(const QByteArray &metodo, const QUrl &url, const QString &acao) const;
     // The refusal of a request before it leaves (address or key); empty when it may go.
     QString recusaPedido(const QUrl &url) const;
     // Posts an action; fim gets how its reply ended and the text for staff
@@ -61,7 +66,6 @@ private:
     void publicar(const QJsonObject &corpo, std::function<void(const LeituraFeita &, const QString &)> fim);
 
     DatabaseManager *m_db = nullptr;
-    QNetworkAccessManager *m_rede = nullptr;
     QString m_servidorUrl;
     QString m_apiKey;
     int m_lojaId = 0;

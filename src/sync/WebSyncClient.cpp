@@ -2,17 +2,14 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
-#include "sync/CabecalhoSeguro.h"
-#include "sync/EnderecoServidor.h"
-#include "sync/LeituraResposta.h"
+#include "http/CabecalhoSeguro.h"
+#include "http/EnderecoServidor.h"
+#include "http/PedidoExterno.h"
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <utility>
@@ -38,19 +35,23 @@ QString erroDoCorpo(const QByteArray &corpo)
 
 } // namespace
 
-// A request with the JSON type (on a GET too), the key as bearer token and
-// the device header.
-QNetworkRequest WebSyncClient::pedidoPara(const QUrl &url, const QString &chave, const QString &macs)
+// A request to the back office with the key as bearer token and the device
+// header, and the JSON type unless json is false (a multipart body).
+PedidoExterno WebSyncClient::pedidoPara(const QString &metodo, const QUrl &url, const QString &chave,
+                                        bool json) const
 {
-    QNetworkRequest pedido(url);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    PedidoExterno p;
+    p.par = ParExterno::Central;
+    p.metodo = metodo == QLatin1String("POST") ? QByteArray("POST") : QByteArray("GET");
+    p.url = url;
+    if (json)
+        p.cabecalhos.emplaceBack("Content-Type", "application/json");
     if (!chave.isEmpty())
-        pedido.setRawHeader("Authorization", QByteArray("Bearer ") + chave.toUtf8());
+        p.cabecalhos.emplaceBack("Authorization", QByteArray("Bearer ") + chave.toUtf8());
+    const QString macs = macsDispositivo();
     if (!macs.isEmpty())
-        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
-    // A redirect to another origin would carry the key away.
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return pedido;
+        p.cabecalhos.emplaceBack("X-Device-Mac", macs.toUtf8());
+    return p;
 }
 
 QString macsDeInterfaces(const QList<InterfaceRede> &interfaces)
@@ -161,15 +162,13 @@ void WebSyncClient::pedirUrl(const QString &metodo, const QUrl &url, const QStri
         adiar([fim = std::move(fim), r] { fim(r); });
         return;
     }
-    const QNetworkRequest pedido = pedidoPara(url, chave, macsDispositivo());
-
-    // One manager per request: nothing is shared between calls, and a
-    // client that goes away takes its requests with it.
-    auto *rede = new QNetworkAccessManager(this);
-    QNetworkReply *resposta =
-        metodo == QLatin1String("POST") ? rede->post(pedido, corpo) : rede->get(pedido);
-    acompanhar(rede, resposta, url, limiteMs, maxBytes > 0 ? maxBytes : m_limites.respostaMaxBytes, nullptr,
-               std::move(fim));
+    PedidoExterno pedido = pedidoPara(metodo, url, chave);
+    pedido.corpo = corpo;
+    RegrasLeitura regras;
+    regras.inatividadeMs = limiteMs;
+    regras.totalMs = m_limites.pedidoTetoMs;
+    regras.maxBytes = maxBytes > 0 ? maxBytes : m_limites.respostaMaxBytes;
+    acompanhar(std::move(pedido), regras, std::move(fim));
 }
 
 void WebSyncClient::pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs, qint64 maxBytes,
@@ -182,29 +181,26 @@ void WebSyncClient::pedirParaFicheiro(const QString &caminho, QIODevice *destino
         adiar([fim = std::move(fim), r] { fim(r); });
         return;
     }
-    auto *rede = new QNetworkAccessManager(this);
-    QNetworkReply *resposta = rede->get(pedidoPara(url, m_config.apiKey, macsDispositivo()));
-    acompanhar(rede, resposta, url, limiteMs, maxBytes, destino, std::move(fim));
-}
-
-void WebSyncClient::acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
-                               qint64 maxBytes, QIODevice *destino, std::function<void(const RespostaWeb &)> fim)
-{
     RegrasLeitura regras;
     regras.inatividadeMs = limiteMs;
+    regras.totalMs = m_limites.restauroTetoMs;
     regras.maxBytes = maxBytes;
     regras.destino = destino;
-    lerResposta(resposta, regras, [this, rede, url, regras, fim](const LeituraFeita &l) {
-        rede->deleteLater();
+    acompanhar(pedidoPara(QStringLiteral("GET"), url, m_config.apiKey), regras, std::move(fim));
+}
+
+void WebSyncClient::acompanhar(PedidoExterno pedido, const RegrasLeitura &regras,
+                               std::function<void(const RespostaWeb &)> fim)
+{
+    const QUrl url = pedido.url;
+    pedirExterno(this, std::move(pedido), regras, [this, url, fim](const LeituraFeita &l) {
         RespostaWeb r;
         r.ok = l.fim == LeituraFeita::Completa;
-        r.expirou = l.fim == LeituraFeita::Silencio;
+        r.expirou = l.fim == LeituraFeita::Silencio || l.fim == LeituraFeita::Teto;
         r.excedeu = l.fim == LeituraFeita::Excedeu;
         if (!r.ok)
-            r.erro = textoLeitura(l, url, regras);
+            r.erro = textoLeitura(l, url);
         if (l.fim != LeituraFeita::Completa && l.fim != LeituraFeita::ErroRede) {
-            qWarning().noquote() << "Sync: pedido a" << urlParaLog(url) << "interrompido após" << l.recebidos
-                                 << "bytes —" << r.erro;
             fim(r);
             return;
         }

@@ -18,10 +18,9 @@
 class DatabaseManager;
 class DescargaImagens;
 class QIODevice;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 class QTimer;
+struct PedidoExterno;
+struct RegrasLeitura;
 
 // A network card as the device header sees it.
 struct InterfaceRede {
@@ -43,7 +42,8 @@ struct RespostaWeb {
     QString erro;          // when !ok: the server's "erro", else the network text, the time-out
                            // text (URL without user info, the time waited), the cut-reply or
                            // too-large text, or the refused-address or refused-header text
-    bool expirou = false;  // nothing arrived within the time limit and the request was aborted
+    bool expirou = false;  // nothing arrived within the time limit, or the reply passed its
+                           // ceiling, and the request was aborted
     bool excedeu = false;  // the body passed its bound and the request was aborted
 };
 
@@ -83,10 +83,11 @@ struct ResultadoImagem {
 };
 
 // Time limits of the client's requests, in ms, each counted from the last
-// byte that moved (from the request's start until the first), and the bounds
-// of their replies, in bytes.
+// byte that moved (from the request's start until the first); their
+// ceilings, from the request's start, which end even a reply that keeps a
+// trickle going; and the bounds of their replies, in bytes.
 struct LimitesWeb {
-    int pedidoMs = 15000;      // every JSON call and every picture fetched
+    int pedidoMs = 15000;      // every JSON call, every picture fetched, the open-tables report
     int envioImagemMs = 30000; // one picture upload
     int restauroMs = 120000;   // the history restore
     qint64 respostaMaxBytes = 64LL * 1024 * 1024; // a JSON reply (the whole catalogue fits many times)
@@ -94,6 +95,10 @@ struct LimitesWeb {
     // The history restore's file; below 0: derived from the free disk when
     // it starts (limiteFicheiroRestauro).
     qint64 restauroMaxBytes = -1;
+    int pedidoTetoMs = 300000;    // every JSON call and picture, fetched or uploaded
+    int restauroTetoMs = 3600000; // the history restore
+    int mesasAbertasTetoMs = 60000; // the open-tables report (sent every 10 s)
+    qint64 mesasAbertasMaxBytes = 1024 * 1024; // its reply: "ok" or "erro"
 };
 
 // The most the history restore's file may take: half of what its folder has
@@ -126,6 +131,8 @@ struct ResultadoRestauro {
 // a loopback host, redirects only to the same origin; any other address is
 // refused before connecting ("sync.erro_endereco_inseguro"). The key travels
 // only in the Authorization header and is never logged nor put in a text.
+// Every request goes by the road of http/PedidoExterno.h, as one of its
+// kinds (a path the road does not know is refused).
 //
 // Every back-office operation first applies configurado() and refuses with
 // "sync.erro_nao_configurado"; those that need the database refuse with
@@ -164,8 +171,9 @@ public:
     // a query; a name inside it is the caller's to percent-encode), with the
     // key as bearer token, "Content-Type: application/json" (on a GET too) and
     // the device header. A POST when metodo is "POST", else a GET. The reply
-    // is read within maxBytes (0: respostaMaxBytes). A key holding a control
-    // character is refused before connecting ("sync.erro_valor_controlo").
+    // is read within maxBytes (0: respostaMaxBytes) and pedidoTetoMs. A key
+    // holding a control character is refused before connecting
+    // ("sync.erro_valor_controlo").
     void pedir(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
                std::function<void(const RespostaWeb &)> fim, qint64 maxBytes = 0);
     // The same to any URL with any key (empty: no Authorization header).
@@ -365,10 +373,9 @@ private:
     // maxBytes. RespostaWeb::corpo holds the body only of an HTTP error.
     void pedirParaFicheiro(const QString &caminho, QIODevice *destino, int limiteMs, qint64 maxBytes,
                            std::function<void(const RespostaWeb &)> fim);
-    // The reply of a request of this client read by the rules of lerResposta,
-    // into a RespostaWeb; destino as in pedirParaFicheiro.
-    void acompanhar(QNetworkAccessManager *rede, QNetworkReply *resposta, const QUrl &url, int limiteMs,
-                    qint64 maxBytes, QIODevice *destino, std::function<void(const RespostaWeb &)> fim);
+    // pedido sent by the road (http/PedidoExterno.h) and its reply read by
+    // regras, into a RespostaWeb.
+    void acompanhar(PedidoExterno pedido, const RegrasLeitura &regras, std::function<void(const RespostaWeb &)> fim);
     // The refusal of a request before it leaves (an address or a key the
     // client must not use); empty when it may go.
     QString recusaPedido(const QUrl &url, const QString &chave) const;
@@ -387,11 +394,10 @@ private:
     // The invokable forms' tail: the catalogue download after a successful action.
     QVariantMap depoisDeAcao(bool ok, const QString &erro, const QVariantMap &extra = {});
 
-    static QNetworkRequest pedidoPara(const QUrl &url, const QString &chave, const QString &macs);
+    PedidoExterno pedidoPara(const QString &metodo, const QUrl &url, const QString &chave, bool json = true) const;
 
     DatabaseManager *m_db = nullptr;
     QTimer *m_timerMesasAbertas = nullptr;
-    QNetworkAccessManager *m_redeMesasAbertas = nullptr;
     QString m_assinaturaMesasEnviada;
     qint64 m_mesasEnviadasEm = 0;
     bool m_envioMesasEmCurso = false;

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
+#include "http/PedidoExterno.h"
 #include "sala/DescargaImagens.h"
 #include "sync/Trabalhador.h"
 
@@ -13,9 +14,6 @@
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUuid>
 
 namespace {
@@ -127,21 +125,17 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
     ficheiro->setParent(formulario);
     formulario->append(parte);
 
-    QNetworkRequest pedido(url);
-    pedido.setRawHeader("Authorization", QByteArray("Bearer ") + m_config.apiKey.toUtf8());
-    const QString macs = macsDispositivo();
-    if (!macs.isEmpty())
-        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    auto *rede = new QNetworkAccessManager(this);
-    QNetworkReply *resposta = rede->post(pedido, formulario);
-    formulario->setParent(resposta);
-
-    acompanhar(rede, resposta, url, m_limites.envioImagemMs, m_limites.respostaMaxBytes, nullptr,
-               [this, caminho, fim](const RespostaWeb &w) {
-        if (w.expirou) {
+    // The multipart type with its boundary is the network layer's.
+    PedidoExterno pedido = pedidoPara(QStringLiteral("POST"), url, m_config.apiKey, false);
+    pedido.formulario = formulario;
+    RegrasLeitura regras;
+    regras.inatividadeMs = m_limites.envioImagemMs;
+    regras.totalMs = m_limites.pedidoTetoMs;
+    regras.maxBytes = m_limites.respostaMaxBytes;
+    acompanhar(std::move(pedido), regras, [this, caminho, fim](const RespostaWeb &w) {
+        if (w.expirou || w.excedeu) {
             ResultadoImagem r;
-            r.erro = I18n::t(QStringLiteral("sync.erro_timeout_imagem"));
+            r.erro = w.expirou ? I18n::t(QStringLiteral("sync.erro_timeout_imagem")) : w.erro;
             fim(r);
             return;
         }

@@ -2,12 +2,9 @@
 
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
-#include "sync/EnderecoServidor.h"
+#include "http/PedidoExterno.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 // The back office's view of the tables open right now.
 
@@ -22,29 +19,31 @@ void WebSyncClient::verificarMesasAbertas()
         return;
 
     const QUrl url(m_config.servidorUrl + QStringLiteral("/api/sync/mesas_abertas.php"), QUrl::TolerantMode);
-    if (!enderecoAceite(url)) {
-        // Refused before connecting: counts as a failed report.
+    if (!recusaPedido(url, m_config.apiKey).isEmpty()) {
+        // Refused before connecting (the address, or a key that must not
+        // become a header): counts as a failed report.
         m_mesasEnviadasEm = 0;
         return;
     }
     const QJsonObject corpo{{QStringLiteral("loja_id"), m_config.lojaId},
                             {QStringLiteral("contas"), m_db->mesasAbertasJson()}};
-    if (!m_redeMesasAbertas)
-        m_redeMesasAbertas = new QNetworkAccessManager(this);
-    QNetworkRequest pedido = pedidoPara(url, m_config.apiKey, macsDispositivo());
-    pedido.setTransferTimeout(15000);
+    PedidoExterno pedido = pedidoPara(QStringLiteral("POST"), url, m_config.apiKey);
+    pedido.corpo = QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+    RegrasLeitura regras;
+    regras.inatividadeMs = m_limites.pedidoMs;
+    regras.totalMs = m_limites.mesasAbertasTetoMs;
+    regras.maxBytes = m_limites.mesasAbertasMaxBytes;
     m_envioMesasEmCurso = true;
-    QNetworkReply *resposta = m_redeMesasAbertas->post(pedido, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
-    connect(resposta, &QNetworkReply::finished, this, [this, resposta, assinatura, agora] {
+    pedirExterno(this, std::move(pedido), regras, [this, assinatura, agora](const LeituraFeita &l) {
         m_envioMesasEmCurso = false;
-        const bool semErro = resposta->error() == QNetworkReply::NoError;
-        const QJsonValue ok = QJsonDocument::fromJson(resposta->readAll()).object().value(QStringLiteral("ok"));
-        if (semErro && ok.toBool(false)) {
+        const QJsonValue ok = l.fim == LeituraFeita::Completa
+            ? QJsonDocument::fromJson(l.partes.join()).object().value(QStringLiteral("ok"))
+            : QJsonValue();
+        if (ok.toBool(false)) {
             m_assinaturaMesasEnviada = assinatura;
             m_mesasEnviadasEm = agora;
         } else {
             m_mesasEnviadasEm = 0;
         }
-        resposta->deleteLater();
     });
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -17,6 +18,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <openssl/bio.h>
@@ -125,11 +127,16 @@ struct PedidoAT {
     QByteArray corpoSoap;       // the inner XML of S:Body
 };
 
-// Reply of the fake: HTTP status and body; silencio sends nothing.
+// Reply of the fake: HTTP status and body; silencio sends nothing. A hostile
+// peer: semFim, a body without end (no Content-Length) written as the client
+// reads it; gotas above 0, the body in that many pieces, one every gotaMs.
 struct RespostaAT {
     int estado = 200;
     QByteArray corpo;
     bool silencio = false;
+    bool semFim = false;
+    int gotas = 0;
+    int gotaMs = 0;
 };
 
 class FalsaAT : public QObject {
@@ -187,13 +194,45 @@ private:
             const RespostaAT r = responder ? responder(p) : RespostaAT();
             if (r.silencio)
                 return;
-            QByteArray http = "HTTP/1.1 " + QByteArray::number(r.estado)
-                              + (r.estado == 200 ? " OK" : " Internal Server Error")
-                              + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-                              + QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.corpo;
-            s->write(http);
+            const QByteArray estado = "HTTP/1.1 " + QByteArray::number(r.estado)
+                                      + (r.estado == 200 ? " OK" : " Internal Server Error")
+                                      + "\r\nContent-Type: text/xml; charset=utf-8\r\n";
+            if (r.semFim) {
+                semFim(s, estado + "Connection: close\r\n\r\n");
+                return;
+            }
+            const QByteArray cabecalho =
+                estado + "Content-Length: " + QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n\r\n";
+            if (r.gotas > 0) {
+                s->write(cabecalho);
+                QPointer<QSslSocket> alvo(s);
+                const qint64 n = r.corpo.size();
+                for (int i = 0; i < r.gotas; ++i) {
+                    const QByteArray peca = r.corpo.mid(n * i / r.gotas, n * (i + 1) / r.gotas - n * i / r.gotas);
+                    QTimer::singleShot(r.gotaMs * (i + 1), s, [alvo, peca] {
+                        if (alvo)
+                            alvo->write(peca);
+                    });
+                }
+                return;
+            }
+            s->write(cabecalho + r.corpo);
             s->disconnectFromHost();
         });
+    }
+
+    // Written as the client reads: the fake never holds more than a few blocks.
+    static void semFim(QSslSocket *s, const QByteArray &cabecalho)
+    {
+        static const QByteArray bloco(64 * 1024, 'x');
+        s->write(cabecalho);
+        const auto encher = [s] {
+            while (s->state() == QAbstractSocket::ConnectedState
+                   && s->bytesToWrite() + s->encryptedBytesToWrite() < 4 * bloco.size())
+                s->write(bloco);
+        };
+        connect(s, &QSslSocket::encryptedBytesWritten, s, encher);
+        encher();
     }
 
     static QByteArray aesDecifrar(const QByteArray &chave, const QByteArray &dados, bool &ok)

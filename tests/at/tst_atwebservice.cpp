@@ -36,7 +36,7 @@ class TstAtWebService : public QObject {
         ATSeriesWebService ws;
         QString erroRede;
         return ws.enviarSoap(c, QStringLiteral("https://127.0.0.1:%1/SeriesWSService").arg(porta ? porta : falsa->porta()),
-                             "\"\"", corpo, limite, resposta, redeOk, erroRede, erro);
+                             QStringLiteral("registarSerie"), "\"\"", corpo, limite, resposta, redeOk, erroRede, erro);
     }
 
     ResultadoSerieAT registar(const QString &serie = QStringLiteral("A2026"))

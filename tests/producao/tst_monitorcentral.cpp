@@ -214,7 +214,11 @@ void TstMonitorCentral::respostaTardia()
     QVERIFY(t.elapsed() < 3000);
     QVERIFY(!ok);
     QVERIFY(o.isEmpty());
-    QCOMPARE(erro, QStringLiteral("Sem ligação à central"));
+    // The address and the wait, not just that the central is out of reach.
+    QCOMPARE(erro, QStringLiteral("Sem ligação à central (")
+                       + I18n::t("sync.erro_timeout_servidor",
+                                 {{"url", m_central->url() + "/api/sync/ementa_monitor.php"}, {"segundos", "0.3"}})
+                       + ')');
     QVERIFY(!m_t->db().centralLigada());
     // The next call gets its own answer.
     const QVariantMap r = m_t->db().producaoSeccoesQml();

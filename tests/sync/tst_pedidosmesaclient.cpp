@@ -255,7 +255,7 @@ void TstPedidosMesaClient::configuracao()
 void TstPedidosMesaClient::acoes()
 {
     auto c = cliente();
-    c->enviarAcao({{"acao", "x"}, {"loja_id", 99}});
+    c->enviarAcao({{"acao", "decidir"}, {"codigo", "D1"}, {"loja_id", 99}});
     c->marcarLancado("L1");
     c->marcarFalha("L2", QString(250, QChar(0x00E9)));
     QVERIFY(central().esperarPedidos(3));
@@ -273,7 +273,7 @@ void TstPedidosMesaClient::acoes()
                 return o;
         return QJsonObject();
     };
-    QCOMPARE(porAcao("x"), objeto(R"({"acao":"x","loja_id":7})"));
+    QCOMPARE(porAcao("decidir"), objeto(R"({"acao":"decidir","codigo":"D1","loja_id":7})"));
     QCOMPARE(porAcao("lancado"), objeto(R"({"acao":"lancado","codigo":"L1","loja_id":7})"));
     QCOMPARE(porAcao("falha_lancar").value("erro").toString(), QString(200, QChar(0x00E9)));
 }

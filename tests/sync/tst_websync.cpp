@@ -427,16 +427,16 @@ void TstWebSync::assincronoNaoBloqueia()
 {
     RespostaCentral lenta;
     lenta.atrasoMs = 600;
-    m_loja->central().rota("/lenta", lenta);
+    m_loja->central().rota("/api/sync/serie_info.php", lenta);
     bool lentaAcabou = false;
     bool rapidaAcabou = false;
-    cliente().pedir("GET", "/lenta", {}, 5000, [&](const RespostaWeb &w) {
+    cliente().pedir("GET", "/api/sync/serie_info.php", {}, 5000, [&](const RespostaWeb &w) {
         QVERIFY(w.ok);
         QVERIFY(rapidaAcabou);
         lentaAcabou = true;
     });
     QVERIFY(!lentaAcabou);
-    cliente().pedir("GET", "/rapida", {}, 5000, [&](const RespostaWeb &w) {
+    cliente().pedir("GET", "/api/sync/ping.php", {}, 5000, [&](const RespostaWeb &w) {
         QVERIFY(w.ok);
         rapidaAcabou = true;
     });
@@ -482,13 +482,13 @@ void TstWebSync::respostasDificeis()
     r.gotas = gotas;
     r.gotaMs = gotaMs;
     r.cortarEm = cortarEm;
-    m_loja->central().rota("/api/sync/x.php", r);
+    m_loja->central().rota("/api/sync/pull.php", r);
 
     bool okChamada = !ok;
     QString erroChamada;
-    const QByteArray lido = cliente().httpGet("/api/sync/x.php", okChamada, erroChamada, 400);
+    const QByteArray lido = cliente().httpGet("/api/sync/pull.php", okChamada, erroChamada, 400);
     QCOMPARE(okChamada, ok);
-    QCOMPARE(erroChamada, QString(erro).replace("%1", m_loja->central().url() + "/api/sync/x.php"));
+    QCOMPARE(erroChamada, QString(erro).replace("%1", m_loja->central().url() + "/api/sync/pull.php"));
     QCOMPARE(lido, ok ? corpo : QByteArray());
 }
 

@@ -1,7 +1,7 @@
-#include "sync/LeituraResposta.h"
+#include "http/LeituraResposta.h"
 
+#include "http/EnderecoServidor.h"
 #include "i18n/I18n.h"
-#include "sync/EnderecoServidor.h"
 
 #include <QIODevice>
 #include <QNetworkReply>
@@ -11,7 +11,7 @@
 
 namespace {
 
-// The most of a body kept unread at a time; each read copies at most this.
+// The most of a body Qt reads ahead of this code; each read copies at most this.
 constexpr qint64 kBlocoLeitura = 256 * 1024;
 // What is kept of an HTTP error's body while the rest goes to a device.
 constexpr qint64 kCorpoErroMax = 64 * 1024;
@@ -25,9 +25,23 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
         bool parada = false; // aborted here: f.fim says why
     };
     auto e = std::make_shared<Estado>();
+    e->f.regras = regras;
     auto *prazo = new QTimer(resposta);
     prazo->setSingleShot(true);
-    resposta->setReadBufferSize(kBlocoLeitura);
+    auto *teto = new QTimer(resposta);
+    teto->setSingleShot(true);
+
+    // The bound on what Qt's HTTP thread reads ahead, before any byte can
+    // come: Qt hands it to that thread only once the request has started
+    // there, which for a request with a body is one event later and for a
+    // redirect a new start; so it is given again in the event right after
+    // each start, and when the socket starts connecting.
+    const auto limitar = [resposta] { resposta->setReadBufferSize(kBlocoLeitura); };
+    limitar();
+    QMetaObject::invokeMethod(resposta, limitar, Qt::QueuedConnection);
+    QObject::connect(resposta, &QNetworkReply::redirected, resposta,
+                     [resposta, limitar] { QMetaObject::invokeMethod(resposta, limitar, Qt::QueuedConnection); });
+    QObject::connect(resposta, &QNetworkReply::socketStartedConnecting, resposta, limitar);
 
     const auto parar = [resposta, e](LeituraFeita::Fim porque) {
         if (e->parada)
@@ -40,36 +54,39 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
     const int inatividadeMs = regras.inatividadeMs;
     const auto mexeu = [prazo, inatividadeMs] { prazo->start(inatividadeMs); };
     QObject::connect(prazo, &QTimer::timeout, resposta, [parar] { parar(LeituraFeita::Silencio); });
+    QObject::connect(teto, &QTimer::timeout, resposta, [parar] { parar(LeituraFeita::Teto); });
     QObject::connect(resposta, &QNetworkReply::uploadProgress, resposta, mexeu);
     QObject::connect(resposta, &QNetworkReply::metaDataChanged, resposta, mexeu);
 
+    // In pieces of at most kBlocoLeitura, the bound checked before each copy.
     const auto ler = [resposta, e, regras, mexeu, parar] {
-        if (e->parada)
-            return;
-        const QByteArray bloco = resposta->readAll();
-        if (bloco.isEmpty())
-            return;
-        mexeu();
-        e->f.recebidos += bloco.size();
-        if (e->f.recebidos > regras.maxBytes) {
-            parar(LeituraFeita::Excedeu);
-            return;
-        }
-        if (regras.destino) {
-            if (resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+        while (!e->parada && resposta->bytesAvailable() > 0) {
+            const qint64 disponivel = resposta->bytesAvailable();
+            if (e->f.recebidos + disponivel > regras.maxBytes) {
+                e->f.recebidos += disponivel;
+                parar(LeituraFeita::Excedeu);
+                return;
+            }
+            const QByteArray bloco = resposta->read(qMin(disponivel, kBlocoLeitura));
+            if (bloco.isEmpty())
+                return;
+            mexeu();
+            e->f.recebidos += bloco.size();
+            if (!regras.destino) {
+                e->f.partes.append(bloco);
+            } else if (resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
                 const qint64 guardado = e->f.recebidos - bloco.size();
                 if (guardado < kCorpoErroMax)
                     e->f.partes.append(bloco.left(kCorpoErroMax - guardado));
             } else if (regras.destino->write(bloco) != bloco.size()) {
                 parar(LeituraFeita::FalhaEscrita);
             }
-            return;
         }
-        e->f.partes.append(bloco);
     };
     QObject::connect(resposta, &QNetworkReply::readyRead, resposta, ler);
-    QObject::connect(resposta, &QNetworkReply::finished, resposta, [resposta, e, prazo, ler, fim] {
+    QObject::connect(resposta, &QNetworkReply::finished, resposta, [resposta, e, prazo, teto, ler, fim] {
         prazo->stop();
+        teto->stop();
         ler();
         LeituraFeita &f = e->f;
         f.estadoHttp = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -87,10 +104,13 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
         fim(f);
     });
     prazo->start(inatividadeMs);
+    if (regras.totalMs > 0)
+        teto->start(regras.totalMs);
 }
 
-QString textoLeitura(const LeituraFeita &l, const QUrl &url, const RegrasLeitura &regras)
+QString textoLeitura(const LeituraFeita &l, const QUrl &url)
 {
+    const RegrasLeitura &regras = l.regras;
     const QString semCredenciais = urlSemCredenciais(url);
     switch (l.fim) {
     case LeituraFeita::Silencio:
@@ -104,8 +124,14 @@ QString textoLeitura(const LeituraFeita &l, const QUrl &url, const RegrasLeitura
     case LeituraFeita::Cortada:
         return I18n::t(QStringLiteral("sync.erro_resposta_cortada"),
                        {{QStringLiteral("url"), semCredenciais}, {QStringLiteral("recebidos"), l.recebidos}});
+    case LeituraFeita::Teto:
+        return I18n::t(QStringLiteral("sync.erro_tempo_total_servidor"),
+                       {{QStringLiteral("url"), semCredenciais},
+                        {QStringLiteral("segundos"), QString::number(regras.totalMs / 1000.0, 'g', 4)}});
     case LeituraFeita::FalhaEscrita:
         return I18n::t(QStringLiteral("sync.erro_ficheiro_temporario"));
+    case LeituraFeita::Recusado:
+        return l.recusa;
     case LeituraFeita::Completa:
     case LeituraFeita::ErroRede:
         break;

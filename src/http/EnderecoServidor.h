@@ -4,10 +4,10 @@
 
 class QUrl;
 
-// Address rule of every HTTP peer that receives a key (the back office, the
-// central production monitor): https with the platform's certificate checks,
-// plain http only to this machine. Callers refuse a rejected address before
-// connecting and ask for same-origin redirects only.
+// Address rule of every outside HTTP peer (the back office, the central
+// production monitor, the Tax Authority): https with the platform's
+// certificate checks, plain http only to this machine. The road
+// (http/PedidoExterno.h) refuses a rejected address before connecting.
 bool enderecoAceite(const QUrl &url);
 // The address for a log line: without user info, query and fragment.
 QString urlParaLog(const QUrl &url);

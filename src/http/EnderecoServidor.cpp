@@ -1,4 +1,4 @@
-#include "sync/EnderecoServidor.h"
+#include "http/EnderecoServidor.h"
 
 #include <QHostAddress>
 #include <QUrl>

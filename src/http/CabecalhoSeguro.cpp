@@ -1,4 +1,4 @@
-#include "sync/CabecalhoSeguro.h"
+#include "http/CabecalhoSeguro.h"
 
 bool valorCabecalhoSeguro(const QString &valor)
 {
