@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1935);
-    QCOMPARE(esperadasNl.size(), 1930);
+    QCOMPARE(esperadasPt.size(), 1938);
+    QCOMPARE(esperadasNl.size(), 1933);
 }
 
 void TstTraducoes::linhasRepetidas()

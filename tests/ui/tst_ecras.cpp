@@ -786,7 +786,8 @@ void perifericosEcras(LojaEcras &l)
     QVERIFY(l.t.exec("INSERT INTO balancas (nome, tipo, destino, protocolo, modelo, ordem, ativo) VALUES "
                      "('Balcão do talho', 'serie', 'COM4:9600:E:1:7', 'generico', 'Dibal G-310', 0, 1), "
                      "('Peixaria', 'rede', '192.168.1.61:4001', 'generico', '', 1, 1), "
-                     "('Reserva', 'rede', '', 'generico', '', 2, 0)"));
+                     "('Reserva', 'rede', '', 'generico', '', 2, 0), "
+                     "('Charcutaria', 'serie', 'COM5', 'asep_dialog06', 'ASEP/UWE', 3, 1)"));
 }
 
 // Tab aba of the peripherals page (card 3), pictured as foto; the serial
