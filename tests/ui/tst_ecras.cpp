@@ -1402,8 +1402,8 @@ const QList<Ecra> &ecras()
          }, Ecra::ComJanela, lojaComCentral},
 
         // Accepting an order: the production tickets, then the launch's
-        // notices (a printed section, the kitchen screen, an article with no
-        // section).
+        // notices (an article with no section, a section whose printer
+        // refuses the ticket).
         {QStringLiteral("pedidos_lancado_avisos"), [](Percurso &p) {
              CentralFalsa central;
              PedidosMesaDialog *d = pedidosALancar(p, central);
