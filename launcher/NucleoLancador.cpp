@@ -7,8 +7,8 @@ const wchar_t *const TITULO_VERSAO = L"TarveloPOS - Windows não suportado";
 const wchar_t *const REQUISITO = L"Windows 10 versão 1809 (ou superior) ou Windows 11";
 const wchar_t *const ERRO_PASTA = L"Não foi possível determinar a pasta da aplicação.";
 
-// Message boxes of the original hold at most 1024 (version) and 388 (errors)
-// characters, terminator included.
+// The launcher's message texts are cut to at most 1024 (version) and 388
+// (errors) characters, terminator included.
 constexpr std::size_t MAX_VERSAO = 1024;
 constexpr std::size_t MAX_ERRO = 388;
 

@@ -1168,6 +1168,9 @@ public:
     [[nodiscard]] int enviarAnulacoesPendentes();
 
     // ---- production dispatch by name (producao/DatabaseManagerEnvioProducao.cpp) ----
+    // The table dispatch: {"enviado", "falhasImpressao", "ecra"}, and what did
+    // arrive: "impressos" (maps with "seccao" and "destino", one per ticket a
+    // printer took) and "monitores" (the section of each ticket a monitor took).
     [[nodiscard]]
     Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                    const QString &operador_nome, const QVariantList &itens);
@@ -1178,10 +1181,12 @@ public:
     // ---- production monitor store (producao/DatabaseManagerMonitor.cpp) ----
     // Hands the "monitor"/"ambos" groups to the monitors; returns the groups
     // this station must still print or show (a failed delivery adds the
-    // monitor-only groups and one text per group to erros).
+    // monitor-only groups and one text per group to erros). entregues, when
+    // given, receives the section of each group a monitor took, in order.
     QList<PedidoProducao> producaoEntregarMonitores(const QList<PedidoProducao> &grupos, bool anulacao, int mesa_id,
                                                     const QString &mesa_nome, const QString &operador,
-                                                    const QString &origem, QStringList &erros);
+                                                    const QString &origem, QStringList &erros,
+                                                    QStringList *entregues = nullptr);
     // Stores monitor orders in one transaction (a known uid is skipped).
     // Orders of an unknown section are not stored: recusados gets uid -> reason.
     [[nodiscard]] bool producaoGuardarPedidos(const QJsonArray &pedidos, QString &erro, QSet<int> *seccoes = nullptr,

@@ -1,5 +1,6 @@
 #include "devices/Dialog06.h"
 
+#include "BuildConfig.h"
 #include "devices/BalancaManager.h"
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSettings>
+#include <QStringList>
 #include <QThread>
 #include <QVariantMap>
 
@@ -27,10 +29,6 @@ constexpr int kMaxPolls = 6;
 constexpr int kPausaPollMs = 150;
 constexpr int kTentativasHandshake = 4;
 constexpr int kPrecoUnitario = 1;
-
-// Placeholders only: the real values come from the scale's documentation and
-// are set in the settings store (see constantesHandshakeDialog06).
-constexpr std::array<quint16, 4> kConstantesPadrao = {0x0000, 0x0000, 0x0000, 0x0000};
 
 QString erroT(const char *chave, const QVariantMap &vars = QVariantMap())
 {
@@ -84,18 +82,30 @@ int limiteRespostaDialog06(int timeoutMs)
     return timeoutMs > kLimiteMinimoMs ? timeoutMs : kLimiteMinimoMs;
 }
 
-std::array<quint16, 4> constantesHandshakeDialog06()
+std::optional<std::array<quint16, 4>> constantesHandshakeDialog06(const QString &daCompilacao)
 {
-    std::array<quint16, 4> r = kConstantesPadrao;
+    const auto ler = [](const QString &texto, quint16 &v) {
+        bool ok = false;
+        const uint n = texto.trimmed().toUInt(&ok, 16);
+        if (!ok || n > 0xFFFF)
+            return false;
+        v = quint16(n);
+        return true;
+    };
+    const QStringList compilacao = daCompilacao.split(QLatin1Char(','));
+    std::array<quint16, 4> r{};
     QSettings s;
     for (int i = 0; i < 4; ++i) {
-        const QString texto = s.value(QStringLiteral("dialog06/c%1").arg(i + 1)).toString().trimmed();
-        bool ok = false;
-        const uint v = texto.toUInt(&ok, 16);
-        if (ok && v <= 0xFFFF)
-            r[size_t(i)] = quint16(v);
+        const QString definicao = s.value(QStringLiteral("dialog06/c%1").arg(i + 1)).toString();
+        if (!ler(definicao, r[size_t(i)]) && (compilacao.size() != 4 || !ler(compilacao.at(i), r[size_t(i)])))
+            return std::nullopt;
     }
     return r;
+}
+
+std::optional<std::array<quint16, 4>> constantesHandshakeDialog06()
+{
+    return constantesHandshakeDialog06(QStringLiteral(TARVELO_DIALOG06_CONSTANTES));
 }
 
 QByteArray bytesEotEnq()
@@ -121,7 +131,7 @@ QByteArray hex4(quint16 v)
 
 QByteArray mensagem10(int z1, int z2)
 {
-    const std::array<quint16, 4> c = constantesHandshakeDialog06();
+    const std::array<quint16, 4> c = constantesHandshakeDialog06().value_or(std::array<quint16, 4>{});
     QByteArray m;
     m.append(EOT).append(STX).append("10").append(ESC);
     m.append(hex4(rodarEsquerda(c[0], z1)));
@@ -211,6 +221,12 @@ bool lerPesoDialog06(const QString &destino, double *peso, QString *erro, int ti
     int dataBits = 0;
     if (!interpretarPortaSerie(destino, nome, baud, paridade, stopBits, dataBits)) {
         *erro = erroT("balanca.erro_dialog06_precisa_serie");
+        return false;
+    }
+    // Without the constants a scale that asks for the checksum would refuse
+    // the answer: said as such before the port is opened.
+    if (!constantesHandshakeDialog06()) {
+        *erro = erroT("balanca.erro_dialog06_sem_constantes");
         return false;
     }
     const int limite = limiteRespostaDialog06(timeoutMs);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QSerialPort;
 
@@ -28,15 +29,19 @@ QByteArray lerResposta(QSerialPort &porta, int limiteMs);
 bool handshakeChecksum(QSerialPort &porta, const QByteArray &resposta, int limiteMs, QString *erro, int tentativas);
 QByteArray bytesEotEnq();
 int valorHex(char c);
-// EOT STX "10" ESC, C1 rotl z1, C2 rotr z2, C3 rotl z1, C4 rotr z2 as hex4, ETX.
+// EOT STX "10" ESC, C1 rotl z1, C2 rotr z2, C3 rotl z1, C4 rotr z2 as hex4,
+// ETX; the words are 0000 while the constants are not configured.
 QByteArray mensagem10(int z1, int z2);
 QByteArray hex4(quint16 v);
 
-// The four handshake constants C1..C4. They are fixed by the scale's Dialog06
-// documentation for the answering software and are not shipped with the
-// program: they are read from the settings store ("dialog06/c1" ..
-// "dialog06/c4", four hexadecimal digits each); a missing or unreadable value
-// falls back to a placeholder (0000) that a real scale will reject.
-std::array<quint16, 4> constantesHandshakeDialog06();
+// The four handshake constants C1..C4, fixed by the scale's Dialog06
+// documentation for the answering software and the same in every
+// installation. Each is the setting "dialog06/cN" of the settings store (four
+// hexadecimal digits) when that reads as a 16-bit value, else the N-th word
+// of the build's TARVELO_DIALOG06_CONSTANTES ("C1,C2,C3,C4"). Empty when one
+// of the four has neither: a weighing then stops before anything is sent.
+std::optional<std::array<quint16, 4>> constantesHandshakeDialog06();
+// The same, with daCompilacao standing for the build's value.
+std::optional<std::array<quint16, 4>> constantesHandshakeDialog06(const QString &daCompilacao);
 
 } // namespace BalancaManager

@@ -162,11 +162,13 @@ QString dadoLoja(const QString &chave)
 QString fmtMoeda(double valor)
 {
     QString n = QString::number(valor, 'f', 2);
-    // An amount below half a cent is zero, not "-0,00".
-    if (n == QLatin1String("-0.00"))
-        n = QStringLiteral("0.00");
+    // An amount below half a cent is zero, not "-0,00"; a negative one has its
+    // sign before the symbol, as receipts print a discount.
+    const bool negativo = n.startsWith(QLatin1Char('-')) && n != QLatin1String("-0.00");
+    if (n.startsWith(QLatin1Char('-')))
+        n.remove(0, 1);
     n.replace(QLatin1Char('.'), QLatin1Char(','));
-    return estado().moeda + n;
+    return (negativo ? QStringLiteral("-") : QString()) + estado().moeda + n;
 }
 
 QString fmtPercentagem(double valor)

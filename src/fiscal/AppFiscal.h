@@ -32,7 +32,8 @@ double taxaPorCodigo(const QString &codigo);
 QString dadoLoja(const QString &chave);
 // Money as every screen, report, receipt and slip shows it: the currency
 // symbol, then the amount with two decimals and a decimal comma, no thousands
-// separator ("€1500,25", "MT 3,50", "€-2,00"; below half a cent "€0,00").
+// separator; a negative amount has its minus sign in front ("€1500,25",
+// "MT 3,50", "-€2,00", "-MT 2,00"; below half a cent "€0,00").
 QString fmtMoeda(double valor);
 // A percentage as receipts print it: at most 4 significant digits, decimal
 // comma, "%" (23 -> "23%", 13.5 -> "13,5%", 12.345 -> "12,35%").

@@ -35,13 +35,15 @@ QString metodoDoCodigo(int codigo)
 }
 
 // The table consultations the document settled, in the order the sale linked
-// them, and the table named by the last of them that names one. A document
+// them, and the table named by the last of them that names one (a counter
+// consultation names none, as its sale's receipt names none). A document
 // without links keeps the references its note carries ("Orig: CM S/1, ...").
 void lerConsultas(const QSqlDatabase &db, int docId, const QString &obs, QStringList &refs, QString &mesa)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, COALESCE(c.mesa_nome, '') "
+    if (q.prepare(QStringLiteral("SELECT dc.cm_doc_type, dc.cm_serie, dc.cm_numero, "
+                                 "CASE WHEN c.mesa_id > 0 THEN COALESCE(c.mesa_nome, '') ELSE '' END "
                                  "FROM doc_consultas dc LEFT JOIN consultas c ON c.id = dc.consulta_id "
                                  "WHERE dc.doc_id = ? ORDER BY dc.id"))) {
         q.addBindValue(docId);

@@ -70,6 +70,15 @@ QString referenciaComNome(const QString &referencia)
     return nome.isEmpty() ? referencia : nome + QLatin1Char(' ') + referencia;
 }
 
+QString linhaMesaOperador(const QString &mesa, const QString &operador, const QString &separador)
+{
+    const bool comMesa = !mesa.trimmed().isEmpty();
+    const bool comOperador = !operador.trimmed().isEmpty();
+    if (!comMesa)
+        return comOperador ? operador : QString();
+    return QStringLiteral("Mesa: ") + mesa + (comOperador ? separador + operador : QString());
+}
+
 QString rotuloMetodoRecibo(const QString &metodo)
 {
     static const QHash<QString, QString> rotulos{{QStringLiteral("mb"), QStringLiteral("Multibanco")},

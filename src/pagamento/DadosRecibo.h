@@ -13,8 +13,9 @@ class DatabaseManager;
 // HTML page and the receipt-printer stream are rendered from it.
 struct DadosRecibo {
     DatabaseManager *db = nullptr; // exemption mentions; none when null
-    QString mesaNome;
-    QString operadorNome;          // empty for credit notes and second copies
+    QString mesaNome;              // the table; empty for a counter sale, and on a
+                                   // copy or credit note whose links store none
+    QString operadorNome;
     QList<ItemComanda> itens;
     ResultadoVenda venda;
     QString dataDoc;               // dd/MM/yyyy
@@ -38,6 +39,11 @@ QString nomeTipoDocumento(const QString &docType);
 QString tituloDocumento(const QString &docType, const QString &serie, int numero);
 // The reference preceded by the name of its first word's type, when it has one.
 QString referenciaComNome(const QString &referencia);
+// The receipt's table and operator line: "Mesa: <table><separador><operator>",
+// the table alone or the operator alone when the other is blank, empty when
+// both are. mesa and operador are given as they enter the output (folded or
+// escaped).
+QString linhaMesaOperador(const QString &mesa, const QString &operador, const QString &separador);
 // Printed label of a payment method; an unknown code as it is.
 QString rotuloMetodoRecibo(const QString &metodo);
 // A quantity or rate as printed: up to 3 decimals, decimal comma, no

@@ -101,7 +101,9 @@ QString paginaReciboHtml(const DadosRecibo &d)
     if (!web.isEmpty())
         html += pequena(web);
     html += QStringLiteral("<hr class=\"dash\" style=\"margin:6px 0;\">");
-    html += pequena(QStringLiteral("Mesa: %1 &middot; %2").arg(h(d.mesaNome), h(d.operadorNome)));
+    if (const QString mesa = linhaMesaOperador(h(d.mesaNome), h(d.operadorNome), QStringLiteral(" &middot; "));
+        !mesa.isEmpty())
+        html += pequena(mesa);
     html += pequena(QStringLiteral("%1, %2").arg(h(d.dataDoc), h(d.horaDoc)));
     html += pequena(h(tituloDocumento(v.doc_type, v.doc_serie, v.numero)));
     if (!v.refs_cm.isEmpty())

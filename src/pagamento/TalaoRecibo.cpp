@@ -124,7 +124,8 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     t.separador();
 
     // Document.
-    t.linha(QStringLiteral("Mesa: %1 - %2").arg(d.mesaNome, d.operadorNome));
+    if (const QString mesa = linhaMesaOperador(d.mesaNome, d.operadorNome, QStringLiteral(" - ")); !mesa.isEmpty())
+        t.linha(mesa);
     t.linha(QStringLiteral("%1, %2").arg(d.dataDoc, d.horaDoc));
     t.linha(tituloDocumento(v.doc_type, v.doc_serie, v.numero));
     if (!v.refs_cm.isEmpty())

@@ -79,6 +79,11 @@ QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &
     r.insert(QStringLiteral("enviado"), true);
     r.insert(QStringLiteral("ecra"), ecraDe(e));
     r.insert(QStringLiteral("falhasImpressao"), e.falhasImpressao + e.falhasMonitorNovos + e.falhasMonitorAnulacoes);
+    QVariantList impressos;
+    for (const auto &i : e.impressos)
+        impressos.append(QVariantMap{{QStringLiteral("seccao"), i.first}, {QStringLiteral("destino"), i.second}});
+    r.insert(QStringLiteral("impressos"), impressos);
+    r.insert(QStringLiteral("monitores"), e.entreguesMonitor);
     return r;
 }
 

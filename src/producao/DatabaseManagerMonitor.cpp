@@ -51,13 +51,14 @@ QJsonObject ordemProducao(const PedidoProducao &g, bool anulacao, int mesa_id, c
 QList<PedidoProducao> DatabaseManager::producaoEntregarMonitores(const QList<PedidoProducao> &grupos, bool anulacao,
                                                                  int mesa_id, const QString &mesa_nome,
                                                                  const QString &operador, const QString &origem,
-                                                                 QStringList &erros)
+                                                                 QStringList &erros, QStringList *entregues)
 {
     const int posto = postoAtual();
     QList<PedidoProducao> resultado;
     QList<PedidoProducao> soMonitor;
     QStringList uidsSoMonitor;
     QJsonArray pedidos;
+    QStringList seccoesPedidos;
     for (const PedidoProducao &g : grupos) {
         const QString &modo = g.rota.modo;
         if (modo != QLatin1String("monitor") && modo != QLatin1String("ambos")) {
@@ -66,6 +67,7 @@ QList<PedidoProducao> DatabaseManager::producaoEntregarMonitores(const QList<Ped
         }
         const QJsonObject o = ordemProducao(g, anulacao, mesa_id, mesa_nome, operador, origem, posto);
         pedidos.append(o);
+        seccoesPedidos.append(g.chave);
         if (modo == QLatin1String("monitor")) {
             soMonitor.append(g);
             uidsSoMonitor.append(o.value(QStringLiteral("uid")).toString());
@@ -103,6 +105,10 @@ QList<PedidoProducao> DatabaseManager::producaoEntregarMonitores(const QList<Ped
     }
     if (!entregue)
         qWarning().noquote() << "Produção: entrega aos monitores falhou —" << erro;
+    else if (entregues)
+        for (int i = 0; i < pedidos.size(); ++i)
+            if (!recusados.contains(pedidos.at(i).toObject().value(QStringLiteral("uid")).toString()))
+                entregues->append(seccoesPedidos.at(i));
     for (int i = 0; i < soMonitor.size(); ++i) {
         const QString motivo = entregue ? recusados.value(uidsSoMonitor.at(i)) : erro;
         if (entregue && motivo.isEmpty())

@@ -28,6 +28,8 @@ void imprimirOuMostrar(const QList<PedidoProducao> &pedidos, bool anulacao, cons
             if (!PrinterManager::imprimirTalao(p.rota.destino,
                                                textoTalaoProducao(p, anulacao, mesa_nome, operador_nome), &erro))
                 r.falhasImpressao.append(QStringLiteral("%1: %2").arg(p.chave, erro));
+            else
+                r.impressos.append({p.chave, p.rota.destino.isEmpty() ? p.rota.impressora : p.rota.destino});
         } else {
             (anulacao ? r.ecraAnulacoes : r.ecraNovos).append(p);
         }
@@ -131,10 +133,10 @@ ResultadoEnvioProducao enviarMesa(DatabaseManager &db, int mesa_id, const QStrin
     r.enviado = true;
     const QList<PedidoProducao> pendentes =
         db.producaoEntregarMonitores(c.novos.values(), false, mesa_id, mesa_nome, operador_nome,
-                                     QStringLiteral("mesa"), r.falhasMonitorNovos);
+                                     QStringLiteral("mesa"), r.falhasMonitorNovos, &r.entreguesMonitor);
     const QList<PedidoProducao> pendentesAnul =
         db.producaoEntregarMonitores(c.anulacoes.values(), true, mesa_id, mesa_nome, operador_nome,
-                                     QStringLiteral("mesa"), r.falhasMonitorAnulacoes);
+                                     QStringLiteral("mesa"), r.falhasMonitorAnulacoes, &r.entreguesMonitor);
     imprimirOuMostrar(pendentes, false, mesa_nome, operador_nome, r);
     imprimirOuMostrar(pendentesAnul, true, mesa_nome, operador_nome, r);
     return r;
@@ -149,7 +151,8 @@ ResultadoEnvioProducao enviarBalcao(DatabaseManager &db, const QString &mesa_nom
         return r;
     r.enviado = true;
     const QList<PedidoProducao> pendentes = db.producaoEntregarMonitores(
-        grupos.values(), false, 0, mesa_nome, operador_nome, QStringLiteral("balcao"), r.falhasMonitorNovos);
+        grupos.values(), false, 0, mesa_nome, operador_nome, QStringLiteral("balcao"), r.falhasMonitorNovos,
+        &r.entreguesMonitor);
     imprimirOuMostrar(pendentes, false, mesa_nome, operador_nome, r);
     return r;
 }

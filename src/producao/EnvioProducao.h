@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,11 @@ struct ResultadoEnvioProducao {
     QStringList falhasMonitorNovos;
     QStringList falhasMonitorAnulacoes;
     QStringList falhasImpressao;
+    // What did reach its place, in ticket order: the section and destination
+    // of each ticket a printer took (its printer's name when the destination
+    // is empty), and the section of each ticket a monitor took.
+    QList<QPair<QString, QString>> impressos;
+    QStringList entreguesMonitor;
 };
 
 // The comparison of an order with what a table already sent to production.

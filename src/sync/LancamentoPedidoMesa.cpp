@@ -172,39 +172,27 @@ bool lancarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, int operado
         mapas << mapaDeLinha(i);
     const QVariantMap envio = db->enviarComandaSeccaoQml(pedido.mesa_id, mesaNome, operadorId, operadorNome, mapas);
 
-    // Where the new lines go.
+    // The new lines without a section; the sections told are those whose
+    // ticket did reach its printer or monitor, whatever the lines routed.
     QSet<int> artigosNovos;
     for (const ItemComanda &i : novas)
         artigosNovos.insert(i.artigo_id);
     const QMap<int, RotaProducao> rotas = db->mapaProducao(artigosNovos);
     QStringList semSeccao;
-    QSet<QString> monitores;
-    QStringList ordemMonitores;
-    QMap<QString, QString> fisicas;
-    for (const ItemComanda &i : novas) {
-        const auto r = rotas.constFind(i.artigo_id);
-        if (r == rotas.constEnd()) {
+    for (const ItemComanda &i : novas)
+        if (!rotas.contains(i.artigo_id))
             semSeccao << i.designacao;
-            continue;
-        }
-        const auto monitor = [&](const QString &s) {
-            if (!monitores.contains(s)) {
-                monitores.insert(s);
-                ordemMonitores << s;
-            }
-        };
-        if (r->modo == QLatin1String("monitor")) {
-            monitor(r->seccao);
-        } else if (r->tipo == QLatin1String("fisica")) {
-            fisicas.insert(r->seccao, r->destino.isEmpty() ? r->impressora : r->destino);
-            if (r->modo != QLatin1String("impressora"))
-                monitor(r->seccao);
-        }
+    QMap<QString, QString> impressos;
+    for (const QVariant &v : envio.value(QStringLiteral("impressos")).toList()) {
+        const QVariantMap m = v.toMap();
+        impressos.insert(m.value(QStringLiteral("seccao")).toString(), m.value(QStringLiteral("destino")).toString());
     }
-    for (auto f = fisicas.constBegin(); f != fisicas.constEnd(); ++f)
+    QStringList monitores = envio.value(QStringLiteral("monitores")).toStringList();
+    monitores.removeDuplicates();
+    for (auto f = impressos.constBegin(); f != impressos.constEnd(); ++f)
         avisos << I18n::t(QStringLiteral("pedmesa.enviado_impressora"),
                           {{QStringLiteral("seccao"), f.key()}, {QStringLiteral("destino"), f.value()}});
-    for (const QString &s : ordemMonitores)
+    for (const QString &s : std::as_const(monitores))
         avisos << I18n::t(QStringLiteral("pedmesa.enviado_monitor"), {{QStringLiteral("seccao"), s}});
     if (!semSeccao.isEmpty())
         avisos << I18n::t(QStringLiteral("pedmesa.sem_seccao"),
@@ -214,7 +202,7 @@ bool lancarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, int operado
         avisos << I18n::t(QStringLiteral("pedmesa.nada_enviado"));
 
     qInfo().noquote() << "Pedido mesa" << pedido.codigo << "lancado na mesa" << pedido.mesa_id
-                      << "| secções fisicas:" << QStringList(fisicas.keys()).join(QLatin1Char(','))
+                      << "| impresso em:" << QStringList(impressos.keys()).join(QLatin1Char(','))
                       << "| sem secção:" << semSeccao.join(QLatin1Char(',')) << "| enviado:"
                       << (enviado ? "true" : "false");
 

@@ -18,7 +18,9 @@ bool validarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, QString &e
 // none), its lines and code written in one transaction, then hands the whole
 // account to the production dispatch. True when the lines are on the account
 // (or the code was already launched: nothing written, the "pedmesa.ja_lancado"
-// notice); false with erro when nothing was written. avisos and the two
+// notice); false with erro when nothing was written. avisos tells each
+// ticket's outcome once: printed on its printer or taken by its monitor, or
+// its failure; then the new lines without a section. avisos and the two
 // lists are only appended to; without the lists the screen tickets become
 // notices.
 bool lancarPedidoMesa(DatabaseManager *db, const PedidoMesa &pedido, int operadorId, const QString &operadorNome,

@@ -1,6 +1,7 @@
 #include "FalsosBalanca.h"
 #include "TestSupport.h"
 
+#include "BuildConfig.h"
 #include "devices/BalancaManager.h"
 #include "devices/Dialog06.h"
 #include "i18n/I18n.h"
@@ -61,7 +62,9 @@ private slots:
     void limiteResposta();
     void mensagem10_data();
     void mensagem10();
-    void constantesPorOmissao();
+    void constantes_data();
+    void constantes();
+    void semConstantesNadaEnviado();
 
     void dialogo_data();
     void dialogo();
@@ -153,18 +156,67 @@ void TstDialog06::mensagem10()
     QTEST(BalancaManager::mensagem10(z1, z2), "esperado");
 }
 
-void TstDialog06::constantesPorOmissao()
+void TstDialog06::constantes_data()
 {
+    QTest::addColumn<QStringList>("definicoes"); // dialog06/c1..c4; empty: not set
+    QTest::addColumn<QString>("compilacao");     // the build's value
+    QTest::addColumn<QString>("esperado");       // the four words, or empty: not configured
+    const QString daCompilacao = QStringLiteral("1A2B,3C4D,5E6F,7081");
+    QTest::newRow("definições") << QStringList{"1234", "8001", "f00f", " 0x00ff "} << QString() << "1234 8001 F00F 00FF";
+    QTest::newRow("compilação") << QStringList{"", "", "", ""} << daCompilacao << "1A2B 3C4D 5E6F 7081";
+    QTest::newRow("definição à frente da compilação")
+        << QStringList{"", "beef", "", ""} << daCompilacao << "1A2B BEEF 5E6F 7081";
+    QTest::newRow("definição ilegível: a compilação")
+        << QStringList{"xyz", "10000", "", ""} << daCompilacao << "1A2B 3C4D 5E6F 7081";
+    QTest::newRow("nenhuma") << QStringList{"", "", "", ""} << QString() << QString();
+    QTest::newRow("três de quatro") << QStringList{"1234", "8001", "f00f", ""} << QString() << QString();
+    QTest::newRow("ilegível, sem compilação") << QStringList{"xyz", "8001", "f00f", "00ff"} << QString() << QString();
+    QTest::newRow("acima de 16 bits") << QStringList{"1234", "10000", "f00f", "00ff"} << QString() << QString();
+    QTest::newRow("compilação incompleta") << QStringList{"", "", "", ""} << "1A2B,3C4D" << QString();
+}
+
+// Each constant from its setting when readable, else from the build; one
+// missing from both: not configured, never a placeholder.
+void TstDialog06::constantes()
+{
+    QFETCH(QStringList, definicoes);
+    QFETCH(QString, compilacao);
+    QFETCH(QString, esperado);
     QSettings s;
     s.remove(QStringLiteral("dialog06"));
-    s.setValue(QStringLiteral("dialog06/c2"), QStringLiteral("xyz")); // unreadable: the placeholder
-    s.setValue(QStringLiteral("dialog06/c3"), QStringLiteral("10000")); // above 16 bits: the placeholder
-    s.setValue(QStringLiteral("dialog06/c4"), QStringLiteral(" 0x00ff "));
-    const auto c = BalancaManager::constantesHandshakeDialog06();
-    QCOMPARE(int(c[0]), 0);
-    QCOMPARE(int(c[1]), 0);
-    QCOMPARE(int(c[2]), 0);
-    QCOMPARE(int(c[3]), 0x00FF);
+    for (int i = 0; i < 4; ++i)
+        if (!definicoes.at(i).isEmpty())
+            s.setValue(QStringLiteral("dialog06/c%1").arg(i + 1), definicoes.at(i));
+    const auto c = BalancaManager::constantesHandshakeDialog06(compilacao);
+    QStringList palavras;
+    if (c)
+        for (quint16 v : *c)
+            palavras << QString::fromLatin1(BalancaManager::hex4(v));
+    QCOMPARE(palavras.join(' '), esperado);
+}
+
+// With no constants the weighing says so before a byte goes to the scale.
+void TstDialog06::semConstantesNadaEnviado()
+{
+    if (!QByteArray(TARVELO_DIALOG06_CONSTANTES).isEmpty())
+        QSKIP("this build carries the Dialog06 constants");
+    QSettings().remove(QStringLiteral("dialog06"));
+    QVERIFY(!BalancaManager::constantesHandshakeDialog06());
+    falsos::Pty pty;
+    QVERIFY(pty.valido());
+    falsos::PortasFalsas portas({PortaSerieInfo{QStringLiteral("COM5"), QString(), pty.escravo()}});
+    falsos::BalancaDialog06 balanca(pty, {reg11('2', "3a"), ACK, reg11('0')});
+    double peso = 99.0;
+    QString erro;
+    QVERIFY(!BalancaManager::lerPeso(QStringLiteral("COM5"), QStringLiteral("asep_dialog06"), &peso, &erro, 300));
+    QCOMPARE(erro, t(QStringLiteral("balanca.erro_dialog06_sem_constantes")));
+    QCOMPARE(peso, 99.0);
+    QTest::qWait(100);
+    QVERIFY(balanca.mensagens().isEmpty());
+    // A network destination is still refused for what it is.
+    QVERIFY(!BalancaManager::lerPeso(QStringLiteral("192.168.1.60:9000"), QStringLiteral("asep_dialog06"), &peso, &erro,
+                                     300));
+    QCOMPARE(erro, t(QStringLiteral("balanca.erro_dialog06_precisa_serie")));
 }
 
 // A scripted scale: its replies in order, the messages it must have received

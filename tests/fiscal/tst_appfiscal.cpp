@@ -85,8 +85,8 @@ void TstAppFiscal::modulos_data()
     const QList<double> notasMt{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
     const QString rotEuro = "5c 10c 20c 50c 1 2 5 10 20 50";
     const QString rotMt = "1 2 5 10 20 50 100 200 500 1000";
-    const QStringList fmtEuro{EURO + "1500,25", EURO + "-2,00", EURO + "0,00"};
-    const QStringList fmtMt{"MT 1500,25", "MT -2,00", "MT 0,00"};
+    const QStringList fmtEuro{EURO + "1500,25", "-" + EURO + "2,00", EURO + "0,00"};
+    const QStringList fmtMt{"MT 1500,25", "-MT 2,00", "MT 0,00"};
 
     QTest::newRow("PT") << "PT" << "PT" << EURO << EURO << "Tarvelo" << catPt
                         << QList<double>{23, 13, 6, 0} << notasEuro << rotEuro << fmtEuro;
@@ -243,7 +243,10 @@ void TstAppFiscal::fmtMoedaCasos_data()
     QTest::addColumn<QString>("texto");
     QTest::newRow("sem separador de milhares") << "PT" << 1234567.891 << EURO + "1234567,89";
     QTest::newRow("arredonda") << "PT" << 0.126 << EURO + "0,13";
-    QTest::newRow("negativo") << "NL" << -12.5 << EURO + "-12,50";
+    // The sign in front, as a receipt prints a discount ("-€3,20").
+    QTest::newRow("negativo") << "NL" << -12.5 << "-" + EURO + "12,50";
+    QTest::newRow("negativo de cêntimos") << "PT" << -0.05 << "-" + EURO + "0,05";
+    QTest::newRow("negativo MZ") << "MZ" << -3.2 << "-MT 3,20";
     QTest::newRow("abaixo de meio cêntimo") << "PT" << -0.001 << EURO + "0,00";
     QTest::newRow("MZ milhares") << "MZ" << 25000.0 << "MT 25000,00";
 }

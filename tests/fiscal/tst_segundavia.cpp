@@ -299,18 +299,20 @@ void TstSegundaVia::mesaOperadorEConsultas()
     BdTeste &t = *m_bd;
     QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (31, 'Rui', '')"));
     const qint64 id = documento(t, "num_operador, obs", "31, 'Orig: CM C1/4, CM C1/2'");
-    // Linked in the sale's order; the later consultation names the table it was moved to.
-    QVERIFY(t.exec("INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero, mesa_nome) VALUES "
-                   "(8, 10, 'CM', 'C1', 4, 'Salão 2'), (9, 10, 'CM', 'C1', 2, 'Esplanada 1'), "
-                   "(10, 10, 'CM', 'C1', 5, '')"));
+    // Linked in the sale's order; the later consultation names the table it was
+    // moved to; a counter consultation (no table) names none.
+    QVERIFY(t.exec("INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero, mesa_id, mesa_nome) VALUES "
+                   "(8, 10, 'CM', 'C1', 4, 2, 'Salão 2'), (9, 10, 'CM', 'C1', 2, 3, 'Esplanada 1'), "
+                   "(10, 10, 'CM', 'C1', 5, 4, ''), (11, 10, 'CM', 'C1', 6, NULL, 'Balcão')"));
     QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero) "
-                                  "VALUES (%1, 8, 'CM', 'C1', 4), (%1, 9, 'CM', 'C1', 2), (%1, 10, 'CM', 'C1', 5)")
+                                  "VALUES (%1, 8, 'CM', 'C1', 4), (%1, 9, 'CM', 'C1', 2), (%1, 10, 'CM', 'C1', 5), "
+                                  "(%1, 11, 'CM', 'C1', 6)")
                        .arg(id)));
     QList<ItemComanda> linhas;
     QString mesa, operador, erro;
     ResultadoVenda r = t.db().prepararReimpressao(int(id), linhas, mesa, erro, false, &operador);
     QVERIFY(r.ok);
-    QCOMPARE(r.refs_cm, (QStringList{"CM C1/4", "CM C1/2", "CM C1/5"}));
+    QCOMPARE(r.refs_cm, (QStringList{"CM C1/4", "CM C1/2", "CM C1/5", "CM C1/6"}));
     QCOMPARE(mesa, QStringLiteral("Esplanada 1"));
     QCOMPARE(operador, QStringLiteral("Rui"));
 

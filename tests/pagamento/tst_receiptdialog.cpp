@@ -94,14 +94,10 @@ QStringList linhasHtml(const QString &html)
 }
 
 // What the original printed that the document does not store, taken out as
-// its copy must leave it out: the table of a sale that links no consultation
-// and the change line (its text, not the printer commands before it) when the
-// cash tendered was not kept.
-QString semOQueNaoGuarda(QString impresso, const QString &mesa, const QString &separador, const QString &troco,
-                         bool mesaGuardada, bool trocoGuardado)
+// its copy must leave it out: the change line (its text, not the printer
+// commands before it) when the cash tendered was not kept.
+QString semOQueNaoGuarda(QString impresso, const QString &troco, bool trocoGuardado)
 {
-    if (!mesaGuardada)
-        impresso.replace(QStringLiteral("Mesa: ") + mesa + separador, QStringLiteral("Mesa: ") + separador);
     if (!trocoGuardado)
         impresso.remove(QRegularExpression(troco));
     return impresso;
@@ -363,15 +359,19 @@ void TstReceiptDialog::segundaViaComoOriginal_data()
         << "consulta" << true << true
         << QStringList{"Mesa: Salao 1 - Rui Almeida", "Origem: CM ", "2x Bica", "Desconto 10%  -EUR0,71",
                        "Troco: EUR", "Numerario: EUR", "Isento de IVA:", "ATCUD: "};
+    // The consultation of a counter sale stores the counter's caption, no table.
+    QTest::newRow("FR de uma consulta ao balcao") << "consulta balcao" << false << true
+                                                  << QStringList{"Origem: CM ", "\nRui Almeida\n"};
     QTest::newRow("FT com cliente") << "ft" << false << true
                                     << QStringList{"Nome: Restaurante O Pescador, Lda", "NIF: 501234567",
                                                    "Morada: Rua do Cais 4", "A CREDITO - Vencimento: "};
     QTest::newRow("nota de credito") << "nc" << false << true
                                      << QStringList{"Nota de Credito NC ", "Ref.: Fatura-Recibo FR ",
                                                     "Motivo: Devolucao de artigos", "Devolvido - Multibanco: EUR"};
+    // A counter sale names no table: the operator alone.
     QTest::newRow("venda ao balcao") << "balcao" << false << true
-                                     << QStringList{"Mesa: Balcao - Rui Almeida", "Multibanco: EUR5,00",
-                                                    "Numerario: EUR", "Troco: EUR"};
+                                     << QStringList{"\nRui Almeida\n", "Multibanco: EUR5,00", "Numerario: EUR",
+                                                    "Troco: EUR"};
     QTest::newRow("troco nao guardado") << "sem troco" << false << false << QStringList{"Troco: EUR"};
 }
 
@@ -405,7 +405,7 @@ void TstReceiptDialog::segundaViaComoOriginal()
     // The original, as the screen that issued it printed it.
     ResultadoVenda original;
     QList<ItemComanda> linhasOriginal = itens;
-    QString mesa = QStringLiteral("Balcão");
+    QString mesa; // a counter sale's screen names no table
     QString operadorOriginal = operador;
     if (caso == "consulta") {
         mesa = QStringLiteral("Salão 1");
@@ -416,6 +416,11 @@ void TstReceiptDialog::segundaViaComoOriginal()
         QVERIFY2(cm.ok, qPrintable(cm.erro));
         original = db.registarVendaReal(conta, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {},
                                         {}, {}, {}, {}, "FR");
+    } else if (caso == "consulta balcao") {
+        const ResultadoVenda cm = db.registarConsulta(itens, 0, QStringLiteral("Balcão"), kOperador, 0);
+        QVERIFY2(cm.ok, qPrintable(cm.erro));
+        original = db.registarVendaReal(0, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {}, {},
+                                        {}, {}, {}, "FR");
     } else if (caso == "ft") {
         original = db.registarVendaReal(0, itens, {}, kOperador, {}, "Restaurante O Pescador, Lda", "501234567",
                                         "Rua do Cais 4", "4450-001", "Matosinhos", "FT");
@@ -446,7 +451,7 @@ void TstReceiptDialog::segundaViaComoOriginal()
     const ResultadoVenda copia =
         db.prepararReimpressao(int(original.doc_id), linhasCopia, mesaCopia, erro, false, &operadorCopia);
     QVERIFY2(copia.ok, qPrintable(erro));
-    QCOMPARE(mesaCopia, mesaGuardada ? mesa : QString());
+    QCOMPARE(mesaCopia, mesa);
     QCOMPARE(operadorCopia, operador);
     const ReceiptDialog depois(&db, mesaCopia, operadorCopia, linhasCopia, copia);
     QCOMPARE(depois.dados().textoQr, antes.dados().textoQr);
@@ -455,23 +460,24 @@ void TstReceiptDialog::segundaViaComoOriginal()
     const QString texto = QString::fromLatin1(lerTalao(talao).texto);
     for (const QString &i : impresso)
         QVERIFY2(texto.contains(i), qPrintable(i + " not in\n" + texto));
+    // Never an empty "Mesa:" label: the table where stored, else the operator alone.
+    QCOMPARE(texto.contains("Mesa:"), mesaGuardada);
+    QVERIFY2(texto.contains(mesaGuardada ? "Mesa: Salao 1 - Rui Almeida\n" : "\nRui Almeida\n"), qPrintable(texto));
     const QByteArray faixa = QByteArray::fromHex("1b61011b4501") + "== 2a VIA (No 1) ==\n" + QByteArray::fromHex("1b4500");
     QByteArray talaoCopia = depois.textoEscPos();
     QVERIFY(talaoCopia.startsWith(QByteArray::fromHex("1b40") + faixa));
     talaoCopia.remove(2, faixa.size());
     QCOMPARE(QString::fromLatin1(talaoCopia).split('\n'),
-             semOQueNaoGuarda(QString::fromLatin1(talao), QStringLiteral("Balcao"), QStringLiteral(" - "),
-                              QStringLiteral(" *Troco: [^\n]*\n"), mesaGuardada, trocoGuardado)
-                 .split('\n'));
+             semOQueNaoGuarda(QString::fromLatin1(talao), QStringLiteral(" *Troco: [^\n]*\n"), trocoGuardado).split('\n'));
 
     const QString faixaHtml = QStringLiteral("<div class=\"center bold\" style=\"border:2px solid #111;padding:4px;"
                                              "margin-bottom:8px;letter-spacing:2px;font-size:14px;\">2ª VIA (Nº 1)</div>");
     QString html = depois.html();
     QCOMPARE(html.count(faixaHtml), 1);
     html.remove(faixaHtml);
-    QCOMPARE(linhasHtml(html), linhasHtml(semOQueNaoGuarda(antes.html(), mesa, QStringLiteral(" &middot; "),
-                                                           QStringLiteral("<div[^>]*>Troco: [^<]*</div>"),
-                                                           mesaGuardada, trocoGuardado)));
+    QCOMPARE(linhasHtml(html),
+             linhasHtml(semOQueNaoGuarda(antes.html(), QStringLiteral("<div[^>]*>Troco: [^<]*</div>"), trocoGuardado)));
+    QCOMPARE(html.contains("Mesa:"), mesaGuardada);
 }
 
 QTEST_MAIN(TstReceiptDialog)

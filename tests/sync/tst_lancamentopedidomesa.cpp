@@ -281,7 +281,8 @@ void TstLancamentoPedidoMesa::avisos_data()
 {
     QTest::addColumn<QStringList>("uids");
     QTest::addColumn<bool>("jaEnviado"); // the table's sent quantities already cover the order
-    QTest::addColumn<QStringList>("avisos");
+    QTest::addColumn<bool>("servidor");  // a serving station, whose monitors take tickets
+    QTest::addColumn<QStringList>("avisos"); // "%falha:<secção>": that section's failure notice
 
     const auto imp = [](const char *s, const QString &d) {
         return I18n::t("pedmesa.enviado_impressora", {{"seccao", s}, {"destino", d}});
@@ -289,27 +290,39 @@ void TstLancamentoPedidoMesa::avisos_data()
     const auto mon = [](const char *s) { return I18n::t("pedmesa.enviado_monitor", {{"seccao", s}}); };
     // Destinations are filled in the test (%bar, %coz).
     QTest::newRow("secção por impressora, ambos, sem secção")
-        << QStringList{"u-sop", "u-imp", "u-pao", "u-imp", "u-pao"} << false
+        << QStringList{"u-sop", "u-imp", "u-pao", "u-imp", "u-pao"} << false << true
         << QStringList{imp("Bar", "%bar"), imp("Cozinha", "%coz"), mon("Cozinha"),
                        I18n::t("pedmesa.sem_seccao", {{"artigos", "Pão, Pão"}})};
+    // Printed, but no monitor took the kitchen's copy: not told as taken.
+    QTest::newRow("ambos sem monitor") << QStringList{"u-sop"} << false << false << QStringList{imp("Cozinha", "%coz")};
     QTest::newRow("só sem secção: sem nada_enviado")
-        << QStringList{"u-pao"} << true << QStringList{I18n::t("pedmesa.sem_seccao", {{"artigos", "Pão"}})};
-    QTest::newRow("já enviado: nada_enviado no fim")
-        << QStringList{"u-imp"} << true << QStringList{imp("Bar", "%bar"), I18n::t("pedmesa.nada_enviado")};
-    // No monitor is reachable from a station of its own: what the dispatch
-    // then reports follows the routing notice.
-    QTest::newRow("monitor") << QStringList{"u-bol"} << false << QStringList{mon("Doces"), "%mais"};
-    QTest::newRow("impressora em falha: aviso e lançado")
-        << QStringList{"u-piz"} << false << QStringList{imp("Forno", "127.0.0.1:1"), "%falha"};
+        << QStringList{"u-pao"} << true << false << QStringList{I18n::t("pedmesa.sem_seccao", {{"artigos", "Pão"}})};
+    // Nothing printed: no printer notice, only that nothing went.
+    QTest::newRow("já enviado: só nada_enviado")
+        << QStringList{"u-imp"} << true << false << QStringList{I18n::t("pedmesa.nada_enviado")};
+    QTest::newRow("monitor") << QStringList{"u-bol"} << false << true << QStringList{mon("Doces")};
+    // No monitor is reachable from a station of its own: the failure, and
+    // the ticket goes to the screen.
+    QTest::newRow("monitor inalcançável") << QStringList{"u-bol"} << false << false << QStringList{"%falha:Doces"};
+    QTest::newRow("impressora em falha: só a falha, e lançado")
+        << QStringList{"u-piz"} << false << false << QStringList{"%falha:Forno"};
+    // One ticket each: the bar's printed, the oven's refused.
+    QTest::newRow("uma aceita, outra recusa")
+        << QStringList{"u-piz", "u-imp"} << false << false << QStringList{imp("Bar", "%bar"), "%falha:Forno"};
 }
 
-// The notices in their order; a failure after the lines are written is a
-// notice, never a refusal.
+// One notice per ticket, as it went: printed or taken where it did, else its
+// failure; a failure after the lines are written is a notice, never a refusal.
 void TstLancamentoPedidoMesa::avisos()
 {
     QFETCH(QStringList, uids);
     QFETCH(bool, jaEnviado);
+    QFETCH(bool, servidor);
     QFETCH(QStringList, avisos);
+    if (servidor) {
+        QString erro;
+        QVERIFY2(db().iniciarServidor(0, erro), qPrintable(erro));
+    }
     QList<LinhaPedidoMesa> linhas;
     for (const QString &u : uids)
         linhas << linha(u, u == "u-pao" ? "Pão" : "x", 1, 1.0);
@@ -325,24 +338,25 @@ void TstLancamentoPedidoMesa::avisos()
     QString erro;
     QStringList lidos;
     QVERIFY2(lancar(pedido("A1", 1, linhas), erro, lidos), qPrintable(erro));
-    QStringList esperados;
-    for (QString a : avisos) {
+    QCOMPARE(linhasDe(1).size(), uids.size());
+    QCOMPARE(lidos.size(), avisos.size());
+    const QString falha = I18n::t("pedmesa.aviso_impressao", {{"detalhe", ""}});
+    for (int i = 0; i < avisos.size(); ++i) {
+        QString a = avisos.at(i);
+        if (a.startsWith("%falha:")) {
+            QVERIFY2(lidos.at(i).startsWith(falha) && lidos.at(i).contains(a.mid(7)), qPrintable(lidos.at(i)));
+            continue;
+        }
         a.replace("%bar", m_bar->destino()).replace("%coz", m_cozinha->destino());
-        esperados << a;
+        QCOMPARE(lidos.at(i), a);
     }
-    if (esperados.contains("%falha")) {
-        QCOMPARE(lidos.size(), 2);
-        QCOMPARE(lidos.at(0), esperados.at(0));
-        QVERIFY2(lidos.at(1).startsWith(I18n::t("pedmesa.aviso_impressao", {{"detalhe", "Forno: "}})),
-                 qPrintable(lidos.at(1)));
-        QCOMPARE(linhasDe(1).size(), 1);
-        return;
-    }
-    if (esperados.endsWith("%mais")) {
-        esperados.removeLast();
-        lidos = lidos.mid(0, esperados.size());
-    }
-    QCOMPARE(lidos, esperados);
+    // What was told printed is what the printers received.
+    const bool bar = avisos.contains(I18n::t("pedmesa.enviado_impressora", {{"seccao", "Bar"}, {"destino", "%bar"}}));
+    if (bar)
+        QVERIFY(m_bar->esperar(1, 5000));
+    QCOMPARE(m_bar->recebidos().size(), bar ? 1 : 0);
+    if (servidor)
+        db().pararServidor();
 }
 
 // Screen sections: tickets into the lists, else one notice per group.

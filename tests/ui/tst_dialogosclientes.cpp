@@ -353,10 +353,10 @@ void TstDialogosClientes::contasRecusas_data()
     QTest::addColumn<QString>("valor");
     QTest::addColumn<QString>("recebido");
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("acima do marcado") << true << "50" << "" << I18n::t("clientes.valor_invalido", {{"max", "40,00"}});
+    QTest::newRow("acima do marcado") << true << "50" << "" << I18n::t("clientes.valor_invalido", {{"max", QStringLiteral("\u20AC40,00")}});
     QTest::newRow("um centimo acima") << false << "100,01" << ""
-                                      << I18n::t("clientes.valor_invalido", {{"max", "100,00"}});
-    QTest::newRow("vazio") << false << "" << "" << I18n::t("clientes.valor_invalido", {{"max", "100,00"}});
+                                      << I18n::t("clientes.valor_invalido", {{"max", QStringLiteral("\u20AC100,00")}});
+    QTest::newRow("vazio") << false << "" << "" << I18n::t("clientes.valor_invalido", {{"max", QStringLiteral("\u20AC100,00")}});
     QTest::newRow("numerario insuficiente") << false << "50" << "45" << I18n::t("clientes.recebido_insuficiente");
 }
 

@@ -786,7 +786,8 @@ void perifericosEcras(LojaEcras &l)
     QVERIFY(l.t.exec("INSERT INTO balancas (nome, tipo, destino, protocolo, modelo, ordem, ativo) VALUES "
                      "('Balcão do talho', 'serie', 'COM4:9600:E:1:7', 'generico', 'Dibal G-310', 0, 1), "
                      "('Peixaria', 'rede', '192.168.1.61:4001', 'generico', '', 1, 1), "
-                     "('Reserva', 'rede', '', 'generico', '', 2, 0)"));
+                     "('Reserva', 'rede', '', 'generico', '', 2, 0), "
+                     "('Charcutaria', 'serie', 'COM5', 'asep_dialog06', 'ASEP/UWE', 3, 1)"));
 }
 
 // Tab aba of the peripherals page (card 3), pictured as foto; the serial
@@ -1401,8 +1402,8 @@ const QList<Ecra> &ecras()
          }, Ecra::ComJanela, lojaComCentral},
 
         // Accepting an order: the production tickets, then the launch's
-        // notices (a printed section, the kitchen screen, an article with no
-        // section).
+        // notices (an article with no section, a section whose printer
+        // refuses the ticket).
         {QStringLiteral("pedidos_lancado_avisos"), [](Percurso &p) {
              CentralFalsa central;
              PedidosMesaDialog *d = pedidosALancar(p, central);

@@ -318,7 +318,9 @@ void TstGestaoDocumentos::notaCredito()
     QCOMPARE(respostasNao, 1);
     QCOMPARE(vistos, QStringList{I18n::t("nc.confirmar", {{"ref", ref(fr)}, {"valor", valor}})});
     QCOMPARE(caixas.textos.size(), 1);
-    QVERIFY2(caixas.textos.first().contains("Devolver ao cliente: 12.30"), qPrintable(caixas.textos.first()));
+    // The one money text: symbol and decimal comma.
+    QVERIFY2(caixas.textos.first().contains(QStringLiteral("Devolver ao cliente: \u20AC12,30")),
+             qPrintable(caixas.textos.first()));
     QVERIFY(!caixas.textos.first().contains(I18n::t("nc.sucesso_abatido", {{"valor", ""}})));
 
     // One signed credit note in a chain that verifies, printed as a first print.

@@ -46,6 +46,8 @@ private slots:
     void html();
     void destino_data();
     void destino();
+    void leituraFalhadaNaoImprime_data();
+    void leituraFalhadaNaoImprime();
     void textoPreDaAt_data();
     void textoPreDaAt();
 
@@ -432,6 +434,53 @@ void TstGestaoRelatorios::destino()
         QVERIFY(!QFileInfo::exists(pdf));
     if (resultado != "bytes")
         QCOMPARE(falsa.recebidos().size(), 0);
+}
+
+void TstGestaoRelatorios::leituraFalhadaNaoImprime_data()
+{
+    QTest::addColumn<bool>("resumido");
+    QTest::addColumn<bool>("talao"); // a default receipt printer, else the print dialog
+    QTest::newRow("resumido, talão") << true << true;
+    QTest::newRow("resumido, diálogo") << true << false;
+    QTest::newRow("por dia, talão") << false << true;
+    QTest::newRow("por dia, diálogo") << false << false;
+}
+
+// A period whose read failed prints nothing anywhere and says why: never
+// "0 docs   TOTAL: €0,00" on paper.
+void TstGestaoRelatorios::leituraFalhadaNaoImprime()
+{
+    QFETCH(bool, resumido);
+    QFETCH(bool, talao);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    if (talao)
+        QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ativo, por_defeito) VALUES "
+                                          "('P', 'fisica', '%1', 1, 1)").arg(falsa.destino())));
+    QVERIFY(doc("2026-05-14", 123, 23, 100, 23));
+    // Summarised: the tab's own read fails; per day: the tab read, the days do not.
+    if (resumido)
+        QVERIFY(m_bd->exec("ALTER TABLE docs RENAME TO docs_guardados"));
+    abrir();
+    if (!resumido) {
+        QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), "1 docs · Total: " + AppFiscal::fmtMoeda(123));
+        m_g->findChild<QCheckBox *>("chkRelResumido")->setChecked(false);
+        QVERIFY(m_bd->exec("ALTER TABLE docs RENAME TO docs_guardados"));
+    } else {
+        QVERIFY(!m_g->findChild<QLabel *>("lblErroRelatorio")->isHidden());
+    }
+    const QString pdf = m_pasta.filePath(QStringLiteral("falha_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+    imprimirParaPdf(pdf);
+    Dialogos d;
+    m_g->findChild<QPushButton *>("btnRelImprimir")->click();
+    QCOMPARE(d.caixas.textos.size(), 1);
+    const QString aviso = d.caixas.textos.first();
+    // The reason with the read's own error ("no such table: docs").
+    QVERIFY2(aviso.startsWith(I18n::t("gestao.rel_imprimir_nao_lido") + " (") && aviso.contains("docs"), qPrintable(aviso));
+    QCOMPARE(d.caixas.titulos.first(), I18n::t("gestao.rel_imprimir"));
+    QVERIFY(!falsa.esperar(1, 300));
+    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY(m_bd->exec("ALTER TABLE docs_guardados RENAME TO docs"));
 }
 
 void TstGestaoRelatorios::textoPreDaAt_data()

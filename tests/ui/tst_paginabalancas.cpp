@@ -1,4 +1,5 @@
 #include "../devices/FalsosBalanca.h"
+#include "BuildConfig.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -96,6 +97,8 @@ private slots:
     void editar();
     void eliminar();
     void lerPeso();
+    void constantesDialog06_data();
+    void constantesDialog06();
 
     void perifericosImpressoras();
     void perifericosPortas();
@@ -486,6 +489,49 @@ void TstPaginaBalancas::eliminar()
         QCOMPARE(aviso, t("gestao.erro_eliminar_balanca"));
         QCOMPARE(tab->rowCount(), 1);
     }
+}
+
+void TstPaginaBalancas::constantesDialog06_data()
+{
+    QTest::addColumn<QString>("protocolo");
+    QTest::addColumn<bool>("definidas"); // the four settings dialog06/c1..c4
+    QTest::addColumn<QString>("estado");  // the page's line; empty: hidden
+    QTest::newRow("sem balança Dialog06") << "generico" << false << QString();
+    QTest::newRow("Dialog06 sem constantes") << "asep_dialog06" << false << t("gestao.bal_dialog06_nao_configurado");
+    QTest::newRow("Dialog06 com constantes") << "asep_dialog06" << true << t("gestao.bal_dialog06_configurado");
+}
+
+// Whether the Dialog06 constants are set shows on the page; reading such a
+// scale without them says so, and the port is never opened.
+void TstPaginaBalancas::constantesDialog06()
+{
+    QFETCH(QString, protocolo);
+    QFETCH(bool, definidas);
+    QFETCH(QString, estado);
+    const bool daCompilacao = !QByteArray(TARVELO_DIALOG06_CONSTANTES).isEmpty();
+    if (daCompilacao && !definidas && !estado.isEmpty())
+        QSKIP("this build carries the Dialog06 constants");
+    if (definidas)
+        for (int i = 1; i <= 4; ++i)
+            QSettings().setValue(QStringLiteral("dialog06/c%1").arg(i), QStringLiteral("00FF"));
+    BdTeste b;
+    QVERIFY(b.valido());
+    QString erro;
+    QVERIFY(b.db().gestaoSalvarBalanca(0, QStringLiteral("Peixaria"), QStringLiteral("serie"), QStringLiteral("COM4"),
+                                       protocolo, QString(), 1, true, erro));
+    PaginaBalancas p(&b.db());
+    auto *linha = p.findChild<QLabel *>(QStringLiteral("estadoDialog06"));
+    QVERIFY(linha);
+    QCOMPARE(linha->isHidden(), estado.isEmpty());
+    if (!estado.isEmpty())
+        QCOMPARE(linha->text(), estado);
+    if (protocolo != QLatin1String("asep_dialog06") || definidas)
+        return;
+    falsos::PortasFalsas portas({}); // no port at all: opening one would be told as such
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> m(responderCaixa(&caixas));
+    botaoNaCelula(p.tabela(), 0, 6)->click();
+    QCOMPARE(caixas.textos, QStringList{t("balanca.erro_dialog06_sem_constantes")});
 }
 
 void TstPaginaBalancas::lerPeso()

@@ -271,6 +271,11 @@ void TstSetupWizard::administrador_data()
     QTest::newRow("3 algarismos") << "Ana" << "123" << "123" << kPinTamanho;
     QTest::newRow("5 algarismos") << "Ana" << "24681" << "24681" << kPinTamanho;
     QTest::newRow("vazio") << "Ana" << "" << "" << kPinTamanho;
+    // Six digits, but not the digits 0 to 9: said so, not as a length.
+    QTest::newRow("algarismos árabes-índicos")
+        << "Ana" << QString::fromUtf8("٢٤٦٨١٣") << QString::fromUtf8("٢٤٦٨١٣")
+        << QStringLiteral("O PIN só pode ter os algarismos de 0 a 9.\nThe PIN may only hold the digits 0 to 9.\n"
+                          "De pincode mag alleen de cijfers 0 tot en met 9 bevatten.");
     QTest::newRow("repetido") << "Ana" << "111111" << "111111" << kPinFraco;
     QTest::newRow("seguido") << "Ana" << "654321" << "654321" << kPinFraco;
     QTest::newRow("diferente") << "Ana" << "246813" << "246812" << kPinsDiferentes;

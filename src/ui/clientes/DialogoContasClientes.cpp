@@ -253,7 +253,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
         const double total = totalMarcado();
         if (valor <= 0.0 || valor > total + 0.001) {
             caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo,
-                                 t(QStringLiteral("clientes.valor_invalido"), {{QStringLiteral("max"), valorParaTexto(total)}}));
+                                 t(QStringLiteral("clientes.valor_invalido"), {{QStringLiteral("max"), AppFiscal::fmtMoeda(total)}}));
             return;
         }
         QList<AlocacaoRecibo> alocacoes;

@@ -108,7 +108,8 @@ void ComandaWidget::faturaCredito()
         enviarProducaoBalcao(this, m_db, linhas, mesa_nome, operador_nome);
     else
         m_db->comandaEnviadaLimpar(mesa_id);
-    mostrarRecibo(this, m_db, mesa_nome, operador_nome, comSdr, r);
+    // A counter sale names no table on its receipt, as its copy cannot.
+    mostrarRecibo(this, m_db, mesa_id > 0 ? mesa_nome : QString(), operador_nome, comSdr, r);
     esvaziarAposDocumento();
     emit voltarPedido();
 }
@@ -129,7 +130,7 @@ void ComandaWidget::imprimirConsulta()
     const int id = int(r.doc_id);
     if (id > 0 && !consulta_ids.contains(id))
         consulta_ids.append(id);
-    mostrarRecibo(this, m_db, mesa_nome, operador_nome, comSdr, r);
+    mostrarRecibo(this, m_db, mesa_id > 0 ? mesa_nome : QString(), operador_nome, comSdr, r);
 }
 
 void ComandaWidget::anularLinhaOuLimpar()

@@ -2,7 +2,9 @@
 
 #include "db/DatabaseManager.h"
 #include "devices/BalancaManager.h"
+#include "devices/Dialog06.h"
 #include "i18n/I18n.h"
+#include "ui/CoresTema.h"
 #include "ui/CursorEspera.h"
 #include "ui/dispositivos/DialogoBalanca.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
@@ -47,6 +49,13 @@ PaginaBalancas::PaginaBalancas(DatabaseManager *db, QWidget *pai)
         [this] { eliminarBalanca(); },
         {QStringLiteral("novaBalanca"), QStringLiteral("editarBalanca"), QStringLiteral("eliminarBalanca")});
     tabelaBalancas = separadorLista.tabela;
+    estadoDialog06 = new QLabel(this);
+    estadoDialog06->setObjectName(QStringLiteral("estadoDialog06"));
+    estadoDialog06->setTextFormat(Qt::PlainText);
+    estadoDialog06->setWordWrap(true);
+    estadoDialog06->hide();
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(v->indexOf(separadorLista.info) + 1, estadoDialog06);
     QHeaderView *cab = tabelaBalancas->horizontalHeader();
     cab->setSectionResizeMode(QHeaderView::ResizeToContents);
     cab->setSectionResizeMode(ColDestino, QHeaderView::Stretch);
@@ -98,6 +107,19 @@ void PaginaBalancas::atualizarBalancas()
         }
     }
     ajustarColunaBotoes(tabelaBalancas, ColLer);
+
+    bool dialog06 = false;
+    for (const BalancaInfo &b : lista)
+        dialog06 = dialog06 || b.protocolo.trimmed().compare(QLatin1String("asep_dialog06"), Qt::CaseInsensitive) == 0;
+    estadoDialog06->setVisible(dialog06);
+    if (!dialog06)
+        return;
+    const bool configuradas = BalancaManager::constantesHandshakeDialog06().has_value();
+    estadoDialog06->setText(configuradas ? t("gestao.bal_dialog06_configurado") : t("gestao.bal_dialog06_nao_configurado"));
+    estadoDialog06->setStyleSheet(
+        configuradas ? QStringLiteral("QLabel { color: " COR_VERDE_CLARO "; font-size: 12px; background: transparent; }")
+                     : QStringLiteral("QLabel { color: " COR_AMBAR_CLARO "; font-size: 13px; background: " COR_AVISO_FUNDO ";"
+                                      " border: 1px solid " COR_AVISO_BORDA "; border-radius: 6px; padding: 6px 10px; }"));
 }
 
 bool PaginaBalancas::dialogoBalanca(const BalancaInfo &balanca)

@@ -6,10 +6,13 @@
 #include <QWidget>
 
 class DatabaseManager;
+class QLabel;
 class QTableWidget;
 
 // The scales tab: an info text, new, edit and delete, and the scales table
-// with a read-weight button on each scale that has a destination.
+// with a read-weight button on each scale that has a destination. While a
+// scale speaks Dialog06, a line under the info says whether the handshake
+// constants are configured.
 class PaginaBalancas : public QWidget {
     Q_OBJECT
 public:
@@ -38,4 +41,5 @@ private:
     DatabaseManager *db;
     SeparadorLista separadorLista;
     QTableWidget *tabelaBalancas = nullptr;
+    QLabel *estadoDialog06 = nullptr;
 };

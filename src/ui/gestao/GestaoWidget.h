@@ -262,8 +262,12 @@ private:
     static QStringList celulasRelatorio(int tipo, const QVariantMap &entrada);
     // The per-day form of the print: the days of the period that had sales;
     // ok false with erroDiasRelatorio when they could not be read, also when
-    // the reading was cancelled (diasRelatorioCancelados).
+    // the reading was cancelled (diasRelatorioCancelados); diasRelatorioLidos
+    // keeps ok.
     QVariantList diasDoRelatorio(bool &ok);
+    // Why the report cannot be printed (its read failed or was cancelled),
+    // said in a box; false when it can.
+    bool recusarImpressaoRelatorio(const QString &titulo, bool dias);
     // Runs ler on a read-only connection of its own off the GUI thread, with
     // the progress dialog titled titulo; true when Cancel was pressed (the
     // read may still have ended).
@@ -411,6 +415,9 @@ private:
     QVariantMap dadosRelatorio;
     QString erroDiasRelatorio;
     bool diasRelatorioCancelados = false;
+    bool diasRelatorioLidos = true;
+    // The last read of the period was cancelled (dadosRelatorio is then empty).
+    bool relatorioCancelado = false;
 
     // Tax Authority tab: its texts, set again by retraduzir
     QLabel *lblAtTitulo = nullptr;

@@ -74,18 +74,17 @@ DestinoImpressao GestaoWidget::destinoImpressao()
 void GestaoWidget::imprimirRelatorio()
 {
     const QString titulo = I18n::t(QStringLiteral("gestao.rel_imprimir"));
+    // A period that could not be read is never printed as one without sales.
+    if (recusarImpressaoRelatorio(titulo, false))
+        return;
     const DestinoImpressao destino = destinoImpressao();
     // The days of the per-day form are read as the text is made; a reading
-    // cancelled there prints nothing.
+    // that failed or was cancelled there prints nothing.
     diasRelatorioCancelados = false;
-    const auto cancelado = [&] {
-        if (diasRelatorioCancelados)
-            I18n::informar(this, titulo, I18n::t(QStringLiteral("gestao.rel_cancelado")));
-        return diasRelatorioCancelados;
-    };
+    diasRelatorioLidos = true;
     if (destino.tipo == DestinoImpressao::Talao) {
         const QString texto = relatorioTexto();
-        if (cancelado())
+        if (recusarImpressaoRelatorio(titulo, true))
             return;
         QString erro;
         if (PrinterManager::imprimirTalao(destino.destino, texto, &erro))
@@ -101,7 +100,7 @@ void GestaoWidget::imprimirRelatorio()
     }
     QTextDocument doc;
     doc.setHtml(relatorioHtml());
-    if (cancelado())
+    if (recusarImpressaoRelatorio(titulo, true))
         return;
     QString erro;
     if (!EscolhaImpressora::imprimir(this, QString(), [&doc](QPagedPaintDevice *p) { doc.print(p); }, &erro)
@@ -109,11 +108,29 @@ void GestaoWidget::imprimirRelatorio()
         I18n::avisar(this, titulo, erro);
 }
 
+bool GestaoWidget::recusarImpressaoRelatorio(const QString &titulo, bool dias)
+{
+    const bool cancelado = dias ? diasRelatorioCancelados : relatorioCancelado;
+    if (cancelado) {
+        I18n::informar(this, titulo, I18n::t(QStringLiteral("gestao.rel_cancelado")));
+        return true;
+    }
+    const bool lido = dias ? diasRelatorioLidos : dadosRelatorio.value(QStringLiteral("ok")).toBool();
+    if (lido)
+        return false;
+    const QString erro = dias ? erroDiasRelatorio : dadosRelatorio.value(QStringLiteral("erro")).toString();
+    I18n::avisar(this, titulo,
+                 I18n::t(QStringLiteral("gestao.rel_imprimir_nao_lido"))
+                     + (erro.isEmpty() ? QString() : QStringLiteral(" (") + erro + QLatin1Char(')')));
+    return true;
+}
+
 QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
 {
     ok = true;
     erroDiasRelatorio.clear();
     diasRelatorioCancelados = false;
+    diasRelatorioLidos = true;
     if (!m_db || !dataRelDe || !dataRelAte)
         return {};
     const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -124,6 +141,7 @@ QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
         dias = m_db->relatorioVendasDiario(de, ate, 1, &ok);
         if (!ok)
             erroDiasRelatorio = m_db->ultimoErro();
+        diasRelatorioLidos = ok;
         return dias;
     }
     const int posto = m_db->postoDocumentosCaixa(1);
@@ -131,6 +149,7 @@ QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
         dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erroDiasRelatorio);
     });
     diasRelatorioCancelados = cancelado && !ok;
+    diasRelatorioLidos = ok;
     return dias;
 }
 

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
@@ -135,10 +136,10 @@ void GestaoWidget::dialogoNotaCredito()
     QString msg = I18n::t(QStringLiteral("nc.sucesso"), {{QStringLiteral("nc"), r.ref}, {QStringLiteral("ref"), r.ref_origem}});
     if (r.devolvido > 0.004)
         msg += QStringLiteral("\n\n")
-            + I18n::t(QStringLiteral("nc.sucesso_devolver"), {{QStringLiteral("valor"), QString::number(r.devolvido, 'f', 2)}});
+            + I18n::t(QStringLiteral("nc.sucesso_devolver"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.devolvido)}});
     if (r.abatido > 0.004)
         msg += QLatin1Char('\n')
-            + I18n::t(QStringLiteral("nc.sucesso_abatido"), {{QStringLiteral("valor"), QString::number(r.abatido, 'f', 2)}});
+            + I18n::t(QStringLiteral("nc.sucesso_abatido"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.abatido)}});
     QMessageBox info(QMessageBox::Information, titulo, msg, QMessageBox::Ok, this);
     info.setObjectName(QStringLiteral("ncResultado"));
     info.setTextFormat(Qt::PlainText);

@@ -156,6 +156,7 @@ void GestaoWidget::atualizarRelatorio()
         if (cancelado)
             dadosRelatorio.clear();
     }
+    relatorioCancelado = cancelado;
     // A failed read is said so, not shown as a period without sales.
     mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
                        dadosRelatorio.value(QStringLiteral("erro")).toString());

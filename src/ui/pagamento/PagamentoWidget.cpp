@@ -630,7 +630,8 @@ void PagamentoWidget::concluirDocumento(const ResultadoVenda &r)
     } else {
         db->comandaEnviadaLimpar(mesa_id);
     }
-    auto *recibo = new ReceiptDialog(db, mesa_nome, operador_nome, itens, r, this);
+    // A counter sale names no table on its receipt, as its copy cannot.
+    auto *recibo = new ReceiptDialog(db, mesa_id > 0 ? mesa_nome : QString(), operador_nome, itens, r, this);
     if (recibo->impressaoDireta())
         recibo->imprimir();
     else

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
+#include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "ui/CoresTema.h"
 #include "ui/CursorEspera.h"
@@ -592,6 +593,13 @@ void SetupWizardDialog::avancar()
         const QString pin = adminPin->text().trimmed();
         if (adminNome->text().trimmed().isEmpty()) {
             mostrarErro(QStringLiteral("Introduz um nome.\nEnter a name.\nVoer een naam in."));
+            return;
+        }
+        if (RegrasPin::recusaForma(pin) == QLatin1String("erro.pin_numerico")) {
+            // Six digits of another script are not six digits from 0 to 9.
+            const QString chave = QStringLiteral("erro.pin_numerico");
+            mostrarErro(I18n::tabelaPt().value(chave) + QLatin1Char('\n') + I18n::tabelaEn().value(chave) + QLatin1Char('\n')
+                        + I18n::tabelaNl().value(chave));
             return;
         }
         if (!RegrasPin::formaValida(pin)) {
