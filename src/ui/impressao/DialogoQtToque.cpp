@@ -67,7 +67,7 @@ const QString kEstilo = QStringLiteral(
     "QTreeView, QListView { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100 "; border: 1px solid "
     COR_CINZA_700 "; border-radius: 6px; font-size: 14px; outline: 0;"
     " selection-background-color: " COR_AZUL_BORDA "; selection-color: " COR_BRANCO "; }"
-    "QTreeView::item, QListView::item { min-height: 44px; padding: 0 6px; }"
+    "QTreeView::item, QListView::item { min-height: 44px; }"
     "QHeaderView::section { background: " COR_FUNDO_CABECALHO "; color: " COR_CINZA_400 "; border: none;"
     " border-bottom: 1px solid " COR_CINZA_700 "; padding: 8px 10px; font-size: 13px; font-weight: bold; }"
     "QTabWidget::pane { border: 1px solid " COR_CINZA_700 "; border-radius: 6px; }"
