@@ -13,6 +13,7 @@
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -34,7 +35,7 @@ QString semAtalho(QString texto)
     return texto.remove(QLatin1Char('&'));
 }
 
-QAbstractButton *botaoComPapel(QDialogButtonBox *caixa, QDialogButtonBox::ButtonRole papel)
+QAbstractButton *botaoDaCaixa(QDialogButtonBox *caixa, QDialogButtonBox::ButtonRole papel)
 {
     const auto botoes = caixa->buttons();
     for (QAbstractButton *b : botoes)
@@ -129,8 +130,8 @@ void TstDialogosQt::textosDoGravarNaLingua()
     QuandoModal<QFileDialog> escolha(QStringLiteral("saftGravar"), [&](QFileDialog *d) {
         auto *caixa = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         QVERIFY(caixa);
-        gravar = semAtalho(botaoComPapel(caixa, QDialogButtonBox::AcceptRole)->text());
-        cancelar = semAtalho(botaoComPapel(caixa, QDialogButtonBox::RejectRole)->text());
+        gravar = semAtalho(botaoDaCaixa(caixa, QDialogButtonBox::AcceptRole)->text());
+        cancelar = semAtalho(botaoDaCaixa(caixa, QDialogButtonBox::RejectRole)->text());
         QuandoModal<QMessageBox> substituir([&](QMessageBox *m) {
             pergunta = m->text();
             simNao << semAtalho(m->button(QMessageBox::Yes)->text()) << semAtalho(m->button(QMessageBox::No)->text());
@@ -176,9 +177,9 @@ void TstDialogosQt::catalogoEmFalta()
     QVERIFY(TraducoesQt::aplicar(I18n::linguaAtual()));
 }
 
-// The save dialog: centred, its file rows and places a finger's height, its
-// buttons and fields too (the screen list's layout check), the file name on
-// the keypad.
+// The save dialog: centred, its file rows, places and list of types a
+// finger's height, its buttons and fields too (the screen list's layout
+// check).
 void TstDialogosQt::gravarAoToque()
 {
     QVERIFY(pasta.isValid());
@@ -190,7 +191,7 @@ void TstDialogosQt::gravarAoToque()
     const QStringList familias = familiasInstaladas(&erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     QStringList problemas;
-    int linhaFicheiro = 0, linhaLugar = 0;
+    int linhaFicheiro = 0, linhaLugar = 0, linhaTipo = 0;
     bool noCentro = false;
     QuandoModal<QFileDialog> escolha(QStringLiteral("gravarToque"), [&](QFileDialog *d) {
         auto *lista = d->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -198,6 +199,11 @@ void TstDialogosQt::gravarAoToque()
             && QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) >= 3; }))
             linhaFicheiro = linhaMaisBaixa(lista);
         linhaLugar = linhaMaisBaixa(d->findChild<QListView *>(QStringLiteral("sidebar")));
+        // The list of file types opens with rows a finger's height.
+        auto *tipos = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        tipos->showPopup();
+        linhaTipo = linhaMaisBaixa(tipos->view());
+        tipos->hidePopup();
         noCentro = centrado(d);
         problemas = verificarEcra(d, {}, familias);
         // Qt caps its tool buttons at 22 px: grown past it, they must not
@@ -214,6 +220,7 @@ void TstDialogosQt::gravarAoToque()
     QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     QVERIFY2(linhaFicheiro >= 44, qPrintable(QString::number(linhaFicheiro)));
     QVERIFY2(linhaLugar >= 44, qPrintable(QString::number(linhaLugar)));
+    QVERIFY2(linhaTipo >= 44, qPrintable(QString::number(linhaTipo)));
     QVERIFY(noCentro);
 }
 
@@ -230,7 +237,7 @@ void TstDialogosQt::imprimirAoToque()
     QuandoModal<QPrintDialog> escolha([&](QPrintDialog *d) {
         auto *caixa = d->findChild<QDialogButtonBox *>();
         QVERIFY(caixa);
-        QAbstractButton *opcoes = botaoComPapel(caixa, QDialogButtonBox::ResetRole);
+        QAbstractButton *opcoes = botaoDaCaixa(caixa, QDialogButtonBox::ResetRole);
         QVERIFY(opcoes);
         opcoes->click();
         QCoreApplication::processEvents();

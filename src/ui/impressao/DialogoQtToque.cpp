@@ -9,8 +9,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -35,7 +35,7 @@ constexpr const char *kPreparado = "dialogoQtToque";
 // Buttons, fields and tool buttons: the content height plus the borders
 // make 44 px; list rows, tick boxes and tabs 44 px as well.
 const QString kEstilo = QStringLiteral(
-    "QFileDialog, QPrintDialog, QDialog { background: " COR_FUNDO_JANELA "; }"
+    "QDialog { background: " COR_FUNDO_JANELA "; }"
     "QMessageBox { background: " COR_CINZA_800 "; border: 1px solid " COR_CINZA_700 "; }"
     "QLabel { color: " COR_TEXTO "; background: transparent; font-size: 14px; }"
     "QGroupBox { color: " COR_CINZA_300 "; font-size: 14px; font-weight: bold; border: 1px solid " COR_CINZA_700
@@ -56,6 +56,9 @@ const QString kEstilo = QStringLiteral(
     " selection-background-color: " COR_AZUL_BORDA "; }"
     "QLineEdit:focus, QComboBox:focus, QAbstractSpinBox:focus { border-color: " COR_AMBAR "; }"
     "QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: " COR_CINZA_500 "; }"
+    // A combo's list as a list, whose rows take the height below (as a menu
+    // its rows keep the menu's).
+    "QComboBox { combobox-popup: 0; }"
     "QComboBox::drop-down { width: 40px; border: none; }"
     "QComboBox QAbstractItemView { background: " COR_FUNDO_CAMPO "; color: " COR_CINZA_100
     "; selection-background-color: " COR_AZUL_BORDA "; font-size: 14px; }"
