@@ -23,7 +23,7 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev \
+    build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-translations-l10n \
     libqrcodegencpp-dev libssl-dev libgl-dev libcups2-dev openssl zbar-tools ninja-build \
     fonts-dejavu-core fonts-noto-color-emoji python3-xmlschema strace poppler-utils fonts-liberation libsqlite3-dev
 

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18nTabelas.h"
+#include "i18n/TraducoesQt.h"
 
 #include <QRegularExpression>
 
@@ -28,6 +29,13 @@ QHash<QString, QString> construir(int coluna)
 bool codigoValido(const QString &codigo)
 {
     return codigo == QLatin1String("pt") || codigo == QLatin1String("en") || codigo == QLatin1String("nl");
+}
+
+// The current language, with Qt's own texts in it.
+void definirLingua(const QString &codigo)
+{
+    g_lingua = codigo;
+    TraducoesQt::aplicar(codigo);
 }
 
 } // namespace
@@ -91,7 +99,7 @@ void carregarIdioma(DatabaseManager *db)
 {
     const QString candidato = db ? db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"))
                                  : QStringLiteral("pt");
-    g_lingua = codigoValido(candidato) ? candidato : QStringLiteral("pt");
+    definirLingua(codigoValido(candidato) ? candidato : QStringLiteral("pt"));
 }
 
 void aplicarIdiomaUtilizador(DatabaseManager *db, int operadorId)
@@ -101,7 +109,7 @@ void aplicarIdiomaUtilizador(DatabaseManager *db, int operadorId)
     QString candidato = db->idiomaOperador(operadorId);
     if (candidato.isEmpty())
         candidato = db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"));
-    g_lingua = codigoValido(candidato) ? candidato : QStringLiteral("pt");
+    definirLingua(codigoValido(candidato) ? candidato : QStringLiteral("pt"));
 }
 
 void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
@@ -110,7 +118,7 @@ void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
         return;
     if (!db->configSet(QStringLiteral("idioma"), codigo))
         qWarning().noquote() << "I18n: idioma" << codigo << "não gravado:" << db->ultimoErro();
-    g_lingua = codigo;
+    definirLingua(codigo);
 }
 
 } // namespace I18n

@@ -44,6 +44,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
 #include <QComboBox>
@@ -62,6 +63,7 @@
 #include <QTcpServer>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <limits>
 
@@ -1093,6 +1095,58 @@ void guiaDaComanda(Percurso &p, const std::function<void(QDialog *)> &naForm)
                      });
 }
 
+// ---- Qt's own dialogs: the save dialog, its overwrite question, the print dialog ----
+
+// A fixed folder per size holding two earlier exports with fixed dates, so
+// that the save dialog's picture is the same at every render; mais names a
+// further file there (the one the question is about).
+QDir pastaGravarEcras(const QString &mais = QString())
+{
+    QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-gravar-%1").arg(Percurso::tamanho().width())));
+    if (pasta.exists())
+        pasta.removeRecursively();
+    QDir().mkpath(pasta.path());
+    const QList<QPair<QString, QDateTime>> ficheiros{
+        {QStringLiteral("SAFT_2025-12.xml"), QDateTime(QDate(2026, 1, 5), QTime(9, 30))},
+        {QStringLiteral("SAFT_2026-01.xml"), QDateTime(QDate(2026, 2, 2), QTime(10, 15))},
+        {mais, QDateTime(QDate(2026, 3, 2), QTime(11, 40))},
+    };
+    for (const auto &f : ficheiros) {
+        if (f.first.isEmpty())
+            continue;
+        QFile ficheiro(pasta.filePath(f.first));
+        if (ficheiro.open(QIODevice::WriteOnly)) {
+            ficheiro.write(QByteArray(2048, 'x'));
+            ficheiro.flush();
+            ficheiro.setFileTime(f.second, QFileDevice::FileModificationTime);
+        }
+    }
+    return pasta;
+}
+
+// The SAF-T export of the previous month up to its save dialog, shown on
+// pasta (the proposed name kept); naJanela runs in it.
+void gravarSaft(Percurso &p, const std::function<QDir(const QString &nome)> &pasta,
+                const std::function<void(QFileDialog *)> &naJanela)
+{
+    gestao(p);
+    p.tocar(QStringLiteral("btnAt"));
+    QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [](QDialog *d) { d->accept(); });
+    p.modal<QFileDialog>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QString(), QStringLiteral("saftGravar"),
+                         [&](QFileDialog *f) {
+                             const QString nome = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+                             const QDir d = pasta(nome);
+                             f->setDirectory(d.path());
+                             auto *lista = f->findChild<QTreeView *>(QStringLiteral("treeView"));
+                             const int n = int(d.entryList(QDir::Files).size());
+                             if (!QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) == n; }))
+                                 p.problemas << QStringLiteral("the save dialog did not list %1 files").arg(n);
+                             naJanela(f);
+                             if (f->isVisible())
+                                 f->reject();
+                         });
+}
+
 const QList<Ecra> &ecras()
 {
     static const QList<Ecra> lista{
@@ -2041,6 +2095,27 @@ const QList<Ecra> &ecras()
              p.modal<QDialog>([&] { p.tocar(QStringLiteral("cartaoAuditoria")); }, QStringLiteral("gestao_auditoria"),
                               QStringLiteral("dialogoAuditoria"));
          }, Ecra::ComJanela, diaDeDocumentos},
+        // ---- Qt's own dialogs: the save dialog, its overwrite question, the print dialog ----
+        {QStringLiteral("gestao_saft_gravar"), [](Percurso &p) {
+             gravarSaft(p, [](const QString &) { return pastaGravarEcras(); },
+                        [&](QFileDialog *) { p.fotografar(QStringLiteral("gestao_saft_gravar")); });
+         }, Ecra::ComJanela, diaDeDocumentos},
+        {QStringLiteral("gestao_saft_substituir"), [](Percurso &p) {
+             gravarSaft(p, [](const QString &nome) { return pastaGravarEcras(nome); }, [&](QFileDialog *f) {
+                 p.modal<QMessageBox>([&] { QMetaObject::invokeMethod(f, "accept"); },
+                                      QStringLiteral("gestao_saft_substituir"), QString(), [&](QMessageBox *m) {
+                                          p.fotografar(QStringLiteral("gestao_saft_substituir"));
+                                          m->button(QMessageBox::No)->click();
+                                      });
+             });
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // The period's report printed with no receipt printer: Qt's print dialog.
+        {QStringLiteral("gestao_rel_imprimir"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelIva"));
+             p.modal<QPrintDialog>([&] { p.tocar(QStringLiteral("btnRelImprimir")); },
+                                   QStringLiteral("gestao_rel_imprimir"));
+         }, Ecra::ComJanela, diaDeDocumentos},
+        // ---- end of Qt's own dialogs ----
         // A head waiter whose role may not open the catalogue, the settings
         // or the stock screen: their buttons are gone.
         {QStringLiteral("gestao_restrita"), [](Percurso &p) {

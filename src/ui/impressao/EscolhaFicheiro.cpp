@@ -1,12 +1,12 @@
 #include "ui/impressao/EscolhaFicheiro.h"
 
-#include "i18n/I18n.h"
-#include "ui/teclados/Teclados.h"
+#include "ui/impressao/DialogoQtToque.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -21,13 +21,16 @@ EscolhaFicheiro::Abrir &abrirSubstituto()
     return f;
 }
 
-// Runs the program's own file dialog; the chosen path or empty.
+// Runs the program's own file dialog, touch-sized; the chosen path or empty.
 QString correr(QFileDialog &dlg, const QString &nomeObjeto)
 {
     dlg.setObjectName(nomeObjeto);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    if (auto *nome = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        instalarTecladoAlfanumerico(nome, I18n::t(QStringLiteral("comum.nome_ficheiro")), &dlg, 0);
+    // The computer's drives, the home folder and the documents, whatever an
+    // earlier dialog kept.
+    dlg.setSidebarUrls({QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::homePath()),
+                        QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))});
+    DialogoQtToque::preparar(&dlg, true);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();

@@ -1,6 +1,7 @@
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "ui/impressao/DialogoQtToque.h"
 
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -20,6 +21,7 @@ bool EscolhaImpressora::escolher(QPrinter &impressora, QWidget *pai, const QStri
         return f(impressora, pai, titulo);
     QPrintDialog dlg(&impressora, pai);
     dlg.setWindowTitle(titulo);
+    DialogoQtToque::preparar(&dlg, false);
     return dlg.exec() == QDialog::Accepted;
 }
 
