@@ -16,6 +16,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/DialogoNoEcra.h"
 #include "ui/layout/EtiquetaElidida.h"
+#include "ui/layout/EstiloToque.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/login/LoginWidget.h"
 #include "ui/mesas/MesasWidget.h"
@@ -70,6 +71,8 @@ const QString kEstiloJanela = QStringLiteral(
 
 void aplicarTemaPrograma()
 {
+    // First: a change of style would reset the palette.
+    instalarEstiloToque();
     QPalette p = QApplication::palette();
     const auto cor = [](const char *nome) { return QColor(QLatin1String(nome)); };
     for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {

@@ -1,6 +1,7 @@
 // scripts/setup_and_run.sh on a copy of the tree, with the package manager,
 // CMake and OpenSSL replaced by stand-ins: the program it starts is a small
-// shell script that creates a shop file once and prints it.
+// shell script that creates a shop file once and prints it. The stand-in of
+// dpkg-query reports every package installed but those in faltam.txt.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,9 @@ private slots:
     void init();
     void segundaExecucao_data();
     void segundaExecucao();
+    void pacotesEmFalta_data();
+    void pacotesEmFalta();
+    void mesmosPacotesNaCi();
 
 private:
     struct Execucao {
@@ -24,6 +28,7 @@ private:
     Execucao correr(const QStringList &argumentos);
     QByteArray loja() const;
     QStringList guardadas() const;
+    QStringList linhas(const QString &ficheiro) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -45,15 +50,26 @@ void TstScriptInstalacao::init()
     QVERIFY(QDir().mkpath(raiz + "/arvore/scripts"));
     QVERIFY(QDir().mkpath(raiz + "/stubs"));
     QVERIFY(QFile::copy(TARVELO_FONTE "/scripts/setup_and_run.sh", raiz + "/arvore/scripts/setup_and_run.sh"));
-    const QByteArray nada = "#!/bin/sh\nexit 0\n";
-    QVERIFY(escreverExecutavel(raiz + "/stubs/apt-get", nada));
+    const QByteArray r = raiz.toUtf8();
+    QVERIFY(escreverExecutavel(raiz + "/stubs/apt-get", "#!/bin/sh\necho \"$*\" >> " + r + "/apt.txt\n"));
+    QVERIFY(escreverExecutavel(raiz + "/stubs/dpkg-query",
+                               "#!/bin/sh\n"
+                               "[ \"$1\" = -W ] && [ \"$2\" = '-f=${Package} ${db:Status-Status}\\n' ] || exit 2\n"
+                               "shift 2\n"
+                               "for p; do\n"
+                               "  grep -qxF \"$p\" " + r + "/faltam.txt 2>/dev/null || echo \"$p installed\"\n"
+                               "done\n"));
     QVERIFY(escreverExecutavel(raiz + "/stubs/sudo", "#!/bin/sh\nexec \"$@\"\n"));
     QVERIFY(escreverExecutavel(raiz + "/stubs/openssl", "#!/bin/sh\necho chave > \"$3\"\n"));
-    // "cmake --build build" leaves a program that opens (or creates) the shop;
-    // every build step is recorded.
+    // Configuring leaves the build file; "cmake --build build" leaves a
+    // program that opens (or creates) the shop. Every step is recorded.
     QVERIFY(escreverExecutavel(raiz + "/stubs/cmake",
                                "#!/bin/sh\n"
-                               "[ \"$1\" = --build ] || exit 0\n"
+                               "if [ \"$1\" != --build ]; then\n"
+                               "  echo \"$*\" >> ../configuracoes.txt\n"
+                               "  mkdir -p build && touch build/build.ninja\n"
+                               "  exit 0\n"
+                               "fi\n"
                                "echo \"$*\" >> ../construcoes.txt\n"
                                "mkdir -p build/bin\n"
                                "cat > build/bin/TarveloPOS_App <<'FIM'\n"
@@ -86,6 +102,14 @@ QByteArray TstScriptInstalacao::loja() const
 {
     QFile f(m_dir->path() + "/arvore/build/data/loja.sqlite");
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList TstScriptInstalacao::linhas(const QString &ficheiro) const
+{
+    QFile f(m_dir->path() + QLatin1Char('/') + ficheiro);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList TstScriptInstalacao::guardadas() const
@@ -134,6 +158,78 @@ void TstScriptInstalacao::segundaExecucao()
         QCOMPARE(f.readAll(), lojaAntes);
         QVERIFY2(segunda.saida.contains(g.first().toUtf8()), segunda.saida.constData());
     }
+}
+
+// The packages the script names, in its order.
+static QStringList pacotesDoScript()
+{
+    QFile f(TARVELO_FONTE "/scripts/setup_and_run.sh");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QLatin1String("PACOTES=("));
+    const qsizetype fim = texto.indexOf(QLatin1String("\n)"), inicio);
+    if (inicio < 0 || fim < 0)
+        return {};
+    const qsizetype de = inicio + qsizetype(sizeof("PACOTES=(")) - 1;
+    return texto.mid(de, fim - de).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void TstScriptInstalacao::pacotesEmFalta_data()
+{
+    QTest::addColumn<QStringList>("faltam");
+    QTest::newRow("every package installed: no package manager at all") << QStringList();
+    QTest::newRow("two missing: the index, then only those two") << QStringList{"cmake", "qt6-translations-l10n"};
+}
+
+void TstScriptInstalacao::pacotesEmFalta()
+{
+    QFETCH(QStringList, faltam);
+    const QStringList todos = pacotesDoScript();
+    QVERIFY(todos.size() > 10);
+    for (const QString &p : faltam)
+        QVERIFY2(todos.contains(p), qPrintable(p));
+    QFile f(m_dir->path() + "/faltam.txt");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(faltam.join(QLatin1Char('\n')).toUtf8() + "\n");
+    f.close();
+
+    const Execucao primeira = correr({});
+    QVERIFY2(primeira.codigo == 0, primeira.saida.constData());
+    const QStringList apt = linhas("apt.txt");
+    if (faltam.isEmpty()) {
+        QVERIFY2(apt.isEmpty(), qPrintable(apt.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(apt, (QStringList{"update", "install -y --no-install-recommends " + faltam.join(QLatin1Char(' '))}));
+    }
+    // A second run with everything there configures nothing again and asks
+    // nothing; the build step itself finds what changed.
+    QVERIFY(QFile::remove(m_dir->path() + "/faltam.txt"));
+    const Execucao segunda = correr({});
+    QVERIFY2(segunda.codigo == 0, segunda.saida.constData());
+    QCOMPARE(linhas("apt.txt"), apt);
+    QCOMPARE(linhas("configuracoes.txt").size(), 1);
+    QCOMPARE(linhas("construcoes.txt").size(), 2);
+}
+
+// CI builds and draws the screens with what a shop installs.
+void TstScriptInstalacao::mesmosPacotesNaCi()
+{
+    const QStringList script = pacotesDoScript();
+    QVERIFY(!script.isEmpty());
+    QFile f(TARVELO_FONTE "/.ci/run");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString ci = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = ci.indexOf(QLatin1String("apt-get install"));
+    const qsizetype fim = ci.indexOf(QLatin1String(">/dev/null"), inicio);
+    QVERIFY(inicio >= 0 && fim > inicio);
+    const QStringList naCi =
+        ci.mid(inicio, fim - inicio).replace(QLatin1Char('\\'), QLatin1Char(' ')).simplified().split(QLatin1Char(' '));
+    QStringList faltam;
+    for (const QString &p : script)
+        if (!naCi.contains(p))
+            faltam << p;
+    QVERIFY2(faltam.isEmpty(), qPrintable(".ci/run does not install " + faltam.join(QLatin1String(", "))));
 }
 
 QTEST_GUILESS_MAIN(TstScriptInstalacao)

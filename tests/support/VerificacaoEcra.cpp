@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -18,13 +19,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -178,6 +182,11 @@ struct Verificacao {
     void textos(QWidget *w);
     void corte(QWidget *w);
     void toque(QWidget *w, qreal escala);
+    void pequeno(const QWidget *w, const QString &parte, qreal altura);
+    void linhasLista(QComboBox *c, qreal escala);
+    void itensMenu(QMenu *m, qreal escala);
+    void setas(QAbstractSpinBox *s, qreal escala);
+    void separadores(QTabBar *t, qreal escala);
     void coberto(QWidget *w);
     void percorrer(QWidget *w, QWidget *janela, const QRect &visivel, bool rolado, qreal escala);
     void cenas(QWidget *w);
@@ -222,6 +231,10 @@ void Verificacao::textos(QWidget *w)
             verificarTexto(w, tb->tabText(i));
     } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
         verificarTexto(w, g->title());
+    } else if (auto *m = qobject_cast<QMenu *>(w)) {
+        const auto acoes = m->actions();
+        for (const QAction *a : acoes)
+            verificarTexto(w, a->text());
     } else if (auto *te = qobject_cast<QTextEdit *>(w)) {
         verificarTexto(w, te->toPlainText());
     }
@@ -314,6 +327,84 @@ void Verificacao::corte(QWidget *w)
     }
 }
 
+// A part of w that a finger taps (empty parte: w itself), altura px high as drawn.
+void Verificacao::pequeno(const QWidget *w, const QString &parte, qreal altura)
+{
+    if (altura + 0.01 >= kAlturaToque)
+        return;
+    problema(QStringLiteral("%1: %2%3 px de altura para o dedo (mínimo %4)")
+                 .arg(caminho(w), parte.isEmpty() ? QString() : parte + QStringLiteral(" com "))
+                 .arg(qRound(altura))
+                 .arg(kAlturaToque));
+}
+
+// The rows of a combo box's list, as drawn when it is open (its rows' own
+// sizes while it is closed). Separators are not tapped.
+void Verificacao::linhasLista(QComboBox *c, qreal escala)
+{
+    QAbstractItemView *v = c->view();
+    const QModelIndex raiz = c->rootModelIndex();
+    const bool aberta = v->isVisible();
+    for (int i = 0; i < c->model()->rowCount(raiz); ++i) {
+        const QModelIndex ix = c->model()->index(i, c->modelColumn(), raiz);
+        if (ix.data(Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator"))
+            continue;
+        if (auto *lista = qobject_cast<QListView *>(v); lista && lista->isRowHidden(i))
+            continue;
+        const int h = aberta ? v->visualRect(ix).height() : v->sizeHintForIndex(ix).height();
+        if (h * escala + 0.01 < kAlturaToque) {
+            pequeno(c, QStringLiteral("linha \"%1\" da lista").arg(c->itemText(i).left(30)), h * escala);
+            return;
+        }
+    }
+}
+
+// The items of a menu, open or behind its button.
+void Verificacao::itensMenu(QMenu *m, qreal escala)
+{
+    const auto acoes = m->actions();
+    for (QAction *a : acoes) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        const int h = m->actionGeometry(a).height();
+        if (h * escala + 0.01 < kAlturaToque) {
+            pequeno(m, QStringLiteral("item \"%1\" do menu").arg(a->text().left(30)), h * escala);
+            return;
+        }
+    }
+}
+
+// The step arrows of a spin box (a date field with a calendar has none).
+void Verificacao::setas(QAbstractSpinBox *s, qreal escala)
+{
+    if (s->buttonSymbols() == QAbstractSpinBox::NoButtons)
+        return;
+    if (auto *d = qobject_cast<QDateTimeEdit *>(s); d && d->calendarPopup())
+        return;
+    QStyleOptionSpinBox o;
+    o.initFrom(s);
+    o.subControls = QStyle::SC_All;
+    o.buttonSymbols = s->buttonSymbols();
+    o.frame = s->hasFrame();
+    o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const int cima = s->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxUp, s).height();
+    const int baixo = s->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxDown, s).height();
+    pequeno(s, QStringLiteral("setas"), qMin(cima, baixo) * escala);
+}
+
+void Verificacao::separadores(QTabBar *t, qreal escala)
+{
+    for (int i = 0; i < t->count(); ++i) {
+        if (!t->isTabVisible(i))
+            continue;
+        const int h = t->tabRect(i).height();
+        if (h * escala + 0.01 < kAlturaToque) {
+            pequeno(t, QStringLiteral("separador \"%1\"").arg(t->tabText(i).left(30)), h * escala);
+            return;
+        }
+    }
+}
+
 void Verificacao::toque(QWidget *w, qreal escala)
 {
     bool controlo = false;
@@ -324,15 +415,27 @@ void Verificacao::toque(QWidget *w, qreal escala)
                    && !qobject_cast<QComboBox *>(w->parentWidget());
     else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))
         controlo = true;
-    if (!controlo)
+    const bool partes = qobject_cast<QMenu *>(w) || qobject_cast<QTabBar *>(w);
+    if ((!controlo && !partes) || excecaoToque(w))
         return;
-    const qreal altura = w->height() * escala;
-    if (altura + 0.01 >= kAlturaToque || excecaoToque(w))
-        return;
-    problema(QStringLiteral("%1: %2 px de altura para o dedo (mínimo %3)")
-                 .arg(caminho(w))
-                 .arg(qRound(altura))
-                 .arg(kAlturaToque));
+    if (controlo)
+        pequeno(w, QString(), w->height() * escala);
+    // What opens from it or lies inside it.
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        linhasLista(c, escala);
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        setas(s, escala);
+    else if (auto *m = qobject_cast<QMenu *>(w))
+        itensMenu(m, escala);
+    else if (auto *t = qobject_cast<QTabBar *>(w))
+        separadores(t, escala);
+    QMenu *menu = nullptr;
+    if (auto *b = qobject_cast<QPushButton *>(w))
+        menu = b->menu();
+    else if (auto *b = qobject_cast<QToolButton *>(w))
+        menu = b->menu();
+    if (menu && !menu->isVisible())
+        itensMenu(menu, escala);
 }
 
 // Share of the pixels of sobre, drawn on its own over a transparent
@@ -551,11 +654,12 @@ QList<QWidget *> janelasPorCima(QWidget *janela)
         if (t == janela || !t->isVisible() || t->graphicsProxyWidget())
             continue;
         const Qt::WindowType tipo = t->windowType();
-        if (tipo == Qt::ToolTip || tipo == Qt::Popup || tipo == Qt::Desktop)
+        if (tipo == Qt::ToolTip || tipo == Qt::Desktop)
             continue;
         r << t;
     }
-    // A window opened from another comes after it; the active modal window last.
+    // A window opened from another comes after it; the active modal window
+    // last, but for the lists and menus open over it.
     const auto profundidade = [](const QWidget *w) {
         int n = 0;
         for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
@@ -563,7 +667,10 @@ QList<QWidget *> janelasPorCima(QWidget *janela)
         return n;
     };
     QWidget *modal = QApplication::activeModalWidget();
+    const auto popup = [](const QWidget *w) { return w->windowType() == Qt::Popup; };
     std::stable_sort(r.begin(), r.end(), [&](QWidget *a, QWidget *b) {
+        if (popup(a) != popup(b))
+            return popup(b);
         if ((a == modal) != (b == modal))
             return b == modal;
         return profundidade(a) < profundidade(b);

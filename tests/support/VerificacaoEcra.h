@@ -23,7 +23,8 @@ struct ExcecaoToque {
 QStringList familiasInstaladas(QString *erro);
 
 // What is drawn in janela and in the windows shown over it (dialogs, message
-// boxes), as a cashier sees it. One line per problem, naming the widget:
+// boxes, open lists and menus), as a cashier sees it. One line per problem,
+// naming the widget:
 // - a visible control outside its window, or outside the visible part of its
 //   parent (scrolled content only has to stay inside its parent);
 // - a page that does not fit the main window's page area (scroll bars);
@@ -32,12 +33,15 @@ QStringList familiasInstaladas(QString *erro);
 //   (EtiquetaElidida, or the dynamic property "elide");
 // - a character without a glyph in any of familias;
 // - a control a finger taps lower than 44 px (scaled as drawn), unless listed
-//   in excecoes.
+//   in excecoes; so are the parts a finger taps inside or behind one: the
+//   rows of a combo box's list (open or not), the items of a menu (open or
+//   behind its button), the arrows of a spin box and the tabs of a tab bar.
 QStringList verificarEcra(QWidget *janela, const QList<ExcecaoToque> &excecoes, const QStringList &familias);
 
 // janela with the windows shown over it painted where they stand, in the
-// order they were opened.
+// order they were opened (open lists and menus last).
 QImage fotografiaEcra(QWidget *janela);
 
-// The windows shown over janela, in the order they were opened.
+// The windows shown over janela, in the order they were opened (open lists
+// and menus last).
 QList<QWidget *> janelasPorCima(QWidget *janela);

@@ -43,8 +43,9 @@ inline QDateTime agoraEcras()
 }
 
 // The touch-size exceptions: controls a finger may tap that stay below 44 px,
-// by the page or dialog that holds them (a box or dialog opened over one of
-// them, which takes its style, counts as part of it).
+// with the list rows, menu items, arrows and tabs inside or behind them, by
+// the page or dialog that holds them (a box, dialog, list or menu opened over
+// one of them, which takes its style, counts as part of it).
 inline const QList<ExcecaoToque> &excecoesToque()
 {
     static const QList<ExcecaoToque> e{
@@ -62,13 +63,6 @@ inline const QList<ExcecaoToque> &excecoesToque()
         {QStringLiteral("dialogoRegistarSeriesSelecionadas"), QStringLiteral("*"),
          QStringLiteral("series management, at the desk")},
         {QStringLiteral("passwordCertificadoAt"), QStringLiteral("*"), QStringLiteral("series management, at the desk")},
-        // Transport documents and the van's day: management screens used at the
-        // desk before and after a round, sized by their own style (34x28 px and
-        // up, which their own test checks).
-        {QStringLiteral("listaGuias"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
-        {QStringLiteral("formGuia"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
-        {QStringLiteral("pesquisaArtigos"), QStringLiteral("*"), QStringLiteral("transport documents, at the desk")},
-        {QStringLiteral("autovenda"), QStringLiteral("*"), QStringLiteral("the van's load and day close, at the desk")},
         // The settlement rows are the purchasing screen's 38-px list rows.
         {QStringLiteral("dialogoLiquidacao"), QStringLiteral("marcaLiquidacao"),
          QStringLiteral("a tick box of a 38-px row of the settlement list, at the desk")},

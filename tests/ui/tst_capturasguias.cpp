@@ -112,7 +112,7 @@ void TstCapturasGuias::captar(QWidget *d, const QString &nome)
             continue;
         if (b->metaObject()->className() != QByteArray("QPushButton"))
             continue;
-        QVERIFY2(b->height() >= 28 && b->width() >= 34,
+        QVERIFY2(b->height() >= 44 && b->width() >= 44,
                  qPrintable(QStringLiteral("%1: \"%2\" %3x%4").arg(nome, b->text()).arg(b->width()).arg(b->height())));
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(),
                  qPrintable(QStringLiteral("%1: \"%2\" cut").arg(nome, b->text())));

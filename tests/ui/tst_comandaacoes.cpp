@@ -104,6 +104,8 @@ private slots:
     void faturaCredito();
     void suspensas();
     void consultaEAnulacao();
+    void contaImpressa_data();
+    void contaImpressa();
     void guiaTransporte();
     void criarArtigoDoCodigo();
     void pressaoLongaAbreEditor();
@@ -940,6 +942,63 @@ void TstComandaAcoes::suspensas()
         QCOMPARE(d.caixas.textos, QStringList{QStringLiteral("venda suspensa já não existe (recuperada noutro posto?)")});
     }
     QVERIFY(e.c->itens.isEmpty());
+}
+
+void TstComandaAcoes::contaImpressa_data()
+{
+    QTest::addColumn<QString>("direta");   // "receipt_impressao_direta"
+    QTest::addColumn<QString>("previsao"); // "receipt_mostrar_previsualizacao"; "" unset (on)
+    QTest::addColumn<bool>("tocaImprimir"); // the print button of the dialog, when it shows
+    QTest::addColumn<int>("dialogos");
+    QTest::addColumn<int>("impressos");
+    QTest::newRow("direct, no preview: straight to the printer") << "1" << "0" << false << 0 << 1;
+    QTest::newRow("direct with the preview: the dialog, left closed") << "1" << "" << false << 1 << 0;
+    QTest::newRow("direct with the preview: its print button") << "1" << "1" << true << 1 << 1;
+    QTest::newRow("not direct: the dialog only") << "0" << "0" << false << 1 << 0;
+}
+
+// "Imp.Conta" registers the table's consultation and prints it as a receipt
+// would be: on the station's default printer as receipt-printer bytes.
+void TstComandaAcoes::contaImpressa()
+{
+    QFETCH(QString, direta);
+    QFETCH(QString, previsao);
+    QFETCH(bool, tocaImprimir);
+    QFETCH(int, dialogos);
+    QFETCH(int, impressos);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    Ecra e([&](BdTeste &t) {
+        lojaFiscal(t);
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO impressoras (nome, tipo, ativo, por_defeito, destino) VALUES "
+                                      "('Balcão', 'fisica', 1, 1, '%1')").arg(falsa.destino())));
+        QVERIFY(t.db().configSet("receipt_impressao_direta", direta));
+        if (!previsao.isEmpty())
+            QVERIFY(t.db().configSet("receipt_mostrar_previsualizacao", previsao));
+    });
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 11, QStringLiteral("Bea")));
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
+    {
+        Dialogos d;
+        if (tocaImprimir)
+            d.acoes = {[](QDialog *dlg) {
+                clicarEm(dlg, QStringLiteral("receiptImprimir"));
+                dlg->accept();
+            }};
+        QTest::mouseClick(e.c->findChild<QPushButton *>(QStringLiteral("botaoImprimirConta")), Qt::LeftButton);
+        QCOMPARE(d.dialogos, dialogos);
+        QVERIFY2(d.caixas.textos.isEmpty(), qPrintable(d.caixas.textos.join('\n')));
+    }
+    QCOMPARE(e.c->consulta_ids.size(), 1);
+    if (impressos > 0)
+        QVERIFY(falsa.esperar(impressos));
+    QCoreApplication::processEvents();
+    const QList<QByteArray> recebidos = falsa.recebidos();
+    QCOMPARE(recebidos.size(), impressos);
+    if (impressos > 0) {
+        QVERIFY(recebidos.first().contains("Consulta de Mesa"));
+        QVERIFY(recebidos.first().contains("Tosta"));
+    }
 }
 
 void TstComandaAcoes::consultaEAnulacao()

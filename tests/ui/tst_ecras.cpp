@@ -2020,6 +2020,17 @@ const QList<Ecra> &ecras()
         {QStringLiteral("gestao_nc_dialogo"), [](Percurso &p) {
              notaCredito(p, [&](QDialog *) { p.fotografar(QStringLiteral("gestao_nc_dialogo")); });
          }, Ecra::ComJanela, diaDeDocumentos},
+        // A combo box's list open, its rows as a finger meets them.
+        {QStringLiteral("gestao_nc_motivos"), [](Percurso &p) {
+             notaCredito(p, [&](QDialog *d) {
+                 auto *motivo = d->findChild<QComboBox *>(QStringLiteral("ncMotivo"));
+                 QTest::mouseClick(motivo, Qt::LeftButton);
+                 if (!motivo->view()->isVisible())
+                     p.problemas << QStringLiteral("gestao_nc_motivos: the list did not open");
+                 p.fotografar(QStringLiteral("gestao_nc_motivos"));
+                 motivo->hidePopup();
+             });
+         }, Ecra::ComJanela, diaDeDocumentos},
         {QStringLiteral("gestao_nc_confirmar"), [](Percurso &p) {
              notaCredito(p, [&](QDialog *d) {
                  p.modal<QMessageBox>([d] { d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); },

@@ -125,10 +125,10 @@ private:
         if (b->isEnabled())
             cor(b, b->palette().color(QPalette::ButtonText), vermelho ? COR_VERMELHO_PALIDO : COR_CINZA_200, "text");
         cor(b, b->palette().color(QPalette::Disabled, QPalette::ButtonText), COR_CINZA_600, "disabled text");
-        if (n == QLatin1String("linhaX") && b->size() != QSize(34, 28))
-            problemas << QStringLiteral("%1: %2x%3, not 34x28").arg(nome(b)).arg(b->width()).arg(b->height());
-        if (n == QLatin1String("compacto") && b->height() > 34)
-            problemas << QStringLiteral("%1: %2 px high, more than 34").arg(nome(b)).arg(b->height());
+        if (n == QLatin1String("linhaX") && b->size() != QSize(44, 44))
+            problemas << QStringLiteral("%1: %2x%3, not 44x44").arg(nome(b)).arg(b->width()).arg(b->height());
+        if (n == QLatin1String("compacto") && b->height() != 44)
+            problemas << QStringLiteral("%1: %2 px high, not 44").arg(nome(b)).arg(b->height());
         if (n == QLatin1String("linhaX"))
             return; // no padding: its text covers the middle
         if (!b->isEnabled()) {

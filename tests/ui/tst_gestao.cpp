@@ -42,6 +42,8 @@ private slots:
     void direitos_data();
     void direitos();
     void botaoRecusadoNaoMudaAVista();
+    void dashboardDeCadaPagina_data();
+    void dashboardDeCadaPagina();
     void atSoEmPortugal();
     void paginasPorConstruir();
     void dashboard_data();
@@ -100,8 +102,8 @@ bool doc(BdTeste &t, const QDate &dia, double total, int anulado = 0)
 QStringList visiveis(GestaoWidget &g)
 {
     QStringList r;
-    for (const char *n : {"btnDocumentos", "btnTabelas", "btnRelatorios", "btnAt", "btnAutovenda", "btnComprasStock",
-                          "btnSincronismo", "btnConfiguracoes"})
+    for (const char *n : {"btnDashboard", "btnDocumentos", "btnTabelas", "btnRelatorios", "btnAt", "btnAutovenda",
+                          "btnComprasStock", "btnSincronismo", "btnConfiguracoes"})
         if (!g.findChild<QPushButton *>(n)->isHidden())
             r << QString::fromLatin1(n).mid(3);
     return r;
@@ -118,8 +120,8 @@ QString vista(GestaoWidget &g)
 QString marcado(GestaoWidget &g)
 {
     QString r;
-    for (const char *n : {"btnDocumentos", "btnRelatorios", "btnAt", "btnComprasStock", "btnSincronismo",
-                          "btnConfiguracoes"})
+    for (const char *n : {"btnDashboard", "btnDocumentos", "btnRelatorios", "btnAt", "btnComprasStock",
+                          "btnSincronismo", "btnConfiguracoes"})
         if (g.findChild<QPushButton *>(n)->isChecked())
             r += QString::fromLatin1(n).mid(3);
     return r;
@@ -173,7 +175,9 @@ void TstGestao::alcancarPelaJanela()
     mesas->findChild<QPushButton *>("gestaoBotao")->click();
     QCOMPARE(pilha->currentIndex(), int(MainWindow::PaginaGestao));
     QCOMPARE(vista(*g), QStringLiteral("dashboard"));
-    // The bar's pages and the catalogue button.
+    // The bar's pages and the catalogue button; the dashboard is a button of
+    // the bar too, marked while it shows.
+    QCOMPARE(marcado(*g), QStringLiteral("Dashboard"));
     g->findChild<QPushButton *>("btnRelatorios")->click();
     QCOMPARE(vista(*g), QString::number(GestaoWidget::PagRelatorios));
     g->findChild<QPushButton *>("btnDocumentos")->click();
@@ -200,21 +204,20 @@ void TstGestao::direitos_data()
     QTest::addColumn<QStringList>("botoes");
     QTest::addColumn<QString>("vistaDepois");
     QTest::addColumn<QString>("marca");
-    const QStringList todos{"Documentos", "Tabelas", "Relatorios", "At", "ComprasStock", "Configuracoes"};
-    QTest::newRow("tudo") << QStringList{} << -1 << todos << "dashboard" << "";
-    QTest::newRow("sem dashboard") << QStringList{"dashboard"} << -1 << todos << "0" << "Documentos";
-    QTest::newRow("sem tabelas") << QStringList{"tabelas"} << 3
-                                 << QStringList{"Documentos", "Relatorios", "At", "ComprasStock", "Configuracoes"} << "3"
-                                 << "Relatorios";
-    QTest::newRow("sem configuracoes, nela") << QStringList{"configuracoes"} << 2
-                                             << QStringList{"Documentos", "Tabelas", "Relatorios", "At", "ComprasStock"}
-                                             << "0" << "Documentos";
-    QTest::newRow("sem compras, nelas") << QStringList{"compras_stock"} << 5
-                                        << QStringList{"Documentos", "Tabelas", "Relatorios", "At", "Configuracoes"}
-                                        << "0" << "Documentos";
-    QTest::newRow("sem compras, noutra") << QStringList{"compras_stock"} << 4
-                                         << QStringList{"Documentos", "Tabelas", "Relatorios", "At", "Configuracoes"}
-                                         << "4" << "At";
+    const QStringList todos{"Dashboard", "Documentos", "Tabelas", "Relatorios", "At", "ComprasStock", "Configuracoes"};
+    const auto sem = [&](const char *n) {
+        QStringList r = todos;
+        r.removeOne(QString::fromLatin1(n));
+        return r;
+    };
+    QTest::newRow("tudo") << QStringList{} << -1 << todos << "dashboard" << "Dashboard";
+    QTest::newRow("sem dashboard") << QStringList{"dashboard"} << -1 << sem("Dashboard") << "0" << "Documentos";
+    QTest::newRow("sem tabelas") << QStringList{"tabelas"} << 3 << sem("Tabelas") << "3" << "Relatorios";
+    QTest::newRow("sem configuracoes, nela") << QStringList{"configuracoes"} << 2 << sem("Configuracoes") << "0"
+                                             << "Documentos";
+    QTest::newRow("sem compras, nelas") << QStringList{"compras_stock"} << 5 << sem("ComprasStock") << "0"
+                                        << "Documentos";
+    QTest::newRow("sem compras, noutra") << QStringList{"compras_stock"} << 4 << sem("ComprasStock") << "4" << "At";
 }
 
 void TstGestao::direitos()
@@ -230,7 +233,8 @@ void TstGestao::direitos()
     AppFiscal::carregar(&t.db());
     GestaoWidget g(&t.db());
     // Operator 0 holds every group.
-    QCOMPARE(visiveis(g), (QStringList{"Documentos", "Tabelas", "Relatorios", "At", "ComprasStock", "Configuracoes"}));
+    QCOMPARE(visiveis(g), (QStringList{"Dashboard", "Documentos", "Tabelas", "Relatorios", "At", "ComprasStock",
+                                       "Configuracoes"}));
     const QList<void (GestaoWidget::*)()> abrir{&GestaoWidget::mostrarDocumentos,  &GestaoWidget::mostrarSincronismo,
                                                 &GestaoWidget::mostrarConfiguracoes, &GestaoWidget::mostrarRelatorios,
                                                 &GestaoWidget::mostrarAt,           &GestaoWidget::mostrarComprasStock};
@@ -268,6 +272,47 @@ void TstGestao::botaoRecusadoNaoMudaAVista()
     QCOMPARE(vista(g), QString::number(GestaoWidget::PagRelatorios));
     QCOMPARE(marcado(g), QStringLiteral("Relatorios"));
     QCOMPARE(tabelas.count(), 0);
+}
+
+void TstGestao::dashboardDeCadaPagina_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<int>("pagina");
+    for (const auto &[b, p] : QList<QPair<const char *, int>>{{"btnDocumentos", GestaoWidget::PagDocumentos},
+                                                             {"btnRelatorios", GestaoWidget::PagRelatorios},
+                                                             {"btnAt", GestaoWidget::PagAt},
+                                                             {"btnComprasStock", GestaoWidget::PagComprasStock},
+                                                             {"btnConfiguracoes", GestaoWidget::PagConfiguracoes}})
+        QTest::newRow(b) << QString::fromLatin1(b) << p;
+}
+
+// One visible tap on the bar, from any page (a configuration section too).
+void TstGestao::dashboardDeCadaPagina()
+{
+    QFETCH(QString, botao);
+    QFETCH(int, pagina);
+    BdTeste t;
+    criarOperadores(t);
+    AppFiscal::carregar(&t.db());
+    GestaoWidget g(&t.db());
+    g.definirOperador(12);
+    g.resize(1366, 700);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.findChild<QPushButton *>(botao)->click();
+    if (auto *config = g.findChild<QStackedWidget *>("pilhaConfiguracoes"); config && pagina == GestaoWidget::PagConfiguracoes)
+        config->setCurrentIndex(1);
+    QCOMPARE(vista(g), QString::number(pagina));
+    auto *dashboard = g.findChild<QPushButton *>("btnDashboard");
+    QVERIFY(dashboard->isVisible());
+    QVERIFY(!dashboard->isChecked());
+    dashboard->click();
+    QCOMPARE(vista(g), QStringLiteral("dashboard"));
+    QCOMPARE(marcado(g), QStringLiteral("Dashboard"));
+    // Tapped again on the dashboard: it stays, still marked.
+    dashboard->click();
+    QCOMPARE(vista(g), QStringLiteral("dashboard"));
+    QCOMPARE(marcado(g), QStringLiteral("Dashboard"));
 }
 
 void TstGestao::atSoEmPortugal()

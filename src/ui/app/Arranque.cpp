@@ -12,6 +12,7 @@
 #include "ui/CoresTema.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/layout/DialogoNoEcra.h"
+#include "ui/layout/EstiloToque.h"
 #include "ui/rede/DialogoAlterarServidor.h"
 #include "ui/setup/SetupWizardDialog.h"
 
@@ -235,6 +236,7 @@ int executarPrograma(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tarvelo"));
     QApplication::setWindowIcon(iconePrograma());
     DatabaseManager::definirSomAlerta(&QApplication::beep);
+    instalarEstiloToque();
     instalarAjusteDialogos();
     return executarArranque(caixasArranquePadrao());
 }

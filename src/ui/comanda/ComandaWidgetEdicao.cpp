@@ -138,7 +138,7 @@ void ComandaWidget::menuLinha(const QPoint &pos)
     menu.setStyleSheet(QStringLiteral("QMenu { background: " COR_CINZA_800 "; color: " COR_CINZA_200
                                       "; font-size: 14px; "
                                       "border: 1px solid " COR_CINZA_700 "; }"
-                                      "QMenu::item { padding: 12px 24px; }"
+                                      "QMenu::item { padding: 12px 24px; min-height: 20px; }"
                                       "QMenu::item:selected { background: " COR_CINZA_700 "; }"));
     QAction *acao = menu.addAction(QStringLiteral("💬  ") + I18n::t(QStringLiteral("comanda.btn_comentario")));
     if (menu.exec(listaComanda->viewport()->mapToGlobal(pos)) == acao)

@@ -154,6 +154,9 @@ QWidget *GestaoWidget::construirBarraNavegacao()
         connect(membro, &QPushButton::clicked, this, acao);
         h->addWidget(membro);
     };
+    // The dashboard one tap away from every page (the title leads there too).
+    botao(btnDashboard, "btnDashboard", I18n::t(QStringLiteral("gestao.tab_dashboard")), true,
+          &GestaoWidget::mostrarDashboard);
     botao(btnDocumentos, "btnDocumentos", I18n::t(QStringLiteral("gestao.tab_documentos")), true,
           &GestaoWidget::mostrarDocumentos);
     botao(btnTabelas, "btnTabelas", I18n::t(QStringLiteral("nav.tabelas")), false, &GestaoWidget::abrirTabelas);
@@ -196,8 +199,9 @@ void GestaoWidget::mostrarPagina(int pagina, int marca)
 
 void GestaoWidget::marcarBotaoAtivo(int marca)
 {
-    const QList<QPair<QPushButton *, int>> marcas{{btnDocumentos, 1}, {btnSincronismo, 2}, {btnConfiguracoes, 3},
-                                                  {btnRelatorios, 4},  {btnAt, 5},          {btnComprasStock, 6}};
+    const QList<QPair<QPushButton *, int>> marcas{{btnDashboard, 0}, {btnDocumentos, 1}, {btnSincronismo, 2},
+                                                  {btnConfiguracoes, 3}, {btnRelatorios, 4}, {btnAt, 5},
+                                                  {btnComprasStock, 6}};
     m_marca = marca;
     for (const auto &[b, n] : marcas)
         if (b && b->isCheckable())
@@ -349,6 +353,7 @@ void GestaoWidget::definirOperador(int operadorId)
     const bool dashboard = pode("dashboard");
     const bool comprasStock = pode("compras_stock");
     btnTabelas->setVisible(tabelas);
+    btnDashboard->setVisible(dashboard);
     const bool naPagina = tabDashboard->isHidden();
     btnComprasStock->setVisible(comprasStock);
     if (!comprasStock && naPagina && paginas->currentIndex() == PagComprasStock) {

@@ -292,6 +292,7 @@ private:
     QTabWidget *tabDashboard = nullptr;
     QStackedWidget *paginas = nullptr;
     // navigation bar
+    QPushButton *btnDashboard = nullptr;
     QPushButton *btnDocumentos = nullptr;
     QPushButton *btnTabelas = nullptr;
     QPushButton *btnRelatorios = nullptr;

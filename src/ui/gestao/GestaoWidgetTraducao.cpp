@@ -42,7 +42,8 @@ void GestaoWidget::retraduzir()
     // dashboard, documents, Tax Authority page.
     const QList<QPair<QPushButton *, const char *>> botoes{
         {btnVoltar, "gestao.voltar"},          {btnTitulo, "gestao.titulo"},
-        {btnAtualizar, "gestao.atualizar"},    {btnDocumentos, "gestao.tab_documentos"},
+        {btnAtualizar, "gestao.atualizar"},    {btnDashboard, "gestao.tab_dashboard"},
+        {btnDocumentos, "gestao.tab_documentos"},
         {btnTabelas, "nav.tabelas"},           {btnSincronismo, "gestao.tab_sincronismo"},
         {btnConfiguracoes, "gestao.tab_configuracoes"}, {btnRelatorios, "gestao.tab_relatorios"},
         {btnAt, "gestao.tab_at"},              {btnRelIva, "gestao.rel_iva"},

@@ -186,7 +186,7 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     tabela->setColumnCount(int(cols.size()));
     tabela->setHorizontalHeaderLabels(cols);
     tabela->verticalHeader()->hide();
-    tabela->verticalHeader()->setDefaultSectionSize(36);
+    tabela->verticalHeader()->setDefaultSectionSize(48); // a 44-px editor and remove button
     tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);

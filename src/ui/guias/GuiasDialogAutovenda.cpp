@@ -41,7 +41,7 @@ struct LinhaCarga {
 
 #define CSS_TABS_AUTOVENDA \
     "QTabWidget::pane { border: 1px solid " COR_CINZA_700 "; border-radius: 6px; background: " COR_FUNDO_CAMPO "; top: -1px; }" \
-    "QTabBar::tab { background: " COR_CINZA_800 "; color: " COR_CINZA_300 "; padding: 10px 20px; font-size: 14px;" \
+    "QTabBar::tab { background: " COR_CINZA_800 "; color: " COR_CINZA_300 "; padding: 12px 20px; font-size: 14px;" \
     " border: 1px solid " COR_CINZA_700 "; border-bottom: none; border-top-left-radius: 6px;" \
     " border-top-right-radius: 6px; margin-right: 4px; }" \
     "QTabBar::tab:selected { background: " COR_FUNDO_CAMPO "; color: " COR_AMBAR "; font-weight: bold;" \
@@ -466,7 +466,7 @@ void GuiasDialog::abrirAutovenda(QWidget *pai, DatabaseManager *db, int operador
     instalarTecladoAlfanumerico(e->edCodigo, t(QStringLiteral("autovenda.ler_codigo")), pagCarga, 0,
                                 [c = e->edCodigo] { emit c->returnPressed(); });
     layCarga->addWidget(e->edCodigo);
-    e->tblCarga = tabela(pagCarga, {t(QStringLiteral("autovenda.col_artigo")), t(QStringLiteral("guia.col_qtd")), QString()}, 36);
+    e->tblCarga = tabela(pagCarga, {t(QStringLiteral("autovenda.col_artigo")), t(QStringLiteral("guia.col_qtd")), QString()}, 48);
     e->tblCarga->setObjectName(QStringLiteral("tblCarga"));
     layCarga->addWidget(e->tblCarga, 1);
     e->btnEmitir = new QPushButton(t(QStringLiteral("autovenda.emitir")), pagCarga);
@@ -489,7 +489,7 @@ void GuiasDialog::abrirAutovenda(QWidget *pai, DatabaseManager *db, int operador
     layFecho->addWidget(explica);
     e->tblFecho = tabela(pagFecho, {t(QStringLiteral("autovenda.col_artigo")), t(QStringLiteral("autovenda.col_disponivel")),
                                     t(QStringLiteral("guia.col_qtd")), t(QStringLiteral("autovenda.destino"))},
-                         38);
+                         48);
     e->tblFecho->setObjectName(QStringLiteral("tblFecho"));
     e->tblFecho->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
     layFecho->addWidget(e->tblFecho, 1);

@@ -118,7 +118,7 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     abas->setStyleSheet(QStringLiteral(
         "QTabWidget::pane { border: none; }"
         "QTabBar::tab { font-size: 15px; color: " COR_CINZA_AZULADO "; background: " COR_FUNDO_PAINEL
-        "; padding: 10px 24px; border: none; }"
+        "; padding: 12px 24px; border: none; }"
         "QTabBar::tab:selected { color: " COR_CARMIM "; background: " COR_AZUL_BORDA "; border-bottom: 3px solid "
         COR_CARMIM "; }"));
     raiz->addWidget(abas, 1);

@@ -215,6 +215,7 @@ bool TabelasWidget::editarArtigo(ArtigoGestao &a)
     sdrUnidades->setToolTip(I18n::t(QStringLiteral("gestao.sdr_unidades_hint")));
     sdrUnidades->setEnabled(sdr->isChecked());
     connect(sdr, &QCheckBox::toggled, sdrUnidades, &QWidget::setEnabled);
+    instalarTecladoSpin(sdrUnidades, rotulo("gestao.campo_sdr_unidades"), &dlg);
     auto *rotuloSdr = new QLabel(rotulo("gestao.campo_sdr_unidades"));
 
     auto *unidade = new QComboBox;

@@ -63,6 +63,40 @@ private:
     std::function<void()> fazer;
 };
 
+constexpr int kLarguraSeta = 44;
+
+// Lays a spin box's arrows out for a finger: down at the left end, up at the
+// right, each kLarguraSeta wide and the whole height, over whatever the
+// screen's sheet says of them. Qt sizes a spin box for one arrow beside its
+// text: at each polish it is held one arrow wider, so its number stays in view.
+class SetasToque : public QObject {
+public:
+    explicit SetasToque(QAbstractSpinBox *spin) : QObject(spin)
+    {
+        // A sheet of bare declarations is read as "* { … }": so it stays.
+        QString proprio = spin->styleSheet();
+        if (!proprio.isEmpty() && !proprio.contains(QLatin1Char('{')))
+            proprio = QStringLiteral("* {") + proprio + QLatin1Char('}');
+        spin->setStyleSheet(proprio
+                            + QStringLiteral(
+                                "QAbstractSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right;"
+                                " position: absolute; top: 0; bottom: 0; right: 0; width: %1px; }"
+                                "QAbstractSpinBox::down-button { subcontrol-origin: border; subcontrol-position: top left;"
+                                " position: absolute; top: 0; bottom: 0; left: 0; width: %1px; }")
+                                  .arg(kLarguraSeta));
+        spin->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::Polish) {
+            auto *spin = static_cast<QAbstractSpinBox *>(obj);
+            spin->setMinimumWidth(qMax(spin->minimumWidth(), spin->sizeHint().width() + kLarguraSeta));
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+};
+
 void abrirTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai)
 {
     if (spin->isReadOnly() || !spin->isEnabled())
@@ -183,6 +217,8 @@ void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget 
     auto *texto = spin ? spin->findChild<QLineEdit *>() : nullptr;
     if (!texto)
         return;
+    if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        new SetasToque(spin);
     QPointer<QWidget> janela(pai);
     new CliqueFaz(texto, spin, [spin, titulo, janela] { abrirTecladoSpin(spin, titulo, janela); });
 }

@@ -34,7 +34,9 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
 
 // A press on the text of a spin box opens the numeric keypad (the spin box's
 // decimals, no currency symbol; 0 confirmable when the range allows it) and
-// sets the confirmed value, held within the range. The arrows stay.
+// sets the confirmed value, held within the range. The arrows stay, laid out
+// for a finger: down at the left end, up at the right, each 44 px wide and
+// the spin box's whole height.
 void instalarTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pai);
 
 // A press on a multi-line text field opens the alphanumeric keypad on its text.
