@@ -12,9 +12,9 @@
 
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
+#include "catalogo/GravacaoArtigo.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/DatabaseManager.h"
-#include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "ui/tabelas/EditorArtigo.h"
 #include "ui/tabelas/TabelasWidget.h"
@@ -135,14 +135,14 @@ int main(int argc, char *argv[])
             codigos.clear();
             for (int b = 0; b < 10; ++b)
                 codigos.append({0, QStringLiteral("N%1-%2").arg(gravados).arg(b), 1, false, 0, false, false});
-            ArtigoGestao a;
-            a.designacao = QStringLiteral("Novo %1").arg(gravados);
-            a.preco1 = 2;
-            TransacaoBd tr(db.ligacao());
+            // The article editor's save: one call, one transaction.
+            GravacaoArtigo g;
+            g.artigo.designacao = QStringLiteral("Novo %1").arg(gravados);
+            g.artigo.preco1 = 2;
+            g.barcodes = codigos;
+            g.grupos = QList<int>{1, 2, 3};
             QString erro;
-            int id = 0;
-            if (!db.gestaoSalvarArtigo(a, erro, &id, 1) || !gravarBarcodesArtigo(db, id, codigos).isEmpty()
-                || !db.artigoGruposDefinir(id, {1, 2, 3}, erro) || !tr.confirmar())
+            if (!db.gestaoSalvarArtigoEditor(g, erro, 1) || !g.errosBarcodes.isEmpty() || !g.erroGrupos.isEmpty())
                 std::printf("falhou: %s\n", qPrintable(erro));
         });
         figura("artigo com 10 códigos e 3 grupos (mediana)", gravar.mediana, 20);

@@ -1,9 +1,12 @@
 #include "db/DatabaseManager.h"
 
+#include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
+#include "catalogo/GravacaoArtigo.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
+#include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -316,6 +319,37 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
                            preco2(precoAntigo), preco2(a.preco1), a.designacao);
     }
     emit catalogoAlterado();
+    return true;
+}
+
+bool DatabaseManager::gestaoSalvarArtigoEditor(GravacaoArtigo &g, QString &erro, int operadorId)
+{
+    g.id = 0;
+    g.errosBarcodes.clear();
+    g.erroGrupos.clear();
+    TransacaoBd t(m_db);
+    if (!t.aberta()) {
+        erro = t.erro();
+        definirUltimoErro(erro);
+        return false;
+    }
+    int id = 0;
+    if (!gestaoSalvarArtigo(g.artigo, erro, &id, operadorId))
+        return false;
+    // Each barcode and the group links run under savepoints of their own: a
+    // failure there undoes only itself, and the article is still saved.
+    const QStringList errosBarcodes = gravarBarcodesArtigo(*this, id, g.barcodes);
+    QString erroGrupos;
+    if (g.grupos && !artigoGruposDefinir(id, *g.grupos, erroGrupos) && erroGrupos.isEmpty())
+        erroGrupos = ultimoErro();
+    if (!t.confirmar()) {
+        erro = I18n::t(QStringLiteral("tabelas.nada_gravado"), {{QStringLiteral("erro"), t.erro()}});
+        definirUltimoErro(erro);
+        return false;
+    }
+    g.id = id;
+    g.errosBarcodes = errosBarcodes;
+    g.erroGrupos = erroGrupos;
     return true;
 }
 

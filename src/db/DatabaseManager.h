@@ -24,6 +24,7 @@ struct OperadorLogin;                 // operadores/OperadorLogin.h
 struct Artigo;                        // sala/Artigo.h
 struct ContaAberta;                   // sala/ContaAberta.h
 struct ArtigoGestao;                  // catalogo/ArtigoGestao.h
+struct GravacaoArtigo;                // catalogo/GravacaoArtigo.h
 struct ArtigoBarcode;                 // catalogo/ArtigoBarcode.h
 struct BarcodeArtigo;                 // catalogo/BarcodeArtigo.h
 struct FamiliaGestao;                 // catalogo/FamiliaGestao.h
@@ -200,6 +201,11 @@ public:
     // warehouse, same transaction) or updates (never the stock). novoId gets the id.
     [[nodiscard]] bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro, int *novoId = nullptr,
                                           int operadorId = 0);
+    // The article editor's save, in one transaction: the article as gestaoSalvarArtigo,
+    // then its barcodes (gravarBarcodesArtigo) and, when g.grupos is set, its option
+    // groups. A barcode or the groups that fail are undone on their own and reported
+    // in g; a refused article or a failed commit saves nothing and erro says why.
+    [[nodiscard]] bool gestaoSalvarArtigoEditor(GravacaoArtigo &g, QString &erro, int operadorId = 0);
     // Soft delete; an id that names no row succeeds.
     [[nodiscard]] bool gestaoEliminarArtigo(int id);
     Q_INVOKABLE QVariantList gestaoArtigosQml();

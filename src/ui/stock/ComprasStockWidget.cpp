@@ -271,36 +271,8 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
 
     QTableWidget *tabela = criarTabelaLista(cabecalhos);
     tabela->horizontalHeader()->setSectionResizeMode(esticar, QHeaderView::Stretch);
-    connect(tabela, &QTableWidget::cellDoubleClicked, this, [this, pagina](int linha, int) {
-        const QTableWidget *tb = tabelas[pagina];
-        const QTableWidgetItem *it = tb ? tb->item(linha, 0) : nullptr;
-        if (!it)
-            return;
-        const QVariant dado = it->data(Qt::UserRole);
-        switch (pagina) {
-        case 1:
-            verCompra(dado.toLongLong());
-            break;
-        case 2:
-            verDocumentoArmazem(dado.toLongLong());
-            break;
-        case 3:
-            abrirInventario(dado.toLongLong());
-            break;
-        case 4:
-            if (editarFornecedor(dado.toMap()))
-                carregarLista(4);
-            break;
-        case 5: {
-            const QVariantMap m = dado.toMap();
-            dialogoLiquidacao(texto(m, "uid"), texto(m, "nome"));
-            carregarLista(5);
-            break;
-        }
-        default:
-            break;
-        }
-    });
+    connect(tabela, &QTableWidget::cellDoubleClicked, this,
+            [this, pagina](int linha, int) { abrirLinhaLista(pagina, linha); });
 
     auto *erro = new QLabel;
     erro->setObjectName(QStringLiteral("erroLista"));
@@ -323,6 +295,40 @@ QWidget *ComprasStockWidget::construirPagina(int pagina)
     tabelas[pagina] = tabela;
     errosLista[pagina] = erro;
     return pag;
+}
+
+// A double-click on a list row: the document's detail, the count, the supplier
+// editor or the supplier's settlement, as the page shows.
+void ComprasStockWidget::abrirLinhaLista(int pagina, int linha)
+{
+    const QTableWidget *tb = tabelas[pagina];
+    const QTableWidgetItem *it = tb ? tb->item(linha, 0) : nullptr;
+    if (!it)
+        return;
+    const QVariant dado = it->data(Qt::UserRole);
+    switch (pagina) {
+    case 1:
+        verCompra(dado.toLongLong());
+        break;
+    case 2:
+        verDocumentoArmazem(dado.toLongLong());
+        break;
+    case 3:
+        abrirInventario(dado.toLongLong());
+        break;
+    case 4:
+        if (editarFornecedor(dado.toMap()))
+            carregarLista(4);
+        break;
+    case 5: {
+        const QVariantMap m = dado.toMap();
+        dialogoLiquidacao(texto(m, "uid"), texto(m, "nome"));
+        carregarLista(5);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void ComprasStockWidget::carregarLista(int pagina)

@@ -85,6 +85,8 @@ public:
 
 private:
     QWidget *construirPagina(int pagina);
+    // The reaction to a double-click on row linha of list page pagina.
+    void abrirLinhaLista(int pagina, int linha);
     void voltarInicio();
     void preencherTabela(int pagina, const QVariantList &registos);
 

@@ -1,5 +1,5 @@
-// Article search dialogs, the supplier editor and chooser, and the detail
-// boxes of purchases and warehouse documents.
+// The document editor's entry, article search dialogs, the supplier editor and
+// chooser, and the detail boxes of purchases and warehouse documents.
 #include "ui/stock/ComprasStockWidget.h"
 
 #include "db/DatabaseManager.h"
@@ -7,6 +7,7 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/stock/DocumentoCompraDialog.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
@@ -272,6 +273,17 @@ bool ComprasStockWidget::editarFornecedor(const QVariantMap &dados, int *novoId)
     if (gravado && novoId)
         *novoId = idGravado;
     return gravado;
+}
+
+void ComprasStockWidget::editarDocumento(const QString &tipo)
+{
+    DocumentoCompraDialog dlg(this, tipo);
+    // The new-supplier button refills this chooser while the editor is open.
+    comboFornecedores = dlg.comboFornecedor();
+    recarregarFornecedores(QString());
+    dlg.exec();
+    comboFornecedores = nullptr;
+    carregarLista(tipo == QLatin1String("CP") ? 1 : 2);
 }
 
 void ComprasStockWidget::recarregarFornecedores(const QString &uidSelecionar)

@@ -130,36 +130,14 @@ void ComprasStockWidget::atualizarTotalLiquidacao(const QList<QCheckBox *> &marc
     total->setText(t(QStringLiteral("cs.liq_total")) + QLatin1Char(' ') + AppFiscal::fmtMoeda(std::round(soma * 100) / 100));
 }
 
-void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const QString &nome)
+namespace {
+
+// The debt of the open purchases, and the overdue part in red.
+QLabel *rotuloResumoDivida(const QVariantList &compras)
 {
-    if (!db)
-        return;
-    Liquidacao l;
-    l.ecra = this;
-    l.fornecedorUid = fornecedorUid;
-    QString erroLeitura;
-    l.compras = db->fornecedorComprasAberto(fornecedorUid, &erroLeitura);
-    if (!erroLeitura.isEmpty()) {
-        I18n::avisar(this, nome, t(QStringLiteral("cs.erro_leitura_documento"), {{QStringLiteral("erro"), erroLeitura}}));
-        return;
-    }
-    if (l.compras.isEmpty()) {
-        I18n::informar(this, nome, t(QStringLiteral("cs.cc_sem_divida")));
-        return;
-    }
-
-    QDialog dlg(this);
-    l.dlg = &dlg;
-    dlg.setObjectName(QStringLiteral("dialogoLiquidacao"));
-    dlg.setWindowTitle(t(QStringLiteral("cs.liq_titulo")) + QStringLiteral(" — ") + nome);
-    dlg.setStyleSheet(estiloDialogoToque());
-    dlg.resize(1000, 640);
-    auto *v = new QVBoxLayout(&dlg);
-    v->setSpacing(8);
-
     double divida = 0;
     double vencido = 0;
-    for (const QVariant &c : std::as_const(l.compras)) {
+    for (const QVariant &c : compras) {
         const QVariantMap m = c.toMap();
         divida += m.value(QStringLiteral("divida")).toDouble();
         if (m.value(QStringLiteral("vencida")).toBool())
@@ -175,8 +153,12 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
     lResumo->setObjectName(QStringLiteral("resumoLiquidacao"));
     lResumo->setTextFormat(Qt::RichText);
     lResumo->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 14px;"));
-    v->addWidget(lResumo);
+    return lResumo;
+}
 
+// Ticks the overdue purchases, all of them or none.
+void adicionarSelecao(Liquidacao &l, QVBoxLayout *v)
+{
     auto *selecao = new QHBoxLayout;
     auto *bVencidas = new QPushButton(t(QStringLiteral("cs.liq_sel_vencidas")));
     auto *bTodas = new QPushButton(t(QStringLiteral("cs.liq_sel_todas")));
@@ -187,7 +169,23 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
     }
     selecao->addStretch();
     v->addLayout(selecao);
+    QObject::connect(bVencidas, &QPushButton::clicked, l.dlg, [&l]() {
+        for (int i = 0; i < l.marcas.size(); ++i)
+            l.marcas.at(i)->setChecked(l.compras.at(i).toMap().value(QStringLiteral("vencida")).toBool());
+    });
+    QObject::connect(bTodas, &QPushButton::clicked, l.dlg, [&l]() {
+        for (QCheckBox *m : std::as_const(l.marcas))
+            m->setChecked(true);
+    });
+    QObject::connect(bNenhuma, &QPushButton::clicked, l.dlg, [&l]() {
+        for (QCheckBox *m : std::as_const(l.marcas))
+            m->setChecked(false);
+    });
+}
 
+// One row per open purchase: its box, reference, dates, amounts and the amount to pay.
+QTableWidget *tabelaComprasAberto(Liquidacao &l)
+{
     auto *tabela = new QTableWidget(int(l.compras.size()), 8);
     tabela->setObjectName(QStringLiteral("comprasLiquidacao"));
     tabela->setHorizontalHeaderLabels({QString(), t(QStringLiteral("cs.liq_col_compra")),
@@ -232,29 +230,21 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
         instalarTecladoNumerico(valor,
                                 t(QStringLiteral("cs.liq_col_pagar")) + QStringLiteral(" — ")
                                     + m.value(QStringLiteral("ref")).toString(),
-                                &dlg, false, 2, true);
+                                l.dlg, false, 2, true);
         tabela->setCellWidget(i, 7, valor);
         l.marcas.append(marca);
         l.valores.append(valor);
-        connect(marca, &QCheckBox::toggled, &dlg, [&l, i](bool marcado) { onCompraMarcada(l, i, marcado); });
-        connect(valor, &QLineEdit::textChanged, &dlg, [&l, i](const QString &txt) { onValorPagarEditado(l, i, txt); });
+        QObject::connect(marca, &QCheckBox::toggled, l.dlg, [&l, i](bool marcado) { onCompraMarcada(l, i, marcado); });
+        QObject::connect(valor, &QLineEdit::textChanged, l.dlg,
+                         [&l, i](const QString &txt) { onValorPagarEditado(l, i, txt); });
     }
-    v->addWidget(tabela, 1);
+    return tabela;
+}
 
-    connect(bVencidas, &QPushButton::clicked, &dlg, [&l]() {
-        for (int i = 0; i < l.marcas.size(); ++i)
-            l.marcas.at(i)->setChecked(l.compras.at(i).toMap().value(QStringLiteral("vencida")).toBool());
-    });
-    connect(bTodas, &QPushButton::clicked, &dlg, [&l]() {
-        for (QCheckBox *m : std::as_const(l.marcas))
-            m->setChecked(true);
-    });
-    connect(bNenhuma, &QPushButton::clicked, &dlg, [&l]() {
-        for (QCheckBox *m : std::as_const(l.marcas))
-            m->setChecked(false);
-    });
-
-    const QVariantMap pag = db->compraPagamentoInfoQml(fornecedorUid);
+// How the note is paid (cash only where the supplier's purchases may be paid
+// from the drawer), its reference and notes.
+void adicionarPagamento(Liquidacao &l, QVBoxLayout *v, const QVariantMap &pag)
+{
     auto *form = new QFormLayout;
     l.meio = new QComboBox;
     l.meio->setObjectName(QStringLiteral("meioLiquidacao"));
@@ -273,25 +263,29 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
     l.referencia->setObjectName(QStringLiteral("referenciaLiquidacao"));
     l.referencia->setPlaceholderText(t(QStringLiteral("cs.liq_ref_dica")));
     l.referencia->setMaxLength(60);
-    instalarTecladoAlfanumerico(l.referencia, t(QStringLiteral("cs.liq_ref")), &dlg, 60);
+    instalarTecladoAlfanumerico(l.referencia, t(QStringLiteral("cs.liq_ref")), l.dlg, 60);
     l.obs = new QLineEdit;
     l.obs->setObjectName(QStringLiteral("obsLiquidacao"));
     l.obs->setMaxLength(255);
-    instalarTecladoAlfanumerico(l.obs, t(QStringLiteral("cs.obs")), &dlg, 255);
+    instalarTecladoAlfanumerico(l.obs, t(QStringLiteral("cs.obs")), l.dlg, 255);
     for (QLineEdit *e : {l.referencia, l.obs})
         e->setMinimumHeight(44);
     form->addRow(t(QStringLiteral("cs.liq_meio")), l.meio);
     form->addRow(t(QStringLiteral("cs.liq_ref")), l.referencia);
     form->addRow(t(QStringLiteral("cs.obs")), l.obs);
     v->addLayout(form);
+}
 
+// The running total, then Cancel and Issue.
+void adicionarRodape(Liquidacao &l, QVBoxLayout *v)
+{
     l.total = new QLabel;
     l.total->setObjectName(QStringLiteral("totalLiquidacao"));
     l.total->setTextFormat(Qt::PlainText);
     l.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l.total->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-size: 15px; font-weight: bold;"));
     v->addWidget(l.total);
-    atualizarTotalLiquidacao(l.marcas, l.valores, l.total);
+    l.ecra->atualizarTotalLiquidacao(l.marcas, l.valores, l.total);
 
     auto *botoes = new QHBoxLayout;
     auto *cancelar = new QPushButton(t(QStringLiteral("cs.cancelar")));
@@ -303,8 +297,43 @@ void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const Q
     botoes->addStretch();
     botoes->addWidget(emitir);
     v->addLayout(botoes);
-    connect(cancelar, &QPushButton::clicked, &dlg, &QDialog::reject);
-    connect(emitir, &QPushButton::clicked, &dlg, [&l]() { emitirLiquidacao(l); });
+    QObject::connect(cancelar, &QPushButton::clicked, l.dlg, &QDialog::reject);
+    QObject::connect(emitir, &QPushButton::clicked, l.dlg, [&l]() { emitirLiquidacao(l); });
+}
+
+} // namespace
+
+void ComprasStockWidget::dialogoLiquidacao(const QString &fornecedorUid, const QString &nome)
+{
+    if (!db)
+        return;
+    Liquidacao l;
+    l.ecra = this;
+    l.fornecedorUid = fornecedorUid;
+    QString erroLeitura;
+    l.compras = db->fornecedorComprasAberto(fornecedorUid, &erroLeitura);
+    if (!erroLeitura.isEmpty()) {
+        I18n::avisar(this, nome, t(QStringLiteral("cs.erro_leitura_documento"), {{QStringLiteral("erro"), erroLeitura}}));
+        return;
+    }
+    if (l.compras.isEmpty()) {
+        I18n::informar(this, nome, t(QStringLiteral("cs.cc_sem_divida")));
+        return;
+    }
+
+    QDialog dlg(this);
+    l.dlg = &dlg;
+    dlg.setObjectName(QStringLiteral("dialogoLiquidacao"));
+    dlg.setWindowTitle(t(QStringLiteral("cs.liq_titulo")) + QStringLiteral(" — ") + nome);
+    dlg.setStyleSheet(estiloDialogoToque());
+    dlg.resize(1000, 640);
+    auto *v = new QVBoxLayout(&dlg);
+    v->setSpacing(8);
+    v->addWidget(rotuloResumoDivida(l.compras));
+    adicionarSelecao(l, v);
+    v->addWidget(tabelaComprasAberto(l), 1);
+    adicionarPagamento(l, v, db->compraPagamentoInfoQml(fornecedorUid));
+    adicionarRodape(l, v);
     dlg.exec();
 }
 

@@ -73,20 +73,9 @@ QTableWidgetItem *celula(const QString &texto, bool direita = false)
     return criarItemTabela(texto, direita);
 }
 
-} // namespace
-
-InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
+// The page's scrolling body with its style sheet; its layout in *v.
+QScrollArea *areaConteudo(QVBoxLayout **v)
 {
-    setObjectName(QStringLiteral("inventarioAnual"));
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-
-    // Section header: back button and title, as on the screen's other pages.
-    const CabecalhoSecao cab = criarCabecalhoSecao(t("gestao.voltar"), t("invat.titulo"));
-    QPushButton *voltarBotao = cab.botaoVoltar;
-    raiz->addWidget(cab.barra);
-
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -112,14 +101,47 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
         "QPushButton#primario:pressed { background: " COR_VERDE_BOTAO_PREMIDO "; }"
         "QComboBox, QSpinBox, QDateEdit { " ESTILO_CAMPO " }"
         "QComboBox:disabled { color: " COR_CINZA_500 "; }"));
-    auto *v = new QVBoxLayout(conteudo);
-    v->setContentsMargins(20, 14, 20, 14);
-    v->setSpacing(10);
+    *v = new QVBoxLayout(conteudo);
+    (*v)->setContentsMargins(20, 14, 20, 14);
+    (*v)->setSpacing(10);
     scroll->setWidget(conteudo);
-    raiz->addWidget(scroll, 1);
+    return scroll;
+}
 
+} // namespace
+
+InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("inventarioAnual"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    // Section header: back button and title, as on the screen's other pages.
+    const CabecalhoSecao cab = criarCabecalhoSecao(t("gestao.voltar"), t("invat.titulo"));
+    QPushButton *voltarBotao = cab.botaoVoltar;
+    raiz->addWidget(cab.barra);
+
+    QVBoxLayout *v = nullptr;
+    raiz->addWidget(areaConteudo(&v), 1);
     v->addWidget(rotulo(t("invat.intro"), "color: " COR_CINZA_400 "; font-size: 12px;"));
+    construirData(v);
+    construirFonte(v);
+    construirOpcoes(v);
+    construirBotoes(v);
+    construirResultado(v);
 
+    tabelaInventarios->setObjectName(QStringLiteral("tabelaInventarios"));
+    connect(voltarBotao, &QPushButton::clicked, this, &InventarioAnualWidget::voltar);
+    connect(anoInventario, &QSpinBox::valueChanged, this, &InventarioAnualWidget::alterarAnoInventario);
+    connect(dataReferencia, &QDateEdit::dateChanged, this, &InventarioAnualWidget::carregarInventariosFechados);
+    connect(fonteInventario, &QRadioButton::toggled, painelInventarios, &QWidget::setVisible);
+    connect(comboVersao, &QComboBox::currentIndexChanged, this, &InventarioAnualWidget::alterarVersaoInventario);
+}
+
+// Year and reference date.
+void InventarioAnualWidget::construirData(QVBoxLayout *v)
+{
     // The proposal: the year just ended until June, the current one from July.
     const QDate hoje = Relogio::hoje();
     const int ano = hoje.month() >= 7 ? hoje.year() : hoje.year() - 1;
@@ -140,7 +162,11 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     linhaData->addWidget(dataReferencia);
     linhaData->addStretch();
     v->addLayout(linhaData);
+}
 
+// Where the quantities come from: the catalogue, or closed counts with their list.
+void InventarioAnualWidget::construirFonte(QVBoxLayout *v)
+{
     v->addWidget(rotulo(t("invat.fonte"), ESTILO_TITULO));
     fonteCatalogo = new QRadioButton(t("invat.fonte_catalogo") + QStringLiteral(" — ") + t("invat.fonte_catalogo_d"));
     fonteInventario =
@@ -170,7 +196,11 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     lp->addWidget(recuarContagem);
     painelInventarios->setVisible(false);
     v->addWidget(painelInventarios);
+}
 
+// File version, cost and format, and the articles without stock control.
+void InventarioAnualWidget::construirOpcoes(QVBoxLayout *v)
+{
     v->addWidget(rotulo(t("invat.opcoes"), ESTILO_TITULO));
     auto *linhaOpcoes = new QHBoxLayout;
     comboVersao = new QComboBox;
@@ -198,7 +228,11 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     v->addWidget(avisoVersao);
     semControlo = new QCheckBox(t("invat.sem_controlo"));
     v->addWidget(semControlo);
+}
 
+// Preview, export and the file without stock.
+void InventarioAnualWidget::construirBotoes(QVBoxLayout *v)
+{
     auto *linhaBotoes = new QHBoxLayout;
     auto *preVer = new QPushButton(QStringLiteral("🔍 ") + t("invat.pre_visualizar"));
     auto *exportar = new QPushButton(QStringLiteral("⬇ ") + t("invat.exportar"));
@@ -211,6 +245,14 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     linhaBotoes->addWidget(semStock);
     v->addLayout(linhaBotoes);
 
+    connect(preVer, &QPushButton::clicked, this, &InventarioAnualWidget::preVisualizarInventarioAnual);
+    connect(exportar, &QPushButton::clicked, this, [this] { exportarInventarioAnual(false); });
+    connect(semStock, &QPushButton::clicked, this, [this] { exportarInventarioAnual(true); });
+}
+
+// The summary, the warnings and the preview of a calculation.
+void InventarioAnualWidget::construirResultado(QVBoxLayout *v)
+{
     resumoInventario = rotulo(QString(), "color: " COR_CINZA_100 "; font-size: 13px; margin-top: 8px;");
     resumoInventario->setObjectName(QStringLiteral("resumoInventario"));
     v->addWidget(resumoInventario);
@@ -233,16 +275,6 @@ InventarioAnualWidget::InventarioAnualWidget(DatabaseManager *db, QWidget *paren
     v->addWidget(tabelaPreVisualizacao, 10);
     v->addWidget(rotulo(t("invat.envio"), "color: " COR_CINZA_500 "; font-size: 12px;"));
     v->addStretch(1);
-
-    tabelaInventarios->setObjectName(QStringLiteral("tabelaInventarios"));
-    connect(voltarBotao, &QPushButton::clicked, this, &InventarioAnualWidget::voltar);
-    connect(anoInventario, &QSpinBox::valueChanged, this, &InventarioAnualWidget::alterarAnoInventario);
-    connect(dataReferencia, &QDateEdit::dateChanged, this, &InventarioAnualWidget::carregarInventariosFechados);
-    connect(fonteInventario, &QRadioButton::toggled, painelInventarios, &QWidget::setVisible);
-    connect(comboVersao, &QComboBox::currentIndexChanged, this, &InventarioAnualWidget::alterarVersaoInventario);
-    connect(preVer, &QPushButton::clicked, this, &InventarioAnualWidget::preVisualizarInventarioAnual);
-    connect(exportar, &QPushButton::clicked, this, [this] { exportarInventarioAnual(false); });
-    connect(semStock, &QPushButton::clicked, this, [this] { exportarInventarioAnual(true); });
 }
 
 void InventarioAnualWidget::alterarAnoInventario(int ano)

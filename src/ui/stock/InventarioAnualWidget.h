@@ -12,6 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class QVBoxLayout;
 
 // The annual stock inventory page of the stock and purchasing screen: the
 // year and reference date, the source of the quantities (catalogue or closed
@@ -37,6 +38,13 @@ public slots:
     void exportarInventarioAnual(bool semExistencias);
 
 private:
+    // The page's parts, top to bottom.
+    void construirData(QVBoxLayout *v);
+    void construirFonte(QVBoxLayout *v);
+    void construirOpcoes(QVBoxLayout *v);
+    void construirBotoes(QVBoxLayout *v);
+    void construirResultado(QVBoxLayout *v);
+
     // Summary, warnings and lines of a calculation (or of the file writer's
     // result, which carries the calculation).
     void mostrarResultado(const QVariantMap &r);

@@ -11,6 +11,7 @@ class ComprasStockWidget;
 class DatabaseManager;
 class EtiquetasWidget;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,7 @@ class WebSyncClient;
 struct ArtigoBarcodeEdicao;
 struct Comentario;
 struct FamiliaGestao;
+struct GravacaoArtigo;
 struct GrupoOpcoesArtigo;
 struct UtilizadorGestao;
 
@@ -127,6 +129,14 @@ private:
     // open), its barcode buttons (true when the list changed; posicao -1
     // without a selected row) and its picture button.
     bool validarGravacaoArtigo(QDialog *dlg, const ArtigoGestao &a);
+    // The article editor's steps (TabelasWidgetEditorArtigo.cpp): its barcode
+    // section over the pending list (loaded for an artigoId of 1 or more), the
+    // save of what it holds (false: refused, warned over the dialog), and the
+    // warnings of the barcodes or groups that a save left out.
+    void construirSeccaoBarcodes(QDialog &dlg, QFormLayout *form, int artigoId, QList<ArtigoBarcodeEdicao> &barcodes,
+                                 QList<int> &indiceBarcodes);
+    bool gravarArtigoDoEditor(QDialog *dlg, GravacaoArtigo &g);
+    void avisarFalhasParciais(QDialog *dlg, const GravacaoArtigo &g);
     bool adicionarBarcode(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista);
     bool editarBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
     bool removerBarcodeSelecionado(QDialog *dlg, QList<ArtigoBarcodeEdicao> &lista, int posicao);
