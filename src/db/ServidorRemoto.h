@@ -84,6 +84,9 @@ public:
     [[nodiscard]] virtual bool caixaMovimento(int operador_id, const QString &tipo, double valor,
                                               const QString &motivo, QString &erro, int posto) = 0;
     virtual EstadoCaixa caixaEstado(int posto) = 0;
+    // The session's opening and closing times: false for no such session and
+    // for a failed exchange (ok false), the texts then untouched.
+    virtual bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) = 0;
     [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
     virtual QList<OperadorLogin> operadoresLogin() = 0;
     [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;

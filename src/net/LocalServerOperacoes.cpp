@@ -352,6 +352,13 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     }
     if (op == QLatin1String("caixa_estado"))
         return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
+    if (op == QLatin1String("caixa_periodo_sessao")) {
+        QString abertura, fecho;
+        const bool achada = m_db->caixaPeriodoSessao(jsonInteiro(params, QStringLiteral("sessao_id")), abertura, fecho);
+        return QJsonObject{{QStringLiteral("encontrada"), achada},
+                           {QStringLiteral("abertura"), abertura},
+                           {QStringLiteral("fecho"), fecho}};
+    }
     if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador")
         || op == QLatin1String("alterar_pin"))
         return verificarPin(op, params, ok, erro);

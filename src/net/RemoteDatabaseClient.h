@@ -73,6 +73,7 @@ public:
     [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                                       QString &erro, int posto) override;
     EstadoCaixa caixaEstado(int posto) override;
+    bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) override;
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
     QList<OperadorLogin> operadoresLogin() override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;

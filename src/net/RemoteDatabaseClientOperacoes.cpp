@@ -233,6 +233,18 @@ EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto)
     return ok ? estadoCaixaDeJson(d.toObject()) : EstadoCaixa();
 }
 
+bool RemoteDatabaseClient::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok)
+{
+    const QJsonValue d = pedido(QStringLiteral("caixa_periodo_sessao"), {{QStringLiteral("sessao_id"), sessaoId}}, ok);
+    const QJsonObject o = d.toObject();
+    ok = ok && d.isObject();
+    if (!ok || !jsonBooleano(o, QStringLiteral("encontrada")))
+        return false;
+    abertura = jsonTexto(o, QStringLiteral("abertura"));
+    fecho = jsonTexto(o, QStringLiteral("fecho"));
+    return true;
+}
+
 bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome)
 {
     bool ok = false;
