@@ -13,6 +13,7 @@
 // Records named only in signatures; each .cpp includes the ones it uses.
 struct Mesa;
 struct Artigo;
+struct ArtigosAlterados;
 struct ContaAberta;
 struct ItemComanda;
 struct EstadoCaixa;
@@ -56,6 +57,8 @@ public:
     // ---- sales floor, accounts and station settings ----
     virtual QList<Mesa> mesas() = 0;
     virtual QList<Artigo> artigos(bool so_ativos) = 0;
+    // lido false when the exchange failed.
+    virtual ArtigosAlterados artigosVendaAlterados(qint64 marca) = 0;
     virtual QVariantList familias() = 0;
     [[nodiscard]] virtual bool imagem(const QString &nome, QByteArray &dados) = 0;
     // ok (when given) tells a failed request from a table without accounts.

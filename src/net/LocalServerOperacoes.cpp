@@ -128,6 +128,28 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
             a.append(artigoParaJson(art));
         return a;
     }
+    if (op == QLatin1String("artigos_alterados")) {
+        bool marcaLida = false;
+        const qint64 marca = jsonTexto(params, QStringLiteral("marca")).toLongLong(&marcaLida);
+        const ArtigosAlterados r = m_db->artigosVendaAlterados(marcaLida ? marca : -1);
+        if (!r.lido) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        QJsonArray ids, familias, artigos;
+        for (const int id : r.ids)
+            ids.append(id);
+        for (const int id : r.familias)
+            familias.append(id);
+        for (const Artigo &art : r.artigos)
+            artigos.append(artigoParaJson(art));
+        return QJsonObject{{QStringLiteral("marca"), QString::number(r.marca)},
+                           {QStringLiteral("tudo"), r.tudo},
+                           {QStringLiteral("ids"), ids},
+                           {QStringLiteral("familias"), familias},
+                           {QStringLiteral("artigos"), artigos}};
+    }
     if (op == QLatin1String("familias")) {
         QJsonArray a;
         for (const QVariant &v : m_db->familias())

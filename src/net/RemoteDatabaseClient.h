@@ -53,6 +53,7 @@ public:
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
     QList<Mesa> mesas() override;
     QList<Artigo> artigos(bool so_ativos) override;
+    ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
     QVariantList familias() override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
     QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) override;
