@@ -87,6 +87,17 @@ QPushButton *botao(CaixaDialog &d, const char *nome)
     return achar<QPushButton>(&d, QLatin1String(nome));
 }
 
+// Closes the drawer by confirming its balance: the questions asked go to
+// caixas, the slips shown to taloes.
+void fecharConfirmando(CaixaDialog &d, CaixasVistas &caixas, Taloes &taloes)
+{
+    d.show();
+    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
+                                 QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnFecharCaixa")->click();
+}
+
 ResumoFechoCaixa resumoCheio()
 {
     ResumoFechoCaixa r;
@@ -260,13 +271,9 @@ void TstCaixaDialog::fechoSemContagem()
     DatabaseManager &db = m_bd->db();
     QVERIFY(abrirCaixaTeste(*m_bd, 1, 100));
     CaixaDialog d(&db, 1, "Ana");
-    d.show();
     CaixasVistas caixas;
     Taloes taloes;
-    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
-                                 QuandoModal<QMessageBox>::Sempre);
-    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
-    botao(d, "btnFecharCaixa")->click();
+    fecharConfirmando(d, caixas, taloes);
     // Only the question, with the page's balance; no result box.
     QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.fechar_pergunta", {{"valor", AppFiscal::fmtMoeda(100)}})});
     QCOMPARE(taloes.textos.size(), 1);
@@ -290,13 +297,9 @@ void TstCaixaDialog::fechoNumTerminal()
     });
     QVERIFY(sessao > 0);
     CaixaDialog d(&par.terminal.db(), 1, "Ana");
-    d.show();
     CaixasVistas caixas;
     Taloes taloes;
-    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
-                                 QuandoModal<QMessageBox>::Sempre);
-    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
-    botao(d, "btnFecharCaixa")->click();
+    fecharConfirmando(d, caixas, taloes);
     QCOMPARE(taloes.textos.size(), 1);
     const QStringList periodo = par.servidor.correr([&](BdTeste &b) {
         QString abertura, fecho;

@@ -97,6 +97,24 @@ QStringList linhas(const ComandaWidget &c)
     return r;
 }
 
+// A serving station and a terminal whose order screen, 1366 x 712 and shown,
+// has entered the counter.
+struct BalcaoTerminal {
+    ParRede par;
+    std::unique_ptr<ComandaWidget> c;
+
+    bool entrar()
+    {
+        if (!par.valido() || !par.servidor.correr(prepararServidor))
+            return false;
+        I18n::carregarIdioma(nullptr);
+        c = std::make_unique<ComandaWidget>(&par.terminal.db());
+        c->resize(1366, 712);
+        c->show();
+        return c->carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana"));
+    }
+};
+
 } // namespace
 
 void TstComandaRede::initTestCase()
@@ -110,15 +128,11 @@ void TstComandaRede::initTestCase()
 // it was added at, and the sale bills what the lines show.
 void TstComandaRede::precoMudadoComOEcraAberto()
 {
-    ParRede par;
-    QVERIFY(par.valido());
-    QVERIFY(par.servidor.correr(prepararServidor));
+    BalcaoTerminal e;
+    QVERIFY(e.entrar());
+    ParRede &par = e.par;
     DatabaseManager &t = par.terminal.db();
-    I18n::carregarIdioma(nullptr);
-    ComandaWidget c(&t);
-    c.resize(1366, 712);
-    c.show();
-    QVERIFY(c.carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana")));
+    ComandaWidget &c = *e.c;
     c.mostrarNivel(1, QStringLiteral("Bebidas"), false);
     QCOMPARE(precosTiles(c), (QMap<int, QString>{{1, AppFiscal::fmtMoeda(1.0)}, {2, AppFiscal::fmtMoeda(0.8)}}));
     tocar(c, 1);
@@ -156,15 +170,11 @@ void TstComandaRede::precoMudadoComOEcraAberto()
 // table or the counter is entered again.
 void TstComandaRede::catalogoMudadoComOEcraNoutraPagina()
 {
-    ParRede par;
-    QVERIFY(par.valido());
-    QVERIFY(par.servidor.correr(prepararServidor));
+    BalcaoTerminal e;
+    QVERIFY(e.entrar());
+    ParRede &par = e.par;
     DatabaseManager &t = par.terminal.db();
-    I18n::carregarIdioma(nullptr);
-    ComandaWidget c(&t);
-    c.resize(1366, 712);
-    c.show();
-    QVERIFY(c.carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana")));
+    ComandaWidget &c = *e.c;
     c.hide();
     QSignalSpy alterado(&t, &DatabaseManager::catalogoAlterado);
 
