@@ -362,8 +362,13 @@ AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &list
         return r;
 
     // Out with the old rows, in with the new ones, each in its place.
-    QSet<int> ids(a.ids.cbegin(), a.ids.cend());
-    const QSet<int> familias(a.familias.cbegin(), a.familias.cend());
+    // Filled one by one: an empty set stays unallocated, which keeps the
+    // look-ups of the pass below cheap.
+    QSet<int> ids, familias;
+    for (const int id : std::as_const(a.ids))
+        ids.insert(id);
+    for (const int id : std::as_const(a.familias))
+        familias.insert(id);
     lista.removeIf([&](const Artigo &x) {
         if (!ids.contains(x.id) && !familias.contains(x.familia_id))
             return false;
