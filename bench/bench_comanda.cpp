@@ -2,7 +2,7 @@
 // lines (also right after one article was changed in the catalogue), and one
 // tap on an article of a 40-line order (redraw and write-back),
 // with 20,000 articles in 400 families (40 top level, 10 sub-families each)
-// and 500,000 documents. Offscreen widgets.
+// and 500,000 documents; then entering a table on a terminal. Offscreen widgets.
 #include "ApoioBench.h"
 #include "catalogo/ArtigoGestao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,65 @@ static bool preparar(DatabaseManager &db, int nDocs)
                "SELECT 1, 1, i, date('2020-01-01', '+' || (i / 300) || ' days'), '12:00:00', 10, 'A', 'FS', 1 FROM n")
                         .arg(nDocs))
         && execBench(db, QStringLiteral("COMMIT"));
+}
+
+// The same screen on a terminal whose serving station (own thread) holds the
+// same catalogue: entering a table, and entering it once the serving station
+// changed one price and its event arrived (only that article travels), beside
+// the whole catalogue read over the network. The screen is hidden, as when
+// the tables page is shown.
+static bool medirTerminal()
+{
+    ServidorBench servidor([](DatabaseManager &d) { return preparar(d, 1); });
+    LojaBench loja(QStringLiteral("terminal"));
+    DatabaseManager &t = loja.db;
+    QString erro;
+    if (!servidor.porta || !loja.ok
+        || !t.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)) {
+        std::printf("terminal: %s\n", qPrintable(erro));
+        return false;
+    }
+    ComandaWidget c(&t);
+    c.resize(1366, 712);
+    int n = 0;
+    const double tEntrar = mediaMsBench(10, [&] {
+        n += c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op")) ? 1 : 0;
+    });
+    std::vector<double> tempos;
+    for (int i = 0; i < 7; ++i) {
+        const int id = 1 + (i * 997) % 20000;
+        if (!servidor.correr([id](DatabaseManager &d) {
+                ArtigoGestao a;
+                QString e;
+                if (!d.gestaoArtigo(id, a))
+                    return false;
+                a.preco1 += 0.1;
+                return d.gestaoSalvarArtigo(a, e);
+            }))
+            return false;
+        QElapsedTimer espera;
+        espera.start();
+        while (!c.catalogoDesatualizado && espera.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!c.catalogoDesatualizado)
+            return false;
+        QElapsedTimer e;
+        e.start();
+        n += c.carregarMesa(701, QStringLiteral("Mesa 701"), 1, QStringLiteral("Op")) ? 1 : 0;
+        tempos.push_back(e.nsecsElapsed() / 1e6);
+    }
+    std::sort(tempos.begin(), tempos.end());
+    QList<Artigo> lista;
+    qint64 marca = -1;
+    const double tTudo = mediaMsBench(3, [&] {
+        marca = -1;
+        n += atualizarArtigosVenda(t, lista, marca).tudo ? 1 : 0;
+    });
+    std::printf("terminal: entrar numa mesa %.1f ms; depois de o servidor alterar o preço de um artigo %.1f ms; "
+                "o catálogo inteiro pela rede %.1f ms\n",
+                tEntrar, tempos[tempos.size() / 2], tTudo);
+    t.desligarTerminalQml();
+    return n > 0;
 }
 
 int main(int argc, char *argv[])
@@ -133,5 +193,7 @@ int main(int argc, char *argv[])
     std::printf("  (partes) artigos(true): %.1f ms, pagina de familias: %.1f ms, redesenho e gravacao: %.2f ms\n",
                 mediaMsBench(5, [&] { n += db.artigos(true).size(); }),
                 mediaMsBench(5, [&] { c.construirPainelFamilias(); }), mediaMsBench(20, [&] { c.atualizarComanda(); }));
+    if (!medirTerminal())
+        return 1;
     return n > 0 && !c.naoGuardado() ? 0 : 1;
 }

@@ -183,6 +183,13 @@ ServidorBench::~ServidorBench()
     m_fio.wait();
 }
 
+bool ServidorBench::correr(const std::function<bool(DatabaseManager &)> &f)
+{
+    bool r = false;
+    QMetaObject::invokeMethod(m_contexto, [&] { r = m_db && f(*m_db); }, Qt::BlockingQueuedConnection);
+    return r;
+}
+
 double mediaMsBench(int n, const std::function<void()> &f)
 {
     f();

@@ -39,6 +39,8 @@ public:
     ServidorBench &operator=(const ServidorBench &) = delete;
     quint16 porta = 0;
     QString chave; // the shop network key a terminal needs
+    // Runs f on the serving station's thread, on its database; its result.
+    bool correr(const std::function<bool(DatabaseManager &)> &f);
 
 private:
     QTemporaryDir m_dir;

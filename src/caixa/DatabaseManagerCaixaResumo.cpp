@@ -31,6 +31,14 @@ QString designacaoOuCodigo(const QString &designacao, const QString &codigo)
 
 bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho)
 {
+    // terminal: the sessions live on the serving station.
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool ok = false;
+        const bool achada = s->caixaPeriodoSessao(sessaoId, abertura, fecho, ok);
+        if (!ok)
+            definirUltimoErro(s->ultimoErro());
+        return achada;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT data_abertura, data_fecho FROM caixa_sessao WHERE id = ?")))
         return false;

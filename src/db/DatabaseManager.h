@@ -22,6 +22,7 @@
 // Records named only in signatures; each .cpp includes the ones it uses.
 struct OperadorLogin;                 // operadores/OperadorLogin.h
 struct Artigo;                        // sala/Artigo.h
+struct ArtigosAlterados;              // sala/Artigo.h
 struct ContaAberta;                   // sala/ContaAberta.h
 struct ArtigoGestao;                  // catalogo/ArtigoGestao.h
 struct GravacaoArtigo;                // catalogo/GravacaoArtigo.h
@@ -175,6 +176,10 @@ public:
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
     QList<Artigo> artigos(bool so_ativos);
+    // What changed in artigos(true) since marca, a mark an earlier answer
+    // gave (any other value: the whole list); on a terminal, the serving
+    // station's list.
+    ArtigosAlterados artigosVendaAlterados(qint64 marca);
     // Articles of the sales catalogue of artigos(false) of the
     // given ids, by id; *ok false when the read failed.
     QMap<int, Artigo> artigosVendaPorId(const QList<int> &ids, bool *ok = nullptr);
@@ -1230,7 +1235,9 @@ public:
 signals:
     void modoVendaAlterado();
     // Articles, families, barcodes or option groups changed here (a write of
-    // this station or a sync apply): screens that keep the catalogue reload it.
+    // this station or a sync apply) or, on a terminal, on the serving station
+    // (its "catalogo_alterado" event, and after the connection came back, when
+    // events may have been missed): screens that keep the catalogue reload it.
     void catalogoAlterado();
     void alteracoesRemotas(const QString &evento);
     void ligacaoServidorPerdida();

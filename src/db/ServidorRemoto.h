@@ -13,6 +13,7 @@
 // Records named only in signatures; each .cpp includes the ones it uses.
 struct Mesa;
 struct Artigo;
+struct ArtigosAlterados;
 struct ContaAberta;
 struct ItemComanda;
 struct EstadoCaixa;
@@ -56,6 +57,8 @@ public:
     // ---- sales floor, accounts and station settings ----
     virtual QList<Mesa> mesas() = 0;
     virtual QList<Artigo> artigos(bool so_ativos) = 0;
+    // lido false when the exchange failed.
+    virtual ArtigosAlterados artigosVendaAlterados(qint64 marca) = 0;
     virtual QVariantList familias() = 0;
     [[nodiscard]] virtual bool imagem(const QString &nome, QByteArray &dados) = 0;
     // ok (when given) tells a failed request from a table without accounts.
@@ -84,6 +87,9 @@ public:
     [[nodiscard]] virtual bool caixaMovimento(int operador_id, const QString &tipo, double valor,
                                               const QString &motivo, QString &erro, int posto) = 0;
     virtual EstadoCaixa caixaEstado(int posto) = 0;
+    // The session's opening and closing times: false for no such session and
+    // for a failed exchange (ok false), the texts then untouched.
+    virtual bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) = 0;
     [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
     virtual QList<OperadorLogin> operadoresLogin() = 0;
     [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;

@@ -82,6 +82,14 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
         m_cliente = new RemoteDatabaseClient(this);
         instalarServidorRemoto(m_cliente);
         connect(m_cliente, &RemoteDatabaseClient::alteracoesRemotas, this, &DatabaseManager::alteracoesRemotas);
+        connect(m_cliente, &RemoteDatabaseClient::alteracoesRemotas, this, [this](const QString &evento) {
+            if (evento == QLatin1String("catalogo_alterado"))
+                emit catalogoAlterado();
+        });
+        // While the connection was down catalogue events may have been
+        // missed: the screens ask for what changed (at once, from inside the
+        // request that reconnected, so that the screen entering now asks).
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this, &DatabaseManager::catalogoAlterado);
         connect(m_cliente, &RemoteDatabaseClient::ligacaoPerdida, this, &DatabaseManager::ligacaoServidorPerdida);
         // Cancellations kept here go out after the request that reconnected.
         connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this,
@@ -101,6 +109,8 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
             qWarning().noquote() << QStringLiteral("Rede: chave de rede não gravada —") << motivo;
     }
     m_terminal = true;
+    // Articles loaded before may be another serving station's.
+    emit catalogoAlterado();
     // The shop's profile: whatever is not pulled now is pulled at the next resync.
     (void)puxarConfigServidor();
     (void)postoConfigSincronizarTerminal(posto);

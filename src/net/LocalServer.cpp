@@ -76,6 +76,10 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
     , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
 {
+    // Terminals keep the articles they show; a change here tells them to
+    // ask for what changed ("artigos_alterados").
+    connect(m_db, &DatabaseManager::catalogoAlterado, this,
+            [this] { difundirEvento(QStringLiteral("catalogo_alterado")); });
 }
 
 void LocalServer::definirLimites(const Limites &limites)

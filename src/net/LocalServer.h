@@ -93,6 +93,9 @@ public:
     void processarLinha(QTcpSocket *ligacao, const QByteArray &linha);
     QJsonValue tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
     void enviarResposta(QTcpSocket *ligacao, int id, bool ok, const QJsonValue &dados, const QString &erro);
+    // To every connected station. Besides the events that follow a
+    // terminal's request, "catalogo_alterado" follows every catalogue change
+    // here (DatabaseManager::catalogoAlterado).
     void difundirEvento(const QString &nome, const QJsonObject &campos = QJsonObject());
     void producaoAlterada(int seccaoId);
 

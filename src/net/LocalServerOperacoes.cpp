@@ -128,6 +128,28 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
             a.append(artigoParaJson(art));
         return a;
     }
+    if (op == QLatin1String("artigos_alterados")) {
+        bool marcaLida = false;
+        const qint64 marca = jsonTexto(params, QStringLiteral("marca")).toLongLong(&marcaLida);
+        const ArtigosAlterados r = m_db->artigosVendaAlterados(marcaLida ? marca : -1);
+        if (!r.lido) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        QJsonArray ids, familias, artigos;
+        for (const int id : r.ids)
+            ids.append(id);
+        for (const int id : r.familias)
+            familias.append(id);
+        for (const Artigo &art : r.artigos)
+            artigos.append(artigoParaJson(art));
+        return QJsonObject{{QStringLiteral("marca"), QString::number(r.marca)},
+                           {QStringLiteral("tudo"), r.tudo},
+                           {QStringLiteral("ids"), ids},
+                           {QStringLiteral("familias"), familias},
+                           {QStringLiteral("artigos"), artigos}};
+    }
     if (op == QLatin1String("familias")) {
         QJsonArray a;
         for (const QVariant &v : m_db->familias())
@@ -352,6 +374,13 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     }
     if (op == QLatin1String("caixa_estado"))
         return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
+    if (op == QLatin1String("caixa_periodo_sessao")) {
+        QString abertura, fecho;
+        const bool achada = m_db->caixaPeriodoSessao(jsonInteiro(params, QStringLiteral("sessao_id")), abertura, fecho);
+        return QJsonObject{{QStringLiteral("encontrada"), achada},
+                           {QStringLiteral("abertura"), abertura},
+                           {QStringLiteral("fecho"), fecho}};
+    }
     if (op == QLatin1String("autenticar") || op == QLatin1String("autenticar_operador")
         || op == QLatin1String("alterar_pin"))
         return verificarPin(op, params, ok, erro);

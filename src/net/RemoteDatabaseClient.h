@@ -53,6 +53,7 @@ public:
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
     QList<Mesa> mesas() override;
     QList<Artigo> artigos(bool so_ativos) override;
+    ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
     QVariantList familias() override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
     QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) override;
@@ -73,6 +74,7 @@ public:
     [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                                       QString &erro, int posto) override;
     EstadoCaixa caixaEstado(int posto) override;
+    bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) override;
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
     QList<OperadorLogin> operadoresLogin() override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;

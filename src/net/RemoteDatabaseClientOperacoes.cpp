@@ -53,6 +53,32 @@ QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
     return r;
 }
 
+// The mark travels as text: it does not fit a JSON number exactly.
+ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
+{
+    bool ok = false;
+    const QJsonValue d =
+        pedido(QStringLiteral("artigos_alterados"), {{QStringLiteral("marca"), QString::number(marca)}}, ok);
+    ArtigosAlterados r;
+    const QJsonObject o = d.toObject();
+    if (!ok || !d.isObject()) {
+        r.lido = false;
+        return r;
+    }
+    bool marcaLida = false;
+    r.marca = jsonTexto(o, QStringLiteral("marca")).toLongLong(&marcaLida);
+    if (!marcaLida)
+        r.marca = -1;
+    r.tudo = jsonBooleano(o, QStringLiteral("tudo"));
+    for (const QJsonValue &v : o.value(QStringLiteral("ids")).toArray())
+        r.ids << v.toInt();
+    for (const QJsonValue &v : o.value(QStringLiteral("familias")).toArray())
+        r.familias << v.toInt();
+    for (const QJsonValue &v : o.value(QStringLiteral("artigos")).toArray())
+        r.artigos << artigoDeJson(v.toObject());
+    return r;
+}
+
 QVariantList RemoteDatabaseClient::familias()
 {
     bool ok = false;
@@ -231,6 +257,18 @@ EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto)
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("caixa_estado"), {{QStringLiteral("posto"), posto}}, ok);
     return ok ? estadoCaixaDeJson(d.toObject()) : EstadoCaixa();
+}
+
+bool RemoteDatabaseClient::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok)
+{
+    const QJsonValue d = pedido(QStringLiteral("caixa_periodo_sessao"), {{QStringLiteral("sessao_id"), sessaoId}}, ok);
+    const QJsonObject o = d.toObject();
+    ok = ok && d.isObject();
+    if (!ok || !jsonBooleano(o, QStringLiteral("encontrada")))
+        return false;
+    abertura = jsonTexto(o, QStringLiteral("abertura"));
+    fecho = jsonTexto(o, QStringLiteral("fecho"));
+    return true;
 }
 
 bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome)

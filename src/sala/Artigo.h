@@ -32,13 +32,26 @@ struct AlteracoesArtigos {
     QList<int> ids;        // articles changed, added or removed (not when read whole)
 };
 
+// What changed in DatabaseManager::artigos(true) since a mark
+// (DatabaseManager::artigosVendaAlterados).
+struct ArtigosAlterados {
+    bool lido = true;      // false: nothing could be read
+    bool tudo = false;     // artigos is the whole list
+    qint64 marca = -1;     // to ask with next time; -1: the next answer is whole
+    QList<int> ids;        // articles changed, added or removed (not when whole)
+    QList<int> familias;   // families changed: all their articles count as changed
+    // Whole: every article for sale; otherwise those of ids and of familias
+    // that are for sale now, in the list's order.
+    QList<Artigo> artigos;
+};
+
 class DatabaseManager;
 
 // DatabaseManager::artigos(true) as a screen keeps it, brought up to date
 // with only the articles (and the articles of the families) changed on the
-// shop connection since marca; read whole the first time (marca < 0), on a
-// terminal and when the changes since marca are no longer all known. marca
-// moves on.
+// shop's database since marca (on a terminal, the serving station's); read
+// whole the first time (marca < 0) and when the changes since marca are no
+// longer all known. marca moves on.
 AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &lista, qint64 &marca);
 
 Q_DECLARE_TYPEINFO(Artigo, Q_RELOCATABLE_TYPE);

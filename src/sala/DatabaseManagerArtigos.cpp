@@ -3,6 +3,7 @@
 #include "db/ServidorRemoto.h"
 #include "sala/Artigo.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -224,6 +225,8 @@ const int kMaxNotas = 20000;
 
 // The epoch of this connection's notes, installing them when missing (a new
 // connection, or triggers dropped with their table); 0 when they cannot be.
+// Epochs count up from a random start, so that a mark a terminal kept from
+// an earlier run of the serving station is not taken for one of this run.
 qint64 epocaNotas(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -231,7 +234,7 @@ qint64 epocaNotas(const QSqlDatabase &db)
                               "AND name GLOB 'catalogo_*') FROM temp.catalogo_epoca"))
         && q.next() && q.value(1).toInt() == kGatilhos)
         return q.value(0).toLongLong();
-    static std::atomic<qint64> contador{0};
+    static std::atomic<qint64> contador{qint64(QRandomGenerator::global()->bounded(1u << 30))};
     const qint64 epoca = ++contador;
     for (const char *sql : kRegistoAlteracoes)
         if (!q.exec(QLatin1String(sql)))
@@ -264,35 +267,26 @@ QString listaIds(const QSet<int> &ids)
 
 } // namespace
 
-AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &lista, qint64 &marca)
+ArtigosAlterados DatabaseManager::artigosVendaAlterados(qint64 marca)
 {
-    const QSqlDatabase ligacao = db.ligacao();
-    AlteracoesArtigos r;
+    if (ServidorRemoto *s = servidorRemoto())
+        return s->artigosVendaAlterados(marca);
+    ArtigosAlterados r;
     const auto lerTudo = [&](qint64 novaMarca) {
         r.tudo = true;
-        r.familias = true;
-        marca = -1;
-        if (db.servidorRemoto()) {
-            lista = db.artigos(true);
-            return r;
-        }
-        QSqlQuery t(ligacao);
+        QSqlQuery t(m_db);
         t.setForwardOnly(true);
-        if (!db.executarSql(t, kSqlArtigosVenda + kSoAtivos + kOrdemArtigos)) {
+        if (!executarSql(t, kSqlArtigosVenda + kSoAtivos + kOrdemArtigos)) {
             r.lido = false;
             return r;
         }
-        QList<Artigo> l;
         while (t.next())
-            l.append(artigoDaLinha(t));
-        lista = l;
-        marca = novaMarca;
+            r.artigos.append(artigoDaLinha(t));
+        r.marca = novaMarca;
         return r;
     };
-    if (db.servidorRemoto())
-        return lerTudo(-1);
-    const qint64 epoca = epocaNotas(ligacao);
-    QSqlQuery q(ligacao);
+    const qint64 epoca = epocaNotas(m_db);
+    QSqlQuery q(m_db);
     if (epoca == 0 || !q.exec(QStringLiteral("SELECT COALESCE((SELECT seq FROM temp.sqlite_sequence "
                                              "WHERE name = 'catalogo_alteracoes'), 0)"))
         || !q.next())
@@ -302,6 +296,7 @@ AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &list
     const qint64 desde = marca & 0xffffffffLL;
     if (marca < 0 || (marca >> 32) != epoca || desde > atual)
         return lerTudo(agora);
+    r.marca = agora;
     if (desde == atual)
         return r;
 
@@ -328,39 +323,67 @@ AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &list
     if (!familias.isEmpty())
         condicoes << QStringLiteral("a.familia IN (%1)").arg(listaIds(familias));
     q.setForwardOnly(true);
-    if (!db.executarSql(q, kSqlArtigosVenda + kSoAtivos + QStringLiteral(" AND (") + condicoes.join(QStringLiteral(" OR "))
+    if (!executarSql(q, kSqlArtigosVenda + kSoAtivos + QStringLiteral(" AND (") + condicoes.join(QStringLiteral(" OR "))
                             + QLatin1Char(')') + kOrdemArtigos)) {
         r.lido = false;
-        marca = -1;
+        r.marca = -1;
         return r;
     }
-    QList<Artigo> novos;
     while (q.next())
-        novos.append(artigoDaLinha(q));
-
-    // Out with the old rows, in with the new ones, each in its place.
-    lista.removeIf([&](const Artigo &a) {
-        if (!ids.contains(a.id) && !familias.contains(a.familia_id))
-            return false;
-        ids.insert(a.id);
-        return true;
-    });
-    for (const Artigo &a : std::as_const(novos)) {
-        const QByteArray nome = a.designacao.toUtf8();
-        const auto pos = std::partition_point(lista.begin(), lista.end(),
-                                              [&](const Artigo &b) { return !antesNaLista(a, nome, b); });
-        lista.insert(pos, a);
-        ids.insert(a.id);
-    }
-    r.familias = !familias.isEmpty();
+        r.artigos.append(artigoDaLinha(q));
     r.ids = QList<int>(ids.cbegin(), ids.cend());
-    std::sort(r.ids.begin(), r.ids.end());
-    marca = agora;
+    r.familias = QList<int>(familias.cbegin(), familias.cend());
 
     // The notes do not pile up: past a bound they go, and screens marked
     // before then read whole.
     if (q.exec(QStringLiteral("SELECT MIN(seq) FROM temp.catalogo_alteracoes")) && q.next()
         && atual - q.value(0).toLongLong() >= kMaxNotas)
         q.exec(QStringLiteral("DELETE FROM temp.catalogo_alteracoes WHERE seq <= %1").arg(atual));
+    return r;
+}
+
+AlteracoesArtigos atualizarArtigosVenda(DatabaseManager &db, QList<Artigo> &lista, qint64 &marca)
+{
+    AlteracoesArtigos r;
+    ArtigosAlterados a = db.artigosVendaAlterados(marca);
+    if (!a.lido) {
+        r.lido = false;
+        marca = -1;
+        return r;
+    }
+    marca = a.marca;
+    if (a.tudo) {
+        r.tudo = true;
+        r.familias = true;
+        lista = std::move(a.artigos);
+        return r;
+    }
+    if (a.ids.isEmpty() && a.familias.isEmpty())
+        return r;
+
+    // Out with the old rows, in with the new ones, each in its place.
+    // Filled one by one: an empty set stays unallocated, which keeps the
+    // look-ups of the pass below cheap.
+    QSet<int> ids, familias;
+    for (const int id : std::as_const(a.ids))
+        ids.insert(id);
+    for (const int id : std::as_const(a.familias))
+        familias.insert(id);
+    lista.removeIf([&](const Artigo &x) {
+        if (!ids.contains(x.id) && !familias.contains(x.familia_id))
+            return false;
+        ids.insert(x.id);
+        return true;
+    });
+    for (const Artigo &x : std::as_const(a.artigos)) {
+        const QByteArray nome = x.designacao.toUtf8();
+        const auto pos = std::partition_point(lista.begin(), lista.end(),
+                                              [&](const Artigo &b) { return !antesNaLista(x, nome, b); });
+        lista.insert(pos, x);
+        ids.insert(x.id);
+    }
+    r.familias = !familias.isEmpty();
+    r.ids = QList<int>(ids.cbegin(), ids.cend());
+    std::sort(r.ids.begin(), r.ids.end());
     return r;
 }

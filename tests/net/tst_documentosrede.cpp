@@ -467,7 +467,9 @@ void TstDocumentosRede::falhasSemServidor_data()
             || !d.relatorioVendasQml("2026-01-01", "2026-12-31", 1).isEmpty()
             || !d.relatorioVendasDiarioQml("2026-01-01", "2026-12-31", 1).isEmpty()
             || d.resumoFechoCaixa(1, 1).nDocs != 0;
-        return qMakePair(algo, QString());
+        QString abertura = "antes", fecho = "antes";
+        const bool periodo = d.caixaPeriodoSessao(1, abertura, fecho) || abertura != "antes" || fecho != "antes";
+        return qMakePair(algo || periodo, QString());
     }) << false;
     // An empty answer allows the note; the issue itself then fails or refuses.
     QTest::newRow("verificar nota") << Chamada([](DatabaseManager &d) {

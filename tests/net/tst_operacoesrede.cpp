@@ -4,6 +4,7 @@
 #include "RedeTeste.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "catalogo/ArtigoGestao.h"
 #include "comanda/ItemComanda.h"
 #include "i18n/I18n.h"
 #include "net/LocalServer.h"
@@ -33,12 +34,44 @@ QString textoLinhas(const QList<ItemComanda> &itens)
     return r.join(QStringLiteral("; "));
 }
 
+// A catalogue write made on the serving station; the article ids the
+// terminal's kept list is expected to report as changed ({-1} when the
+// write failed).
+using AlteracaoCatalogo = std::function<QList<int>(DatabaseManager &)>;
+
+QStringList retratoArtigos(const QList<Artigo> &l)
+{
+    QStringList r;
+    for (const Artigo &a : l)
+        r << QStringLiteral("%1:%2:%3:%4:%5:%6").arg(a.id).arg(a.designacao).arg(a.preco).arg(a.familia_id).arg(
+                 a.familia_nome, a.unidade);
+    return r;
+}
+
+QList<int> gravarArtigo(DatabaseManager &db, int id, const std::function<void(ArtigoGestao &)> &mudar)
+{
+    ArtigoGestao a;
+    if (id > 0 && !db.gestaoArtigo(id, a))
+        return {-1};
+    mudar(a);
+    QString erro;
+    int novo = 0;
+    if (!db.gestaoSalvarArtigo(a, erro, &novo))
+        return {-1};
+    return {id > 0 ? id : novo};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AlteracaoCatalogo)
 
 class TstOperacoesRede : public QObject {
     Q_OBJECT
 private slots:
     void catalogoIgualAoDoServidor();
+    void catalogoAlteradoNoServidor_data();
+    void catalogoAlteradoNoServidor();
+    void catalogoPerguntadoDepoisDeReligar();
     void contasAbertasEEventos();
     void dadosFiscaisDaConta();
     void modoVendaPendenteEReenviado();
@@ -100,6 +133,112 @@ void TstOperacoesRede::catalogoIgualAoDoServidor()
     QVERIFY(par.servidor.correr([](BdTeste &b) { return b.db().artigos(false).size() > b.db().artigos(true).size(); }));
     QCOMPARE(nomesMesas(t.mesas()), par.servidor.correr([&](BdTeste &b) { return nomesMesas(b.db().mesas()); }));
     QCOMPARE(t.familias(), par.servidor.correr([](BdTeste &b) { return b.db().familias(); }));
+}
+
+void TstOperacoesRede::catalogoAlteradoNoServidor_data()
+{
+    QTest::addColumn<AlteracaoCatalogo>("alterar");
+    QTest::addColumn<bool>("familias");
+    QTest::newRow("preço") << AlteracaoCatalogo([](DatabaseManager &d) {
+        return gravarArtigo(d, 101, [](ArtigoGestao &a) { a.preco1 = 1.35; });
+    }) << false;
+    QTest::newRow("artigo novo") << AlteracaoCatalogo([](DatabaseManager &d) {
+        return gravarArtigo(d, 0, [](ArtigoGestao &a) {
+            a.codigo = "N";
+            a.designacao = "Néctar";
+            a.preco1 = 2.1;
+            a.familia = 1;
+        });
+    }) << false;
+    QTest::newRow("desativado") << AlteracaoCatalogo([](DatabaseManager &d) {
+        return gravarArtigo(d, 102, [](ArtigoGestao &a) { a.desactivo = true; });
+    }) << false;
+    QTest::newRow("outra família") << AlteracaoCatalogo([](DatabaseManager &d) {
+        return gravarArtigo(d, 101, [](ArtigoGestao &a) { a.familia = 2; });
+    }) << false;
+    QTest::newRow("família renomeada") << AlteracaoCatalogo([](DatabaseManager &d) {
+        QString erro;
+        return d.gestaoSalvarFamilia(1, "Bebidas frias", "#224466", QString(), erro, 0, 1) ? QList<int>{101, 102}
+                                                                                             : QList<int>{-1};
+    }) << true;
+}
+
+// A catalogue change on the serving station is announced to the terminal,
+// which then asks only for what changed.
+void TstOperacoesRede::catalogoAlteradoNoServidor()
+{
+    QFETCH(AlteracaoCatalogo, alterar);
+    QFETCH(bool, familias);
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("DELETE FROM artigos") && b.exec("DELETE FROM familias")
+            && b.exec("INSERT INTO familias (id, nome, cor_hex, ativo) VALUES (1, 'Bebidas', '', 1), "
+                      "(2, 'Comida', '#123456', 1)")
+            && b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia, uid) VALUES "
+                      "(101, 'A', 'Água', 1.05, 1, 'u-a'), (102, 'B', 'Bica', 0.8, 1, 'u-b'), "
+                      "(103, 'C', 'Bife', 12, 2, 'u-c')");
+    }));
+    DatabaseManager &t = par.terminal.db();
+    QList<Artigo> lista;
+    qint64 marca = -1;
+    QVERIFY(atualizarArtigosVenda(t, lista, marca).tudo);
+    QCOMPARE(lista.size(), 3);
+    QSignalSpy alterado(&t, &DatabaseManager::catalogoAlterado);
+    QSignalSpy eventos(&t, &DatabaseManager::alteracoesRemotas);
+
+    const QList<int> ids = par.servidor.correr([&](BdTeste &b) { return alterar(b.db()); });
+    QVERIFY(!ids.contains(-1));
+    QTRY_COMPARE(alterado.count(), 1);
+    QCOMPARE(eventos.count(), 1);
+    QCOMPARE(eventos.first().first().toString(), QStringLiteral("catalogo_alterado"));
+
+    const AlteracoesArtigos r = atualizarArtigosVenda(t, lista, marca);
+    QVERIFY(r.lido);
+    QVERIFY(!r.tudo);
+    QCOMPARE(r.ids, ids);
+    QCOMPARE(r.familias, familias);
+    QCOMPARE(retratoArtigos(lista), par.servidor.correr([](BdTeste &b) { return retratoArtigos(b.db().artigos(true)); }));
+    // Nothing since.
+    const AlteracoesArtigos depois = atualizarArtigosVenda(t, lista, marca);
+    QVERIFY(depois.lido && !depois.tudo && depois.ids.isEmpty() && !depois.familias);
+
+    // Without the serving station the list stays as it was, and is read again next time.
+    const QStringList antes = retratoArtigos(lista);
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    t.clienteRede()->desligar();
+    QVERIFY(!atualizarArtigosVenda(t, lista, marca).lido);
+    QCOMPARE(retratoArtigos(lista), antes);
+    QCOMPARE(marca, qint64(-1));
+}
+
+// Events sent while the connection was down are lost: the request that
+// reconnects announces a catalogue change, so the screens ask what changed.
+void TstOperacoesRede::catalogoPerguntadoDepoisDeReligar()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &t = par.terminal.db();
+    QList<Artigo> lista;
+    qint64 marca = -1;
+    QVERIFY(atualizarArtigosVenda(t, lista, marca).lido);
+    t.clienteRede()->desligar();
+    QVERIFY(!par.servidor.correr([](BdTeste &b) {
+        return gravarArtigo(b.db(), 0, [](ArtigoGestao &a) {
+            a.codigo = "Z";
+            a.designacao = "Zimbro";
+            a.preco1 = 3;
+        });
+    }).contains(-1));
+    QSignalSpy alterado(&t, &DatabaseManager::catalogoAlterado);
+    bool lido = false;
+    t.contasAbertas(1, &lido);
+    QVERIFY(lido);
+    QCOMPARE(alterado.count(), 1);
+    const AlteracoesArtigos r = atualizarArtigosVenda(t, lista, marca);
+    QVERIFY(r.lido && !r.tudo);
+    QCOMPARE(r.ids.size(), 1);
+    QCOMPARE(retratoArtigos(lista), par.servidor.correr([](BdTeste &b) { return retratoArtigos(b.db().artigos(true)); }));
 }
 
 void TstOperacoesRede::contasAbertasEEventos()

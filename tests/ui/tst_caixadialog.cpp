@@ -1,4 +1,5 @@
 #include "FiscalTeste.h"
+#include "RedeTeste.h"
 #include "UiTeste.h"
 
 #include "../devices/ImpressoraFalsa.h"
@@ -37,6 +38,7 @@ private slots:
     void fechoComContagem_data();
     void fechoComContagem();
     void fechoSemContagem();
+    void fechoNumTerminal();
     void linhasDeTexto_data();
     void linhasDeTexto();
     void seccoesDoFecho();
@@ -83,6 +85,17 @@ struct Taloes {
 QPushButton *botao(CaixaDialog &d, const char *nome)
 {
     return achar<QPushButton>(&d, QLatin1String(nome));
+}
+
+// Closes the drawer by confirming its balance: the questions asked go to
+// caixas, the slips shown to taloes.
+void fecharConfirmando(CaixaDialog &d, CaixasVistas &caixas, Taloes &taloes)
+{
+    d.show();
+    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
+                                 QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnFecharCaixa")->click();
 }
 
 ResumoFechoCaixa resumoCheio()
@@ -258,19 +271,50 @@ void TstCaixaDialog::fechoSemContagem()
     DatabaseManager &db = m_bd->db();
     QVERIFY(abrirCaixaTeste(*m_bd, 1, 100));
     CaixaDialog d(&db, 1, "Ana");
-    d.show();
     CaixasVistas caixas;
     Taloes taloes;
-    QuandoModal<QMessageBox> sim(responderCaixa(&caixas, botaoComTexto(I18n::t("app.sim"))),
-                                 QuandoModal<QMessageBox>::Sempre);
-    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
-    botao(d, "btnFecharCaixa")->click();
+    fecharConfirmando(d, caixas, taloes);
     // Only the question, with the page's balance; no result box.
     QCOMPARE(caixas.textos, QStringList{I18n::t("caixa.fechar_pergunta", {{"valor", AppFiscal::fmtMoeda(100)}})});
     QCOMPARE(taloes.textos.size(), 1);
     QVERIFY(taloes.textos.first().contains("FECHO DE CAIXA"));
     QVERIFY(!taloes.textos.first().contains("Saldo contado:"));
     QVERIFY(!db.caixaEstado(1).aberta);
+}
+
+// On a terminal the session lives on the serving station, and so do its
+// opening and closing times that the close slip prints.
+void TstCaixaDialog::fechoNumTerminal()
+{
+    m_bd.reset();
+    ParRede par;
+    QVERIFY(par.valido());
+    AppFiscal::carregar(&par.terminal.db());
+    const int sessao = par.servidor.correr([](BdTeste &b) {
+        const bool ok = abrirCaixaTeste(b, 1, 100) && b.exec("UPDATE caixa_sessao SET data_abertura = "
+                                                             "'2026-03-01 08:15:00' WHERE estado = 'aberta'");
+        return ok ? b.db().caixaSessaoAtual(1) : 0;
+    });
+    QVERIFY(sessao > 0);
+    CaixaDialog d(&par.terminal.db(), 1, "Ana");
+    CaixasVistas caixas;
+    Taloes taloes;
+    fecharConfirmando(d, caixas, taloes);
+    QCOMPARE(taloes.textos.size(), 1);
+    const QStringList periodo = par.servidor.correr([&](BdTeste &b) {
+        QString abertura, fecho;
+        return b.db().caixaPeriodoSessao(sessao, abertura, fecho) ? QStringList{abertura, fecho} : QStringList();
+    });
+    QCOMPARE(periodo.size(), 2);
+    QCOMPARE(periodo.first(), QString("2026-03-01 08:15:00"));
+    QVERIFY(!periodo.last().isEmpty());
+    const QStringList linhas = taloes.textos.first().split('\n');
+    qsizetype aberta = 0;
+    while (aberta < linhas.size() && !linhas.at(aberta).startsWith("Aberta por: "))
+        ++aberta;
+    QVERIFY2(aberta + 3 < linhas.size(), qPrintable(taloes.textos.first()));
+    QCOMPARE(linhas.mid(aberta + 1, 3), (QStringList{"  " + periodo.first(), "Fechada por: Ana", "  " + periodo.last()}));
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM caixa_sessao").toInt(), 0);
 }
 
 void TstCaixaDialog::linhasDeTexto_data()

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,8 +27,14 @@
 ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("comandaWidget"));
+    m_temporizadorCatalogo = new QTimer(this);
+    m_temporizadorCatalogo->setSingleShot(true);
+    connect(m_temporizadorCatalogo, &QTimer::timeout, this, &ComandaWidget::atualizarCatalogoVisivel);
     if (m_db)
-        connect(m_db, &DatabaseManager::catalogoAlterado, this, [this] { catalogoDesatualizado = true; });
+        connect(m_db, &DatabaseManager::catalogoAlterado, this, [this] {
+            catalogoDesatualizado = true;
+            m_temporizadorCatalogo->start(0);
+        });
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);

@@ -21,6 +21,7 @@ class QListWidget;
 class QGridLayout;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class TabelasWidget;
 struct BarcodeArtigo;
 struct GrupoOpcoesArtigo;
@@ -117,7 +118,9 @@ public:
     QList<Artigo> artigosCache;
     qint64 marcaArtigos = -1; // atualizarArtigosVenda
     // The loaded articles and family page are kept between tables until a
-    // catalogue write (DatabaseManager::catalogoAlterado) makes them stale.
+    // catalogue change (DatabaseManager::catalogoAlterado: a write here, or
+    // on a terminal one on the serving station) makes them stale; a screen
+    // that is shown then takes the change at once (atualizarCatalogoVisivel).
     bool catalogoDesatualizado = true;
     QMap<int, RotaProducao> rotasProducao;
     TabelasWidget *ecraTabelas = nullptr;
@@ -150,7 +153,14 @@ public slots:
     void voltarNivel();
     void onVoltar();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // A stale catalogue on a shown screen: recarregarCatalogo at the first
+    // quiet moment (no dialog, menu or press on the screen, since a tile may
+    // be what opened it); lines keep the prices they were added at.
+    void atualizarCatalogoVisivel();
     void construirPainelComanda(QWidget *painel);
     void criarLinha(int indice, const ItemComanda &linha, double quantidade, bool destacar, bool mostrarComentarios);
     void atualizarInfoSdr();
@@ -204,6 +214,8 @@ public:
     QPushButton *botaoComentario = nullptr;
 
 private:
+    QTimer *m_temporizadorCatalogo = nullptr;
+    bool m_catalogoLido = false; // the first entry to a table or the counter reads it
     bool m_naoGuardado = false;
     bool m_gravando = false;
     QStringList m_assinaturas;  // what each row of listaComanda shows

@@ -11,6 +11,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/tabelas/TabelasWidget.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -505,6 +507,7 @@ void ComandaWidget::recarregarArtigosERotas()
         // Only what changed since the last read.
         alteradas = atualizarArtigosVenda(*m_db, artigosCache, marcaArtigos);
         catalogoDesatualizado = !alteradas.lido;
+        m_catalogoLido = m_catalogoLido || alteradas.lido;
         rotasProducao = m_db->mapaProducao();
     }
     // Only articles changed: the family page stands, with its counts redone.
@@ -554,6 +557,25 @@ bool ComandaWidget::atualizarContagensFamilias(const QList<int> &ids)
             contagem->setText(I18n::t(QStringLiteral("familias.artigos_count"),
                                       {{QStringLiteral("n"), contarArtigosFamilia(tile->property("familia_id").toInt())}}));
     return true;
+}
+
+void ComandaWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (catalogoDesatualizado)
+        m_temporizadorCatalogo->start(0);
+}
+
+void ComandaWidget::atualizarCatalogoVisivel()
+{
+    if (!catalogoDesatualizado || !m_catalogoLido || !isVisible())
+        return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || QApplication::mouseButtons() != Qt::NoButton) {
+        m_temporizadorCatalogo->start(250);
+        return;
+    }
+    recarregarCatalogo();
 }
 
 void ComandaWidget::recarregarCatalogo()

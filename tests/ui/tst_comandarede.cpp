@@ -1,0 +1,207 @@
+// The order screen on a terminal: its articles come from a real serving
+// station (own thread, real TLS socket) and follow the catalogue changes made
+// there without a restart.
+#include "FiscalTeste.h"
+#include "RedeTeste.h"
+#include "UiTeste.h"
+
+#include "catalogo/ArtigoGestao.h"
+#include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
+#include "pagamento/Parcela.h"
+#include "sala/Artigo.h"
+#include "ui/comanda/ComandaWidget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TstComandaRede : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void precoMudadoComOEcraAberto();
+    void catalogoMudadoComOEcraNoutraPagina();
+
+private:
+    std::unique_ptr<ChaveTeste> m_chave;
+};
+
+namespace {
+
+// A shop that sells, with families 1 Bebidas and 2 Comida; articles 1 Água
+// 1.00 and 2 Bica 0.80 (Bebidas), 3 Bife 12.00 (Comida); the till open. The
+// shop's fiscal profile (process-wide) is the serving station's.
+bool prepararServidor(BdTeste &b)
+{
+    const bool loja = registarSeriesTeste(b, tiposDocumentoTeste()) && empresaTeste(b);
+    AppFiscal::carregar(&b.db());
+    return loja && b.exec("DELETE FROM artigos") && b.exec("DELETE FROM familias")
+        && b.exec("INSERT INTO familias (id, nome, cor_hex, ativo) VALUES (1, 'Bebidas', '', 1), "
+                  "(2, 'Comida', '', 1)")
+        && b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia, uid, iva_codigo) VALUES "
+                  "(1, 'A1', 'Água', 1.00, 1, 'ua', 'normal'), (2, 'B2', 'Bica', 0.80, 1, 'ub', 'normal'), "
+                  "(3, 'C3', 'Bife', 12.00, 2, 'uc', 'normal')")
+        && abrirCaixaTeste(b, 1, 50);
+}
+
+// A write through the serving station's own catalogue screen code.
+bool gravarArtigo(PostoServidor &s, int id, const std::function<void(ArtigoGestao &)> &mudar)
+{
+    return s.correr([&](BdTeste &b) {
+        ArtigoGestao a;
+        if (id > 0 && !b.db().gestaoArtigo(id, a))
+            return false;
+        mudar(a);
+        QString erro;
+        return b.db().gestaoSalvarArtigo(a, erro);
+    });
+}
+
+// The article tiles the level page shows: id -> price badge.
+QMap<int, QString> precosTiles(ComandaWidget &c)
+{
+    QMap<int, QString> r;
+    const auto tiles = c.painelNivel->findChildren<QWidget *>(QStringLiteral("tile"));
+    for (QWidget *tile : tiles)
+        if (!tile->isHidden() && tile->property("tipo").toString() == QLatin1String("artigo"))
+            r.insert(tile->property("artigo_id").toInt(),
+                     tile->findChild<QLabel *>(QStringLiteral("precoTile"))->text());
+    return r;
+}
+
+void tocar(ComandaWidget &c, int artigoId)
+{
+    const auto tiles = c.painelNivel->findChildren<QWidget *>(QStringLiteral("tile"));
+    for (QWidget *tile : tiles) {
+        if (!tile->isHidden() && tile->property("artigo_id").toInt() == artigoId) {
+            tile->findChild<QPushButton *>(QStringLiteral("botaoTile"))->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no tile for article %1").arg(artigoId)));
+}
+
+QStringList linhas(const ComandaWidget &c)
+{
+    QStringList r;
+    for (const ItemComanda &it : c.itens)
+        r << QStringLiteral("%1 %2x%3").arg(it.designacao).arg(it.quantidade).arg(it.preco_unit);
+    return r;
+}
+
+// A serving station and a terminal whose order screen, 1366 x 712 and shown,
+// has entered the counter.
+struct BalcaoTerminal {
+    ParRede par;
+    std::unique_ptr<ComandaWidget> c;
+
+    bool entrar()
+    {
+        if (!par.valido() || !par.servidor.correr(prepararServidor))
+            return false;
+        I18n::carregarIdioma(nullptr);
+        c = std::make_unique<ComandaWidget>(&par.terminal.db());
+        c->resize(1366, 712);
+        c->show();
+        return c->carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana"));
+    }
+};
+
+} // namespace
+
+void TstComandaRede::initTestCase()
+{
+    m_chave = std::make_unique<ChaveTeste>();
+    QVERIFY(m_chave->valida());
+}
+
+// The change arrives while the screen shows the family's tiles and the order
+// has a line: the tiles take the new price at once; the line keeps the price
+// it was added at, and the sale bills what the lines show.
+void TstComandaRede::precoMudadoComOEcraAberto()
+{
+    BalcaoTerminal e;
+    QVERIFY(e.entrar());
+    ParRede &par = e.par;
+    DatabaseManager &t = par.terminal.db();
+    ComandaWidget &c = *e.c;
+    c.mostrarNivel(1, QStringLiteral("Bebidas"), false);
+    QCOMPARE(precosTiles(c), (QMap<int, QString>{{1, AppFiscal::fmtMoeda(1.0)}, {2, AppFiscal::fmtMoeda(0.8)}}));
+    tocar(c, 1);
+    QCOMPARE(linhas(c), QStringList{"Água 1x1"});
+
+    QVERIFY(gravarArtigo(par.servidor, 1, [](ArtigoGestao &a) { a.preco1 = 1.2; }));
+    QVERIFY(gravarArtigo(par.servidor, 2, [](ArtigoGestao &a) { a.preco1 = 0.9; }));
+    QTRY_COMPARE(precosTiles(c), (QMap<int, QString>{{1, AppFiscal::fmtMoeda(1.2)}, {2, AppFiscal::fmtMoeda(0.9)}}));
+    // Still on the family's page.
+    QCOMPARE(c.pilhaPaineis->currentIndex(), 1);
+    QCOMPARE(c.familiaAtualId, 1);
+
+    // A new line takes the new price; a tap on an article already in the
+    // order adds to its line, at that line's price.
+    tocar(c, 2);
+    tocar(c, 1);
+    QCOMPARE(linhas(c), (QStringList{"Água 2x1", "Bica 1x0.9"}));
+    QCOMPARE(c.labelTotal->text(), AppFiscal::fmtMoeda(2.9));
+
+    const double total = c.totalComanda();
+    const ResultadoVenda v = t.registarVendaReal(0, c.itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {},
+                                                 QString(), QString(), QString(), QString(), QString(), QString());
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    const QString faturado = par.servidor.correr([&](BdTeste &b) {
+        return b.valor(QStringLiteral("SELECT printf('%.2f', tot_valor) || '; ' || (SELECT GROUP_CONCAT(l, ', ') "
+                                      "FROM (SELECT printf('%s %gx%.2f', designacao, quantidade, preco_unit) AS l "
+                                      "FROM doc_linhas WHERE doc_id = %1 ORDER BY linha_f)) FROM docs WHERE id = %1")
+                           .arg(v.doc_id))
+            .toString();
+    });
+    QCOMPARE(faturado, QStringLiteral("2.90; Água 2x1.00, Bica 1x0.90"));
+}
+
+// Changes made while the order screen is on another page are taken when a
+// table or the counter is entered again.
+void TstComandaRede::catalogoMudadoComOEcraNoutraPagina()
+{
+    BalcaoTerminal e;
+    QVERIFY(e.entrar());
+    ParRede &par = e.par;
+    DatabaseManager &t = par.terminal.db();
+    ComandaWidget &c = *e.c;
+    c.hide();
+    QSignalSpy alterado(&t, &DatabaseManager::catalogoAlterado);
+
+    QVERIFY(gravarArtigo(par.servidor, 0, [](ArtigoGestao &a) {
+        a.codigo = "D4";
+        a.designacao = "Dourada";
+        a.preco1 = 15.5;
+        a.familia = 2;
+    }));
+    QVERIFY(gravarArtigo(par.servidor, 3, [](ArtigoGestao &a) { a.desactivo = true; }));
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        QString erro;
+        return b.db().gestaoSalvarFamilia(1, QStringLiteral("Bebidas frias"), QString(), QString(), erro, 0, 1);
+    }));
+    QTRY_COMPARE(alterado.count(), 3);
+    QCoreApplication::processEvents();
+    // Hidden: nothing read yet.
+    QCOMPARE(c.familiasPorId.value(1).value("nome").toString(), QStringLiteral("Bebidas"));
+
+    QVERIFY(c.carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana")));
+    c.show();
+    QCOMPARE(c.familiasPorId.value(1).value("nome").toString(), QStringLiteral("Bebidas frias"));
+    c.mostrarNivel(2, QStringLiteral("Comida"), false);
+    QCOMPARE(precosTiles(c).size(), 1);
+    QVERIFY(precosTiles(c).firstKey() > 3);
+    QCOMPARE(precosTiles(c).first(), AppFiscal::fmtMoeda(15.5));
+}
+
+QTEST_MAIN(TstComandaRede)
+#include "tst_comandarede.moc"
