@@ -7,7 +7,9 @@
 #include "db/Migracoes.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -171,6 +174,114 @@ bool abrir(const QString &caminho, QString *erro = nullptr)
 QString caminhoEm(const QTemporaryDir &dir)
 {
     return dir.path() + QStringLiteral("/loja.sqlite");
+}
+
+// A layout script of the first version that shipped, kept as test data.
+QString scriptPrimeiraVersao(const char *nome)
+{
+    QFile f(QStringLiteral(TARVELO_FONTE "/tests/db/primeira_versao/") + QLatin1String(nome));
+    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// SQL text with its white space made single and none inside parentheses.
+QString sqlNormal(QString sql)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s+"));
+    static const QRegularExpression parenteses(QStringLiteral(" ?([(),]) ?"));
+    return sql.replace(espacos, QStringLiteral(" ")).replace(parenteses, QStringLiteral("\\1")).trimmed();
+}
+
+// The text after the first top-level keyword kw ("WHERE") of a statement, or "".
+QString clausula(QString sql, const QString &kw)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s+"));
+    sql.replace(espacos, QStringLiteral(" "));
+    const int i = sql.indexOf(QLatin1Char(' ') + kw + QLatin1Char(' '), 0, Qt::CaseInsensitive);
+    return i < 0 ? QString() : sqlNormal(sql.mid(i + kw.size() + 2));
+}
+
+// Every CHECK (...) of a table's definition, in order.
+QStringList verificacoes(const QString &sql)
+{
+    QStringList out;
+    static const QRegularExpression check(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = check.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int nivel = 1, fim = m.capturedEnd();
+        while (fim < sql.size() && nivel > 0) {
+            nivel += sql.at(fim) == QLatin1Char('(') ? 1 : sql.at(fim) == QLatin1Char(')') ? -1 : 0;
+            ++fim;
+        }
+        out << sqlNormal(sql.mid(m.capturedEnd(), fim - m.capturedEnd() - 1));
+    }
+    return out;
+}
+
+// A database's layout as sorted lines, one per table, column, index, CHECK
+// and other object: what a shop's file must have whatever its history.
+// Column order is left out: a column a migration adds comes last, and the
+// program names every column it reads. Indexes that SQLite makes for a
+// UNIQUE or PRIMARY KEY constraint are named by position, so they are
+// described by their columns alone.
+QStringList descricaoEsquema(const Ligacao &l)
+{
+    QStringList out;
+    QSqlQuery q(l.db());
+    q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
+    while (q.next()) {
+        const QString tipo = q.value(0).toString(), nome = q.value(1).toString();
+        const QString sql = q.value(3).toString();
+        if (tipo == QLatin1String("index")) {
+            // Named indexes; those of constraints come with their table.
+            const QString unico = sql.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive)
+                                      ? QStringLiteral("unique ")
+                                      : QString();
+            QStringList cols;
+            QSqlQuery qi(l.db());
+            qi.exec(QStringLiteral("PRAGMA index_xinfo(%1)").arg(nome));
+            while (qi.next())
+                if (qi.value(5).toInt() == 1)
+                    cols << qi.value(2).toString() + (qi.value(3).toInt() ? QStringLiteral(" desc") : QString())
+                                + QStringLiteral(" ") + qi.value(4).toString();
+            const QString onde = clausula(sql, QStringLiteral("WHERE"));
+            out << QStringLiteral("index %1 on %2: %3(%4)%5")
+                       .arg(nome, q.value(2).toString(), unico, cols.join(QLatin1Char(',')),
+                            onde.isEmpty() ? QString() : QStringLiteral(" where ") + onde);
+            continue;
+        }
+        if (tipo != QLatin1String("table")) {
+            out << tipo + QLatin1Char(' ') + nome + QStringLiteral(": ") + sqlNormal(sql);
+            continue;
+        }
+        out << QStringLiteral("table %1%2").arg(nome, sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)
+                                                       ? QStringLiteral(" autoincrement")
+                                                       : QString());
+        for (const QString &c : verificacoes(sql))
+            out << QStringLiteral("table %1 check %2").arg(nome, c);
+        const QMap<QString, Coluna> cols = colunasDe(l, nome);
+        for (auto it = cols.cbegin(); it != cols.cend(); ++it)
+            out << QStringLiteral("column %1.%2 %3%4 default %5 pk %6")
+                       .arg(nome, it.key(), it->tipo, it->notNull ? QStringLiteral(" not null") : QString(),
+                            it->omissao.isNull() ? QStringLiteral("-") : it->omissao.toString())
+                       .arg(it->pk);
+        QSqlQuery qi(l.db());
+        qi.exec(QStringLiteral("PRAGMA index_list(%1)").arg(nome));
+        while (qi.next()) {
+            if (qi.value(3).toString() == QLatin1String("c"))
+                continue;
+            QStringList ic;
+            QSqlQuery qc(l.db());
+            qc.exec(QStringLiteral("PRAGMA index_info(%1)").arg(qi.value(1).toString()));
+            while (qc.next())
+                ic << qc.value(2).toString();
+            out << QStringLiteral("table %1 %2 (%3)")
+                       .arg(nome, qi.value(3).toString() == QLatin1String("pk") ? QStringLiteral("primary key")
+                                                                                 : QStringLiteral("unique"),
+                            ic.join(QLatin1Char(',')));
+        }
+    }
+    out.sort();
+    return out;
 }
 
 const QStringList kTabelas = {
@@ -442,7 +553,7 @@ private slots:
     void scriptsOutraVez_naoAcrescentamNada();
     void reabrir_naoCorreMigracoes();
 
-    void bdAntiga_chegaAoEsquemaAtual();
+    void bdDaPrimeiraVersao_chegaAoEsquemaAtual();
     void versao64_colunaJaExiste_registaSemCriar();
     void versao11_semTabela_ficaPendente();
     void versao65_preencheReferencias();
@@ -854,112 +965,53 @@ void TstSchema::reabrir_naoCorreMigracoes()
     QCOMPARE(l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao")), registos);
 }
 
-// A database of an older layout: the tables that migrations create are absent,
-// the columns that migrations add are absent, nothing is recorded. The
-// migrations alone must bring it to the layout of a new database.
-void TstSchema::bdAntiga_chegaAoEsquemaAtual()
+// A shop made by the first version that shipped, from its own layout and seed
+// scripts (kept as they shipped), opened by this program: the migrations alone
+// must give it the layout of a shop made today, object by object.
+void TstSchema::bdDaPrimeiraVersao_chegaAoEsquemaAtual()
 {
-    const QStringList tabelasDeMigracao = {
-        "seccoes", "impressoras", "mesa_comandas_enviadas", "pedido_anulacoes", "papel_permissoes", "comentarios",
-        "balancas", "sync_log", "grupos_opcoes", "opcoes_grupo_itens", "artigo_grupos_opcoes", "artigo_barcodes",
-        "log_auditoria", "quebras", "quebra_linhas", "clientes", "recibos", "recibo_linhas", "producao_pedidos",
-        "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
-        "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
-        "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
-        "pedidos_registo", "pedidos_mesa_lancados", "schema_migrations",
-    };
-    const QMap<QString, QStringList> colunasDeMigracao = {
-        {"mesas", {"ativo", "ordem"}},
-        {"contas_abertas", {"atualizado_em", "cliente_fiscal", "aberta_em"}},
-        {"zonas", {"ordem", "ativo", "cobra_sdr", "takeaway"}},
-        {"artigos",
-         {"flg_venda", "seccao_id", "uid", "sync_pendente", "flg_compra", "iva_compra", "stock_minimo", "apagado",
-          "iva_codigo", "iva_compra_codigo", "iva_isencao", "taxa_sdr", "iva_takeaway_codigo", "saft_tipo",
-          "sdr_unidades", "ultimo_custo", "inv_categoria", "conteudo_qtd", "conteudo_un"}},
-        {"utilizadores", {"idioma", "email", "uid", "sync_pendente", "papel", "zonas_acesso", "pin_alterar"}},
-        {"familias", {"ativo", "uid", "sync_pendente", "familia_pai"}},
-        {"caixa_sessao", {"uid"}},
-        {"docs",
-         {"cliente_morada", "cliente_cp", "cliente_localidade", "doc_origem_uid", "nc_motivo", "gt_global_ref",
-          "gt_global_atcod", "gt_global_data"}},
-        {"doc_linhas", {"desconto", "desconto_pct", "iva_isencao", "iva_isencao_mencao", "artigo_uid"}},
-        {"consulta_linhas", {"desconto", "desconto_pct", "artigo_uid"}},
-    };
-
     QTemporaryDir dirNova;
     QTemporaryDir dirAntiga;
     QVERIFY(abrir(caminhoEm(dirNova)));
-    QVERIFY(abrir(caminhoEm(dirAntiga)));
     {
         Ligacao l(caminhoEm(dirAntiga));
         QVERIFY(l.ok());
+        // The seed's PIN was filled in when that program was built.
+        const QString seed = scriptPrimeiraVersao("seed_inicial.sql")
+                                 .replace(QLatin1String("@TARVELO_PIN_GESTOR_INICIAL@"),
+                                          QLatin1String(TARVELO_PIN_GESTOR_INICIAL));
         QString erro;
-        for (const QString &t : tabelasDeMigracao)
-            QVERIFY2(l.exec(QStringLiteral("DROP TABLE %1").arg(t), &erro), qPrintable(t + QLatin1Char(' ') + erro));
-        for (const QString &i : l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                        "AND name LIKE 'idx%'")))
-            QVERIFY2(l.exec(QStringLiteral("DROP INDEX %1").arg(i), &erro), qPrintable(erro));
-        for (auto it = colunasDeMigracao.cbegin(); it != colunasDeMigracao.cend(); ++it)
-            for (const QString &c : it.value())
-                QVERIFY2(l.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(it.key(), c), &erro),
-                         qPrintable(it.key() + QLatin1Char('.') + c + QLatin1Char(' ') + erro));
+        QVERIFY2(db_executarScript(l.db(), scriptPrimeiraVersao("sqlite_schema.sql"), erro), qPrintable(erro));
+        QVERIFY2(db_executarScript(l.db(), seed, erro), qPrintable(erro));
         QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM mesas")).toInt(), 6);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 0);
     }
 
     CapturaLog log;
     QString erro;
     QVERIFY2(abrir(caminhoEm(dirAntiga), &erro), qPrintable(erro));
+    QVERIFY(!log.contem(QStringLiteral("vazio em")));
+    QVERIFY2(!log.contem(QStringLiteral("falhou")), qPrintable(g_mensagens.join(QLatin1Char('\n'))));
 
     Ligacao nova(caminhoEm(dirNova));
     Ligacao antiga(caminhoEm(dirAntiga));
-    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N));
-    QVERIFY(!log.contem(QStringLiteral("vazio em")));
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT versao, descricao FROM schema_migrations ORDER BY versao")),
+             nova.linhas(QStringLiteral("SELECT versao, descricao FROM schema_migrations ORDER BY versao")));
+    const QStringList a = descricaoEsquema(antiga);
+    const QStringList n = descricaoEsquema(nova);
+    QStringList soNaAtualizada, soNaNova;
+    std::set_difference(a.cbegin(), a.cend(), n.cbegin(), n.cend(), std::back_inserter(soNaAtualizada));
+    std::set_difference(n.cbegin(), n.cend(), a.cbegin(), a.cend(), std::back_inserter(soNaNova));
+    QVERIFY2(soNaNova.isEmpty(), qPrintable(QStringLiteral("só na loja nova:\n") + soNaNova.join(QLatin1Char('\n'))));
+    QVERIFY2(soNaAtualizada.isEmpty(),
+             qPrintable(QStringLiteral("só na loja atualizada:\n") + soNaAtualizada.join(QLatin1Char('\n'))));
+    // Its backups are taken back as this program's own.
+    QString motivo;
+    QVERIFY2(db_compararColunas(antiga.db(), &motivo) == ColunasBd::Iguais, qPrintable(motivo));
 
-    const QString sqlTabelas =
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
-    QCOMPARE(antiga.coluna(sqlTabelas), nova.coluna(sqlTabelas));
-    for (const QString &t : nova.coluna(sqlTabelas)) {
-        const QMap<QString, Coluna> a = colunasDe(antiga, t);
-        const QMap<QString, Coluna> n = colunasDe(nova, t);
-        QCOMPARE(QStringList(a.keys()).join(QLatin1Char(',')), QStringList(n.keys()).join(QLatin1Char(',')));
-        for (auto it = n.cbegin(); it != n.cend(); ++it) {
-            const Coluna &ca = a[it.key()];
-            const Coluna &cn = it.value();
-            // A NULL default and no default are the same thing.
-            const auto omissao = [](const QVariant &v) {
-                return v.isNull() ? QStringLiteral("NULL") : v.toString();
-            };
-            const QString onde = t + QLatin1Char('.') + it.key();
-            QVERIFY2(ca.tipo == cn.tipo, qPrintable(onde + QStringLiteral(": ") + ca.tipo + QStringLiteral(" / ") + cn.tipo));
-            QVERIFY2(ca.notNull == cn.notNull, qPrintable(onde));
-            QVERIFY2(ca.pk == cn.pk, qPrintable(onde));
-            QVERIFY2(omissao(ca.omissao) == omissao(cn.omissao),
-                     qPrintable(onde + QStringLiteral(": ") + omissao(ca.omissao) + QStringLiteral(" / ")
-                                + omissao(cn.omissao)));
-        }
-        // Every index the upgrade made is as in a new database; UNIQUE and
-        // PRIMARY KEY constraints are all there.
-        const QMap<QString, QString> ia = indices(antiga, t);
-        const QMap<QString, QString> in = indices(nova, t);
-        // The uid lookups of an upgraded file are plain where a new one has the
-        // unique index of the same name.
-        static const QSet<QString> simplesNaAntiga = {QStringLiteral("idx_docs_uid"), QStringLiteral("idx_consultas_uid"),
-                                                      QStringLiteral("idx_caixa_uid")};
-        for (auto it = ia.cbegin(); it != ia.cend(); ++it) {
-            QString esperado = in.value(it.key());
-            if (simplesNaAntiga.contains(it.key()) && it.value().startsWith(QLatin1String("c 0")))
-                esperado.replace(0, 3, QStringLiteral("c 0"));
-            QVERIFY2(esperado == it.value(), qPrintable(t + QLatin1Char(' ') + it.key() + QLatin1Char(' ') + it.value()));
-        }
-        // Every constraint and every lookup index of a new database is there
-        // too; unique indexes of the layout script are the old file's own.
-        for (auto it = in.cbegin(); it != in.cend(); ++it)
-            if (!it.value().startsWith(QLatin1String("c 1")))
-                QVERIFY2(ia.contains(it.key()), qPrintable(t + QLatin1Char(' ') + it.key()));
-    }
-
-    // Existing rows get the defaults of the new columns.
-    QCOMPARE(antiga.linhas(QStringLiteral("SELECT DISTINCT ativo, ordem FROM mesas")), QStringList{"1|0"});
+    // The rows the first version seeded get the defaults of the columns added since.
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")),
+             nova.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")));
     QCOMPARE(antiga.linhas(QStringLiteral("SELECT nome, sync_pendente, pin_alterar FROM utilizadores")),
              QStringList{QStringLiteral("Gerente|0|0")});
 }
