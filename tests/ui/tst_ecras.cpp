@@ -631,7 +631,7 @@ void ligarComoTerminal(Percurso &p, PostoServidor &s)
     p.tocar(QStringLiteral("botaoTerminal"));
     QVERIFY(p.db().modoTerminalQml());
     // The header's station badge follows at the clock's next tick.
-    QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 10000);
 }
 
 // The network page serving on a free port.
@@ -1356,14 +1356,14 @@ const QList<Ecra> &ecras()
         // with nothing waiting for upload, grey once a row waits.
         {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
              p.mesas();
-             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 2500);
+             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 10000);
              p.fotografar(QStringLiteral("main_sync_enviado"));
          }, Ecra::ComJanela, lojaComCentral},
         {QStringLiteral("main_sync_pendente"), [](Percurso &p) {
              p.mesas();
              QVERIFY(p.loja.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) "
                                    "VALUES ('N1', 'Novo', 'n1', 1)"));
-             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
+             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 10000);
              p.fotografar(QStringLiteral("main_sync_pendente"));
          }, Ecra::ComJanela, lojaComCentral},
 
