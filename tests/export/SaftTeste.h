@@ -175,8 +175,9 @@ inline QString validarEsquema(const QByteArray &xml)
     p.start(python, {QStringLiteral("-c"), script, esquema, ficheiro});
     if (!p.waitForStarted())
         return python + QStringLiteral(" não arrancou (apt-get install python3 python3-xmlschema): ") + p.errorString();
-    if (!p.waitForFinished(120000))
-        return QStringLiteral("o validador não terminou em 120 s");
+    // A hang bound: a month's file takes the validator minutes on a loaded machine.
+    if (!p.waitForFinished(600000))
+        return QStringLiteral("o validador não terminou em 600 s");
     const QString saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return saida.isEmpty() ? QStringLiteral("o validador terminou com %1").arg(p.exitCode()) : saida;
