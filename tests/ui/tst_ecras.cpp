@@ -680,6 +680,11 @@ void trocarLoja(Percurso &p, int docs, const QString &foto)
                 .toUtf8());
     f.close();
     configuracao(p, 2, QString());
+    // The page refuses to switch stores while a run is under way: the one the
+    // window started against the shop's back office (unreachable) ends first.
+    const WebSyncClient *cliente = p.janela->findChild<WebSyncClient *>();
+    QVERIFY(cliente);
+    QTRY_VERIFY_WITH_TIMEOUT(!cliente->sincronizacaoEmCurso() && !cliente->restauroEmCurso(), 60000);
     QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
         e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
         static_cast<QDialog *>(e)->accept();
@@ -687,7 +692,9 @@ void trocarLoja(Percurso &p, int docs, const QString &foto)
     p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); }, foto, QString(),
                          [&](QMessageBox *m) {
                              p.fotografar(foto);
-                             botaoComPapel(QMessageBox::NoRole)(m)->click();
+                             QAbstractButton *nao = botaoComPapel(QMessageBox::NoRole)(m);
+                             QVERIFY2(nao, qPrintable(m->text()));
+                             nao->click();
                          });
     QCOMPARE(p.db().configStr(QStringLiteral("sync_loja_id")), QStringLiteral("4"));
 }
