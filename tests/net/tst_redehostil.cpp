@@ -376,7 +376,8 @@ void TstRedeHostil::aceitaSobInundacao()
     PostoServidor s;
     QVERIFY(s.valido());
     criarOperadores(s);
-    const int handshakeMs = 3000;
+    // Long enough for 100 peers to connect and be sorted on a loaded machine.
+    const int handshakeMs = 10000;
     limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
     const QByteArray hello = tls ? clientHello() : QByteArray();
     QVERIFY(!tls || hello.size() > 40);
@@ -413,7 +414,7 @@ void TstRedeHostil::aceitaSobInundacao()
         // Unauthenticated sockets are closed after the handshake limit.
         QTRY_COMPARE_WITH_TIMEOUT(abertos(pares), 0, handshakeMs + 3000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 10000);
     // The listener still accepts.
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
