@@ -554,6 +554,7 @@ private slots:
     void reabrir_naoCorreMigracoes();
 
     void bdDaPrimeiraVersao_chegaAoEsquemaAtual();
+    void semObjetosDasMigracoes_chegaAoEsquemaAtual();
     void versao64_colunaJaExiste_registaSemCriar();
     void versao11_semTabela_ficaPendente();
     void versao65_preencheReferencias();
@@ -1012,6 +1013,117 @@ void TstSchema::bdDaPrimeiraVersao_chegaAoEsquemaAtual()
     // The rows the first version seeded get the defaults of the columns added since.
     QCOMPARE(antiga.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")),
              nova.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")));
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT nome, sync_pendente, pin_alterar FROM utilizadores")),
+             QStringList{QStringLiteral("Gerente|0|0")});
+}
+
+// Every migration's own statements: a new shop stripped of what the
+// migrations create and add (the layout of files older than the first shipped
+// scripts), nothing recorded. The migrations alone must bring it to the
+// layout of a new database.
+void TstSchema::semObjetosDasMigracoes_chegaAoEsquemaAtual()
+{
+    const QStringList tabelasDeMigracao = {
+        "seccoes", "impressoras", "mesa_comandas_enviadas", "pedido_anulacoes", "papel_permissoes", "comentarios",
+        "balancas", "sync_log", "grupos_opcoes", "opcoes_grupo_itens", "artigo_grupos_opcoes", "artigo_barcodes",
+        "log_auditoria", "quebras", "quebra_linhas", "clientes", "recibos", "recibo_linhas", "producao_pedidos",
+        "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
+        "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
+        "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
+        "pedidos_registo", "pedidos_mesa_lancados", "schema_migrations",
+    };
+    const QMap<QString, QStringList> colunasDeMigracao = {
+        {"mesas", {"ativo", "ordem"}},
+        {"contas_abertas", {"atualizado_em", "cliente_fiscal", "aberta_em"}},
+        {"zonas", {"ordem", "ativo", "cobra_sdr", "takeaway"}},
+        {"artigos",
+         {"flg_venda", "seccao_id", "uid", "sync_pendente", "flg_compra", "iva_compra", "stock_minimo", "apagado",
+          "iva_codigo", "iva_compra_codigo", "iva_isencao", "taxa_sdr", "iva_takeaway_codigo", "saft_tipo",
+          "sdr_unidades", "ultimo_custo", "inv_categoria", "conteudo_qtd", "conteudo_un"}},
+        {"utilizadores", {"idioma", "email", "uid", "sync_pendente", "papel", "zonas_acesso", "pin_alterar"}},
+        {"familias", {"ativo", "uid", "sync_pendente", "familia_pai"}},
+        {"caixa_sessao", {"uid"}},
+        {"docs",
+         {"cliente_morada", "cliente_cp", "cliente_localidade", "doc_origem_uid", "nc_motivo", "gt_global_ref",
+          "gt_global_atcod", "gt_global_data"}},
+        {"doc_linhas", {"desconto", "desconto_pct", "iva_isencao", "iva_isencao_mencao", "artigo_uid"}},
+        {"consulta_linhas", {"desconto", "desconto_pct", "artigo_uid"}},
+    };
+
+    QTemporaryDir dirNova;
+    QTemporaryDir dirAntiga;
+    QVERIFY(abrir(caminhoEm(dirNova)));
+    QVERIFY(abrir(caminhoEm(dirAntiga)));
+    {
+        Ligacao l(caminhoEm(dirAntiga));
+        QVERIFY(l.ok());
+        QString erro;
+        for (const QString &t : tabelasDeMigracao)
+            QVERIFY2(l.exec(QStringLiteral("DROP TABLE %1").arg(t), &erro), qPrintable(t + QLatin1Char(' ') + erro));
+        for (const QString &i : l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                        "AND name LIKE 'idx%'")))
+            QVERIFY2(l.exec(QStringLiteral("DROP INDEX %1").arg(i), &erro), qPrintable(erro));
+        for (auto it = colunasDeMigracao.cbegin(); it != colunasDeMigracao.cend(); ++it)
+            for (const QString &c : it.value())
+                QVERIFY2(l.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(it.key(), c), &erro),
+                         qPrintable(it.key() + QLatin1Char('.') + c + QLatin1Char(' ') + erro));
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM mesas")).toInt(), 6);
+    }
+
+    CapturaLog log;
+    QString erro;
+    QVERIFY2(abrir(caminhoEm(dirAntiga), &erro), qPrintable(erro));
+
+    Ligacao nova(caminhoEm(dirNova));
+    Ligacao antiga(caminhoEm(dirAntiga));
+    QCOMPARE(antiga.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), int(MIGRACOES_N));
+    QVERIFY(!log.contem(QStringLiteral("vazio em")));
+
+    const QString sqlTabelas =
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
+    QCOMPARE(antiga.coluna(sqlTabelas), nova.coluna(sqlTabelas));
+    for (const QString &t : nova.coluna(sqlTabelas)) {
+        const QMap<QString, Coluna> a = colunasDe(antiga, t);
+        const QMap<QString, Coluna> n = colunasDe(nova, t);
+        QCOMPARE(QStringList(a.keys()).join(QLatin1Char(',')), QStringList(n.keys()).join(QLatin1Char(',')));
+        for (auto it = n.cbegin(); it != n.cend(); ++it) {
+            const Coluna &ca = a[it.key()];
+            const Coluna &cn = it.value();
+            // A NULL default and no default are the same thing.
+            const auto omissao = [](const QVariant &v) {
+                return v.isNull() ? QStringLiteral("NULL") : v.toString();
+            };
+            const QString onde = t + QLatin1Char('.') + it.key();
+            QVERIFY2(ca.tipo == cn.tipo, qPrintable(onde + QStringLiteral(": ") + ca.tipo + QStringLiteral(" / ") + cn.tipo));
+            QVERIFY2(ca.notNull == cn.notNull, qPrintable(onde));
+            QVERIFY2(ca.pk == cn.pk, qPrintable(onde));
+            QVERIFY2(omissao(ca.omissao) == omissao(cn.omissao),
+                     qPrintable(onde + QStringLiteral(": ") + omissao(ca.omissao) + QStringLiteral(" / ")
+                                + omissao(cn.omissao)));
+        }
+        // Every index the upgrade made is as in a new database; UNIQUE and
+        // PRIMARY KEY constraints are all there.
+        const QMap<QString, QString> ia = indices(antiga, t);
+        const QMap<QString, QString> in = indices(nova, t);
+        // The uid lookups of an upgraded file are plain where a new one has the
+        // unique index of the same name.
+        static const QSet<QString> simplesNaAntiga = {QStringLiteral("idx_docs_uid"), QStringLiteral("idx_consultas_uid"),
+                                                      QStringLiteral("idx_caixa_uid")};
+        for (auto it = ia.cbegin(); it != ia.cend(); ++it) {
+            QString esperado = in.value(it.key());
+            if (simplesNaAntiga.contains(it.key()) && it.value().startsWith(QLatin1String("c 0")))
+                esperado.replace(0, 3, QStringLiteral("c 0"));
+            QVERIFY2(esperado == it.value(), qPrintable(t + QLatin1Char(' ') + it.key() + QLatin1Char(' ') + it.value()));
+        }
+        // Every constraint and every lookup index of a new database is there
+        // too; unique indexes of the layout script are the old file's own.
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            if (!it.value().startsWith(QLatin1String("c 1")))
+                QVERIFY2(ia.contains(it.key()), qPrintable(t + QLatin1Char(' ') + it.key()));
+    }
+
+    // Existing rows get the defaults of the new columns.
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT DISTINCT ativo, ordem FROM mesas")), QStringList{"1|0"});
     QCOMPARE(antiga.linhas(QStringLiteral("SELECT nome, sync_pendente, pin_alterar FROM utilizadores")),
              QStringList{QStringLiteral("Gerente|0|0")});
 }
