@@ -528,7 +528,11 @@ void TstWebSync::corpoSemFim()
         // The GUI thread's event loop ran during the call (its longest
         // pause is bench_sync_restauro's figure).
         QVERIFY2(vigia.tiques() >= 2, qPrintable(QString::number(vigia.tiques())));
-        QVERIFY2(vigia.pico() - antes < 8 * kMiB + 24 * kMiB, qPrintable(QString::number((vigia.pico() - antes) / kMiB)));
+        // Memory: the bound, as much again on its way from the network
+        // thread while a loaded GUI thread catches up, and the process's own;
+        // far below the default bound of 64 MiB.
+        QVERIFY2(vigia.pico() - antes < 2 * 8 * kMiB + 24 * kMiB,
+                 qPrintable(QString::number((vigia.pico() - antes) / kMiB)));
     }
     QSslConfiguration::setDefaultConfiguration(tlsAntes);
     qputenv("TMPDIR", tmpAntes);
