@@ -9,7 +9,8 @@
 // ratios. Each round also exports off the GUI thread as the Tax Authority tab
 // does (a worker thread, the GUI thread's event loop, the progress dialog):
 // its CPU against the direct export's, the GUI thread's longest stall, and
-// whether the file is the same.
+// whether the file is the same; and, once per period, how soon the work ends
+// after Cancel at half way.
 #include "ApoioBench.h"
 
 #include "app/Progresso.h"
@@ -361,8 +362,11 @@ int exportar(const QString &caminhoBd, const QDate &de, const QDate &ate, const 
 // The export as the Tax Authority tab runs it: prepared here, written on a
 // worker thread while this thread runs its event loop and the progress
 // dialog. The GUI thread's longest stall is the largest gap between the ticks
-// of a 5 ms timer, from before the export is prepared to after it ends.
-int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, const QString &saida)
+// of a 5 ms timer, from before the export is prepared to after it ends. With
+// cancelarAMeio, the tick that first sees half the documents written asks
+// the work to stop, and the figure is how long the work took to end after it.
+int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, const QString &saida,
+                  bool cancelarAMeio = false)
 {
     DatabaseManager db;
     if (!db.ligarSqlite(caminhoBd))
@@ -376,19 +380,25 @@ int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, c
         aquecer.show();
         QCoreApplication::processEvents();
     }
-    QElapsedTimer relogio;
-    qint64 ultimo = 0, pausa = 0;
+    QElapsedTimer relogio, desdeCancelar;
+    qint64 ultimo = 0, pausa = 0, feitosAoCancelar = 0;
+    Progresso progresso;
     QTimer tique;
     tique.setInterval(5);
     QObject::connect(&tique, &QTimer::timeout, [&] {
         const qint64 agora = relogio.elapsed();
         pausa = std::max(pausa, agora - ultimo);
         ultimo = agora;
+        if (cancelarAMeio && !desdeCancelar.isValid() && progresso.total() > 0
+            && 2 * progresso.feitos() >= progresso.total()) {
+            feitosAoCancelar = progresso.feitos();
+            desdeCancelar.start();
+            progresso.cancelar();
+        }
     });
     const double cpu0 = cpuSegundos();
     relogio.start();
     tique.start();
-    Progresso progresso;
     SaftResultado r;
     double cpuFio = 0.0;
     {
@@ -403,6 +413,13 @@ int exportarFundo(const QString &caminhoBd, const QDate &de, const QDate &ate, c
     }
     pausa = std::max(pausa, relogio.elapsed() - ultimo);
     const double cpu = cpuSegundos() - cpu0;
+    if (cancelarAMeio) {
+        if (!desdeCancelar.isValid() || r.ok)
+            return 1;
+        std::printf("CANCELAR_FUNDO %lld %lld %lld %lld\n", desdeCancelar.elapsed(), feitosAoCancelar,
+                    progresso.feitos(), progresso.total());
+        return 0;
+    }
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
         return 1;
@@ -451,14 +468,14 @@ QList<QByteArray> correr(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 6 && qstrcmp(argv[1], "exportar_fundo") == 0) {
+    if (argc == 6 && (qstrcmp(argv[1], "exportar_fundo") == 0 || qstrcmp(argv[1], "cancelar_fundo") == 0)) {
         // The GUI thread's loop and the dialog, without a screen.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         silenciarBench();
         const QStringList a = app.arguments();
         return exportarFundo(a.at(2), QDate::fromString(a.at(3), Qt::ISODate), QDate::fromString(a.at(4), Qt::ISODate),
-                             a.at(5));
+                             a.at(5), a.at(1) == QLatin1String("cancelar_fundo"));
     }
     QCoreApplication app(argc, argv);
     silenciarBench();
@@ -525,6 +542,10 @@ int main(int argc, char *argv[])
             tamanho = exp.at(4).toDouble();
             discos.push_back(exp.at(5).toDouble());
         }
+        // Cancel at half way, once per period: the work ends soon after it.
+        const QList<QByteArray> cancelar = correr({QStringLiteral("cancelar_fundo"), caminho, de, ate, ficheiroFundo});
+        if (cancelar.size() != 5)
+            return 1;
         QFile::remove(ficheiro);
         QFile::remove(ficheiroFundo);
         const double cpuLeitura = medianaDe(cpuLeituras), cpuEscrita = medianaDe(cpuEscritas);
@@ -543,6 +564,9 @@ int main(int argc, char *argv[])
         std::printf("  fora do fio da janela: CPU %.2f s = %.3f x a exportação direta (mediana das razões das voltas, "
                     "objetivo <= 1.05); maior pausa da janela %.0f ms (pior volta); ficheiro igual: %s\n",
                     medianaDe(cpusFundo), medianaDe(razoesFundo), maximoDe(pausas), mesmoFicheiro ? "sim" : "NÃO");
+        std::printf("  Cancelar a meio (%lld de %lld escritos): o trabalho acabou %lld ms depois, em %lld\n",
+                    cancelar.at(2).toLongLong(), cancelar.at(4).toLongLong(), cancelar.at(1).toLongLong(),
+                    cancelar.at(3).toLongLong());
         std::fflush(stdout);
     }
     return 0;

@@ -321,8 +321,10 @@ void TstArranque::primeiroArranqueMorto()
     };
     QCOMPARE(ler(refDir.path() + "/loja.sqlite", tabelasRef, contagensRef), QString());
 
+    // Killed every 25 ms of its first 600, and later while no kill yet fell
+    // after the shop was made: a loaded machine starts slower.
     int comBase = 0;
-    for (int atraso = 0; atraso <= 600; atraso += 25) {
+    for (int atraso = 0; atraso <= 600 || (comBase == 0 && atraso <= 20000); atraso += atraso < 600 ? 25 : 500) {
         QTemporaryDir dir;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

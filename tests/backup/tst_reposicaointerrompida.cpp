@@ -115,8 +115,10 @@ void TstReposicaoInterrompida::mortaEmQualquerInstante()
     if (QTest::currentTestFailed())
         return;
 
+    // Killed every 20 ms of its first 500, and later while no restore yet
+    // ended whole: on a loaded machine one takes longer.
     int repostas = 0;
-    for (int atraso = 0; atraso <= 500; atraso += 20) {
+    for (int atraso = 0; atraso <= 500 || (repostas == 0 && atraso <= 20000); atraso += atraso < 500 ? 20 : 500) {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {"--repor", bd, a, b});
         QVERIFY(p.waitForStarted(10000));

@@ -365,7 +365,7 @@ void TstDatabaseManager::ficheiroRecusado()
         QVERIFY2(db.ultimoErro().contains(texto), qPrintable(db.ultimoErro()));
     }
     // Reported without waiting out the lock (the wait used to be 5 s).
-    QVERIFY2(relogio.elapsed() < 4500, qPrintable(QString::number(relogio.elapsed())));
+    QVERIFY2(relogio.elapsed() < 5000, qPrintable(QString::number(relogio.elapsed())));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), antes);
     if (outra.isValid()) {

@@ -7,7 +7,9 @@
 #include "db/Migracoes.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -171,6 +174,114 @@ bool abrir(const QString &caminho, QString *erro = nullptr)
 QString caminhoEm(const QTemporaryDir &dir)
 {
     return dir.path() + QStringLiteral("/loja.sqlite");
+}
+
+// A layout script of the first version that shipped, kept as test data.
+QString scriptPrimeiraVersao(const char *nome)
+{
+    QFile f(QStringLiteral(TARVELO_FONTE "/tests/db/primeira_versao/") + QLatin1String(nome));
+    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// SQL text with its white space made single and none inside parentheses.
+QString sqlNormal(QString sql)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s+"));
+    static const QRegularExpression parenteses(QStringLiteral(" ?([(),]) ?"));
+    return sql.replace(espacos, QStringLiteral(" ")).replace(parenteses, QStringLiteral("\\1")).trimmed();
+}
+
+// The text after the first top-level keyword kw ("WHERE") of a statement, or "".
+QString clausula(QString sql, const QString &kw)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s+"));
+    sql.replace(espacos, QStringLiteral(" "));
+    const int i = sql.indexOf(QLatin1Char(' ') + kw + QLatin1Char(' '), 0, Qt::CaseInsensitive);
+    return i < 0 ? QString() : sqlNormal(sql.mid(i + kw.size() + 2));
+}
+
+// Every CHECK (...) of a table's definition, in order.
+QStringList verificacoes(const QString &sql)
+{
+    QStringList out;
+    static const QRegularExpression check(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = check.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int nivel = 1, fim = m.capturedEnd();
+        while (fim < sql.size() && nivel > 0) {
+            nivel += sql.at(fim) == QLatin1Char('(') ? 1 : sql.at(fim) == QLatin1Char(')') ? -1 : 0;
+            ++fim;
+        }
+        out << sqlNormal(sql.mid(m.capturedEnd(), fim - m.capturedEnd() - 1));
+    }
+    return out;
+}
+
+// A database's layout as sorted lines, one per table, column, index, CHECK
+// and other object: what a shop's file must have whatever its history.
+// Column order is left out: a column a migration adds comes last, and the
+// program names every column it reads. Indexes that SQLite makes for a
+// UNIQUE or PRIMARY KEY constraint are named by position, so they are
+// described by their columns alone.
+QStringList descricaoEsquema(const Ligacao &l)
+{
+    QStringList out;
+    QSqlQuery q(l.db());
+    q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
+    while (q.next()) {
+        const QString tipo = q.value(0).toString(), nome = q.value(1).toString();
+        const QString sql = q.value(3).toString();
+        if (tipo == QLatin1String("index")) {
+            // Named indexes; those of constraints come with their table.
+            const QString unico = sql.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive)
+                                      ? QStringLiteral("unique ")
+                                      : QString();
+            QStringList cols;
+            QSqlQuery qi(l.db());
+            qi.exec(QStringLiteral("PRAGMA index_xinfo(%1)").arg(nome));
+            while (qi.next())
+                if (qi.value(5).toInt() == 1)
+                    cols << qi.value(2).toString() + (qi.value(3).toInt() ? QStringLiteral(" desc") : QString())
+                                + QStringLiteral(" ") + qi.value(4).toString();
+            const QString onde = clausula(sql, QStringLiteral("WHERE"));
+            out << QStringLiteral("index %1 on %2: %3(%4)%5")
+                       .arg(nome, q.value(2).toString(), unico, cols.join(QLatin1Char(',')),
+                            onde.isEmpty() ? QString() : QStringLiteral(" where ") + onde);
+            continue;
+        }
+        if (tipo != QLatin1String("table")) {
+            out << tipo + QLatin1Char(' ') + nome + QStringLiteral(": ") + sqlNormal(sql);
+            continue;
+        }
+        out << QStringLiteral("table %1%2").arg(nome, sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)
+                                                       ? QStringLiteral(" autoincrement")
+                                                       : QString());
+        for (const QString &c : verificacoes(sql))
+            out << QStringLiteral("table %1 check %2").arg(nome, c);
+        const QMap<QString, Coluna> cols = colunasDe(l, nome);
+        for (auto it = cols.cbegin(); it != cols.cend(); ++it)
+            out << QStringLiteral("column %1.%2 %3%4 default %5 pk %6")
+                       .arg(nome, it.key(), it->tipo, it->notNull ? QStringLiteral(" not null") : QString(),
+                            it->omissao.isNull() ? QStringLiteral("-") : it->omissao.toString())
+                       .arg(it->pk);
+        QSqlQuery qi(l.db());
+        qi.exec(QStringLiteral("PRAGMA index_list(%1)").arg(nome));
+        while (qi.next()) {
+            if (qi.value(3).toString() == QLatin1String("c"))
+                continue;
+            QStringList ic;
+            QSqlQuery qc(l.db());
+            qc.exec(QStringLiteral("PRAGMA index_info(%1)").arg(qi.value(1).toString()));
+            while (qc.next())
+                ic << qc.value(2).toString();
+            out << QStringLiteral("table %1 %2 (%3)")
+                       .arg(nome, qi.value(3).toString() == QLatin1String("pk") ? QStringLiteral("primary key")
+                                                                                 : QStringLiteral("unique"),
+                            ic.join(QLatin1Char(',')));
+        }
+    }
+    out.sort();
+    return out;
 }
 
 const QStringList kTabelas = {
@@ -442,7 +553,8 @@ private slots:
     void scriptsOutraVez_naoAcrescentamNada();
     void reabrir_naoCorreMigracoes();
 
-    void bdAntiga_chegaAoEsquemaAtual();
+    void bdDaPrimeiraVersao_chegaAoEsquemaAtual();
+    void semObjetosDasMigracoes_chegaAoEsquemaAtual();
     void versao64_colunaJaExiste_registaSemCriar();
     void versao11_semTabela_ficaPendente();
     void versao65_preencheReferencias();
@@ -854,10 +966,62 @@ void TstSchema::reabrir_naoCorreMigracoes()
     QCOMPARE(l.linhas(QStringLiteral("SELECT * FROM schema_migrations ORDER BY versao")), registos);
 }
 
-// A database of an older layout: the tables that migrations create are absent,
-// the columns that migrations add are absent, nothing is recorded. The
-// migrations alone must bring it to the layout of a new database.
-void TstSchema::bdAntiga_chegaAoEsquemaAtual()
+// A shop made by the first version that shipped, from its own layout and seed
+// scripts (kept as they shipped), opened by this program: the migrations alone
+// must give it the layout of a shop made today, object by object.
+void TstSchema::bdDaPrimeiraVersao_chegaAoEsquemaAtual()
+{
+    QTemporaryDir dirNova;
+    QTemporaryDir dirAntiga;
+    QVERIFY(abrir(caminhoEm(dirNova)));
+    {
+        Ligacao l(caminhoEm(dirAntiga));
+        QVERIFY(l.ok());
+        // The seed's PIN was filled in when that program was built.
+        const QString seed = scriptPrimeiraVersao("seed_inicial.sql")
+                                 .replace(QLatin1String("@TARVELO_PIN_GESTOR_INICIAL@"),
+                                          QLatin1String(TARVELO_PIN_GESTOR_INICIAL));
+        QString erro;
+        QVERIFY2(db_executarScript(l.db(), scriptPrimeiraVersao("sqlite_schema.sql"), erro), qPrintable(erro));
+        QVERIFY2(db_executarScript(l.db(), seed, erro), qPrintable(erro));
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM mesas")).toInt(), 6);
+        QCOMPARE(l.valor(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")).toInt(), 0);
+    }
+
+    CapturaLog log;
+    QString erro;
+    QVERIFY2(abrir(caminhoEm(dirAntiga), &erro), qPrintable(erro));
+    QVERIFY(!log.contem(QStringLiteral("vazio em")));
+    QVERIFY2(!log.contem(QStringLiteral("falhou")), qPrintable(g_mensagens.join(QLatin1Char('\n'))));
+
+    Ligacao nova(caminhoEm(dirNova));
+    Ligacao antiga(caminhoEm(dirAntiga));
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT versao, descricao FROM schema_migrations ORDER BY versao")),
+             nova.linhas(QStringLiteral("SELECT versao, descricao FROM schema_migrations ORDER BY versao")));
+    const QStringList a = descricaoEsquema(antiga);
+    const QStringList n = descricaoEsquema(nova);
+    QStringList soNaAtualizada, soNaNova;
+    std::set_difference(a.cbegin(), a.cend(), n.cbegin(), n.cend(), std::back_inserter(soNaAtualizada));
+    std::set_difference(n.cbegin(), n.cend(), a.cbegin(), a.cend(), std::back_inserter(soNaNova));
+    QVERIFY2(soNaNova.isEmpty(), qPrintable(QStringLiteral("só na loja nova:\n") + soNaNova.join(QLatin1Char('\n'))));
+    QVERIFY2(soNaAtualizada.isEmpty(),
+             qPrintable(QStringLiteral("só na loja atualizada:\n") + soNaAtualizada.join(QLatin1Char('\n'))));
+    // Its backups are taken back as this program's own.
+    QString motivo;
+    QVERIFY2(db_compararColunas(antiga.db(), &motivo) == ColunasBd::Iguais, qPrintable(motivo));
+
+    // The rows the first version seeded get the defaults of the columns added since.
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")),
+             nova.linhas(QStringLiteral("SELECT id, nome, modo_envio FROM seccoes ORDER BY id")));
+    QCOMPARE(antiga.linhas(QStringLiteral("SELECT nome, sync_pendente, pin_alterar FROM utilizadores")),
+             QStringList{QStringLiteral("Gerente|0|0")});
+}
+
+// Every migration's own statements: a new shop stripped of what the
+// migrations create and add (the layout of files older than the first shipped
+// scripts), nothing recorded. The migrations alone must bring it to the
+// layout of a new database.
+void TstSchema::semObjetosDasMigracoes_chegaAoEsquemaAtual()
 {
     const QStringList tabelasDeMigracao = {
         "seccoes", "impressoras", "mesa_comandas_enviadas", "pedido_anulacoes", "papel_permissoes", "comentarios",

@@ -22,6 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -32,6 +33,15 @@ namespace falsos {
 inline void dormir(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Sleeps ms from now in short naps until parar; a late wake-up on a busy
+// machine does not add up over the naps.
+inline void dormirAte(int ms, const std::atomic<bool> &parar)
+{
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!parar && std::chrono::steady_clock::now() < prazo)
+        std::this_thread::sleep_until(std::min(prazo, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
 }
 
 // One piece of what a scale transmits, after a pause.
@@ -161,8 +171,7 @@ public:
                 m_aberta = true;
             }
             for (const Peca &p : pecas) {
-                for (int t = 0; t < p.atrasoMs && !m_parar; t += 5)
-                    dormir(5);
+                dormirAte(p.atrasoMs, m_parar);
                 if (m_parar)
                     return;
                 m_pty.escrever(p.bytes);
@@ -224,8 +233,7 @@ public:
             if (c < 0)
                 return;
             for (const Peca &pc : pecas) {
-                for (int t = 0; t < pc.atrasoMs && !m_parar; t += 5)
-                    dormir(5);
+                dormirAte(pc.atrasoMs, m_parar);
                 if (m_parar)
                     break;
                 ::send(c, pc.bytes.constData(), size_t(pc.bytes.size()), MSG_NOSIGNAL);

@@ -201,9 +201,10 @@ void TstBalancas::redeTexto_data()
     linha("varias tramas", "generico", {"1.200kg 1.205kg 1.210kg"}, {0}, true, 1.21);
     linha("negativo com sinal separado", "generico", {"ST,GS,-  0.120kg\r\n"}, {0}, true, -0.12);
     linha("negativo", "generico", {"-0.120"}, {0}, true, -0.12);
-    linha("partida nos decimais", "generico", {"ST,GS,+  1.2", "34kg\r\n"}, {0, 80}, true, 1.234);
-    linha("partida no separador", "generico", {"ST,GS,+  1", ".234kg\r\n"}, {0, 80}, true, 1.234);
-    linha("partida antes do numero", "generico", {"ST,GS,", "+  2.500kg\r\n"}, {0, 120}, true, 2.5);
+    // Pieces well inside the reader's 200 ms pause, on a busy machine too.
+    linha("partida nos decimais", "generico", {"ST,GS,+  1.2", "34kg\r\n"}, {0, 50}, true, 1.234);
+    linha("partida no separador", "generico", {"ST,GS,+  1", ".234kg\r\n"}, {0, 50}, true, 1.234);
+    linha("partida antes do numero", "generico", {"ST,GS,", "+  2.500kg\r\n"}, {0, 60}, true, 2.5);
     {
         // A scale that streams without pause: the reading stops inside a frame.
         QByteArrayList fluxo{"ST,GS,+  1.2"};

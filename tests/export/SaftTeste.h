@@ -138,22 +138,20 @@ inline bool abrirSeries(BdTeste &t, int ano)
     return true;
 }
 
-// Beside the clone in CI; two levels up from a developer's worktree.
+// The SAF-T (PT) 1.04_01 schema as the Tax Authority publishes it, kept with the tests.
 inline QString caminhoEsquema()
 {
-    const QString ci = QStringLiteral(TARVELO_FONTE) + QStringLiteral("/../shared/refs/SAFTPT1.04_01.xsd");
-    const QString arvore = QStringLiteral(TARVELO_FONTE) + QStringLiteral("/../../shared/refs/SAFTPT1.04_01.xsd");
-    return QFile::exists(ci) || !QFile::exists(arvore) ? ci : arvore;
+    return QStringLiteral(TARVELO_FONTE "/tests/export/saft/SAFTPT1.04_01.xsd");
 }
 
-// Validates bytes against the official schema with python3-xmlschema (XSD 1.1).
-// Returns empty on success, "SKIP:..." when the tools are missing outside CI.
+// Validates bytes against the schema with python3-xmlschema (XSD 1.1) run by
+// /usr/bin/python3. Returns empty on success, else what is wrong: the errors
+// found, or which tool is missing and how to install it.
 inline QString validarEsquema(const QByteArray &xml)
 {
     const QString esquema = caminhoEsquema();
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
     if (!QFile::exists(esquema))
-        return (ci ? QString() : QStringLiteral("SKIP:")) + QStringLiteral("esquema em falta: ") + esquema;
+        return QStringLiteral("esquema em falta: ") + esquema;
     QTemporaryDir dir;
     const QString ficheiro = dir.path() + QStringLiteral("/saft.xml");
     QFile f(ficheiro);
@@ -161,22 +159,28 @@ inline QString validarEsquema(const QByteArray &xml)
         return QStringLiteral("não gravou o ficheiro temporário");
     f.close();
     const QString script = QStringLiteral(
-        "import sys, xmlschema\n"
+        "import sys\n"
+        "try:\n"
+        "    import xmlschema\n"
+        "except ImportError:\n"
+        "    print('python3-xmlschema em falta: apt-get install python3-xmlschema')\n"
+        "    sys.exit(3)\n"
         "s = xmlschema.XMLSchema11(sys.argv[1])\n"
         "errs = list(s.iter_errors(sys.argv[2]))\n"
         "for e in errs[:8]:\n"
         "    print(e.path, e.reason)\n"
         "sys.exit(1 if errs else 0)\n");
+    const QString python = QStringLiteral("/usr/bin/python3");
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, esquema, ficheiro});
-    if (!p.waitForFinished(120000))
-        return QStringLiteral("validador não terminou");
-    if (p.exitCode() != 0) {
-        const QString saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        if (!ci && saida.contains(QLatin1String("No module named")))
-            return QStringLiteral("SKIP:python3-xmlschema em falta");
-        return saida;
-    }
+    p.start(python, {QStringLiteral("-c"), script, esquema, ficheiro});
+    if (!p.waitForStarted())
+        return python + QStringLiteral(" não arrancou (apt-get install python3 python3-xmlschema): ") + p.errorString();
+    // A hang bound: a month's file takes the validator minutes on a loaded machine.
+    if (!p.waitForFinished(600000))
+        return QStringLiteral("o validador não terminou em 600 s");
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return saida.isEmpty() ? QStringLiteral("o validador terminou com %1").arg(p.exitCode()) : saida;
     return QString();
 }
 

@@ -416,10 +416,7 @@ void TstSaft::periodo()
     QVERIFY2(r.xml.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<AuditFile"), r.xml.left(80).constData());
 
     const QString v = validarEsquema(r.xml);
-    if (v.startsWith(QLatin1String("SKIP:")))
-        qWarning("%s", qPrintable(v));
-    else
-        QVERIFY2(v.isEmpty(), qPrintable(v));
+    QVERIFY2(v.isEmpty(), qPrintable(v));
 
     No raiz;
     QString erro;
@@ -739,8 +736,7 @@ void TstSaft::avisosENome()
     QCOMPARE(raiz.filho("SourceDocuments")->filho("SalesInvoices")->txt("NumberOfEntries"), QStringLiteral("0"));
     QVERIFY(raiz.filho("MasterFiles")->filhos.isEmpty());
     const QString v = validarEsquema(vazio.xml);
-    if (!v.startsWith(QLatin1String("SKIP:")))
-        QVERIFY2(v.isEmpty(), qPrintable(v));
+    QVERIFY2(v.isEmpty(), qPrintable(v));
 }
 
 void TstSaft::gravarFicheiro()

@@ -508,8 +508,6 @@ void TstSaftMes::recibos()
 void TstSaftMes::esquema()
 {
     const QString v = validarEsquema(m_saft.xml);
-    if (v.startsWith(QLatin1String("SKIP:")))
-        QSKIP(qPrintable(v));
     QVERIFY2(v.isEmpty(), qPrintable(v));
 }
 

@@ -3,7 +3,6 @@
 #include "ui/app/Arranque.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QProcess>
@@ -215,19 +214,21 @@ QString TstLancador::preparar(QTemporaryDir &dir, const QByteArray &stub, bool e
 void TstLancador::lancadorReal()
 {
     QTemporaryDir dir;
-    // The stub waits, then records its folder and arguments: the launcher
-    // must have ended before that.
-    const QByteArray stub = "#!/bin/sh\nsleep 1\n{ pwd; echo \"$#:$0\"; } > ../corrida.tmp && mv ../corrida.tmp ../corrida.txt\n";
+    // The stub records its folder and arguments only once the test lets it
+    // (at most 30 s on): the launcher must end while its program still runs.
+    const QByteArray stub = "#!/bin/sh\ni=0\nwhile [ ! -e ../segue ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                            "{ pwd; echo \"$#:$0\"; } > ../corrida.tmp && mv ../corrida.tmp ../corrida.txt\n";
     const QString lancador = preparar(dir, stub, true);
     QVERIFY(!lancador.isEmpty());
     QProcess p;
-    QElapsedTimer relogio;
-    relogio.start();
     p.start(lancador, {"--ignorado"});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(p.readAllStandardError(), QByteArray());
     QVERIFY(!QFile::exists(dir.filePath("corrida.txt")));
+    QFile segue(dir.filePath("segue"));
+    QVERIFY(segue.open(QIODevice::WriteOnly));
+    segue.close();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("corrida.txt")), 10000);
     QFile f(dir.filePath("corrida.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -617,7 +617,8 @@ void TstOperacoesRede::biometriaAoRitmoDePessoas()
         LocalServer::Limites l = b.db().servidorRede()->limites();
         l.biometriaPorEndereco = 3;
         l.biometriaPorOperador = 2;
-        l.janelaBiometriaMs = 3000;
+        // Wide enough for the logins below to fall in one window on a loaded machine.
+        l.janelaBiometriaMs = 10000;
         b.db().servidorRede()->definirLimites(l);
         return b.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
                       "(20, 'Ana', '246813', 1, 1), (21, 'Rui', '135792', 1, 1), (22, 'Eva', '975310', 1, 1)")
@@ -650,7 +651,7 @@ void TstOperacoesRede::biometriaAoRitmoDePessoas()
         return b.valor("SELECT group_concat(detalhe) FROM log_auditoria WHERE tipo = 'login_falha'").toString();
     }).contains(QStringLiteral("Impressões digitais em excesso")));
     // Once the window has moved on, the same operator gets in again.
-    QVERIFY(QTest::qWaitFor([&] { return dedo(a, 20) == QLatin1String("ok"); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return dedo(a, 20) == QLatin1String("ok"); }, 30000));
 }
 
 void TstOperacoesRede::alteracaoDePinRecusadaTraduzida()

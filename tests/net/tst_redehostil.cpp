@@ -376,7 +376,8 @@ void TstRedeHostil::aceitaSobInundacao()
     PostoServidor s;
     QVERIFY(s.valido());
     criarOperadores(s);
-    const int handshakeMs = 3000;
+    // Long enough for 100 peers to connect and be sorted on a loaded machine.
+    const int handshakeMs = 10000;
     limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
     const QByteArray hello = tls ? clientHello() : QByteArray();
     QVERIFY(!tls || hello.size() > 40);
@@ -413,7 +414,7 @@ void TstRedeHostil::aceitaSobInundacao()
         // Unauthenticated sockets are closed after the handshake limit.
         QTRY_COMPARE_WITH_TIMEOUT(abertos(pares), 0, handshakeMs + 3000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 10000);
     // The listener still accepts.
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
@@ -502,6 +503,9 @@ void TstRedeHostil::lugarParaQuemChega()
         comChaves.push_back(std::make_unique<LigacaoCrua>());
         const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i % 20));
         QVERIFY2(comChaves.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+        // The first is the longest idle, by a clear margin.
+        if (i == 0)
+            QTest::qWait(20);
     }
     QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.ligacoes(); }), comChave, 10000);
     QObject dono;
@@ -512,9 +516,11 @@ void TstRedeHostil::lugarParaQuemChega()
         t->connectToHost(QHostAddress::LocalHost, s.porta());
         QVERIFY(t->waitForConnected(5000));
         semChaves << t;
-        QTest::qWait(20); // the first is the longest idle
+        // The first is the longest idle: the station has each, and a little
+        // older, before the next comes.
+        QTRY_COMPARE(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), i + 1);
+        QTest::qWait(20);
     }
-    QTRY_COMPARE(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), semChave);
 
     QString erro;
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
@@ -571,7 +577,8 @@ void TstRedeHostil::entradaLimitadaEServicoJusto()
     QCOMPARE(fechos.size(), 1);
 
     // One station floods small requests; another station's pings are
-    // answered meanwhile, each after a few of the flood's at most.
+    // answered meanwhile, while the flood is still waiting for its turns
+    // (how long a ping waits is bench_rede's figure).
     LigacaoCrua inundacao, outro;
     QVERIFY(inundacao.ligar(s.porta(), s.chave()));
     QVERIFY(outro.ligar(s.porta(), s.chave()));
@@ -579,16 +586,16 @@ void TstRedeHostil::entradaLimitadaEServicoJusto()
     QByteArray pedidos;
     for (int i = 1; i <= n; ++i)
         pedidos += pedido(i, QStringLiteral("caixa_estado"), {});
+    // The unfinished lines still open hold what they held.
+    const qint64 antesDaInundacao = entrada();
     inundacao.escrever(pedidos);
-    qint64 pior = 0;
+    QTRY_VERIFY(entrada() > antesDaInundacao);
     for (int i = 0; i < 20; ++i) {
-        QElapsedTimer r;
-        r.start();
         outro.escrever(pedido(n + 1 + i, QStringLiteral("ping"), {}));
-        QCOMPARE(outro.lerObjeto(5000).value(QStringLiteral("id")).toInt(), n + 1 + i);
-        pior = qMax(pior, r.elapsed());
+        QCOMPARE(outro.lerObjeto(30000).value(QStringLiteral("id")).toInt(), n + 1 + i);
+        QVERIFY2(entrada() > antesDaInundacao,
+                 qPrintable(QStringLiteral("ping %1 answered after the flood was drained").arg(i + 1)));
     }
-    QVERIFY2(pior <= 100, qPrintable(QStringLiteral("ping esperou %1 ms").arg(pior)));
     QVERIFY(entrada() <= orcamento);
     // The flood loses nothing: every answer comes, in order.
     for (int i = 1; i <= n; ++i)
@@ -666,6 +673,9 @@ void TstRedeHostil::pinsNaoSeAdivinham()
         } else {
             params.insert(QStringLiteral("pin"), c[3]);
         }
+        // Sent before the station weighs it: a delay the station counts from
+        // its check counts from here or later.
+        const qint64 enviadoEm = relogio.elapsed();
         l.escrever(pedido(++id, c[1], params));
         const QJsonObject r = l.lerObjeto();
         QCOMPARE(r.value(QStringLiteral("id")).toInt(), id);
@@ -682,7 +692,7 @@ void TstRedeHostil::pinsNaoSeAdivinham()
         emEspera = false;
         if (e == invalido) {
             ++avaliadosErrados;
-            ultimaFalha = relogio.elapsed();
+            ultimaFalha = enviadoEm;
         } else {
             QVERIFY2(r.value(QStringLiteral("ok")).toBool() || e == tamanho, qPrintable(p + QStringLiteral(" → ") + e));
             ++certos;

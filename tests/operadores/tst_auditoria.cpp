@@ -194,24 +194,29 @@ void TstAuditoria::loginsAgrupados()
                           : t.db().autenticarOperador(41, QStringLiteral("730215"), id, nome, origem));
         ++aceites;
     }
-    QTest::qWait(1500); // the last counts are written shortly after a burst
+    // Each row names its origin and its count; the counts add up to the
+    // logins once the last are written, shortly after the burst.
+    static const QRegularExpression forma(QStringLiteral("^(este posto|10\\.0\\.0\\.[78]): (\\d+) login\\(s\\) neste minuto$"));
+    const auto soma = [&t] {
+        int n = 0;
+        QSqlQuery q(t.db().ligacao());
+        q.exec("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_sucesso'");
+        while (q.next())
+            n += forma.match(q.value(0).toString()).captured(2).toInt();
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(soma(), aceites, 10000);
     Relogio::definir(nullptr);
 
     QCOMPARE(t.valor("SELECT group_concat(id) FROM log_auditoria WHERE tipo = 'recibo'").toString(), antigas);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_falha'").toInt(), 2);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(), 6);
-    // Each row names its origin and its count; the counts add up to the logins.
     QSqlQuery q(t.db().ligacao());
     QVERIFY(q.exec("SELECT operador_id, entidade_id, detalhe FROM log_auditoria WHERE tipo = 'login_sucesso'"));
-    static const QRegularExpression forma(QStringLiteral("^(este posto|10\\.0\\.0\\.[78]): (\\d+) login\\(s\\) neste minuto$"));
-    int soma = 0;
     while (q.next()) {
         QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
-        const QRegularExpressionMatch m = forma.match(q.value(2).toString());
-        QVERIFY2(m.hasMatch(), qPrintable(q.value(2).toString()));
-        soma += m.captured(2).toInt();
+        QVERIFY2(forma.match(q.value(2).toString()).hasMatch(), qPrintable(q.value(2).toString()));
     }
-    QCOMPARE(soma, aceites);
 
     // A minute later the same operator and origin start a new row.
     s_agora = s_agora.addSecs(61);

@@ -435,8 +435,9 @@ void TstRestauro::corridaDuranteRestauro()
 {
     LojaCentral loja;
     QVERIFY(loja.valida());
+    // Long enough that the timer below fires while the reply waits, on any machine.
     RespostaCentral lenta = RespostaCentral::json(R"({"ok":true})");
-    lenta.atrasoMs = 300;
+    lenta.atrasoMs = 2000;
     loja.central().rota("/api/sync/restaurar.php", lenta);
     QString erroCorrida = QStringLiteral("não correu");
     QTimer::singleShot(50, &loja.cliente(), [&] {

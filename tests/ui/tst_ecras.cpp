@@ -633,7 +633,7 @@ void ligarComoTerminal(Percurso &p, PostoServidor &s)
     p.tocar(QStringLiteral("botaoTerminal"));
     QVERIFY(p.db().modoTerminalQml());
     // The header's station badge follows at the clock's next tick.
-    QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(p.janela->findChild<QLabel *>(QStringLiteral("badgeRedeLabel"))->isVisible(), 10000);
 }
 
 // The network page serving on a free port.
@@ -682,6 +682,11 @@ void trocarLoja(Percurso &p, int docs, const QString &foto)
                 .toUtf8());
     f.close();
     configuracao(p, 2, QString());
+    // The page refuses to switch stores while a run is under way: the one the
+    // window started against the shop's back office (unreachable) ends first.
+    const WebSyncClient *cliente = p.janela->findChild<WebSyncClient *>();
+    QVERIFY(cliente);
+    QTRY_VERIFY_WITH_TIMEOUT(!cliente->sincronizacaoEmCurso() && !cliente->restauroEmCurso(), 60000);
     QuandoModal<QFileDialog> escolha(QStringLiteral("escolherFicheiro"), [&](QFileDialog *e) {
         e->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
         static_cast<QDialog *>(e)->accept();
@@ -689,7 +694,9 @@ void trocarLoja(Percurso &p, int docs, const QString &foto)
     p.modal<QMessageBox>([&] { p.tocar(QStringLiteral("botaoImportarConfig")); }, foto, QString(),
                          [&](QMessageBox *m) {
                              p.fotografar(foto);
-                             botaoComPapel(QMessageBox::NoRole)(m)->click();
+                             QAbstractButton *nao = botaoComPapel(QMessageBox::NoRole)(m);
+                             QVERIFY2(nao, qPrintable(m->text()));
+                             nao->click();
                          });
     QCOMPARE(p.db().configStr(QStringLiteral("sync_loja_id")), QStringLiteral("4"));
 }
@@ -1411,14 +1418,14 @@ const QList<Ecra> &ecras()
         // with nothing waiting for upload, grey once a row waits.
         {QStringLiteral("main_sync_enviado"), [](Percurso &p) {
              p.mesas();
-             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 2500);
+             QTRY_VERIFY_WITH_TIMEOUT(syncVerde(p), 10000);
              p.fotografar(QStringLiteral("main_sync_enviado"));
          }, Ecra::ComJanela, lojaComCentral},
         {QStringLiteral("main_sync_pendente"), [](Percurso &p) {
              p.mesas();
              QVERIFY(p.loja.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) "
                                    "VALUES ('N1', 'Novo', 'n1', 1)"));
-             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 2500);
+             QTRY_VERIFY_WITH_TIMEOUT(!syncVerde(p), 10000);
              p.fotografar(QStringLiteral("main_sync_pendente"));
          }, Ecra::ComJanela, lojaComCentral},
 

@@ -383,7 +383,7 @@ void TstLogin::modoOperadorBloqueado()
     QVERIFY(e.aviso() && e.aviso()->isVisible());
     QVERIFY(e.aviso()->text().endsWith(I18n::t(QStringLiteral("login.selecione_operador"))));
     QCOMPARE(e.auditoria("login_falha"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!e.aviso()->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!e.aviso()->isVisible(), 10000);
 
     // A tile opens the pad; another tile clears the half-typed PIN and the error.
     QTest::mouseClick(e.mosaico(10), Qt::LeftButton);

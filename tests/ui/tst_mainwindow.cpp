@@ -519,9 +519,9 @@ void TstMainWindow::botaoSyncSegueOsPendentes()
         QVERIFY(botao->isEnabled());
         j.entrar(10, QStringLiteral("Ana"));
         QVERIFY(j.t.exec("INSERT INTO artigos (codigo, designacao, uid, sync_pendente) VALUES ('N1', 'Novo', 'n1', 1)"));
-        QTRY_VERIFY_WITH_TIMEOUT(!verde(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(!verde(), 10000);
         QVERIFY(j.t.exec("UPDATE artigos SET sync_pendente = 0"));
-        QTRY_VERIFY_WITH_TIMEOUT(verde(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(verde(), 10000);
     }
     // Not configured: grey whatever is pending.
     Janela k;
@@ -586,7 +586,7 @@ void TstMainWindow::relogio()
     QVERIFY(lido.isValid());
     QVERIFY(qAbs(lido.secsTo(QTime::currentTime())) <= 2);
     const QString antes = rel->text();
-    QTRY_VERIFY_WITH_TIMEOUT(rel->text() != antes, 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(rel->text() != antes, 10000);
 }
 
 void TstMainWindow::capturas_data()

@@ -343,8 +343,9 @@ void TstPedidosMesa::consultasIgnoradasDuranteADecisao()
 {
     auto w = janela();
     emit w->findChild<LoginWidget *>()->loginSucesso(1, QStringLiteral("Gerente"));
+    // Long enough that the timer below fires while the decision waits, on any machine.
     RespostaCentral lenta = RespostaCentral::json(R"({"ok":true})");
-    lenta.atrasoMs = 400;
+    lenta.atrasoMs = 2000;
     m_central->rota(kCaminho, lenta);
     auto d = dialogo();
     const PedidoMesa p = pedido("D1", 1, "u-sal");

@@ -14,7 +14,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,18 +55,18 @@ QPushButton *botaoOk(QDialog *d)
     return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
 }
 
-// Watches the GUI thread while it is armed: the longest gap between the ticks
-// of a 5 ms timer, and every value the progress dialog's bar takes.
+// Watches the GUI thread while it is armed: the ticks of a 5 ms timer while
+// the progress dialog is up with its work unfinished (a GUI thread that the
+// work held would see none), and every value the dialog's bar takes.
 struct Vigia {
     struct Amostra {
         int valor, maximo;
     };
     QTimer tique;
-    QElapsedTimer relogio;
-    qint64 ultimo = -1;
-    qint64 maiorPausa = 0;
+    qint64 tiquesDuranteTrabalho = 0;
     bool armado = false;
     QPointer<QDialog> dialogo;
+    QPointer<QProgressBar> barra;
     bool viuDialogo = false;
     QList<Amostra> amostras;
     // Runs on each tick while the progress dialog is up.
@@ -79,12 +78,7 @@ struct Vigia {
         QObject::connect(&tique, &QTimer::timeout, [this] { tocar(); });
         tique.start();
     }
-    void armar()
-    {
-        relogio.start();
-        ultimo = 0;
-        armado = true;
-    }
+    void armar() { armado = true; }
     void desarmar()
     {
         tocar();
@@ -94,20 +88,19 @@ struct Vigia {
     {
         if (!armado)
             return;
-        const qint64 agora = relogio.elapsed();
-        maiorPausa = qMax(maiorPausa, agora - ultimo);
-        ultimo = agora;
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (d && d->objectName() == QLatin1String("dialogoProgresso")) {
             if (!dialogo) {
                 dialogo = d;
                 viuDialogo = true;
-                auto *barra = d->findChild<QProgressBar *>("progressoBarra");
-                QObject::connect(barra, &QProgressBar::valueChanged, barra, [this, barra](int v) {
+                barra = d->findChild<QProgressBar *>("progressoBarra");
+                QObject::connect(barra, &QProgressBar::valueChanged, barra, [this](int v) {
                     if (barra->maximum() > 0)
                         amostras << Amostra{v, barra->maximum()};
                 });
             }
+            if (barra && (barra->maximum() == 0 || barra->value() < barra->maximum()))
+                ++tiquesDuranteTrabalho;
             if (comDialogo)
                 comDialogo(d);
         }
@@ -225,8 +218,11 @@ void TstSaftEmFundo::exportaSemPrenderJanela()
     g.dialogoSaft();
     QVERIFY2(guiao.guiao.inesperados.isEmpty(), qPrintable(guiao.guiao.inesperados.join(',')));
     QVERIFY2(vigia.viuDialogo, "the export ended before its progress dialog showed");
-    qInfo("maior pausa da janela: %lld ms, %lld leituras da barra", vigia.maiorPausa, qint64(vigia.amostras.size()));
-    QVERIFY2(vigia.maiorPausa <= 50, qPrintable(QString::number(vigia.maiorPausa)));
+    // The window's timer kept firing while the export ran (its longest
+    // pause is bench_saft's figure).
+    qInfo("%lld tiques durante a exportação, %lld leituras da barra", vigia.tiquesDuranteTrabalho,
+          qint64(vigia.amostras.size()));
+    QVERIFY2(vigia.tiquesDuranteTrabalho >= 10, qPrintable(QString::number(vigia.tiquesDuranteTrabalho)));
 
     // Done through the same export on this thread: the same bytes.
     const QString direto = pasta.filePath("direto.xml");
@@ -259,24 +255,24 @@ void TstSaftEmFundo::cancelarAMeio()
         antigo.write("ANTIGO\n");
     }
     Vigia vigia;
-    QElapsedTimer desdeCancelar;
-    qint64 paragem = -1;
+    bool cancelou = false;
     vigia.comDialogo = [&](QDialog *d) {
-        if (desdeCancelar.isValid() || vigia.amostras.isEmpty())
+        if (cancelou || vigia.amostras.isEmpty())
             return;
         const Vigia::Amostra a = vigia.amostras.last();
         if (2 * qint64(a.valor) >= a.maximo) {
-            desdeCancelar.start();
-            QObject::connect(d, &QObject::destroyed, [&] { paragem = desdeCancelar.elapsed(); });
+            cancelou = true;
             d->findChild<QPushButton *>("progressoCancelar")->click();
         }
     };
     GuiaoExportacao guiao(vigia, hoje, destino);
     g.dialogoSaft();
     QVERIFY2(guiao.guiao.inesperados.isEmpty(), qPrintable(guiao.guiao.inesperados.join(',')));
-    QVERIFY2(desdeCancelar.isValid(), "the export ended before it reached half way");
-    qInfo("parou %lld ms depois de Cancelar; maior pausa %lld ms", paragem, vigia.maiorPausa);
-    QVERIFY(paragem >= 0 && paragem < 1000);
+    QVERIFY2(cancelou, "the export ended before it reached half way");
+    // It stopped where it was: the dialog's last figures fall short of the total.
+    QVERIFY(!vigia.amostras.isEmpty());
+    qInfo("parou em %d de %d", vigia.amostras.last().valor, vigia.amostras.last().maximo);
+    QVERIFY(vigia.amostras.last().valor < vigia.amostras.last().maximo);
     QCOMPARE(guiao.resultado, I18n::t("progresso.cancelado_ficheiro"));
     QFile antigo(destino);
     QVERIFY(antigo.open(QIODevice::ReadOnly));

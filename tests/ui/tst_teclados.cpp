@@ -173,7 +173,7 @@ void TstTeclados::numericoPontoLongo()
 
     // Held for 450 ms: the value is cleared while still held; the release does nothing.
     QTest::mousePress(ponto, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(d.textoVisor(), QStringLiteral("0,00"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.textoVisor(), QStringLiteral("0,00"), 10000);
     QTest::mouseRelease(ponto, Qt::LeftButton);
     tocar(&d, "7");
     QCOMPARE(d.textoVisor(), QStringLiteral("7,00"));
