@@ -2,6 +2,7 @@
 
 #include "clientes/ReciboCliente.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoTalao.h"
 
 #include <QDate>
@@ -102,8 +103,8 @@ QString DatabaseManager::textoQrRecibo(const ResultadoRecibo &r) const
         return QString();
     const QString nifLoja = AppFiscal::dadoLoja(QStringLiteral("nif"));
     const QStringList campos = {
-        QStringLiteral("A:") + (nifLoja.isEmpty() ? QStringLiteral("999999990") : nifLoja),
-        QStringLiteral("B:") + (r.contribuinte.isEmpty() ? QStringLiteral("999999990") : r.contribuinte),
+        QStringLiteral("A:") + (nifLoja.isEmpty() ? kNifGenerico : nifLoja),
+        QStringLiteral("B:") + (r.contribuinte.isEmpty() ? kNifGenerico : r.contribuinte),
         QStringLiteral("C:PT"),
         QStringLiteral("D:") + (r.doc_type.isEmpty() ? QStringLiteral("RG") : r.doc_type),
         QStringLiteral("E:N"),

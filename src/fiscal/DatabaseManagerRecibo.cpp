@@ -3,6 +3,7 @@
 #include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/QrCodigo.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
@@ -15,7 +16,6 @@
 // (store, customer, lines, document record) is HTML-escaped here.
 
 namespace {
-const QString kConsumidorFinal = QStringLiteral("999999990");
 
 QString h(const QString &texto)
 {
@@ -177,7 +177,7 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
     r.insert(QStringLiteral("lojaSlogan"), h(AppFiscal::dadoLoja(QStringLiteral("slogan"))));
 
     // 9. Customer.
-    const bool nifReal = !rv.adq_nif.isEmpty() && rv.adq_nif != kConsumidorFinal;
+    const bool nifReal = !rv.adq_nif.isEmpty() && rv.adq_nif != kNifGenerico;
     r.insert(QStringLiteral("temCliente"), nifReal || !rv.adq_nome.isEmpty() || !rv.adq_morada.isEmpty()
                                                || !rv.adq_cp.isEmpty() || !rv.adq_localidade.isEmpty());
     r.insert(QStringLiteral("clienteNome"), h(rv.adq_nome));
