@@ -4,9 +4,9 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoTalao.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDate>
-#include <QHash>
 #include <QStringList>
 
 // The receipt slip is laid out on the folded text (as the printer gets it),
@@ -20,15 +20,11 @@ QString dataPt(const QString &iso)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+// The method's Portuguese name (folded on the slip); an unknown code as it is.
 QString rotuloMetodo(const QString &metodo)
 {
-    static const QHash<QString, QString> rotulos = {
-        {QStringLiteral("mb"), QStringLiteral("Multibanco")},
-        {QStringLiteral("cash"), QStringLiteral("Numerario")},
-        {QStringLiteral("mbway"), QStringLiteral("MB Way")},
-        {QStringLiteral("outros"), QStringLiteral("Outros")},
-    };
-    return rotulos.value(metodo, metodo);
+    const MetodoPagamento *m = metodoPagamento(metodo);
+    return m ? m->nomeImpresso() : metodo;
 }
 
 QString rotuloNif()

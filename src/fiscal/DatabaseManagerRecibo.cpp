@@ -8,6 +8,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -63,15 +64,8 @@ QString descricaoDocumento(const QString &docType)
 
 QString rotuloPagamento(const QString &metodo)
 {
-    if (metodo == QLatin1String("mb"))
-        return I18n::t(QStringLiteral("pagamento.metodo_mb"));
-    if (metodo == QLatin1String("cash"))
-        return I18n::t(QStringLiteral("pagamento.metodo_cash"));
-    if (metodo == QLatin1String("mbway"))
-        return I18n::t(QStringLiteral("pagamento.metodo_mbway"));
-    if (metodo == QLatin1String("outros"))
-        return I18n::t(QStringLiteral("pagamento.metodo_outros"));
-    return metodo;
+    const MetodoPagamento *m = metodoPagamento(metodo);
+    return m ? m->nome() : metodo;
 }
 
 } // namespace

@@ -38,7 +38,7 @@ QString nomeTipoDocumento(const QString &docType);
 QString tituloDocumento(const QString &docType, const QString &serie, int numero);
 // The reference preceded by the name of its first word's type, when it has one.
 QString referenciaComNome(const QString &referencia);
-// Printed label of a payment method; an unknown code as it is.
+// Printed label of a payment method (its Portuguese name); an unknown code as it is.
 QString rotuloMetodoRecibo(const QString &metodo);
 // A quantity or rate as printed: up to 3 decimals, decimal comma, no
 // trailing zeros (2 -> "2", 2.5 -> "2,5", 0.75 -> "0,75").
