@@ -231,8 +231,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                 }
             }
         }
-        const MetodoPagamento *unico = metodoPagamentoGuardado(numFormPag);
-        if (r.pagamentos.isEmpty() && unico) {
+        if (const MetodoPagamento *unico = metodoPagamentoGuardado(numFormPag); r.pagamentos.isEmpty() && unico) {
             Parcela p;
             p.metodo = unico->codigo;
             p.valor = r.total;

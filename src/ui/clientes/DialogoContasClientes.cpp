@@ -48,6 +48,18 @@ struct EstadoContas {
     QString metodo = metodoNumerario().codigo;
 };
 
+// The methods a receipt is paid in, as the dialog offers them: cash first,
+// then the others in the table's order.
+QList<const MetodoPagamento *> metodosDoRecibo()
+{
+    QList<const MetodoPagamento *> metodos;
+    for (const bool numerario : {true, false})
+        for (const MetodoPagamento &m : metodosPagamento())
+            if (m.numerario == numerario)
+                metodos << &m;
+    return metodos;
+}
+
 } // namespace
 
 void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome)
@@ -121,13 +133,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
     EstadoContas e;
     auto *linhaMetodos = new QHBoxLayout;
     auto *grupo = new QButtonGroup(&dlg);
-    // The cash methods first, then the others in the table's order.
-    QList<const MetodoPagamento *> metodos;
-    for (const bool numerario : {true, false})
-        for (const MetodoPagamento &m : metodosPagamento())
-            if (m.numerario == numerario)
-                metodos << &m;
-    for (const MetodoPagamento *m : metodos) {
+    for (const MetodoPagamento *m : metodosDoRecibo()) {
         auto *b = new QPushButton(m->nome());
         b->setObjectName(QStringLiteral("metodo"));
         b->setProperty("codigo", m->codigo);
