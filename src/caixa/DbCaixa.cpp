@@ -3,11 +3,13 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <cmath>
 
@@ -65,6 +67,19 @@ void db_ligarFiltroDocs(QSqlQuery &q, int posto, const QString &inicio, const QS
 
 namespace {
 
+// The stored codes of the methods that take cash into the drawer, for "IN (...)".
+const QString &codigosNumerario()
+{
+    static const QString codigos = [] {
+        QStringList l;
+        for (const MetodoPagamento &m : metodosPagamento())
+            if (m.numerario)
+                l << QString::number(m.codigoGuardado);
+        return l.join(QLatin1Char(','));
+    }();
+    return codigos;
+}
+
 // Sum of the first column of a one-row statement; ok false when it cannot run.
 double somaUnica(QSqlQuery &q, bool *ok)
 {
@@ -84,16 +99,17 @@ double db_caixaSaldoEsperado(const QSqlDatabase &db, int sessaoId, int posto, co
     // Documents: their cash payment rows; without payment rows, the total of a
     // document paid in cash. d_doc >= the opening day keeps the scan on the date
     // index, inside the session.
+    const QString &numerario = codigosNumerario();
     double documentos = 0.0;
     {
         QSqlQuery q(db);
         ok = q.prepare(QStringLiteral(
                  "SELECT COALESCE(SUM(CASE WHEN EXISTS (SELECT 1 FROM doc_pagamentos p WHERE p.doc_id = d.id) "
                  "THEN (SELECT COALESCE(SUM(p.valor), 0) FROM doc_pagamentos p "
-                 "WHERE p.doc_id = d.id AND p.metodo_cod = 2) "
-                 "ELSE (CASE WHEN d.num_form_pag = 2 THEN d.tot_valor ELSE 0 END) END), 0) "
+                 "WHERE p.doc_id = d.id AND p.metodo_cod IN (%2)) "
+                 "ELSE (CASE WHEN d.num_form_pag IN (%2) THEN d.tot_valor ELSE 0 END) END), 0) "
                  "FROM docs d WHERE d.posto = ? AND d.anulado = 0 AND d.d_doc >= ? AND %1 >= ?")
-                          .arg(dhDocs));
+                          .arg(dhDocs, numerario));
         if (ok) {
             q.addBindValue(posto);
             q.addBindValue(diaAbertura);
@@ -105,8 +121,8 @@ double db_caixaSaldoEsperado(const QSqlDatabase &db, int sessaoId, int posto, co
         QSqlQuery q(db);
         documentos = 0.0;
         if (q.prepare(QStringLiteral("SELECT COALESCE(SUM(d.tot_valor), 0) FROM docs d WHERE d.posto = ? "
-                                     "AND d.num_form_pag = 2 AND d.anulado = 0 AND d.d_doc >= ? AND %1 >= ?")
-                          .arg(dhDocs))) {
+                                     "AND d.num_form_pag IN (%2) AND d.anulado = 0 AND d.d_doc >= ? AND %1 >= ?")
+                          .arg(dhDocs, numerario))) {
             q.addBindValue(posto);
             q.addBindValue(diaAbertura);
             q.addBindValue(abertura);
@@ -118,8 +134,8 @@ double db_caixaSaldoEsperado(const QSqlDatabase &db, int sessaoId, int posto, co
     {
         QSqlQuery q(db);
         if (q.prepare(QStringLiteral("SELECT COALESCE(SUM(r.valor), 0) FROM recibos r WHERE r.posto = ? "
-                                     "AND r.anulado = 0 AND r.num_form_pag = 2 AND r.d_doc >= ? AND %1 >= ?")
-                          .arg(db_sqlDataHora(db, QStringLiteral("r.d_doc"), QStringLiteral("r.h_doc"))))) {
+                                     "AND r.anulado = 0 AND r.num_form_pag IN (%2) AND r.d_doc >= ? AND %1 >= ?")
+                          .arg(db_sqlDataHora(db, QStringLiteral("r.d_doc"), QStringLiteral("r.h_doc")), numerario))) {
             q.addBindValue(posto);
             q.addBindValue(diaAbertura);
             q.addBindValue(abertura);

@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kNifGenerico = QStringLiteral("999999990");
 
 double centimos(double v)
 {

@@ -13,6 +13,7 @@
 #include "fiscal/QrCodigo.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "sync/DbUid.h"
 
 #include <QDate>
@@ -29,28 +30,6 @@ constexpr int kTipoDocRecibo = 11;
 double centimos(double v)
 {
     return std::round(v * 100.0) / 100.0;
-}
-
-struct MetodoRecibo {
-    const char *chave;
-    int codigo;
-    const char *rotulo;
-};
-
-const MetodoRecibo kMetodos[] = {
-    {"mb", 1, "MB"},
-    {"cash", 2, "CASH"},
-    {"mbway", 3, "MBWAY"},
-    {"outros", 4, "OUTROS"},
-};
-
-const MetodoRecibo *metodoRecibo(const QString &chave)
-{
-    for (const MetodoRecibo &m : kMetodos) {
-        if (chave == QLatin1String(m.chave))
-            return &m;
-    }
-    return nullptr;
 }
 
 QString ponto2(double v)
@@ -143,7 +122,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (nif.isEmpty() || !clienteObter(nif, cliente))
         return recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente")));
 
-    const MetodoRecibo *m = metodoRecibo(metodo);
+    const MetodoPagamento *m = metodoPagamento(metodo);
     if (!m)
         return recusa(I18n::t(QStringLiteral("erro.forma_pagamento_falta")));
 
@@ -175,8 +154,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     }
 
     const double entregue = centimos(recebido > 0.0 ? recebido : valor);
-    const bool numerario = metodo == QLatin1String("cash");
-    const double recebidoGuardado = (numerario && entregue >= valor) ? entregue : valor;
+    const double recebidoGuardado = (m->numerario && entregue >= valor) ? entregue : valor;
     const double troco = centimos(recebidoGuardado - valor);
 
     const int posto = postoAtual();
@@ -214,7 +192,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     }
     const QString atcud = textoAtcud(codigo, numero);
     const QString desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
-                                   .arg(QLatin1String(m->rotulo), ponto2(valor), ponto2(recebidoGuardado), ponto2(troco));
+                                   .arg(m->rotulo, ponto2(valor), ponto2(recebidoGuardado), ponto2(troco));
 
     qint64 id = 0;
     {
@@ -233,7 +211,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         q.addBindValue(textoSemControlo(cliente.nome));
         q.addBindValue(valor);
         q.addBindValue(recebidoGuardado);
-        q.addBindValue(m->codigo);
+        q.addBindValue(m->codigoGuardado);
         q.addBindValue(desFormPag);
         q.addBindValue(atcud);
         q.addBindValue(operador_id >= 1 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));

@@ -2,10 +2,11 @@
 
 #include "clientes/ReciboCliente.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoTalao.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDate>
-#include <QHash>
 #include <QStringList>
 
 // The receipt slip is laid out on the folded text (as the printer gets it),
@@ -19,15 +20,11 @@ QString dataPt(const QString &iso)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+// The method's Portuguese name (folded on the slip); an unknown code as it is.
 QString rotuloMetodo(const QString &metodo)
 {
-    static const QHash<QString, QString> rotulos = {
-        {QStringLiteral("mb"), QStringLiteral("Multibanco")},
-        {QStringLiteral("cash"), QStringLiteral("Numerario")},
-        {QStringLiteral("mbway"), QStringLiteral("MB Way")},
-        {QStringLiteral("outros"), QStringLiteral("Outros")},
-    };
-    return rotulos.value(metodo, metodo);
+    const MetodoPagamento *m = metodoPagamento(metodo);
+    return m ? m->nomeImpresso() : metodo;
 }
 
 QString rotuloNif()
@@ -102,8 +99,8 @@ QString DatabaseManager::textoQrRecibo(const ResultadoRecibo &r) const
         return QString();
     const QString nifLoja = AppFiscal::dadoLoja(QStringLiteral("nif"));
     const QStringList campos = {
-        QStringLiteral("A:") + (nifLoja.isEmpty() ? QStringLiteral("999999990") : nifLoja),
-        QStringLiteral("B:") + (r.contribuinte.isEmpty() ? QStringLiteral("999999990") : r.contribuinte),
+        QStringLiteral("A:") + (nifLoja.isEmpty() ? kNifGenerico : nifLoja),
+        QStringLiteral("B:") + (r.contribuinte.isEmpty() ? kNifGenerico : r.contribuinte),
         QStringLiteral("C:PT"),
         QStringLiteral("D:") + (r.doc_type.isEmpty() ? QStringLiteral("RG") : r.doc_type),
         QStringLiteral("E:N"),

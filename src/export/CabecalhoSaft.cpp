@@ -5,15 +5,15 @@
 #include "export/EstadoSaft.h"
 #include "export/SaftFormatos.h"
 #include "export/SaidaSaft.h"
+#include "fiscal/ModuloFiscal.h"
 
 #include <QXmlStreamWriter>
 
 namespace {
 
-// Producer's tax registration number written in every SAF-T header.
-const char *const NIF_PRODUTOR = "999999990";
-// CompanyID of a company without a tax number.
-const char *const NIF_GENERICO = "999999990";
+// Producer's tax registration number written in every SAF-T header: the
+// generic one until the producer's own is set.
+const QString &NIF_PRODUTOR = kNifGenerico;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void escreverCabecalho(QXmlStreamWriter &w, const EmpresaSaft &empresa, const Pe
     w.writeDefaultNamespace(QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01"));
     w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
     w.writeStartElement(QStringLiteral("Header"));
-    const QString companyId = empresa.nif.isEmpty() ? QLatin1String(NIF_GENERICO) : empresa.nif;
+    const QString companyId = empresa.nif.isEmpty() ? kNifGenerico : empresa.nif;
     escreverElemento(w, "AuditFileVersion", QStringLiteral("1.04_01"));
     escreverElemento(w, "CompanyID", companyId);
     escreverElemento(w, "TaxRegistrationNumber", companyId);
@@ -76,7 +76,7 @@ void escreverCabecalho(QXmlStreamWriter &w, const EmpresaSaft &empresa, const Pe
     escreverElemento(w, "CurrencyCode", QStringLiteral("EUR"));
     escreverElemento(w, "DateCreated", Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     escreverElemento(w, "TaxEntity", QStringLiteral("Global"));
-    escreverElemento(w, "ProductCompanyTaxID", QLatin1String(NIF_PRODUTOR));
+    escreverElemento(w, "ProductCompanyTaxID", NIF_PRODUTOR);
     escreverElemento(w, "SoftwareCertificateNumber", QStringLiteral("0"));
     escreverElemento(w, "ProductID", QStringLiteral("Tarvelo POS/Durvand"));
     escreverElemento(w, "ProductVersion", QStringLiteral("1"));

@@ -4,6 +4,7 @@
 #include "export/EstadoSaft.h"
 #include "export/SaftFormatos.h"
 #include "export/SaidaSaft.h"
+#include "fiscal/ModuloFiscal.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
@@ -11,7 +12,6 @@
 namespace {
 
 const QString kCf = QStringLiteral("CF");
-const QString kNifCf = QStringLiteral("999999990");
 
 } // namespace
 
@@ -19,7 +19,7 @@ QString idCliente(const QString &nif)
 {
     const QString t = nif.trimmed();
     const QString d = saftSoDigitos(t);
-    if (t.isEmpty() || d == kNifCf || d == QLatin1String("0"))
+    if (t.isEmpty() || d == kNifGenerico || d == QLatin1String("0"))
         return QString();
     QString id;
     id.reserve(t.size());
@@ -37,7 +37,7 @@ QString saftRegistarCliente(EstadoSaft &e, const QString &nif, const QString &no
     if (id.isEmpty()) {
         if (!e.clientes.contains(kCf)) {
             SaftCliente c;
-            c.nif = kNifCf;
+            c.nif = kNifGenerico;
             c.nome = QStringLiteral("Consumidor final");
             c.pais = SAFT_DESCONHECIDO;
             e.clientes.insert(kCf, c);

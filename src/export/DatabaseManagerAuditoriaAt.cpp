@@ -3,8 +3,8 @@
 #include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 
-#include <QHash>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -39,15 +39,6 @@ QString rotuloValor(const QString &rotulo, const QString &v)
 {
     const int brancos = std::max(1, kLargura - int(rotulo.size()) - int(v.size()));
     return (rotulo + QString(brancos, QLatin1Char(' ')) + v).left(kLargura);
-}
-
-const QHash<int, QString> &rotulosRecibo()
-{
-    static const QHash<int, QString> t = {{1, QStringLiteral("MB")},
-                                          {2, QStringLiteral("CASH")},
-                                          {3, QStringLiteral("MBWAY")},
-                                          {4, QStringLiteral("OUTROS")}};
-    return t;
 }
 
 const char *const kTipos = "('FT','FS','FR','NC','ND')";
@@ -119,9 +110,9 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
         q.addBindValue(dia);
         if (q.exec()) {
             while (q.next()) {
-                const QString rotulo = q.value(0).isNull()
-                                           ? QStringLiteral("OUTROS")
-                                           : rotulosRecibo().value(q.value(0).toInt(), QStringLiteral("OUTROS"));
+                // A receipt's method by its stored label, as the documents' payment rows store it.
+                const QString rotulo =
+                    q.value(0).isNull() ? metodoOutros().rotulo : metodoGuardadoOuOutros(q.value(0).toInt()).rotulo;
                 const double soma = q.value(1).toDouble();
                 recebimentos[rotulo] += soma;
                 nRecibos += q.value(2).toInt();

@@ -8,6 +8,7 @@
 #include "export/SaftDocumento.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftRecibo.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QRegularExpression>
 
@@ -56,10 +57,10 @@ int mesDe(const QString &data)
     return ok ? m : 0;
 }
 
-// "PT" payment mechanism of a stored method code.
-QString mecanismoPagamento(int metodo)
+// "PT" payment mechanism of a stored method code; that of "outros" for a code outside the table.
+const QString &mecanismoPagamento(int metodo)
 {
-    return metodo == 1 ? QStringLiteral("CD") : metodo == 2 ? QStringLiteral("NU") : QStringLiteral("OU");
+    return metodoGuardadoOuOutros(metodo).mecanismoSaft;
 }
 
 // The consultations a document bills, from the walk (its rows are taken even

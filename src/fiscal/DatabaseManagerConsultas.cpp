@@ -5,6 +5,7 @@
 #include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -117,7 +118,7 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
     r.total = total;
     r.troco = 0.0;
     r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
-    r.adq_nif = QStringLiteral("999999990");
+    r.adq_nif = kNifGenerico;
     // A repeat of the request gets this answer; stored with the consultation.
     if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);

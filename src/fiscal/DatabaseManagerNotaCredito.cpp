@@ -4,14 +4,15 @@
 #include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ModuloFiscal.h"
+#include "fiscal/ReembolsoNotaCredito.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "sync/DbUid.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -45,23 +46,6 @@ QString textoGuardadoMotivo(const QString &codigo)
     return QStringLiteral("Outro");
 }
 
-// Labels of the payment-method codes of the refund.
-QString rotuloMetodo(int codigo)
-{
-    static const QHash<int, QString> tabela{
-        {1, QStringLiteral("MB")},
-        {2, QStringLiteral("CASH")},
-        {3, QStringLiteral("MBWAY")},
-        {4, QStringLiteral("OUTROS")},
-    };
-    return tabela.value(codigo, QStringLiteral("OUTROS"));
-}
-
-struct ParteReembolso {
-    int codigo = 2;
-    double valor = 0.0;
-};
-
 double cent(double v)
 {
     return FiscalManager::arredondarCentimos(v);
@@ -86,6 +70,306 @@ QVariant textoOuNulo(const QVariant &v)
 {
     const QString t = v.toString();
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+}
+
+// The credited document as the note reads it: its row and, absolute and in
+// cents, its totals.
+struct OrigemNota {
+    QSqlRecord linha;
+    QString docType;
+    QString serie;
+    int numero = 0;
+    QString uid; // trimmed; empty until the note gives it one
+    double total = 0.0;
+    double totLiquido = 0.0;
+    double totIva = 0.0;
+    double totDesconto = 0.0;
+    double pendente = 0.0; // as stored
+    int numFormPag = 0;
+    bool faturaCredito = false;
+
+    QString texto(const char *coluna) const { return linha.value(QLatin1String(coluna)).toString(); }
+    double valor(const QString &coluna) const { return linha.value(coluna).toDouble(); }
+    QString ref() const { return QStringLiteral("%1 %2/%3").arg(docType, serie, QString::number(numero)); }
+};
+
+// A credit note being issued: what it credits, why, and how it pays back.
+struct NotaEmCurso {
+    int docId = 0;
+    int operador = 0;
+    QString codigoMotivo; // one of motivosNotaCredito()
+    QString textoMotivo;  // as stored: the reason's Portuguese text, ": " and the detail
+    OrigemNota origem;
+    double devolvido = 0.0; // paid back to the customer
+    double abatido = 0.0;   // taken off the invoice's pending amount
+    QList<ParteReembolso> partes;
+};
+
+// The reason's code and stored text; the refusal when "outro" has no detail.
+QString motivoNota(const QString &motivo, const QString &detalhe, NotaEmCurso &n)
+{
+    n.codigoMotivo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
+    // Line breaks and tabs become single spaces; every other control goes.
+    const QString det = textoSemControloLinhas(detalhe).simplified().left(200);
+    if (n.codigoMotivo == QLatin1String("outro") && det.isEmpty())
+        return I18n::t(QStringLiteral("nc.erro_motivo_detalhe"));
+    n.textoMotivo = textoGuardadoMotivo(n.codigoMotivo);
+    if (!det.isEmpty())
+        n.textoMotivo += QStringLiteral(": ") + det;
+    return QString();
+}
+
+// The credited document's row; the refusal when it cannot be read or is gone.
+QString lerOrigemNota(const QSqlDatabase &db, int docId, OrigemNota &o)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM docs WHERE id = ?"));
+    q.addBindValue(docId);
+    if (!q.exec())
+        return textoErroSql(q);
+    if (!q.next())
+        return I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
+    o.linha = q.record();
+    o.docType = o.texto("doc_type");
+    o.serie = o.texto("doc_serie");
+    o.numero = o.linha.value(QStringLiteral("numero")).toInt();
+    o.uid = o.texto("uid").trimmed();
+    o.total = cent(std::fabs(o.valor(QStringLiteral("tot_valor"))));
+    o.totLiquido = cent(std::fabs(o.valor(QStringLiteral("tot_liquido"))));
+    o.totIva = cent(std::fabs(o.valor(QStringLiteral("tot_iva"))));
+    o.totDesconto = cent(std::fabs(o.valor(QStringLiteral("tot_desconto"))));
+    o.pendente = o.valor(QStringLiteral("pendente"));
+    o.numFormPag = o.linha.value(QStringLiteral("num_form_pag")).toInt();
+    o.faturaCredito = o.docType == QLatin1String("FT");
+    return QString();
+}
+
+// The credited document's payment rows in their order; none when they cannot
+// be read (the refund then takes the document's single method).
+QList<ParteReembolso> lerPagamentosOrigem(const QSqlDatabase &db, int docId, const QString &ref)
+{
+    QList<ParteReembolso> pagos;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id"));
+    q.addBindValue(docId);
+    if (!q.exec()) {
+        qWarning() << "NC: falha ao ler os pagamentos de" << ref << "—" << textoErroSql(q);
+        return {};
+    }
+    while (q.next())
+        pagos << ParteReembolso{q.value(0).toInt(), q.value(1).toDouble()};
+    return pagos;
+}
+
+// A credited document without a uid gets one, so that the note can point at it.
+bool darUidOrigem(EmissorDocumento &e, NotaEmCurso &n, QString &erro)
+{
+    if (!n.origem.uid.isEmpty())
+        return true;
+    const QString novo = db_novoUid();
+    if (!e.executar(QStringLiteral("UPDATE docs SET uid = ? WHERE id = ? AND (uid IS NULL OR uid = '')"),
+                    {novo, n.docId}, erro))
+        return false;
+    n.origem.uid = novo;
+    return true;
+}
+
+// The note's docs row: the credited document's amounts negated, its buyer, the
+// refund's method and the reason.
+bool inserirNota(EmissorDocumento &e, const NotaEmCurso &n, const QString &refOrigem, QString &erro)
+{
+    const OrigemNota &o = n.origem;
+    int numFormPag = kFormaPagamentoNenhum;
+    if (n.partes.size() == 1)
+        numFormPag = n.partes.first().codigo;
+    else if (n.partes.size() >= 2)
+        numFormPag = kFormaPagamentoVarios;
+    const QString desFormPag = (n.textoMotivo.left(150) + QStringLiteral(" \u2014 Ref. ") + refOrigem).left(255);
+    const QString obs = QStringLiteral("Ref: ") + refOrigem;
+    const QString nomeCf = o.texto("nome_cf").isEmpty() ? QStringLiteral("Consumidor Final") : o.texto("nome_cf");
+    const QString nif = o.texto("contribuinte").isEmpty() ? kNifGenerico : o.texto("contribuinte");
+    const AssinaturaDocumento &ass = e.assinatura();
+    const QString &dDoc = e.dataDoc();
+    QVariantList v{TIPO_DOC_NC, e.posto(), e.numero(), dDoc, e.horaDoc(), dDoc, dDoc, n.operador, nomeCf, nif,
+                   o.texto("cliente_morada"), o.texto("cliente_cp"), o.texto("cliente_localidade"), numFormPag,
+                   desFormPag, negativo(o.totLiquido), negativo(o.totDesconto), negativo(o.totLiquido),
+                   negativo(o.totIva), negativo(o.total)};
+    for (int k = 1; k <= 4; ++k) {
+        const auto col = [&](const char *base) { return o.valor(QLatin1String(base) + QString::number(k)); };
+        v << col("suj_taxa") << negativo(col("suj_valor")) << negativo(col("suj_iva"));
+    }
+    v << negativo(n.devolvido) << negativo(n.devolvido) << ass.key_bin << ass.key_chrs << ass.key_version
+      << ass.nr_cert << e.serie() << kNC << e.atcud() << obs << db_novoUid() << o.uid << n.textoMotivo;
+    return e.inserirDocumento(
+        QStringLiteral("INSERT INTO docs ( tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                       "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                       "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                       "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, suj_taxa3, suj_valor3, "
+                       "suj_iva3, suj_taxa4, suj_valor4, suj_iva4, recebido, pago, pendente, key_bin, key_chrs, "
+                       "key_version, nr_cert, doc_serie, doc_type, atcud, obs, uid, doc_origem_uid, nc_motivo) VALUES "
+                       "(?,?,?,1,?,?,?,?, ?,0,?,?,?,?,?, ?,?,1,2, ?,?,?,?,?, ?,?,?,?,?,?, ?,?,?,?,?,?, ?,?,0,?,?,?,?, "
+                       "?,?,?,?,?,?,?)"),
+        v, erro);
+}
+
+// The credited document's sale lines, negated, as the note's lines; a
+// document without any is refused.
+bool copiarLinhas(const QSqlDatabase &db, const NotaEmCurso &n, const EmissorDocumento &e, QString &erro)
+{
+    QList<QSqlRecord> linhas;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) ORDER BY linha_f, id"));
+    q.addBindValue(n.docId);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    while (q.next())
+        linhas << q.record();
+    q.finish();
+
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral(
+        "INSERT INTO doc_linhas ( doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+        "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
+        "iva_isencao_mencao, artigo_uid) VALUES (?,?,?,?,?,?,?,?, ?,?,?,?,?,1,?,?, ?,?,?)"));
+    for (const QSqlRecord &l : linhas) {
+        const auto valor = [&l](const char *coluna) { return l.value(QLatin1String(coluna)); };
+        const QString unidade = valor("unidade").toString();
+        const QVariant comIva = valor("com_iva");
+        ins.addBindValue(e.id());
+        ins.addBindValue(TIPO_DOC_NC);
+        ins.addBindValue(e.posto());
+        ins.addBindValue(e.numero());
+        ins.addBindValue(valor("linha_f"));
+        ins.addBindValue(valor("codigo").toString());
+        ins.addBindValue(valor("designacao").toString());
+        ins.addBindValue(unidade.isEmpty() ? QStringLiteral("un") : unidade);
+        ins.addBindValue(negativo(valor("quantidade").toDouble()));
+        ins.addBindValue(comIva.isNull() ? 1 : comIva.toInt());
+        ins.addBindValue(std::fabs(valor("preco_unit").toDouble()));
+        ins.addBindValue(valor("iva").toDouble());
+        ins.addBindValue(negativo(valor("valor").toDouble()));
+        ins.addBindValue(negativo(valor("desconto").toDouble()));
+        ins.addBindValue(valor("desconto_pct").toDouble());
+        ins.addBindValue(textoOuNulo(valor("iva_isencao")));
+        ins.addBindValue(textoOuNulo(valor("iva_isencao_mencao")));
+        ins.addBindValue(textoOuNulo(valor("artigo_uid")));
+        if (!ins.exec()) {
+            erro = textoErroSql(ins);
+            return false;
+        }
+    }
+    if (linhas.isEmpty()) {
+        erro = I18n::t(QStringLiteral("nc.erro_sem_linhas"));
+        return false;
+    }
+    return true;
+}
+
+// The refund's payment rows, negative; a code outside the method table is
+// labelled as the method "outros".
+bool inserirReembolso(const QSqlDatabase &db, const NotaEmCurso &n, const EmissorDocumento &e, QString &erro)
+{
+    const QString criadoEm = e.dataDoc() + QLatin1Char(' ') + e.horaDoc();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)"));
+    for (const ParteReembolso &p : n.partes) {
+        if (p.valor <= 0.0)
+            continue;
+        q.addBindValue(e.id());
+        q.addBindValue(p.codigo);
+        q.addBindValue(metodoGuardadoOuOutros(p.codigo).rotulo);
+        q.addBindValue(-p.valor);
+        q.addBindValue(criadoEm);
+        if (!q.exec()) {
+            erro = textoErroSql(q);
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a credit invoice still owed is taken off its pending amount.
+bool abaterPendente(const QSqlDatabase &db, const NotaEmCurso &n, QString &erro)
+{
+    if (!(n.abatido > 0.004))
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE docs SET pendente = ? WHERE id = ?"));
+    q.addBindValue(cent(n.origem.pendente - n.abatido));
+    q.addBindValue(n.docId);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        erro = I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
+        return false;
+    }
+    return true;
+}
+
+// Returned goods: the sale's stock movements undone, article by article; an
+// article removed since the sale is left out, a movement that fails refuses
+// the note.
+bool reporStock(DatabaseManager &db, const NotaEmCurso &n, const EmissorDocumento &e, const QString &refOrigem,
+                QString &erro)
+{
+    struct Movimento {
+        int artigo = 0;
+        int armazem = 0;
+        double qtd = 0.0;
+    };
+    QList<Movimento> movimentos;
+    {
+        QSqlQuery q(db.ligacao());
+        q.prepare(QStringLiteral("SELECT artigo_id, armazem_id, qtd FROM stock_movimentos WHERE doc_id = ? "
+                                 "AND doc_type = ? AND doc_serie = ? AND numero = ?"));
+        q.addBindValue(n.docId);
+        q.addBindValue(n.origem.docType);
+        q.addBindValue(n.origem.serie);
+        q.addBindValue(n.origem.numero);
+        if (!q.exec()) {
+            erro = textoErroSql(q);
+            return false;
+        }
+        while (q.next())
+            movimentos << Movimento{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()};
+    }
+    if (movimentos.isEmpty())
+        qWarning().noquote() << QStringLiteral("NC: sem movimentos de stock da venda %1 \u2014 stock não reposto.")
+                                    .arg(refOrigem);
+    const QString serie = e.serie();
+    const int numero = e.numero();
+    const QString nota = QStringLiteral("NC %1/%2 \u2014 devolução de %3").arg(serie, QString::number(numero), refOrigem);
+    QSqlQuery existe(db.ligacao());
+    existe.prepare(QStringLiteral("SELECT 1 FROM artigos WHERE id = ?"));
+    for (const Movimento &m : movimentos) {
+        if (m.artigo <= 0 || std::fabs(m.qtd) < 1e-9)
+            continue;
+        // An article removed since the sale has no stock to put back.
+        existe.bindValue(0, m.artigo);
+        if (!existe.exec()) {
+            erro = textoErroSql(existe);
+            return false;
+        }
+        const bool haArtigo = existe.next();
+        existe.finish();
+        if (!haArtigo) {
+            qWarning().noquote() << QStringLiteral("NC: erro a repor stock: artigo %1 não existe").arg(m.artigo);
+            continue;
+        }
+        const QString erroStock = db.movimentarStock(m.artigo, m.armazem, -m.qtd, QStringLiteral("nota_credito"), e.id(),
+                                                     kNC, serie, numero, n.operador, nota);
+        if (!erroStock.isEmpty()) {
+            qWarning().noquote() << "NC: erro a repor stock:" << erroStock;
+            erro = erroStock;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -189,107 +473,38 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     if (pedido.respondido(r, &ResultadoNotaCredito::deJson))
         return r;
 
-    const QString codigo = motivosNotaCredito().contains(motivo) ? motivo : QStringLiteral("outro");
-    // Line breaks and tabs become single spaces; every other control goes.
-    const QString det = textoSemControloLinhas(detalhe).simplified().left(200);
-    if (codigo == QLatin1String("outro") && det.isEmpty()) {
-        r.erro = I18n::t(QStringLiteral("nc.erro_motivo_detalhe"));
+    // ---- refusals and amounts: nothing is written for any of them ----
+    NotaEmCurso n;
+    n.docId = doc_id;
+    n.operador = operador_id;
+    r.erro = motivoNota(motivo, detalhe, n);
+    if (r.erro.isEmpty())
+        r.erro = verificarNotaCreditoQml(doc_id);
+    if (r.erro.isEmpty())
+        r.erro = lerOrigemNota(m_db, doc_id, n.origem);
+    if (!r.erro.isEmpty())
         return r;
-    }
-    QString textoMotivo = textoGuardadoMotivo(codigo);
-    if (!det.isEmpty())
-        textoMotivo += QStringLiteral(": ") + det;
-
-    const QString verificacao = verificarNotaCreditoQml(doc_id);
-    if (!verificacao.isEmpty()) {
-        r.erro = verificacao;
-        return r;
-    }
-
-    QSqlRecord origem;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT * FROM docs WHERE id = ?"));
-        q.addBindValue(doc_id);
-        if (!q.exec()) {
-            r.erro = textoErroSql(q);
-            return r;
-        }
-        if (!q.next()) {
-            r.erro = I18n::t(QStringLiteral("erro.documento_nao_encontrado"));
-            return r;
-        }
-        origem = q.record();
-    }
-    const QString docTypeOrigem = origem.value(QStringLiteral("doc_type")).toString();
-    const QString serieOrigem = origem.value(QStringLiteral("doc_serie")).toString();
-    const int numeroOrigem = origem.value(QStringLiteral("numero")).toInt();
-    QString uidOrigem = origem.value(QStringLiteral("uid")).toString().trimmed();
-    r.ref_origem = QStringLiteral("%1 %2/%3").arg(docTypeOrigem, serieOrigem, QString::number(numeroOrigem));
-
-    const double total = cent(std::fabs(origem.value(QStringLiteral("tot_valor")).toDouble()));
-    const double totLiquido = cent(std::fabs(origem.value(QStringLiteral("tot_liquido")).toDouble()));
-    const double totIva = cent(std::fabs(origem.value(QStringLiteral("tot_iva")).toDouble()));
-    const double totDesconto = cent(std::fabs(origem.value(QStringLiteral("tot_desconto")).toDouble()));
-    if (total <= 0.0) {
+    const OrigemNota &o = n.origem;
+    r.ref_origem = o.ref();
+    if (o.total <= 0.0) {
         r.erro = I18n::t(QStringLiteral("nc.erro_sem_valor"));
         return r;
     }
-
-    const bool ft = docTypeOrigem == QLatin1String("FT");
-    const double pendenteOrigem = origem.value(QStringLiteral("pendente")).toDouble();
-    const double devolvido = devolucaoNota(ft, total, pendenteOrigem);
-    const double abatido = cent(total - devolvido);
-
-    QList<ParteReembolso> partes;
+    n.devolvido = devolucaoNota(o.faturaCredito, o.total, o.pendente);
+    n.abatido = cent(o.total - n.devolvido);
     // The drawer was found open by the check above.
-    if (devolvido > 0.004) {
-        if (ft) {
-            partes << ParteReembolso{2, devolvido};
-        } else {
-            QList<ParteReembolso> pagos;
-            double soma = 0.0;
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral("SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id"));
-            q.addBindValue(doc_id);
-            if (q.exec()) {
-                while (q.next()) {
-                    pagos << ParteReembolso{q.value(0).toInt(), q.value(1).toDouble()};
-                    soma += q.value(1).toDouble();
-                }
-            } else {
-                qWarning() << "NC: falha ao ler os pagamentos de" << r.ref_origem << "—" << textoErroSql(q);
-                pagos.clear();
-            }
-            if (!pagos.isEmpty() && soma > 0.0) {
-                double acumulado = 0.0;
-                for (int i = 0; i < pagos.size(); ++i) {
-                    double v;
-                    if (i + 1 < pagos.size()) {
-                        v = cent(pagos.at(i).valor / soma * devolvido);
-                        acumulado += v;
-                    } else {
-                        v = cent(devolvido - acumulado);
-                    }
-                    partes << ParteReembolso{pagos.at(i).codigo, v};
-                }
-            } else {
-                const int f = origem.value(QStringLiteral("num_form_pag")).toInt();
-                partes << ParteReembolso{(f >= 1 && f <= 4) ? f : 2, devolvido};
-            }
-        }
-    }
+    const bool pagaDeVolta = n.devolvido > 0.004;
+    n.partes = partesReembolso(o.faturaCredito, n.devolvido,
+                               pagaDeVolta && !o.faturaCredito ? lerPagamentosOrigem(m_db, doc_id, r.ref_origem)
+                                                               : QList<ParteReembolso>(),
+                               o.numFormPag);
 
     EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), TIPO_DOC_NC, kNC, true,
                                           QStringLiteral("Falha a obter o ID da nota de crédito.")});
-    const int posto = e.posto();
-    const QString serie = e.serie();
-    const QString dDoc = e.dataDoc();
-    const QString hDoc = e.horaDoc();
     if (!e.verificar(r.erro))
         return r;
 
-    // No transaction, no document: the note is written whole or not at all.
+    // ---- the note, whole or not at all: no transaction, no document ----
     if (!e.iniciar(r.erro))
         return r;
     auto falhar = [&](const QString &erro) {
@@ -299,201 +514,27 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
     };
     QString erro;
-    if (!pedido.reservar(erro))
+    if (!pedido.reservar(erro) || !darUidOrigem(e, n, erro) || !e.numerar(o.total, erro)
+        || !inserirNota(e, n, r.ref_origem, erro))
         return falhar(erro);
-
-    if (uidOrigem.isEmpty()) {
-        const QString novo = db_novoUid();
-        if (!e.executar(QStringLiteral("UPDATE docs SET uid = ? WHERE id = ? AND (uid IS NULL OR uid = '')"),
-                        {novo, doc_id}, erro))
-            return falhar(erro);
-        uidOrigem = novo;
-    }
-
-    if (!e.numerar(total, erro))
+    r.nc_id = e.id();
+    if (!copiarLinhas(m_db, n, e, erro) || !inserirReembolso(m_db, n, e, erro) || !abaterPendente(m_db, n, erro)
+        || (n.codigoMotivo == QLatin1String("devolucao") && !reporStock(*this, n, e, r.ref_origem, erro)))
         return falhar(erro);
-    const int numero = e.numero();
-    const QString atcud = e.atcud();
-    const AssinaturaDocumento &ass = e.assinatura();
-
-    int numFormPag = 0;
-    if (partes.size() == 1)
-        numFormPag = partes.first().codigo;
-    else if (partes.size() >= 2)
-        numFormPag = 5;
-    const QString desFormPag =
-        (textoMotivo.left(150) + QStringLiteral(" \u2014 Ref. ") + r.ref_origem).left(255);
-    const QString obs = QStringLiteral("Ref: ") + r.ref_origem;
-
-    auto texto = [&](const char *coluna) { return origem.value(QLatin1String(coluna)).toString(); };
-    const QString nomeCf = texto("nome_cf").isEmpty() ? QStringLiteral("Consumidor Final") : texto("nome_cf");
-    const QString nif = texto("contribuinte").isEmpty() ? QStringLiteral("999999990") : texto("contribuinte");
-
-    {
-        QVariantList v{TIPO_DOC_NC, posto, numero, dDoc, hDoc, dDoc, dDoc, operador_id, nomeCf, nif,
-                       texto("cliente_morada"), texto("cliente_cp"), texto("cliente_localidade"), numFormPag,
-                       desFormPag, negativo(totLiquido), negativo(totDesconto), negativo(totLiquido),
-                       negativo(totIva), negativo(total)};
-        for (int n = 1; n <= 4; ++n) {
-            const auto col = [&](const char *base) {
-                return origem.value(QLatin1String(base) + QString::number(n)).toDouble();
-            };
-            v << col("suj_taxa") << negativo(col("suj_valor")) << negativo(col("suj_iva"));
-        }
-        v << negativo(devolvido) << negativo(devolvido) << ass.key_bin << ass.key_chrs << ass.key_version
-          << ass.nr_cert << serie << kNC << atcud << obs << db_novoUid() << uidOrigem << textoMotivo;
-        if (!e.inserirDocumento(
-                QStringLiteral(
-                    "INSERT INTO docs ( tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
-                    "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
-                    "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
-                    "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, suj_taxa3, suj_valor3, "
-                    "suj_iva3, suj_taxa4, suj_valor4, suj_iva4, recebido, pago, pendente, key_bin, key_chrs, "
-                    "key_version, nr_cert, doc_serie, doc_type, atcud, obs, uid, doc_origem_uid, nc_motivo) VALUES "
-                    "(?,?,?,1,?,?,?,?, ?,0,?,?,?,?,?, ?,?,1,2, ?,?,?,?,?, ?,?,?,?,?,?, ?,?,?,?,?,?, ?,?,0,?,?,?,?, "
-                    "?,?,?,?,?,?,?)"),
-                v, erro))
-            return falhar(erro);
-        r.nc_id = e.id();
-    }
-
-    {
-        QList<QSqlRecord> linhas;
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral(
-            "SELECT * FROM doc_linhas WHERE doc_id = ? AND (opr = 1 OR opr IS NULL) ORDER BY linha_f, id"));
-        q.addBindValue(doc_id);
-        if (!q.exec())
-            return falhar(textoErroSql(q));
-        while (q.next())
-            linhas << q.record();
-        q.finish();
-
-        QSqlQuery ins(m_db);
-        ins.prepare(QStringLiteral(
-            "INSERT INTO doc_linhas ( doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
-            "quantidade, com_iva, preco_unit, iva, valor, opr, desconto, desconto_pct, iva_isencao, "
-            "iva_isencao_mencao, artigo_uid) VALUES (?,?,?,?,?,?,?,?, ?,?,?,?,?,1,?,?, ?,?,?)"));
-        for (const QSqlRecord &l : linhas) {
-            const QString unidade = l.value(QStringLiteral("unidade")).toString();
-            const QVariant comIva = l.value(QStringLiteral("com_iva"));
-            ins.addBindValue(r.nc_id);
-            ins.addBindValue(TIPO_DOC_NC);
-            ins.addBindValue(posto);
-            ins.addBindValue(numero);
-            ins.addBindValue(l.value(QStringLiteral("linha_f")));
-            ins.addBindValue(l.value(QStringLiteral("codigo")).toString());
-            ins.addBindValue(l.value(QStringLiteral("designacao")).toString());
-            ins.addBindValue(unidade.isEmpty() ? QStringLiteral("un") : unidade);
-            ins.addBindValue(negativo(l.value(QStringLiteral("quantidade")).toDouble()));
-            ins.addBindValue(comIva.isNull() ? 1 : comIva.toInt());
-            ins.addBindValue(std::fabs(l.value(QStringLiteral("preco_unit")).toDouble()));
-            ins.addBindValue(l.value(QStringLiteral("iva")).toDouble());
-            ins.addBindValue(negativo(l.value(QStringLiteral("valor")).toDouble()));
-            ins.addBindValue(negativo(l.value(QStringLiteral("desconto")).toDouble()));
-            ins.addBindValue(l.value(QStringLiteral("desconto_pct")).toDouble());
-            ins.addBindValue(textoOuNulo(l.value(QStringLiteral("iva_isencao"))));
-            ins.addBindValue(textoOuNulo(l.value(QStringLiteral("iva_isencao_mencao"))));
-            ins.addBindValue(textoOuNulo(l.value(QStringLiteral("artigo_uid"))));
-            if (!ins.exec())
-                return falhar(textoErroSql(ins));
-        }
-        if (linhas.isEmpty())
-            return falhar(I18n::t(QStringLiteral("nc.erro_sem_linhas")));
-    }
-
-    {
-        const QString criadoEm = dDoc + QLatin1Char(' ') + hDoc;
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral(
-            "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)"));
-        for (const ParteReembolso &p : partes) {
-            if (p.valor <= 0.0)
-                continue;
-            q.addBindValue(r.nc_id);
-            q.addBindValue(p.codigo);
-            q.addBindValue(rotuloMetodo(p.codigo));
-            q.addBindValue(-p.valor);
-            q.addBindValue(criadoEm);
-            if (!q.exec())
-                return falhar(textoErroSql(q));
-        }
-    }
-
-    if (abatido > 0.004) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE docs SET pendente = ? WHERE id = ?"));
-        q.addBindValue(cent(pendenteOrigem - abatido));
-        q.addBindValue(doc_id);
-        if (!q.exec())
-            return falhar(textoErroSql(q));
-        if (q.numRowsAffected() < 1)
-            return falhar(I18n::t(QStringLiteral("erro.documento_nao_encontrado")));
-    }
-
-    if (codigo == QLatin1String("devolucao")) {
-        struct Movimento {
-            int artigo = 0;
-            int armazem = 0;
-            double qtd = 0.0;
-        };
-        QList<Movimento> movimentos;
-        {
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral("SELECT artigo_id, armazem_id, qtd FROM stock_movimentos WHERE doc_id = ? "
-                                     "AND doc_type = ? AND doc_serie = ? AND numero = ?"));
-            q.addBindValue(doc_id);
-            q.addBindValue(docTypeOrigem);
-            q.addBindValue(serieOrigem);
-            q.addBindValue(numeroOrigem);
-            if (!q.exec())
-                return falhar(textoErroSql(q));
-            while (q.next())
-                movimentos << Movimento{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()};
-        }
-        if (movimentos.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("NC: sem movimentos de stock da venda %1 \u2014 stock não reposto.")
-                                        .arg(r.ref_origem);
-        }
-        const QString nota =
-            QStringLiteral("NC %1/%2 \u2014 devolução de %3").arg(serie, QString::number(numero), r.ref_origem);
-        QSqlQuery existe(m_db);
-        existe.prepare(QStringLiteral("SELECT 1 FROM artigos WHERE id = ?"));
-        for (const Movimento &m : movimentos) {
-            if (m.artigo <= 0 || std::fabs(m.qtd) < 1e-9)
-                continue;
-            // An article removed since the sale has no stock to put back.
-            existe.bindValue(0, m.artigo);
-            if (!existe.exec())
-                return falhar(textoErroSql(existe));
-            const bool haArtigo = existe.next();
-            existe.finish();
-            if (!haArtigo) {
-                qWarning().noquote() << QStringLiteral("NC: erro a repor stock: artigo %1 não existe").arg(m.artigo);
-                continue;
-            }
-            const QString erroStock = movimentarStock(m.artigo, m.armazem, -m.qtd, QStringLiteral("nota_credito"),
-                                                      r.nc_id, kNC, serie, numero, operador_id, nota);
-            if (!erroStock.isEmpty()) {
-                qWarning().noquote() << "NC: erro a repor stock:" << erroStock;
-                return falhar(erroStock);
-            }
-        }
-    }
 
     r.ok = true;
     r.erro.clear();
-    r.ref = QStringLiteral("NC %1/%2").arg(serie, QString::number(numero));
-    r.total = total;
-    r.devolvido = devolvido;
-    r.abatido = abatido;
+    r.ref = QStringLiteral("NC %1/%2").arg(e.serie(), QString::number(e.numero()));
+    r.total = o.total;
+    r.devolvido = n.devolvido;
+    r.abatido = n.abatido;
     if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))
         return falhar(erro);
     auditoriaGravarQml(QStringLiteral("nota_credito"), operador_id, QStringLiteral("docs"), int(r.nc_id),
-                       r.ref_origem, QString::number(total, 'f', 2),
-                       QStringLiteral("%1 sobre %2 \u2014 %3").arg(r.ref, r.ref_origem, textoMotivo));
+                       r.ref_origem, QString::number(o.total, 'f', 2),
+                       QStringLiteral("%1 sobre %2 \u2014 %3").arg(r.ref, r.ref_origem, n.textoMotivo));
     return r;
 }
 

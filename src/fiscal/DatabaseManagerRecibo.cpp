@@ -3,10 +3,12 @@
 #include "comanda/ItemComanda.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/QrCodigo.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -15,7 +17,6 @@
 // (store, customer, lines, document record) is HTML-escaped here.
 
 namespace {
-const QString kConsumidorFinal = QStringLiteral("999999990");
 
 QString h(const QString &texto)
 {
@@ -63,15 +64,8 @@ QString descricaoDocumento(const QString &docType)
 
 QString rotuloPagamento(const QString &metodo)
 {
-    if (metodo == QLatin1String("mb"))
-        return I18n::t(QStringLiteral("pagamento.metodo_mb"));
-    if (metodo == QLatin1String("cash"))
-        return I18n::t(QStringLiteral("pagamento.metodo_cash"));
-    if (metodo == QLatin1String("mbway"))
-        return I18n::t(QStringLiteral("pagamento.metodo_mbway"));
-    if (metodo == QLatin1String("outros"))
-        return I18n::t(QStringLiteral("pagamento.metodo_outros"));
-    return metodo;
+    const MetodoPagamento *m = metodoPagamento(metodo);
+    return m ? m->nome() : metodo;
 }
 
 } // namespace
@@ -177,7 +171,7 @@ QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const Q
     r.insert(QStringLiteral("lojaSlogan"), h(AppFiscal::dadoLoja(QStringLiteral("slogan"))));
 
     // 9. Customer.
-    const bool nifReal = !rv.adq_nif.isEmpty() && rv.adq_nif != kConsumidorFinal;
+    const bool nifReal = !rv.adq_nif.isEmpty() && rv.adq_nif != kNifGenerico;
     r.insert(QStringLiteral("temCliente"), nifReal || !rv.adq_nome.isEmpty() || !rv.adq_morada.isEmpty()
                                                || !rv.adq_cp.isEmpty() || !rv.adq_localidade.isEmpty());
     r.insert(QStringLiteral("clienteNome"), h(rv.adq_nome));

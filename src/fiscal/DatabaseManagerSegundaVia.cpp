@@ -9,6 +9,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "pagamento/Parcela.h"
 
 #include <QDateTime>
@@ -19,20 +20,6 @@
 #include <cmath>
 
 namespace {
-
-QString metodoDoCodigo(int codigo)
-{
-    switch (codigo) {
-    case 1:
-        return QStringLiteral("mb");
-    case 2:
-        return QStringLiteral("cash");
-    case 3:
-        return QStringLiteral("mbway");
-    default:
-        return QStringLiteral("outros");
-    }
-}
 
 // The table consultations the document settled, in the order the sale linked
 // them, and the table named by the last of them that names one (a counter
@@ -237,7 +224,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
             if (q.exec()) {
                 while (q.next()) {
                     Parcela p;
-                    p.metodo = metodoDoCodigo(q.value(0).toInt());
+                    p.metodo = metodoGuardadoOuOutros(q.value(0).toInt()).codigo;
                     p.valor = q.value(1).toDouble();
                     if (nc)
                         p.valor = std::fabs(p.valor);
@@ -246,9 +233,9 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
                 }
             }
         }
-        if (r.pagamentos.isEmpty() && numFormPag >= 1 && numFormPag <= 4) {
+        if (const MetodoPagamento *unico = metodoPagamentoGuardado(numFormPag); r.pagamentos.isEmpty() && unico) {
             Parcela p;
-            p.metodo = metodoDoCodigo(numFormPag);
+            p.metodo = unico->codigo;
             p.valor = r.total;
             r.pagamentos << p;
         }

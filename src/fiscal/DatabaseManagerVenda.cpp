@@ -10,10 +10,12 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "pagamento/Parcela.h"
 #include "sync/DbUid.h"
 
@@ -25,7 +27,6 @@
 namespace {
 
 const QString kConsumidorFinal = QStringLiteral("Consumidor Final");
-const QString kNifConsumidor = QStringLiteral("999999990");
 
 double cent(double v)
 {
@@ -35,25 +36,6 @@ double cent(double v)
 QString dois(double v)
 {
     return QString::number(v, 'f', 2);
-}
-
-// Payment methods: code and label per method, built once.
-const QHash<QString, int> &codigosMetodo()
-{
-    static const QHash<QString, int> t{{QStringLiteral("mb"), 1},
-                                        {QStringLiteral("cash"), 2},
-                                        {QStringLiteral("mbway"), 3},
-                                        {QStringLiteral("outros"), 4}};
-    return t;
-}
-
-const QHash<QString, QString> &rotulosMetodo()
-{
-    static const QHash<QString, QString> t{{QStringLiteral("mb"), QStringLiteral("MB")},
-                                            {QStringLiteral("cash"), QStringLiteral("CASH")},
-                                            {QStringLiteral("mbway"), QStringLiteral("MBWAY")},
-                                            {QStringLiteral("outros"), QStringLiteral("OUTROS")}};
-    return t;
 }
 
 // Due days of an invoice: "fatura_prazo_dias" as a non-negative decimal integer, else 30.
@@ -158,6 +140,325 @@ struct ConsultaVenda {
     int numero = 0;
 };
 
+// A sale as the entry point received it, its texts without control characters.
+struct PedidoVenda {
+    int conta_id = 0;
+    QList<ItemComanda> itens;
+    const QList<Parcela> &pagamentos;
+    int operador_id = 0;
+    const QList<int> &consulta_ids;
+    QString nome_cf;
+    QString nif; // the tax number without surrounding blanks, so that balances and look-ups find it
+    QString morada;
+    QString cod_postal;
+    QString localidade;
+    QString forcado; // the document type asked for, trimmed and in capitals
+    bool ft = false; // an invoice on credit
+};
+
+// What the registration decided before it writes.
+struct VendaEmCurso {
+    TotaisDocumento totais;
+    int tipoDoc = 1;
+    QString docType = QStringLiteral("FS");
+    bool autovenda = false;
+    QList<Parcela> parcelas; // the parts applied, in cents; none on credit
+    double recebido = 0.0;
+    double troco = 0.0;
+    QString dVenc;           // due date, "yyyy-MM-dd": the document's date unless on credit
+    int numFormPag = kFormaPagamentoNenhum; // the single method's stored code, or kFormaPagamentoVarios
+    QString desFormPag;
+};
+
+// The refusals that need no document number: operator, permission, lines,
+// amounts, the van's stock, the customer of an invoice, the drawer.
+QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
+{
+    QString erro = db.verificarOperador(p.operador_id);
+    if (!erro.isEmpty())
+        return erro;
+    // Checked here too, so that a request from a terminal cannot skip it.
+    if (p.ft && !db.operadorPodePermissao(p.operador_id, QStringLiteral("venda_fatura_credito")))
+        return I18n::t(QStringLiteral("perm.negado_msg"));
+    if (p.itens.isEmpty())
+        return I18n::t(QStringLiteral("erro.conta_vazia"));
+    if (!p.ft && p.pagamentos.isEmpty())
+        return I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
+    erro = db.verificarLinhas(p.itens);
+    if (!erro.isEmpty())
+        return erro;
+    if (!p.ft) {
+        for (const Parcela &k : p.pagamentos) {
+            if (!numeroValido(CamposNumericos::ValorPagamento, k.valor, erro)
+                || !numeroValido(CamposNumericos::Recebido, k.recebido, erro))
+                return erro;
+        }
+    }
+    // Van sales: every van-sale step does nothing without them.
+    erro = autovenda ? db.autovendaVerificarVenda(p.itens) : QString();
+    if (!erro.isEmpty())
+        return erro;
+    if (p.ft) {
+        if (p.nome_cf.trimmed().isEmpty() || p.morada.trimmed().isEmpty() || p.cod_postal.trimmed().isEmpty()
+            || p.localidade.trimmed().isEmpty() || p.nif.isEmpty() || p.nif == kNifGenerico)
+            return I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
+    } else if (db.caixaSessaoAtual(1) <= 0) {
+        // The shop's session is kept under station 1; a failed read counts as closed.
+        return I18n::t(QStringLiteral("erro.caixa_fechada_venda"));
+    }
+    return QString();
+}
+
+// The document type: FT on credit (within the customer's credit limit), FR
+// or FS as asked, otherwise FR above the simplified-invoice limit.
+QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
+{
+    const double total = v.totais.total;
+    const double limite = db.limiteFaturaSimplificadaQml();
+    if (p.ft) {
+        v.tipoDoc = 3;
+        v.docType = QStringLiteral("FT");
+        Cliente cliente;
+        if (!db.clienteObter(p.nif, cliente))
+            return I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
+        if (cliente.limite_credito > 0.0) {
+            const double saldo = db.clienteSaldoQml(p.nif);
+            if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005)
+                return I18n::t(QStringLiteral("erro.ft_limite_credito"),
+                               {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
+                                {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                                {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
+        }
+    } else if (p.forcado == QLatin1String("FR")) {
+        v.tipoDoc = 2;
+        v.docType = QStringLiteral("FR");
+    } else if (p.forcado == QLatin1String("FS")) {
+        if (total - limite > 0.005)
+            return I18n::t(QStringLiteral("erro.fs_acima_limite"), {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}});
+    } else if (total - limite > 0.005) {
+        v.tipoDoc = 2;
+        v.docType = QStringLiteral("FR");
+    }
+    return QString();
+}
+
+// The payment parts (methods of the table with a positive amount; only cash
+// keeps a tendered amount above the applied one), which must add up to the
+// total within a cent, the change and the stored payment description; on
+// credit, the due date instead.
+QString parcelasDaVenda(DatabaseManager &db, const PedidoVenda &p, const EmissorDocumento &e, VendaEmCurso &v)
+{
+    const double total = v.totais.total;
+    v.dVenc = e.dataDoc();
+    if (p.ft) {
+        v.dVenc = e.instante().date().addDays(prazoFatura(db)).toString(QStringLiteral("yyyy-MM-dd"));
+        v.desFormPag = QStringLiteral("CREDITO|Venc:%1").arg(v.dVenc);
+        return QString();
+    }
+    double somaAplicada = 0.0;
+    for (const Parcela &k : p.pagamentos) {
+        const MetodoPagamento *m = metodoPagamento(k.metodo);
+        if (!m || !(k.valor > 0.0))
+            continue;
+        Parcela c;
+        c.metodo = k.metodo;
+        c.valor = cent(k.valor);
+        c.recebido = cent(k.recebido > 0.0 ? k.recebido : c.valor);
+        if (!m->numerario || c.valor > c.recebido)
+            c.recebido = c.valor;
+        somaAplicada += c.valor;
+        v.parcelas << c;
+    }
+    if (v.parcelas.isEmpty())
+        return I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
+    // Bounded parts: whole cents cannot overflow.
+    const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
+    if (diferenca > 1 || diferenca < -1)
+        return I18n::t(QStringLiteral("erro.soma_pagamentos"), {{QStringLiteral("pago"), AppFiscal::fmtMoeda(somaAplicada)},
+                                                                 {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
+    for (const Parcela &c : v.parcelas)
+        v.recebido += c.recebido;
+    v.recebido = cent(v.recebido);
+    v.troco = cent(v.recebido - somaAplicada);
+    if (v.parcelas.size() == 1) {
+        const MetodoPagamento *m = metodoPagamento(v.parcelas.first().metodo);
+        v.numFormPag = m->codigoGuardado;
+        v.desFormPag =
+            QStringLiteral("M:|%1 %2|R:%3|T:%4").arg(m->rotulo, dois(total), dois(v.recebido), dois(v.troco));
+    } else {
+        v.numFormPag = kFormaPagamentoVarios;
+        QStringList partes;
+        for (const Parcela &c : v.parcelas)
+            partes << QStringLiteral("%1 %2").arg(metodoPagamento(c.metodo)->rotulo, dois(c.valor));
+        v.desFormPag =
+            QStringLiteral("M:|%1|R:%2|T:%3").arg(partes.join(QLatin1Char('+')), dois(v.recebido), dois(v.troco));
+    }
+    return QString();
+}
+
+// The open table consultations the sale settles: those of its open account
+// and those named, in number order.
+bool lerConsultasVenda(EmissorDocumento &e, const PedidoVenda &p, QList<ConsultaVenda> &consultas,
+                       QStringList &refsCm, QString &erro)
+{
+    QStringList condicoes;
+    QVariantList valores;
+    if (p.conta_id > 0) {
+        condicoes << QStringLiteral("conta_aberta_id = ?");
+        valores << p.conta_id;
+    }
+    if (!p.consulta_ids.isEmpty()) {
+        QStringList marcas;
+        for (int id : p.consulta_ids) {
+            marcas << QStringLiteral("?");
+            valores << id;
+        }
+        condicoes << QStringLiteral("id IN (%1)").arg(marcas.join(QLatin1Char(',')));
+    }
+    if (condicoes.isEmpty())
+        return true;
+    QSqlQuery *q = nullptr;
+    if (!e.executar(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
+                        + condicoes.join(QStringLiteral(" OR "))
+                        + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
+                    valores, erro, &q))
+        return false;
+    while (q->next()) {
+        ConsultaVenda c;
+        c.id = q->value(0).toInt();
+        c.docType = q->value(1).toString();
+        c.serie = q->value(2).toString();
+        c.numero = q->value(3).toInt();
+        consultas << c;
+        refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie, QString::number(c.numero));
+    }
+    q->finish();
+    return true;
+}
+
+// The sale's docs row, numbered and signed.
+bool inserirDocumentoVenda(EmissorDocumento &e, const PedidoVenda &p, const VendaEmCurso &v,
+                           const QStringList &refsCm, QString &erro)
+{
+    // VAT slots: the four lowest rates in order (the summary is ascending); the
+    // defaults 23, 13, 6, 0 otherwise.
+    const QList<ResumoIvaTaxa> &resumo = v.totais.resumo;
+    double slotTaxa[4] = {23.0, 13.0, 6.0, 0.0};
+    double slotBase[4] = {0.0, 0.0, 0.0, 0.0};
+    double slotIva[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 4 && i < resumo.size(); ++i) {
+        slotTaxa[i] = resumo.at(i).taxa;
+        slotBase[i] = resumo.at(i).base;
+        slotIva[i] = resumo.at(i).iva;
+    }
+    const TotaisDocumento &t = v.totais;
+    const AssinaturaDocumento &assinatura = e.assinatura();
+    const QString &dDoc = e.dataDoc();
+    const QString obs = refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + refsCm.join(QStringLiteral(", "));
+    QVariantList valores{v.tipoDoc, e.posto(), e.numero(), dDoc, e.horaDoc(), v.dVenc, dDoc,
+                         p.operador_id, p.nome_cf.isEmpty() ? kConsumidorFinal : p.nome_cf,
+                         p.nif.isEmpty() ? kNifGenerico : p.nif, p.morada, p.cod_postal, p.localidade, v.numFormPag,
+                         v.desFormPag, t.base, t.desconto, t.base, t.iva, t.total};
+    for (int i = 0; i < 4; ++i)
+        valores << slotTaxa[i] << slotBase[i] << slotIva[i];
+    valores << (p.ft ? 0.0 : v.recebido) << (p.ft ? 0.0 : v.recebido) << (p.ft ? t.total : 0.0) << assinatura.key_bin
+            << assinatura.key_chrs << assinatura.nr_cert << e.serie() << v.docType << e.atcud() << obs << db_novoUid();
+    return e.inserirDocumento(
+        QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                       "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                       "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                       "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
+                       "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
+                       "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
+                       "obs, uid) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)"),
+        valores, erro);
+}
+
+// Van sale: the document names the global transport document in force
+// (gtGlobal, its reference with the Tax Authority's code); none in force is
+// only logged.
+bool ligarGtGlobal(DatabaseManager &db, EmissorDocumento &e, QString &gtGlobal, QString &erro)
+{
+    AutovendaGtGlobal gt;
+    if (!db.autovendaGtGlobal(gt)) {
+        qWarning().noquote() << "Autovenda: venda sem GT global em vigor para a viatura" << db.autovendaMatricula();
+        return true;
+    }
+    if (!e.executar(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, gt_global_data = ? WHERE id = ?"),
+                    {gt.ref, gt.at_codigo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(gt.at_codigo),
+                     gt.d_doc, e.id()},
+                    erro)) {
+        qWarning().noquote() << "Autovenda: falha a gravar a referência da GT global:" << erro;
+        return false;
+    }
+    gtGlobal = referenciaGtComCodigoAt(gt);
+    return true;
+}
+
+// One doc_pagamentos row per part, with the method's stored code and label.
+bool inserirPagamentosVenda(EmissorDocumento &e, const VendaEmCurso &v, QString &erro)
+{
+    if (v.parcelas.isEmpty())
+        return true;
+    const QString criadoEm = e.dataDoc() + QLatin1Char(' ') + e.horaDoc();
+    for (const Parcela &c : v.parcelas) {
+        const MetodoPagamento *m = metodoPagamento(c.metodo);
+        if (!e.executar(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, "
+                                       "criado_em) VALUES (?, ?, ?, ?, ?)"),
+                        {e.id(), m->codigoGuardado, m->rotulo, c.valor, criadoEm}, erro))
+            return false;
+    }
+    return true;
+}
+
+// The consultations settled are linked and marked, the open account closed.
+bool fecharConsultasEConta(DatabaseManager &db, EmissorDocumento &e, const PedidoVenda &p,
+                           const QList<ConsultaVenda> &consultas, QString &erro)
+{
+    const qint64 docId = e.id();
+    for (const ConsultaVenda &c : consultas) {
+        if (!e.executar(db_sqlInsertIgnore(db.ligacao())
+                            + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, "
+                                             "cm_numero) VALUES (?, ?, ?, ?, ?)"),
+                        {docId, c.id, c.docType, c.serie, c.numero}, erro))
+            return false;
+        if (!e.executar(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? "
+                                       "WHERE id = ? AND consolidada = 0"),
+                        {docId, c.id}, erro))
+            return false;
+    }
+    return p.conta_id <= 0 || e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {p.conta_id}, erro);
+}
+
+// The registered document as the receipt prints it.
+ResultadoVenda resultadoVenda(DatabaseManager &db, const EmissorDocumento &e, const PedidoVenda &p,
+                              const VendaEmCurso &v, const QStringList &refsCm, const QString &gtGlobal)
+{
+    ResultadoVenda r;
+    r.ok = true;
+    r.doc_id = e.id();
+    r.doc_type = v.docType;
+    r.doc_serie = e.serie();
+    r.numero = e.numero();
+    r.atcud = e.atcud();
+    r.key_chrs = e.assinatura().key_chrs;
+    r.nr_cert = e.assinatura().nr_cert;
+    r.total = v.totais.total;
+    r.troco = v.troco;
+    r.refs_cm = refsCm;
+    r.d_venc = p.ft ? v.dVenc : QString();
+    r.pagamentos = v.parcelas;
+    r.emit_nif = db.configStr(QStringLiteral("loja_nif")).trimmed();
+    r.adq_nif = p.nif.isEmpty() ? kNifGenerico : p.nif;
+    r.adq_nome = p.nome_cf.trimmed();
+    r.adq_morada = p.morada.trimmed();
+    r.adq_cp = p.cod_postal.trimmed();
+    r.adq_localidade = p.localidade.trimmed();
+    r.gt_global = gtGlobal;
+    return r;
+}
+
 } // namespace
 
 ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itensRecebidos,
@@ -167,178 +468,45 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QString &codPostalRecebido, const QString &localidadeRecebida,
                                                   const QString &docTypeForcado, const QString &pedido_uid)
 {
+    const QString forcado = docTypeForcado.trimmed().toUpper();
     // Texts enter the document without control or bidirectional-override characters.
-    const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
-    const QString nome_cf = textoSemControlo(nomeRecebido);
-    const QString contribuinte = textoSemControlo(contribuinteRecebido);
-    const QString morada = textoSemControlo(moradaRecebida);
-    const QString cod_postal = textoSemControlo(codPostalRecebido);
-    const QString localidade = textoSemControlo(localidadeRecebida);
+    PedidoVenda p{conta_id,
+                  itensSemControlo(itensRecebidos),
+                  pagamentos,
+                  operador_id,
+                  consulta_ids,
+                  textoSemControlo(nomeRecebido),
+                  textoSemControlo(contribuinteRecebido),
+                  textoSemControlo(moradaRecebida),
+                  textoSemControlo(codPostalRecebido),
+                  textoSemControlo(localidadeRecebida),
+                  forcado,
+                  forcado == QLatin1String("FT")};
     // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
     if (ServidorRemoto *s = servidorRemoto())
-        return s->registarVenda(conta_id, itens, pagamentos, operador_id, consulta_ids, nome_cf, contribuinte, morada,
-                                cod_postal, localidade, docTypeForcado);
+        return s->registarVenda(conta_id, p.itens, pagamentos, operador_id, consulta_ids, p.nome_cf, p.nif, p.morada,
+                                p.cod_postal, p.localidade, docTypeForcado);
     ResultadoVenda r;
     PedidoUnico pedido(*this, QStringLiteral("registar_venda"), pedido_uid);
     if (pedido.respondido(r, &ResultadoVenda::deJson))
         return r;
-    const QString forcado = docTypeForcado.trimmed().toUpper();
-    const bool ft = forcado == QLatin1String("FT");
-    // Tax numbers are kept without surrounding blanks, so that balances and look-ups find them.
-    const QString nif = contribuinte.trimmed();
+    p.nif = p.nif.trimmed();
 
-    // ---- refusals: nothing is written for any of them ----
-    r.erro = verificarOperador(operador_id);
+    // ---- refusals, type, amounts: nothing is written for any of them ----
+    VendaEmCurso v;
+    v.autovenda = autovendaAtiva();
+    r.erro = recusaVenda(*this, p, v.autovenda);
     if (!r.erro.isEmpty())
         return r;
-    // Checked here too, so that a request from a terminal cannot skip it.
-    if (ft && !operadorPodePermissao(operador_id, QStringLiteral("venda_fatura_credito"))) {
-        r.erro = I18n::t(QStringLiteral("perm.negado_msg"));
-        return r;
-    }
-    if (itens.isEmpty()) {
-        r.erro = I18n::t(QStringLiteral("erro.conta_vazia"));
-        return r;
-    }
-    if (!ft && pagamentos.isEmpty()) {
-        r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
-        return r;
-    }
-    r.erro = verificarLinhas(itens);
+    v.totais = FiscalManager::totaisDocumento(p.itens);
+    r.erro = escolherTipo(*this, p, v);
     if (!r.erro.isEmpty())
         return r;
-    if (!ft) {
-        for (const Parcela &p : pagamentos) {
-            if (!numeroValido(CamposNumericos::ValorPagamento, p.valor, r.erro)
-                || !numeroValido(CamposNumericos::Recebido, p.recebido, r.erro))
-                return r;
-        }
-    }
-    // Van sales: read once; every van-sale step below does nothing without it.
-    const bool autovenda = autovendaAtiva();
-    const QString bloqueioAutovenda = autovenda ? autovendaVerificarVenda(itens) : QString();
-    if (!bloqueioAutovenda.isEmpty()) {
-        r.erro = bloqueioAutovenda;
-        return r;
-    }
-    if (ft) {
-        if (nome_cf.trimmed().isEmpty() || morada.trimmed().isEmpty() || cod_postal.trimmed().isEmpty()
-            || localidade.trimmed().isEmpty() || nif.isEmpty() || nif == kNifConsumidor) {
-            r.erro = I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
-            return r;
-        }
-    } else if (caixaSessaoAtual(1) <= 0) {
-        // The shop's session is kept under station 1; a failed read counts as closed.
-        r.erro = I18n::t(QStringLiteral("erro.caixa_fechada_venda"));
-        return r;
-    }
-
-    const TotaisDocumento totais = FiscalManager::totaisDocumento(itens);
-    const QList<ResumoIvaTaxa> &resumo = totais.resumo;
-    const double total = totais.total;
-    const double totBase = totais.base;
-    const double totIva = totais.iva;
-    const double limite = limiteFaturaSimplificadaQml();
-
-    int tipoDoc = 1;
-    QString docType = QStringLiteral("FS");
-    if (ft) {
-        tipoDoc = 3;
-        docType = QStringLiteral("FT");
-        Cliente cliente;
-        if (!clienteObter(nif, cliente)) {
-            r.erro = I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
-            return r;
-        }
-        if (cliente.limite_credito > 0.0) {
-            const double saldo = clienteSaldoQml(nif);
-            if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005) {
-                r.erro = I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                                 {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
-                                  {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                                  {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
-                return r;
-            }
-        }
-    } else if (forcado == QLatin1String("FR")) {
-        tipoDoc = 2;
-        docType = QStringLiteral("FR");
-    } else if (forcado == QLatin1String("FS")) {
-        if (total - limite > 0.005) {
-            r.erro = I18n::t(QStringLiteral("erro.fs_acima_limite"),
-                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}});
-            return r;
-        }
-    } else if (total - limite > 0.005) {
-        tipoDoc = 2;
-        docType = QStringLiteral("FR");
-    }
-
-    const double totDesconto = totais.desconto;
-    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), tipoDoc, docType, true,
+    EmissorDocumento e(*this, TipoEmissao{QStringLiteral("docs"), v.tipoDoc, v.docType, true,
                                           QStringLiteral("Falha a obter o ID do documento.")});
-    const int posto = e.posto();
-    const QString serie = e.serie();
-    const QDate dia = e.instante().date();
-    const QString dDoc = e.dataDoc();
-    const QString hDoc = e.horaDoc();
-    const QString dSys = dDoc;
-
-    // Payment parts: known methods with a positive amount; only cash keeps a
-    // tendered amount above the applied one.
-    QList<Parcela> parcelas;
-    double somaAplicada = 0.0;
-    if (!ft) {
-        for (const Parcela &p : pagamentos) {
-            if (!codigosMetodo().contains(p.metodo) || !(p.valor > 0.0))
-                continue;
-            Parcela k;
-            k.metodo = p.metodo;
-            k.valor = cent(p.valor);
-            k.recebido = cent(p.recebido > 0.0 ? p.recebido : k.valor);
-            if (k.metodo != QLatin1String("cash") || k.valor > k.recebido)
-                k.recebido = k.valor;
-            somaAplicada += k.valor;
-            parcelas << k;
-        }
-        if (parcelas.isEmpty()) {
-            r.erro = I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
-            return r;
-        }
-        // Bounded parts: whole cents cannot overflow.
-        const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
-        if (diferenca > 1 || diferenca < -1) {
-            r.erro = I18n::t(QStringLiteral("erro.soma_pagamentos"),
-                             {{QStringLiteral("pago"), AppFiscal::fmtMoeda(somaAplicada)},
-                              {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
-            return r;
-        }
-    }
-    double recebido = 0.0;
-    for (const Parcela &p : parcelas)
-        recebido += p.recebido;
-    recebido = cent(recebido);
-    const double troco = ft ? 0.0 : cent(recebido - somaAplicada);
-
-    QString dVenc = dDoc;
-    int numFormPag = 0;
-    QString desFormPag;
-    if (ft) {
-        dVenc = dia.addDays(prazoFatura(*this)).toString(QStringLiteral("yyyy-MM-dd"));
-        desFormPag = QStringLiteral("CREDITO|Venc:%1").arg(dVenc);
-    } else if (parcelas.size() == 1) {
-        const Parcela &p = parcelas.first();
-        numFormPag = codigosMetodo().value(p.metodo);
-        desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
-                         .arg(rotulosMetodo().value(p.metodo), dois(total), dois(recebido), dois(troco));
-    } else {
-        numFormPag = 5;
-        QStringList partes;
-        for (const Parcela &p : parcelas)
-            partes << QStringLiteral("%1 %2").arg(rotulosMetodo().value(p.metodo), dois(p.valor));
-        desFormPag = QStringLiteral("M:|%1|R:%2|T:%3").arg(partes.join(QLatin1Char('+')), dois(recebido), dois(troco));
-    }
-
+    r.erro = parcelasDaVenda(*this, p, e, v);
+    if (!r.erro.isEmpty())
+        return r;
     if (!e.verificar(r.erro))
         return r;
     garantirTabelasVenda(*this);
@@ -353,166 +521,26 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
         return f;
     };
     QString erro;
-    if (!pedido.reservar(erro))
-        return falhar(erro);
-
-    // Consultations settled by this sale.
     QList<ConsultaVenda> consultas;
     QStringList refsCm;
-    {
-        QStringList condicoes;
-        QVariantList valores;
-        if (conta_id > 0) {
-            condicoes << QStringLiteral("conta_aberta_id = ?");
-            valores << conta_id;
-        }
-        if (!consulta_ids.isEmpty()) {
-            QStringList marcas;
-            for (int id : consulta_ids) {
-                marcas << QStringLiteral("?");
-                valores << id;
-            }
-            condicoes << QStringLiteral("id IN (%1)").arg(marcas.join(QLatin1Char(',')));
-        }
-        if (!condicoes.isEmpty()) {
-            QSqlQuery *q = nullptr;
-            if (!e.executar(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
-                                + condicoes.join(QStringLiteral(" OR "))
-                                + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
-                            valores, erro, &q))
-                return falhar(erro);
-            while (q->next()) {
-                ConsultaVenda c;
-                c.id = q->value(0).toInt();
-                c.docType = q->value(1).toString();
-                c.serie = q->value(2).toString();
-                c.numero = q->value(3).toInt();
-                consultas << c;
-                refsCm << QStringLiteral("%1 %2/%3").arg(c.docType, c.serie, QString::number(c.numero));
-            }
-            q->finish();
-        }
-    }
-
-    if (!e.numerar(total, erro))
+    if (!pedido.reservar(erro) || !lerConsultasVenda(e, p, consultas, refsCm, erro) || !e.numerar(v.totais.total, erro)
+        || !inserirDocumentoVenda(e, p, v, refsCm, erro))
         return falhar(erro);
-    const int numero = e.numero();
-    const QString atcud = e.atcud();
-    const AssinaturaDocumento &assinatura = e.assinatura();
-
-    // VAT slots: the four lowest rates in order (the summary is ascending); the
-    // defaults 23, 13, 6, 0 otherwise.
-    double slotTaxa[4] = {23.0, 13.0, 6.0, 0.0};
-    double slotBase[4] = {0.0, 0.0, 0.0, 0.0};
-    double slotIva[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < 4 && i < resumo.size(); ++i) {
-        slotTaxa[i] = resumo.at(i).taxa;
-        slotBase[i] = resumo.at(i).base;
-        slotIva[i] = resumo.at(i).iva;
-    }
-
-    const QString obs = refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + refsCm.join(QStringLiteral(", "));
-    {
-        QVariantList v{tipoDoc, posto, numero, dDoc, hDoc, dVenc, dSys, operador_id,
-                       nome_cf.isEmpty() ? kConsumidorFinal : nome_cf, nif.isEmpty() ? kNifConsumidor : nif,
-                       morada, cod_postal, localidade, numFormPag, desFormPag, totBase, totDesconto, totBase,
-                       totIva, total};
-        for (int i = 0; i < 4; ++i)
-            v << slotTaxa[i] << slotBase[i] << slotIva[i];
-        v << (ft ? 0.0 : recebido) << (ft ? 0.0 : recebido) << (ft ? total : 0.0) << assinatura.key_bin
-          << assinatura.key_chrs << assinatura.nr_cert << serie << docType << atcud << obs << db_novoUid();
-        if (!e.inserirDocumento(
-                QStringLiteral(
-                    "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
-                    "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
-                    "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
-                    "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
-                    "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
-                    "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
-                    "obs, uid) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, ?, ?, ?, ?, "
-                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)"),
-                v, erro))
-            return falhar(erro);
-    }
-    const qint64 docId = e.id();
-
-    // Van sale: the global transport document in force.
     QString gtGlobal;
-    {
-        AutovendaGtGlobal gt;
-        if (autovenda && autovendaGtGlobal(gt)) {
-            if (!e.executar(QStringLiteral("UPDATE docs SET gt_global_ref = ?, gt_global_atcod = ?, "
-                                           "gt_global_data = ? WHERE id = ?"),
-                            {gt.ref,
-                             gt.at_codigo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(gt.at_codigo),
-                             gt.d_doc, docId},
-                            erro)) {
-                qWarning().noquote() << "Autovenda: falha a gravar a referência da GT global:" << erro;
-                return falhar(erro);
-            }
-            gtGlobal = referenciaGtComCodigoAt(gt);
-        } else if (autovenda) {
-            qWarning().noquote() << "Autovenda: venda sem GT global em vigor para a viatura" << autovendaMatricula();
-        }
-    }
-
-    if (!inserirLinhas(*this, e, itens, docId, tipoDoc, posto, numero, erro))
+    if ((v.autovenda && !ligarGtGlobal(*this, e, gtGlobal, erro))
+        || !inserirLinhas(*this, e, p.itens, e.id(), v.tipoDoc, e.posto(), e.numero(), erro)
+        || !inserirPagamentosVenda(e, v, erro))
         return falhar(erro);
-
-    if (!parcelas.isEmpty()) {
-        const QString criadoEm = dDoc + QLatin1Char(' ') + hDoc;
-        for (const Parcela &p : parcelas) {
-            if (!e.executar(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, "
-                                           "criado_em) VALUES (?, ?, ?, ?, ?)"),
-                            {docId, codigosMetodo().value(p.metodo), rotulosMetodo().value(p.metodo), p.valor, criadoEm},
-                            erro))
-                return falhar(erro);
-        }
-    }
-
     // Stock: a movement that fails is undone alone (savepoint) and logged;
     // the sale stands, as the goods did leave.
-    const QStringList errosStock =
-        baixarStockVenda(itens, docId, docType, serie, numero, operador_id, QStringLiteral("venda"), QString());
+    const QStringList errosStock = baixarStockVenda(p.itens, e.id(), v.docType, e.serie(), e.numero(), operador_id,
+                                                    QStringLiteral("venda"), QString());
     for (const QString &erroStock : errosStock)
-        qWarning().noquote() << "Stock: erro na baixa (doc" << docId << "):" << erroStock;
-
-    for (const ConsultaVenda &c : consultas) {
-        if (!e.executar(db_sqlInsertIgnore(m_db)
-                            + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, "
-                                             "cm_numero) VALUES (?, ?, ?, ?, ?)"),
-                        {docId, c.id, c.docType, c.serie, c.numero}, erro))
-            return falhar(erro);
-        if (!e.executar(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? "
-                                       "WHERE id = ? AND consolidada = 0"),
-                        {docId, c.id}, erro))
-            return falhar(erro);
-    }
-
-    if (conta_id > 0
-        && !e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro))
+        qWarning().noquote() << "Stock: erro na baixa (doc" << e.id() << "):" << erroStock;
+    if (!fecharConsultasEConta(*this, e, p, consultas, erro))
         return falhar(erro);
 
-    r.ok = true;
-    r.doc_id = docId;
-    r.doc_type = docType;
-    r.doc_serie = serie;
-    r.numero = numero;
-    r.atcud = atcud;
-    r.key_chrs = assinatura.key_chrs;
-    r.nr_cert = assinatura.nr_cert;
-    r.total = total;
-    r.troco = troco;
-    r.refs_cm = refsCm;
-    r.d_venc = ft ? dVenc : QString();
-    r.pagamentos = parcelas;
-    r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
-    r.adq_nif = nif.isEmpty() ? kNifConsumidor : nif;
-    r.adq_nome = nome_cf.trimmed();
-    r.adq_morada = morada.trimmed();
-    r.adq_cp = cod_postal.trimmed();
-    r.adq_localidade = localidade.trimmed();
-    r.gt_global = gtGlobal;
+    r = resultadoVenda(*this, e, p, v, refsCm, gtGlobal);
     if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
     if (!e.confirmar(erro))

@@ -1,6 +1,7 @@
 #include "fiscal/FiscalManager.h"
 
 #include "comanda/ItemComanda.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 
 #include <QMap>
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 namespace {
-const QString kConsumidorFinal = QStringLiteral("999999990");
 
 qint64 chaveTaxa(double iva)
 {
@@ -103,8 +103,8 @@ QString FiscalManager::textoQrCode(const ResultadoVenda &venda, const QList<Resu
         return QLatin1String(codigo) + QLatin1Char(':') + valor;
     };
     QStringList c;
-    c << campo("A", venda.emit_nif.isEmpty() ? kConsumidorFinal : venda.emit_nif);
-    c << campo("B", venda.adq_nif.isEmpty() ? kConsumidorFinal : venda.adq_nif);
+    c << campo("A", venda.emit_nif.isEmpty() ? kNifGenerico : venda.emit_nif);
+    c << campo("B", venda.adq_nif.isEmpty() ? kNifGenerico : venda.adq_nif);
     c << campo("C", QStringLiteral("PT"));
     c << campo("D", venda.doc_type);
     c << campo("E", QStringLiteral("N"));

@@ -41,7 +41,7 @@ QString DatabaseManager::verificarEmpresaEmissao()
     if (moduloFiscal() != QLatin1String("PT") || modoDemo())
         return QString();
     const QString nif = configStr(QStringLiteral("loja_nif")).trimmed();
-    if (nif == QLatin1String(kNifProvisorio) || !nifPortuguesValido(nif))
+    if (nif == kNifGenerico || !nifPortuguesValido(nif))
         return I18n::t(QStringLiteral("fis.empresa_nif_incompleto_erro"));
     return QString();
 }

@@ -7,8 +7,10 @@
 // code gives an empty text (the setter refuses it).
 QString moduloFiscalNormalizado(const QString &valor);
 
-// The tax number seeded into a new shop, to be replaced by the company's own.
-inline constexpr const char *kNifProvisorio = "999999990";
+// The generic tax number: the final consumer's, written wherever a buyer gave
+// none and read as "no tax number" wherever one is stored. It is also the
+// placeholder seeded as a new shop's own, to be replaced by the company's.
+inline const QString kNifGenerico = QStringLiteral("999999990");
 
 // A Portuguese tax number: nine digits whose last is the check digit (weights
 // 9..2 over the first eight, 11 minus the sum modulo 11; 10 and 11 give 0).

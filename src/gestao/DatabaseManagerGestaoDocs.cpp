@@ -8,6 +8,7 @@
 #include "gestao/EstatisticasGestao.h"
 #include "gestao/LinhaDocGestao.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QHash>
 #include <QMap>
@@ -37,23 +38,27 @@ bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores)
     return q.exec();
 }
 
+// The codes the lists add to the methods' stored codes.
+constexpr int kCodigoCredito = -1;  // a document on a current account
+constexpr int kCodigoRecibos = -2;  // the day's customer receipts
+constexpr int kCodigoDesconhecido = 0;
+
+// A document's stored single-method code as the lists count it.
+int codigoDaLista(int codigo)
+{
+    return codigo == kCodigoCredito || metodoPagamentoGuardado(codigo) ? codigo : kCodigoDesconhecido;
+}
+
 } // namespace
 
 QString DatabaseManager::rotuloMetodoPagamento(int codigo)
 {
-    struct Rotulo {
-        int codigo;
-        char32_t emoji;
-        const char *chave;
-    };
-    static const Rotulo rotulos[] = {
-        {1, U'\U0001F4B3', "pagamento.metodo_mb"},     {2, U'\U0001F4B5', "pagamento.metodo_cash"},
-        {3, U'\U0001F4F1', "pagamento.metodo_mbway"},  {4, U'\U0001F4C4', "pagamento.metodo_outros"},
-        {-1, U'\U0001F9FE', "gestao.metodo_credito"},  {-2, U'\U0001F4B0', "gestao.metodo_recibos"},
-    };
-    for (const Rotulo &r : rotulos)
-        if (r.codigo == codigo)
-            return QString::fromUcs4(&r.emoji, 1) + QLatin1Char(' ') + I18n::t(QString::fromLatin1(r.chave));
+    if (const MetodoPagamento *m = metodoPagamentoGuardado(codigo))
+        return m->pictograma + QLatin1Char(' ') + m->nome();
+    if (codigo == kCodigoCredito)
+        return QStringLiteral("\U0001F9FE ") + I18n::t(QStringLiteral("gestao.metodo_credito"));
+    if (codigo == kCodigoRecibos)
+        return QStringLiteral("\U0001F4B0 ") + I18n::t(QStringLiteral("gestao.metodo_recibos"));
     return I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido"));
 }
 
@@ -150,10 +155,8 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas(bool *ok)
                    {dia})) {
             while (q.next()) {
                 const QVariant v = q.value(0);
-                int codigo = v.isNull() ? 0 : v.toInt();
-                if (codigo != -1 && (codigo < 1 || codigo > 4))
-                    codigo = 0;
-                somar(codigo, q.value(1).toInt(), q.value(2).toDouble());
+                somar(codigoDaLista(v.isNull() ? kCodigoDesconhecido : v.toInt()), q.value(1).toInt(),
+                      q.value(2).toDouble());
             }
         } else {
             falhou(q);
@@ -165,7 +168,7 @@ EstatisticasGestao DatabaseManager::gestaoEstatisticas(bool *ok)
                                          "WHERE d_doc = ? AND anulado = 0"),
                        {dia})) {
             if (q.value(0).toInt() > 0)
-                somar(-2, q.value(0).toInt(), q.value(1).toDouble());
+                somar(kCodigoRecibos, q.value(0).toInt(), q.value(1).toDouble());
         } else {
             falhou(q);
         }
@@ -258,8 +261,7 @@ QList<DocumentoGestao> DatabaseManager::gestaoDocumentos(const QString &data, bo
             DocumentoGestao &d = lista[i];
             if (!d.pagamentos.isEmpty())
                 continue;
-            const int f = formas.at(i);
-            d.pagamentos.append({f == -1 || (f >= 1 && f <= 4) ? f : 0, d.tot_valor});
+            d.pagamentos.append({codigoDaLista(formas.at(i)), d.tot_valor});
         }
     }
     // Credit notes on the day's documents only: the origin index serves them, so

@@ -5,6 +5,7 @@
 #include "at/ConfiguracaoAT.h"
 #include "at/CredenciaisAT.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString kNifGenerico = QStringLiteral("999999990");
 
 // An element name of our own choosing (no prefix): a letter or "_", then
 // letters, digits, ".", "-" or "_".

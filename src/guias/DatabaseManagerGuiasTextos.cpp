@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/QrCodigo.h"
 #include "fiscal/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kNifGenerico = QStringLiteral("999999990");
 
 QString loja(const char *chave)
 {

@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "pagamento/MetodoPagamento.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -81,11 +82,8 @@ QString linhaMesaOperador(const QString &mesa, const QString &operador, const QS
 
 QString rotuloMetodoRecibo(const QString &metodo)
 {
-    static const QHash<QString, QString> rotulos{{QStringLiteral("mb"), QStringLiteral("Multibanco")},
-                                                 {QStringLiteral("cash"), QStringLiteral("Numerário")},
-                                                 {QStringLiteral("mbway"), QStringLiteral("MB Way")},
-                                                 {QStringLiteral("outros"), QStringLiteral("Outros")}};
-    return rotulos.value(metodo, metodo);
+    const MetodoPagamento *m = metodoPagamento(metodo);
+    return m ? m->nomeImpresso() : metodo;
 }
 
 QString numeroRecibo(double valor)

@@ -44,7 +44,7 @@ QString referenciaComNome(const QString &referencia);
 // both are. mesa and operador are given as they enter the output (folded or
 // escaped).
 QString linhaMesaOperador(const QString &mesa, const QString &operador, const QString &separador);
-// Printed label of a payment method; an unknown code as it is.
+// Printed label of a payment method (its Portuguese name); an unknown code as it is.
 QString rotuloMetodoRecibo(const QString &metodo);
 // A quantity or rate as printed: up to 3 decimals, decimal comma, no
 // trailing zeros (2 -> "2", 2.5 -> "2,5", 0.75 -> "0,75").

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QString kNifConsumidor = QStringLiteral("999999990");
 
 // Data text as it enters the page: no control or bidirectional-override
 // characters, markup escaped.
@@ -116,7 +116,7 @@ QString paginaReciboHtml(const DadosRecibo &d)
         html += pequena(QStringLiteral("Guia global: ") + h(v.gt_global));
     html += QStringLiteral("</div>");
 
-    const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifConsumidor;
+    const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifGenerico;
     const QString cpCliente = (v.adq_cp + QLatin1Char(' ') + v.adq_localidade).trimmed();
     if (nifReal || !v.adq_nome.isEmpty() || !v.adq_morada.isEmpty() || !v.adq_cp.isEmpty()
         || !v.adq_localidade.isEmpty()) {

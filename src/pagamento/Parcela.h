@@ -6,7 +6,7 @@
 
 // One payment part of a sale.
 struct Parcela {
-    QString metodo;        // "mb", "cash", "mbway" or "outros"; other codes carried unchanged
+    QString metodo;        // code of a method of metodosPagamento() ("mb"); other codes carried unchanged
     double valor = 0.0;    // amount applied to the document
     double recebido = 0.0; // amount tendered; above valor only for cash
 };

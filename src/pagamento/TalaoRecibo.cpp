@@ -4,6 +4,7 @@
 #include "devices/EscPos.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoSemControlo.h"
 #include "pagamento/DadosRecibo.h"
 
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int L = LARGURA_TALAO_RECIBO;
-const QString kNifConsumidor = QStringLiteral("999999990");
 
 // Text as the printer gets it: no control characters, Latin-1 only.
 QString dobrar(const QString &texto)
@@ -138,7 +138,7 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
         t.linha(QStringLiteral("Guia global: ") + v.gt_global);
 
     // Customer.
-    const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifConsumidor;
+    const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifGenerico;
     if (nifReal || !v.adq_nome.isEmpty() || !v.adq_morada.isEmpty() || !v.adq_cp.isEmpty()
         || !v.adq_localidade.isEmpty()) {
         t.alinhar(0);

@@ -3,6 +3,7 @@
 
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ReembolsoNotaCredito.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "i18n/I18n.h"
 
@@ -89,6 +90,8 @@ class TstNotaCredito : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void divisaoReembolso_data();
+    void divisaoReembolso();
     void reembolso_data();
     void reembolso();
     void documentoCompleto();
@@ -133,6 +136,61 @@ void TstNotaCredito::preparar(BdTeste &t, bool caixaAberta)
     m_serie = t.db().serieAtual(1);
     if (caixaAberta)
         QVERIFY(abrirCaixaTeste(t));
+}
+
+namespace {
+
+// "cod:valor;cod:valor" -> parts.
+QList<ParteReembolso> lerPartes(const QString &texto)
+{
+    QList<ParteReembolso> r;
+    for (const QString &p : texto.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        r << ParteReembolso{p.section(QLatin1Char(':'), 0, 0).toInt(), p.section(QLatin1Char(':'), 1).toDouble()};
+    return r;
+}
+
+} // namespace
+
+// The refund split on its own: methods and amounts from the credited
+// document's payment rows, its single method, or cash.
+void TstNotaCredito::divisaoReembolso_data()
+{
+    QTest::addColumn<bool>("faturaCredito");
+    QTest::addColumn<double>("devolvido");
+    QTest::addColumn<QString>("pagos");
+    QTest::addColumn<int>("numFormPag");
+    QTest::addColumn<QString>("partes");
+
+    QTest::newRow("fatura a credito em numerario") << true << 70.00 << "1:70.00" << 1 << "2:70.00";
+    QTest::newRow("nada a devolver") << false << 0.004 << "1:10.00" << 1 << "";
+    QTest::newRow("um metodo") << false << 12.50 << "3:12.50" << 3 << "3:12.50";
+    QTest::newRow("proporcional, resto na ultima") << false << 10.00 << "1:3.33;3:3.33;2:3.34" << 5
+                                                   << "1:3.33;3:3.33;2:3.34";
+    QTest::newRow("tercos arredondados") << false << 10.00 << "1:1;2:1;4:1" << 5 << "1:3.33;2:3.33;4:3.34";
+    QTest::newRow("linhas que nao somam o total") << false << 12.00 << "1:5.00;2:5.00" << 5 << "1:6.00;2:6.00";
+    QTest::newRow("codigo fora da tabela mantido") << false << 4.00 << "9:4.00" << 9 << "9:4.00";
+    QTest::newRow("sem linhas, o metodo do documento") << false << 8.00 << "" << 4 << "4:8.00";
+    QTest::newRow("sem linhas, varios metodos: numerario") << false << 8.00 << "" << 5 << "2:8.00";
+    QTest::newRow("sem linhas, forma desconhecida: numerario") << false << 8.00 << "" << 7 << "2:8.00";
+    QTest::newRow("linhas a zero: o metodo do documento") << false << 8.00 << "1:0;3:0" << 1 << "1:8.00";
+}
+
+void TstNotaCredito::divisaoReembolso()
+{
+    QFETCH(bool, faturaCredito);
+    QFETCH(double, devolvido);
+    QFETCH(QString, pagos);
+    QFETCH(int, numFormPag);
+    QFETCH(QString, partes);
+    QStringList r;
+    double soma = 0.0;
+    for (const ParteReembolso &p : partesReembolso(faturaCredito, devolvido, lerPartes(pagos), numFormPag)) {
+        r << QStringLiteral("%1:%2").arg(p.codigo).arg(p.valor, 0, 'f', 2);
+        soma += p.valor;
+    }
+    QCOMPARE(r.join(QLatin1Char(';')), partes);
+    if (!partes.isEmpty())
+        QCOMPARE(FiscalManager::centimos(soma), FiscalManager::centimos(devolvido));
 }
 
 void TstNotaCredito::reembolso_data()

@@ -6,6 +6,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
@@ -44,8 +45,20 @@ struct EstadoContas {
     Cliente atual;
     QList<FaturaPendente> faturas;
     QList<QCheckBox *> caixas;
-    QString metodo = QStringLiteral("cash");
+    QString metodo = metodoNumerario().codigo;
 };
+
+// The methods a receipt is paid in, as the dialog offers them: cash first,
+// then the others in the table's order.
+QList<const MetodoPagamento *> metodosDoRecibo()
+{
+    QList<const MetodoPagamento *> metodos;
+    for (const bool numerario : {true, false})
+        for (const MetodoPagamento &m : metodosPagamento())
+            if (m.numerario == numerario)
+                metodos << &m;
+    return metodos;
+}
 
 } // namespace
 
@@ -120,27 +133,23 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
     EstadoContas e;
     auto *linhaMetodos = new QHBoxLayout;
     auto *grupo = new QButtonGroup(&dlg);
-    const QList<QPair<QString, QString>> metodos = {{QStringLiteral("cash"), QStringLiteral("pagamento.metodo_cash")},
-                                                    {QStringLiteral("mb"), QStringLiteral("pagamento.metodo_mb")},
-                                                    {QStringLiteral("mbway"), QStringLiteral("pagamento.metodo_mbway")},
-                                                    {QStringLiteral("outros"), QStringLiteral("pagamento.metodo_outros")}};
-    for (const auto &m : metodos) {
-        auto *b = new QPushButton(t(m.second));
+    for (const MetodoPagamento *m : metodosDoRecibo()) {
+        auto *b = new QPushButton(m->nome());
         b->setObjectName(QStringLiteral("metodo"));
-        b->setProperty("codigo", m.first);
+        b->setProperty("codigo", m->codigo);
         b->setCheckable(true);
         // Room for the bold text of the chosen method.
         QFont negrito = b->font();
         negrito.setBold(true);
         negrito.setPixelSize(14);
         b->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(b->text()) + 40);
-        b->setChecked(m.first == e.metodo);
+        b->setChecked(m->codigo == e.metodo);
         grupo->addButton(b);
         linhaMetodos->addWidget(b);
-        QObject::connect(b, &QPushButton::clicked, &dlg, [&e, b, campoRecebido, code = m.first]() {
-            e.metodo = code;
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&e, b, campoRecebido, m]() {
+            e.metodo = m->codigo;
             b->setChecked(true);
-            campoRecebido->setEnabled(code == QLatin1String("cash"));
+            campoRecebido->setEnabled(m->numerario);
         });
     }
     grupo->setExclusive(true);
@@ -267,7 +276,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
         }
         const double recebido =
             campoRecebido->text().trimmed().isEmpty() ? valor : valorDeTexto(campoRecebido->text());
-        if (e.metodo == QLatin1String("cash") && valor > recebido + 0.001) {
+        if (metodoPagamento(e.metodo)->numerario && valor > recebido + 0.001) {
             caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo, t(QStringLiteral("clientes.recebido_insuficiente")));
             return;
         }

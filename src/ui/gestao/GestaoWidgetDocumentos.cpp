@@ -5,6 +5,7 @@
 #include "comanda/RegrasComanda.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/LinhaDocGestao.h"
@@ -62,7 +63,7 @@ QString clienteDocumento(const DocumentoGestao &d)
     if (!nome.isEmpty() && nome != QLatin1String("Consumidor Final"))
         return nome;
     const QString nif = d.contribuinte.trimmed();
-    if (!nif.isEmpty() && nif != QLatin1String("999999990"))
+    if (!nif.isEmpty() && nif != kNifGenerico)
         return d.nome_cliente;
     return I18n::t(QStringLiteral("gestao.consumidor_final"));
 }

@@ -7,6 +7,7 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -262,7 +263,7 @@ QString GestaoWidget::relatorioTextoSecao(const QVariantMap &dados)
     case 1:
         for (const QVariant &v : entradas("porMetodo")) {
             const QVariantMap e = v.toMap();
-            l << e.value(QStringLiteral("metodo")).toString()
+            l << nomeMetodoDoRotulo(e.value(QStringLiteral("metodo")).toString())
               << aDireita(QStringLiteral("%1 docs   %2")
                               .arg(QString::number(e.value(QStringLiteral("n")).toInt()),
                                    AppFiscal::fmtMoeda(e.value(QStringLiteral("total")).toDouble())));

@@ -6,6 +6,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
@@ -245,7 +246,7 @@ QStringList GestaoWidget::celulasRelatorio(int tipo, const QVariantMap &e)
         return {AppFiscal::fmtPercentagem(num("taxa")), AppFiscal::fmtMoeda(num("base")),
                 AppFiscal::fmtMoeda(num("valor")), AppFiscal::fmtMoeda(num("base") + num("valor"))};
     case 1:
-        return {texto("metodo"), inteiro("n"), AppFiscal::fmtMoeda(num("total"))};
+        return {nomeMetodoDoRotulo(texto("metodo")), inteiro("n"), AppFiscal::fmtMoeda(num("total"))};
     case 2:
         return {texto("codigo"), texto("designacao"), QString::number(num("qtd"), 'f', 3), AppFiscal::fmtMoeda(num("total"))};
     case 3:

@@ -5,6 +5,7 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CursorEspera.h"
 #include "ui/clientes/DialogosClientes.h"
@@ -336,7 +337,7 @@ void FormGuia::preencherDestinatario(const QString &nome, const QString &nif, co
 {
     chkProprio->setChecked(false);
     edNome->setText(nome);
-    edNif->setText(nif == QLatin1String("999999990") ? QString() : nif);
+    edNif->setText(nif == kNifGenerico ? QString() : nif);
     edMorada->setText(morada);
     edCp->setText(cp);
     edLocalidade->setText(localidade);

@@ -8,6 +8,7 @@
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
+#include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -29,19 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct MetodoPagamento {
-    const char *codigo;
-    const char *icone;
-    const char *chave;
-};
-
-const MetodoPagamento kMetodos[] = {
-    {"mb", "💳", "pagamento.metodo_mb"},
-    {"cash", "💵", "pagamento.metodo_cash"},
-    {"mbway", "📱", "pagamento.metodo_mbway"},
-    {"outros", "📋", "pagamento.metodo_outros"},
-};
 
 const QString kEstiloTroco = QStringLiteral("font-size: 18px; color: " COR_ESMERALDA "; font-weight: bold;");
 const QString kEstiloFalta = QStringLiteral("font-size: 18px; color: " COR_VERMELHO_VIVO "; font-weight: bold;");
@@ -97,15 +85,14 @@ double centimos(double v)
 
 QString textoMetodo(const MetodoPagamento &m)
 {
-    return QString::fromUtf8(m.icone) + QStringLiteral("  ") + I18n::t(QString::fromLatin1(m.chave));
+    return m.pictograma + QStringLiteral("  ") + m.nome();
 }
 
-const MetodoPagamento *metodoPorCodigo(const QString &codigo)
+// Change, quick amounts and a tendered amount above the one due: cash only.
+bool emNumerario(const QString &codigo)
 {
-    for (const MetodoPagamento &m : kMetodos)
-        if (codigo == QLatin1String(m.codigo))
-            return &m;
-    return nullptr;
+    const MetodoPagamento *m = metodoPagamento(codigo);
+    return m && m->numerario;
 }
 
 void mensagemCritica(QWidget *pai, const QString &titulo, const QString &texto)
@@ -167,6 +154,7 @@ QString resumoPagamentoHtml(const QList<ItemComanda> &itens, double total, const
 PagamentoWidget::PagamentoWidget(DatabaseManager *db, QWidget *parent)
     : QWidget(parent)
     , db(db)
+    , metodo(metodoNumerario().codigo)
 {
     setObjectName(QStringLiteral("pagamentoWidget"));
     construir();
@@ -245,15 +233,15 @@ QWidget *PagamentoWidget::construirConteudo()
     auto *grelha = new QGridLayout;
     grelha->setSpacing(10);
     int i = 0;
-    for (const MetodoPagamento &m : kMetodos) {
+    for (const MetodoPagamento &m : metodosPagamento()) {
         auto *b = new QPushButton(c);
-        const QString codigo = QString::fromLatin1(m.codigo);
+        const QString codigo = m.codigo;
         b->setObjectName(QStringLiteral("metodo_") + codigo);
         b->setCheckable(true);
         b->setFixedHeight(50);
         b->setMinimumWidth(200);
         b->setStyleSheet(kBotaoMetodo);
-        b->setChecked(codigo == QLatin1String("cash"));
+        b->setChecked(&m == &metodoNumerario());
         connect(b, &QPushButton::clicked, this, [this, codigo] { onMetodoSelecionado(codigo); });
         grelha->addWidget(b, i / 2, i % 2);
         botoesMetodo.append(b);
@@ -264,7 +252,8 @@ QWidget *PagamentoWidget::construirConteudo()
     contaCorrenteBotao->setFixedHeight(50);
     contaCorrenteBotao->setStyleSheet(kBotaoContaCorrente);
     connect(contaCorrenteBotao, &QPushButton::clicked, this, &PagamentoWidget::pagarContaCorrente);
-    grelha->addWidget(contaCorrenteBotao, 2, 0, 1, 2);
+    // Below the methods, across both columns.
+    grelha->addWidget(contaCorrenteBotao, (i + 1) / 2, 0, 1, 2);
     lv->addLayout(grelha);
 
     listaParcelas = new QListWidget(c);
@@ -402,7 +391,7 @@ void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, d
     this->itens = itens;
     this->consulta_ids = consulta_ids;
     this->total = total;
-    metodo = QStringLiteral("cash");
+    metodo = metodoNumerario().codigo;
     this->mesa_nome = mesa_nome;
     this->operador_nome = operador_nome;
     parcelas.clear();
@@ -410,7 +399,7 @@ void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, d
     refrescarParcelas();
     valorLabel->setText(AppFiscal::fmtMoeda(total));
     for (int i = 0; i < botoesMetodo.size(); ++i)
-        botoesMetodo.at(i)->setChecked(i == 1);
+        botoesMetodo.at(i)->setChecked(metodosPagamento().at(i).codigo == metodo);
     painelRapido->show();
     ajustarConteudo();
     preencherRestante();
@@ -428,8 +417,8 @@ void PagamentoWidget::preencherRestante()
 
 void PagamentoWidget::atualizarRotuloValor()
 {
-    const QString chave = metodo == QLatin1String("cash") ? QStringLiteral("pagamento.recebido_label")
-                                                          : QStringLiteral("pagamento.valor_pagar_label");
+    const QString chave = emNumerario(metodo) ? QStringLiteral("pagamento.recebido_label")
+                                              : QStringLiteral("pagamento.valor_pagar_label");
     rotuloRecebido->setText(I18n::t(chave, {{QStringLiteral("moeda"), AppFiscal::moeda().trimmed()}}));
 }
 
@@ -441,9 +430,9 @@ double PagamentoWidget::valorCampo(bool *ok) const
 void PagamentoWidget::onMetodoSelecionado(QString metodo)
 {
     this->metodo = metodo;
-    for (int i = 0; i < botoesMetodo.size() && i < int(std::size(kMetodos)); ++i)
-        botoesMetodo.at(i)->setChecked(metodo == QLatin1String(kMetodos[i].codigo));
-    painelRapido->setVisible(metodo == QLatin1String("cash"));
+    for (int i = 0; i < botoesMetodo.size(); ++i)
+        botoesMetodo.at(i)->setChecked(metodo == metodosPagamento().at(i).codigo);
+    painelRapido->setVisible(emNumerario(metodo));
     ajustarConteudo();
     preencherRestante();
     atualizarRotuloValor();
@@ -461,7 +450,7 @@ void PagamentoWidget::onRecebidoAlterado(QString)
         if (d < -0.005) {
             texto = I18n::t(QStringLiteral("pagamento.falta_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-d)}});
             estilo = kEstiloFalta;
-        } else if (d > 0.005 && metodo == QLatin1String("cash")) {
+        } else if (d > 0.005 && emNumerario(metodo)) {
             texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(d)}});
         }
     }
@@ -499,7 +488,7 @@ void PagamentoWidget::onConfirmarPagamento()
         return;
     }
     double aplicado = g;
-    if (metodo == QLatin1String("cash")) {
+    if (emNumerario(metodo)) {
         aplicado = qMin(g, restante);
     } else if (g > restante + 0.005) {
         I18n::avisar(this, I18n::t(QStringLiteral("pagamento.valor_excede_titulo")),
@@ -518,7 +507,7 @@ void PagamentoWidget::onConfirmarPagamento()
         return;
     }
     refrescarParcelas();
-    onMetodoSelecionado(QStringLiteral("mb"));
+    onMetodoSelecionado(metodosPagamento().first().codigo);
 }
 
 void PagamentoWidget::removerParcela(int index)
@@ -550,7 +539,7 @@ void PagamentoWidget::refrescarParcelas()
         auto *lh = new QHBoxLayout(linha);
         lh->setContentsMargins(10, 0, 6, 0);
         lh->setSpacing(8);
-        const MetodoPagamento *m = metodoPorCodigo(p.metodo);
+        const MetodoPagamento *m = metodoPagamento(p.metodo);
         auto *rotulo = new QLabel(m ? textoMetodo(*m) : QString(), linha);
         rotulo->setTextFormat(Qt::PlainText);
         rotulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_300 "; font-size: 12px; background: transparent;"));
@@ -589,8 +578,8 @@ void PagamentoWidget::retraduzir()
         confirmarBotao->setText(I18n::t(QStringLiteral("pagamento.confirmar")));
     if (contaCorrenteBotao)
         contaCorrenteBotao->setText(I18n::t(QStringLiteral("pagamento.btn_conta_corrente")));
-    for (int i = 0; i < botoesMetodo.size() && i < int(std::size(kMetodos)); ++i)
-        botoesMetodo.at(i)->setText(textoMetodo(kMetodos[i]));
+    for (int i = 0; i < botoesMetodo.size(); ++i)
+        botoesMetodo.at(i)->setText(textoMetodo(metodosPagamento().at(i)));
 }
 
 // ---- completion ----
@@ -614,7 +603,7 @@ void PagamentoWidget::finalizarVenda()
         parcelas.clear();
         restante = centimos(total);
         refrescarParcelas();
-        onMetodoSelecionado(QStringLiteral("mb"));
+        onMetodoSelecionado(metodosPagamento().first().codigo);
         return;
     }
     concluirDocumento(r);

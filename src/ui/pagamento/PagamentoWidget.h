@@ -85,7 +85,7 @@ private:
     int mesa_id = 0;
     int operador_id = 0;
     double total = 0.0;
-    QString metodo = QStringLiteral("cash");
+    QString metodo; // code of the chosen method; the cash method at the start
     bool recebidoPreenchido = false;
     QString mesa_nome;
     QString operador_nome;

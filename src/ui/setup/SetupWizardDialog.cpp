@@ -575,7 +575,7 @@ void SetupWizardDialog::avancar()
         QAbstractButton *b = grupoPais->checkedButton();
         const QString nif = camposEmpresa.at(CampoNif)->text().trimmed();
         if ((!b || b->property("codigo").toString() == QLatin1String("PT"))
-            && (!nifPortuguesValido(nif) || nif == QLatin1String(kNifProvisorio))) {
+            && (!nifPortuguesValido(nif) || nif == kNifGenerico)) {
             mostrarErro(QStringLiteral("NIF inválido: confirma os nove algarismos.\n"
                                        "Invalid tax number: check the nine digits.\n"
                                        "Ongeldig fiscaal nummer: controleer de negen cijfers."));

@@ -1,0 +1,82 @@
+#include "pagamento/MetodoPagamento.h"
+
+#include "i18n/I18n.h"
+
+QString MetodoPagamento::nome() const
+{
+    return I18n::t(chaveNome);
+}
+
+QString MetodoPagamento::nomeImpresso() const
+{
+    return I18n::tabelaPt().value(chaveNome, codigo);
+}
+
+const QList<MetodoPagamento> &metodosPagamento()
+{
+    // code, stored code, stored label, name key, pictograph, SAF-T mechanism, cash
+    static const QList<MetodoPagamento> metodos{
+        {QStringLiteral("mb"), 1, QStringLiteral("MB"), QStringLiteral("pagamento.metodo_mb"), QStringLiteral("💳"),
+         QStringLiteral("CD"), false},
+        {QStringLiteral("cash"), 2, QStringLiteral("CASH"), QStringLiteral("pagamento.metodo_cash"), QStringLiteral("💵"),
+         QStringLiteral("NU"), true},
+        {QStringLiteral("mbway"), 3, QStringLiteral("MBWAY"), QStringLiteral("pagamento.metodo_mbway"),
+         QStringLiteral("📱"), QStringLiteral("OU"), false},
+        {QStringLiteral("outros"), 4, QStringLiteral("OUTROS"), QStringLiteral("pagamento.metodo_outros"),
+         QStringLiteral("📋"), QStringLiteral("OU"), false},
+    };
+    return metodos;
+}
+
+const MetodoPagamento *metodoPagamento(const QString &codigo)
+{
+    for (const MetodoPagamento &m : metodosPagamento())
+        if (m.codigo == codigo)
+            return &m;
+    return nullptr;
+}
+
+const MetodoPagamento *metodoPagamentoGuardado(int codigoGuardado)
+{
+    for (const MetodoPagamento &m : metodosPagamento())
+        if (m.codigoGuardado == codigoGuardado)
+            return &m;
+    return nullptr;
+}
+
+const MetodoPagamento *metodoPagamentoPorRotulo(const QString &rotulo)
+{
+    for (const MetodoPagamento &m : metodosPagamento())
+        if (m.rotulo == rotulo)
+            return &m;
+    return nullptr;
+}
+
+const MetodoPagamento &metodoNumerario()
+{
+    static const MetodoPagamento &m = [] () -> const MetodoPagamento & {
+        for (const MetodoPagamento &x : metodosPagamento())
+            if (x.numerario)
+                return x;
+        return metodosPagamento().first();
+    }();
+    return m;
+}
+
+const MetodoPagamento &metodoOutros()
+{
+    static const MetodoPagamento &m = *metodoPagamento(QStringLiteral("outros"));
+    return m;
+}
+
+const MetodoPagamento &metodoGuardadoOuOutros(int codigoGuardado)
+{
+    const MetodoPagamento *m = metodoPagamentoGuardado(codigoGuardado);
+    return m ? *m : metodoOutros();
+}
+
+QString nomeMetodoDoRotulo(const QString &rotulo)
+{
+    const MetodoPagamento *m = metodoPagamentoPorRotulo(rotulo);
+    return m ? m->nome() : rotulo;
+}
