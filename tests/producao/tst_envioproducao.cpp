@@ -2,6 +2,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "producao/EnvioProducao.h"
 #include "producao/TextoTalaoProducao.h"

@@ -1,6 +1,7 @@
 #include "ApoioProducao.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "producao/PedidoProducao.h"
 
 #include <QJsonArray>

@@ -1,5 +1,6 @@
 #include "ApoioProducao.h"
 
+#include "db/DatabaseManager.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/producao/DespachoProducao.h"
 

@@ -8,6 +8,7 @@
 #include "catalogo/Comentario.h"
 #include "catalogo/FamiliaGestao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
