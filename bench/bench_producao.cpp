@@ -25,9 +25,15 @@ static double mediana(std::vector<double> v)
 static QList<LinhaEnvioProducao> linhas20()
 {
     QList<LinhaEnvioProducao> l;
-    for (int i = 0; i < 20; ++i)
-        l.append(LinhaEnvioProducao{1000 + i, QStringLiteral("Prato do dia n.%1").arg(i), double(i % 3 + 1),
-                                    i % 4 == 0 ? QStringLiteral("sem sal, bem passado") : QString()});
+    for (int i = 0; i < 20; ++i) {
+        LinhaEnvioProducao linha;
+        linha.artigo_id = 1000 + i;
+        linha.designacao = QStringLiteral("Prato do dia n.%1").arg(i);
+        linha.qtd = double(i % 3 + 1);
+        if (i % 4 == 0)
+            linha.comentarios = QStringLiteral("sem sal, bem passado");
+        l.append(linha);
+    }
     return l;
 }
 

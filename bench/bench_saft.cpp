@@ -14,6 +14,7 @@
 #include "ApoioBench.h"
 
 #include "app/Progresso.h"
+#include "db/DatabaseManager.h"
 #include "export/ExportacaoSaft.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"

@@ -12,7 +12,10 @@
     (tests/ui/tst_ecras.cpp): name.png at 1366 x 768, name_1920.png at
     1920 x 1080;
   - every request to an outside peer goes by the one road
-    (src/http/PedidoExterno.cpp): no other file uses a network access manager.
+    (src/http/PedidoExterno.cpp): no other file uses a network access manager;
+  - the support headers of tests and benches (tests/support, bench/support)
+    declare DatabaseManager instead of including its header, so a change to
+    it rebuilds only the files that call it.
 
 Usage: verificar_regras.py [source folder]. Prints one line per fault
 (file:line: rule) and exits with 1 when there is any. With --casos it runs
@@ -296,10 +299,23 @@ def pedidos_fora_da_estrada(raiz):
                 "QNetworkAccessManager outside the road: send with pedirExterno (src/http/PedidoExterno.h)"
 
 
+PASTAS_APOIO = ("tests/support", "bench/support")
+INCLUI_BD = re.compile(r'^\s*#\s*include\s*[<"]db/DatabaseManager\.h[>"]', re.M)
+
+
+def apoio_inclui_bd(raiz):
+    for pasta in PASTAS_APOIO:
+        for caminho in ficheiros(raiz, pasta, (".h",)):
+            texto = "\n".join(linhas(caminho))
+            for m in INCLUI_BD.finditer(texto):
+                yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                    "support header includes db/DatabaseManager.h: declare the class (class DatabaseManager;)"
+
+
 def faltas_em(raiz):
     faltas = []
     for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas,
-                        pedidos_fora_da_estrada):
+                        pedidos_fora_da_estrada, apoio_inclui_bd):
         faltas.extend(verificacao(raiz))
     return faltas
 
@@ -349,6 +365,9 @@ CASOS = [
     ("src/sync/Cliente.cpp", "#include <QNetworkAccessManager>\nauto *r = new QNetworkAccessManager(this);", 2),
     ("src/sync/Cliente.cpp", "// not a QNetworkAccessManager of its own\npedirExterno(this, p, regras, fim);", 0),
     (ESTRADA, "#include <QNetworkAccessManager>\nauto *rede = new QNetworkAccessManager(dono);", 0),
+    ("tests/support/Apoio.h", '#pragma once\n#include "db/DatabaseManager.h"', 1),
+    ("bench/support/Apoio.h", '#pragma once\nclass DatabaseManager;\n// not #include "db/DatabaseManager.h"', 0),
+    ("tests/support/Apoio.cpp", '#include "db/DatabaseManager.h"', 0),
     (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("login")); }},', 0,
      {PASTA_ECRAS + "/login.png": "", PASTA_ECRAS + "/login_1920.png": ""}),
     (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("outra")); }},', 3,

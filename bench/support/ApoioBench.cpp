@@ -146,12 +146,15 @@ void silenciarBench()
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 }
 
-LojaBench::LojaBench(const QString &ligacao) : db(nullptr, ligacao)
+LojaBench::LojaBench(const QString &ligacao)
+    : dono(std::make_unique<DatabaseManager>(nullptr, ligacao)), db(*dono)
 {
     ok = dir.isValid() && db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite"));
     if (!ok)
         std::fprintf(stderr, "loja: %s\n", qPrintable(db.ultimoErro()));
 }
+
+LojaBench::~LojaBench() = default;
 
 ServidorBench::ServidorBench(const std::function<bool(DatabaseManager &)> &preparar)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/DatabaseManager.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -12,7 +10,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class DatabaseManager;
 struct ItemComanda;
 typedef struct evp_pkey_st EVP_PKEY;
 
@@ -23,8 +23,12 @@ void silenciarBench();
 // ligacao: the SQL connection name (a second shop in the same process).
 struct LojaBench {
     explicit LojaBench(const QString &ligacao = QStringLiteral("pos_connection"));
+    ~LojaBench();
+    LojaBench(const LojaBench &) = delete;
+    LojaBench &operator=(const LojaBench &) = delete;
     QTemporaryDir dir;
-    DatabaseManager db;
+    std::unique_ptr<DatabaseManager> dono;
+    DatabaseManager &db; // *dono
     bool ok = false;
 };
 

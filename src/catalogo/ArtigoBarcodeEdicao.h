@@ -8,6 +8,15 @@ class DatabaseManager;
 
 // One barcode as the article editor holds it until the article is saved.
 struct ArtigoBarcodeEdicao {
+    ArtigoBarcodeEdicao() = default;
+    // By field, in order; a field added later keeps its default.
+    ArtigoBarcodeEdicao(int id, const QString &codigo, double quantidade, bool temPrecoOverride, double precoOverride,
+                        bool alterado, bool apagado)
+        : id(id), codigo(codigo), quantidade(quantidade), temPrecoOverride(temPrecoOverride),
+          precoOverride(precoOverride), alterado(alterado), apagado(apagado)
+    {
+    }
+
     int id = 0;                 // stored row; 0: added in this editor
     QString codigo;
     double quantidade = 1.0;

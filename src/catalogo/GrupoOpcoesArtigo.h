@@ -5,6 +5,13 @@
 
 // One option of an option group.
 struct OpcaoGrupo {
+    OpcaoGrupo() = default;
+    // By field, in order; a field added later keeps its default.
+    OpcaoGrupo(int id, const QString &nome, double preco_extra, bool padrao)
+        : id(id), nome(nome), preco_extra(preco_extra), padrao(padrao)
+    {
+    }
+
     int id = 0;
     QString nome;
     double preco_extra = 0.0;   // surcharge per unit when chosen

@@ -15,18 +15,33 @@ struct FaturaPendente {
 
 // The part of a receipt's payment given to one invoice.
 struct AlocacaoRecibo {
+    AlocacaoRecibo() = default;
+    // By field, in order; a field added later keeps its default.
+    AlocacaoRecibo(qint64 doc_id, double valor) : doc_id(doc_id), valor(valor) {}
+
     qint64 doc_id = 0;
     double valor = 0.0;
 };
 
 // An invoice settled by a receipt, short form.
 struct LinhaRecibo {
+    LinhaRecibo() = default;
+    // By field, in order; a field added later keeps its default.
+    LinhaRecibo(const QString &ref, double valor) : ref(ref), valor(valor) {}
+
     QString ref;
     double valor = 0.0;
 };
 
 // An invoice settled by a receipt, with its figures after it.
 struct DetalheRecibo {
+    DetalheRecibo() = default;
+    // By field, in order; a field added later keeps its default.
+    DetalheRecibo(const QString &ref, const QString &data, double total, double pago, double pendente)
+        : ref(ref), data(data), total(total), pago(pago), pendente(pendente)
+    {
+    }
+
     QString ref;
     QString data;      // the invoice's date, "yyyy-MM-dd"
     double total = 0.0;

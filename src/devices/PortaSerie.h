@@ -14,6 +14,13 @@ QString normalizarPortaCom(const QString &nome);
 
 // One serial port present on this computer, as the system reports it.
 struct PortaSerieInfo {
+    PortaSerieInfo() = default;
+    // By field, in order; a field added later keeps its default.
+    PortaSerieInfo(const QString &nome, const QString &descricao, const QString &caminho)
+        : nome(nome), descricao(descricao), caminho(caminho)
+    {
+    }
+
     QString nome;
     QString descricao;
     QString caminho; // device to open; empty means the name itself

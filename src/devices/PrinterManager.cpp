@@ -163,7 +163,13 @@ bool enviarSerie(const DestinoImpressora &d, const QByteArray &dados, QString *e
 {
     QSerialPort p;
     p.setPortName(d.portaSerie);
-    configurarLinhaSerie(p, {d.portaSerie, d.baud, d.paridade, d.stopBits, d.dataBits});
+    ParametrosSerie linha;
+    linha.porta = d.portaSerie;
+    linha.baud = d.baud;
+    linha.paridade = d.paridade;
+    linha.stopBits = d.stopBits;
+    linha.dataBits = d.dataBits;
+    configurarLinhaSerie(p, linha);
     if (!p.open(QIODevice::WriteOnly)) {
         definirErro(erro, "printer.erro_abrir_com",
                     {{QStringLiteral("porta"), d.portaSerie}, {QStringLiteral("detalhe"), p.errorString()}});

@@ -5,6 +5,13 @@
 // A barcode as narrow modules ("1" bar, "0" space; no quiet zones) and the
 // human-readable text. All three empty: no barcode.
 struct PadraoBarras {
+    PadraoBarras() = default;
+    // By field, in order; a field added later keeps its default.
+    PadraoBarras(const QString &tipo, const QString &modulos, const QString &texto)
+        : tipo(tipo), modulos(modulos), texto(texto)
+    {
+    }
+
     QString tipo; // "EAN13", "EAN8" or "C128"
     QString modulos;
     QString texto;

@@ -17,6 +17,10 @@ class QPainter;
 
 // One label placed on a page: its cell's top-left corner in mm.
 struct EtiquetaColocada {
+    EtiquetaColocada() = default;
+    // By field, in order; a field added later keeps its default.
+    EtiquetaColocada(double x, double y, const DadosEtiqueta &dados) : x(x), y(y), dados(dados) {}
+
     double x = 0;
     double y = 0;
     DadosEtiqueta dados;

@@ -150,7 +150,11 @@ void CitacoesProduto::registarPorOrdem(EstadoSaft &e, const std::vector<Artigos>
                 familia = fam.value();
             else
                 familias.insert(familia, familia);
-            artigo = RegistoArtigo{t.texto(0), t.texto(1), familia, t.texto(3)};
+            artigo = RegistoArtigo();
+            artigo.codigo = t.texto(0);
+            artigo.designacao = t.texto(1);
+            artigo.familia = familia;
+            artigo.saft_tipo = t.texto(3);
         }
         saftRegistarProduto(e, u, c.texto(1).trimmed(), c.texto(2), n >= 0 ? &artigo : nullptr);
         c = Citacao();

@@ -76,9 +76,16 @@ void lerFichasClientes(const FonteSaft &fonte, EstadoSaft &e)
     if (!q.preparar(fonte, "SELECT contribuinte, nome, morada, cod_postal, localidade, telefone, email FROM clientes")
         || !q.executar())
         return;
-    while (q.proxima())
-        e.fichaClientes.insert(saftSoDigitos(q.texto(0)),
-                               FichaCliente{q.texto(1), q.texto(2), q.texto(3), q.texto(4), q.texto(5), q.texto(6)});
+    while (q.proxima()) {
+        FichaCliente f;
+        f.nome = q.texto(1);
+        f.morada = q.texto(2);
+        f.cp = q.texto(3);
+        f.localidade = q.texto(4);
+        f.telefone = q.texto(5);
+        f.email = q.texto(6);
+        e.fichaClientes.insert(saftSoDigitos(q.texto(0)), f);
+    }
 }
 
 void escreverClientes(QXmlStreamWriter &w, SaidaSaft &s, const EstadoSaft &e)

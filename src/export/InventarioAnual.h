@@ -19,6 +19,13 @@ using StockPorArmazem = QMap<int, QMap<int, double>>;
 
 // One chosen closed stock count.
 struct InventarioEscolhido {
+    InventarioEscolhido() = default;
+    // By field, in order; a field added later keeps its default.
+    InventarioEscolhido(qint64 id, int armazem, const QString &data, const QString &ref)
+        : id(id), armazem(armazem), data(data), ref(ref)
+    {
+    }
+
     qint64 id = 0;
     int armazem = 0;
     QString data; // COALESCE(data_fim, data_inicio) as stored, local time

@@ -7,6 +7,13 @@
 
 // One written line of a waste record, valued at cost.
 struct LinhaQuebra {
+    LinhaQuebra() = default;
+    // By field, in order; a field added later keeps its default.
+    LinhaQuebra(const QString &designacao, double quantidade, double custo_unit, double valor)
+        : designacao(designacao), quantidade(quantidade), custo_unit(custo_unit), valor(valor)
+    {
+    }
+
     QString designacao;
     double quantidade = 0.0;
     double custo_unit = 0.0;

@@ -8,6 +8,10 @@
 // DatabaseManager::rotuloMetodoPagamento (-1 on a current account) and the
 // amount as stored (negative on a credit note).
 struct ParteDocGestao {
+    ParteDocGestao() = default;
+    // By field, in order; a field added later keeps its default.
+    ParteDocGestao(int metodo, double valor) : metodo(metodo), valor(valor) {}
+
     int metodo = 0;
     double valor = 0.0;
 };

@@ -58,7 +58,11 @@ ComparacaoProducao comparar(const QList<LinhaEnvioProducao> &linhas, const QMap<
         const double novo = l.qtd - ja;
         if (novo <= 0)
             continue;
-        ticketDe(c.novos, *rota).linhas.append(LinhaProducao{l.designacao, novo, l.comentarios});
+        LinhaProducao linha;
+        linha.designacao = l.designacao;
+        linha.qtd = novo;
+        linha.comentarios = l.comentarios;
+        ticketDe(c.novos, *rota).linhas.append(linha);
     }
 
     // Ascending article id, so cancellation lines come in a stable order.
@@ -80,8 +84,17 @@ ComparacaoProducao comparar(const QList<LinhaEnvioProducao> &linhas, const QMap<
         const double o = enviado.value(id, 0.0);
         if (o > m) {
             const QString nome = nomes.value(id).isEmpty() ? rota->designacao : nomes.value(id);
-            ticketDe(c.anulacoes, *rota).linhas.append(LinhaProducao{nome, o - m, QString()});
-            c.cancelamentos.append(LinhaAnulacao{id, rota->codigo, nome, rota->seccao, o - m, QString(), QString()});
+            LinhaProducao linha;
+            linha.designacao = nome;
+            linha.qtd = o - m;
+            ticketDe(c.anulacoes, *rota).linhas.append(linha);
+            LinhaAnulacao anulada;
+            anulada.artigo_id = id;
+            anulada.codigo = rota->codigo;
+            anulada.designacao = nome;
+            anulada.seccao = rota->seccao;
+            anulada.qtd = o - m;
+            c.cancelamentos.append(anulada);
         }
         if (m > 0)
             c.novoEnviado.insert(id, m);
@@ -95,8 +108,12 @@ QMap<QString, PedidoProducao> agruparBalcao(const QList<LinhaEnvioProducao> &lin
     QMap<QString, PedidoProducao> grupos;
     for (const LinhaEnvioProducao &l : linhas) {
         const auto rota = rotas.constFind(l.artigo_id);
-        if (rota != rotas.cend())
-            ticketDe(grupos, *rota).linhas.append(LinhaProducao{l.designacao, l.qtd, QString()});
+        if (rota == rotas.cend())
+            continue;
+        LinhaProducao linha;
+        linha.designacao = l.designacao;
+        linha.qtd = l.qtd;
+        ticketDe(grupos, *rota).linhas.append(linha);
     }
     return grupos;
 }

@@ -27,6 +27,10 @@ struct MesaInfo {
 
 // One zone of the first-run layout: its name as typed and how many tables it gets.
 struct ZonaInicial {
+    ZonaInicial() = default;
+    // By field, in order; a field added later keeps its default.
+    ZonaInicial(const QString &nome, int mesas) : nome(nome), mesas(mesas) {}
+
     QString nome;
     int mesas = 0;
 };

@@ -24,6 +24,13 @@ struct RegrasLeitura;
 
 // A network card as the device header sees it.
 struct InterfaceRede {
+    InterfaceRede() = default;
+    // By field, in order; a field added later keeps its default.
+    InterfaceRede(const QString &hardware, bool ativa, bool loopback)
+        : hardware(hardware), ativa(ativa), loopback(loopback)
+    {
+    }
+
     QString hardware;      // hardware address as the system reports it
     bool ativa = false;    // up
     bool loopback = false;

@@ -5,6 +5,7 @@
 #include "../ui/UiTeste.h"
 
 #include "app/LogHandler.h"
+#include "db/DatabaseManager.h"
 #include "net/ChaveRede.h"
 #include "ui/app/Arranque.h"
 #include "ui/rede/DialogoAlterarServidor.h"

@@ -132,7 +132,16 @@ private slots:
     {
         QFETCH(QStringList, f);
         QFETCH(QString, erro);
-        FiltroSeriesAT filtro{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
+        FiltroSeriesAT filtro;
+        filtro.serie = f[0];
+        filtro.tipoSerie = f[1];
+        filtro.classeDoc = f[2];
+        filtro.tipoDoc = f[3];
+        filtro.codValidacaoSerie = f[4];
+        filtro.dataRegistoDe = f[5];
+        filtro.dataRegistoAte = f[6];
+        filtro.estado = f[7];
+        filtro.meioProcessamento = f[8];
         QCOMPARE(validarConsultarSeries(filtro), erro);
     }
 };

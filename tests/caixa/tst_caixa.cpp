@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 

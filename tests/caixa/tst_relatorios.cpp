@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "caixa/ResumoFechoCaixa.h"
+#include "db/DatabaseManager.h"
 
 #include <QSqlError>
 #include <QtTest>

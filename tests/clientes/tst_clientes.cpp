@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "clientes/Cliente.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 
 #include <QtTest>

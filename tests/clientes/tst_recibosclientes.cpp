@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"

@@ -6,6 +6,7 @@
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "comanda/ItemComandaJson.h"
 #include "comanda/RegrasComanda.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "db/Migracoes.h"
 #include "db/DbDialeto.h"
 #include "db/DbSchema.h"

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 

@@ -1,5 +1,6 @@
 #include "FalsosBalanca.h"
 #include "TestSupport.h"
+#include "db/DatabaseManager.h"
 #include "devices/BalancaInfo.h"
 
 #include "devices/BalancaManager.h"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "ImpressoraFalsa.h"
 
+#include "db/DatabaseManager.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 
 #include <QProcess>

@@ -1,6 +1,7 @@
 #include "LojaEtiquetas.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "etiquetas/DadosEtiqueta.h"
 #include "etiquetas/ModeloEtiqueta.h"
 

@@ -2,6 +2,7 @@
 #include "LojaEtiquetas.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "etiquetas/PintorEtiqueta.h"
 #include "i18n/I18n.h"
 

@@ -1,6 +1,7 @@
 #include "LojaEtiquetas.h"
 #include "../devices/ImpressoraFalsa.h"
 
+#include "db/DatabaseManager.h"
 #include "etiquetas/TrabalhoTermico.h"
 
 #include <QTcpServer>

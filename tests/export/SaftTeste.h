@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 

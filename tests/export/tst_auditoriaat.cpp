@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "export/ConsultaSaft.h"
 #include "export/FonteSaft.h"
 #include "export/TaxaLinhaSaft.h"

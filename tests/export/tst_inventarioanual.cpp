@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "export/InventarioAnual.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"

@@ -1,6 +1,7 @@
 #include "SaftTeste.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "pagamento/Parcela.h"

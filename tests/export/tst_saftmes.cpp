@@ -11,6 +11,7 @@
 #include "app/Relogio.h"
 #include "clientes/ReciboCliente.h"
 #include "comanda/RegrasComanda.h"
+#include "db/DatabaseManager.h"
 #include "export/SaftResultado.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"

@@ -8,6 +8,7 @@
 #include "FiscalTeste.h"
 
 #include "comanda/RegrasComanda.h"
+#include "db/DatabaseManager.h"
 #include "export/SaftResultado.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"

@@ -2,6 +2,7 @@
 
 #include "app/Pastas.h"
 #include "at/ATSeriesWebService.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "sala/RegraSdr.h"
 

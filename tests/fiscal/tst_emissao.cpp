@@ -1,5 +1,6 @@
 #include "FiscalTeste.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"

@@ -1,6 +1,7 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ReembolsoNotaCredito.h"

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoTalao.h"
 

@@ -7,6 +7,7 @@
 #include "RedeTeste.h"
 
 #include "clientes/ReciboCliente.h"
+#include "db/DatabaseManager.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"

@@ -5,6 +5,7 @@
 #include "caixa/EstadoCaixa.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
 #include "gestao/LinhaDocGestao.h"
@@ -321,8 +322,24 @@ void TstGestaoDocs::indices()
 // comes back equal, and a missing key reads as zero.
 void TstGestaoDocs::formasJson()
 {
-    DocumentoGestao d{7, "FT", "S", 3, "2026-01-02", "10:11:12", "Dinheiro", "Ana", "123", "Rui", 12.3, 2.3, 10,
-                      true, "NC S/1", "Ana Lda", {{1, 5.3}, {2, 7}}};
+    DocumentoGestao d;
+    d.id = 7;
+    d.doc_type = "FT";
+    d.doc_serie = "S";
+    d.numero = 3;
+    d.d_doc = "2026-01-02";
+    d.h_doc = "10:11:12";
+    d.des_form_pag = "Dinheiro";
+    d.nome_cf = "Ana";
+    d.contribuinte = "123";
+    d.operador = "Rui";
+    d.tot_valor = 12.3;
+    d.tot_iva = 2.3;
+    d.tot_liquido = 10;
+    d.anulado = true;
+    d.nc_ref = "NC S/1";
+    d.nome_cliente = "Ana Lda";
+    d.pagamentos = {{1, 5.3}, {2, 7}};
     const QJsonObject od = d.paraJson();
     QCOMPARE(QStringList(od.keys()),
              QStringList({"anulado", "contribuinte", "d_doc", "des_form_pag", "doc_serie", "doc_type", "h_doc", "id",

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"

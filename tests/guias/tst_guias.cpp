@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "guias/Guia.h"

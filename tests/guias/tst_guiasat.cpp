@@ -5,6 +5,7 @@
 
 #include "app/Relogio.h"
 #include "at/ATSeriesWebService.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/SerieAt.h"
 #include "guias/Guia.h"

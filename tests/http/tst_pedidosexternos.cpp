@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include "at/ATSeriesWebService.h"
+#include "db/DatabaseManager.h"
 #include "http/PedidoExterno.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"

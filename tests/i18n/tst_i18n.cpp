@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "../ui/UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
 #include "ui/i18n/I18nPerguntas.h"

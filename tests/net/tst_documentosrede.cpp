@@ -6,6 +6,7 @@
 #include "caixa/ResumoFechoCaixa.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"

@@ -6,6 +6,7 @@
 #include "caixa/EstadoCaixa.h"
 #include "catalogo/ArtigoGestao.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"

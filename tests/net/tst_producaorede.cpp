@@ -3,6 +3,7 @@
 #include "../producao/ApoioProducao.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/DatabaseManager.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 #include "i18n/I18n.h"

@@ -6,6 +6,7 @@
 #include "ProxyGravador.h"
 #include "RedeTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"

@@ -1,6 +1,7 @@
 // Serving station: framing, authentication of peers, limits and events.
 #include "RedeTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "net/ChaveRede.h"
 
 #include <QJsonArray>

@@ -7,6 +7,7 @@
 #include "FiscalTeste.h"
 #include "RedeTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "BuildConfig.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "operadores/OperadorLogin.h"
 

@@ -2,6 +2,7 @@
 #include "ApoioRecibo.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "ui/layout/PainelEscalavelView.h"

@@ -1,6 +1,7 @@
 #include "ApoioRecibo.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/PaginaRecibo.h"

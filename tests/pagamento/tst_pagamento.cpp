@@ -4,6 +4,7 @@
 #include "FiscalTeste.h"
 
 #include "clientes/Cliente.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"

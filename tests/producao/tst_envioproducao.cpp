@@ -2,6 +2,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "producao/EnvioProducao.h"
 #include "producao/TextoTalaoProducao.h"
@@ -26,7 +27,12 @@ const QString kCabecaBar = QStringLiteral("================================\n"
 
 LinhaEnvioProducao linha(int artigo, const QString &nome, double qtd, const QString &comentarios = QString())
 {
-    return LinhaEnvioProducao{artigo, nome, qtd, comentarios};
+    LinhaEnvioProducao l;
+    l.artigo_id = artigo;
+    l.designacao = nome;
+    l.qtd = qtd;
+    l.comentarios = comentarios;
+    return l;
 }
 
 } // namespace
@@ -153,7 +159,11 @@ void TstEnvioProducao::textoTalao()
     QFETCH(QString, comentarios);
     PedidoProducao p;
     p.chave = seccao;
-    p.linhas.append(LinhaProducao{"Imperial", qtd, comentarios});
+    LinhaProducao l;
+    l.designacao = QStringLiteral("Imperial");
+    l.qtd = qtd;
+    l.comentarios = comentarios;
+    p.linhas.append(l);
     QTEST(textoTalaoProducao(p, anulacao, "Mesa 4", "Ana"), "esperado");
 }
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "ApoioProducao.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "producao/PedidoProducao.h"
 
 #include <QJsonArray>
@@ -17,7 +18,11 @@ PedidoProducao grupo(const QString &seccao, const QString &modo)
     p.chave = seccao;
     p.rota.seccao = seccao;
     p.rota.modo = modo;
-    p.linhas.append(LinhaProducao{"Bitoque", 1.0, "bem passado"});
+    LinhaProducao l;
+    l.designacao = QStringLiteral("Bitoque");
+    l.qtd = 1.0;
+    l.comentarios = QStringLiteral("bem passado");
+    p.linhas.append(l);
     return p;
 }
 

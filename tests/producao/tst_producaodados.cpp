@@ -1,11 +1,27 @@
 #include "ApoioProducao.h"
 
+#include "db/DatabaseManager.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 
 #include <QtTest>
 
 using namespace ApoioProducao;
+
+namespace {
+
+LinhaAnulacao anulada(int artigo, const QString &codigo, const QString &designacao, const QString &seccao, double qtd)
+{
+    LinhaAnulacao l;
+    l.artigo_id = artigo;
+    l.codigo = codigo;
+    l.designacao = designacao;
+    l.seccao = seccao;
+    l.qtd = qtd;
+    return l;
+}
+
+} // namespace
 
 // Production routes of articles, the sent quantities of tables and the
 // record of cancellations.
@@ -170,10 +186,10 @@ void TstProducaoDados::anulacoes()
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
 
     QVERIFY(db.registarAnulacao(4, "Mesa 4",
-                                {{9101, "C9101", "Bitoque", "Cozinha", 2.0, {}, {}},
-                                 {9108, "C9108", "Imperial", "Bar", 0.0, {}, {}}},
+                                {anulada(9101, "C9101", "Bitoque", "Cozinha", 2.0),
+                                 anulada(9108, "C9108", "Imperial", "Bar", 0.0)},
                                 3, erro));
-    QVERIFY(db.registarAnulacao(0, "Balcão", {{9108, "C9108", "Imperial", "Bar", 0.5, {}, {}}}, 3, erro));
+    QVERIFY(db.registarAnulacao(0, "Balcão", {anulada(9108, "C9108", "Imperial", "Bar", 0.5)}, 3, erro));
     QSqlQuery q(db.ligacao());
     QVERIFY(q.exec("SELECT mesa_id, mesa_nome, artigo_id, codigo, designacao, seccao, qtd, num_operador, "
                    "length(uid), criado_em IS NOT NULL FROM pedido_anulacoes ORDER BY id"));
@@ -198,7 +214,7 @@ void TstProducaoDados::anulacoesTudoOuNada()
     QString erro;
     QVERIFY(!m_t->db().registarAnulacao(
         4, "Mesa 4",
-        {{9101, "C9101", "Bitoque", "Cozinha", 1.0, {}, {}}, {9108, "C9108", "Imperial", "Bar", 1.0, {}, {}}}, 3,
+        {anulada(9101, "C9101", "Bitoque", "Cozinha", 1.0), anulada(9108, "C9108", "Imperial", "Bar", 1.0)}, 3,
         erro));
     QVERIFY(erro.contains("recusada"));
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "sala/Artigo.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComandaJson.h"
+#include "db/DatabaseManager.h"
 #include "sala/ContaAberta.h"
 
 #include <QJsonDocument>

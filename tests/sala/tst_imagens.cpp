@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Pastas.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "sala/DbSala.h"
 #include "sala/Mesa.h"
 #include "sala/RegraSdr.h"

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
+
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>

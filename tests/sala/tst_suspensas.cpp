@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "sala/ContaAberta.h"
 
 #include <QtTest>

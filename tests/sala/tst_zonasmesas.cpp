@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/DadosAssistente.h"
+#include "db/DatabaseManager.h"
 #include "sala/ZonasMesas.h"
 
 #include <QtTest>

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "sync/DbUid.h"
 
 #include <QSqlError>

@@ -1,6 +1,7 @@
 #include "FixtureCompras.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 
 #include <QDate>

@@ -1,5 +1,6 @@
 #include "FixtureCompras.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 
 #include <QDir>

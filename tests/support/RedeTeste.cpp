@@ -1,5 +1,6 @@
 #include "RedeTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QSqlError>

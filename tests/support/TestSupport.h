@@ -1,12 +1,14 @@
 #pragma once
 
-#include "db/DatabaseManager.h"
-
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariant>
 
 #include <memory>
+
+class DatabaseManager;
 
 // QVERIFY for helpers that return a value: records the failure and returns
 // valor from the helper.

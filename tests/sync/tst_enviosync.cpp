@@ -1,6 +1,7 @@
 #include "LojaCentral.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/SyncDocumentoInfo.h"
 #include "sync/SyncLogInfo.h"
@@ -393,7 +394,10 @@ void TstEnvioSync::segredosFora()
             r.silencio = true;
             return r;
         }()};
-    m_loja->cliente().definirLimites({300, 300});
+    LimitesWeb limites;
+    limites.pedidoMs = 300;
+    limites.envioImagemMs = 300;
+    m_loja->cliente().definirLimites(limites);
     for (const RespostaCentral &r : respostas) {
         m_loja->central().rota("/api/sync/push.php", r);
         QString erro;

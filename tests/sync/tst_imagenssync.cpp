@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Pastas.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
 #include "sala/DescargaImagens.h"
@@ -79,7 +80,10 @@ void TstImagensSync::init()
     QDir(pasta()).removeRecursively();
     m_loja = std::make_unique<LojaCentral>();
     QVERIFY(m_loja->valida());
-    m_loja->cliente().definirLimites({400, 400});
+    LimitesWeb limites;
+    limites.pedidoMs = 400;
+    limites.envioImagemMs = 400;
+    m_loja->cliente().definirLimites(limites);
 }
 
 void TstImagensSync::cleanup()

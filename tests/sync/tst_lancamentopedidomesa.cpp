@@ -3,6 +3,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/ContaAberta.h"

@@ -3,6 +3,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "sync/PausaCorridas.h"
 #include "sync/WebSyncClient.h"
 

@@ -1,6 +1,7 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "devices/ImpressoraInfo.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"

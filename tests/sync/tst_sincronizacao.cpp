@@ -1,6 +1,7 @@
 #include "LojaCentral.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/SyncLogInfo.h"
 #include "sync/WebSyncClient.h"

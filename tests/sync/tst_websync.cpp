@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/ConfigSync.h"
 #include "sync/WebSyncClient.h"

@@ -5,6 +5,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoTalao.h"

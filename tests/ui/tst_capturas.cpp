@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/LoginWidget.h"

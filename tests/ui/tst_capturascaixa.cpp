@@ -2,6 +2,7 @@
 #include "UiTeste.h"
 
 #include "clientes/Cliente.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "ui/caixa/CaixaDialog.h"

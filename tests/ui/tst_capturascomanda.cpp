@@ -1,5 +1,7 @@
 #include "ComandaTeste.h"
 
+#include "db/DatabaseManager.h"
+
 #include <QPixmap>
 #include <QStackedWidget>
 

@@ -3,6 +3,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 #include "ui/stock/ComprasStockWidget.h"

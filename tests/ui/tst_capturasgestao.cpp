@@ -4,6 +4,7 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"

@@ -1,6 +1,7 @@
 #include "ComandaTeste.h"
 
 #include "comanda/ItemComandaJson.h"
+#include "db/DatabaseManager.h"
 #include "sala/ContaAberta.h"
 
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 
 #include "../devices/ImpressoraFalsa.h"
 #include "../pagamento/ApoioRecibo.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"

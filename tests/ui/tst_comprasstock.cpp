@@ -4,6 +4,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"

@@ -5,6 +5,7 @@
 #include "PercursoGestao.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "sync/WebSyncClient.h"
 #include "i18n/I18n.h"

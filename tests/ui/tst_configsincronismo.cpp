@@ -4,6 +4,7 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"

@@ -5,6 +5,7 @@
 
 #include "app/Relogio.h"
 #include "clientes/Cliente.h"
+#include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"

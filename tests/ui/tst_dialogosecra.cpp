@@ -7,6 +7,7 @@
 #include "../guias/ApoioGuias.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/DatabaseManager.h"
 #include "guias/Guia.h"
 #include "ui/gestao/GestaoWidget.h"
 #include "ui/guias/FormGuia.h"

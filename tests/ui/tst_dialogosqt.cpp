@@ -6,6 +6,8 @@
 #include "UiTeste.h"
 #include "VerificacaoEcra.h"
 
+#include "db/DatabaseManager.h"
+
 #include "i18n/I18n.h"
 #include "i18n/TraducoesQt.h"
 #include "ui/impressao/EscolhaFicheiro.h"

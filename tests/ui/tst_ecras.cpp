@@ -20,6 +20,7 @@
 
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"

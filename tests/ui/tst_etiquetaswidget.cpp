@@ -2,6 +2,7 @@
 #include "../etiquetas/LojaEtiquetas.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "ui/MainWindow.h"
 #include "ui/etiquetas/EtiquetasWidget.h"
 #include "ui/impressao/EscolhaImpressora.h"

@@ -2,6 +2,7 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "gestao/EstatisticasGestao.h"
 #include "i18n/I18n.h"

@@ -3,6 +3,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "export/SaftResultado.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"

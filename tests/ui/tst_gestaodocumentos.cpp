@@ -4,6 +4,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"

@@ -3,6 +3,7 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbUid.h"
 #include "ui/MainWindow.h"

@@ -7,6 +7,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/stock/ComprasStockAjudas.h"
 #include "ui/stock/ComprasStockWidget.h"

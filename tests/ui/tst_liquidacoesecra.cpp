@@ -7,6 +7,7 @@
 #include "../devices/ImpressoraFalsa.h"
 #include "../stock/FixtureCompras.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "devices/PrinterManager.h"

@@ -2,6 +2,7 @@
 #include "UiTeste.h"
 
 #include "BuildConfig.h"
+#include "db/DatabaseManager.h"
 #include "devices/BiometricManager.h"
 #include "devices/LeitorBiometrico.h"
 #include "i18n/I18n.h"

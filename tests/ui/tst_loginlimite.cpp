@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/login/LoginWidget.h"
 

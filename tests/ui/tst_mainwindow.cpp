@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/Artigo.h"

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "devices/PortaSerie.h"
 #include "i18n/I18n.h"
 #include "ui/dispositivos/DialogoBalanca.h"

@@ -2,6 +2,7 @@
 #include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
 
+#include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "ui/dispositivos/DispositivosDetectados.h"
 #include "ui/dispositivos/PaginaImpressorasWidget.h"

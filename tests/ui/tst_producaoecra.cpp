@@ -5,6 +5,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/DatabaseManager.h"
 #include "ui/producao/ComandaProducaoDialog.h"
 #include "ui/producao/DespachoProducao.h"
 
@@ -15,6 +16,15 @@
 using namespace ApoioProducao;
 
 namespace {
+
+LinhaProducao linha(const QString &designacao, double qtd, const QString &comentarios = QString())
+{
+    LinhaProducao l;
+    l.designacao = designacao;
+    l.qtd = qtd;
+    l.comentarios = comentarios;
+    return l;
+}
 
 PedidoProducao pedido(const QString &seccao, const QString &impressora, const QString &tipo,
                       const QList<LinhaProducao> &linhas)
@@ -95,10 +105,10 @@ void TstProducaoEcra::cartoes()
 {
     const QList<PedidoProducao> novos{
         pedido("Copa", "Ecrã da copa", "ecra",
-               {{"<b>Bife</b> à casa com batata frita e ovo a cavalo", 2, "mal passado, sem sal"},
-                {"Sumo", 0.5, "   "}}),
-        pedido("Bar", "Bar", "fisica", {{"Imperial", 3, ""}})};
-    const QList<PedidoProducao> anuladas{pedido("Sobremesas", "Ecrã", "ecra", {{"Mousse", 1, ""}})};
+               {linha("<b>Bife</b> à casa com batata frita e ovo a cavalo", 2, "mal passado, sem sal"),
+                linha("Sumo", 0.5, "   ")}),
+        pedido("Bar", "Bar", "fisica", {linha("Imperial", 3)})};
+    const QList<PedidoProducao> anuladas{pedido("Sobremesas", "Ecrã", "ecra", {linha("Mousse", 1)})};
     ComandaProducaoDialog d(novos, anuladas, "Esplanada 12", "Maria Antónia", nullptr);
     d.resize(900, 620);
     d.show();
@@ -125,7 +135,7 @@ void TstProducaoEcra::cartoes()
 
 void TstProducaoEcra::soAnulacoes()
 {
-    ComandaProducaoDialog d({}, {pedido("Bar", "Bar", "fisica", {{"Imperial", 2, ""}})}, "Mesa 4", "Ana", nullptr);
+    ComandaProducaoDialog d({}, {pedido("Bar", "Bar", "fisica", {linha("Imperial", 2)})}, "Mesa 4", "Ana", nullptr);
     const QString texto = textoCartoes(&d);
     QVERIFY(texto.contains("Anulações enviadas à produção"));
     QVERIFY(!texto.contains("Pedido enviado à produção"));

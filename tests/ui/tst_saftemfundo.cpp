@@ -3,6 +3,7 @@
 #include "UiTeste.h"
 
 #include "app/Relogio.h"
+#include "db/DatabaseManager.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftResultado.h"
 #include "fiscal/AppFiscal.h"

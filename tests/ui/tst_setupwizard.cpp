@@ -3,6 +3,7 @@
 #include "UiTeste.h"
 
 #include "app/DadosAssistente.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"

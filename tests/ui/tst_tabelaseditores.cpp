@@ -8,6 +8,7 @@
 #include "catalogo/Comentario.h"
 #include "catalogo/FamiliaGestao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
@@ -491,7 +492,10 @@ void TstTabelasEditores::imagens()
     QDir(db_pastaImagens()).removeRecursively();
     LojaCentral loja;
     QVERIFY(loja.valida());
-    loja.cliente().definirLimites({400, 400});
+    LimitesWeb limites;
+    limites.pedidoMs = 400;
+    limites.envioImagemMs = 400;
+    loja.cliente().definirLimites(limites);
     criarCatalogo(loja.bd());
     QVERIFY(loja.bd().exec("UPDATE artigos SET img = 'antiga.png' WHERE id = 1"));
     if (central == QLatin1String("aceita"))

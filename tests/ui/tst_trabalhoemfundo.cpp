@@ -2,6 +2,7 @@
 #include "UiTeste.h"
 
 #include "app/Progresso.h"
+#include "db/DatabaseManager.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
 #include <QLabel>

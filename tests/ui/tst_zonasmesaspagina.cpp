@@ -4,6 +4,7 @@
 #include "LojaCentral.h"
 #include "UiTeste.h"
 
+#include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/ZonasMesas.h"
 #include "ui/gestao/PaginaZonasMesas.h"

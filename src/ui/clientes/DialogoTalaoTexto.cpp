@@ -41,6 +41,13 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
                              I18n::t(QStringLiteral("clientes.erro_impressao"), {{QStringLiteral("erro"), erro}}));
     }
 
-    mostrarPrevisaoTalao(pai, {QStringLiteral("dialogoTalaoTexto"), titulo, estiloDialogosClientes(), mensagem, texto,
-                               qr.isEmpty() ? QImage() : imagemQr(qr)});
+    PrevisaoTalao previsao;
+    previsao.nomeObjeto = QStringLiteral("dialogoTalaoTexto");
+    previsao.titulo = titulo;
+    previsao.estilo = estiloDialogosClientes();
+    previsao.mensagem = mensagem;
+    previsao.texto = texto;
+    if (!qr.isEmpty())
+        previsao.qr = imagemQr(qr);
+    mostrarPrevisaoTalao(pai, previsao);
 }

@@ -90,7 +90,11 @@ void ComandaWidget::imprimirTalaoDesperdicio(const ResultadoQuebra &r)
               I18n::t(QStringLiteral("comanda.desperdicio_erro_impressao"), {{QStringLiteral("erro"), erro}}));
     }
 
-    mostrarPrevisaoTalao(this,
-                         {QStringLiteral("previsaoDesperdicio"), titulo(),
-                          QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }"), mensagem, texto, QImage()});
+    PrevisaoTalao previsao;
+    previsao.nomeObjeto = QStringLiteral("previsaoDesperdicio");
+    previsao.titulo = titulo();
+    previsao.estilo = QStringLiteral("QDialog { background: " COR_FUNDO_CAMPO "; }");
+    previsao.mensagem = mensagem;
+    previsao.texto = texto;
+    mostrarPrevisaoTalao(this, previsao);
 }

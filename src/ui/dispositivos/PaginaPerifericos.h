@@ -14,6 +14,10 @@ class QTableWidget;
 
 // A printer installed in the system's print spooler.
 struct ImpressoraInstalada {
+    ImpressoraInstalada() = default;
+    // By field, in order; a field added later keeps its default.
+    ImpressoraInstalada(const QString &nome, bool porDefeito) : nome(nome), porDefeito(porDefeito) {}
+
     QString nome;
     bool porDefeito = false;
 };

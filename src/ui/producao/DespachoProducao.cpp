@@ -13,9 +13,15 @@ QList<LinhaEnvioProducao> linhasDe(const QList<ItemComanda> &itens, bool comCome
 {
     QList<LinhaEnvioProducao> linhas;
     linhas.reserve(itens.size());
-    for (const ItemComanda &i : itens)
-        linhas.append(LinhaEnvioProducao{i.artigo_id, i.designacao, i.quantidade,
-                                         comComentarios ? i.comentarios.join(QStringLiteral(", ")) : QString()});
+    for (const ItemComanda &i : itens) {
+        LinhaEnvioProducao l;
+        l.artigo_id = i.artigo_id;
+        l.designacao = i.designacao;
+        l.qtd = i.quantidade;
+        if (comComentarios)
+            l.comentarios = i.comentarios.join(QStringLiteral(", "));
+        linhas.append(l);
+    }
     return linhas;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/stock/ComprasStockAjudas.h"
 
-#include "db/DatabaseManager.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/teclados/Teclados.h"
 

@@ -35,6 +35,13 @@ QString textoTaxa(double valor);
 
 // One line of the purchase and warehouse-document editor.
 struct LinhaDocumentoStock {
+    LinhaDocumentoStock() = default;
+    // By field, in order; a field added later keeps its default.
+    LinhaDocumentoStock(int artigo_id, const QString &designacao, double quantidade, double custo, double iva)
+        : artigo_id(artigo_id), designacao(designacao), quantidade(quantidade), custo(custo), iva(iva)
+    {
+    }
+
     int artigo_id = 0;
     QString designacao;
     double quantidade = 0.0;
