@@ -1,13 +1,14 @@
 #include "backup/BackupFicheiros.h"
 #include "db/DatabaseManager.h"
 
+#include "MorteInjetada.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -157,7 +158,7 @@ void TstReposicaoInterrompida::mortaEmCadaPasso_data()
 void TstReposicaoInterrompida::mortaEmCadaPasso()
 {
     QFETCH(QString, chamadas);
-    const QString strace = QStandardPaths::findExecutable("strace");
+    const QString strace = caminhoStrace();
     if (strace.isEmpty())
         QSKIP("strace not installed");
     // One shop made once; each run starts from a copy of its folder.
@@ -175,22 +176,15 @@ void TstReposicaoInterrompida::mortaEmCadaPasso()
         const QString a = QString(modeloA).replace(modelo.path(), dir.path());
         for (const QString &f : {modelo.path() + "/loja.sqlite", modeloA})
             QVERIFY(QFile::copy(f, QString(f).replace(modelo.path(), dir.path())));
-        QProcess p;
-        p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + chamadas, "-e",
-                         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(chamadas, QString::number(n)),
-                         QCoreApplication::applicationFilePath(), "--repor-uma", bd, a});
-        QVERIFY(p.waitForStarted(10000));
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished(5000);
+        const MorteInjetada f = correrComMorte(strace, chamadas, n, {"--repor-uma", bd, a}, 20000);
+        QVERIFY(f.iniciou);
+        if (!f.parou)
             QFAIL("the restoring child did not stop");
-        }
-        const QByteArray erros = p.readAllStandardError();
-        if (erros.contains("ptrace"))
+        if (f.semPtrace)
             QSKIP("ptrace not permitted here");
-        const QByteArray saida = p.readAllStandardOutput();
-        const bool acabou = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        QVERIFY2(acabou || p.exitCode() != 3, erros.constData());
+        const QByteArray &saida = f.saida;
+        const bool acabou = f.acabou;
+        QVERIFY2(acabou || f.codigo != 3, f.erros.constData());
 
         QVERIFY2(QFile::exists(bd), qPrintable(QStringLiteral("%1 %2").arg(chamadas, QString::number(n))));
         const QString estado = estadoLoja(bd);

@@ -1,3 +1,4 @@
+#include "MorteInjetada.h"
 #include "TestSupport.h"
 
 #include "catalogo/ArtigoGestao.h"
@@ -9,10 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -223,7 +222,7 @@ void TstGravacaoArtigo::mortaEmCadaEscrita_data()
 void TstGravacaoArtigo::mortaEmCadaEscrita()
 {
     QFETCH(QString, chamadas);
-    const QString strace = QStandardPaths::findExecutable("strace");
+    const QString strace = caminhoStrace();
     if (strace.isEmpty())
         QSKIP("strace not installed");
     QTemporaryDir modelo;
@@ -242,22 +241,15 @@ void TstGravacaoArtigo::mortaEmCadaEscrita()
         const QString bd = dir.path() + "/loja.sqlite";
         QVERIFY(QFile::copy(ficheiroModelo, bd));
         QFile::setPermissions(bd, QFile::ReadOwner | QFile::WriteOwner);
-        QProcess p;
-        p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + chamadas, "-e",
-                         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(chamadas, QString::number(n)),
-                         QCoreApplication::applicationFilePath(), "--gravar", bd});
-        QVERIFY(p.waitForStarted(10000));
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished(5000);
+        const MorteInjetada f = correrComMorte(strace, chamadas, n, {"--gravar", bd}, 30000);
+        QVERIFY(f.iniciou);
+        if (!f.parou)
             QFAIL("the saving child did not stop");
-        }
-        const QByteArray erros = p.readAllStandardError();
-        if (erros.contains("ptrace"))
+        if (f.semPtrace)
             QSKIP("ptrace not permitted here");
-        const QByteArray saida = p.readAllStandardOutput();
-        const bool acabou = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        QVERIFY2(acabou || p.exitCode() != 3, erros.constData());
+        const QByteArray &saida = f.saida;
+        const bool acabou = f.acabou;
+        QVERIFY2(acabou || f.codigo != 3, f.erros.constData());
 
         DatabaseManager db;
         QVERIFY2(db.ligarSqlite(bd), qPrintable(db.ultimoErro()));
