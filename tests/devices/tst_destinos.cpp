@@ -1,10 +1,10 @@
 #include "TestSupport.h"
+#include "RedeTeste.h"
 #include "ImpressoraFalsa.h"
 
 #include "devices/PrinterManager.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <cups/cups.h>
@@ -28,14 +28,6 @@ QString talao40Linhas()
     for (int i = 1; i <= 40; ++i)
         l << QStringLiteral("%1x Prato do dia n.%2").arg(i % 3 + 1).arg(i).leftJustified(32) + QStringLiteral("%1,50 €").arg(i);
     return l.join(QLatin1Char('\n'));
-}
-
-// A port on 127.0.0.1 with nobody listening.
-quint16 portaFechada()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
 }
 
 } // namespace
@@ -227,7 +219,7 @@ void TstDestinos::redeRelatorio()
 
 void TstDestinos::impressoraDesligada()
 {
-    const quint16 porta = portaFechada();
+    const quint16 porta = portaLivre();
     CapturaLog log;
     QElapsedTimer r;
     r.start();

@@ -1,4 +1,5 @@
 #include "../devices/ImpressoraFalsa.h"
+#include "RedeTeste.h"
 #include "../ui/UiTeste.h"
 #include "ApoioRecibo.h"
 #include "FiscalTeste.h"
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextFragment>
@@ -62,17 +62,6 @@ QStringList imagens(QTextDocument *doc)
             if (it.fragment().charFormat().isImageFormat())
                 r << it.fragment().charFormat().toImageFormat().name();
     return r;
-}
-
-// A port where nothing listens.
-quint16 portaFechada()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
 }
 
 ResultadoVenda vendaSimples()
@@ -315,7 +304,7 @@ void TstReceiptDialog::caminhos()
 void TstReceiptDialog::impressoraMorta()
 {
     BdTeste &t = *m_t;
-    const QString destino = QStringLiteral("127.0.0.1:%1").arg(portaFechada());
+    const QString destino = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
     QVERIFY(t.exec("DELETE FROM impressoras"));
     QVERIFY(impressora(t, 1, "fisica", destino, true));
     QVERIFY(t.db().configSet("receipt_impressao_direta", "1"));

@@ -6,7 +6,20 @@
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSslPreSharedKeyAuthenticator>
+#include <QTcpServer>
+
+quint16 portaLivre()
+{
+    for (int tentativa = 0; tentativa < 200; ++tentativa) {
+        const auto porta = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
+        QTcpServer s;
+        if (s.listen(QHostAddress::Any, porta))
+            return porta;
+    }
+    return 0;
+}
 
 PostoServidor::PostoServidor()
 {

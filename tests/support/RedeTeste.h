@@ -12,6 +12,12 @@
 #include <memory>
 #include <type_traits>
 
+// A port nothing listens on, for a server the program starts itself: below
+// the ephemeral range (32768 and up on Linux), where the other tests'
+// servers take theirs, so none can take it between this check and the start.
+// 0 when none was found.
+quint16 portaLivre();
+
 // A serving station on its own thread (its shop database and event loop
 // live there), listening on 127.0.0.1 with an ephemeral port. The terminal
 // under test blocks its own thread while it waits, as a real one does.

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -56,20 +55,6 @@ InterfacePosto placa(const QString &nome, QNetworkInterface::InterfaceType tipo,
 QString config(BdTeste &t, const char *chave)
 {
     return t.valor(QStringLiteral("SELECT valor FROM config WHERE chave = '%1'").arg(QLatin1String(chave))).toString();
-}
-
-// A port nothing listens on, below the ephemeral range (32768 and up on
-// Linux): the other tests' servers take ports there, so none can take this
-// one between the check and the page's own start.
-quint16 portaLivre()
-{
-    for (int tentativa = 0; tentativa < 200; ++tentativa) {
-        const auto porta = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
-        QTcpServer s;
-        if (s.listen(QHostAddress::Any, porta))
-            return porta;
-    }
-    return 0;
 }
 
 // Opens the network page's terminal panel and fills it.

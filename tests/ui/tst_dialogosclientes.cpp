@@ -1,4 +1,5 @@
 #include "FiscalTeste.h"
+#include "RedeTeste.h"
 #include "UiTeste.h"
 
 #include "../devices/ImpressoraFalsa.h"
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -469,10 +469,7 @@ void TstDialogosClientes::talaoImpressoOuPrevisto()
     QFETCH(QString, resultado);
     ImpressoraFalsa falsa;
     QVERIFY(falsa.iniciar());
-    QTcpServer fechado;
-    QVERIFY(fechado.listen(QHostAddress::LocalHost));
-    const QString destinoFechado = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
-    fechado.close();
+    const QString destinoFechado = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
     QVERIFY(m_bd->exec("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) VALUES "
                        + QString(impressoras).replace("%D", falsa.destino()).replace("%X", destinoFechado)));
     const QString texto = QString::fromUtf8("RECIBO RG 1/1\nCliente: Zé\n");

@@ -642,11 +642,9 @@ void servirNaRede(Percurso &p)
 {
     configuracao(p, 6, QString());
     p.janela->findChild<QComboBox *>(QStringLiteral("comboModoRede"))->setCurrentIndex(1);
-    QTcpServer livre;
-    QVERIFY(livre.listen(QHostAddress::LocalHost));
-    const QString porta = QString::number(livre.serverPort());
-    livre.close();
-    p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaServidor"))->setText(porta);
+    const quint16 porta = portaLivre();
+    QVERIFY(porta > 0);
+    p.janela->findChild<QLineEdit *>(QStringLiteral("campoPortaServidor"))->setText(QString::number(porta));
     p.tocar(QStringLiteral("botaoServidor"));
 }
 
@@ -1105,12 +1103,24 @@ void guiaDaComanda(Percurso &p, const std::function<void(QDialog *)> &naForm)
 
 // ---- Qt's own dialogs: the save dialog, its overwrite question, the print dialog ----
 
-// A fixed folder per size holding two earlier exports with fixed dates, so
-// that the save dialog's picture is the same at every render; mais names a
-// further file there (the one the question is about).
+// A folder of the temporary folder named nome and the size: fixed while the
+// pictures are rendered, so that a picture shows the same path each time;
+// else one of this process's own, as the keypad walk runs the same rows
+// beside the screen list.
+QDir pastaTemporariaEcras(const QString &nome)
+{
+    QString n = QStringLiteral("%1-%2").arg(nome).arg(Percurso::tamanho().width());
+    if (qEnvironmentVariableIsEmpty("TARVELO_CAPTURAS"))
+        n += QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+    return QDir(QDir::temp().filePath(n));
+}
+
+// A folder holding two earlier exports with fixed dates, so that the save
+// dialog's picture is the same at every render; mais names a further file
+// there (the one the question is about).
 QDir pastaGravarEcras(const QString &mais = QString())
 {
-    QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-gravar-%1").arg(Percurso::tamanho().width())));
+    QDir pasta = pastaTemporariaEcras(QStringLiteral("tarvelo-gravar"));
     if (pasta.exists())
         pasta.removeRecursively();
     QDir().mkpath(pasta.path());
@@ -1140,10 +1150,12 @@ void gravarSaft(Percurso &p, const std::function<QDir(const QString &nome)> &pas
     gestao(p);
     p.tocar(QStringLiteral("btnAt"));
     QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [](QDialog *d) { d->accept(); });
+    QDir usada;
     p.modal<QFileDialog>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QString(), QStringLiteral("saftGravar"),
                          [&](QFileDialog *f) {
                              const QString nome = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
                              const QDir d = pasta(nome);
+                             usada = d;
                              f->setDirectory(d.path());
                              auto *lista = f->findChild<QTreeView *>(QStringLiteral("treeView"));
                              const int n = int(d.entryList(QDir::Files).size());
@@ -1153,6 +1165,8 @@ void gravarSaft(Percurso &p, const std::function<QDir(const QString &nome)> &pas
                              if (f->isVisible())
                                  f->reject();
                          });
+    if (!usada.path().isEmpty() && usada.path() != QLatin1String("."))
+        usada.removeRecursively();
 }
 
 const QList<Ecra> &ecras()
@@ -2092,8 +2106,7 @@ const QList<Ecra> &ecras()
         {QStringLiteral("gestao_saft_resultado"), [](Percurso &p) {
              gestao(p);
              p.tocar(QStringLiteral("btnAt"));
-             // A fixed folder per size, so that the picture shows the same path at every render.
-             QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-saft-%1").arg(Percurso::tamanho().width())));
+             QDir pasta = pastaTemporariaEcras(QStringLiteral("tarvelo-saft"));
              QVERIFY(pasta.removeRecursively() || !pasta.exists());
              QVERIFY(QDir().mkpath(pasta.path()));
              QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [](QDialog *d) {
@@ -2538,8 +2551,7 @@ const QList<Ecra> &ecras()
          }, Ecra::ComJanela, contagemFechada},
         {QStringLiteral("inventario_anual_resultado"), [](Percurso &p) {
              QVERIFY(inventarioAnual(p, true, true));
-             // A fixed folder per size, so that the picture shows the same path at every render.
-             QDir pasta(QDir::temp().filePath(QStringLiteral("tarvelo-inventario-%1").arg(Percurso::tamanho().width())));
+             QDir pasta = pastaTemporariaEcras(QStringLiteral("tarvelo-inventario"));
              QVERIFY(pasta.removeRecursively() || !pasta.exists());
              QVERIFY(QDir().mkpath(pasta.path()));
              QuandoModal<QFileDialog> gravar(QStringLiteral("inventarioGravar"), [&](QFileDialog *f) {

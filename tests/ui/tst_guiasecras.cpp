@@ -1,4 +1,5 @@
 #include "../devices/ImpressoraFalsa.h"
+#include "RedeTeste.h"
 #include "../guias/ApoioGuias.h"
 #include "ComandaTeste.h"
 #include "FiscalTeste.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTableWidget>
@@ -1026,10 +1026,7 @@ void TstGuiasEcras::autovendaFecho()
         QVERIFY(m_bd->exec("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) VALUES ('T', 'fisica', '"
                            + falsa.destino() + "', 1, 1, 1)"));
     if (impressora == QLatin1String("morta")) {
-        QTcpServer fechado;
-        QVERIFY(fechado.listen(QHostAddress::LocalHost));
-        const QString destino = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
-        fechado.close();
+        const QString destino = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
         QVERIFY(m_bd->exec("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) VALUES ('T', 'fisica', '"
                            + destino + "', 1, 1, 1)"));
     }

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -339,10 +338,7 @@ void TstLiquidacoesEcra::imprimir()
     QFETCH(QString, impressora);
     ImpressoraFalsa falsa;
     QVERIFY(falsa.iniciar());
-    QTcpServer fechado;
-    QVERIFY(fechado.listen(QHostAddress::LocalHost));
-    const QString morta = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
-    fechado.close();
+    const QString morta = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
     QVERIFY(m_bd->exec("DELETE FROM impressoras"));
     if (impressora != "nenhuma")
         QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito) "
@@ -478,10 +474,7 @@ void TstLiquidacoesEcra::historico()
         QCOMPARE(falsa.recebidos().at(1), falsa.recebidos().at(0));
         // the printer goes away: the reprint warns
         falsa.parar();
-        QTcpServer fechado;
-        QVERIFY(fechado.listen(QHostAddress::LocalHost));
-        const quint16 porta = fechado.serverPort();
-        fechado.close();
+        const quint16 porta = portaLivre();
         QVERIFY(m_bd->exec(QStringLiteral("UPDATE impressoras SET destino = '127.0.0.1:%1'").arg(porta)));
         {
             QuandoModal<QMessageBox> caixas({reimprimir, responderCaixa(&avisos)});

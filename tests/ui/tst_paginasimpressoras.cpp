@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "RedeTeste.h"
 #include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
 
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -397,10 +397,7 @@ void TstPaginasImpressoras::testarImpressora()
 {
     ImpressoraFalsa viva;
     QVERIFY(viva.iniciar());
-    QTcpServer reserva;
-    reserva.listen(QHostAddress::LocalHost, 0);
-    const QString morta = QStringLiteral("127.0.0.1:%1").arg(reserva.serverPort());
-    reserva.close();
+    const QString morta = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
     impressora("A cozinha", "fisica", viva.destino(), 0);
     impressora("B ecra", "ecra", "10.0.0.1", 1);
     impressora("C bar", "fisica", morta, 2);
