@@ -21,6 +21,7 @@
 #include "BuildConfig.h"
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "export/SaftFicheiro.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
@@ -49,6 +50,7 @@
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QScrollArea>
 #include <QFile>
@@ -1149,16 +1151,24 @@ void gravarSaft(Percurso &p, const std::function<QDir(const QString &nome)> &pas
 {
     gestao(p);
     p.tocar(QStringLiteral("btnAt"));
-    QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [](QDialog *d) { d->accept(); });
+    // The folder is made whole before the save dialog opens: a folder made
+    // while the dialog reads it (the one the last dialog visited) can leave
+    // its list on the file system's root on a busy machine.
+    QString nome;
     QDir usada;
+    QuandoModal<QDialog> periodo(QStringLiteral("dialogoSaft"), [&](QDialog *d) {
+        nome = saftNomeFicheiro(p.db(), d->findChild<QDateEdit *>(QStringLiteral("saftDe"))->date(),
+                                d->findChild<QDateEdit *>(QStringLiteral("saftAte"))->date());
+        usada = pasta(nome);
+        d->accept();
+    });
     p.modal<QFileDialog>([&] { p.tocar(QStringLiteral("cartaoSaft")); }, QString(), QStringLiteral("saftGravar"),
                          [&](QFileDialog *f) {
-                             const QString nome = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-                             const QDir d = pasta(nome);
-                             usada = d;
-                             f->setDirectory(d.path());
+                             if (f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text() != nome)
+                                 p.problemas << QStringLiteral("the save dialog did not propose %1").arg(nome);
+                             f->setDirectory(usada.path());
                              auto *lista = f->findChild<QTreeView *>(QStringLiteral("treeView"));
-                             const int n = int(d.entryList(QDir::Files).size());
+                             const int n = int(usada.entryList(QDir::Files).size());
                              if (!QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) == n; }))
                                  p.problemas << QStringLiteral("the save dialog did not list %1 files").arg(n);
                              naJanela(f);
@@ -2828,6 +2838,14 @@ private slots:
     void initTestCase();
     void ecra_data();
     void ecra();
+    void cleanup();
+    void cleanupTestCase();
+
+private:
+    // The failed rows, told again at the end: a long run's log may be cut
+    // in its middle.
+    QStringList m_falhas;
+    QStringList m_problemas;
 };
 
 void TstEcras::initTestCase()
@@ -2840,6 +2858,20 @@ void TstEcras::initTestCase()
         nomes << e.nome;
     }
     QVERIFY2(!linhasDaArea().isEmpty(), "no row of the area in TARVELO_ECRAS_AREA");
+}
+
+void TstEcras::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_falhas << QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(": ") +
+                        (m_problemas.isEmpty() ? QStringLiteral("see its lines above") : m_problemas.join(QStringLiteral("; ")));
+    m_problemas.clear();
+}
+
+void TstEcras::cleanupTestCase()
+{
+    for (const QString &f : qAsConst(m_falhas))
+        qWarning().noquote() << QStringLiteral("failed row: ") + f;
 }
 
 void TstEcras::ecra_data()
@@ -2861,6 +2893,7 @@ void TstEcras::ecra()
         return;
     for (const QString &linha : qAsConst(p.problemas))
         qWarning().noquote() << linha;
+    m_problemas = p.problemas;
     QCOMPARE(p.fotografias, QStringList{e.nome});
     QVERIFY2(p.problemas.isEmpty(), qPrintable(QStringLiteral("%1 problems (listed above)").arg(p.problemas.size())));
 }
