@@ -185,8 +185,10 @@ void TstDialogosQt::catalogoEmFalta()
 void TstDialogosQt::gravarAoToque()
 {
     QVERIFY(pasta.isValid());
-    for (const char *nome : {"a.pdf", "b.pdf", "c.pdf"}) {
-        QFile f(QDir(pasta.path()).filePath(QLatin1String(nome)));
+    // More files than the screen holds: the list scrolls, the dialog keeps
+    // the size it was given.
+    for (int i = 0; i < 40; ++i) {
+        QFile f(QDir(pasta.path()).filePath(QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'))));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QString erro;
@@ -198,7 +200,7 @@ void TstDialogosQt::gravarAoToque()
     QuandoModal<QFileDialog> escolha(QStringLiteral("gravarToque"), [&](QFileDialog *d) {
         auto *lista = d->findChild<QTreeView *>(QStringLiteral("treeView"));
         if (lista && lista->isVisible()
-            && QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) >= 3; }))
+            && QTest::qWaitFor([&] { return lista->model()->rowCount(lista->rootIndex()) == 40; }, 30000))
             linhaFicheiro = linhaMaisBaixa(lista);
         linhaLugar = linhaMaisBaixa(d->findChild<QListView *>(QStringLiteral("sidebar")));
         // The list of file types opens with rows a finger's height.
@@ -206,8 +208,16 @@ void TstDialogosQt::gravarAoToque()
         tipos->showPopup();
         linhaTipo = linhaMaisBaixa(tipos->view());
         tipos->hidePopup();
+        // Whatever asks the layouts again (a list filled late, a style
+        // polished) leaves the size as it was given.
+        for (QAbstractItemView *v : d->findChildren<QAbstractItemView *>())
+            v->updateGeometry();
+        QTest::qWait(50);
         noCentro = centrado(d);
         problemas = verificarEcra(d, {}, familias);
+        const QRect area = d->screen()->availableGeometry();
+        if (d->height() > area.height() * 6 / 7 || d->width() > area.width() * 4 / 5)
+            problemas << QStringLiteral("the dialog grew to %1x%2").arg(d->width()).arg(d->height());
         // Qt caps its tool buttons at 22 px: grown past it, they must not
         // reach into the list below them.
         const int lista0 = d->findChild<QWidget *>(QStringLiteral("splitter"))->geometry().top();

@@ -194,13 +194,16 @@ void arrumarFicheiros(QFileDialog *f);
 void dimensionar(QDialog *dlg, bool ocuparEcra);
 
 // Keeps its dialog centred whenever its size changes (the print dialog's
-// options open below it), and prepares the dialogs of Qt it opens over
-// itself (a printer's properties, the print dialog's choice of a file).
+// options open below it), grows one that takes its own size (not a file
+// dialog: its lists scroll, their size hint follows what they hold), and
+// prepares the dialogs of Qt it opens over itself (a printer's properties,
+// the print dialog's choice of a file).
 class Vigia : public QObject {
 public:
-    explicit Vigia(QDialog *dlg)
+    Vigia(QDialog *dlg, bool crescer)
         : QObject(dlg)
         , m_dlg(dlg)
+        , m_crescer(crescer)
     {
         dlg->installEventFilter(this);
         qApp->installEventFilter(this);
@@ -216,7 +219,7 @@ protected:
     {
         if (o == m_dlg && ev->type() == QEvent::Resize && m_dlg->isVisible())
             centrar(m_dlg);
-        else if (o == m_dlg && ev->type() == QEvent::LayoutRequest)
+        else if (o == m_dlg && m_crescer && ev->type() == QEvent::LayoutRequest)
             QTimer::singleShot(0, m_dlg, [d = m_dlg] { crescer(d); });
         else if (ev->type() == QEvent::Show && o != m_dlg && o->isWidgetType())
             talvezPreparar(static_cast<QWidget *>(o));
@@ -246,10 +249,11 @@ private:
         if (f)
             arrumarFicheiros(f);
         dimensionar(sub, f != nullptr);
-        new Vigia(sub);
+        new Vigia(sub, f == nullptr);
     }
 
     QPointer<QDialog> m_dlg;
+    bool m_crescer;
 };
 
 // One file a row, across the list: its name, size and date (the filter
@@ -298,5 +302,5 @@ void DialogoQtToque::preparar(QDialog *dlg, bool ocuparEcra)
     if (auto *f = qobject_cast<QFileDialog *>(dlg))
         arrumarFicheiros(f);
     dimensionar(dlg, ocuparEcra);
-    new Vigia(dlg);
+    new Vigia(dlg, !ocuparEcra);
 }

@@ -11,7 +11,8 @@ class QDialog;
 namespace DialogoQtToque {
 
 // Prepares dlg, before it is shown. ocuparEcra: sized to most of the screen
-// (a file dialog, for its list); otherwise to its own contents.
+// and kept so (a file dialog, for its list); otherwise to its own contents,
+// growing with them.
 void preparar(QDialog *dlg, bool ocuparEcra);
 
 } // namespace DialogoQtToque
