@@ -5,7 +5,7 @@
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -20,7 +20,7 @@
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QCoreApplication>
 #include <QDate>

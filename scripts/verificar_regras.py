@@ -312,10 +312,41 @@ def apoio_inclui_bd(raiz):
                     "support header includes db/DatabaseManager.h: declare the class (class DatabaseManager;)"
 
 
+# Areas of src (its first folders) whose files include each other's headers.
+# Each pair is a loop a newcomer must understand whole; these are the ones that
+# stand today, and a new one is a fault.
+PARES_CONHECIDOS = {
+    ("app", "fiscal"), ("app", "sala"), ("clientes", "fiscal"), ("comanda", "db"), ("comanda", "fiscal"),
+    ("db", "fiscal"), ("db", "i18n"), ("db", "operadores"), ("fiscal", "guias"), ("fiscal", "pagamento"),
+    ("guias", "stock"),
+}
+INCLUSAO = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def pares_de_areas(raiz):
+    """Sorted pairs (a, b), a < b, of areas of src that include each other."""
+    src = os.path.join(raiz, "src")
+    arestas = set()
+    for caminho in ficheiros(raiz, "src", (".h", ".cpp")):
+        area = os.path.relpath(caminho, src).split(os.sep)[0]
+        for m in INCLUSAO.finditer("\n".join(linhas(caminho))):
+            alvo = m.group(1)
+            if os.path.isfile(os.path.join(src, alvo)) and alvo.split("/")[0] != area:
+                arestas.add((area, alvo.split("/")[0]))
+    return sorted({tuple(sorted(a)) for a in arestas if (a[1], a[0]) in arestas})
+
+
+def areas_em_laco(raiz):
+    for a, b in pares_de_areas(raiz):
+        if (a, b) not in PARES_CONHECIDOS:
+            yield os.path.join(raiz, "src", a), 1, \
+                "src/%s and src/%s now include each other: move what both need below them (src/db)" % (a, b)
+
+
 def faltas_em(raiz):
     faltas = []
     for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas,
-                        pedidos_fora_da_estrada, apoio_inclui_bd):
+                        pedidos_fora_da_estrada, apoio_inclui_bd, areas_em_laco):
         faltas.extend(verificacao(raiz))
     return faltas
 
@@ -366,6 +397,8 @@ CASOS = [
     ("src/sync/Cliente.cpp", "// not a QNetworkAccessManager of its own\npedirExterno(this, p, regras, fim);", 0),
     (ESTRADA, "#include <QNetworkAccessManager>\nauto *rede = new QNetworkAccessManager(dono);", 0),
     ("tests/support/Apoio.h", '#pragma once\n#include "db/DatabaseManager.h"', 1),
+    ("src/export/A.h", '#pragma once\n#include "at/B.h"', 1, {"src/at/B.h": '#include "export/A.h"'}),
+    ("src/fiscal/A.h", '#pragma once\n#include "db/B.h"', 0, {"src/db/B.h": '#include "fiscal/A.h"'}),
     ("bench/support/Apoio.h", '#pragma once\nclass DatabaseManager;\n// not #include "db/DatabaseManager.h"', 0),
     ("tests/support/Apoio.cpp", '#include "db/DatabaseManager.h"', 0),
     (LISTA_ECRAS, '{QStringLiteral("login"), [](Percurso &p) { p.fotografar(QStringLiteral("login")); }},', 0,
@@ -384,7 +417,7 @@ def casos():
                 os.makedirs(os.path.dirname(os.path.join(raiz, outro)), exist_ok=True)
                 with open(os.path.join(raiz, outro), "w") as f:
                     f.write(conteudo)
-            os.makedirs(os.path.join(raiz, "src", "db"))
+            os.makedirs(os.path.join(raiz, "src", "db"), exist_ok=True)
             if not caminho.endswith("DatabaseManager.h"):
                 with open(os.path.join(raiz, "src", "db", "DatabaseManager.h"), "w") as f:
                     f.write(CABECALHO % "")
@@ -404,6 +437,10 @@ def casos():
 def main():
     if sys.argv[1:] == ["--casos"]:
         return casos()
+    if sys.argv[1:] == ["--pares"]:
+        pares = pares_de_areas(os.path.join(os.path.dirname(__file__), ".."))
+        print("%d pairs of areas include each other: %s" % (len(pares), ", ".join("%s-%s" % p for p in pares)))
+        return 0
     raiz = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faltas = faltas_em(raiz)
     for caminho, n, texto in faltas:

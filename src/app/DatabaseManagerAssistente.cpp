@@ -4,11 +4,11 @@
 #include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "sala/ZonasMesas.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlQuery>
 #include <QVariant>

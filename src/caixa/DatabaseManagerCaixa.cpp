@@ -7,9 +7,9 @@
 #include "db/ServidorRemoto.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

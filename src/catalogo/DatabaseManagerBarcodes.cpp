@@ -5,7 +5,7 @@
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -8,9 +8,9 @@
 #include "db/EscritaBd.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QSet>

@@ -3,9 +3,9 @@
 #include "catalogo/Comentario.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
 #include <QSqlError>

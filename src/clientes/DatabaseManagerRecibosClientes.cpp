@@ -11,10 +11,10 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/QrCodigo.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDate>
 #include <QSet>

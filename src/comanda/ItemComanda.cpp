@@ -1,7 +1,7 @@
 #include "comanda/ItemComanda.h"
 
 #include "fiscal/FiscalManager.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1248,37 +1248,38 @@ protected:
     void definirUltimoErro(const QString &erro) { m_ultimoErro = erro; }
 
 private:
-    // ---- purchases (stock/DatabaseManagerCompras.cpp) ----
+    // Helpers of the feature files, each named by the file that holds it.
+    // stock/DatabaseManagerCompras.cpp:
     // Stock entry of one purchase line with the article's new average and last
     // cost; runs inside the purchase's transaction.
     QString entradaStockCompra(int artigoId, int armazemId, double qtd, double custoUnit, qint64 compraId,
                                int numero, int operador, const QString &nota);
 
-    // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
+    // sala/DatabaseManagerSuspensas.cpp:
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
 
-    // ---- production routes (producao/DatabaseManagerProducao.cpp) ----
+    // producao/DatabaseManagerProducao.cpp:
     // Every route, or (artigos given) those of the given articles.
     QMap<int, RotaProducao> lerMapaProducao(const QSet<int> *artigos);
 
-    // ---- open accounts (sala/DatabaseManagerContas.cpp) ----
+    // sala/DatabaseManagerContas.cpp:
     // abrirConta after its checks, under a savepoint; an operator below 1 is
     // stored as none.
     [[nodiscard]] int inserirConta(int mesa_id, int operador_id, const QString &label);
 
-    // ---- zones and tables (sala/DatabaseManagerZonasMesas.cpp) ----
+    // sala/DatabaseManagerZonasMesas.cpp:
     // Writes the first-run layout inside the caller's transaction: every table
     // without an open account and every zone go, the new ones come in order.
     [[nodiscard]] bool gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
 
-    // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
+    // fiscal/DatabaseManagerQuebras.cpp:
     // registarQuebra on this station; with a savepoint name the record nests
     // inside the caller's open transaction (the van's day close).
     [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
                                  int operador_id, int conta_id, const QString &mesa_nome,
                                  const QString &pedido_uid, const QString &savepoint);
 
-    // ---- issuing documents (fiscal/EmissorDocumento.cpp) ----
+    // fiscal/EmissorDocumento.cpp: prepared statements by SQL text
     QHash<QString, QSqlQuery *> m_preparadas;
 
     QSqlDatabase m_db;

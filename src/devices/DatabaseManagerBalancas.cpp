@@ -7,7 +7,7 @@
 #include "devices/BalancaInfo.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

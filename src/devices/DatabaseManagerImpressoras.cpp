@@ -7,7 +7,7 @@
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "app/FicheiroUtilizador.h"
 #include "app/Progresso.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 #include <QFileDevice>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "etiquetas/PadraoBarras.h"
 #include "export/SaftFormatos.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 #include <cmath>
 

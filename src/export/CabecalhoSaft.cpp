@@ -9,14 +9,6 @@
 
 #include <QXmlStreamWriter>
 
-namespace {
-
-// Producer's tax registration number written in every SAF-T header: the
-// generic one until the producer's own is set.
-const QString &NIF_PRODUTOR = kNifGenerico;
-
-} // namespace
-
 EmpresaSaft lerEmpresaSaft(DatabaseManager &db)
 {
     EmpresaSaft c;
@@ -76,7 +68,9 @@ void escreverCabecalho(QXmlStreamWriter &w, const EmpresaSaft &empresa, const Pe
     escreverElemento(w, "CurrencyCode", QStringLiteral("EUR"));
     escreverElemento(w, "DateCreated", Relogio::hoje().toString(QStringLiteral("yyyy-MM-dd")));
     escreverElemento(w, "TaxEntity", QStringLiteral("Global"));
-    escreverElemento(w, "ProductCompanyTaxID", NIF_PRODUTOR);
+    // The producer's own tax number is not known yet: the header names the
+    // producer by the generic number.
+    escreverElemento(w, "ProductCompanyTaxID", kNifGenerico);
     escreverElemento(w, "SoftwareCertificateNumber", QStringLiteral("0"));
     escreverElemento(w, "ProductID", QStringLiteral("Tarvelo POS/Durvand"));
     escreverElemento(w, "ProductVersion", QStringLiteral("1"));

@@ -7,9 +7,9 @@
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 

@@ -7,10 +7,10 @@
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/ReembolsoNotaCredito.h"
 #include "fiscal/ResultadoNotaCredito.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QSqlError>

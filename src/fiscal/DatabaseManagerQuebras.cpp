@@ -7,10 +7,10 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoQuebra.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -12,12 +12,12 @@
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 #include "pagamento/Parcela.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDate>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ResultadoQuebra.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/MovimentoStock.h"

@@ -6,7 +6,7 @@
 #include "at/CredenciaisAT.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 

@@ -8,12 +8,12 @@
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QRegularExpression>

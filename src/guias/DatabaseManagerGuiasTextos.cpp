@@ -3,7 +3,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/QrCodigo.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"

@@ -2,13 +2,13 @@
 
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
 #include "operadores/RegrasPin.h"
 #include "operadores/UtilizadorGestao.h"
 #include "sala/DbSala.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QChar>
 #include <QDebug>

@@ -3,7 +3,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
 

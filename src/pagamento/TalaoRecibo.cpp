@@ -5,7 +5,7 @@
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "pagamento/DadosRecibo.h"
 
 #include <QDate>

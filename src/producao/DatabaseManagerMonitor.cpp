@@ -5,10 +5,10 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "producao/PedidoProducao.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QJsonDocument>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "producao/TextoTalaoProducao.h"
 
 #include "app/Relogio.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 #include <cmath>
 

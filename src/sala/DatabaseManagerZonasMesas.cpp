@@ -2,7 +2,7 @@
 
 #include "db/CorrerSql.h"
 #include "db/TransacaoBd.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sala/ZonasMesas.h"
 

@@ -5,7 +5,7 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QSqlQuery>

@@ -8,12 +8,12 @@
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDate>
 #include <QDebug>

@@ -2,9 +2,9 @@
 
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QJsonValue>

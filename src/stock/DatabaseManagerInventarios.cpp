@@ -10,7 +10,7 @@
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/LeituraContagem.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QEventLoop>

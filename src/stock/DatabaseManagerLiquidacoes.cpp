@@ -12,7 +12,7 @@
 #include "i18n/I18n.h"
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDate>
 #include <QDebug>

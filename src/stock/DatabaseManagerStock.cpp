@@ -6,7 +6,7 @@
 #include "i18n/I18n.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -4,7 +4,7 @@
 #include "db/DbDialeto.h"
 #include "i18n/I18n.h"
 #include "stock/StockTextos.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -3,7 +3,7 @@
 #include "db/JsonLeitura.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "http/CabecalhoSeguro.h"
 #include "http/EnderecoServidor.h"

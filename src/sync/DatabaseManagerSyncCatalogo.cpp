@@ -4,7 +4,7 @@
 #include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "http/CabecalhoSeguro.h"

@@ -2,7 +2,7 @@
 
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "sync/SyncLogInfo.h"
 
 #include <QDebug>

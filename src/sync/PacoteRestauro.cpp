@@ -1,7 +1,7 @@
 #include "sync/PacoteRestauro.h"
 
 #include "db/ErroSql.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "db/ErroSql.h"
 #include "db/ValidacaoNumeros.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 
 #include <QSqlQuery>

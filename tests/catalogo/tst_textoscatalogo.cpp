@@ -14,7 +14,7 @@
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "operadores/UtilizadorGestao.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "db/DatabaseManager.h"
 #include "export/InventarioAnual.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QDir>
 #include <QFile>

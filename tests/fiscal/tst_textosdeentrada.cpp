@@ -12,7 +12,7 @@
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/PaginaRecibo.h"
 #include "pagamento/Parcela.h"

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -5,7 +5,7 @@
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 #include "ui/MainWindow.h"
 #include "ui/stock/InventarioAnualWidget.h"
 

@@ -5,7 +5,7 @@
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"

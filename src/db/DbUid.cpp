@@ -1,4 +1,4 @@
-#include "sync/DbUid.h"
+#include "db/DbUid.h"
 
 #include <QUuid>
 

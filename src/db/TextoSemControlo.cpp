@@ -1,4 +1,4 @@
-#include "fiscal/TextoSemControlo.h"
+#include "db/TextoSemControlo.h"
 
 namespace {
 
