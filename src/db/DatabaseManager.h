@@ -297,8 +297,10 @@ public:
     // Compare-and-set write of the lines: stored only while the account still
     // has the version the caller loaded; then the version is raised and
     // *versaoNova receives it. Conflito: the account changed elsewhere or is
-    // gone, nothing written. Erro: the database failed (ultimoErro).
-    enum class EscritaConta { Ok, Conflito, Erro };
+    // gone, nothing written. Incerta (terminal): the request went out and no
+    // answer came, so the serving station may have stored it. Erro: the
+    // write failed (ultimoErro).
+    enum class EscritaConta { Ok, Conflito, Incerta, Erro };
     [[nodiscard]] EscritaConta atualizarConta(int conta_id, int versao, const QList<ItemComanda> &itens,
                                               double total, int *versaoNova = nullptr);
     // removida: whether a row was deleted (false for an account already gone).

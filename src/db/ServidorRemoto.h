@@ -53,6 +53,9 @@ public:
     virtual QString ultimoErro() const = 0;
     // Whether the connection is up now (no attempt to open it).
     virtual bool ligado() const = 0;
+    // The last request went out and no answer came: the serving station may
+    // have carried it out.
+    virtual bool ultimoSemDesfecho() const = 0;
 
     // ---- sales floor, accounts and station settings ----
     virtual QList<Mesa> mesas() = 0;

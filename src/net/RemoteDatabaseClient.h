@@ -45,6 +45,7 @@ public:
     QJsonValue pedidoComErro(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                              int timeoutMs = 5000);
     QString ultimoErro() const override { return m_ultimoErro; }
+    bool ultimoSemDesfecho() const override { return m_semDesfecho; }
     QString host() const { return m_host; }
     quint16 porta() const { return m_porta; }
     // The 14 shop-profile values; empty when the request fails.
