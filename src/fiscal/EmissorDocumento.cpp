@@ -245,10 +245,11 @@ bool EmissorDocumento::fecharConta(int conta_id, int versao, QString &erro, bool
     if (apagadas > 0)
         return true;
     // Paid, closed or changed elsewhere since the lines were read.
-    qWarning().noquote() << QStringLiteral("DB: %1 recusado — conta aberta %2 (versão %3) já não está como foi lida")
+    qWarning().noquote() << QStringLiteral("DB: %1 recusado — conta aberta %2 (%3) já não está como foi lida")
                                 .arg(m_tipo.docType)
                                 .arg(conta_id)
-                                .arg(versao);
+                                .arg(versao >= 0 ? QStringLiteral("versão %1").arg(versao)
+                                                 : QStringLiteral("sem versão"));
     alterada = true;
     erro = I18n::t(QStringLiteral("erro.conta_paga_noutro_posto"));
     return false;
