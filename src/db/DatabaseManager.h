@@ -297,8 +297,10 @@ public:
     // Compare-and-set write of the lines: stored only while the account still
     // has the version the caller loaded; then the version is raised and
     // *versaoNova receives it. Conflito: the account changed elsewhere or is
-    // gone, nothing written. Erro: the database failed (ultimoErro).
-    enum class EscritaConta { Ok, Conflito, Erro };
+    // gone, nothing written. Incerta (terminal): the request went out and no
+    // answer came, so the serving station may have stored it. Erro: the
+    // write failed (ultimoErro).
+    enum class EscritaConta { Ok, Conflito, Incerta, Erro };
     [[nodiscard]] EscritaConta atualizarConta(int conta_id, int versao, const QList<ItemComanda> &itens,
                                               double total, int *versaoNova = nullptr);
     // removida: whether a row was deleted (false for an account already gone).
@@ -744,11 +746,13 @@ public:
     Q_INVOKABLE QVariantList motivosQuebraQml();
     // Writes the record at cost, takes the goods out of stock and closes the
     // open account conta_id (> 0); one transaction or nothing. Checks the
-    // operator's "venda_desperdicio" permission.
+    // operator's "venda_desperdicio" permission. The account must still be
+    // open and, with versao_conta >= 0, still hold the lines read with that
+    // version; otherwise refused with conta_alterada.
     [[nodiscard]]
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
                                    int operador_id, int conta_id, const QString &mesa_nome,
-                                   const QString &pedido_uid = QString());
+                                   int versao_conta = -1, const QString &pedido_uid = QString());
     QString textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome, const QString &mesa_nome);
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
@@ -757,14 +761,18 @@ public:
     // ---- sale registration (fiscal/DatabaseManagerVenda.cpp) ----
     // Registers an FS, FR or FT: refusals before anything is written; the
     // document, its lines, payments, stock, consolidated consultations and the
-    // closing of the open account in one transaction, or nothing at all.
+    // closing of the open account in one transaction, or nothing at all. The
+    // account conta_id (> 0) must still be open and, with versao_conta >= 0,
+    // still hold the lines read with that version; otherwise the sale is
+    // refused with conta_alterada (paid or changed at another station).
     [[nodiscard]]
     ResultadoVenda registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
                                      const QList<Parcela> &pagamentos, int operador_id,
                                      const QList<int> &consulta_ids, const QString &nome_cf,
                                      const QString &contribuinte, const QString &morada,
                                      const QString &cod_postal, const QString &localidade,
-                                     const QString &docTypeForcado, const QString &pedido_uid = QString());
+                                     const QString &docTypeForcado, int versao_conta = -1,
+                                     const QString &pedido_uid = QString());
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
                                                  const QVariantList &pagamentos, int operador_id,
@@ -1276,7 +1284,7 @@ private:
     // registarQuebra on this station; with a savepoint name the record nests
     // inside the caller's open transaction (the van's day close).
     [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                 int operador_id, int conta_id, const QString &mesa_nome,
+                                 int operador_id, int conta_id, const QString &mesa_nome, int versao_conta,
                                  const QString &pedido_uid, const QString &savepoint);
 
     // fiscal/EmissorDocumento.cpp: prepared statements by SQL text

@@ -53,6 +53,9 @@ public:
     virtual QString ultimoErro() const = 0;
     // Whether the connection is up now (no attempt to open it).
     virtual bool ligado() const = 0;
+    // The last request went out and no answer came: the serving station may
+    // have carried it out.
+    virtual bool ultimoSemDesfecho() const = 0;
 
     // ---- sales floor, accounts and station settings ----
     virtual QList<Mesa> mesas() = 0;
@@ -108,18 +111,20 @@ public:
 
     // ---- documents, customers, receipts and reports ----
     // Each registration carries a request uid, so that a retry after an
-    // unknown outcome never issues a second document.
+    // unknown outcome never issues a second document. versaoConta >= 0: the
+    // version of the open account conta_id its lines were read with (sent
+    // only then; the serving station refuses an account changed since).
     virtual ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens,
                                          const QList<Parcela> &parcelas, int operador_id,
                                          const QList<int> &consulta_ids, const QString &nome_cf,
                                          const QString &contribuinte, const QString &morada,
                                          const QString &cod_postal, const QString &localidade,
-                                         const QString &docTypeForcado) = 0;
+                                         const QString &docTypeForcado, int versaoConta) = 0;
     virtual ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                             int operador_id, int conta_aberta_id) = 0;
     virtual ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
                                            const QString &obs, int operador_id, int conta_id,
-                                           const QString &mesa_nome) = 0;
+                                           const QString &mesa_nome, int versaoConta) = 0;
     virtual ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                                    int operador_id) = 0;
     // The serving station's refusal text; empty when allowed or when the exchange failed.

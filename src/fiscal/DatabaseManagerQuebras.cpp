@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -44,7 +43,8 @@ QVariantList DatabaseManager::motivosQuebraQml()
 
 ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensRecebidos, const QString &motivo,
                                                 const QString &obsRecebida, int operador_id, int conta_id,
-                                                const QString &mesaRecebida, const QString &pedido_uid)
+                                                const QString &mesaRecebida, int versao_conta,
+                                                const QString &pedido_uid)
 {
     // Texts enter the record without control or bidirectional-override characters.
     const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
@@ -52,14 +52,14 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     const QString mesa_nome = textoSemControlo(mesaRecebida);
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
-        return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome);
-    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, pedido_uid, QString());
+        return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, versao_conta);
+    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, versao_conta, pedido_uid, QString());
 }
 
 ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
                                               const QString &obs, int operador_id, int conta_id,
-                                              const QString &mesa_nome, const QString &pedido_uid,
-                                              const QString &savepoint)
+                                              const QString &mesa_nome, int versao_conta,
+                                              const QString &pedido_uid, const QString &savepoint)
 {
     ResultadoQuebra r;
     r.erro = verificarOperador(operador_id);
@@ -152,14 +152,12 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
     if (!e.executar(QStringLiteral("UPDATE quebras SET valor_total = ? WHERE id = ?"), {total, id}, erro))
         return falhar(erro);
 
-    if (conta_id > 0) {
-        QSqlQuery *q = nullptr;
-        if (!e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro, &q))
-            return falhar(erro);
-        const int apagadas = q->numRowsAffected();
-        q->finish();
-        if (apagadas < 1)
-            qWarning() << "Desperdício: conta aberta" << conta_id << "já não existia.";
+    // The account it closes must still be the one the lines were read from.
+    bool contaAlterada = false;
+    if (!e.fecharConta(conta_id, versao_conta, erro, contaAlterada)) {
+        ResultadoQuebra f = falhar(erro);
+        f.conta_alterada = contaAlterada;
+        return f;
     }
 
     r.ok = true;

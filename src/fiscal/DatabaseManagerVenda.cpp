@@ -143,10 +143,11 @@ struct ConsultaVenda {
 // A sale as the entry point received it, its texts without control characters.
 struct PedidoVenda {
     int conta_id = 0;
+    int versao_conta = -1; // the version the account's lines were read with; -1: not known
     QList<ItemComanda> itens;
-    const QList<Parcela> &pagamentos;
+    QList<Parcela> pagamentos;
     int operador_id = 0;
-    const QList<int> &consulta_ids;
+    QList<int> consulta_ids;
     QString nome_cf;
     QString nif; // the tax number without surrounding blanks, so that balances and look-ups find it
     QString morada;
@@ -412,9 +413,10 @@ bool inserirPagamentosVenda(EmissorDocumento &e, const VendaEmCurso &v, QString 
     return true;
 }
 
-// The consultations settled are linked and marked, the open account closed.
+// The consultations settled are linked and marked, the open account closed
+// (contaAlterada: refused, as it was paid or changed elsewhere).
 bool fecharConsultasEConta(DatabaseManager &db, EmissorDocumento &e, const PedidoVenda &p,
-                           const QList<ConsultaVenda> &consultas, QString &erro)
+                           const QList<ConsultaVenda> &consultas, QString &erro, bool &contaAlterada)
 {
     const qint64 docId = e.id();
     for (const ConsultaVenda &c : consultas) {
@@ -428,7 +430,7 @@ bool fecharConsultasEConta(DatabaseManager &db, EmissorDocumento &e, const Pedid
                         {docId, c.id}, erro))
             return false;
     }
-    return p.conta_id <= 0 || e.executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {p.conta_id}, erro);
+    return e.fecharConta(p.conta_id, p.versao_conta, erro, contaAlterada);
 }
 
 // The registered document as the receipt prints it.
@@ -466,26 +468,28 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                   const QList<int> &consulta_ids, const QString &nomeRecebido,
                                                   const QString &contribuinteRecebido, const QString &moradaRecebida,
                                                   const QString &codPostalRecebido, const QString &localidadeRecebida,
-                                                  const QString &docTypeForcado, const QString &pedido_uid)
+                                                  const QString &docTypeForcado, int versao_conta,
+                                                  const QString &pedido_uid)
 {
-    const QString forcado = docTypeForcado.trimmed().toUpper();
     // Texts enter the document without control or bidirectional-override characters.
-    PedidoVenda p{conta_id,
-                  itensSemControlo(itensRecebidos),
-                  pagamentos,
-                  operador_id,
-                  consulta_ids,
-                  textoSemControlo(nomeRecebido),
-                  textoSemControlo(contribuinteRecebido),
-                  textoSemControlo(moradaRecebida),
-                  textoSemControlo(codPostalRecebido),
-                  textoSemControlo(localidadeRecebida),
-                  forcado,
-                  forcado == QLatin1String("FT")};
+    PedidoVenda p;
+    p.conta_id = conta_id;
+    p.versao_conta = versao_conta;
+    p.itens = itensSemControlo(itensRecebidos);
+    p.pagamentos = pagamentos;
+    p.operador_id = operador_id;
+    p.consulta_ids = consulta_ids;
+    p.nome_cf = textoSemControlo(nomeRecebido);
+    p.nif = textoSemControlo(contribuinteRecebido);
+    p.morada = textoSemControlo(moradaRecebida);
+    p.cod_postal = textoSemControlo(codPostalRecebido);
+    p.localidade = textoSemControlo(localidadeRecebida);
+    p.forcado = docTypeForcado.trimmed().toUpper();
+    p.ft = p.forcado == QLatin1String("FT");
     // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
     if (ServidorRemoto *s = servidorRemoto())
         return s->registarVenda(conta_id, p.itens, pagamentos, operador_id, consulta_ids, p.nome_cf, p.nif, p.morada,
-                                p.cod_postal, p.localidade, docTypeForcado);
+                                p.cod_postal, p.localidade, docTypeForcado, versao_conta);
     ResultadoVenda r;
     PedidoUnico pedido(*this, QStringLiteral("registar_venda"), pedido_uid);
     if (pedido.respondido(r, &ResultadoVenda::deJson))
@@ -514,10 +518,12 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // ---- the document, whole or not at all ----
     if (!e.iniciar(r.erro))
         return r;
+    bool contaAlterada = false;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "DB: venda anulada —" << erro;
         ResultadoVenda f;
         f.erro = erro;
+        f.conta_alterada = contaAlterada;
         return f;
     };
     QString erro;
@@ -537,7 +543,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
                                                     QStringLiteral("venda"), QString());
     for (const QString &erroStock : errosStock)
         qWarning().noquote() << "Stock: erro na baixa (doc" << e.id() << "):" << erroStock;
-    if (!fecharConsultasEConta(*this, e, p, consultas, erro))
+    if (!fecharConsultasEConta(*this, e, p, consultas, erro, contaAlterada))
         return falhar(erro);
 
     r = resultadoVenda(*this, e, p, v, refsCm, gtGlobal);

@@ -229,6 +229,32 @@ bool EmissorDocumento::inserirDocumento(const QString &sql, const QVariantList &
     return true;
 }
 
+bool EmissorDocumento::fecharConta(int conta_id, int versao, QString &erro, bool &alterada)
+{
+    alterada = false;
+    if (conta_id <= 0)
+        return true;
+    QSqlQuery *q = nullptr;
+    const bool ok = versao >= 0
+        ? executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ? AND versao = ?"), {conta_id, versao}, erro, &q)
+        : executar(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {conta_id}, erro, &q);
+    if (!ok)
+        return false;
+    const int apagadas = q->numRowsAffected();
+    q->finish();
+    if (apagadas > 0)
+        return true;
+    // Paid, closed or changed elsewhere since the lines were read.
+    qWarning().noquote() << QStringLiteral("DB: %1 recusado — conta aberta %2 (%3) já não está como foi lida")
+                                .arg(m_tipo.docType)
+                                .arg(conta_id)
+                                .arg(versao >= 0 ? QStringLiteral("versão %1").arg(versao)
+                                                 : QStringLiteral("sem versão"));
+    alterada = true;
+    erro = I18n::t(QStringLiteral("erro.conta_paga_noutro_posto"));
+    return false;
+}
+
 bool EmissorDocumento::confirmar(QString &erro)
 {
     if (!m_transacao) {

@@ -123,6 +123,11 @@ public:
     [[nodiscard]] bool iniciar(QString &erro, const QString &savepoint = QString());
     [[nodiscard]] bool numerar(double total, QString &erro);
     [[nodiscard]] bool inserirDocumento(const QString &sql, const QVariantList &valores, QString &erro);
+    // Deletes the open account conta_id (> 0) that the document settles, only
+    // while it still exists and, with versao >= 0, still has the version its
+    // lines were read with. Otherwise false, with the cashier's refusal in
+    // erro and alterada set: the caller rolls the document back.
+    [[nodiscard]] bool fecharConta(int conta_id, int versao, QString &erro, bool &alterada);
     [[nodiscard]] bool confirmar(QString &erro);
 
     int numero() const { return m_numero; }

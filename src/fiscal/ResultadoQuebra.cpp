@@ -10,15 +10,18 @@ QJsonObject ResultadoQuebra::paraJson() const
                               {QStringLiteral("quantidade"), l.quantidade},
                               {QStringLiteral("custo_unit"), l.custo_unit},
                               {QStringLiteral("valor"), l.valor}});
-    return QJsonObject{{QStringLiteral("ok"), ok},
-                       {QStringLiteral("erro"), erro},
-                       {QStringLiteral("id"), id},
-                       {QStringLiteral("numero"), numero},
-                       {QStringLiteral("data"), data},
-                       {QStringLiteral("hora"), hora},
-                       {QStringLiteral("motivo"), motivo},
-                       {QStringLiteral("valor_total"), valor_total},
-                       {QStringLiteral("linhas"), ls}};
+    QJsonObject o{{QStringLiteral("ok"), ok},
+                  {QStringLiteral("erro"), erro},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("numero"), numero},
+                  {QStringLiteral("data"), data},
+                  {QStringLiteral("hora"), hora},
+                  {QStringLiteral("motivo"), motivo},
+                  {QStringLiteral("valor_total"), valor_total},
+                  {QStringLiteral("linhas"), ls}};
+    if (conta_alterada)
+        o.insert(QStringLiteral("conta_alterada"), true);
+    return o;
 }
 
 ResultadoQuebra ResultadoQuebra::deJson(const QJsonObject &o)
@@ -32,6 +35,7 @@ ResultadoQuebra ResultadoQuebra::deJson(const QJsonObject &o)
     r.hora = o.value(QStringLiteral("hora")).toString();
     r.motivo = o.value(QStringLiteral("motivo")).toString();
     r.valor_total = o.value(QStringLiteral("valor_total")).toDouble();
+    r.conta_alterada = o.value(QStringLiteral("conta_alterada")).toBool();
     const QJsonArray ls = o.value(QStringLiteral("linhas")).toArray();
     for (const QJsonValue &v : ls) {
         const QJsonObject l = v.toObject();

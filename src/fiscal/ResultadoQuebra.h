@@ -32,8 +32,12 @@ struct ResultadoQuebra {
     QString motivo;
     double valor_total = 0.0;
     QList<LinhaQuebra> linhas;
+    // Refused because the open account it names was paid or changed at
+    // another station (nothing written).
+    bool conta_alterada = false;
 
-    // The nine keys that travel (posto stays on the station).
+    // The nine keys that travel (posto stays on the station), and
+    // "conta_alterada" when set.
     QJsonObject paraJson() const;
     static ResultadoQuebra deJson(const QJsonObject &o);
 };

@@ -39,6 +39,8 @@ QVariantMap ResultadoVenda::paraMapa() const
     m.insert(QStringLiteral("troco"), troco);
     if (sem_troco)
         m.insert(QStringLiteral("sem_troco"), true);
+    if (conta_alterada)
+        m.insert(QStringLiteral("conta_alterada"), true);
     m.insert(QStringLiteral("emit_nif"), emit_nif);
     m.insert(QStringLiteral("adq_nif"), adq_nif);
     m.insert(QStringLiteral("adq_nome"), adq_nome);
@@ -73,6 +75,7 @@ ResultadoVenda ResultadoVenda::deMapa(const QVariantMap &m)
     r.total = m.value(QStringLiteral("total")).toDouble();
     r.troco = m.value(QStringLiteral("troco")).toDouble();
     r.sem_troco = m.value(QStringLiteral("sem_troco"), false).toBool();
+    r.conta_alterada = m.value(QStringLiteral("conta_alterada"), false).toBool();
     r.emit_nif = m.value(QStringLiteral("emit_nif")).toString();
     r.adq_nif = m.value(QStringLiteral("adq_nif")).toString();
     r.adq_nome = m.value(QStringLiteral("adq_nome")).toString();

@@ -27,6 +27,10 @@ struct ResultadoVenda {
     // A second copy of a document whose change was not stored: it prints no
     // change line rather than an amount the original did not print.
     bool sem_troco = false;
+    // Refused because the open account it names was paid or changed at
+    // another station: nothing was written, and the screens go back to the
+    // tables. Written to the map and JSON forms only when set.
+    bool conta_alterada = false;
     QString emit_nif;
     QString adq_nif;
     QString adq_nome;
@@ -44,7 +48,7 @@ struct ResultadoVenda {
     QString motivo_nc;
     QString gt_global;
 
-    // All 27 fields, and "sem_troco" when it is set; payments as maps with
+    // All 27 fields, and "sem_troco" and "conta_alterada" when set; payments as maps with
     // "metodo", "valor" and "recebido".
     QVariantMap paraMapa() const;
     // Missing keys keep their defaults; a payment without "recebido" reads it as "valor".

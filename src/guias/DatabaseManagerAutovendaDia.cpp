@@ -244,7 +244,7 @@ QVariantMap DatabaseManager::autovendaFecharDiaQml(const QVariantList &linhas, i
     ResultadoQuebra quebra;
     if (!desperdicio.isEmpty()) {
         quebra = gravarQuebra(desperdicio, QStringLiteral("outro"), QStringLiteral("Fecho autovenda ") + gt.ref,
-                              operador_id, 0, QString(), QString(), QStringLiteral("fecho_autovenda_quebra"));
+                              operador_id, 0, QString(), -1, QString(), QStringLiteral("fecho_autovenda_quebra"));
         if (!quebra.ok)
             return falhar(quebra.erro);
         quebraNumero = quebra.numero;

@@ -60,6 +60,13 @@ const LinhaTraducao linhas[] = {
     {"erro.conta_inexistente", "A conta já não existe (foi fechada ou mudada noutro posto).",
      "The account no longer exists (it was closed or moved on another station).",
      "De rekening bestaat niet meer (gesloten of verplaatst op een ander werkstation)."},
+    {"erro.conta_paga_noutro_posto",
+     "Esta mesa foi paga ou alterada noutro posto: nada foi registado. Volta às mesas e abre a mesa de novo para "
+     "ver a conta como está agora.",
+     "This table was paid or changed at another station: nothing was registered. Go back to the tables and open "
+     "the table again to see its bill as it is now.",
+     "Deze tafel is op een andere kassa betaald of gewijzigd: er is niets geregistreerd. Ga terug naar de tafels "
+     "en open de tafel opnieuw om de rekening te zien zoals die nu is."},
     {"erro.caixa_nao_aberta", "A caixa não está aberta neste posto.", "The till is not open on this station.",
      "De kassa is niet geopend op dit werkstation."},
     {"erro.cliente_nif_generico", "O NIF genérico 999999990 não pode ser usado num cliente.",

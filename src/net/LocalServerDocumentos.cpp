@@ -42,6 +42,13 @@ QList<ItemComanda> lerItens(const QJsonObject &params)
     return itens;
 }
 
+// The version of the open account the lines were read with; -1 from a
+// terminal of an earlier version (the account then only has to exist).
+int versaoConta(const QJsonObject &params)
+{
+    return jsonInteiro(params, QStringLiteral("conta_versao"), -1);
+}
+
 QList<Parcela> lerPagamentos(const QJsonArray &a)
 {
     QList<Parcela> r;
@@ -86,7 +93,7 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
             jsonInteiro(params, QStringLiteral("operador_id")), consultas, jsonTexto(params, QStringLiteral("nome_cf")),
             jsonTexto(params, QStringLiteral("contribuinte")), jsonTexto(params, QStringLiteral("morada")),
             jsonTexto(params, QStringLiteral("cod_postal")), jsonTexto(params, QStringLiteral("localidade")),
-            jsonTexto(params, QStringLiteral("doc_type_forcado")), uid);
+            jsonTexto(params, QStringLiteral("doc_type_forcado")), versaoConta(params), uid);
         if (r.ok) {
             difundirEvento(QStringLiteral("mesas_alteradas"));
             difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
@@ -105,7 +112,7 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         const ResultadoQuebra r = m_db->registarQuebra(
             lerItens(params), jsonTexto(params, QStringLiteral("motivo")), jsonTexto(params, QStringLiteral("obs")),
             jsonInteiro(params, QStringLiteral("operador_id")), jsonInteiro(params, QStringLiteral("conta_id")),
-            jsonTexto(params, QStringLiteral("mesa_nome")), uid);
+            jsonTexto(params, QStringLiteral("mesa_nome")), versaoConta(params), uid);
         if (r.ok)
             difundirEvento(QStringLiteral("mesas_alteradas"));
         return r.paraJson();

@@ -45,6 +45,7 @@ public:
     QJsonValue pedidoComErro(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                              int timeoutMs = 5000);
     QString ultimoErro() const override { return m_ultimoErro; }
+    bool ultimoSemDesfecho() const override { return m_semDesfecho; }
     QString host() const { return m_host; }
     quint16 porta() const { return m_porta; }
     // The 14 shop-profile values; empty when the request fails.
@@ -95,11 +96,11 @@ public:
     ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens, const QList<Parcela> &parcelas,
                                  int operador_id, const QList<int> &consulta_ids, const QString &nome_cf,
                                  const QString &contribuinte, const QString &morada, const QString &cod_postal,
-                                 const QString &localidade, const QString &docTypeForcado) override;
+                                 const QString &localidade, const QString &docTypeForcado, int versaoConta) override;
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                     int operador_id, int conta_aberta_id) override;
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                   int operador_id, int conta_id, const QString &mesa_nome) override;
+                                   int operador_id, int conta_id, const QString &mesa_nome, int versaoConta) override;
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                            int operador_id) override;
     QString verificarNotaCredito(int doc_id) override;

@@ -75,7 +75,7 @@ ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<Ite
                                                    const QList<int> &consulta_ids, const QString &nome_cf,
                                                    const QString &contribuinte, const QString &morada,
                                                    const QString &cod_postal, const QString &localidade,
-                                                   const QString &docTypeForcado)
+                                                   const QString &docTypeForcado, int versaoConta)
 {
     QJsonArray pagamentos;
     for (const Parcela &p : parcelas)
@@ -98,6 +98,8 @@ ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<Ite
                        {QStringLiteral("localidade"), localidade}};
     if (!docTypeForcado.isEmpty())
         params.insert(QStringLiteral("doc_type_forcado"), docTypeForcado);
+    if (versaoConta >= 0)
+        params.insert(QStringLiteral("conta_versao"), versaoConta);
     bool ok = false;
     ResultadoVenda r;
     const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro);
@@ -121,15 +123,17 @@ ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &
 
 ResultadoQuebra RemoteDatabaseClient::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
                                                      const QString &obs, int operador_id, int conta_id,
-                                                     const QString &mesa_nome)
+                                                     const QString &mesa_nome, int versaoConta)
 {
     const QJsonArray linhas = itensParaJson(itens);
-    const QJsonObject params{{QStringLiteral("itens"), linhas},
-                             {QStringLiteral("motivo"), motivo},
-                             {QStringLiteral("obs"), obs},
-                             {QStringLiteral("operador_id"), operador_id},
-                             {QStringLiteral("conta_id"), conta_id},
-                             {QStringLiteral("mesa_nome"), mesa_nome}};
+    QJsonObject params{{QStringLiteral("itens"), linhas},
+                       {QStringLiteral("motivo"), motivo},
+                       {QStringLiteral("obs"), obs},
+                       {QStringLiteral("operador_id"), operador_id},
+                       {QStringLiteral("conta_id"), conta_id},
+                       {QStringLiteral("mesa_nome"), mesa_nome}};
+    if (versaoConta >= 0)
+        params.insert(QStringLiteral("conta_versao"), versaoConta);
     bool ok = false;
     ResultadoQuebra r;
     const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro);

@@ -157,7 +157,9 @@ DatabaseManager::EscritaConta DatabaseManager::atualizarConta(int conta_id, int 
             return EscritaConta::Ok;
         }
         definirUltimoErro(s->ultimoErro());
-        return conflito ? EscritaConta::Conflito : EscritaConta::Erro;
+        if (conflito)
+            return EscritaConta::Conflito;
+        return s->ultimoSemDesfecho() ? EscritaConta::Incerta : EscritaConta::Erro;
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE contas_abertas SET itens = :itens, total = :total, atualizado_em = %1, "

@@ -55,6 +55,7 @@ DatabaseManager::GravacaoPedidoMesa DatabaseManager::gravarPedidoMesa(const QStr
             break;
         case EscritaConta::Conflito:
             return GravacaoPedidoMesa::Conflito;
+        case EscritaConta::Incerta:
         case EscritaConta::Erro:
             return GravacaoPedidoMesa::Erro;
         }

@@ -572,9 +572,10 @@ void MainWindow::voltarMesas()
 
 void MainWindow::irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
 {
-    // The order screen's document choice: empty (automatic), "FS" or "FR".
+    // The order screen's document choice: empty (automatic), "FS" or "FR";
+    // the account's version its lines were last written or read with.
     pagamentoWidget->iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId,
-                                      comandaWidget->tipoDocumento);
+                                      comandaWidget->tipoDocumento, comandaWidget->versaoConta);
     mostrarPagina(PaginaPagamento);
 }
 

@@ -83,12 +83,12 @@ QJsonObject TstPedidosRegisto::registar(const QString &op, const QString &uid)
     const QList<ItemComanda> itens{itemTeste(m_artigo, "P1", 2.0, 3)};
     if (op == "venda")
         return db.registarVendaReal(0, itens, {Parcela{"cash", 6.0, 10.0}}, 1, {}, QString(), QString(), QString(),
-                                    QString(), QString(), QString(), uid)
+                                    QString(), QString(), QString(), -1, uid)
             .paraJson();
     if (op == "consulta")
         return db.registarConsulta(itens, 1, "Mesa 1", 1, 0, uid).paraJson();
     if (op == "quebra")
-        return db.registarQuebra(itens, "validade", QString(), 1, 0, "Mesa 1", uid).paraJson();
+        return db.registarQuebra(itens, "validade", QString(), 1, 0, "Mesa 1", -1, uid).paraJson();
     // A credit note on a sale made without a uid.
     const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{"cash", 6.0, 6.0}}, 1, {}, QString(), QString(),
                                                   QString(), QString(), QString(), QString());
@@ -149,7 +149,7 @@ void TstPedidosRegisto::vendaRepetidaComOutrasLinhas()
     QVERIFY(primeira.value("ok").toBool());
     const ResultadoVenda outra =
         db.registarVendaReal(0, {itemTeste(m_artigo, "P1", 2.0, 9)}, {Parcela{"mb", 18.0, 18.0}}, 1, {}, QString(),
-                             QString(), QString(), QString(), QString(), QString(), "uid-v");
+                             QString(), QString(), QString(), QString(), QString(), -1, "uid-v");
     QCOMPARE(outra.paraJson(), primeira);
     QCOMPARE(contar("docs"), 1);
     QCOMPARE(contar("doc_pagamentos"), 1);

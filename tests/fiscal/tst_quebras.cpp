@@ -40,6 +40,8 @@ private slots:
     void linhasSemQuantidade();
     void artigoDesconhecido();
     void recusas();
+    void contaDaMesa_data();
+    void contaDaMesa();
     void falhaTardiaDesfazTudo_data();
     void falhaTardiaDesfazTudo();
     void semTransacaoSemRegisto();
@@ -276,6 +278,42 @@ void TstQuebras::recusas()
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM quebras")).toInt(), 0);
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM stock_movimentos")).toInt(), 0);
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas")).toInt(), 1);
+}
+
+// The account a waste record closes must still be open and, with a version,
+// hold the lines read with it; otherwise nothing is written.
+void TstQuebras::contaDaMesa_data()
+{
+    QTest::addColumn<QString>("sql"); // another station, after the lines were read
+    QTest::addColumn<int>("versao");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("como foi lida") << "" << 0 << true;
+    QTest::newRow("mudada noutro posto") << "UPDATE contas_abertas SET versao = 1 WHERE id = 9" << 0 << false;
+    QTest::newRow("mudada, sem versao") << "UPDATE contas_abertas SET versao = 1 WHERE id = 9" << -1 << true;
+    QTest::newRow("paga noutro posto") << "DELETE FROM contas_abertas WHERE id = 9" << 0 << false;
+    QTest::newRow("paga, sem versao") << "DELETE FROM contas_abertas WHERE id = 9" << -1 << false;
+}
+
+void TstQuebras::contaDaMesa()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, versao);
+    QFETCH(bool, aceite);
+    BdTeste t;
+    preparar(t);
+    if (!sql.isEmpty())
+        QVERIFY(t.exec(sql));
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, 9,
+                                                    QStringLiteral("Mesa 1"), versao);
+    QCOMPARE(r.ok, aceite);
+    QCOMPARE(r.conta_alterada, !aceite);
+    QCOMPARE(ResultadoQuebra::deJson(r.paraJson()).conta_alterada, !aceite);
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM quebras")).toInt(), aceite ? 1 : 0);
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM stock_movimentos")).toInt(), aceite ? 2 : 0);
+    QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas WHERE id = 9")).toInt(),
+             aceite || !sql.startsWith(QLatin1String("UPDATE")) ? 0 : 1);
+    if (!aceite)
+        QCOMPARE(r.erro, I18n::t(QStringLiteral("erro.conta_paga_noutro_posto")));
 }
 
 void TstQuebras::falhaTardiaDesfazTudo_data()

@@ -39,6 +39,8 @@ private slots:
     void faturaCredito();
     void limiteCreditoContaNifSemEspacos();
     void vendaDaMesa();
+    void contaDaVenda_data();
+    void contaDaVenda();
     void numeracaoAtcudEAssinatura();
     void slotsIva_data();
     void slotsIva();
@@ -567,6 +569,65 @@ void TstVenda::vendaDaMesa()
                                     "|| numero || ':' || doc_id) FROM stock_movimentos"))
                  .toString(),
              QStringLiteral("%1:-2:venda:FS:1:%3,%2:-1:venda:FS:1:%3").arg(a).arg(b).arg(r.doc_id));
+}
+
+// The open account a sale closes must still be the one its lines were read
+// from; a request without the version (an older terminal) only needs it to
+// exist. A refusal writes nothing and leaves the number unused.
+void TstVenda::contaDaVenda_data()
+{
+    QTest::addColumn<QString>("noutroPosto"); // after the lines were read: "", "mudou" or "pagou"
+    QTest::addColumn<bool>("comVersao");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("como foi lida") << "" << true << true;
+    QTest::newRow("como foi lida, sem versao") << "" << false << true;
+    QTest::newRow("linhas mudadas") << "mudou" << true << false;
+    QTest::newRow("linhas mudadas, sem versao") << "mudou" << false << true;
+    QTest::newRow("ja paga") << "pagou" << true << false;
+    QTest::newRow("ja paga, sem versao") << "pagou" << false << false;
+}
+
+void TstVenda::contaDaVenda()
+{
+    QFETCH(QString, noutroPosto);
+    QFETCH(bool, comVersao);
+    QFETCH(bool, aceite);
+    BdTeste &t = *m_bd;
+    DatabaseManager &db = t.db();
+    prepararLoja(t);
+    const int a = artigo(t, "A", 10);
+    const QList<ItemComanda> itens{itemTeste(a, "A", 2.5, 2)};
+    const int conta = db.abrirConta(4, kOperador, "Mesa 4");
+    QVERIFY(conta > 0);
+    int versao = 0;
+    QCOMPARE(db.atualizarConta(conta, 0, itens, 5.0, &versao), DatabaseManager::EscritaConta::Ok);
+    if (noutroPosto == QLatin1String("mudou"))
+        QCOMPARE(db.atualizarConta(conta, versao, {itens.first(), itemTeste(a, "A", 2.5, 1)}, 7.5),
+                 DatabaseManager::EscritaConta::Ok);
+    else if (noutroPosto == QLatin1String("pagou"))
+        QVERIFY(db.registarVendaReal(conta, itens, dinheiro(5), kOperador, {}, "", "", "", "", "", "", versao).ok);
+    const QString antes = fotografia(t);
+
+    CapturaLog log;
+    const ResultadoVenda r =
+        db.registarVendaReal(conta, itens, dinheiro(5), kOperador, {}, "", "", "", "", "", "", comVersao ? versao : -1);
+    QCOMPARE(r.ok, aceite);
+    QCOMPARE(r.conta_alterada, !aceite);
+    if (aceite) {
+        QCOMPARE(contar(t, "contas_abertas"), 0);
+        return;
+    }
+    QCOMPARE(r.erro, I18n::t("erro.conta_paga_noutro_posto"));
+    QCOMPARE(r.doc_id, 0);
+    QCOMPARE(fotografia(t), antes);
+    QVERIFY(log.contem(QStringLiteral("conta aberta %1").arg(conta)));
+    // The form the serving station answers a terminal with carries the refusal.
+    QVERIFY(ResultadoVenda::deJson(r.paraJson()).conta_alterada);
+    // The number was not used.
+    const ResultadoVenda seguinte = vender(db, itens, dinheiro(5));
+    QVERIFY2(seguinte.ok, qPrintable(seguinte.erro));
+    QCOMPARE(seguinte.numero, noutroPosto == QLatin1String("pagou") ? 2 : 1);
+    QCOMPARE(cadeiaValida(t, "docs", "FS", seguinte.doc_serie), seguinte.numero);
 }
 
 void TstVenda::numeracaoAtcudEAssinatura()

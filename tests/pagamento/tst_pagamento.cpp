@@ -4,10 +4,12 @@
 #include "FiscalTeste.h"
 
 #include "clientes/Cliente.h"
+#include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "sala/ContaAberta.h"
 #include "ui/pagamento/PagamentoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
@@ -103,6 +105,8 @@ private slots:
     void conclusao();
     void contaCorrente_data();
     void contaCorrente();
+    void mesaPagaNoutroPosto_data();
+    void mesaPagaNoutroPosto();
 
 private:
     PagamentoWidget *novo(double total, int mesa = 0, const QList<ItemComanda> &itens = {});
@@ -490,6 +494,65 @@ void TstPagamento::contaCorrente()
         QVERIFY(!r.ok);
         QCOMPARE(r.erro, I18n::t("perm.negado_msg"));
         QCOMPARE(m_t->valor("SELECT COUNT(*) FROM docs").toInt(), docsAntes);
+    }
+}
+
+// The table's account was paid, or changed, at another station while this
+// screen held it (the serving station's own screen, here): the refusal is
+// shown and the screen goes back to the tables, writing nothing; what the
+// other station left stays as it left it.
+void TstPagamento::mesaPagaNoutroPosto_data()
+{
+    QTest::addColumn<QString>("noutroPosto");
+    QTest::addColumn<bool>("aCredito");
+    QTest::newRow("paga noutro posto") << "pagou" << false;
+    QTest::newRow("mudada noutro posto") << "mudou" << false;
+    QTest::newRow("fatura a credito numa mesa paga") << "pagou" << true;
+}
+
+void TstPagamento::mesaPagaNoutroPosto()
+{
+    QFETCH(QString, noutroPosto);
+    QFETCH(bool, aCredito);
+    DatabaseManager &db = m_t->db();
+    QVERIFY(m_t->exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
+                      "VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa')"));
+    const QList<ItemComanda> linhas{linhaRecibo(1, "Bica", 4.5)};
+    const int conta = db.abrirConta(5, kOperador, QString());
+    QVERIFY(conta > 0);
+    int versao = 0;
+    QCOMPARE(db.atualizarConta(conta, 0, linhas, 4.5, &versao), DatabaseManager::EscritaConta::Ok);
+    const QList<ItemComanda> outras{linhaRecibo(1, "Bica", 4.5), linhaRecibo(2, "Tosta", 3.0)};
+    if (noutroPosto == QLatin1String("pagou"))
+        QVERIFY(db.registarVendaReal(conta, linhas, {Parcela{"mb", 4.5, 4.5}}, kOperador, {}, "", "", "", "", "", "",
+                                     versao)
+                    .ok);
+    else
+        QCOMPARE(db.atualizarConta(conta, versao, outras, 7.5), DatabaseManager::EscritaConta::Ok);
+    const int docsAntes = m_t->valor("SELECT COUNT(*) FROM docs").toInt();
+
+    PagamentoWidget *w = novo(4.5, 5, linhas);
+    w->iniciarPagamento(conta, linhas, 4.5, "Mesa 5", "Ana", kOperador, {}, 5, QString(), versao);
+    w->definirEscolhaCliente([](QWidget *, DatabaseManager *d, Cliente *c, int) {
+        return d->clienteObter("500100200", *c);
+    });
+    QSignalSpy concluido(w, &PagamentoWidget::pagamentoConcluido);
+    QSignalSpy cancelado(w, &PagamentoWidget::cancelar);
+    Modais modais;
+    botao(aCredito ? "contaCorrenteBotao" : "confirmarBotao")->click();
+    const QString recusa =
+        "critico: " + I18n::t("pagamento.erro_gravar_msg", {{"erro", I18n::t("erro.conta_paga_noutro_posto")}});
+    QCOMPARE(modais.eventos.constLast(), recusa);
+    QCOMPARE(modais.eventos.count(recusa), 1);
+    QCOMPARE(cancelado.size(), 1);
+    QVERIFY(concluido.isEmpty());
+    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM docs").toInt(), docsAntes);
+    const QList<ContaAberta> contas = db.contasAbertas(5);
+    if (noutroPosto == QLatin1String("pagou")) {
+        QVERIFY(contas.isEmpty());
+    } else {
+        QCOMPARE(contas.size(), 1);
+        QCOMPARE(itensContaParaTexto(contas.first().itens), itensContaParaTexto(outras));
     }
 }
 

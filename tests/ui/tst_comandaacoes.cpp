@@ -101,6 +101,7 @@ private slots:
     void desperdicio_data();
     void desperdicio();
     void desperdicioSemEfeito();
+    void desperdicioDeMesaMudada();
     void faturaCredito_data();
     void faturaCredito();
     void suspensas();
@@ -790,6 +791,30 @@ void TstComandaAcoes::desperdicioSemEfeito()
     QCOMPARE(e.t.valor("SELECT COUNT(*) FROM quebras").toInt(), 0);
     QCOMPARE(e.c->itens.size(), 1);
     QCOMPARE(voltou.size(), 0);
+}
+
+// The table changed at another station after this screen last wrote it: the
+// waste record is refused, nothing is written, and the screen goes back to
+// the tables to open it as it is now.
+void TstComandaAcoes::desperdicioDeMesaMudada()
+{
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 12, QStringLiteral("Rui")));
+    porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8)});
+    const QList<ItemComanda> doOutro{linhaIva(2, "Bica", 2, 0.8), linhaIva(5, "Tosta", 1, 3.0)};
+    QVERIFY(e.t.db().atualizarConta(e.c->conta_id, doOutro, 4.6));
+    QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
+    {
+        Dialogos d({[](QDialog *dlg) { opcoesDe(dlg).at(3)->click(); }});
+        d.botoes = {botaoOk};
+        e.c->registarDesperdicio();
+        QCOMPARE(d.caixas.textos.size(), 2);
+        QCOMPARE(d.caixas.textos.at(1),
+                 I18n::t("comanda.desperdicio_erro", {{"erro", I18n::t("erro.conta_paga_noutro_posto")}}));
+    }
+    QCOMPARE(voltou.size(), 1);
+    QCOMPARE(e.t.valor("SELECT COUNT(*) FROM quebras").toInt(), 0);
+    QCOMPARE(e.t.db().contasAbertas(5).value(0).itens.size(), 2);
 }
 
 void TstComandaAcoes::faturaCredito_data()

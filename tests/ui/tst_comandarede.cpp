@@ -2,20 +2,25 @@
 // station (own thread, real TLS socket) and follow the catalogue changes made
 // there without a restart.
 #include "FiscalTeste.h"
+#include "ProxyControlado.h"
 #include "RedeTeste.h"
 #include "UiTeste.h"
 
 #include "catalogo/ArtigoGestao.h"
 #include "comanda/ItemComanda.h"
+#include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "pagamento/Parcela.h"
 #include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
 #include "ui/comanda/ComandaWidget.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -29,6 +34,8 @@ private slots:
     void initTestCase();
     void precoMudadoComOEcraAberto();
     void catalogoMudadoComOEcraNoutraPagina();
+    void ligacaoLenta_data();
+    void ligacaoLenta();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -201,6 +208,85 @@ void TstComandaRede::catalogoMudadoComOEcraNoutraPagina()
     QCOMPARE(precosTiles(c).size(), 1);
     QVERIFY(precosTiles(c).firstKey() > 3);
     QCOMPARE(precosTiles(c).first(), AppFiscal::fmtMoeda(15.5));
+}
+
+// A slow link: the serving station stores a line, but its answer, and the
+// answer of the read after it, come after the terminal stopped waiting. The
+// next change is not taken for another station's and no line is dropped; a
+// real change made at another station meanwhile still is one.
+void TstComandaRede::ligacaoLenta_data()
+{
+    QTest::addColumn<bool>("outroPosto");
+    QTest::newRow("so este terminal") << false;
+    QTest::newRow("outro posto mudou a mesa") << true;
+}
+
+void TstComandaRede::ligacaoLenta()
+{
+    QFETCH(bool, outroPosto);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr(prepararServidor));
+    ProxyControlado proxy;
+    const quint16 porta = proxy.iniciar(s.porta());
+    QVERIFY(porta != 0);
+    BdTeste terminal;
+    QString erro;
+    QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", porta, erro, 3000, s.chave()), qPrintable(erro));
+    I18n::carregarIdioma(nullptr);
+    ComandaWidget c(&terminal.db());
+    c.resize(1366, 712);
+    c.show();
+    QVERIFY(c.carregarMesa(2, QStringLiteral("Salão 2"), 1, QStringLiteral("Ana")));
+    c.mostrarNivel(1, QStringLiteral("Bebidas"), false);
+    CaixasVistas avisos;
+    QuandoModal<QMessageBox> quando(responderCaixa(&avisos), QuandoModal<QMessageBox>::Sempre);
+    auto guardadas = [&] {
+        return s.correr([](BdTeste &b) {
+            const QList<ContaAberta> contas = b.db().contasAbertas(2);
+            return contas.size() == 1 ? itensContaParaTexto(contas.first().itens) : QStringLiteral("?");
+        });
+    };
+    const QString conflito = I18n::t(QStringLiteral("comanda.conta_alterada_msg"));
+
+    tocar(c, 1);
+    tocar(c, 2);
+    QCOMPARE(linhas(c), (QStringList{"Água 1x1", "Bica 1x0.8"}));
+    QVERIFY(avisos.textos.isEmpty());
+
+    // Taking a line back writes the account and nothing else.
+    proxy.atrasarRespostas(12000);
+    c.removerLinha(1);
+    QCOMPARE(linhas(c), QStringList{"Água 1x1"});
+    QCOMPARE(guardadas(), itensContaParaTexto(c.itens));
+    QVERIFY(!avisos.textos.contains(conflito));
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.respostasRetidas(), qint64(0), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(terminal.db().clienteRede()->ligado(), 30000);
+    const int avisosAntes = avisos.textos.size();
+
+    const QList<ItemComanda> doOutro{itemTeste(3, QStringLiteral("C3"), 12.0)};
+    if (outroPosto)
+        QVERIFY(s.correr([&](BdTeste &b) {
+            const ContaAberta conta = b.db().contasAbertas(2).value(0);
+            return b.db().atualizarConta(conta.id, conta.versao, doOutro, 12.0) == DatabaseManager::EscritaConta::Ok;
+        }));
+    tocar(c, 2);
+    if (outroPosto) {
+        // Reloaded as the other station left it; the tap is dropped and said so.
+        QCOMPARE(avisos.textos.mid(avisosAntes), QStringList{conflito});
+        QCOMPARE(itensContaParaTexto(c.itens), itensContaParaTexto(doOutro));
+        QCOMPARE(guardadas(), itensContaParaTexto(doOutro));
+        return;
+    }
+    QCOMPARE(avisos.textos.mid(avisosAntes), QStringList());
+    QCOMPARE(linhas(c), (QStringList{"Água 1x1", "Bica 1x0.8"}));
+    QCOMPARE(guardadas(), itensContaParaTexto(c.itens));
+    QVERIFY(c.marcaNaoGuardado->isHidden());
+    // And the version stays in step.
+    tocar(c, 1);
+    QCOMPARE(linhas(c), (QStringList{"Água 2x1", "Bica 1x0.8"}));
+    QCOMPARE(guardadas(), itensContaParaTexto(c.itens));
+    QCOMPARE(avisos.textos.mid(avisosAntes), QStringList());
 }
 
 QTEST_MAIN(TstComandaRede)

@@ -1,4 +1,5 @@
 #include "CentralFalsa.h"
+#include "FiscalTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -6,6 +7,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "sala/Artigo.h"
+#include "sala/ContaAberta.h"
 #include "ui/CoresTema.h"
 #include "ui/MainWindow.h"
 #include "ui/caixa/CaixaDialog.h"
@@ -97,6 +99,7 @@ private slots:
     void entrarESair();
     void nomeDeOperadorEmBranco();
     void navegacaoDasMesas();
+    void mesaMudadaDuranteOPagamento();
     void permissaoGestao();
     void botaoSairNoLogin();
     void modoRetalho();
@@ -251,6 +254,47 @@ void TstMainWindow::navegacaoDasMesas()
     mesas->findChild<QPushButton *>("caixaBotao")->click();
     QCOMPARE(quando_gaveta.vistos, 1);
     QCOMPARE(j.pagina(), 1);
+}
+
+// The table changes at another station while its payment screen is open:
+// the account's version read on the order screen reaches the sale, which is
+// refused; the cashier is told and is back on the tables, nothing written.
+void TstMainWindow::mesaMudadaDuranteOPagamento()
+{
+    ChaveTeste chave;
+    QVERIFY(chave.valida());
+    Janela j([](BdTeste &t) {
+        QVERIFY(empresaTeste(t));
+        QVERIFY(abrirCaixaTeste(t, 11));
+    });
+    j.entrar(11, QStringLiteral("Bea"));
+    emit j.w->findChild<MesasWidget *>()->mesaSelecionada(3, QStringLiteral("Salão 3"));
+    auto *c = j.w->findChild<ComandaWidget *>();
+    c->itens = {itemTeste(0, QStringLiteral("X1"), 2.0)};
+    c->atualizarComanda();
+    QVERIFY(j.t.db().atualizarConta(c->conta_id, {itemTeste(0, QStringLiteral("X1"), 2.0, 2)}, 4.0));
+
+    QStringList vistos;
+    QuandoModal<QDialog> quando(
+        [&](QDialog *d) {
+            if (auto *m = qobject_cast<QMessageBox *>(d)) {
+                vistos << m->text();
+                m->buttons().value(0)->click();
+            } else if (auto *finalizar = d->findChild<QPushButton *>(QStringLiteral("btnFinalizar"))) {
+                finalizar->click();
+            } else {
+                d->reject();
+            }
+        },
+        QuandoModal<QDialog>::Sempre);
+    c->onPagar();
+    QCOMPARE(j.pagina(), 3);
+    achar<QPushButton>(j.w->findChild<PagamentoWidget *>(), "confirmarBotao")->click();
+    QCOMPARE(vistos, QStringList{I18n::t("pagamento.erro_gravar_msg",
+                                         {{"erro", I18n::t("erro.conta_paga_noutro_posto")}})});
+    QCOMPARE(j.pagina(), 1);
+    QCOMPARE(j.t.valor("SELECT COUNT(*) FROM docs").toInt(), 0);
+    QCOMPARE(j.t.db().contasAbertas(3).value(0).itens.value(0).quantidade, 2.0);
 }
 
 void TstMainWindow::permissaoGestao()

@@ -1,5 +1,6 @@
 #include "ui/comanda/ComandaWidget.h"
 
+#include "comanda/ItemComandaJson.h"
 #include "comanda/RegrasComanda.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(parent), m_db(db)
@@ -151,10 +153,47 @@ ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent) : QWidget(par
 
 ComandaWidget::~ComandaWidget() = default;
 
+namespace {
+
+// Writes of unknown outcome remembered at most.
+constexpr int kEscritasIncertas = 8;
+
+// After a write with no answer, or a refusal that may come from one: the
+// account read afresh. It is this screen's own while it holds the current
+// lines or those of an unanswered write (incertas), or is still at the
+// version read: that version is taken and the current lines written on it.
+// Anything else is another station's change (Conflito); a failed read, Erro.
+DatabaseManager::EscritaConta retomarConta(DatabaseManager &db, int mesa_id, int conta_id,
+                                           const QList<ItemComanda> &itens, double total,
+                                           const QStringList &incertas, int &versao)
+{
+    using Escrita = DatabaseManager::EscritaConta;
+    bool lido = false;
+    const QList<ContaAberta> contas = db.contasAbertas(mesa_id, &lido);
+    if (!lido)
+        return Escrita::Erro;
+    const auto conta =
+        std::find_if(contas.cbegin(), contas.cend(), [conta_id](const ContaAberta &c) { return c.id == conta_id; });
+    if (conta == contas.cend())
+        return Escrita::Conflito;
+    const QString guardadas = itensContaParaTexto(conta->itens);
+    if (guardadas == itensContaParaTexto(itens)) {
+        versao = conta->versao;
+        return Escrita::Ok;
+    }
+    if (conta->versao != versao && !incertas.contains(guardadas))
+        return Escrita::Conflito;
+    versao = conta->versao;
+    return db.atualizarConta(conta_id, versao, itens, total, &versao);
+}
+
+} // namespace
+
 bool ComandaWidget::carregarConta(QString &erro)
 {
     conta_id = 0;
     versaoConta = 0;
+    escritasIncertas.clear();
     itens.clear();
     if (mesa_id < 1)
         return true;
@@ -242,12 +281,29 @@ bool ComandaWidget::gravarConta()
     // The counter keeps no account; a table writes only the version it read.
     if (!m_db || conta_id <= 0 || mesa_id < 1)
         return true;
-    const auto r = m_db->atualizarConta(conta_id, versaoConta, itens, totalComanda(), &versaoConta);
-    if (r == DatabaseManager::EscritaConta::Ok) {
+    using Escrita = DatabaseManager::EscritaConta;
+    const double total = totalComanda();
+    auto lembrar = [this] {
+        escritasIncertas.append(itensContaParaTexto(itens));
+        while (escritasIncertas.size() > kEscritasIncertas)
+            escritasIncertas.removeFirst();
+    };
+    Escrita r = m_db->atualizarConta(conta_id, versaoConta, itens, total, &versaoConta);
+    // No answer to a write that went out: the serving station may hold it,
+    // and a later refusal may be this screen's own write, not a conflict.
+    if (r == Escrita::Incerta || (r == Escrita::Conflito && !escritasIncertas.isEmpty())) {
+        if (r == Escrita::Incerta)
+            lembrar();
+        r = retomarConta(*m_db, mesa_id, conta_id, itens, total, escritasIncertas, versaoConta);
+        if (r == Escrita::Incerta)
+            lembrar();
+    }
+    if (r == Escrita::Ok) {
+        escritasIncertas.clear();
         marcarNaoGuardado(false);
         return true;
     }
-    if (r == DatabaseManager::EscritaConta::Conflito) {
+    if (r == Escrita::Conflito) {
         // Changed or closed elsewhere: show what is stored now, drop the change.
         QString erro;
         const QMap<int, double> enviadas = quantidadesEnviadas;

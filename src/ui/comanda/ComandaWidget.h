@@ -108,6 +108,9 @@ public:
     QString operador_nome;
     int conta_id = 0;
     int versaoConta = 0;
+    // Lines (stored form) of writes whose outcome is unknown since the last
+    // one confirmed, newest last: the serving station may hold any of them.
+    QStringList escritasIncertas;
     QList<ItemComanda> itens;
     QMap<int, double> quantidadesEnviadas;
     QList<int> consulta_ids;
@@ -175,6 +178,8 @@ private:
     // Reads the table's first account or opens one; false with erro when
     // the read or the opening failed.
     bool carregarConta(QString &erro);
+    // Writes the lines on the version read; false (and the operator told)
+    // when they are not stored.
     bool gravarConta();
     void marcarNaoGuardado(bool marcar);
     int linhaAtual() const;

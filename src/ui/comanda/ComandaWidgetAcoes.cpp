@@ -98,10 +98,14 @@ void ComandaWidget::faturaCredito()
     const QList<ItemComanda> comSdr = m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao);
     const ResultadoVenda r =
         m_db->registarVendaReal(conta_id, comSdr, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
-                                cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"));
+                                cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"),
+                                versaoConta);
     if (!r.ok) {
         caixa(this, QMessageBox::Critical, titulo,
               I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
+        // Paid or changed elsewhere: back to the tables, to open it as it is now.
+        if (r.conta_alterada)
+            emit voltarPedido();
         return;
     }
     if (mesa_id < 1)

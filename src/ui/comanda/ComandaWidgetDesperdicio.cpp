@@ -59,10 +59,14 @@ void ComandaWidget::registarDesperdicio()
                                            {{QStringLiteral("motivo"), rotulos.at(escolha)}}),
                                    false))
         return;
-    const ResultadoQuebra r = m_db->registarQuebra(itens, codigos.at(escolha), QString(), operador_id, conta_id, mesa_nome);
+    const ResultadoQuebra r =
+        m_db->registarQuebra(itens, codigos.at(escolha), QString(), operador_id, conta_id, mesa_nome, versaoConta);
     if (!r.ok) {
         caixa(this, QMessageBox::Critical,
               I18n::t(QStringLiteral("comanda.desperdicio_erro"), {{QStringLiteral("erro"), r.erro}}));
+        // Paid or changed elsewhere: back to the tables, to open it as it is now.
+        if (r.conta_alterada)
+            emit voltarPedido();
         return;
     }
     // The record deleted the account; nothing goes to production for it.

@@ -382,10 +382,11 @@ void PagamentoWidget::ajustarConteudo()
 
 void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, double total, QString mesa_nome,
                                        QString operador_nome, int operador_id, QList<int> consulta_ids, int mesa_id,
-                                       QString documento)
+                                       QString documento, int versao_conta)
 {
     this->documento = documento;
     this->conta_id = conta_id;
+    this->versao_conta = versao_conta;
     this->mesa_id = mesa_id;
     this->operador_id = operador_id;
     this->itens = itens;
@@ -596,7 +597,7 @@ void PagamentoWidget::finalizarVenda()
         return;
     }
     const ResultadoVenda r = db->registarVendaReal(conta_id, itens, parcelas, operador_id, consulta_ids, nome, nif,
-                                                   morada, codPostal, localidade, documento);
+                                                   morada, codPostal, localidade, documento, versao_conta);
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
@@ -604,6 +605,9 @@ void PagamentoWidget::finalizarVenda()
         restante = centimos(total);
         refrescarParcelas();
         onMetodoSelecionado(metodosPagamento().first().codigo);
+        // Paid or changed elsewhere: the table is opened again as it is now.
+        if (r.conta_alterada)
+            emit cancelar();
         return;
     }
     concluirDocumento(r);
@@ -675,10 +679,13 @@ void PagamentoWidget::pagarContaCorrente()
 
     const ResultadoVenda r =
         db->registarVendaReal(conta_id, itens, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
-                              cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"));
+                              cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"),
+                              versao_conta);
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
+        if (r.conta_alterada)
+            emit cancelar();
         return;
     }
     concluirDocumento(r);

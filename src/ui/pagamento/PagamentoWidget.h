@@ -34,10 +34,13 @@ public:
     explicit PagamentoWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
     // Starts a payment afresh: no parts, the whole total due, cash selected.
-    // mesa_id 0 or less is a counter sale; documento "", "FS" or "FR".
+    // mesa_id 0 or less is a counter sale; documento "", "FS" or "FR";
+    // versao_conta: the open account's version the lines were read with (-1:
+    // not known). A sale refused because the account was paid or changed
+    // elsewhere is shown, and the screen goes back to the tables (cancelar).
     void iniciarPagamento(int conta_id, QList<ItemComanda> itens, double total, QString mesa_nome,
                           QString operador_nome, int operador_id, QList<int> consulta_ids, int mesa_id,
-                          QString documento);
+                          QString documento, int versao_conta = -1);
     void retraduzir();
 
     const QList<Parcela> &parcelasConfirmadas() const { return parcelas; }
@@ -82,6 +85,7 @@ private:
 
     DatabaseManager *db;
     int conta_id = 0;
+    int versao_conta = -1;
     int mesa_id = 0;
     int operador_id = 0;
     double total = 0.0;
