@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
@@ -30,7 +31,7 @@ const QString kConsumidorFinal = QStringLiteral("Consumidor Final");
 
 double cent(double v)
 {
-    return FiscalManager::arredondarCentimos(v);
+    return arredondarCentimos(v);
 }
 
 QString dois(double v)
@@ -272,7 +273,7 @@ QString parcelasDaVenda(DatabaseManager &db, const PedidoVenda &p, const Emissor
     if (v.parcelas.isEmpty())
         return I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
     // Bounded parts: whole cents cannot overflow.
-    const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
+    const qint64 diferenca = emCentimos(somaAplicada) - emCentimos(total);
     if (diferenca > 1 || diferenca < -1)
         return I18n::t(QStringLiteral("erro.soma_pagamentos"), {{QStringLiteral("pago"), AppFiscal::fmtMoeda(somaAplicada)},
                                                                  {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});

@@ -1,8 +1,8 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
-#include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
+#include "db/Arredondamento.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
@@ -109,11 +109,11 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
     double nova = custoUnit;
     if (media > 0.0 && base + qtd > 0.0)
         nova = (base * media + qtd * custoUnit) / (base + qtd);
-    nova = db_centimos(nova);
+    nova = arredondarCentimos(nova);
 
     const QString erro = movimentarStock(artigoId, armazemId, qtd, QStringLiteral("entrada"), compraId,
                                          QStringLiteral("CP"), QStringLiteral(""), numero, operador, nota,
-                                         db_centimos(custoUnit), nova);
+                                         arredondarCentimos(custoUnit), nova);
     if (!erro.isEmpty())
         return erro;
 
@@ -287,11 +287,11 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
 
         const double custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
         const double iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
-        const double total = db_centimos(qtd * custo);
+        const double total = arredondarCentimos(qtd * custo);
         if (!inserirLinha(artigoId, uid, codigo, designacao, qtd, custo, iva, total))
             return falhar(textoErroSql(ins));
         somaLiquido += total;
-        somaIva += db_centimos(total * iva / 100.0);
+        somaIva += arredondarCentimos(total * iva / 100.0);
         if (codigo != QLatin1String("SDR")) {
             const QString erro = entradaStockCompra(artigoId, armazem, qtd, custo, compraId, numero, operador_id, nota);
             if (!erro.isEmpty())
@@ -312,7 +312,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
                 return falhar(textoErroSql(art));
             if (art.next()) {
                 const double valor = dep.value(QStringLiteral("valor")).toDouble();
-                const double total = db_centimos(qtd * valor);
+                const double total = arredondarCentimos(qtd * valor);
                 if (!inserirLinha(depId, art.value(2).toString(), art.value(0).toString(),
                                   textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
                     return falhar(textoErroSql(ins));
@@ -322,9 +322,9 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         }
     }
 
-    const double totalSemIva = db_centimos(somaLiquido);
-    const double totalIva = db_centimos(somaIva);
-    const double total = db_centimos(somaLiquido + somaIva);
+    const double totalSemIva = arredondarCentimos(somaLiquido);
+    const double totalIva = arredondarCentimos(somaIva);
+    const double total = arredondarCentimos(somaLiquido + somaIva);
     const QString vencimento = Relogio::hoje().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"));
     {
         QSqlQuery q(m_db);

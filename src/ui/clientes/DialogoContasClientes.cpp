@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -25,18 +26,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
 QString t(const QString &chave, const QVariantMap &vars = {})
 {
     return I18n::t(chave, vars);
-}
-
-double centimos(double v)
-{
-    return std::round(v * 100.0) / 100.0;
 }
 
 // What the dialog holds for one call.
@@ -179,7 +175,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
             if (e.caixas.at(i)->isChecked())
                 total += e.faturas.at(i).pendente;
         }
-        return centimos(total);
+        return arredondarCentimos(total);
     };
     const auto recalcular = [&]() { campoValor->setText(valorParaTexto(totalMarcado())); };
 
@@ -258,7 +254,7 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
                                  t(QStringLiteral("perm.negado_msg")));
             return;
         }
-        const double valor = centimos(valorDeTexto(campoValor->text()));
+        const double valor = arredondarCentimos(valorDeTexto(campoValor->text()));
         const double total = totalMarcado();
         if (valor <= 0.0 || valor > total + 0.001) {
             caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo,
@@ -271,8 +267,8 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
             if (!e.caixas.at(i)->isChecked())
                 continue;
             const double aplicado = std::min(e.faturas.at(i).pendente, restante);
-            alocacoes.append({e.faturas.at(i).doc_id, centimos(aplicado)});
-            restante = centimos(restante - aplicado);
+            alocacoes.append({e.faturas.at(i).doc_id, arredondarCentimos(aplicado)});
+            restante = arredondarCentimos(restante - aplicado);
         }
         const double recebido =
             campoRecebido->text().trimmed().isEmpty() ? valor : valorDeTexto(campoRecebido->text());

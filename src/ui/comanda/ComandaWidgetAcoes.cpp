@@ -1,9 +1,9 @@
 #include "ui/comanda/ComandaWidget.h"
 
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "ui/clientes/DialogosClientes.h"
@@ -67,7 +67,7 @@ void ComandaWidget::faturaCredito()
     if (!dialogoEscolherCliente(this, m_db, &cliente, operador_id))
         return;
 
-    const double total = FiscalManager::arredondarCentimos(totalComanda());
+    const double total = arredondarCentimos(totalComanda());
     const double saldo = m_db->clienteSaldoQml(cliente.contribuinte);
     const double limite = cliente.limite_credito;
     const double divida = total + saldo;

@@ -1,5 +1,6 @@
 #include "ui/guias/DesenharGuiaA4.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "guias/Guia.h"
@@ -83,7 +84,7 @@ QFont fonte(double pt, bool negrito = false, bool italico = false)
 
 QString quantidadeGuiaA4(double qtd)
 {
-    const double centesimas = std::round(qtd * 100.0) / 100.0;
+    const double centesimas = arredondarCasas(qtd, 2);
     const int casas = std::fabs(qtd - centesimas) > 0.0001 ? 3 : 2;
     return QLocale(QLocale::Portuguese).toString(qtd, 'f', casas);
 }

@@ -1,9 +1,9 @@
 #include "ui/pagamento/PagamentoWidget.h"
 
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
@@ -80,7 +80,7 @@ const QString kBotaoRemover = QStringLiteral(
 
 double centimos(double v)
 {
-    return FiscalManager::arredondarCentimos(v);
+    return arredondarCentimos(v);
 }
 
 QString textoMetodo(const MetodoPagamento &m)
