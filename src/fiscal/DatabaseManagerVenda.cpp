@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "clientes/RegrasContaCorrente.h"
 #include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/Arredondamento.h"
@@ -224,7 +225,7 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
             return I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
         if (cliente.limite_credito > 0.0) {
             const double saldo = db.clienteSaldoQml(p.nif);
-            if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005)
+            if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
                 return I18n::t(QStringLiteral("erro.ft_limite_credito"),
                                {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
                                 {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},

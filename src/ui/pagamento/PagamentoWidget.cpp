@@ -645,32 +645,7 @@ void PagamentoWidget::pagarContaCorrente()
         return;
     }
     Cliente cliente;
-    const bool escolhido = escolhaCliente ? escolhaCliente(this, db, &cliente, operador_id)
-                                          : dialogoEscolherCliente(this, db, &cliente, operador_id);
-    if (!escolhido)
-        return;
-
-    const double totalFatura = centimos(total);
-    const double saldo = db->clienteSaldoQml(cliente.contribuinte);
-    const double divida = saldo + totalFatura;
-    const double limite = cliente.limite_credito;
-    if (limite > 0.0 && divida > limite + 0.001) {
-        I18n::avisar(this, titulo,
-                     I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)},
-                              {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                              {QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)}}));
-        return;
-    }
-    const QString textoLimite = limite > 0.0 ? AppFiscal::fmtMoeda(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
-    if (!I18n::confirmarOkCancelar(this, titulo,
-                                   I18n::t(QStringLiteral("comanda.ft_confirmar"),
-                                           {{QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)},
-                                            {QStringLiteral("cliente"), cliente.nome},
-                                            {QStringLiteral("nif"), cliente.contribuinte},
-                                            {QStringLiteral("divida"), AppFiscal::fmtMoeda(divida)},
-                                            {QStringLiteral("limite"), textoLimite}}),
-                                   false))
+    if (!clienteFaturaCredito(this, db, total, operador_id, &cliente, escolhaCliente))
         return;
 
     const ResultadoVenda r =
