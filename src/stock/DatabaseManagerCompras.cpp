@@ -246,25 +246,25 @@ QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int opera
     return QString();
 }
 
-// Each line's article as the catalogue has it now; a line whose article is
-// gone is dropped.
+// Each line's article as the catalogue has it now. An article that is gone
+// refuses the purchase, naming its line; no line is dropped.
 QString lerArtigosCompra(const QSqlDatabase &bd, QList<LinhaPedidoCompra> &linhas)
 {
     QSqlQuery art(bd);
     art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
-    for (auto l = linhas.begin(); l != linhas.end();) {
-        art.addBindValue(l->artigoId);
+    for (LinhaPedidoCompra &l : linhas) {
+        art.addBindValue(l.artigoId);
         if (!art.exec())
             return textoErroSql(art);
-        if (!art.next()) {
-            l = linhas.erase(l);
-            continue;
-        }
-        l->codigo = art.value(0).toString();
-        l->designacao = textoSemControlo(art.value(1).toString());
-        l->uid = art.value(2).toString();
+        if (!art.next())
+            return I18n::t(QStringLiteral("erro.linha_invalida"),
+                           {{QStringLiteral("n"), l.n},
+                            {QStringLiteral("artigo"), QString::number(l.artigoId)},
+                            {QStringLiteral("erro"), I18n::t(QStringLiteral("erro.artigo_nao_encontrado"))}});
+        l.codigo = art.value(0).toString();
+        l.designacao = textoSemControlo(art.value(1).toString());
+        l.uid = art.value(2).toString();
         art.finish();
-        ++l;
     }
     return QString();
 }
