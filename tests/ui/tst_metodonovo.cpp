@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-// A fifth payment method in the table: the payment screen and the
-// current-accounts dialog lay it out beside the other four inside the real
+// One more payment method in the table (a fifth today): the payment screen
+// and the current-accounts dialog lay it out beside the others inside the real
 // main window, with nothing cut, covered, outside its window or shrunk below
 // a finger's 44 px (the quick amounts among them).
 class TstMetodoNovo : public QObject {
@@ -27,11 +27,11 @@ namespace {
 
 bool g_acrescentado = false;
 
-// A meal card: not cash, a stored code no method uses. Its name key is in
-// no translation table, so the key itself is the name shown.
+// A meal card, not cash, with codes no method of the table uses. Its name
+// key is in no translation table, so the key itself is the name shown.
 MetodoPagamento metodoNovo()
 {
-    return {QStringLiteral("refeicao"), 6, QStringLiteral("REFEICAO"), QStringLiteral("Cartão refeição"),
+    return {QStringLiteral("teste_refeicao"), 99, QStringLiteral("TESTE_REFEICAO"), QStringLiteral("Cartão refeição"),
             QStringLiteral("🎫"), QStringLiteral("OU"), false};
 }
 
@@ -57,9 +57,9 @@ void semProblemas(const Percurso &p)
 
 void TstMetodoNovo::initTestCase()
 {
-    QVERIFY2(g_acrescentado, "the payment methods were read before the fifth one was added");
-    QCOMPARE(metodosPagamento().size(), 5);
-    QCOMPARE(metodosPagamento().last().codigo, QStringLiteral("refeicao"));
+    QVERIFY2(g_acrescentado, "the payment methods were read before the new one was added");
+    QVERIFY(metodosPagamento().size() >= 5);
+    QCOMPARE(metodosPagamento().last().codigo, metodoNovo().codigo);
 }
 
 void TstMetodoNovo::ecraPagamento()
@@ -67,7 +67,7 @@ void TstMetodoNovo::ecraPagamento()
     Percurso p;
     comanda(p);
     p.tocar(QStringLiteral("botaoPagar"));
-    QPushButton *novo = p.botao(QStringLiteral("metodo_refeicao"));
+    QPushButton *novo = p.botao(QStringLiteral("metodo_teste_refeicao"));
     QVERIFY(novo);
     // Cash is chosen: the quick amounts show, at their full height.
     p.fotografar(QStringLiteral("pagamento_metodo_novo"));
@@ -93,7 +93,7 @@ void TstMetodoNovo::contasClientes()
                          l->setCurrentRow(0);
                          QCoreApplication::processEvents();
                          for (QPushButton *b : d->findChildren<QPushButton *>(QStringLiteral("metodo")))
-                             if (b->property("codigo").toString() == QLatin1String("refeicao"))
+                             if (b->property("codigo").toString() == metodoNovo().codigo)
                                  novo = b;
                          recebido = d->findChild<QLineEdit *>(QStringLiteral("campoRecebido"));
                          p.fotografar(QStringLiteral("contas_clientes_metodo_novo"));
