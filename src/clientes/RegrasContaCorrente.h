@@ -8,8 +8,8 @@
 // the screens that issue a credit invoice and the current-accounts dialog.
 
 // A credit invoice of total for a customer who owes saldo, against the
-// customer's limit (0 or less: none), all in cents: the invoice total rounded,
-// the new debt, and whether it passes the limit.
+// customer's limit (0 or less: none): the invoice total rounded to cents, the
+// new debt (saldo + that total), and whether it passes the limit.
 struct CreditoFatura {
     double total = 0.0;
     double saldo = 0.0;

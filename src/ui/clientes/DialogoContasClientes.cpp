@@ -102,8 +102,8 @@ QVBoxLayout *construirEsquerda(ContasClientes &c)
     return esquerda;
 }
 
-// The method buttons, from the table's size: one row while four fit the
-// column, then as many rows of at most half of them as it takes.
+// The method buttons, laid out from the table's size: up to four in one
+// row, more in two rows of half of them (rounded up).
 QGridLayout *construirMetodos(ContasClientes &c)
 {
     const QList<const MetodoPagamento *> metodos = metodosDoRecibo();
