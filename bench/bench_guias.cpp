@@ -9,8 +9,8 @@
 // Arguments: documents of each kind per measurement (200).
 #include "ApoioBench.h"
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "pagamento/Parcela.h"
@@ -100,7 +100,7 @@ bool venda(DatabaseManager &db, int semente, QString &erro)
         total += it.totalLiquido();
     Parcela p;
     p.metodo = QStringLiteral("cash");
-    p.valor = FiscalManager::arredondarCentimos(total);
+    p.valor = arredondarCentimos(total);
     p.recebido = p.valor;
     const ResultadoVenda r = db.registarVendaReal(0, itens, {p}, 1, {}, QString(), QString(), QString(), QString(),
                                                   QString(), QStringLiteral("FR"));

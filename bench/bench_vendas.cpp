@@ -16,6 +16,7 @@
 // history out (a quick run, or one under a profiler).
 #include "ApoioBench.h"
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
@@ -250,7 +251,7 @@ PedidoVenda novoPedido(DatabaseManager &db, QRandomGenerator &gen, int i)
         p.itens << it;
         p.total += it.totalLiquido();
     }
-    p.total = FiscalManager::arredondarCentimos(p.total);
+    p.total = arredondarCentimos(p.total);
     p.conta = db.abrirConta(1 + i % 30, 1, QStringLiteral("Mesa"));
     if (i % 10 == 0) {
         const ResultadoVenda cm = db.registarConsulta(p.itens, 1 + i % 30, QStringLiteral("Mesa"), 1, p.conta);
@@ -456,7 +457,7 @@ public:
             sqlite3_bind_double(m_linha, i++, it.quantidade);
             sqlite3_bind_double(m_linha, i++, it.preco_unit);
             sqlite3_bind_double(m_linha, i++, it.iva);
-            sqlite3_bind_double(m_linha, i++, FiscalManager::arredondarCentimos(it.totalLiquido()));
+            sqlite3_bind_double(m_linha, i++, arredondarCentimos(it.totalLiquido()));
             sqlite3_bind_double(m_linha, i++, 0.0);
             sqlite3_bind_double(m_linha, i++, 0.0);
             sqlite3_bind_null(m_linha, i++);

@@ -2,6 +2,7 @@
 
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
+#include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
@@ -120,7 +121,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
         erro = ultimoErro();
         return false;
     }
-    const double saldo = db_centimos(fundo);
+    const double saldo = arredondarCentimos(fundo);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, "
                                   "saldo_inicial, uid) VALUES (?, 'aberta', %1, ?, ?, ?)")
@@ -156,8 +157,8 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     QVariant contado(QMetaType::fromType<double>());
     QVariant dif(QMetaType::fromType<double>());
     if (comContagem) {
-        const double c = db_centimos(saldoContado);
-        diferenca = db_centimos(c - esperado);
+        const double c = arredondarCentimos(saldoContado);
+        diferenca = arredondarCentimos(c - esperado);
         contado = c;
         dif = diferenca;
     } else {
@@ -201,7 +202,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
         return false;
     }
-    const double montante = db_centimos(valor);
+    const double montante = arredondarCentimos(valor);
     if (montante <= 0.0) {
         erro = I18n::t(QStringLiteral("caixa.valor_msg"));
         return false;

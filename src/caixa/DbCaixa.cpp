@@ -1,5 +1,6 @@
 #include "caixa/DbCaixa.h"
 
+#include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
@@ -10,13 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <cmath>
-
-double db_centimos(double valor)
-{
-    return std::round(valor * 100.0) / 100.0;
-}
 
 QString db_textoDataHora(const QVariant &valor)
 {
@@ -154,7 +148,7 @@ double db_caixaSaldoEsperado(const QSqlDatabase &db, int sessaoId, int posto, co
         }
     }
 
-    return db_centimos(((documentos + recibos) + fundo) + movimentos);
+    return arredondarCentimos(((documentos + recibos) + fundo) + movimentos);
 }
 
 bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, const QString &fim,

@@ -8,9 +8,6 @@
 
 // Helpers of the cash-drawer and sales-report data code.
 
-// Money to cents, halves away from zero.
-double db_centimos(double valor);
-
 // Expected cash of session sessaoId, opened on station posto at abertura
 // ("yyyy-MM-dd HH:mm:ss") with the float fundo: cash taken by the station's
 // documents and cash receipts from the opening on, plus the float, plus the

@@ -12,7 +12,6 @@
 #include "i18n/I18n.h"
 #include "db/DbUid.h"
 
-#include <QDebug>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
@@ -290,19 +289,12 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
             return e.falhar(falha);
     }
 
-    {
-        const bool comConteudo = a.conteudo_qtd > 0 && unidadesConteudo().contains(a.conteudo_un);
-        QSqlQuery c(m_db);
-        if (!c.prepare(QStringLiteral("UPDATE artigos SET conteudo_qtd = ?, conteudo_un = ? WHERE id = ?")))
-            qWarning().noquote() << "artigos.conteudo:" << textoErroSql(c);
-        else {
-            c.addBindValue(comConteudo ? QVariant(a.conteudo_qtd) : QVariant(QMetaType(QMetaType::Double)));
-            c.addBindValue(comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString)));
-            c.addBindValue(id);
-            if (!c.exec())
-                qWarning().noquote() << "artigos.conteudo:" << textoErroSql(c);
-        }
-    }
+    // The net content (or none) is part of the same save: its failure undoes it.
+    const bool comConteudo = a.conteudo_qtd > 0 && unidadesConteudo().contains(a.conteudo_un);
+    if (!e.correr(QStringLiteral("UPDATE artigos SET conteudo_qtd = ?, conteudo_un = ? WHERE id = ?"),
+                  {comConteudo ? QVariant(a.conteudo_qtd) : QVariant(QMetaType(QMetaType::Double)),
+                   comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString)), id}))
+        return false;
 
     if (!e.confirmar())
         return false;

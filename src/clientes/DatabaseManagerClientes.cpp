@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/ModuloFiscal.h"
@@ -12,15 +13,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-#include <cmath>
-
 namespace {
-
-
-double centimos(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 // Open amount of a customer's invoices, in the statement that lists them.
 // The "pendente <> 0" term does not change the sum; it lets an index that
@@ -101,7 +94,7 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
     const int colSaldo = q.record().indexOf(QStringLiteral("saldo"));
     while (q.next()) {
         Cliente c = clienteDeQuery(q);
-        c.saldo = centimos(q.value(colSaldo).toDouble());
+        c.saldo = arredondarCentimos(q.value(colSaldo).toDouble());
         r << c;
     }
     return r;
@@ -147,7 +140,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
 
     Cliente existente;
     const bool encontrado = clienteObter(nif, existente);
-    const double limite = c.limite_credito < 0 ? 0.0 : centimos(c.limite_credito);
+    const double limite = c.limite_credito < 0 ? 0.0 : arredondarCentimos(c.limite_credito);
 
     QSqlQuery q(m_db);
     bool ok;
@@ -194,7 +187,7 @@ double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
     q.addBindValue(contribuinte.trimmed());
     if (!q.exec() || !q.next())
         return 0.0;
-    return centimos(q.value(0).toDouble());
+    return arredondarCentimos(q.value(0).toDouble());
 }
 
 QString DatabaseManager::nomeOperadorQml(int operadorId)

@@ -4,6 +4,7 @@
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
 #include "clientes/ReciboClienteJson.h"
+#include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
@@ -21,16 +22,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kTipoDocRecibo = 11;
-
-double centimos(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 QString ponto2(double v)
 {
@@ -137,14 +131,14 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     QSet<qint64> faturas;
     qint64 valorCentimos = 0;
     for (const AlocacaoRecibo &a : alocacoes) {
-        const double montante = centimos(a.valor);
+        const double montante = arredondarCentimos(a.valor);
         QString erro;
         if (!numeroValido(CamposNumericos::ValorAlocado, montante, erro))
             return recusa(erro);
         if (faturas.contains(a.doc_id))
             return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_repetida")));
         faturas.insert(a.doc_id);
-        valorCentimos += std::llround(montante * 100.0);
+        valorCentimos += emCentimos(montante);
     }
     const double valor = static_cast<double>(valorCentimos) / 100.0;
     {
@@ -153,9 +147,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
             return recusa(erro);
     }
 
-    const double entregue = centimos(recebido > 0.0 ? recebido : valor);
+    const double entregue = arredondarCentimos(recebido > 0.0 ? recebido : valor);
     const double recebidoGuardado = (m->numerario && entregue >= valor) ? entregue : valor;
-    const double troco = centimos(recebidoGuardado - valor);
+    const double troco = arredondarCentimos(recebidoGuardado - valor);
 
     const int posto = postoAtual();
     const QString serie = serieAtual(posto);
@@ -235,7 +229,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusa(textoErroSql(m_db));
 
     for (const AlocacaoRecibo &a : alocacoes) {
-        const double montante = centimos(a.valor);
+        const double montante = arredondarCentimos(a.valor);
         ler.addBindValue(a.doc_id);
         ler.addBindValue(nif);
         if (!ler.exec() || !ler.next())
@@ -245,11 +239,11 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         const double pendente = ler.value(3).toDouble();
         const QString docUid = ler.value(4).toString();
         const QString data = ler.value(5).toString();
-        const double total = centimos(ler.value(6).toDouble());
+        const double total = arredondarCentimos(ler.value(6).toDouble());
         ler.finish();
-        if (montante > centimos(pendente) + 0.001)
+        if (montante > arredondarCentimos(pendente) + 0.001)
             return recusa(I18n::t(QStringLiteral("erro.recibo_valor_excede")));
-        const double novoPendente = centimos(pendente - montante);
+        const double novoPendente = arredondarCentimos(pendente - montante);
 
         atualizar.addBindValue(montante);
         atualizar.addBindValue(novoPendente);
@@ -317,7 +311,7 @@ QVariantMap DatabaseManager::registarReciboQml(const QString &contribuinte, cons
         const QVariantMap m = v.toMap();
         AlocacaoRecibo a;
         a.doc_id = m.value(QStringLiteral("doc_id")).toLongLong();
-        a.valor = centimos(m.value(QStringLiteral("valor")).toDouble());
+        a.valor = arredondarCentimos(m.value(QStringLiteral("valor")).toDouble());
         lista.append(a);
     }
     const ResultadoRecibo r = registarRecibo(contribuinte, lista, metodo, recebido, operador_id);

@@ -1,6 +1,6 @@
 #include "comanda/ItemComanda.h"
 
-#include "fiscal/FiscalManager.h"
+#include "db/Arredondamento.h"
 #include "db/TextoSemControlo.h"
 
 #include <cmath>
@@ -14,7 +14,7 @@ double ItemComanda::valorDesconto() const
         d = 0.0;
     if (d > bruto)
         d = bruto;
-    return FiscalManager::arredondarCentimos(d);
+    return arredondarCentimos(d);
 }
 
 double ItemComanda::totalLiquido() const

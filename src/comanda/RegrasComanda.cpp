@@ -1,6 +1,6 @@
 #include "comanda/RegrasComanda.h"
 
-#include "fiscal/FiscalManager.h"
+#include "db/Arredondamento.h"
 
 #include <QLocale>
 
@@ -19,11 +19,6 @@ int pressaoLongaMsDeTexto(const QString &valor)
 bool ligadoSalvoZero(const QString &valor)
 {
     return valor.trimmed() != QLatin1String("0");
-}
-
-double arredondarCentimos(double v)
-{
-    return FiscalManager::arredondarCentimos(v);
 }
 
 QList<double> repartirEnviados(const QList<ItemComanda> &itens, const QMap<int, double> &enviadas)
@@ -66,7 +61,7 @@ qint64 capacidadeCentimos(const ItemComanda &it)
     const double bruto = it.preco_unit * it.quantidade;
     if (!(bruto > 0.0))
         return 0;
-    return FiscalManager::centimos(bruto);
+    return emCentimos(bruto);
 }
 
 } // namespace
@@ -83,7 +78,7 @@ bool repartirDescontoValor(QList<ItemComanda> &itens, double v)
 {
     if (itens.isEmpty() || !std::isfinite(v) || v < 0.0)
         return false;
-    const qint64 total = FiscalManager::centimos(v);
+    const qint64 total = emCentimos(v);
     double g = 0.0;
     for (const ItemComanda &it : itens)
         g += std::max(0.0, it.preco_unit * it.quantidade);

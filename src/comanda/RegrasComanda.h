@@ -15,9 +15,6 @@ int pressaoLongaMsDeTexto(const QString &valor);
 // "ui_pressao_longa_ativo" / "ui_usa_scanner": on unless the trimmed value is "0".
 bool ligadoSalvoZero(const QString &valor);
 
-// Half away from zero to cents.
-double arredondarCentimos(double v);
-
 // Per line, the part of its quantity already sent: the sent quantities of an
 // article are credited to its earliest lines.
 QList<double> repartirEnviados(const QList<ItemComanda> &itens, const QMap<int, double> &enviadas);

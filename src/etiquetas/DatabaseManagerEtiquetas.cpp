@@ -2,6 +2,7 @@
 
 #include "app/Progresso.h"
 #include "app/Relogio.h"
+#include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "devices/PrinterManager.h"
@@ -19,8 +20,6 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -332,7 +331,7 @@ void DatabaseManager::etiquetasMarcarImpressasQml(const QVariantList &lista)
     const QString agora = agoraTexto();
     for (const DadosEtiqueta &d : dados) {
         q.addBindValue(d.id);
-        q.addBindValue(std::round(d.preco * 100.0) / 100.0);
+        q.addBindValue(arredondarCentimos(d.preco));
         q.addBindValue(agora);
         if (!q.exec())
             qWarning().noquote() << "etiquetas_impressas:" << textoErroSql(q);

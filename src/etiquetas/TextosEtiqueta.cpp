@@ -1,15 +1,8 @@
+#include "db/Arredondamento.h"
 #include "etiquetas/DadosEtiqueta.h"
 #include "etiquetas/ModeloEtiqueta.h"
 
 #include <QRegularExpression>
-
-#include <cmath>
-
-namespace {
-
-double arredondarCentimos(double v) { return std::round(v * 100.0) / 100.0; }
-
-} // namespace
 
 const QList<ModeloEtiqueta> &modelosEtiquetaEmbutidos()
 {

@@ -4,6 +4,7 @@
 
 #include "app/Progresso.h"
 #include "app/Relogio.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "export/InventarioAnual.h"
 #include "export/SaftFormatos.h"
@@ -177,7 +178,7 @@ SaidaLinhas construirLinhas(const QSqlDatabase &db, const EntradaLinhas &e, QStr
         double soma = 0.0;
         for (const double v : it.value())
             soma += v;
-        const double qtd = saftArredondar(soma, 3);
+        const double qtd = arredondarCasas(soma, 3);
         if (std::fabs(qtd) < 0.0005)
             continue;
         if (a->codigo == QLatin1String("SDR"))
@@ -240,7 +241,7 @@ SaidaLinhas construirLinhas(const QSqlDatabase &db, const EntradaLinhas &e, QStr
                 custo = e.custoUltimo ? a->custo_medio : a->ultimo_custo;
             if (!(custo > 0))
                 ++semCusto;
-            valor = saftArredondar(qtd * custo, 2);
+            valor = arredondarCasas(qtd * custo, 2);
             l.insert(chave("custo"), custo);
             l.insert(chave("valor"), valor);
             valorTotal += valor;
@@ -271,7 +272,7 @@ SaidaLinhas construirLinhas(const QSqlDatabase &db, const EntradaLinhas &e, QStr
     for (const QVariantMap &c : std::as_const(porCat))
         cats.append(c);
     s.resumo.insert(chave("artigos"), qint64(s.linhas.size()));
-    s.resumo.insert(chave("valor"), saftArredondar(valorTotal, 2));
+    s.resumo.insert(chave("valor"), arredondarCasas(valorTotal, 2));
     s.resumo.insert(chave("por_cat"), cats);
     s.resumo.insert(chave("negativos"), qint64(negativos.size()));
     return s;

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/Arredondamento.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
@@ -14,15 +15,9 @@ namespace {
 
 const int kLargura = 40;
 
-double arred(double v, int casas)
-{
-    const double f = std::pow(10.0, casas);
-    return std::round(v * f) / f;
-}
-
 QString valor(double v)
 {
-    double r = arred(v, 2);
+    double r = arredondarCasas(v, 2);
     if (r == 0.0)
         r = 0.0;
     return QString::number(r, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -136,7 +131,7 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
         q.addBindValue(dia);
         if (q.exec()) {
             while (q.next()) {
-                const double taxa = std::round(q.value(1).toDouble() * 100.0) / 100.0;
+                const double taxa = arredondarCasas(q.value(1).toDouble(), 2);
                 const double soma = q.value(2).toDouble();
                 porTaxa[taxa] += q.value(0).toString() == QLatin1String("NC") ? -soma : soma;
             }
@@ -147,8 +142,8 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
     for (auto it = porTaxa.cbegin(); it != porTaxa.cend(); ++it) {
         const double taxa = it.key();
         const double t = it.value();
-        const double baseCent = std::round(t / (taxa / 100.0 + 1.0) * 100.0);
-        const double ivaCent = std::round((t - baseCent / 100.0) * 100.0);
+        const double baseCent = double(emCentimos(t / (taxa / 100.0 + 1.0)));
+        const double ivaCent = double(emCentimos(t - baseCent / 100.0));
         QVariantMap linha;
         linha.insert(QStringLiteral("taxa"), taxa);
         linha.insert(QStringLiteral("base"), baseCent / 100.0);

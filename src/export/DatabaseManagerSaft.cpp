@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Progresso.h"
+#include "db/Arredondamento.h"
 #include "export/CabecalhoSaft.h"
 #include "export/ClientesSaft.h"
 #include "export/DocumentosSaft.h"
@@ -68,8 +69,8 @@ void preencherResumo(SaftResultado &r, const ContagensSaft &n, const ResumoPrevi
 {
     r.resumo.insert(QStringLiteral("faturas"), n.faturas);
     r.resumo.insert(QStringLiteral("anulados"), n.anulados);
-    r.resumo.insert(QStringLiteral("total_credito"), saftArredondar(double(previo.credito) / 1e6, 2));
-    r.resumo.insert(QStringLiteral("total_debito"), saftArredondar(double(previo.debito) / 1e6, 2));
+    r.resumo.insert(QStringLiteral("total_credito"), arredondarCasas(double(previo.credito) / 1e6, 2));
+    r.resumo.insert(QStringLiteral("total_debito"), arredondarCasas(double(previo.debito) / 1e6, 2));
     r.resumo.insert(QStringLiteral("cm"), n.cm);
     r.resumo.insert(QStringLiteral("recibos"), n.recibos);
     r.resumo.insert(QStringLiteral("clientes"), qint64(e.ordemClientes.size()));

@@ -1,5 +1,6 @@
 #include "export/DocumentosSaft.h"
 
+#include "db/Arredondamento.h"
 #include "export/ClientesSaft.h"
 #include "export/EstadoSaft.h"
 #include "export/FonteSaft.h"
@@ -92,12 +93,12 @@ QList<QPair<QString, double>> lerPagamentos(EstadoSaft &e, qint64 id, bool comPa
 // from the stored one by more than 2 cents is named in a warning.
 void lerTotais(EstadoSaft &e, const ConsultaSaft &q, double somaLinhas, SaftDocumento &d)
 {
-    d.totalBruto = saftArredondar(std::fabs(q.real(DocTotValor)), 2);
-    d.totalLiquido = saftArredondar(somaLinhas, 2);
-    d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
-    const double gravado = saftArredondar(std::fabs(q.real(DocTotLiquido)), 2);
+    d.totalBruto = arredondarCasas(std::fabs(q.real(DocTotValor)), 2);
+    d.totalLiquido = arredondarCasas(somaLinhas, 2);
+    d.totalImposto = arredondarCasas(d.totalBruto - d.totalLiquido, 2);
+    const double gravado = arredondarCasas(std::fabs(q.real(DocTotLiquido)), 2);
     // Compared in whole cents: a difference of exactly 2 cents is no warning.
-    if (std::llabs(std::llround(d.totalLiquido * 100.0) - std::llround(gravado * 100.0)) > 2) {
+    if (std::llabs(emCentimos(d.totalLiquido) - emCentimos(gravado)) > 2) {
         const QString linhas = saftDinheiro(std::fabs(d.totalLiquido)), total = saftDinheiro(gravado);
         e.avisos.documento(AvisoBaseDifere, QString(), QStringLiteral("%1: %2 ≠ %3").arg(d.numeroDocumento, linhas, total),
                            QStringLiteral("Documento %1: base tributável das linhas (%2) difere do total gravado (%3).")
@@ -299,9 +300,9 @@ bool lerConsulta(EstadoSaft &e, const ConsultaSaft &q, SaftDocumento &d)
     d.situacao = q.inteiro32(CmAnulado) == 1       ? QStringLiteral("A")
                  : q.inteiro32(CmConsolidada) == 1 ? QStringLiteral("F")
                                                    : QStringLiteral("N");
-    d.totalBruto = saftArredondar(std::fabs(q.real(CmTotValor)), 2);
-    d.totalLiquido = saftArredondar(soma, 2);
-    d.totalImposto = saftArredondar(d.totalBruto - d.totalLiquido, 2);
+    d.totalBruto = arredondarCasas(std::fabs(q.real(CmTotValor)), 2);
+    d.totalLiquido = arredondarCasas(soma, 2);
+    d.totalImposto = arredondarCasas(d.totalBruto - d.totalLiquido, 2);
     d.hashAssinatura = assinaturaBase64(q.bytes(CmChave), q.inteiro32(CmVersaoChave), d.controloHash);
     d.codigoAtcud = atcudOuZero(q.texto(CmAtcud));
     lerDatas(q.texto(CmData), q.texto(CmDataSistema), q.texto(CmHora), d);
@@ -339,7 +340,7 @@ bool lerRecibo(EstadoSaft &e, const ConsultaSaft &q, SaftRecibo &r)
         return false;
     }
     r.situacaoRecibo = q.inteiro32(RecAnulado) == 1 ? QStringLiteral("A") : QStringLiteral("N");
-    r.valorRecibo = saftArredondar(std::fabs(q.real(RecValor)), 2);
+    r.valorRecibo = arredondarCasas(std::fabs(q.real(RecValor)), 2);
     r.atcudRecibo = atcudOuZero(q.texto(RecAtcud));
     r.dataTransacao = dataRecibo.left(10);
     r.periodoRecibo = mesDe(r.dataTransacao);

@@ -1,5 +1,6 @@
 #include "export/EscritorSaft.h"
 
+#include "db/Arredondamento.h"
 #include "export/SaftFormatos.h"
 
 #include <QChar>
@@ -107,7 +108,7 @@ void EscritorSaft::base64(NomeEl nome, const QByteArray &b)
 void EscritorSaft::dinheiro(NomeEl nome, double v)
 {
     char b[32];
-    const int n = formatarFixo(b, saftArredondar(v, 2), 2, 2);
+    const int n = formatarFixo(b, arredondarCasas(v, 2), 2, 2);
     if (n < 0)
         texto(nome, saftDinheiro(v));
     else
@@ -117,7 +118,7 @@ void EscritorSaft::dinheiro(NomeEl nome, double v)
 void EscritorSaft::decimal(NomeEl nome, double v)
 {
     char b[32];
-    const int n = formatarFixo(b, saftArredondar(std::fabs(v), 6), 6, 2);
+    const int n = formatarFixo(b, arredondarCasas(std::fabs(v), 6), 6, 2);
     if (n < 0)
         texto(nome, saftDecimal(v));
     else
@@ -233,7 +234,7 @@ int EscritorSaft::formatarFixo(char *b, double v, int casas, int minimo)
     static const double escala[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
     if (!(std::fabs(v) < 1e8))
         return -1;
-    const qint64 k = std::llround(v * escala[casas]);
+    const qint64 k = qint64(arredondarCasas(v * escala[casas], 0));
     const quint64 a = quint64(k < 0 ? -k : k);
     const quint64 div = quint64(escala[casas]);
     int n = 0;

@@ -1,7 +1,7 @@
 #include "export/InventarioAnual.h"
 
 #include "app/FicheiroUtilizador.h"
-#include "export/SaftFormatos.h"
+#include "db/Arredondamento.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -154,7 +154,7 @@ void ordenarLinhasInventario(QVariantList &linhas)
 
 QString textoQuantidade(double quantidade, QChar separador)
 {
-    QString t = QString::number(saftArredondar(quantidade, 3), 'f', 3);
+    QString t = QString::number(arredondarCasas(quantidade, 3), 'f', 3);
     if (t.contains(QLatin1Char('.'))) {
         while (t.endsWith(QLatin1Char('0')))
             t.chop(1);

@@ -1,5 +1,6 @@
 #include "export/LinhasSaft.h"
 
+#include "db/Arredondamento.h"
 #include "export/CaminhadaSaft.h"
 #include "export/EstadoSaft.h"
 #include "export/LiquidoDocumentoSaft.h"
@@ -169,7 +170,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, CaminhadaSaft &c, qint64 id, doubl
     ConsultaSaft &q = c.q;
     for (; c.em(id); c.avancar()) {
         SaftLinha l;
-        l.taxaIva = saftArredondar(q.real(LIva), 2);
+        l.taxaIva = arredondarCasas(q.real(LIva), 2);
         l.quantidadeLinha = std::fabs(q.real(LQuantidade));
         if (!(l.quantidadeLinha > 0))
             l.quantidadeLinha = 1.0;
@@ -186,7 +187,7 @@ QList<SaftLinha> saftLerLinhas(EstadoSaft &e, CaminhadaSaft &c, qint64 id, doubl
         const double desconto = q.real(LDesconto);
         l.descontoLinha = desconto != 0.0 ? std::fabs(desconto) / (comIva ? 1.0 + l.taxaIva / 100.0 : 1.0) : 0.0;
         // Region is fixed per export and the code follows from the rate.
-        l.codigoTaxa = registarTaxa(e, qint64(std::llround(l.taxaIva * 100.0)), l.taxaIva);
+        l.codigoTaxa = registarTaxa(e, qint64(arredondarCasas(l.taxaIva * 100.0, 0)), l.taxaIva);
         if (l.codigoTaxa == QLatin1String("ISE"))
             lerIsencao(e, q, consulta, documento, l);
         r.append(std::move(l));

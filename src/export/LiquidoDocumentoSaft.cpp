@@ -1,10 +1,10 @@
 #include "export/LiquidoDocumentoSaft.h"
 
+#include "db/Arredondamento.h"
 #include "export/SaftDocumento.h"
 #include "fiscal/FiscalManager.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -26,15 +26,15 @@ void definirValor(SaftLinha &l, qint64 milionesimos)
 double LiquidoDocumentoSaft::juntar(double taxa, double valor, bool comIva)
 {
     const double valorLinha = valor / (comIva ? 1.0 + taxa / 100.0 : 1.0);
-    const qint64 chave = comIva ? qint64(std::llround(taxa * 100.0)) : 0;
+    const qint64 chave = comIva ? qint64(arredondarCasas(taxa * 100.0, 0)) : 0;
     int g = 0;
     while (g < m_grupos.size() && (m_grupos[g].comIva != comIva || m_grupos[g].chave != chave))
         ++g;
     if (g == m_grupos.size())
         m_grupos.append(Grupo{chave, comIva, 0, 0, -1, -1});
     Grupo &grupo = m_grupos[g];
-    const qint64 m = std::llround(valorLinha * 1e6);
-    grupo.centimos += std::llround(valor * 100.0);
+    const qint64 m = qint64(arredondarCasas(valorLinha * 1e6, 0));
+    grupo.centimos += emCentimos(valor);
     grupo.soma += m;
     if (m > grupo.maior) {
         grupo.maior = m;

@@ -1,5 +1,7 @@
 #include "export/SaftFormatos.h"
 
+#include "db/Arredondamento.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -196,16 +198,9 @@ void saftAvisar(QStringList &avisos, const QString &texto)
         avisos.append(texto);
 }
 
-double saftArredondar(double valor, int casas)
-{
-    static const double potencias[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    const double f = casas >= 0 && casas <= 8 ? potencias[casas] : std::pow(10.0, casas);
-    return std::round(valor * f) / f;
-}
-
 QString saftDinheiro(double valor)
 {
-    double v = saftArredondar(valor, 2);
+    double v = arredondarCasas(valor, 2);
     if (v == 0.0)
         v = 0.0; // no "-0.00"
     return QString::number(v, 'f', 2);
@@ -213,7 +208,7 @@ QString saftDinheiro(double valor)
 
 QString saftDecimal(double valor)
 {
-    QString t = QString::number(saftArredondar(std::fabs(valor), 6), 'f', 6);
+    QString t = QString::number(arredondarCasas(std::fabs(valor), 6), 'f', 6);
     while (t.endsWith(QLatin1Char('0')))
         t.chop(1);
     const int p = t.indexOf(QLatin1Char('.'));

@@ -33,8 +33,6 @@ void saftAvisar(QStringList &avisos, const QString &texto);
 QString saftDecimal(double valor);
 // Money text: fixed 2 decimals, "." separator, never "-0.00".
 QString saftDinheiro(double valor);
-// Rounds to n decimals, halves away from zero.
-double saftArredondar(double valor, int casas);
 // Drops the characters XML 1.0 cannot carry (controls other than tab, LF,
 // CR; U+FFFE, U+FFFF; unpaired surrogates).
 QString saftXmlSeguro(const QString &texto);

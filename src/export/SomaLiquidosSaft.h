@@ -1,7 +1,7 @@
 #pragma once
 
+#include "db/Arredondamento.h"
 #include "export/LiquidoDocumentoSaft.h"
-#include "export/SaftFormatos.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ public:
     // document's lines are).
     void juntar(double iva, double valor, bool comIva)
     {
-        m_doc.juntar(saftArredondar(iva, 2), std::fabs(valor), comIva);
+        m_doc.juntar(arredondarCasas(iva, 2), std::fabs(valor), comIva);
     }
     void fechar()
     {

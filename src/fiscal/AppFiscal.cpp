@@ -1,11 +1,10 @@
 #include "fiscal/AppFiscal.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 
 #include <QMap>
 #include <QStringList>
-
-#include <cmath>
 
 namespace {
 
@@ -113,10 +112,9 @@ QList<double> presetsNumerario()
 
 QString rotuloNumerario(double valor)
 {
-    // std::llround rounds halfway cases away from zero.
     if (valor < 1.0)
-        return QString::number(std::llround(valor * 100.0)) + QLatin1Char('c');
-    return QString::number(std::llround(valor));
+        return QString::number(emCentimos(valor)) + QLatin1Char('c');
+    return QString::number(qint64(arredondarCasas(valor, 0)));
 }
 
 QList<double> taxasIva()

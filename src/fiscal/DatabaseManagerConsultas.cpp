@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/Arredondamento.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
@@ -97,7 +98,7 @@ ResultadoVenda DatabaseManager::registarConsulta(const QList<ItemComanda> &itens
             linhaF += 5;
             if (!e.executar(sqlLinha,
                             {r.doc_id, linhaF, it.codigo, it.designacao, it.quantidade, it.preco_unit, it.iva,
-                             FiscalManager::arredondarCentimos(it.totalLiquido()), it.valorDesconto(),
+                             arredondarCentimos(it.totalLiquido()), it.valorDesconto(),
                              it.desconto_pct, it.artigo_id},
                             erro))
                 return falhar(erro);

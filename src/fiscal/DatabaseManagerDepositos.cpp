@@ -1,10 +1,9 @@
 #include "db/DatabaseManager.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/FiscalManager.h"
 #include "sala/RegraSdr.h"
-
 
 namespace {
 const QString kCodigoSdr = QStringLiteral("SDR");
@@ -119,7 +118,7 @@ QVariantMap DatabaseManager::sdrResumoQml(const QVariantList &itens, int mesa_id
     }
     QVariantMap r;
     r.insert(QStringLiteral("qtd"), qtd);
-    r.insert(QStringLiteral("valor"), FiscalManager::arredondarCentimos(qtd * m_sdrPrecoUnit));
+    r.insert(QStringLiteral("valor"), arredondarCentimos(qtd * m_sdrPrecoUnit));
     r.insert(QStringLiteral("cobra"), regra.cobra);
     r.insert(QStringLiteral("takeaway"), regra.takeaway);
     return r;

@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
 
+#include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/EmissorDocumento.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/ReembolsoNotaCredito.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -46,11 +46,6 @@ QString textoGuardadoMotivo(const QString &codigo)
     return QStringLiteral("Outro");
 }
 
-double cent(double v)
-{
-    return FiscalManager::arredondarCentimos(v);
-}
-
 // Minus the absolute value; a zero stays 0, never -0.
 double negativo(double v)
 {
@@ -62,8 +57,8 @@ double negativo(double v)
 // an invoice on credit still owes, which is deducted from the account instead.
 double devolucaoNota(bool ft, double total, double pendente)
 {
-    const double abatido = ft ? cent(std::min(total, std::max(0.0, pendente))) : 0.0;
-    return cent(total - abatido);
+    const double abatido = ft ? arredondarCentimos(std::min(total, std::max(0.0, pendente))) : 0.0;
+    return arredondarCentimos(total - abatido);
 }
 
 QVariant textoOuNulo(const QVariant &v)
@@ -134,10 +129,10 @@ QString lerOrigemNota(const QSqlDatabase &db, int docId, OrigemNota &o)
     o.serie = o.texto("doc_serie");
     o.numero = o.linha.value(QStringLiteral("numero")).toInt();
     o.uid = o.texto("uid").trimmed();
-    o.total = cent(std::fabs(o.valor(QStringLiteral("tot_valor"))));
-    o.totLiquido = cent(std::fabs(o.valor(QStringLiteral("tot_liquido"))));
-    o.totIva = cent(std::fabs(o.valor(QStringLiteral("tot_iva"))));
-    o.totDesconto = cent(std::fabs(o.valor(QStringLiteral("tot_desconto"))));
+    o.total = arredondarCentimos(std::fabs(o.valor(QStringLiteral("tot_valor"))));
+    o.totLiquido = arredondarCentimos(std::fabs(o.valor(QStringLiteral("tot_liquido"))));
+    o.totIva = arredondarCentimos(std::fabs(o.valor(QStringLiteral("tot_iva"))));
+    o.totDesconto = arredondarCentimos(std::fabs(o.valor(QStringLiteral("tot_desconto"))));
     o.pendente = o.valor(QStringLiteral("pendente"));
     o.numFormPag = o.linha.value(QStringLiteral("num_form_pag")).toInt();
     o.faturaCredito = o.docType == QLatin1String("FT");
@@ -298,7 +293,7 @@ bool abaterPendente(const QSqlDatabase &db, const NotaEmCurso &n, QString &erro)
         return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE docs SET pendente = ? WHERE id = ?"));
-    q.addBindValue(cent(n.origem.pendente - n.abatido));
+    q.addBindValue(arredondarCentimos(n.origem.pendente - n.abatido));
     q.addBindValue(n.docId);
     if (!q.exec()) {
         erro = textoErroSql(q);
@@ -421,7 +416,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         serie = q.value(1).toString();
         numero = q.value(2).toInt();
         uid = q.value(4).toString();
-        devolucao = devolucaoNota(docType == QLatin1String("FT"), cent(std::fabs(q.value(5).toDouble())),
+        devolucao = devolucaoNota(docType == QLatin1String("FT"), arredondarCentimos(std::fabs(q.value(5).toDouble())),
                                   q.value(6).toDouble());
     }
     if (docType != QLatin1String("FS") && docType != QLatin1String("FR") && docType != QLatin1String("FT"))
@@ -491,7 +486,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
         return r;
     }
     n.devolvido = devolucaoNota(o.faturaCredito, o.total, o.pendente);
-    n.abatido = cent(o.total - n.devolvido);
+    n.abatido = arredondarCentimos(o.total - n.devolvido);
     // The drawer was found open by the check above.
     const bool pagaDeVolta = n.devolvido > 0.004;
     n.partes = partesReembolso(o.faturaCredito, n.devolvido,

@@ -2,10 +2,10 @@
 
 #include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/Arredondamento.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "db/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
@@ -136,8 +136,8 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
             const ItemComanda &it = itens.at(i);
             if (it.quantidade <= 0.0)
                 continue;
-            const double custo = FiscalManager::arredondarCentimos(i < custos.size() ? custos.at(i) : 0.0);
-            const double valor = FiscalManager::arredondarCentimos(custo * it.quantidade);
+            const double custo = arredondarCentimos(i < custos.size() ? custos.at(i) : 0.0);
+            const double valor = arredondarCentimos(custo * it.quantidade);
             if (!e.executar(sqlLinha,
                             {id, inteiroOuNulo(it.artigo_id), it.codigo, it.designacao, it.quantidade, codigo,
                              custo, valor},
@@ -148,7 +148,7 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
         }
     }
 
-    const double total = FiscalManager::arredondarCentimos(soma);
+    const double total = arredondarCentimos(soma);
     if (!e.executar(QStringLiteral("UPDATE quebras SET valor_total = ? WHERE id = ?"), {total, id}, erro))
         return falhar(erro);
 

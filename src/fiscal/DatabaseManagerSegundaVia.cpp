@@ -2,10 +2,10 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
@@ -246,8 +246,8 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
     if (!nc && r.d_venc.isEmpty()) {
         qint64 aplicado = 0;
         for (const Parcela &p : qAsConst(r.pagamentos))
-            aplicado += FiscalManager::centimos(p.valor);
-        const qint64 tendido = recebido.isNull() ? -1 : FiscalManager::centimos(recebido.toDouble());
+            aplicado += emCentimos(p.valor);
+        const qint64 tendido = recebido.isNull() ? -1 : emCentimos(recebido.toDouble());
         if (!r.pagamentos.isEmpty() && tendido >= aplicado)
             r.troco = double(tendido - aplicado) / 100.0;
         else

@@ -1,8 +1,10 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "clientes/RegrasContaCorrente.h"
 #include "comanda/ItemComanda.h"
 #include "comanda/ItemComandaJson.h"
+#include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
@@ -30,7 +32,7 @@ const QString kConsumidorFinal = QStringLiteral("Consumidor Final");
 
 double cent(double v)
 {
-    return FiscalManager::arredondarCentimos(v);
+    return arredondarCentimos(v);
 }
 
 QString dois(double v)
@@ -224,7 +226,7 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
             return I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
         if (cliente.limite_credito > 0.0) {
             const double saldo = db.clienteSaldoQml(p.nif);
-            if (cent(total + saldo) - cent(cliente.limite_credito) > 0.005)
+            if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
                 return I18n::t(QStringLiteral("erro.ft_limite_credito"),
                                {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
                                 {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
@@ -273,7 +275,7 @@ QString parcelasDaVenda(DatabaseManager &db, const PedidoVenda &p, const Emissor
     if (v.parcelas.isEmpty())
         return I18n::t(QStringLiteral("erro.forma_pagamento_falta"));
     // Bounded parts: whole cents cannot overflow.
-    const qint64 diferenca = FiscalManager::centimos(somaAplicada) - FiscalManager::centimos(total);
+    const qint64 diferenca = emCentimos(somaAplicada) - emCentimos(total);
     if (diferenca > 1 || diferenca < -1)
         return I18n::t(QStringLiteral("erro.soma_pagamentos"), {{QStringLiteral("pago"), AppFiscal::fmtMoeda(somaAplicada)},
                                                                  {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});

@@ -101,12 +101,8 @@ TotaisDocumento totaisDocumento(const QList<ItemComanda> &itens);
 // Lines grouped by rate (rate x 100 rounded to an integer), ascending; per
 // rate base + VAT = the sum of its line totals, each rounded to cents.
 QList<ResumoIvaTaxa> resumoIva(const QList<ItemComanda> &itens);
-// Money in whole cents, half away from zero.
-qint64 centimos(double valor);
 // The taxable base, in cents, of a total with VAT at taxa percent.
 qint64 baseCentimos(qint64 totalCentimos, double taxa);
 // The fiscal QR code text of a sale document; dataDoc as "yyyyMMdd".
 QString textoQrCode(const ResultadoVenda &venda, const QList<ResumoIvaTaxa> &resumo, const QString &dataDoc);
-// Money rounded to cents, half away from zero.
-double arredondarCentimos(double valor);
 } // namespace FiscalManager

@@ -1,45 +1,33 @@
 #include "fiscal/FiscalManager.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 
 #include <QMap>
 #include <QStringList>
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
 
 qint64 chaveTaxa(double iva)
 {
-    return static_cast<qint64>(std::llround(iva * 100.0));
+    return static_cast<qint64>(arredondarCasas(iva * 100.0, 0));
 }
 
 QString valorQr(double v)
 {
-    return QString::number(FiscalManager::arredondarCentimos(v), 'f', 2);
+    return QString::number(arredondarCentimos(v), 'f', 2);
 }
 } // namespace
-
-qint64 FiscalManager::centimos(double valor)
-{
-    const double x = valor * 100.0;
-    return static_cast<qint64>(x + (x < 0.0 ? -0.5 : 0.5));
-}
-
-double FiscalManager::arredondarCentimos(double valor)
-{
-    return static_cast<double>(centimos(valor)) / 100.0;
-}
 
 qint64 FiscalManager::baseCentimos(qint64 totalCentimos, double taxa)
 {
     if (!(taxa > -100.0))
         return totalCentimos;
-    const double x = static_cast<double>(totalCentimos) * 100.0 / (100.0 + taxa);
-    return static_cast<qint64>(x + (x < 0.0 ? -0.5 : 0.5));
+    return static_cast<qint64>(arredondarCasas(static_cast<double>(totalCentimos) * 100.0 / (100.0 + taxa), 0));
 }
 
 TotaisDocumento FiscalManager::totaisDocumento(const QList<ItemComanda> &itens)
@@ -48,8 +36,8 @@ TotaisDocumento FiscalManager::totaisDocumento(const QList<ItemComanda> &itens)
     QMap<qint64, qint64> totalPorTaxa;
     qint64 desconto = 0;
     for (const ItemComanda &it : itens) {
-        totalPorTaxa[chaveTaxa(it.iva)] += centimos(it.totalLiquido());
-        desconto += centimos(it.valorDesconto());
+        totalPorTaxa[chaveTaxa(it.iva)] += emCentimos(it.totalLiquido());
+        desconto += emCentimos(it.valorDesconto());
     }
     TotaisDocumento r;
     r.resumo.reserve(totalPorTaxa.size());

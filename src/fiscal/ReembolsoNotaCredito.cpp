@@ -1,6 +1,6 @@
 #include "fiscal/ReembolsoNotaCredito.h"
 
-#include "fiscal/FiscalManager.h"
+#include "db/Arredondamento.h"
 #include "pagamento/MetodoPagamento.h"
 
 QList<ParteReembolso> partesReembolso(bool faturaCredito, double devolvido, const QList<ParteReembolso> &pagos,
@@ -21,10 +21,10 @@ QList<ParteReembolso> partesReembolso(bool faturaCredito, double devolvido, cons
     for (int i = 0; i < pagos.size(); ++i) {
         double v;
         if (i + 1 < pagos.size()) {
-            v = FiscalManager::arredondarCentimos(pagos.at(i).valor / soma * devolvido);
+            v = arredondarCentimos(pagos.at(i).valor / soma * devolvido);
             acumulado += v;
         } else {
-            v = FiscalManager::arredondarCentimos(devolvido - acumulado);
+            v = arredondarCentimos(devolvido - acumulado);
         }
         partes << ParteReembolso{pagos.at(i).codigo, v};
     }

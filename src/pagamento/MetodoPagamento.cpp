@@ -12,7 +12,10 @@ QString MetodoPagamento::nomeImpresso() const
     return I18n::tabelaPt().value(chaveNome, codigo);
 }
 
-const QList<MetodoPagamento> &metodosPagamento()
+namespace {
+
+// The shop's methods, in the payment screen's order.
+const QList<MetodoPagamento> &metodosDaLoja()
 {
     // code, stored code, stored label, name key, pictograph, SAF-T mechanism, cash
     static const QList<MetodoPagamento> metodos{
@@ -26,6 +29,37 @@ const QList<MetodoPagamento> &metodosPagamento()
          QStringLiteral("📋"), QStringLiteral("OU"), false},
     };
     return metodos;
+}
+
+QList<MetodoPagamento> &metodosAcrescentados()
+{
+    static QList<MetodoPagamento> l;
+    return l;
+}
+
+bool &tabelaLida()
+{
+    static bool lida = false;
+    return lida;
+}
+
+} // namespace
+
+const QList<MetodoPagamento> &metodosPagamento()
+{
+    static const QList<MetodoPagamento> metodos = [] {
+        tabelaLida() = true;
+        return metodosDaLoja() + metodosAcrescentados();
+    }();
+    return metodos;
+}
+
+bool acrescentarMetodosPagamento(const QList<MetodoPagamento> &novos)
+{
+    if (tabelaLida())
+        return false;
+    metodosAcrescentados() += novos;
+    return true;
 }
 
 const MetodoPagamento *metodoPagamento(const QString &codigo)

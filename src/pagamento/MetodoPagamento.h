@@ -27,6 +27,10 @@ struct MetodoPagamento {
 
 // Every method, in the payment screen's order.
 const QList<MetodoPagamento> &metodosPagamento();
+// For a test of a method the table does not hold yet: rows that follow the
+// table's own, given before the table is first read (it is made once per
+// process and never changes after). False when it was already read.
+bool acrescentarMetodosPagamento(const QList<MetodoPagamento> &novos);
 
 // The method of a code, of a stored code, of a stored label (exact, case
 // matters); nullptr for one outside the table.

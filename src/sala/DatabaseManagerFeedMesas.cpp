@@ -1,12 +1,12 @@
 #include "db/DatabaseManager.h"
 
+#include "db/Arredondamento.h"
 #include "i18n/I18n.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 QString DatabaseManager::assinaturaMesasAbertas()
 {
@@ -63,7 +63,7 @@ QJsonArray DatabaseManager::mesasAbertasJson()
             const QJsonValue d = o.value(QStringLiteral("designacao"));
             linha.insert(QStringLiteral("designacao"), d.isString() ? d.toString() : QString());
             linha.insert(QStringLiteral("qtd"), qtd);
-            linha.insert(QStringLiteral("total"), std::round((bruto - desc) * 100.0) / 100.0);
+            linha.insert(QStringLiteral("total"), arredondarCentimos(bruto - desc));
             itens.append(linha);
         }
 

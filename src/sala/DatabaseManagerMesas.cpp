@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
@@ -7,8 +8,6 @@
 #include "sala/Mesa.h"
 
 #include <QSqlError>
-
-#include <cmath>
 
 namespace {
 QVariantMap mesaParaMapa(const Mesa &m)
@@ -63,7 +62,7 @@ QList<Mesa> DatabaseManager::mesas()
         m.zona_cobra_sdr = q.value(6).toBool();
         m.zona_takeaway = q.value(7).toBool();
         m.n_contas = q.value(8).toInt();
-        m.total_aberto = std::round(q.value(9).toDouble() * 100.0) / 100.0;
+        m.total_aberto = arredondarCentimos(q.value(9).toDouble());
         m.ultima_atividade = q.value(10).toString();
         m.ultimo_operador = q.value(11).toString();
         r << m;

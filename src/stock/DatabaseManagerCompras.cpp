@@ -1,23 +1,24 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
-#include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
+#include "db/Arredondamento.h"
 #include "db/DbTexto.h"
+#include "db/DbUid.h"
 #include "db/ErroSql.h"
+#include "db/TextoSemControlo.h"
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
-#include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
-#include "db/DbUid.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
-#include <QTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -109,11 +110,11 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
     double nova = custoUnit;
     if (media > 0.0 && base + qtd > 0.0)
         nova = (base * media + qtd * custoUnit) / (base + qtd);
-    nova = db_centimos(nova);
+    nova = arredondarCentimos(nova);
 
     const QString erro = movimentarStock(artigoId, armazemId, qtd, QStringLiteral("entrada"), compraId,
                                          QStringLiteral("CP"), QStringLiteral(""), numero, operador, nota,
-                                         db_centimos(custoUnit), nova);
+                                         arredondarCentimos(custoUnit), nova);
     if (!erro.isEmpty())
         return erro;
 
@@ -127,240 +128,316 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
     return QString();
 }
 
-QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int operador_id)
-{
-    QVariantMap r{{QStringLiteral("ok"), false}};
-    auto recusar = [&](const QString &chave) {
-        r.insert(QStringLiteral("erro"), I18n::t(chave));
-        return r;
-    };
-    if (modoTerminal())
-        return recusar(QStringLiteral("stock.erro_terminal"));
+namespace {
 
-    int armazem = dados.value(QStringLiteral("armazem_id")).toInt();
-    if (armazem < 1)
-        armazem = armazemPrincipalId();
-    const QVariantList linhas = dados.value(QStringLiteral("linhas")).toList();
-    if (linhas.isEmpty())
-        return recusar(QStringLiteral("stock.erro_sem_linhas"));
-    {
-        // Every number of every line before anything is written.
-        QString erro = operador_id > 0 ? verificarOperador(operador_id) : QString();
-        const QString modulo = moduloFiscal();
-        for (int i = 0; erro.isEmpty() && i < linhas.size(); ++i) {
-            const QVariantMap l = linhas.at(i).toMap();
-            QString motivo;
-            if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
-                || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
-                || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
-                erro = I18n::t(QStringLiteral("erro.linha_invalida"),
-                               {{QStringLiteral("n"), i + 1},
-                                {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
-                                {QStringLiteral("erro"), motivo}});
-        }
-        if (!erro.isEmpty()) {
-            r.insert(QStringLiteral("erro"), erro);
-            return r;
-        }
-    }
+// A line of a purchase as asked: its place in the map's "linhas" (from 1),
+// its article and numbers, and the article as the catalogue has it.
+struct LinhaPedidoCompra {
+    int n = 0;
+    int artigoId = 0;
+    double qtd = 0.0; // 3 decimals
+    double custo = 0.0;
+    double iva = 0.0;
+    QString uid;
+    QString codigo;
+    QVariant designacao;
+};
 
-    const QString fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
+// A purchase as asked (DocumentoCompra), read and checked once.
+struct PedidoCompra {
+    int armazem = 0;
+    QVariantList linhas; // as received, for the deposit
+    QList<LinhaPedidoCompra> aGravar; // the lines with an article and a quantity
+    QString fornUid;
     QString fornNome;
     QString fornNif;
     int prazo = 0;
-    {
-        bool achou = false;
-        if (!fornUid.isEmpty()) {
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral(
-                "SELECT nome, COALESCE(contribuinte,''), COALESCE(prazo,0) FROM fornecedores WHERE uid = ?"));
-            q.addBindValue(fornUid);
-            if (q.exec() && q.next()) {
-                achou = true;
-                fornNome = textoSemControlo(q.value(0).toString());
-                fornNif = q.value(1).toString();
-                prazo = q.value(2).toInt();
-            }
-        }
-        if (!achou)
-            return recusar(QStringLiteral("compras.erro_fornecedor"));
-    }
+    bool caixa = false;
+    QString referencia;
+    QString obs;
+    bool sdr = true;
+};
 
-    const bool caixa = dados.value(QStringLiteral("pagamento")).toString() == QLatin1String("caixa");
-    if (caixa) {
-        if (!comprasPagCaixaPermitido())
-            return recusar(QStringLiteral("cs.pag_caixa_desligado"));
-        if (!caixaEstado(1).aberta)
-            return recusar(QStringLiteral("erro.caixa_nao_aberta"));
-    }
+// A purchase as saved.
+struct CompraGravada {
+    qint64 id = 0;
+    int numero = 0;
+    QString ref;
+    double total = 0.0;
+    QString vencimento;
+    int escritas = 0;
+};
 
+// Every number of every line, before anything is written.
+QString verificarLinhasCompra(DatabaseManager &db, const QVariantList &linhas, int operador_id)
+{
+    QString erro = operador_id > 0 ? db.verificarOperador(operador_id) : QString();
+    const QString modulo = db.moduloFiscal();
+    for (int i = 0; erro.isEmpty() && i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
+        QString motivo;
+        if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
+            || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
+            || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
+            erro = I18n::t(QStringLiteral("erro.linha_invalida"),
+                           {{QStringLiteral("n"), i + 1},
+                            {QStringLiteral("artigo"), l.value(QStringLiteral("artigo_id")).toString()},
+                            {QStringLiteral("erro"), motivo}});
+    }
+    return erro;
+}
+
+// The supplier's name, tax number and term; false when there is none.
+bool lerFornecedorCompra(const QSqlDatabase &bd, PedidoCompra &p)
+{
+    if (p.fornUid.isEmpty())
+        return false;
+    QSqlQuery q(bd);
+    q.prepare(QStringLiteral("SELECT nome, COALESCE(contribuinte,''), COALESCE(prazo,0) FROM fornecedores WHERE uid = ?"));
+    q.addBindValue(p.fornUid);
+    if (!q.exec() || !q.next())
+        return false;
+    p.fornNome = textoSemControlo(q.value(0).toString());
+    p.fornNif = q.value(1).toString();
+    p.prazo = q.value(2).toInt();
+    return true;
+}
+
+// The map read into p, with every refusal that needs no transaction: the
+// translated reason, empty when the purchase may be saved.
+QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int operador_id, PedidoCompra &p)
+{
+    if (db.modoTerminal())
+        return I18n::t(QStringLiteral("stock.erro_terminal"));
+    p.armazem = dados.value(QStringLiteral("armazem_id")).toInt();
+    if (p.armazem < 1)
+        p.armazem = db.armazemPrincipalId();
+    p.linhas = dados.value(QStringLiteral("linhas")).toList();
+    if (p.linhas.isEmpty())
+        return I18n::t(QStringLiteral("stock.erro_sem_linhas"));
+    if (const QString erro = verificarLinhasCompra(db, p.linhas, operador_id); !erro.isEmpty())
+        return erro;
+    p.fornUid = dados.value(QStringLiteral("fornecedor_uid")).toString();
+    if (!lerFornecedorCompra(db.ligacao(), p))
+        return I18n::t(QStringLiteral("compras.erro_fornecedor"));
+    p.caixa = dados.value(QStringLiteral("pagamento")).toString() == QLatin1String("caixa");
+    if (p.caixa) {
+        if (!db.comprasPagCaixaPermitido())
+            return I18n::t(QStringLiteral("cs.pag_caixa_desligado"));
+        if (!db.caixaEstado(1).aberta)
+            return I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
+    }
+    p.referencia = textoSemControlo(dados.value(QStringLiteral("referencia")).toString()).trimmed().left(50);
+    p.obs = textoSemControlo(dados.value(QStringLiteral("obs")).toString()).left(255);
+    p.sdr = dados.contains(QStringLiteral("sdr")) ? dados.value(QStringLiteral("sdr")).toBool() : true;
+    for (int i = 0; i < p.linhas.size(); ++i) {
+        const QVariantMap l = p.linhas.at(i).toMap();
+        LinhaPedidoCompra lp;
+        lp.n = i + 1;
+        lp.artigoId = l.value(QStringLiteral("artigo_id")).toInt();
+        lp.qtd = arredondarQtdStock(l.value(QStringLiteral("quantidade")).toDouble());
+        // A line without an article or a quantity is no line of the purchase.
+        if (lp.artigoId < 1 || lp.qtd <= 0.0)
+            continue;
+        lp.custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
+        lp.iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
+        p.aGravar << lp;
+    }
+    return QString();
+}
+
+// Each line's article as the catalogue has it now. An article that is gone
+// refuses the purchase, naming its line; no line is dropped.
+QString lerArtigosCompra(const QSqlDatabase &bd, QList<LinhaPedidoCompra> &linhas)
+{
+    QSqlQuery art(bd);
+    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+    for (LinhaPedidoCompra &l : linhas) {
+        art.addBindValue(l.artigoId);
+        if (!art.exec())
+            return textoErroSql(art);
+        if (!art.next())
+            return I18n::t(QStringLiteral("erro.linha_invalida"),
+                           {{QStringLiteral("n"), l.n},
+                            {QStringLiteral("artigo"), QString::number(l.artigoId)},
+                            {QStringLiteral("erro"), I18n::t(QStringLiteral("erro.artigo_nao_encontrado"))}});
+        l.codigo = art.value(0).toString();
+        l.designacao = textoSemControlo(art.value(1).toString());
+        l.uid = art.value(2).toString();
+        art.finish();
+    }
+    return QString();
+}
+
+// The header row, its totals still to come; the new id in g.
+QString inserirCabecalhoCompra(const QSqlDatabase &bd, const PedidoCompra &p, int posto, const QDateTime &agora,
+                               int operador_id, CompraGravada &g)
+{
+    QSqlQuery q(bd);
+    q.prepare(QStringLiteral(
+        "INSERT INTO compras (uid, posto, numero, data, hora, fornecedor_uid, fornecedor_nome, fornecedor_nif, "
+        "armazem_id, referencia, obs, num_operador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.addBindValue(db_novoUid());
+    q.addBindValue(posto);
+    q.addBindValue(g.numero);
+    q.addBindValue(agora.toString(QStringLiteral("yyyy-MM-dd")));
+    q.addBindValue(agora.toString(QStringLiteral("HH:mm:ss")));
+    q.addBindValue(p.fornUid);
+    q.addBindValue(p.fornNome);
+    q.addBindValue(textoOuNulo(p.fornNif));
+    q.addBindValue(p.armazem > 0 ? QVariant(p.armazem) : QVariant(QMetaType(QMetaType::Int)));
+    q.addBindValue(p.referencia.isEmpty() ? QStringLiteral("") : p.referencia); // never NULL
+    q.addBindValue(textoOuNulo(p.obs));
+    q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
+    if (!q.exec())
+        return textoErroSql(q);
+    g.id = q.lastInsertId().toLongLong();
+    return QString();
+}
+
+// One compra_linhas row of the purchase on the prepared statement ins.
+bool inserirLinhaCompra(QSqlQuery &ins, qint64 compraId, int artigoId, const QString &uid, const QString &codigo,
+                        const QVariant &designacao, double qtd, double custo, double iva, double total)
+{
+    ins.addBindValue(compraId);
+    ins.addBindValue(artigoId);
+    ins.addBindValue(uid);
+    ins.addBindValue(codigo);
+    ins.addBindValue(designacao);
+    ins.addBindValue(qtd);
+    ins.addBindValue(custo);
+    ins.addBindValue(iva);
+    ins.addBindValue(total);
+    return ins.exec();
+}
+
+// The automatic deposit line, when the lines take one and the deposit article
+// exists: its total joins the net sum (no VAT, no stock).
+QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuery &ins, qint64 compraId,
+                            double &somaLiquido)
+{
+    const QVariantMap dep = db.compraSdrQml(p.linhas);
+    const double qtd = dep.value(QStringLiteral("qtd")).toDouble();
+    const int depId = dep.value(QStringLiteral("artigo_id")).toInt();
+    if (!(qtd > 0.0 && depId > 0 && !dep.value(QStringLiteral("manual")).toBool()))
+        return QString();
+    QSqlQuery art(db.ligacao());
+    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+    art.addBindValue(depId);
+    if (!art.exec())
+        return textoErroSql(art);
+    if (!art.next())
+        return QString();
+    const double valor = dep.value(QStringLiteral("valor")).toDouble();
+    const double total = arredondarCentimos(qtd * valor);
+    if (!inserirLinhaCompra(ins, compraId, depId, art.value(2).toString(), art.value(0).toString(),
+                            textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
+        return textoErroSql(ins);
+    somaLiquido += total;
+    return QString();
+}
+
+// The totals, the payment and the due date on the header.
+QString fecharCompra(const QSqlDatabase &bd, const PedidoCompra &p, double somaLiquido, double somaIva,
+                     CompraGravada &g)
+{
+    g.total = arredondarCentimos(somaLiquido + somaIva);
+    g.vencimento = Relogio::hoje().addDays(qMax(0, p.prazo)).toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery q(bd);
+    q.prepare(QStringLiteral("UPDATE compras SET total_sem_iva = ?, total_iva = ?, total = ?, pagamento = ?, "
+                             "vencimento = ?, pago = ? WHERE id = ?"));
+    q.addBindValue(arredondarCentimos(somaLiquido));
+    q.addBindValue(arredondarCentimos(somaIva));
+    q.addBindValue(g.total);
+    q.addBindValue(p.caixa ? QStringLiteral("caixa") : QStringLiteral("cc"));
+    q.addBindValue(g.vencimento);
+    q.addBindValue(p.caixa ? g.total : 0.0);
+    q.addBindValue(g.id);
+    return q.exec() ? QString() : textoErroSql(q);
+}
+
+QVariantMap mapaCompra(const PedidoCompra &p, const CompraGravada &g)
+{
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("id"), g.id},
+            {QStringLiteral("ref"), g.ref},
+            {QStringLiteral("total"), g.total},
+            {QStringLiteral("pagamento"), p.caixa ? QStringLiteral("caixa") : QStringLiteral("cc")},
+            {QStringLiteral("vencimento"), g.vencimento}};
+}
+
+} // namespace
+
+QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int operador_id)
+{
+    PedidoCompra p;
+    if (const QString erro = lerPedidoCompra(*this, dados, operador_id, p); !erro.isEmpty())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
     const int posto = postoAtual();
     const QDateTime agora = Relogio::agora();
-    const QString data = agora.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
-    const QString referencia = textoSemControlo(dados.value(QStringLiteral("referencia")).toString()).trimmed().left(50);
-    const QString obs = textoSemControlo(dados.value(QStringLiteral("obs")).toString()).left(255);
-    const bool sdr = dados.contains(QStringLiteral("sdr")) ? dados.value(QStringLiteral("sdr")).toBool() : true;
 
     // No transaction, no purchase.
     TransacaoBd transacao(m_db);
-    if (!transacao.aberta()) {
-        r.insert(QStringLiteral("erro"), transacao.erro());
-        return r;
-    }
+    if (!transacao.aberta())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), transacao.erro()}};
     // The guard undoes everything when the function leaves without confirming.
-    auto falhar = [&](const QString &erro) {
+    auto falhar = [](const QString &erro) {
         qWarning().noquote() << "Compras: compra não gravada —" << erro;
-        r.insert(QStringLiteral("erro"), erro);
-        return r;
+        return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
     };
+    if (const QString erro = lerArtigosCompra(m_db, p.aGravar); !erro.isEmpty())
+        return falhar(erro);
+    if (p.aGravar.isEmpty())
+        return falhar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
 
     // A number that cannot be read is not guessed: the purchase is not saved.
+    CompraGravada g;
     QString erroNumero;
-    const int numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto, QString(), &erroNumero);
-    if (numero <= 0)
+    g.numero = proximoNumeroStock(m_db, QStringLiteral("compras"), posto, QString(), &erroNumero);
+    if (g.numero <= 0)
         return falhar(erroNumero);
+    if (const QString erro = inserirCabecalhoCompra(m_db, p, posto, agora, operador_id, g); !erro.isEmpty())
+        return falhar(erro);
+    g.ref = referenciaDocStock(QStringLiteral("CP"), posto, g.numero);
+    const QString nota = QStringLiteral("Compra %1 — %2").arg(g.ref, p.fornNome);
 
-    qint64 compraId = 0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral(
-            "INSERT INTO compras (uid, posto, numero, data, hora, fornecedor_uid, fornecedor_nome, fornecedor_nif, "
-            "armazem_id, referencia, obs, num_operador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-        q.addBindValue(db_novoUid());
-        q.addBindValue(posto);
-        q.addBindValue(numero);
-        q.addBindValue(data);
-        q.addBindValue(hora);
-        q.addBindValue(fornUid);
-        q.addBindValue(fornNome);
-        q.addBindValue(textoOuNulo(fornNif));
-        q.addBindValue(armazem > 0 ? QVariant(armazem) : QVariant(QMetaType(QMetaType::Int)));
-        q.addBindValue(referencia.isEmpty() ? QStringLiteral("") : referencia);  // never NULL
-        q.addBindValue(textoOuNulo(obs));
-        q.addBindValue(operador_id > 0 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
-        if (!q.exec())
-            return falhar(textoErroSql(q));
-        compraId = q.lastInsertId().toLongLong();
-    }
-
-    const QString ref = referenciaDocStock(QStringLiteral("CP"), posto, numero);
-    const QString nota = QStringLiteral("Compra %1 — %2").arg(ref, fornNome);
-
-    QSqlQuery art(m_db);
-    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
     QSqlQuery ins(m_db);
     ins.prepare(QStringLiteral("INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
                                "quantidade, custo_unit, iva, total) VALUES (?,?,?,?,?,?,?,?,?)"));
-    auto inserirLinha = [&](int artigoId, const QString &uid, const QString &codigo, const QVariant &designacao,
-                            double qtd, double custo, double iva, double total) {
-        ins.addBindValue(compraId);
-        ins.addBindValue(artigoId);
-        ins.addBindValue(uid);
-        ins.addBindValue(codigo);
-        ins.addBindValue(designacao);
-        ins.addBindValue(qtd);
-        ins.addBindValue(custo);
-        ins.addBindValue(iva);
-        ins.addBindValue(total);
-        return ins.exec();
-    };
-
     double somaLiquido = 0.0;
     double somaIva = 0.0;
-    int escritas = 0;
-    for (const QVariant &v : linhas) {
-        const QVariantMap l = v.toMap();
-        const int artigoId = l.value(QStringLiteral("artigo_id")).toInt();
-        const double qtd = arredondarQtdStock(l.value(QStringLiteral("quantidade")).toDouble());
-        if (artigoId < 1 || qtd <= 0.0)
-            continue;
-        art.addBindValue(artigoId);
-        if (!art.exec())
-            return falhar(textoErroSql(art));
-        if (!art.next())
-            continue;
-        const QString codigo = art.value(0).toString();
-        const QVariant designacao = textoSemControlo(art.value(1).toString());
-        const QString uid = art.value(2).toString();
-        art.finish();
-
-        const double custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
-        const double iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
-        const double total = db_centimos(qtd * custo);
-        if (!inserirLinha(artigoId, uid, codigo, designacao, qtd, custo, iva, total))
+    for (const LinhaPedidoCompra &l : std::as_const(p.aGravar)) {
+        const double total = arredondarCentimos(l.qtd * l.custo);
+        if (!inserirLinhaCompra(ins, g.id, l.artigoId, l.uid, l.codigo, l.designacao, l.qtd, l.custo, l.iva, total))
             return falhar(textoErroSql(ins));
         somaLiquido += total;
-        somaIva += db_centimos(total * iva / 100.0);
-        if (codigo != QLatin1String("SDR")) {
-            const QString erro = entradaStockCompra(artigoId, armazem, qtd, custo, compraId, numero, operador_id, nota);
+        somaIva += arredondarCentimos(total * l.iva / 100.0);
+        // The deposit article entered by hand moves no stock.
+        if (l.codigo != QLatin1String("SDR")) {
+            const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, l.custo, g.id, g.numero, operador_id, nota);
             if (!erro.isEmpty())
                 return falhar(erro);
         }
-        ++escritas;
+        ++g.escritas;
     }
-    if (escritas == 0)
-        return falhar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
-
-    if (sdr) {
-        const QVariantMap dep = compraSdrQml(linhas);
-        const double qtd = dep.value(QStringLiteral("qtd")).toDouble();
-        const int depId = dep.value(QStringLiteral("artigo_id")).toInt();
-        if (qtd > 0.0 && depId > 0 && !dep.value(QStringLiteral("manual")).toBool()) {
-            art.addBindValue(depId);
-            if (!art.exec())
-                return falhar(textoErroSql(art));
-            if (art.next()) {
-                const double valor = dep.value(QStringLiteral("valor")).toDouble();
-                const double total = db_centimos(qtd * valor);
-                if (!inserirLinha(depId, art.value(2).toString(), art.value(0).toString(),
-                                  textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
-                    return falhar(textoErroSql(ins));
-                somaLiquido += total;
-            }
-            art.finish();
-        }
-    }
-
-    const double totalSemIva = db_centimos(somaLiquido);
-    const double totalIva = db_centimos(somaIva);
-    const double total = db_centimos(somaLiquido + somaIva);
-    const QString vencimento = Relogio::hoje().addDays(qMax(0, prazo)).toString(QStringLiteral("yyyy-MM-dd"));
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE compras SET total_sem_iva = ?, total_iva = ?, total = ?, pagamento = ?, "
-                                 "vencimento = ?, pago = ? WHERE id = ?"));
-        q.addBindValue(totalSemIva);
-        q.addBindValue(totalIva);
-        q.addBindValue(total);
-        q.addBindValue(caixa ? QStringLiteral("caixa") : QStringLiteral("cc"));
-        q.addBindValue(vencimento);
-        q.addBindValue(caixa ? total : 0.0);
-        q.addBindValue(compraId);
-        if (!q.exec())
-            return falhar(textoErroSql(q));
-    }
-
-    if (caixa && total > 0.0) {
-        QString erro;
-        if (!pagarFornecedorPelaCaixa(*this, operador_id, total, ref, fornNome, erro))
+    if (p.sdr) {
+        if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, somaLiquido); !erro.isEmpty())
             return falhar(erro);
     }
-
+    if (const QString erro = fecharCompra(m_db, p, somaLiquido, somaIva, g); !erro.isEmpty())
+        return falhar(erro);
+    if (p.caixa && g.total > 0.0) {
+        QString erro;
+        if (!pagarFornecedorPelaCaixa(*this, operador_id, g.total, g.ref, p.fornNome, erro))
+            return falhar(erro);
+    }
     if (!transacao.confirmar())
         return falhar(transacao.erro());
 
-    auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(compraId), QString(),
-                       QString::number(total, 'f', 2),
-                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(ref, fornNome, QString::number(escritas)));
-
-    r.insert(QStringLiteral("ok"), true);
-    r.insert(QStringLiteral("id"), compraId);
-    r.insert(QStringLiteral("ref"), ref);
-    r.insert(QStringLiteral("total"), total);
-    r.insert(QStringLiteral("pagamento"), caixa ? QStringLiteral("caixa") : QStringLiteral("cc"));
-    r.insert(QStringLiteral("vencimento"), vencimento);
-    return r;
+    auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(g.id), QString(),
+                       QString::number(g.total, 'f', 2),
+                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(g.ref, p.fornNome, QString::number(g.escritas)));
+    return mapaCompra(p, g);
 }
 
 QVariantList DatabaseManager::comprasListarQml()

@@ -12,9 +12,10 @@ namespace {
 
 const QString kDividaCentimos = QStringLiteral("(ROUND(c.total * 100) - ROUND(c.pago * 100))");
 
+// Whole cents as the query rounded them.
 double deCentimos(const QVariant &centimos)
 {
-    return double(qRound64(centimos.toDouble())) / 100.0;
+    return centimos.toDouble() / 100.0;
 }
 
 } // namespace

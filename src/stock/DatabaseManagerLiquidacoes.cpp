@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
 #include "caixa/EstadoCaixa.h"
+#include "db/Arredondamento.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
@@ -92,7 +93,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         QString erroValor;
         if (!numeroValido(CamposNumericos::ValorLiquidacao, l.value(QStringLiteral("valor")).toDouble(), erroValor))
             return recusar(erroValor);
-        const double valor = db_centimos(l.value(QStringLiteral("valor")).toDouble());
+        const double valor = arredondarCentimos(l.value(QStringLiteral("valor")).toDouble());
         if (id < 1 || valor <= 0.0)
             continue;
         int indice = -1;
@@ -117,8 +118,8 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
             indice = int(alocacoes.size()) - 1;
         }
         Alocacao &a = alocacoes[indice];
-        const double novo = db_centimos(a.valor + valor);
-        if (novo - db_centimos(a.divida) > 0.005) {
+        const double novo = arredondarCentimos(a.valor + valor);
+        if (novo - arredondarCentimos(a.divida) > 0.005) {
             return recusar(I18n::t(QStringLiteral("cs.liq_erro_excede"),
                                    {{QStringLiteral("ref"), a.ref},
                                     {QStringLiteral("divida"), AppFiscal::fmtMoeda(a.divida)}}));
@@ -128,7 +129,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     double soma = 0.0;
     for (const Alocacao &a : qAsConst(alocacoes))
         soma += a.valor;
-    const double total = db_centimos(soma);
+    const double total = arredondarCentimos(soma);
     if (alocacoes.isEmpty() || total <= 0.0)
         return recusar(I18n::t(QStringLiteral("cs.liq_erro_sem_linhas")));
 

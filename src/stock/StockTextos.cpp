@@ -1,6 +1,6 @@
 #include "stock/StockTextos.h"
 
-#include <cmath>
+#include "db/Arredondamento.h"
 
 QString juntarObs(const QString &a, const QString &b)
 {
@@ -13,6 +13,6 @@ QString juntarObs(const QString &a, const QString &b)
 
 double arredondarQtdStock(double qtd)
 {
-    const double r = std::round(qtd * 1000.0) / 1000.0;
+    const double r = arredondarCasas(qtd, 3);
     return r == 0.0 ? 0.0 : r;  // no negative zero
 }

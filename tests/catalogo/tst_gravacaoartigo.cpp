@@ -27,6 +27,7 @@ class TstGravacaoArtigo : public QObject {
 private slots:
     void falhaNumPasso_data();
     void falhaNumPasso();
+    void novoArtigoConteudoRecusado();
     void mortaEmCadaEscrita_data();
     void mortaEmCadaEscrita();
 };
@@ -140,6 +141,9 @@ void TstGravacaoArtigo::falhaNumPasso_data()
     QTest::newRow("tudo gravado") << QStringList() << false << true << QString() << kDepois << QString() << false;
     QTest::newRow("artigo recusado") << QStringList{"CREATE TRIGGER t BEFORE UPDATE ON artigos" + recusa} << false
                                      << false << "recusado" << kAntes << QString() << false;
+    // The net content is written by a statement of its own, inside the same save.
+    QTest::newRow("conteúdo recusado") << QStringList{"CREATE TRIGGER t BEFORE UPDATE OF conteudo_qtd ON artigos" + recusa}
+                                       << false << false << "recusado" << kAntes << QString() << false;
     QTest::newRow("escrita do restauro em curso")
         << QStringList() << true << false << I18n::t(QStringLiteral("sync.erro_escrita_em_curso")) << kAntes
         << QString() << false;
@@ -206,6 +210,32 @@ void TstGravacaoArtigo::falhaNumPasso()
     // A new transaction starts: nothing was left open.
     TransacaoBd outra(t.db().ligacao());
     QVERIFY(outra.aberta());
+}
+
+// A new article whose net content cannot be written: no article, no stock
+// movement of its initial stock, the reason told.
+void TstGravacaoArtigo::novoArtigoConteudoRecusado()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(criarLoja(t));
+    QVERIFY(t.exec("CREATE TRIGGER t BEFORE UPDATE OF conteudo_qtd ON artigos BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    const QString antes = tabelas(t.db());
+    const int armazemAntes = t.valor("SELECT COUNT(*) FROM stock_armazem").toInt();
+    ArtigoGestao a;
+    a.designacao = QStringLiteral("Vinho tinto");
+    a.preco1 = 9.5;
+    a.stock = 6;
+    a.conteudo_qtd = 750;
+    a.conteudo_un = QStringLiteral("ml");
+    QString erro;
+    int id = -1;
+    QVERIFY(!t.db().gestaoSalvarArtigo(a, erro, &id, 1));
+    QVERIFY2(erro.contains(QStringLiteral("recusado")), qPrintable(erro));
+    QCOMPARE(id, -1);
+    QCOMPARE(tabelas(t.db()), antes);
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM stock_armazem").toInt(), armazemAntes);
+    QVERIFY(t.db().ultimoErro().contains(QStringLiteral("recusado")));
 }
 
 // Killed exactly at each call of a kind that writes the shop file (strace

@@ -11,6 +11,7 @@
 #include "app/Relogio.h"
 #include "clientes/ReciboCliente.h"
 #include "comanda/RegrasComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "export/SaftResultado.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -191,8 +192,8 @@ private:
     {
         if (ate(3) == 0 && valor >= 0.02) {
             const double parte = std::floor(valor * 50.0) / 100.0;
-            return {Parcela{"mb", parte, parte}, Parcela{"cash", FiscalManager::arredondarCentimos(valor - parte),
-                                                         FiscalManager::arredondarCentimos(valor - parte)}};
+            return {Parcela{"mb", parte, parte}, Parcela{"cash", arredondarCentimos(valor - parte),
+                                                         arredondarCentimos(valor - parte)}};
         }
         static const QStringList metodos = {"cash", "mb", "mbway", "outros"};
         const QString m = metodos.at(ate(4));

@@ -1,6 +1,7 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
@@ -191,7 +192,7 @@ void TstNotaCredito::divisaoReembolso()
     }
     QCOMPARE(r.join(QLatin1Char(';')), partes);
     if (!partes.isEmpty())
-        QCOMPARE(FiscalManager::centimos(soma), FiscalManager::centimos(devolvido));
+        QCOMPARE(emCentimos(soma), emCentimos(devolvido));
 }
 
 void TstNotaCredito::reembolso_data()

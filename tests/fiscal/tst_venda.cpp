@@ -5,6 +5,7 @@
 #include "caixa/EstadoCaixa.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
@@ -292,7 +293,7 @@ void TstVenda::pagamentos()
     double somaRecebido = 0;
     for (const Parcela &p : r.pagamentos)
         somaRecebido += p.recebido;
-    QCOMPARE(FiscalManager::arredondarCentimos(somaRecebido), recebido);
+    QCOMPARE(arredondarCentimos(somaRecebido), recebido);
 }
 
 void TstVenda::recusas_data()
@@ -710,7 +711,7 @@ void TstVenda::slotsIva()
     QCOMPARE(s.join("|"), lugares);
     QCOMPARE(q.value(12).toDouble(), totIva);
     QCOMPARE(q.value(13).toDouble(), total);
-    QCOMPARE(FiscalManager::arredondarCentimos(q.value(14).toDouble() + q.value(12).toDouble()), total);
+    QCOMPARE(arredondarCentimos(q.value(14).toDouble() + q.value(12).toDouble()), total);
 }
 
 void TstVenda::autovenda()

@@ -318,7 +318,7 @@ void TstCompras::compraLinhasTotaisEIva()
     const int b = artigo(*m_bd, "B1", 0, 0);
     const QString forn = fornecedor(*m_bd, "Fornecedor", "500000000");
     const QVariantMap r = comprar(forn, {linha(a, 1.5, 2.35, 23), linha(a, 1.5, 3.35, 0), linha(b, 0.0004, 6),
-                                         linha(b, 1.0005, 1), linha(999, 1, 1), linha(0, 1, 1)});
+                                         linha(b, 1.0005, 1), linha(0, 1, 1)});
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     QCOMPARE(r.value("ref").toString(), QStringLiteral("CP 1/1"));
     // 3.53 + 0.81 VAT; 5.03; 1.001 x 1 = 1.00
@@ -467,7 +467,12 @@ void TstCompras::compraRecusaNadaEscrito_data()
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("erro");
     QTest::newRow("sem linhas") << "sem_linhas" << I18n::t("stock.erro_sem_linhas");
-    QTest::newRow("só linhas inválidas") << "invalidas" << I18n::t("stock.erro_sem_linhas");
+    QTest::newRow("só linhas sem artigo ou quantidade") << "invalidas" << I18n::t("stock.erro_sem_linhas");
+    // A line whose article is gone is named, never dropped while the rest is saved.
+    QTest::newRow("artigo desaparecido")
+        << "desaparecido"
+        << I18n::t("erro.linha_invalida",
+                   {{"n", 3}, {"artigo", "4242"}, {"erro", I18n::t("erro.artigo_nao_encontrado")}});
     QTest::newRow("sem fornecedor") << "sem_fornecedor" << I18n::t("compras.erro_fornecedor");
     QTest::newRow("fornecedor desconhecido") << "fornecedor_desconhecido" << I18n::t("compras.erro_fornecedor");
     QTest::newRow("pagar pela caixa desligado") << "caixa_desligada" << I18n::t("cs.pag_caixa_desligado");
@@ -494,7 +499,9 @@ void TstCompras::compraRecusaNadaEscrito()
     if (caso == "sem_linhas")
         linhas.clear();
     if (caso == "invalidas")
-        linhas = {linha(a, 0.0004, 1), linha(4242, 1, 1), linha(0, 1, 1)};
+        linhas = {linha(a, 0.0004, 1), linha(4242, 0.0004, 1), linha(0, 1, 1)};
+    if (caso == "desaparecido")
+        linhas = {linha(a, 3, 1), linha(0, 1, 1), linha(4242, 1, 1)};
     if (caso == "sem_fornecedor")
         uid.clear();
     if (caso == "fornecedor_desconhecido")

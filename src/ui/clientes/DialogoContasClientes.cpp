@@ -3,6 +3,8 @@
 #include "app/Relogio.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "clientes/RegrasContaCorrente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +28,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 QString t(const QString &chave, const QVariantMap &vars = {})
@@ -34,13 +35,30 @@ QString t(const QString &chave, const QVariantMap &vars = {})
     return I18n::t(chave, vars);
 }
 
-double centimos(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
+// What the dialog holds for one call: its controls and its state.
+struct ContasClientes {
+    ContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome)
+        : dlg(pai), db(db), operador_id(operador_id), operador_nome(operador_nome)
+    {
+    }
 
-// What the dialog holds for one call.
-struct EstadoContas {
+    QDialog dlg;
+    DatabaseManager *db;
+    const int operador_id;
+    const QString operador_nome;
+    const QString titulo = t(QStringLiteral("clientes.titulo"));
+
+    QLineEdit *pesquisa = nullptr;
+    QListWidget *lista = nullptr;
+    QPushButton *novoBtn = nullptr;
+    QPushButton *editarBtn = nullptr;
+    QLabel *cabecalho = nullptr;
+    QLabel *divida = nullptr;
+    QVBoxLayout *caixasLayout = nullptr;
+    QLineEdit *campoValor = nullptr;
+    QLineEdit *campoRecebido = nullptr;
+    QPushButton *emitirBtn = nullptr;
+
     QList<Cliente> clientes;
     Cliente atual;
     QList<FaturaPendente> faturas;
@@ -60,80 +78,40 @@ QList<const MetodoPagamento *> metodosDoRecibo()
     return metodos;
 }
 
-} // namespace
-
-void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome)
+// Left: search, list, new and edit.
+QVBoxLayout *construirEsquerda(ContasClientes &c)
 {
-    if (!db)
-        return;
-    const QString titulo = t(QStringLiteral("clientes.titulo"));
-    QDialog dlg(pai);
-    dlg.setObjectName(QStringLiteral("dialogoContasClientes"));
-    dlg.setWindowTitle(titulo);
-    dlg.setMinimumSize(900, 600);
-    dlg.setStyleSheet(estiloDialogosClientes());
-    auto *raiz = new QHBoxLayout(&dlg);
-    raiz->setContentsMargins(16, 14, 16, 14);
-    raiz->setSpacing(14);
-
-    // Left: search, list, new and edit.
     auto *esquerda = new QVBoxLayout;
-    auto *pesquisa = new QLineEdit;
-    pesquisa->setObjectName(QStringLiteral("pesquisa"));
-    pesquisa->setPlaceholderText(t(QStringLiteral("clientes.pesquisar")));
-    instalarTecladoAlfanumerico(pesquisa, t(QStringLiteral("clientes.pesquisar")), &dlg, 60);
-    auto *lista = new QListWidget;
-    lista->setObjectName(QStringLiteral("lista"));
+    c.pesquisa = new QLineEdit;
+    c.pesquisa->setObjectName(QStringLiteral("pesquisa"));
+    c.pesquisa->setPlaceholderText(t(QStringLiteral("clientes.pesquisar")));
+    instalarTecladoAlfanumerico(c.pesquisa, t(QStringLiteral("clientes.pesquisar")), &c.dlg, 60);
+    c.lista = new QListWidget;
+    c.lista->setObjectName(QStringLiteral("lista"));
     auto *linhaEsq = new QHBoxLayout;
-    auto *novoBtn = new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("clientes.novo")));
-    novoBtn->setObjectName(QStringLiteral("btnNovo"));
-    auto *editarBtn = new QPushButton(t(QStringLiteral("clientes.editar")));
-    editarBtn->setObjectName(QStringLiteral("btnEditar"));
-    linhaEsq->addWidget(novoBtn);
-    linhaEsq->addWidget(editarBtn);
+    c.novoBtn = new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("clientes.novo")));
+    c.novoBtn->setObjectName(QStringLiteral("btnNovo"));
+    c.editarBtn = new QPushButton(t(QStringLiteral("clientes.editar")));
+    c.editarBtn->setObjectName(QStringLiteral("btnEditar"));
+    linhaEsq->addWidget(c.novoBtn);
+    linhaEsq->addWidget(c.editarBtn);
     linhaEsq->addStretch(1);
-    esquerda->addWidget(pesquisa);
-    esquerda->addWidget(lista, 1);
+    esquerda->addWidget(c.pesquisa);
+    esquerda->addWidget(c.lista, 1);
     esquerda->addLayout(linhaEsq);
+    return esquerda;
+}
 
-    // Right: the customer, the invoices, the amounts and the method.
-    auto *direita = new QVBoxLayout;
-    auto *cabecalho = new QLabel;
-    cabecalho->setObjectName(QStringLiteral("cabecalho"));
-    cabecalho->setTextFormat(Qt::PlainText);
-    cabecalho->setWordWrap(true);
-    cabecalho->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 16px; font-weight: bold;"));
-    auto *divida = new QLabel;
-    divida->setObjectName(QStringLiteral("divida"));
-    divida->setTextFormat(Qt::PlainText);
-    divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *caixasWidget = new QWidget;
-    caixasWidget->setObjectName(QStringLiteral("faturas"));
-    caixasWidget->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *caixasLayout = new QVBoxLayout(caixasWidget);
-    caixasLayout->setContentsMargins(0, 0, 0, 0);
-    caixasLayout->setSpacing(2);
-    caixasLayout->addStretch(1);
-    area->setWidget(caixasWidget);
-
-    auto *form = new QFormLayout;
-    auto *campoValor = new QLineEdit;
-    campoValor->setObjectName(QStringLiteral("campoValor"));
-    auto *campoRecebido = new QLineEdit;
-    campoRecebido->setObjectName(QStringLiteral("campoRecebido"));
-    campoRecebido->setPlaceholderText(t(QStringLiteral("clientes.recebido_opcional")));
-    form->addRow(t(QStringLiteral("clientes.valor_receber")), campoValor);
-    form->addRow(t(QStringLiteral("clientes.recebido")), campoRecebido);
-    instalarTecladoNumerico(campoValor, t(QStringLiteral("clientes.valor_receber")), &dlg, false, 2, true);
-    instalarTecladoNumerico(campoRecebido, t(QStringLiteral("clientes.recebido")), &dlg, false, 2, true);
-
-    EstadoContas e;
-    auto *linhaMetodos = new QHBoxLayout;
-    auto *grupo = new QButtonGroup(&dlg);
-    for (const MetodoPagamento *m : metodosDoRecibo()) {
+// The method buttons, laid out from the table's size: up to four in one
+// row, more in two rows of half of them (rounded up).
+QGridLayout *construirMetodos(ContasClientes &c)
+{
+    const QList<const MetodoPagamento *> metodos = metodosDoRecibo();
+    const int colunas = metodos.size() <= 4 ? int(metodos.size()) : int(metodos.size() + 1) / 2;
+    auto *grelha = new QGridLayout;
+    auto *grupo = new QButtonGroup(&c.dlg);
+    for (int i = 0; i < metodos.size(); ++i) {
+        const MetodoPagamento *m = metodos.at(i);
         auto *b = new QPushButton(m->nome());
         b->setObjectName(QStringLiteral("metodo"));
         b->setProperty("codigo", m->codigo);
@@ -143,172 +121,261 @@ void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, c
         negrito.setBold(true);
         negrito.setPixelSize(14);
         b->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(b->text()) + 40);
-        b->setChecked(m->codigo == e.metodo);
+        b->setChecked(m->codigo == c.metodo);
         grupo->addButton(b);
-        linhaMetodos->addWidget(b);
-        QObject::connect(b, &QPushButton::clicked, &dlg, [&e, b, campoRecebido, m]() {
-            e.metodo = m->codigo;
+        grelha->addWidget(b, i / colunas, i % colunas);
+        QObject::connect(b, &QPushButton::clicked, &c.dlg, [&c, b, m]() {
+            c.metodo = m->codigo;
             b->setChecked(true);
-            campoRecebido->setEnabled(m->numerario);
+            c.campoRecebido->setEnabled(m->numerario);
         });
     }
     grupo->setExclusive(true);
+    return grelha;
+}
+
+// Right: the customer, the invoices, the amounts, the method and the issue.
+QVBoxLayout *construirDireita(ContasClientes &c)
+{
+    auto *direita = new QVBoxLayout;
+    c.cabecalho = new QLabel;
+    c.cabecalho->setObjectName(QStringLiteral("cabecalho"));
+    c.cabecalho->setTextFormat(Qt::PlainText);
+    c.cabecalho->setWordWrap(true);
+    c.cabecalho->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 16px; font-weight: bold;"));
+    c.divida = new QLabel;
+    c.divida->setObjectName(QStringLiteral("divida"));
+    c.divida->setTextFormat(Qt::PlainText);
+    c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *caixasWidget = new QWidget;
+    caixasWidget->setObjectName(QStringLiteral("faturas"));
+    caixasWidget->setStyleSheet(QStringLiteral("background: transparent;"));
+    c.caixasLayout = new QVBoxLayout(caixasWidget);
+    c.caixasLayout->setContentsMargins(0, 0, 0, 0);
+    c.caixasLayout->setSpacing(2);
+    c.caixasLayout->addStretch(1);
+    area->setWidget(caixasWidget);
+
+    auto *form = new QFormLayout;
+    c.campoValor = new QLineEdit;
+    c.campoValor->setObjectName(QStringLiteral("campoValor"));
+    c.campoRecebido = new QLineEdit;
+    c.campoRecebido->setObjectName(QStringLiteral("campoRecebido"));
+    c.campoRecebido->setPlaceholderText(t(QStringLiteral("clientes.recebido_opcional")));
+    form->addRow(t(QStringLiteral("clientes.valor_receber")), c.campoValor);
+    form->addRow(t(QStringLiteral("clientes.recebido")), c.campoRecebido);
+    instalarTecladoNumerico(c.campoValor, t(QStringLiteral("clientes.valor_receber")), &c.dlg, false, 2, true);
+    instalarTecladoNumerico(c.campoRecebido, t(QStringLiteral("clientes.recebido")), &c.dlg, false, 2, true);
+
+    QGridLayout *metodos = construirMetodos(c);
 
     auto *linhaFim = new QHBoxLayout;
     auto *fecharBtn = new QPushButton(t(QStringLiteral("comum.fechar")));
-    auto *emitirBtn = new QPushButton(t(QStringLiteral("clientes.emitir_recibo")));
-    emitirBtn->setObjectName(QStringLiteral("primario"));
-    emitirBtn->setEnabled(false);
+    c.emitirBtn = new QPushButton(t(QStringLiteral("clientes.emitir_recibo")));
+    c.emitirBtn->setObjectName(QStringLiteral("primario"));
+    c.emitirBtn->setEnabled(false);
     linhaFim->addWidget(fecharBtn);
     linhaFim->addStretch(1);
-    linhaFim->addWidget(emitirBtn);
-    QObject::connect(fecharBtn, &QPushButton::clicked, &dlg, &QDialog::accept);
+    linhaFim->addWidget(c.emitirBtn);
+    QObject::connect(fecharBtn, &QPushButton::clicked, &c.dlg, &QDialog::accept);
 
-    direita->addWidget(cabecalho);
-    direita->addWidget(divida);
+    direita->addWidget(c.cabecalho);
+    direita->addWidget(c.divida);
     direita->addWidget(area, 1);
     direita->addLayout(form);
-    direita->addLayout(linhaMetodos);
+    direita->addLayout(metodos);
     direita->addLayout(linhaFim);
-    raiz->addLayout(esquerda, 5);
-    raiz->addLayout(direita, 6);
+    return direita;
+}
 
-    const auto totalMarcado = [&e]() {
-        double total = 0.0;
-        for (int i = 0; i < e.faturas.size() && i < e.caixas.size(); ++i) {
-            if (e.caixas.at(i)->isChecked())
-                total += e.faturas.at(i).pendente;
-        }
-        return centimos(total);
-    };
-    const auto recalcular = [&]() { campoValor->setText(valorParaTexto(totalMarcado())); };
+// The ticked invoices, in the list's order.
+QList<FaturaPendente> faturasMarcadas(const ContasClientes &c)
+{
+    QList<FaturaPendente> r;
+    for (int i = 0; i < c.faturas.size() && i < c.caixas.size(); ++i)
+        if (c.caixas.at(i)->isChecked())
+            r << c.faturas.at(i);
+    return r;
+}
 
-    const auto selecionar = [&]() {
-        const int i = lista->currentRow();
-        e.atual = (i >= 0 && i < e.clientes.size()) ? e.clientes.at(i) : Cliente();
-        const QString nif = e.atual.contribuinte;
-        cabecalho->setText(nif.isEmpty() ? t(QStringLiteral("clientes.escolha_cliente"))
-                                         : QStringLiteral("%1  (%2)").arg(e.atual.nome, nif));
-        for (QCheckBox *c : std::as_const(e.caixas))
-            delete c;
-        e.caixas.clear();
-        e.faturas = nif.isEmpty() ? QList<FaturaPendente>() : db->faturasPendentes(nif);
-        const QDate hoje = Relogio::hoje();
-        for (const FaturaPendente &f : std::as_const(e.faturas)) {
-            const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
-            const bool vencida = venc.isValid() && venc < hoje;
-            const QString data = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"));
-            auto *c = new QCheckBox(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
+double totalMarcado(const ContasClientes &c)
+{
+    double total = 0.0;
+    for (const FaturaPendente &f : faturasMarcadas(c))
+        total += f.pendente;
+    return arredondarCentimos(total);
+}
+
+void recalcular(ContasClientes &c)
+{
+    c.campoValor->setText(valorParaTexto(totalMarcado(c)));
+}
+
+// One ticked box per open invoice of the current customer (red when
+// overdue), or one disabled box when a customer has none.
+void mostrarFaturas(ContasClientes &c)
+{
+    for (QCheckBox *caixa : std::as_const(c.caixas))
+        delete caixa;
+    c.caixas.clear();
+    const QString nif = c.atual.contribuinte;
+    c.faturas = nif.isEmpty() ? QList<FaturaPendente>() : c.db->faturasPendentes(nif);
+    const QDate hoje = Relogio::hoje();
+    for (const FaturaPendente &f : std::as_const(c.faturas)) {
+        const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
+        const bool vencida = venc.isValid() && venc < hoje;
+        const QString data = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"));
+        auto *caixa = new QCheckBox(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
                                         .arg(f.ref, data, t(QStringLiteral("clientes.pendente")),
                                              AppFiscal::fmtMoeda(f.pendente),
                                              vencida ? QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"))
                                                      : QString()));
-            if (vencida)
-                c->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO ";"));
-            c->setChecked(true);
-            QObject::connect(c, &QCheckBox::toggled, &dlg, recalcular);
-            caixasLayout->insertWidget(caixasLayout->count() - 1, c);
-            e.caixas.append(c);
-        }
-        if (!nif.isEmpty() && e.faturas.isEmpty()) {
-            auto *c = new QCheckBox(t(QStringLiteral("clientes.sem_pendentes")));
-            c->setEnabled(false);
-            caixasLayout->insertWidget(caixasLayout->count() - 1, c);
-            e.caixas.append(c);
-        }
-        if (nif.isEmpty()) {
-            divida->clear();
-        } else {
-            divida->setText(t(QStringLiteral("clientes.saldo_limite"),
-                              {{QStringLiteral("saldo"), AppFiscal::fmtMoeda(db->clienteSaldoQml(nif))},
-                               {QStringLiteral("limite"), e.atual.limite_credito > 0
-                                                              ? AppFiscal::fmtMoeda(e.atual.limite_credito)
-                                                              : t(QStringLiteral("clientes.sem_limite"))}}));
-        }
-        if (e.faturas.isEmpty())
-            campoValor->clear();
-        else
-            recalcular();
-        campoRecebido->clear();
-        emitirBtn->setEnabled(!e.faturas.isEmpty());
-    };
-    const auto recarregar = [&]() {
-        preencherListaClientes(lista, db, pesquisa->text(), e.clientes);
-        lista->setCurrentRow(-1);
-        selecionar();
-    };
-    QObject::connect(lista, &QListWidget::currentRowChanged, &dlg, selecionar);
-    QObject::connect(pesquisa, &QLineEdit::textChanged, &dlg, recarregar);
-    QObject::connect(novoBtn, &QPushButton::clicked, &dlg, [&]() {
-        Cliente c;
-        if (dialogoCliente(&dlg, db, c, true, operador_id))
-            recarregar();
-    });
-    QObject::connect(editarBtn, &QPushButton::clicked, &dlg, [&]() {
-        if (e.atual.contribuinte.isEmpty())
-            return;
-        Cliente c = e.atual;
-        if (dialogoCliente(&dlg, db, c, false, operador_id))
-            recarregar();
-    });
+        if (vencida)
+            caixa->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO ";"));
+        caixa->setChecked(true);
+        QObject::connect(caixa, &QCheckBox::toggled, &c.dlg, [&c]() { recalcular(c); });
+        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
+        c.caixas.append(caixa);
+    }
+    if (!nif.isEmpty() && c.faturas.isEmpty()) {
+        auto *caixa = new QCheckBox(t(QStringLiteral("clientes.sem_pendentes")));
+        caixa->setEnabled(false);
+        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
+        c.caixas.append(caixa);
+    }
+}
 
-    QObject::connect(emitirBtn, &QPushButton::clicked, &dlg, [&]() {
-        if (!db->operadorPodePermissao(operador_id, QStringLiteral("venda_recibos"))) {
-            caixaMensagemSimples(&dlg, QMessageBox::Warning, t(QStringLiteral("perm.negado_titulo")),
-                                 t(QStringLiteral("perm.negado_msg")));
-            return;
-        }
-        const double valor = centimos(valorDeTexto(campoValor->text()));
-        const double total = totalMarcado();
-        if (valor <= 0.0 || valor > total + 0.001) {
-            caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo,
-                                 t(QStringLiteral("clientes.valor_invalido"), {{QStringLiteral("max"), AppFiscal::fmtMoeda(total)}}));
-            return;
-        }
-        QList<AlocacaoRecibo> alocacoes;
-        double restante = valor;
-        for (int i = 0; i < e.faturas.size() && i < e.caixas.size() && restante > 0.004; ++i) {
-            if (!e.caixas.at(i)->isChecked())
-                continue;
-            const double aplicado = std::min(e.faturas.at(i).pendente, restante);
-            alocacoes.append({e.faturas.at(i).doc_id, centimos(aplicado)});
-            restante = centimos(restante - aplicado);
-        }
-        const double recebido =
-            campoRecebido->text().trimmed().isEmpty() ? valor : valorDeTexto(campoRecebido->text());
-        if (metodoPagamento(e.metodo)->numerario && valor > recebido + 0.001) {
-            caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo, t(QStringLiteral("clientes.recebido_insuficiente")));
-            return;
-        }
-        if (!I18n::confirmarOkCancelar(&dlg, titulo,
-                                       t(QStringLiteral("clientes.confirmar_recibo"),
-                                         {{QStringLiteral("valor"), AppFiscal::fmtMoeda(valor)},
-                                          {QStringLiteral("cliente"), e.atual.nome}}),
-                                       false))
-            return;
-        const ResultadoRecibo r = db->registarRecibo(e.atual.contribuinte, alocacoes, e.metodo, recebido, operador_id);
-        if (!r.ok) {
-            caixaMensagemSimples(&dlg, QMessageBox::Critical, titulo,
-                                 t(QStringLiteral("clientes.erro_recibo"), {{QStringLiteral("erro"), r.erro}}));
-            return;
-        }
-        QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
-                             {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
-                              {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
-        if (r.troco > 0.004)
-            mensagem += QLatin1Char('\n')
-                        + t(QStringLiteral("clientes.troco"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.troco)}});
-        dialogoTalaoTexto(&dlg, db, titulo, db->textoTalaoRecibo(r, operador_nome), mensagem, db->textoQrRecibo(r));
-        preencherListaClientes(lista, db, pesquisa->text(), e.clientes);
-        int linha = -1;
-        for (int i = 0; i < e.clientes.size(); ++i) {
-            if (e.clientes.at(i).contribuinte == r.contribuinte)
-                linha = i;
-        }
-        lista->setCurrentRow(linha);
-        selecionar();
-    });
+// The list's current row (none included) becomes the current customer.
+void selecionar(ContasClientes &c)
+{
+    const int i = c.lista->currentRow();
+    c.atual = (i >= 0 && i < c.clientes.size()) ? c.clientes.at(i) : Cliente();
+    const QString nif = c.atual.contribuinte;
+    c.cabecalho->setText(nif.isEmpty() ? t(QStringLiteral("clientes.escolha_cliente"))
+                                       : QStringLiteral("%1  (%2)").arg(c.atual.nome, nif));
+    mostrarFaturas(c);
+    if (nif.isEmpty()) {
+        c.divida->clear();
+    } else {
+        c.divida->setText(t(QStringLiteral("clientes.saldo_limite"),
+                            {{QStringLiteral("saldo"), AppFiscal::fmtMoeda(c.db->clienteSaldoQml(nif))},
+                             {QStringLiteral("limite"), c.atual.limite_credito > 0
+                                                            ? AppFiscal::fmtMoeda(c.atual.limite_credito)
+                                                            : t(QStringLiteral("clientes.sem_limite"))}}));
+    }
+    if (c.faturas.isEmpty())
+        c.campoValor->clear();
+    else
+        recalcular(c);
+    c.campoRecebido->clear();
+    c.emitirBtn->setEnabled(!c.faturas.isEmpty());
+}
 
-    recarregar();
-    dlg.exec();
+// The list filled again with the search text; no customer stays selected.
+void recarregar(ContasClientes &c)
+{
+    preencherListaClientes(c.lista, c.db, c.pesquisa->text(), c.clientes);
+    c.lista->setCurrentRow(-1);
+    selecionar(c);
+}
+
+void editarCliente(ContasClientes &c, bool novo)
+{
+    if (!novo && c.atual.contribuinte.isEmpty())
+        return;
+    Cliente cliente = novo ? Cliente() : c.atual;
+    if (dialogoCliente(&c.dlg, c.db, cliente, novo, c.operador_id))
+        recarregar(c);
+}
+
+// The receipt's slip printed or shown, then the same customer selected again
+// with what is still open.
+void mostrarRecibo(ContasClientes &c, const ResultadoRecibo &r)
+{
+    QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
+                         {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
+                          {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
+    if (r.troco > 0.004)
+        mensagem += QLatin1Char('\n')
+                    + t(QStringLiteral("clientes.troco"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.troco)}});
+    dialogoTalaoTexto(&c.dlg, c.db, c.titulo, c.db->textoTalaoRecibo(r, c.operador_nome), mensagem,
+                      c.db->textoQrRecibo(r));
+    preencherListaClientes(c.lista, c.db, c.pesquisa->text(), c.clientes);
+    int linha = -1;
+    for (int i = 0; i < c.clientes.size(); ++i) {
+        if (c.clientes.at(i).contribuinte == r.contribuinte)
+            linha = i;
+    }
+    c.lista->setCurrentRow(linha);
+    selecionar(c);
+}
+
+// Checks the amounts, asks, registers the receipt over the ticked invoices
+// and hands its slip over.
+void emitirRecibo(ContasClientes &c)
+{
+    if (!c.db->operadorPodePermissao(c.operador_id, QStringLiteral("venda_recibos"))) {
+        caixaMensagemSimples(&c.dlg, QMessageBox::Warning, t(QStringLiteral("perm.negado_titulo")),
+                             t(QStringLiteral("perm.negado_msg")));
+        return;
+    }
+    const double valor = arredondarCentimos(valorDeTexto(c.campoValor->text()));
+    const double total = totalMarcado(c);
+    if (valor <= 0.0 || valor > total + 0.001) {
+        caixaMensagemSimples(&c.dlg, QMessageBox::Warning, c.titulo,
+                             t(QStringLiteral("clientes.valor_invalido"), {{QStringLiteral("max"), AppFiscal::fmtMoeda(total)}}));
+        return;
+    }
+    const QList<AlocacaoRecibo> alocacoes = alocarRecibo(faturasMarcadas(c), valor);
+    const double recebido =
+        c.campoRecebido->text().trimmed().isEmpty() ? valor : valorDeTexto(c.campoRecebido->text());
+    if (metodoPagamento(c.metodo)->numerario && valor > recebido + 0.001) {
+        caixaMensagemSimples(&c.dlg, QMessageBox::Warning, c.titulo, t(QStringLiteral("clientes.recebido_insuficiente")));
+        return;
+    }
+    if (!I18n::confirmarOkCancelar(&c.dlg, c.titulo,
+                                   t(QStringLiteral("clientes.confirmar_recibo"),
+                                     {{QStringLiteral("valor"), AppFiscal::fmtMoeda(valor)},
+                                      {QStringLiteral("cliente"), c.atual.nome}}),
+                                   false))
+        return;
+    const ResultadoRecibo r = c.db->registarRecibo(c.atual.contribuinte, alocacoes, c.metodo, recebido, c.operador_id);
+    if (!r.ok) {
+        caixaMensagemSimples(&c.dlg, QMessageBox::Critical, c.titulo,
+                             t(QStringLiteral("clientes.erro_recibo"), {{QStringLiteral("erro"), r.erro}}));
+        return;
+    }
+    mostrarRecibo(c, r);
+}
+
+} // namespace
+
+void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome)
+{
+    if (!db)
+        return;
+    ContasClientes c(pai, db, operador_id, operador_nome);
+    c.dlg.setObjectName(QStringLiteral("dialogoContasClientes"));
+    c.dlg.setWindowTitle(c.titulo);
+    c.dlg.setMinimumSize(900, 600);
+    c.dlg.setStyleSheet(estiloDialogosClientes());
+    auto *raiz = new QHBoxLayout(&c.dlg);
+    raiz->setContentsMargins(16, 14, 16, 14);
+    raiz->setSpacing(14);
+    QVBoxLayout *esquerda = construirEsquerda(c);
+    QVBoxLayout *direita = construirDireita(c);
+    raiz->addLayout(esquerda, 5);
+    raiz->addLayout(direita, 6);
+
+    QObject::connect(c.lista, &QListWidget::currentRowChanged, &c.dlg, [&c]() { selecionar(c); });
+    QObject::connect(c.pesquisa, &QLineEdit::textChanged, &c.dlg, [&c]() { recarregar(c); });
+    QObject::connect(c.novoBtn, &QPushButton::clicked, &c.dlg, [&c]() { editarCliente(c, true); });
+    QObject::connect(c.editarBtn, &QPushButton::clicked, &c.dlg, [&c]() { editarCliente(c, false); });
+    QObject::connect(c.emitirBtn, &QPushButton::clicked, &c.dlg, [&c]() { emitirRecibo(c); });
+
+    recarregar(c);
+    c.dlg.exec();
 }

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class DatabaseManager;
 class QListWidget;
 class QWidget;
@@ -15,6 +17,14 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
 // The modal customer picker (search, new, edit, choose): true with the chosen
 // customer copied into escolhido, false when cancelled.
 bool dialogoEscolherCliente(QWidget *pai, DatabaseManager *db, Cliente *escolhido, int operador_id);
+
+// The customer of a credit invoice of total: chosen in the picker (escolher,
+// when given, stands for it), the new debt within the customer's credit limit
+// (else a warning) and the invoice confirmed by the operator, Cancel being the
+// default. True with the customer in cliente; false when any step stops.
+using EscolhaCliente = std::function<bool(QWidget *, DatabaseManager *, Cliente *, int)>;
+bool clienteFaturaCredito(QWidget *pai, DatabaseManager *db, double total, int operador_id, Cliente *cliente,
+                          const EscolhaCliente &escolher = {});
 
 // The modal current-accounts dialog of the customers, for that operator.
 void dialogoContasClientes(QWidget *pai, DatabaseManager *db, int operador_id, const QString &operador_nome);

@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComandaJson.h"
 #include "comanda/RegrasComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -485,7 +486,7 @@ double ComandaWidget::totalComanda()
         return soma;
     const double q = m_db->totaisSdr(itens, mesa_id, takeawayBalcao);
     if (q > 0.0)
-        soma += std::round(m_db->precoDepositoSdr() * q * 100.0) / 100.0;
+        soma += arredondarCentimos(m_db->precoDepositoSdr() * q);
     return soma;
 }
 

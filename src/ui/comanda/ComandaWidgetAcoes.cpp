@@ -3,7 +3,6 @@
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "ui/clientes/DialogosClientes.h"
@@ -64,31 +63,7 @@ void ComandaWidget::faturaCredito()
     if (mesa_id > 0 && m_naoGuardado && !gravarConta())
         return;
     Cliente cliente;
-    if (!dialogoEscolherCliente(this, m_db, &cliente, operador_id))
-        return;
-
-    const double total = FiscalManager::arredondarCentimos(totalComanda());
-    const double saldo = m_db->clienteSaldoQml(cliente.contribuinte);
-    const double limite = cliente.limite_credito;
-    const double divida = total + saldo;
-    if (limite > 0.0 && divida > limite + 0.001) {
-        I18n::avisar(this, titulo,
-                     I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)},
-                              {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                              {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}}));
-        return;
-    }
-    const QString textoLimite =
-        limite > 0.0 ? AppFiscal::fmtMoeda(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
-    if (!I18n::confirmarOkCancelar(this, titulo,
-                                   I18n::t(QStringLiteral("comanda.ft_confirmar"),
-                                           {{QStringLiteral("total"), AppFiscal::fmtMoeda(total)},
-                                            {QStringLiteral("cliente"), cliente.nome},
-                                            {QStringLiteral("nif"), cliente.contribuinte},
-                                            {QStringLiteral("divida"), AppFiscal::fmtMoeda(divida)},
-                                            {QStringLiteral("limite"), textoLimite}}),
-                                   false))
+    if (!clienteFaturaCredito(this, m_db, totalComanda(), operador_id, &cliente))
         return;
 
     // At a table production learns of the order before the document exists.

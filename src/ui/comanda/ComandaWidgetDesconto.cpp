@@ -1,6 +1,7 @@
 #include "ui/comanda/ComandaWidget.h"
 
 #include "comanda/RegrasComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"

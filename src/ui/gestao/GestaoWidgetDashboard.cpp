@@ -1,5 +1,6 @@
 #include "ui/gestao/GestaoWidget.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "gestao/EstatisticasGestao.h"
@@ -141,7 +142,7 @@ void GestaoWidget::mostrarEstatisticas(const EstatisticasGestao &e, bool ok)
         const double pct = (e.vendas_hoje - e.vendas_ontem) / e.vendas_ontem * 100.0;
         const bool subiu = pct >= 0;
         // The nearest whole number, halves away from zero, without its sign.
-        const long long inteiro = std::llround(std::fabs(pct));
+        const qint64 inteiro = qint64(arredondarCasas(std::fabs(pct), 0));
         lblVsOntem->setText(I18n::t(QStringLiteral("gestao.vs_ontem"),
                                     {{QStringLiteral("seta"), subiu ? QStringLiteral("▲") : QStringLiteral("▼")},
                                      {QStringLiteral("pct"), QString::number(inteiro)},

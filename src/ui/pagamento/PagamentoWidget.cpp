@@ -1,9 +1,9 @@
 #include "ui/pagamento/PagamentoWidget.h"
 
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
-#include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
@@ -28,6 +28,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,7 +83,7 @@ const QString kBotaoRemover = QStringLiteral(
 
 double centimos(double v)
 {
-    return FiscalManager::arredondarCentimos(v);
+    return arredondarCentimos(v);
 }
 
 QString textoMetodo(const MetodoPagamento &m)
@@ -93,6 +96,34 @@ bool emNumerario(const QString &codigo)
 {
     const MetodoPagamento *m = metodoPagamento(codigo);
     return m && m->numerario;
+}
+
+// The method buttons of the table, in its order, in two rows whatever it
+// holds: another method adds a column, not a row, and the columns share the
+// width of two. Cash starts chosen; a click chooses the button's method.
+QGridLayout *grelhaMetodos(QWidget *pai, QObject *contexto, QList<QPushButton *> &botoes,
+                           const std::function<void(const QString &)> &escolher)
+{
+    auto *grelha = new QGridLayout;
+    grelha->setSpacing(10);
+    const int colunas = std::max(2, int(metodosPagamento().size() + 1) / 2);
+    const int largura = (2 * 200 + 10 - 10 * (colunas - 1)) / colunas;
+    int i = 0;
+    for (const MetodoPagamento &m : metodosPagamento()) {
+        auto *b = new QPushButton(pai);
+        const QString codigo = m.codigo;
+        b->setObjectName(QStringLiteral("metodo_") + codigo);
+        b->setCheckable(true);
+        b->setFixedHeight(50);
+        b->setMinimumWidth(largura);
+        b->setStyleSheet(kBotaoMetodo);
+        b->setChecked(&m == &metodoNumerario());
+        QObject::connect(b, &QPushButton::clicked, contexto, [escolher, codigo] { escolher(codigo); });
+        grelha->addWidget(b, i / colunas, i % colunas);
+        botoes.append(b);
+        ++i;
+    }
+    return grelha;
 }
 
 void mensagemCritica(QWidget *pai, const QString &titulo, const QString &texto)
@@ -230,30 +261,14 @@ QWidget *PagamentoWidget::construirConteudo()
     tituloMetodo->setStyleSheet(QStringLiteral("font-size: 13px; color: " COR_CINZA_500 "; font-weight: bold;"));
     lv->addWidget(tituloMetodo);
 
-    auto *grelha = new QGridLayout;
-    grelha->setSpacing(10);
-    int i = 0;
-    for (const MetodoPagamento &m : metodosPagamento()) {
-        auto *b = new QPushButton(c);
-        const QString codigo = m.codigo;
-        b->setObjectName(QStringLiteral("metodo_") + codigo);
-        b->setCheckable(true);
-        b->setFixedHeight(50);
-        b->setMinimumWidth(200);
-        b->setStyleSheet(kBotaoMetodo);
-        b->setChecked(&m == &metodoNumerario());
-        connect(b, &QPushButton::clicked, this, [this, codigo] { onMetodoSelecionado(codigo); });
-        grelha->addWidget(b, i / 2, i % 2);
-        botoesMetodo.append(b);
-        ++i;
-    }
+    auto *grelha = grelhaMetodos(c, this, botoesMetodo, [this](const QString &codigo) { onMetodoSelecionado(codigo); });
     contaCorrenteBotao = new QPushButton(c);
     contaCorrenteBotao->setObjectName(QStringLiteral("contaCorrenteBotao"));
     contaCorrenteBotao->setFixedHeight(50);
     contaCorrenteBotao->setStyleSheet(kBotaoContaCorrente);
     connect(contaCorrenteBotao, &QPushButton::clicked, this, &PagamentoWidget::pagarContaCorrente);
-    // Below the methods, across both columns.
-    grelha->addWidget(contaCorrenteBotao, (i + 1) / 2, 0, 1, 2);
+    // Below the methods, across every column.
+    grelha->addWidget(contaCorrenteBotao, grelha->rowCount(), 0, 1, grelha->columnCount());
     lv->addLayout(grelha);
 
     listaParcelas = new QListWidget(c);
@@ -649,32 +664,7 @@ void PagamentoWidget::pagarContaCorrente()
         return;
     }
     Cliente cliente;
-    const bool escolhido = escolhaCliente ? escolhaCliente(this, db, &cliente, operador_id)
-                                          : dialogoEscolherCliente(this, db, &cliente, operador_id);
-    if (!escolhido)
-        return;
-
-    const double totalFatura = centimos(total);
-    const double saldo = db->clienteSaldoQml(cliente.contribuinte);
-    const double divida = saldo + totalFatura;
-    const double limite = cliente.limite_credito;
-    if (limite > 0.0 && divida > limite + 0.001) {
-        I18n::avisar(this, titulo,
-                     I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                             {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)},
-                              {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                              {QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)}}));
-        return;
-    }
-    const QString textoLimite = limite > 0.0 ? AppFiscal::fmtMoeda(limite) : I18n::t(QStringLiteral("clientes.sem_limite"));
-    if (!I18n::confirmarOkCancelar(this, titulo,
-                                   I18n::t(QStringLiteral("comanda.ft_confirmar"),
-                                           {{QStringLiteral("total"), AppFiscal::fmtMoeda(totalFatura)},
-                                            {QStringLiteral("cliente"), cliente.nome},
-                                            {QStringLiteral("nif"), cliente.contribuinte},
-                                            {QStringLiteral("divida"), AppFiscal::fmtMoeda(divida)},
-                                            {QStringLiteral("limite"), textoLimite}}),
-                                   false))
+    if (!clienteFaturaCredito(this, db, total, operador_id, &cliente, escolhaCliente))
         return;
 
     const ResultadoVenda r =

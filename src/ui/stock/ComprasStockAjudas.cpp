@@ -1,5 +1,6 @@
 #include "ui/stock/ComprasStockAjudas.h"
 
+#include "db/Arredondamento.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/teclados/Teclados.h"
 
@@ -65,12 +66,9 @@ double pedirQuantidade(QWidget *pai, const QString &titulo, bool permiteZero)
     return -1.0;
 }
 
-double arredondarCasas(double valor, int casas)
+double arredondarOuZero(double valor, int casas)
 {
-    if (!std::isfinite(valor))
-        return 0.0;
-    const double f = std::pow(10.0, casas);
-    return std::round(valor * f) / f;
+    return std::isfinite(valor) ? arredondarCasas(valor, casas) : 0.0;
 }
 
 QString textoCusto(double valor)
@@ -96,7 +94,7 @@ double ivaLinhaGravado(const LinhaDocumentoStock &l)
 double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva)
 {
     const double c = custoLinhaGravado(l);
-    return arredondarCasas(custosComIva ? c / (ivaLinhaGravado(l) / 100.0 + 1.0) : c, 4);
+    return arredondarOuZero(custosComIva ? c / (ivaLinhaGravado(l) / 100.0 + 1.0) : c, 4);
 }
 
 TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
@@ -109,8 +107,8 @@ TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &l
         const double iva = ivaLinhaGravado(l);
         const double qtd = std::isfinite(l.quantidade) ? l.quantidade : 0.0;
         const double c = custosComIva ? custo / (iva / 100.0 + 1.0) : custo;
-        const double n = arredondarCasas(qtd * c, 2);
-        ivaCent += std::round(iva * n);
+        const double n = arredondarOuZero(qtd * c, 2);
+        ivaCent += arredondarCasas(iva * n, 0);
         t.semIva += n;
         t.totalLinha.append(custosComIva ? qtd * custo : n);
     }
@@ -122,12 +120,12 @@ TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &l
             t.linhaSdr = true;
             t.sdrQtd = qtd;
             t.sdrValor = sdr.value(QStringLiteral("valor")).toDouble();
-            t.sdrTotal = arredondarCasas(qtd * t.sdrValor, 2);
+            t.sdrTotal = arredondarOuZero(qtd * t.sdrValor, 2);
             t.sdrDesignacao = sdr.value(QStringLiteral("designacao")).toString();
             t.semIva += t.sdrTotal;
         }
     }
-    t.semIva = arredondarCasas(t.semIva, 2);
-    t.total = arredondarCasas(t.semIva + t.iva, 2);
+    t.semIva = arredondarOuZero(t.semIva, 2);
+    t.total = arredondarOuZero(t.semIva + t.iva, 2);
     return t;
 }

@@ -26,8 +26,9 @@ double lerNumero(const QString &texto);
 // Asks a quantity on the numeric keypad: the value above 0, 0 when zero is
 // allowed and confirmed, else -1 (cancelled included).
 double pedirQuantidade(QWidget *pai, const QString &titulo, bool permiteZero);
-// Rounded half away from zero to the given decimals.
-double arredondarCasas(double valor, int casas);
+// arredondarCasas, with a value that is not finite (an overflowed product, a
+// stored infinity) read as 0.
+double arredondarOuZero(double valor, int casas);
 // Cost with 4 decimals and a decimal comma.
 QString textoCusto(double valor);
 // VAT rate with up to 4 significant digits and a decimal comma.

@@ -2,6 +2,7 @@
 // note and the history that reprints one.
 #include "ui/stock/ComprasStockWidget.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 using I18n::t;
 
@@ -127,7 +126,7 @@ void ComprasStockWidget::atualizarTotalLiquidacao(const QList<QCheckBox *> &marc
     for (int i = 0; i < marcas.size() && i < valores.size(); ++i)
         if (marcas.at(i)->isChecked())
             soma += lerNumero(valores.at(i)->text());
-    total->setText(t(QStringLiteral("cs.liq_total")) + QLatin1Char(' ') + AppFiscal::fmtMoeda(std::round(soma * 100) / 100));
+    total->setText(t(QStringLiteral("cs.liq_total")) + QLatin1Char(' ') + AppFiscal::fmtMoeda(arredondarCentimos(soma)));
 }
 
 namespace {

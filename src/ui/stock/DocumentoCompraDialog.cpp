@@ -288,7 +288,7 @@ QVariantMap DocumentoCompraDialog::sdrDasLinhas()
         manual = manual || a.value(QStringLiteral("manual")).toBool();
         qtd += a.value(QStringLiteral("qtd")).toDouble() * l.quantidade;
     }
-    sdr.insert(QStringLiteral("qtd"), arredondarCasas(qtd, 3));
+    sdr.insert(QStringLiteral("qtd"), arredondarOuZero(qtd, 3));
     sdr.insert(QStringLiteral("manual"), manual);
     return sdr;
 }
@@ -420,7 +420,7 @@ void DocumentoCompraDialog::adicionarLinha(const QVariantMap &a, double q, doubl
             continue;
         l.quantidade += q;
         if (c >= 0.0)
-            l.custo = arredondarCasas(c, 4);
+            l.custo = arredondarOuZero(c, 4);
         if (auto *e = qobject_cast<QLineEdit *>(m_tabela->cellWidget(i, 1))) {
             const QSignalBlocker b(e);
             e->setText(textoQuantidade(l.quantidade));
@@ -438,7 +438,7 @@ void DocumentoCompraDialog::adicionarLinha(const QVariantMap &a, double q, doubl
     l.quantidade = q;
     l.iva = a.value(QStringLiteral("iva_compra")).toDouble();
     const double custoArtigo = a.value(QStringLiteral("custo")).toDouble();
-    l.custo = arredondarCasas(c >= 0.0 ? c : (custosComIva() ? custoArtigo * (l.iva / 100.0 + 1.0) : custoArtigo), 4);
+    l.custo = arredondarOuZero(c >= 0.0 ? c : (custosComIva() ? custoArtigo * (l.iva / 100.0 + 1.0) : custoArtigo), 4);
     m_linhas.append(l);
     const int n = int(m_linhas.size());
     m_tabela->setRowCount(n - 1); // drops the deposit row
@@ -552,7 +552,7 @@ void DocumentoCompraDialog::custosComIvaAlterado(bool ligado)
     for (LinhaDocumentoStock &l : m_linhas) {
         const double fator = ivaLinhaGravado(l) / 100.0 + 1.0;
         const double c = custoLinhaGravado(l);
-        l.custo = arredondarCasas(ligado ? c * fator : c / fator, 4);
+        l.custo = arredondarOuZero(ligado ? c * fator : c / fator, 4);
     }
     guardarDefinicao(QStringLiteral("stock_custo_com_iva"), ligado);
     reconstruirLinhas();

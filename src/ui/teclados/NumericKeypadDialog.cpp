@@ -1,5 +1,6 @@
 #include "ui/teclados/NumericKeypadDialog.h"
 
+#include "db/Arredondamento.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/teclados/TecladoMoldura.h"
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 qint64 potencia10(int n)
@@ -34,7 +33,7 @@ NumericKeypadDialog::NumericKeypadDialog(const QString &titulo, double valorInic
 {
     if (valorInicial > 0) {
         const qint64 p = potencia10(this->casasDecimais);
-        const qint64 n = static_cast<qint64>(std::llround(valorInicial * static_cast<double>(p)));
+        const qint64 n = static_cast<qint64>(arredondarCasas(valorInicial * static_cast<double>(p), 0));
         parteInteira = n / p;
         const qint64 r = n % p;
         if (r > 0) {

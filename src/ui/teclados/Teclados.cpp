@@ -1,5 +1,6 @@
 #include "ui/teclados/Teclados.h"
 
+#include "db/Arredondamento.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QSpinBox>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -114,7 +114,7 @@ void abrirTecladoSpin(QAbstractSpinBox *spin, const QString &titulo, QWidget *pa
         return;
     const double v = qBound(minimo, dlg.valor(), maximo);
     if (inteiro)
-        inteiro->setValue(int(std::lround(v)));
+        inteiro->setValue(int(arredondarCasas(v, 0)));
     else
         decimal->setValue(v);
 }
