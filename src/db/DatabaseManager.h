@@ -1030,7 +1030,8 @@ public:
     // Receipts (registarRecibo) take it the same way.
     enum class PedidoRegisto { Novo, Repetido, Erro };
     // Repetido with the stored answer in resultado; Erro (erro) when it cannot be
-    // read or the uid was used for another op.
+    // read, the uid was used for another op or is not in the uid form
+    // (db_uidValido): such a request registers nothing.
     PedidoRegisto pedidoRegistoObter(const QString &pedidoUid, const QString &op, QJsonObject &resultado,
                                      QString &erro);
     // Inside the document's open transaction: claims the uid (fails when taken)...
