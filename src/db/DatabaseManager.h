@@ -372,8 +372,12 @@ public:
 
     // ---- operator login and PIN rules (operadores/DatabaseManagerOperadores.cpp) ----
     // origem: the address of a station asking over the network; its refusals
-    // go to the audit trail grouped by minute (auditoriaGravarRecusa).
-    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString());
+    // go to the audit trail grouped by minute (auditoriaGravarRecusa). A PIN
+    // that two active point-of-sale users hold logs nobody in (ultimoErro
+    // "erro.pin_ambiguo"), whichever operator was chosen. so, when given:
+    // only these operators may be logged in.
+    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString(),
+                    const QList<int> *so = nullptr);
     bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
                             const QString &origem = QString());
     // Whether the active user holds pin in this database (blanks around it
