@@ -73,6 +73,7 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_db(db)
     , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
     , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
+    , m_limitadorAlvos({}, kJanelaPinAlvoMs)
     , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
     , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
 {

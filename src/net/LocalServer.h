@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/EntradasConhecidas.h"
 #include "net/LimiteRitmo.h"
 #include "net/LinhasRede.h"
 #include "operadores/LimitadorTentativas.h"
@@ -31,8 +32,9 @@ class QTimer;
 // open connections are capped per address and in all; the input not yet
 // handled has one budget across connections; a connection whose answers
 // pile up unread is no longer read and is closed when it does not drain;
-// wrong PINs and refused fingerprint logins are throttled per connection and
-// per address, and fingerprint logins that succeed are kept to a person's
+// wrong PINs and refused fingerprint logins are throttled per connection, per
+// address and per target (the operator a request names, or the whole shop for
+// a PIN alone), and fingerprint logins that succeed are kept to a person's
 // pace per address and per operator.
 class LocalServer : public QObject {
     Q_OBJECT
@@ -65,8 +67,10 @@ public:
         int biometriaPorOperador = 6;
         qint64 janelaBiometriaMs = 60000;
     };
-    // A station address's wrong PINs count for this long.
+    // A station address's wrong PINs count for this long...
     static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
+    // ...and so do a target's, from every address together.
+    static constexpr qint64 kJanelaPinAlvoMs = 10 * 60 * 1000;
 
     LocalServer(DatabaseManager *db, QObject *parent = nullptr);
     ~LocalServer() override;
@@ -188,6 +192,11 @@ private:
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
     LimitadorTentativas m_limitadorEnderecos;
+    // Wrong PINs per target, from every address; only time clears them. While
+    // a target must wait, only the stations its operators logged in from
+    // (m_entradasConhecidas) may still log them in.
+    LimitadorTentativas m_limitadorAlvos;
+    EntradasConhecidas m_entradasConhecidas;
     // Fingerprint logins that succeeded, per station address and per operator.
     LimiteRitmo m_biometriaEnderecos;
     LimiteRitmo m_biometriaOperadores;

@@ -10,6 +10,7 @@
 #include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/EntradasConhecidas.h"
 #include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 
@@ -345,6 +346,9 @@ private slots:
     void entradaLimitadaEServicoJusto();
     void pinsNaoSeAdivinham_data();
     void pinsNaoSeAdivinham();
+    void pinsPorAlvoEntreEnderecos_data();
+    void pinsPorAlvoEntreEnderecos();
+    void entradasConhecidas();
     void recusasNaoApagamAuditoria();
     void saidaLimitada_data();
     void saidaLimitada();
@@ -709,6 +713,112 @@ void TstRedeHostil::pinsNaoSeAdivinham()
              qPrintable(QStringLiteral("%1 PINs errados avaliados em %2 ms").arg(avaliadosErrados).arg(decorrido)));
     QVERIFY(esperas > 0);
     QVERIFY(certos >= 1);
+}
+
+// Twenty station addresses guess the manager's PIN in turn (PIN alone, or
+// with the manager chosen): wrong PINs are limited for the target across all
+// of them to one budget, while the station the manager logged in from
+// before still logs him in, and a new station must wait.
+void TstRedeHostil::pinsPorAlvoEntreEnderecos_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("PIN sozinho") << "autenticar";
+    QTest::newRow("operador escolhido") << "autenticar_operador";
+}
+
+void TstRedeHostil::pinsPorAlvoEntreEnderecos()
+{
+    QFETCH(QString, op);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const auto tentar = [&op](LigacaoCrua &l, int id, const QString &pin) {
+        l.escrever(pedido(id, op, {{QStringLiteral("operador_id"), 20}, {QStringLiteral("pin"), pin}}));
+        return l.lerObjeto();
+    };
+    // The manager works at 127.0.0.50.
+    LigacaoCrua doGerente;
+    QVERIFY(doGerente.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.50"))));
+    QVERIFY(tentar(doGerente, 1, QStringLiteral("246813")).value(QStringLiteral("ok")).toBool());
+
+    std::vector<std::unique_ptr<LigacaoCrua>> estranhos;
+    for (int i = 0; i < 20; ++i) {
+        estranhos.push_back(std::make_unique<LigacaoCrua>());
+        const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i));
+        QVERIFY2(estranhos.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+    }
+    const QString invalido = I18n::t(QStringLiteral("erro.pin_invalido"));
+    const QString aguardar = I18n::t(QStringLiteral("login.aguardar")).section(QLatin1Char(':'), 0, 0);
+    QElapsedTimer relogio;
+    relogio.start();
+    int avaliados = 0, esperas = 0, id = 1;
+    for (int volta = 0; volta < 10; ++volta) {
+        for (auto &e : estranhos) {
+            ++id;
+            const QJsonObject r = tentar(*e, id, QStringLiteral("%1").arg(100000 + id));
+            QCOMPARE(r.value(QStringLiteral("id")).toInt(), id);
+            const QString erro = r.value(QStringLiteral("erro")).toString();
+            if (erro == invalido)
+                ++avaliados;
+            else if (erro.startsWith(aguardar))
+                ++esperas;
+            else
+                QFAIL(qPrintable(erro));
+        }
+    }
+    // One budget for the target, not one per address (each address alone has
+    // LimitadorTentativas::kFalhasLivres before its first delay).
+    const qint64 decorrido = relogio.elapsed();
+    int permitidos = LimitadorTentativas::kFalhasLivres;
+    for (qint64 espera = LimitadorTentativas::kEsperaInicialMs, soma = espera; soma <= decorrido;
+         espera = qMin(espera * 2, LimitadorTentativas::kEsperaMaximaMs), soma += espera)
+        ++permitidos;
+    QVERIFY2(avaliados <= permitidos,
+             qPrintable(QStringLiteral("%1 PINs errados avaliados em %2 ms").arg(avaliados).arg(decorrido)));
+    QVERIFY(esperas > 0);
+
+    // Meanwhile the right PIN tells a stranger's station nothing...
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.60"))));
+    QVERIFY(tentar(nova, ++id, QStringLiteral("246813")).value(QStringLiteral("erro")).toString().startsWith(aguardar));
+    // ...while the manager's own station logs him in.
+    const QJsonObject r = tentar(doGerente, ++id, QStringLiteral("246813"));
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("erro")).toString()));
+    QCOMPARE(r.value(QStringLiteral("dados")).toObject().value(QStringLiteral("id")).toInt(), 20);
+    if (op == QLatin1String("autenticar")) {
+        // A PIN alone opens there only the sessions of operators known there:
+        // another operator's right PIN answers as a wrong one.
+        doGerente.escrever(pedido(++id, op, {{QStringLiteral("pin"), QStringLiteral("135792")}}));
+        QCOMPARE(doGerente.lerObjeto().value(QStringLiteral("erro")).toString(), invalido);
+    }
+}
+
+// The stations known for an operator: kept for their validity, the oldest
+// forgotten past the maximum.
+void TstRedeHostil::entradasConhecidas()
+{
+    qint64 agora = 0;
+    EntradasConhecidas e([&agora] { return agora; });
+    e.registar(QStringLiteral("10.0.0.2"), 20);
+    QVERIFY(e.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 21));
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.3"), 20));
+    agora = EntradasConhecidas::kValidadeMs - 1;
+    QCOMPARE(e.operadores(QStringLiteral("10.0.0.2")), QList<int>{20});
+    agora = EntradasConhecidas::kValidadeMs;
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(e.operadores(QStringLiteral("10.0.0.2")).isEmpty());
+
+    for (int i = 0; i < EntradasConhecidas::kMaximo; ++i) {
+        ++agora;
+        e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7);
+    }
+    // The expired one made room first; then the oldest goes.
+    QVERIFY(e.conhecida(QStringLiteral("10.1.0.0"), 7));
+    e.registar(QStringLiteral("10.2.0.1"), 7);
+    QVERIFY(!e.conhecida(QStringLiteral("10.1.0.0"), 7));
+    QVERIFY(e.conhecida(QStringLiteral("10.1.0.1"), 7));
+    QVERIFY(e.conhecida(QStringLiteral("10.2.0.1"), 7));
 }
 
 void TstRedeHostil::recusasNaoApagamAuditoria()
