@@ -42,14 +42,18 @@ public:
     struct Limites {
         // An unauthenticated socket is closed after this.
         int handshakeMs = 5000;
-        // Sockets still authenticating, per peer address and in all.
+        // Sockets still authenticating, per peer address and in all. At
+        // handshakesTotal a newcomer takes the place of the oldest socket of
+        // the address authenticating the most, unless its own address holds
+        // as many: then it is closed. A station's handshake never loses its
+        // place to addresses that flood.
         int handshakesPorEndereco = 8;
         int handshakesTotal = 64;
         // Open connections (authenticated or not), per peer address and in
-        // all. A new one over its address's cap is closed at once; at the
-        // cap in all, the longest-idle socket still authenticating, else the
-        // longest-idle connection, is closed to make room for it (and so,
-        // past handshakesTotal, the longest-idle one authenticating).
+        // all. A new one over its address's cap is closed at once. Room in
+        // all is made only for a station that proved the key: when one
+        // authenticates over the cap, a socket still authenticating (as
+        // above), else the longest-idle connection, is closed.
         int ligacoesPorEndereco = 16;
         int ligacoesTotal = 256;
         // Input received and not yet handled (unfinished lines and lines
@@ -128,17 +132,23 @@ private:
     struct PorAutenticar {
         QString endereco;
         qint64 desde = 0;
+        qint64 prazo = 0; // closed when it has not authenticated by then
     };
     // What a refusal is about; each kind is logged once a minute per address
     // (the cap on all connections once a minute in all).
-    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento, Lugar };
+    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, Orcamento, Lugar };
 
     void aceitar(qintptr descritor);
     void autenticada(QSslSocket *s);
-    void descartarPorAutenticar(QSslSocket *s);
-    // Closes the longest-idle socket still authenticating or, unless
-    // soPorAutenticar, the longest-idle connection; false when there is none.
-    bool darLugar(bool soPorAutenticar);
+    // Forgets s and closes it; agora frees it at once (only for a socket
+    // none of whose own signals is being handled).
+    void descartarPorAutenticar(QSslSocket *s, bool agora = false);
+    // Closes, and frees, the oldest socket of the address authenticating the
+    // most; false, closing nothing, when there is none or when the address
+    // chegada (a newcomer's, when given) holds as many.
+    bool darLugarPorAutenticar(const QString &chegada);
+    // Closes sockets that did not authenticate in time.
+    void fecharPrazosVencidos();
     void fecharLigacao(QTcpSocket *s);
     // Drops s from every count and from the queue.
     void esquecerLigacao(QTcpSocket *s);
@@ -189,6 +199,8 @@ private:
     // Sockets still in the handshake, with their peer address.
     QHash<QSslSocket *, PorAutenticar> m_handshakes;
     QHash<QString, int> m_handshakesPorEndereco;
+    // Runs while any socket is authenticating: closes those past their time.
+    QTimer *m_prazos = nullptr;
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
     LimitadorTentativas m_limitadorEnderecos;

@@ -26,10 +26,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -343,6 +345,8 @@ private slots:
     void ligacoesLimitadas();
     void lugarParaQuemChega_data();
     void lugarParaQuemChega();
+    void recusadasLibertadas_data();
+    void recusadasLibertadas();
     void entradaLimitadaEServicoJusto();
     void pinsNaoSeAdivinham_data();
     void pinsNaoSeAdivinham();
@@ -544,6 +548,101 @@ void TstRedeHostil::lugarParaQuemChega()
         QCOMPARE(sockets.first()->state(), QAbstractSocket::UnconnectedState);
     }
     QVERIFY(log.contem(QStringLiteral("dar lugar")));
+}
+
+// Every slot held by connections with the key while peers without it come
+// and go from 20 addresses on another thread: a terminal still connects and
+// logs in, again and again; the sockets closed to make room and those
+// refused are freed as they go (the server keeps no more sockets than it
+// counts), and the connections with the key stay.
+void TstRedeHostil::recusadasLibertadas_data()
+{
+    QTest::addColumn<bool>("pendurados"); // TLS hello left hanging (the last 40 kept), or a wrong key
+    QTest::newRow("chave errada") << false;
+    QTest::newRow("hello pendurado") << true;
+}
+
+void TstRedeHostil::recusadasLibertadas()
+{
+    QFETCH(bool, pendurados);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const int total = 40;
+    limites(s, [&](LocalServer::Limites &l) { l.ligacoesTotal = total; });
+    const auto sockets = [&s] {
+        return noServidor(s, [](LocalServer &l) {
+            return int(l.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size());
+        });
+    };
+    const auto contados = [&s] { return noServidor(s, [](LocalServer &l) { return l.ligacoes() + l.porAutenticar(); }); };
+    std::vector<std::unique_ptr<LigacaoCrua>> comChave;
+    for (int i = 0; i < total - 1; ++i) {
+        comChave.push_back(std::make_unique<LigacaoCrua>());
+        QVERIFY(comChave.back()->ligar(s.porta(), s.chave(), 10000,
+                                       QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + i % 10))));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.ligacoes(); }), total - 1, 10000);
+
+    std::atomic<bool> fim{false};
+    std::atomic<int> feitas{0};
+    const quint16 porta = s.porta();
+    std::unique_ptr<QThread> semChave(QThread::create([&] {
+        const QByteArray errada(32, 'x');
+        std::vector<std::unique_ptr<QSslSocket>> abertos;
+        for (int i = 0; !fim; ++i) {
+            auto t = std::make_unique<QSslSocket>();
+            (void)t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 20)), 0);
+            t->setSslConfiguration(CanalRede::configuracao());
+            QObject::connect(t.get(), &QSslSocket::preSharedKeyAuthenticationRequired, t.get(),
+                             [&errada](QSslPreSharedKeyAuthenticator *a) {
+                                 a->setIdentity(CanalRede::kIdentidade);
+                                 a->setPreSharedKey(errada);
+                             });
+            t->connectToHostEncrypted(QStringLiteral("127.0.0.1"), porta);
+            if (pendurados) {
+                (void)t->waitForConnected(2000);
+                (void)t->waitForBytesWritten(100);
+                abertos.push_back(std::move(t));
+                if (abertos.size() > 40)
+                    abertos.erase(abertos.begin());
+            } else {
+                (void)t->waitForEncrypted(2000);
+            }
+            ++feitas;
+        }
+    }));
+    semChave->start();
+    // Stopped however the test ends.
+    const std::unique_ptr<void, std::function<void(void *)>> parar(semChave.get(), [&](void *) {
+        fim = true;
+        semChave->wait();
+    });
+    // A terminal comes while they do, three times over.
+    for (int vez = 0; vez < 3; ++vez) {
+        QVERIFY(QTest::qWaitFor([&] { return feitas >= 200 * (vez + 1); }, 60000));
+        BdTeste terminal;
+        QString erro;
+        QVERIFY2(terminal.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), s.porta(), erro, 10000, s.chave()),
+                 qPrintable(erro));
+        int id = 0;
+        QString nome;
+        QVERIFY2(terminal.db().autenticar(QStringLiteral("246813"), id, nome),
+                 qPrintable(terminal.db().clienteRede()->ultimoErro()));
+        QCOMPARE(id, 20);
+        terminal.db().desligarTerminalQml();
+    }
+    fim = true;
+    semChave->wait();
+    // What the server does not count anymore is gone, not waiting in memory.
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sockets(), contados(), 10000);
+    // Only stations with the key took the place of one with the key.
+    QList<QTcpSocket *> ligadas;
+    for (auto &c : comChave)
+        ligadas << &c->socket();
+    QTest::qWait(100);
+    QCOMPARE(abertos(ligadas), total - 1);
 }
 
 void TstRedeHostil::entradaLimitadaEServicoJusto()
