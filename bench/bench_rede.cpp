@@ -166,6 +166,28 @@ private:
     qint64 m_n;
 };
 
+// Idle connections with the key from 20 addresses until the server counts
+// total (ligacoes), kept in parados; those it has closed to make room are let go.
+static void encherLigacoes(std::vector<std::unique_ptr<QSslSocket>> &parados, int &proximo, int total,
+                           const std::function<int()> &ligacoes, const QByteArray &psk, quint16 porta)
+{
+    for (int tentativas = 0; ligacoes() < total && tentativas < 2 * total; ++tentativas) {
+        auto t = std::make_unique<QSslSocket>();
+        t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
+        if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
+            parados.push_back(std::move(t));
+        // The server counts it once its side of the handshake is done.
+        for (int i = 0; i < 100 && ligacoes() < int(parados.size()) && ligacoes() < total; ++i)
+            QThread::msleep(1);
+    }
+    parados.erase(std::remove_if(parados.begin(), parados.end(),
+                                 [](const auto &t) {
+                                     t->waitForReadyRead(0);
+                                     return t->state() != QAbstractSocket::ConnectedState;
+                                 }),
+                  parados.end());
+}
+
 // Peers without the shop key, from 20 addresses, one after another until told
 // to stop: plain TCP that closes at once, a TLS handshake with a wrong key (it
 // fails at the server's Finished check), or a TLS hello left hanging (the
@@ -341,21 +363,7 @@ int main(int argc, char *argv[])
         const int total = LocalServer::Limites().ligacoesTotal;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
-        const auto encher = [&] {
-            for (int tentativas = 0; ligacoesServidor() < total && tentativas < 2 * total; ++tentativas) {
-                auto t = std::make_unique<QSslSocket>();
-                t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
-                if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
-                    parados.push_back(std::move(t));
-            }
-            // Those the server closed to make room are gone for good.
-            parados.erase(std::remove_if(parados.begin(), parados.end(),
-                                         [](const auto &t) {
-                                             t->waitForReadyRead(0);
-                                             return t->state() != QAbstractSocket::ConnectedState;
-                                         }),
-                          parados.end());
-        };
+        const auto encher = [&] { encherLigacoes(parados, proximo, total, ligacoesServidor, psk, porta); };
         // A terminal of its own, its database made once: the figure is the
         // connection (TLS with the key) and the login.
         DatabaseManager t(nullptr, QStringLiteral("terminal_churn"));
@@ -694,17 +702,7 @@ int main(int argc, char *argv[])
         const auto &ligacoes = ligacoesServidor;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
-        const auto encher = [&] {
-            for (int tentativas = 0; ligacoes() < total && tentativas < 2 * total; ++tentativas) {
-                auto t = std::make_unique<QSslSocket>();
-                t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
-                if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
-                    parados.push_back(std::move(t));
-                // The server counts it once its side of the handshake is done.
-                for (int i = 0; i < 100 && ligacoes() < int(parados.size()) && ligacoes() < total; ++i)
-                    QThread::msleep(1);
-            }
-        };
+        const auto encher = [&] { encherLigacoes(parados, proximo, total, ligacoes, psk, porta); };
         encher();
         std::printf("  slots held: %d of %d\n", ligacoes(), total);
         std::vector<double> cheios;
