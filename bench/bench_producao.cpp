@@ -5,6 +5,7 @@
 
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
+#include "db/DbUid.h"
 #include "producao/EnvioProducao.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
         QJsonArray linhas;
         for (int k = 0; k < 3; ++k)
             linhas.append(QJsonObject{{"designacao", QStringLiteral("Prato %1").arg(k)}, {"qtd", 1}, {"comentarios", ""}});
-        lote.append(QJsonObject{{"uid", QStringLiteral("bench-%1").arg(i)},
+        lote.append(QJsonObject{{"uid", db_novoUid()},
                                 {"seccao_nome", i % 2 ? "S1" : "S2"},
                                 {"mesa_id", i % 30 + 1},
                                 {"mesa_nome", "Mesa"},

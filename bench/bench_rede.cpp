@@ -4,14 +4,16 @@
 // the network against the same call on a local database, in rounds that
 // measure each in turn (ratios are taken within a round; the medians of the
 // rounds are the figures). Usage: bench_rede [n] [pedidos] — "pedidos" stops
-// after the round trips (for profiling). Then the station
+// after the round trips (for profiling), "semchave [s]" runs only the last
+// figures (keyless peers while every slot is held, s seconds each). Then the station
 // under hostile peers: the cost of the ECDHE-PSK handshake against a plain
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
 // CPU, and another station's "ping" meanwhile), twelve such lines of 31 MiB
 // with a flood of 10,000 "caixa_estado" (input the server holds against its
 // budget, the process's memory, another station's pings, beside the same
 // pings on a quiet network), and a terminal's login with 100 silent peers
-// connected and with every connection slot held by idle stations.
+// connected and with every connection slot held by idle stations, and, with
+// every slot held, peers without the key coming and going from 40 addresses.
 //
 // Threads: the serving station (its DatabaseManager, its listener and every
 // operation) runs on one worker thread with its own event loop, as it runs on
@@ -164,6 +166,88 @@ private:
     qint64 m_n;
 };
 
+// Idle connections with the key from 20 addresses until the server counts
+// total (ligacoes), kept in parados; those it has closed to make room are let go.
+static void encherLigacoes(std::vector<std::unique_ptr<QSslSocket>> &parados, int &proximo, int total,
+                           const std::function<int()> &ligacoes, const QByteArray &psk, quint16 porta)
+{
+    for (int tentativas = 0; ligacoes() < total && tentativas < 2 * total; ++tentativas) {
+        auto t = std::make_unique<QSslSocket>();
+        t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
+        if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
+            parados.push_back(std::move(t));
+        // The server counts it once its side of the handshake is done.
+        for (int i = 0; i < 100 && ligacoes() < int(parados.size()) && ligacoes() < total; ++i)
+            QThread::msleep(1);
+    }
+    parados.erase(std::remove_if(parados.begin(), parados.end(),
+                                 [](const auto &t) {
+                                     t->waitForReadyRead(0);
+                                     return t->state() != QAbstractSocket::ConnectedState;
+                                 }),
+                  parados.end());
+}
+
+// Peers without the shop key, from 20 addresses, one after another until told
+// to stop: plain TCP that closes at once, a TLS handshake with a wrong key (it
+// fails at the server's Finished check), or a TLS hello left hanging (the
+// last 40 kept open).
+class SemChave : public QThread {
+public:
+    enum Modo { Tcp, ChaveErrada, Pendurado };
+    SemChave(quint16 porta, Modo modo, int primeiro)
+        : m_porta(porta)
+        , m_modo(modo)
+        , m_primeiro(primeiro)
+    {
+    }
+    std::atomic<bool> fim{false};
+    std::atomic<long> feitas{0};
+
+protected:
+    void run() override
+    {
+        const QByteArray errada(32, 'x');
+        std::vector<std::unique_ptr<QTcpSocket>> abertos;
+        for (int i = 0; !fim; ++i) {
+            const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(m_primeiro + i % 20));
+            if (m_modo == Tcp) {
+                QTcpSocket s;
+                s.bind(origem, 0);
+                s.connectToHost(QHostAddress::LocalHost, m_porta);
+                s.waitForConnected(2000);
+                s.abort();
+            } else {
+                auto t = std::make_unique<QSslSocket>();
+                t->bind(origem, 0);
+                t->setSslConfiguration(CanalRede::configuracao());
+                QObject::connect(t.get(), &QSslSocket::preSharedKeyAuthenticationRequired, t.get(),
+                                 [&errada](QSslPreSharedKeyAuthenticator *a) {
+                                     a->setIdentity(CanalRede::kIdentidade);
+                                     a->setPreSharedKey(errada);
+                                 });
+                t->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_porta);
+                if (m_modo == ChaveErrada) {
+                    t->waitForEncrypted(2000);
+                    t->abort();
+                } else {
+                    t->waitForConnected(2000);
+                    t->waitForBytesWritten(100);
+                    abertos.push_back(std::move(t));
+                    if (abertos.size() > 40)
+                        abertos.erase(abertos.begin());
+                }
+            }
+            ++feitas;
+        }
+    }
+
+private:
+    quint16 m_porta;
+    Modo m_modo;
+    int m_primeiro;
+};
+
 // Echoes every byte back over TLS with the given suites and the shop key.
 class Eco : public QObject {
 public:
@@ -255,6 +339,113 @@ int main(int argc, char *argv[])
             ctxServidor, [&] { v = servidor->servidorRede()->ligacoes(); }, Qt::BlockingQueuedConnection);
         return v;
     };
+
+    // Every slot held by idle connections with the key, and peers without
+    // the key coming and going from 20 other addresses for a while: the
+    // server's memory (this process's, the clients' sockets being freed as
+    // they go) before, at its peak and after, beside the sockets it still
+    // holds and those it counts, and how long a terminal takes to connect
+    // and log in meanwhile.
+    const auto semChave = [&](SemChave::Modo modo, int segundos) {
+        QMetaObject::invokeMethod(
+            ctxServidor,
+            [&] {
+                (void)execBench(*servidor, QStringLiteral("INSERT OR IGNORE INTO utilizadores (id, nome, pin_code, "
+                                                          "usa_pos, ativo) VALUES (20, 'Ana', '246813', 1, 1)"));
+            },
+            Qt::BlockingQueuedConnection);
+        const auto noServidor = [&](const std::function<int(LocalServer &)> &f) {
+            int v = 0;
+            QMetaObject::invokeMethod(
+                ctxServidor, [&] { v = f(*servidor->servidorRede()); }, Qt::BlockingQueuedConnection);
+            return v;
+        };
+        const int total = LocalServer::Limites().ligacoesTotal;
+        std::vector<std::unique_ptr<QSslSocket>> parados;
+        int proximo = 0;
+        const auto encher = [&] { encherLigacoes(parados, proximo, total, ligacoesServidor, psk, porta); };
+        // A terminal of its own, its database made once: the figure is the
+        // connection (TLS with the key) and the login.
+        DatabaseManager t(nullptr, QStringLiteral("terminal_churn"));
+        QTemporaryDir d;
+        if (!t.ligarSqlite(d.path() + QStringLiteral("/loja.sqlite")))
+            return;
+        const auto entrarTerminal = [&] {
+            QString e;
+            int id = 0;
+            QString nome;
+            QElapsedTimer r;
+            r.start();
+            const bool ok = t.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, e, 8000, chave)
+                && t.autenticar(QStringLiteral("246813"), id, nome);
+            const double ms = r.nsecsElapsed() / 1e6;
+            t.desligarTerminalQml();
+            return ok ? ms : -1.0;
+        };
+        std::vector<double> calmas;
+        for (int i = 0; i < 5; ++i)
+            calmas.push_back(entrarTerminal());
+        encher();
+        const double rss0 = rssMiB();
+        std::vector<std::unique_ptr<SemChave>> pares;
+        for (int i = 0; i < 4; ++i) {
+            pares.push_back(std::make_unique<SemChave>(porta, modo, 30 + 20 * (i % 2)));
+            pares.back()->start();
+        }
+        std::vector<double> entradas;
+        double pico = rss0;
+        QElapsedTimer parede;
+        parede.start();
+        qint64 proximaEntrada = 1000;
+        while (parede.elapsed() < segundos * 1000) {
+            encher();
+            pico = std::max(pico, rssMiB());
+            if (parede.elapsed() >= proximaEntrada) {
+                entradas.push_back(entrarTerminal());
+                proximaEntrada = parede.elapsed() + 2000;
+            }
+            QThread::msleep(100);
+        }
+        long feitas = 0;
+        for (auto &p : pares) {
+            p->fim = true;
+            p->wait();
+            feitas += p->feitas;
+        }
+        for (int i = 0; i < 1000 && noServidor([](LocalServer &l) { return l.porAutenticar(); }) > 0; ++i)
+            QThread::msleep(10);
+        QThread::msleep(500);
+        const double depois = rssMiB();
+        const int vivos = noServidor([](LocalServer &l) {
+            return int(l.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size());
+        });
+        const int contados = noServidor([](LocalServer &l) { return l.ligacoes() + l.porAutenticar(); });
+        std::vector<double> entrou;
+        for (double e : entradas)
+            if (e >= 0)
+                entrou.push_back(e);
+        const char *nomes[] = {"TCP closed at once", "TLS with a wrong key", "TLS hello left hanging"};
+        std::printf("%d slots held, %ld connects without the key (%s) from 40 addresses in %d s: memory %.0f MiB "
+                    "before, peak +%.0f MiB, after +%.0f MiB (%.2f KiB per connect kept); server sockets %d, counted "
+                    "%d; terminal connect + login meanwhile: %zu of %zu in, median %.1f ms, max %.1f ms (goal: each "
+                    "within 1 s; quiet floor in this run %.1f ms, max / floor %.1fx)\n",
+                    total, feitas, nomes[modo], segundos, rss0, pico - rss0, depois - rss0,
+                    feitas > 0 ? (depois - rss0) * 1024.0 / feitas : 0.0, vivos, contados, entrou.size(),
+                    entradas.size(), percentil(entrou, 50), percentil(entrou, 100), percentil(calmas, 50),
+                    percentil(entrou, 100) / std::max(percentil(calmas, 50), 0.001));
+        for (auto &t : parados)
+            t->abort();
+        parados.clear();
+        for (int i = 0; i < 1000 && ligacoesServidor() > 1; ++i)
+            QThread::msleep(10);
+    };
+    if (argc > 2 && QByteArray(argv[2]) == "semchave") {
+        const int segundos = argc > 3 ? QByteArray(argv[3]).toInt() : 20;
+        for (const auto modo : {SemChave::Tcp, SemChave::ChaveErrada, SemChave::Pendurado})
+            semChave(modo, segundos);
+        encerrar();
+        return 0;
+    }
 
     // Bare TLS echo of a line the size of a "ping" request.
     QSslSocket s;
@@ -511,17 +702,7 @@ int main(int argc, char *argv[])
         const auto &ligacoes = ligacoesServidor;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
-        const auto encher = [&] {
-            for (int tentativas = 0; ligacoes() < total && tentativas < 2 * total; ++tentativas) {
-                auto t = std::make_unique<QSslSocket>();
-                t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + proximo++ % 20)), 0);
-                if (ligarTls(*t, CanalRede::configuracao(), psk, porta))
-                    parados.push_back(std::move(t));
-                // The server counts it once its side of the handshake is done.
-                for (int i = 0; i < 100 && ligacoes() < int(parados.size()) && ligacoes() < total; ++i)
-                    QThread::msleep(1);
-            }
-        };
+        const auto encher = [&] { encherLigacoes(parados, proximo, total, ligacoes, psk, porta); };
         encher();
         std::printf("  slots held: %d of %d\n", ligacoes(), total);
         std::vector<double> cheios;
@@ -537,6 +718,9 @@ int main(int argc, char *argv[])
                     "connected within 1 s)\n",
                     cheio, percentil(cheios, 100), cheio / semPares);
     }
+
+    for (const auto modo : {SemChave::Tcp, SemChave::ChaveErrada, SemChave::Pendurado})
+        semChave(modo, 20);
 
     encerrar();
     return 0;

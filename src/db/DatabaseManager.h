@@ -374,8 +374,12 @@ public:
 
     // ---- operator login and PIN rules (operadores/DatabaseManagerOperadores.cpp) ----
     // origem: the address of a station asking over the network; its refusals
-    // go to the audit trail grouped by minute (auditoriaGravarRecusa).
-    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString());
+    // go to the audit trail grouped by minute (auditoriaGravarRecusa). A PIN
+    // that two active point-of-sale users hold logs nobody in (ultimoErro
+    // "erro.pin_ambiguo"), whichever operator was chosen. so, when given:
+    // only these operators may be logged in.
+    bool autenticar(const QString &pin, int &id, QString &nome, const QString &origem = QString(),
+                    const QList<int> *so = nullptr);
     bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
                             const QString &origem = QString());
     // Whether the active user holds pin in this database (blanks around it
@@ -1038,7 +1042,8 @@ public:
     // Receipts (registarRecibo) take it the same way.
     enum class PedidoRegisto { Novo, Repetido, Erro };
     // Repetido with the stored answer in resultado; Erro (erro) when it cannot be
-    // read or the uid was used for another op.
+    // read, the uid was used for another op or is not in the uid form
+    // (db_uidValido): such a request registers nothing.
     PedidoRegisto pedidoRegistoObter(const QString &pedidoUid, const QString &op, QJsonObject &resultado,
                                      QString &erro);
     // Inside the document's open transaction: claims the uid (fails when taken)...

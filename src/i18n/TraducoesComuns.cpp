@@ -126,6 +126,8 @@ const LinhaTraducao linhas[] = {
      "The new PIN must be different from the current one.", "De nieuwe pincode moet verschillen van de huidige."},
     {"erro.pin_invalido", "PIN inválido ou utilizador inativo", "Invalid PIN or inactive user",
      "Ongeldige pincode of inactieve gebruiker"},
+    {"erro.pin_ambiguo", "PIN partilhado: pede outro PIN a um gestor.", "Shared PIN: ask a manager for another one.",
+     "Gedeelde pincode: vraag een manager om een andere."},
     {"erro.barcode_inexistente", "Este código de barras já não existe.", "This barcode no longer exists.",
      "Deze barcode bestaat niet meer."},
     {"erro.papel_nao_permitido", "Não pode atribuir um papel com permissões que não tem.",

@@ -24,6 +24,9 @@ namespace {
 // them stays short for the one that asks something small.
 constexpr qint64 kLeituraBytes = 64 * 1024;
 constexpr qint64 kRecusasLogMs = 60000;
+// How often the handshakes' time limits are checked: a socket may stay this
+// much past its limit.
+constexpr int kVerificarPrazosMs = 250;
 
 // Hands every accepted descriptor to the server, and never keeps a
 // pending connection of its own: accepting is never paused.
@@ -73,9 +76,14 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_db(db)
     , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
     , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
+    , m_limitadorAlvos({}, kJanelaPinAlvoMs)
     , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
     , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
 {
+    // One timer for every handshake's time limit, not one per socket.
+    m_prazos = new QTimer(this);
+    m_prazos->setInterval(kVerificarPrazosMs);
+    connect(m_prazos, &QTimer::timeout, this, &LocalServer::fecharPrazosVencidos);
     // Terminals keep the articles they show; a change here tells them to
     // ask for what changed ("artigos_alterados").
     connect(m_db, &DatabaseManager::catalogoAlterado, this,
@@ -129,6 +137,7 @@ void LocalServer::parar()
     }
     m_handshakes.clear();
     m_handshakesPorEndereco.clear();
+    m_prazos->stop();
     for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
         it.key()->disconnect(this);
         it.key()->disconnectFromHost();
@@ -167,8 +176,7 @@ void LocalServer::registarRecusa(Recusa tipo, const QString &endereco, const QSt
         for (auto it = m_recusasLog.begin(); it != m_recusasLog.end();)
             it = agora - it->ultima >= kRecusasLogMs ? m_recusasLog.erase(it) : std::next(it);
     }
-    const QString chave = QString::number(int(tipo)) + QLatin1Char(' ')
-        + (tipo == Recusa::LigacoesTotal ? QString() : endereco);
+    const QString chave = QString::number(int(tipo)) + QLatin1Char(' ') + endereco;
     auto it = m_recusasLog.find(chave);
     if (it != m_recusasLog.end() && agora - it->ultima < kRecusasLogMs) {
         ++it->omitidas;
@@ -190,32 +198,28 @@ void LocalServer::aceitar(qintptr descritor)
         return;
     }
     const QString endereco = textoEndereco(s->peerAddress());
+    // Nothing else knows a refused socket yet: it is freed here and now.
     const auto recusar = [&](Recusa tipo, const QString &motivo) {
         registarRecusa(tipo, endereco, motivo);
         s->abort();
-        s->deleteLater();
+        delete s;
     };
-    if (m_handshakesPorEndereco.value(endereco) + m_ligacoesPorEndereco.value(endereco)
-        >= m_limites.ligacoesPorEndereco) {
+    const int doEndereco = m_handshakesPorEndereco.value(endereco);
+    if (doEndereco + m_ligacoesPorEndereco.value(endereco) >= m_limites.ligacoesPorEndereco) {
         recusar(Recusa::LigacoesEndereco,
                 QStringLiteral("demasiadas ligações abertas deste endereço (máximo %1)").arg(m_limites.ligacoesPorEndereco));
         return;
     }
-    // At a cap in all, the longest idle makes room: a station that comes
-    // back is never kept out by sockets that only hold their place.
-    if (m_handshakes.size() + m_ligacoes.size() >= m_limites.ligacoesTotal && !darLugar(false)) {
-        recusar(Recusa::LigacoesTotal,
-                QStringLiteral("demasiadas ligações abertas (máximo %1 no total)").arg(m_limites.ligacoesTotal));
-        return;
-    }
-    const int doEndereco = m_handshakesPorEndereco.value(endereco);
     if (doEndereco >= m_limites.handshakesPorEndereco
-        || (m_handshakes.size() >= m_limites.handshakesTotal && !darLugar(true))) {
+        || (m_handshakes.size() >= m_limites.handshakesTotal && !darLugarPorAutenticar(endereco))) {
         recusar(Recusa::PorAutenticar, QStringLiteral("demasiadas ligações por autenticar"));
         return;
     }
+    const qint64 agora = agoraMs();
     m_handshakesPorEndereco.insert(endereco, doEndereco + 1);
-    m_handshakes.insert(s, PorAutenticar{endereco, agoraMs()});
+    m_handshakes.insert(s, PorAutenticar{endereco, agora, agora + m_limites.handshakeMs});
+    if (!m_prazos->isActive())
+        m_prazos->start();
 
     s->setReadBufferSize(kLeituraBytes);
     s->setSslConfiguration(CanalRede::configuracao());
@@ -245,18 +249,26 @@ void LocalServer::aceitar(qintptr descritor)
     connect(s, &QIODevice::readyRead, this, &LocalServer::onDadosRecebidos);
     connect(s, &QIODevice::bytesWritten, this, [this, s] { saidaEscrita(s); });
     connect(s, &QSslSocket::encryptedBytesWritten, this, [this, s] { saidaEscrita(s); });
-    QTimer::singleShot(m_limites.handshakeMs, s, [this, s] {
-        const auto it = m_handshakes.constFind(s);
-        if (it == m_handshakes.cend())
-            return;
-        registarRecusa(Recusa::Autenticacao, it->endereco,
-                       QStringLiteral("não se autenticou em %1 ms").arg(m_limites.handshakeMs));
-        descartarPorAutenticar(s);
-    });
     s->startServerEncryption();
 }
 
-void LocalServer::descartarPorAutenticar(QSslSocket *s)
+void LocalServer::fecharPrazosVencidos()
+{
+    const qint64 agora = agoraMs();
+    QList<QSslSocket *> vencidos;
+    for (auto it = m_handshakes.cbegin(); it != m_handshakes.cend(); ++it)
+        if (agora >= it->prazo)
+            vencidos << it.key();
+    for (QSslSocket *s : std::as_const(vencidos)) {
+        registarRecusa(Recusa::Autenticacao, m_handshakes.value(s).endereco,
+                       QStringLiteral("não se autenticou em %1 ms").arg(agora - m_handshakes.value(s).desde));
+        descartarPorAutenticar(s, true);
+    }
+    if (m_handshakes.isEmpty())
+        m_prazos->stop();
+}
+
+void LocalServer::descartarPorAutenticar(QSslSocket *s, bool agora)
 {
     const auto it = m_handshakes.find(s);
     if (it != m_handshakes.end()) {
@@ -270,39 +282,34 @@ void LocalServer::descartarPorAutenticar(QSslSocket *s)
     }
     s->disconnect(this);
     s->abort();
-    s->deleteLater();
+    if (agora)
+        delete s;
+    else
+        s->deleteLater();
 }
 
-bool LocalServer::darLugar(bool soPorAutenticar)
+bool LocalServer::darLugarPorAutenticar(const QString &chegada)
 {
-    const qint64 agora = agoraMs();
-    QSslSocket *porAutenticar = nullptr;
+    int maximo = 0;
+    for (auto it = m_handshakesPorEndereco.cbegin(); it != m_handshakesPorEndereco.cend(); ++it)
+        maximo = qMax(maximo, it.value());
+    if (maximo == 0 || (!chegada.isNull() && m_handshakesPorEndereco.value(chegada) >= maximo))
+        return false;
+    QSslSocket *alvo = nullptr;
     qint64 desde = 0;
     for (auto it = m_handshakes.cbegin(); it != m_handshakes.cend(); ++it) {
-        if (!porAutenticar || it->desde < desde) {
-            porAutenticar = it.key();
+        if (m_handshakesPorEndereco.value(it->endereco) == maximo && (!alvo || it->desde < desde)) {
+            alvo = it.key();
             desde = it->desde;
         }
     }
-    if (porAutenticar) {
-        registarRecusa(Recusa::Lugar, m_handshakes.value(porAutenticar).endereco,
-                       QStringLiteral("por autenticar há %1 ms — fechada para dar lugar a outra ligação")
-                           .arg(agora - desde));
-        descartarPorAutenticar(porAutenticar);
-        return true;
-    }
-    if (soPorAutenticar || m_ligacoes.isEmpty())
+    if (!alvo)
         return false;
-    auto parada = m_ligacoes.begin();
-    for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
-        if (it->ativaEm < parada->ativaEm)
-            parada = it;
-    }
-    registarRecusa(Recusa::Lugar, parada->endereco,
-                   QStringLiteral("sem atividade há %1 ms — fechada para dar lugar a outra ligação (máximo %2 no total)")
-                       .arg(agora - parada->ativaEm)
-                       .arg(m_limites.ligacoesTotal));
-    fecharLigacao(parada.key());
+    registarRecusa(Recusa::Lugar, m_handshakes.value(alvo).endereco,
+                   QStringLiteral("por autenticar há %1 ms — fechada para dar lugar a outra ligação")
+                       .arg(agoraMs() - desde));
+    // Not one of its own signals on the stack: an accept or another socket's.
+    descartarPorAutenticar(alvo, true);
     return true;
 }
 
@@ -324,6 +331,25 @@ void LocalServer::autenticada(QSslSocket *s)
     l.ativaEm = agoraMs();
     m_ligacoes.insert(s, l);
     ++m_ligacoesPorEndereco[endereco];
+    // Over the cap in all, a station that proved the key gets its room: a
+    // socket still authenticating gives way, else the longest-idle connection.
+    if (m_ligacoes.size() + m_handshakes.size() > m_limites.ligacoesTotal && !m_handshakes.isEmpty())
+        darLugarPorAutenticar(QString());
+    while (m_ligacoes.size() > qMax(m_limites.ligacoesTotal, 1)) {
+        auto parada = m_ligacoes.end();
+        for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
+            if (it.key() != s && (parada == m_ligacoes.end() || it->ativaEm < parada->ativaEm))
+                parada = it;
+        }
+        if (parada == m_ligacoes.end())
+            break;
+        registarRecusa(Recusa::Lugar, parada->endereco,
+                       QStringLiteral("sem atividade há %1 ms — fechada para dar lugar a outra ligação (máximo %2 no "
+                                      "total)")
+                           .arg(agoraMs() - parada->ativaEm)
+                           .arg(m_limites.ligacoesTotal));
+        fecharLigacao(parada.key());
+    }
     emit clienteLigou(endereco);
     if (s->bytesAvailable() > 0)
         QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);

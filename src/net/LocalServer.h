@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/EntradasConhecidas.h"
 #include "net/LimiteRitmo.h"
 #include "net/LinhasRede.h"
 #include "operadores/LimitadorTentativas.h"
@@ -31,8 +32,9 @@ class QTimer;
 // open connections are capped per address and in all; the input not yet
 // handled has one budget across connections; a connection whose answers
 // pile up unread is no longer read and is closed when it does not drain;
-// wrong PINs and refused fingerprint logins are throttled per connection and
-// per address, and fingerprint logins that succeed are kept to a person's
+// wrong PINs and refused fingerprint logins are throttled per connection, per
+// address and per target (the operator a request names, or the whole shop for
+// a PIN alone), and fingerprint logins that succeed are kept to a person's
 // pace per address and per operator.
 class LocalServer : public QObject {
     Q_OBJECT
@@ -40,14 +42,18 @@ public:
     struct Limites {
         // An unauthenticated socket is closed after this.
         int handshakeMs = 5000;
-        // Sockets still authenticating, per peer address and in all.
+        // Sockets still authenticating, per peer address and in all. At
+        // handshakesTotal a newcomer takes the place of the oldest socket of
+        // the address authenticating the most, unless its own address holds
+        // as many: then it is closed. A station's handshake never loses its
+        // place to addresses that flood.
         int handshakesPorEndereco = 8;
         int handshakesTotal = 64;
         // Open connections (authenticated or not), per peer address and in
-        // all. A new one over its address's cap is closed at once; at the
-        // cap in all, the longest-idle socket still authenticating, else the
-        // longest-idle connection, is closed to make room for it (and so,
-        // past handshakesTotal, the longest-idle one authenticating).
+        // all. A new one over its address's cap is closed at once. Room in
+        // all is made only for a station that proved the key: when one
+        // authenticates over the cap, a socket still authenticating (as
+        // above), else the longest-idle connection, is closed.
         int ligacoesPorEndereco = 16;
         int ligacoesTotal = 256;
         // Input received and not yet handled (unfinished lines and lines
@@ -65,8 +71,10 @@ public:
         int biometriaPorOperador = 6;
         qint64 janelaBiometriaMs = 60000;
     };
-    // A station address's wrong PINs count for this long.
+    // A station address's wrong PINs count for this long...
     static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
+    // ...and so do a target's, from every address together.
+    static constexpr qint64 kJanelaPinAlvoMs = 10 * 60 * 1000;
 
     LocalServer(DatabaseManager *db, QObject *parent = nullptr);
     ~LocalServer() override;
@@ -124,17 +132,23 @@ private:
     struct PorAutenticar {
         QString endereco;
         qint64 desde = 0;
+        qint64 prazo = 0; // closed when it has not authenticated by then
     };
     // What a refusal is about; each kind is logged once a minute per address
     // (the cap on all connections once a minute in all).
-    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, LigacoesTotal, Orcamento, Lugar };
+    enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, Orcamento, Lugar };
 
     void aceitar(qintptr descritor);
     void autenticada(QSslSocket *s);
-    void descartarPorAutenticar(QSslSocket *s);
-    // Closes the longest-idle socket still authenticating or, unless
-    // soPorAutenticar, the longest-idle connection; false when there is none.
-    bool darLugar(bool soPorAutenticar);
+    // Forgets s and closes it; agora frees it at once (only for a socket
+    // none of whose own signals is being handled).
+    void descartarPorAutenticar(QSslSocket *s, bool agora = false);
+    // Closes, and frees, the oldest socket of the address authenticating the
+    // most; false, closing nothing, when there is none or when the address
+    // chegada (a newcomer's, when given) holds as many.
+    bool darLugarPorAutenticar(const QString &chegada);
+    // Closes sockets that did not authenticate in time.
+    void fecharPrazosVencidos();
     void fecharLigacao(QTcpSocket *s);
     // Drops s from every count and from the queue.
     void esquecerLigacao(QTcpSocket *s);
@@ -185,9 +199,16 @@ private:
     // Sockets still in the handshake, with their peer address.
     QHash<QSslSocket *, PorAutenticar> m_handshakes;
     QHash<QString, int> m_handshakesPorEndereco;
+    // Runs while any socket is authenticating: closes those past their time.
+    QTimer *m_prazos = nullptr;
     QByteArray m_psk;
     // Wrong PINs per station address; only time clears them.
     LimitadorTentativas m_limitadorEnderecos;
+    // Wrong PINs per target, from every address; only time clears them. While
+    // a target must wait, only the stations its operators logged in from
+    // (m_entradasConhecidas) may still log them in.
+    LimitadorTentativas m_limitadorAlvos;
+    EntradasConhecidas m_entradasConhecidas;
     // Fingerprint logins that succeeded, per station address and per operator.
     LimiteRitmo m_biometriaEnderecos;
     LimiteRitmo m_biometriaOperadores;

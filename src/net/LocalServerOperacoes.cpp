@@ -38,20 +38,52 @@ int lerPostoEscrita(const QJsonObject &params)
 // recorded, means the station has none.
 const QString kLeitorBiometrico = QStringLiteral("leitor_biometrico");
 
-// One login attempt from the network, seen by both limiters: the
-// connection's, per operator, and the station address's.
+// One login attempt from the network, seen by three limiters: the
+// connection's (per operator), the station address's and the target's (the
+// operator the request names, or the whole shop for a PIN alone, which is
+// tried against every operator at once) from all addresses together.
 struct Tentativa {
+    Tentativa(LimitadorTentativas *ligacao, LimitadorTentativas &enderecos, LimitadorTentativas &alvos,
+              EntradasConhecidas &entradas, const QString &de, int operador)
+        : daLigacao(ligacao)
+        , doEndereco(enderecos)
+        , doAlvo(alvos)
+        , conhecidas(entradas)
+        , endereco(de)
+        , operadorId(operador)
+    {
+    }
+
     LimitadorTentativas *daLigacao;
     LimitadorTentativas &doEndereco;
+    LimitadorTentativas &doAlvo;
+    EntradasConhecidas &conhecidas;
     QString endereco;
     int operadorId;
+    // Filled by emEspera: while the target must wait, the operators known at
+    // this address are the only ones the attempt may log in (never empty then).
+    bool restrita = false;
+    QList<int> so;
 
     QString chave() const { return QString::number(operadorId); }
-    // While either limiter says wait, nothing is checked: a right secret gets
-    // the same answer as a wrong one. True (with the refusal set) then.
-    bool emEspera(DatabaseManager &db, bool &ok, QString &erro) const
+    QString alvo() const { return operadorId > 0 ? chave() : QStringLiteral("loja"); }
+    // While the connection's or the address's limiter says wait, or the
+    // target's does and this address is no station of the operator, nothing
+    // is checked: a right secret gets the same answer as a wrong one. True
+    // (with the refusal set) then.
+    bool emEspera(DatabaseManager &db, bool &ok, QString &erro)
     {
-        const qint64 espera = qMax(daLigacao ? daLigacao->esperaMs(chave()) : 0, doEndereco.esperaMs(endereco));
+        qint64 espera = qMax(daLigacao ? daLigacao->esperaMs(chave()) : 0, doEndereco.esperaMs(endereco));
+        if (espera <= 0) {
+            const qint64 doAlvoMs = doAlvo.esperaMs(alvo());
+            if (doAlvoMs > 0) {
+                restrita = true;
+                so = operadorId > 0 ? (conhecidas.conhecida(endereco, operadorId) ? QList<int>{operadorId} : QList<int>())
+                                    : conhecidas.operadores(endereco);
+                if (so.isEmpty())
+                    espera = doAlvoMs;
+            }
+        }
         if (espera <= 0)
             return false;
         ok = false;
@@ -66,14 +98,17 @@ struct Tentativa {
         if (daLigacao)
             daLigacao->registarFalha(chave());
         doEndereco.registarFalha(endereco);
+        doAlvo.registarFalha(alvo());
         ok = false;
     }
     // A success clears only this operator's failures on this connection; the
-    // address keeps its own until they age out.
-    void certo() const
+    // address and the target keep theirs until they age out. The address
+    // becomes one of the operator's stations.
+    void certo(int id) const
     {
         if (daLigacao)
             daLigacao->registarSucesso(chave());
+        conhecidas.registar(endereco, id);
     }
 };
 
@@ -250,9 +285,9 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
 {
     const bool soPin = op == QLatin1String("autenticar");
     const auto l = m_ligacoes.find(m_ligacaoAtual);
-    const Tentativa t{l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos,
-                      l != m_ligacoes.end() ? l->endereco : QString(),
-                      soPin ? 0 : jsonInteiro(params, QStringLiteral("operador_id"))};
+    Tentativa t(l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos, m_limitadorAlvos,
+                m_entradasConhecidas, l != m_ligacoes.end() ? l->endereco : QString(),
+                soPin ? 0 : jsonInteiro(params, QStringLiteral("operador_id")));
     if (t.emEspera(*m_db, ok, erro))
         return QJsonValue();
 
@@ -266,7 +301,7 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
                                         t.operadorId, QStringLiteral("PIN atual inválido (alterar PIN)"));
             return QJsonValue();
         }
-        t.certo();
+        t.certo(t.operadorId);
         if (!m_db->alterarPinProprio(t.operadorId, atual, jsonTexto(params, QStringLiteral("pin_novo")), erro)) {
             ok = false;
             return QJsonValue();
@@ -277,22 +312,23 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
     const QString pin = jsonTexto(params, QStringLiteral("pin"));
     int id = 0;
     QString nome;
-    const bool aceite = soPin ? m_db->autenticar(pin, id, nome, t.endereco)
+    const bool aceite = soPin ? m_db->autenticar(pin, id, nome, t.endereco, t.restrita ? &t.so : nullptr)
                               : m_db->autenticarOperador(t.operadorId, pin, id, nome, t.endereco);
     if (!aceite) {
         t.falhou(ok);
         erro = m_db->ultimoErro();
         return QJsonValue();
     }
-    t.certo();
+    t.certo(id);
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
 }
 
 QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, QString &erro)
 {
     const auto l = m_ligacoes.find(m_ligacaoAtual);
-    const Tentativa t{l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos,
-                      l != m_ligacoes.end() ? l->endereco : QString(), jsonInteiro(params, QStringLiteral("operador_id"))};
+    Tentativa t(l != m_ligacoes.end() ? &l->limitador : nullptr, m_limitadorEnderecos, m_limitadorAlvos,
+                m_entradasConhecidas, l != m_ligacoes.end() ? l->endereco : QString(),
+                jsonInteiro(params, QStringLiteral("operador_id")));
     if (t.emEspera(*m_db, ok, erro))
         return QJsonValue();
     // No secret travels: only a station recorded here with a configured
@@ -325,7 +361,7 @@ QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, 
         erro = m_db->ultimoErro();
         return QJsonValue();
     }
-    t.certo();
+    t.certo(id);
     m_biometriaEnderecos.registar(t.endereco);
     m_biometriaOperadores.registar(operador);
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};

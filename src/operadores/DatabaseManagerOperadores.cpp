@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 // PINs are only ever bound as values: never put into SQL text, logs or error texts.
 
 namespace {
@@ -38,52 +40,90 @@ void auditarFalhaLogin(DatabaseManager &db, const QString &origem, int entidadeI
                                  detalhe);
 }
 
+enum class Entrada { Aceite, Recusada, Partilhada, ForaDeSo };
+
 // A PIN login on this shop: the active point-of-sale user holding pin (only
-// the user *operadorId when given), recorded in the audit log grouped by
-// minute, so that a stream of logins cannot push the older rows out. False
-// when there is none; the caller records the failure.
-bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, int &id, QString &nome,
-                  const QString &origem)
+// the user *operadorId when given, only one of *so when given), recorded in
+// the audit log grouped by minute, so that a stream of logins cannot push the
+// older rows out. A PIN that another such user holds too identifies nobody:
+// Partilhada, and nobody's session opens. The caller records a failure.
+Entrada entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, const QList<int> *so, int &id,
+                     QString &nome, const QString &origem)
 {
     if (pin.isEmpty())
-        return false;
+        return Entrada::Recusada;
     QSqlQuery q(dm.ligacao());
-    if (!q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE pin_code = :pin AND usa_pos = 1 "
-                                  "AND ativo = 1%1 LIMIT 1")
-                       .arg(operadorId ? QStringLiteral(" AND id = :id") : QString())))
-        return false;
-    q.bindValue(QStringLiteral(":pin"), RegrasPin::formaGuardada(pin));
-    if (operadorId)
-        q.bindValue(QStringLiteral(":id"), *operadorId);
-    if (!q.exec() || !q.next())
-        return false;
-    id = q.value(0).toInt();
-    nome = q.value(1).toString();
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores WHERE pin_code = ? AND usa_pos = 1 "
+                                  "AND ativo = 1 ORDER BY id")))
+        return Entrada::Recusada;
+    q.addBindValue(RegrasPin::formaGuardada(pin));
+    if (!q.exec())
+        return Entrada::Recusada;
+    QList<QPair<int, QString>> donos;
+    while (q.next())
+        donos.append({q.value(0).toInt(), q.value(1).toString()});
+    if (donos.isEmpty())
+        return Entrada::Recusada;
+    // For a chosen operator only his own PIN tells anything, shared or not.
+    if (operadorId && std::none_of(donos.cbegin(), donos.cend(), [&](const auto &d) { return d.first == *operadorId; }))
+        return Entrada::Recusada;
+    if (donos.size() > 1)
+        return Entrada::Partilhada;
+    if (so && !so->contains(donos.first().first))
+        return Entrada::ForaDeSo;
+    id = donos.first().first;
+    nome = donos.first().second;
     dm.auditoriaGravarLogin(origem, id);
-    return true;
+    return Entrada::Aceite;
+}
+
+// The audit row of a refused login; the text for the manager's last error
+// (a PIN outside so answers as a wrong one).
+QString recusarLogin(DatabaseManager &dm, Entrada e, const QString &origem, int entidadeId, const QString &detalhe)
+{
+    if (e == Entrada::Partilhada) {
+        auditarFalhaLogin(dm, origem, entidadeId, QStringLiteral("PIN de mais do que um utilizador ativo"));
+        return I18n::t(QStringLiteral("erro.pin_ambiguo"));
+    }
+    auditarFalhaLogin(dm, origem, entidadeId,
+                      e == Entrada::ForaDeSo
+                          ? QStringLiteral("PIN de um operador que não entrou deste posto (tentativas em excesso)")
+                          : detalhe);
+    return I18n::t(QStringLiteral("erro.pin_invalido"));
 }
 } // namespace
 
-bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, const QString &origem)
+bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, const QString &origem,
+                                 const QList<int> *so)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->autenticar(pin, id, nome);
-    if (entrarComPin(*this, pin, nullptr, id, nome, origem))
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->autenticar(pin, id, nome))
+            return true;
+        // The serving station's refusal, or the connection's own text.
+        definirUltimoErro(s->ultimoErro());
+        return false;
+    }
+    const Entrada e = entrarComPin(*this, pin, nullptr, so, id, nome, origem);
+    if (e == Entrada::Aceite)
         return true;
-    definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditarFalhaLogin(*this, origem, 0, QStringLiteral("PIN inválido"));
+    definirUltimoErro(recusarLogin(*this, e, origem, 0, QStringLiteral("PIN inválido")));
     return false;
 }
 
 bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
                                          const QString &origem)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->autenticarOperador(operadorId, pin, id, nome);
-    if (entrarComPin(*this, pin, &operadorId, id, nome, origem))
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->autenticarOperador(operadorId, pin, id, nome))
+            return true;
+        definirUltimoErro(s->ultimoErro());
+        return false;
+    }
+    const Entrada e = entrarComPin(*this, pin, &operadorId, nullptr, id, nome, origem);
+    if (e == Entrada::Aceite)
         return true;
-    definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
-    auditarFalhaLogin(*this, origem, operadorId, QStringLiteral("PIN inválido (modo operador)"));
+    definirUltimoErro(recusarLogin(*this, e, origem, operadorId, QStringLiteral("PIN inválido (modo operador)")));
     return false;
 }
 

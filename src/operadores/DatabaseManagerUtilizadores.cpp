@@ -6,13 +6,13 @@
 #include "i18n/I18n.h"
 #include "operadores/LimitadorTentativas.h"
 #include "operadores/RegrasPin.h"
+#include "operadores/RegrasUtilizador.h"
 #include "operadores/UtilizadorGestao.h"
 #include "sala/DbSala.h"
 #include "db/DbUid.h"
 
 #include <QChar>
 #include <QDebug>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -79,6 +79,62 @@ QString recusaUltimoSuper(const QSqlDatabase &db, int id, const Guardado &g, boo
     if (!q.exec() || !q.next())
         return textoErroSql(q);
     return q.value(0).toInt() > 0 ? QString() : I18n::t(QStringLiteral("erro.ultimo_super_user"));
+}
+
+// Why a user kept with pin may not be active (the text of "erro.pin_em_uso",
+// or the database's), empty when no other active user holds it.
+QString recusaPinDeOutroAtivo(const QSqlDatabase &db, const QString &pin, int id)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? AND ativo = 1 LIMIT 1")))
+        return textoErroSql(q);
+    q.addBindValue(pin);
+    q.addBindValue(id);
+    if (!q.exec())
+        return textoErroSql(q);
+    return q.next() ? I18n::t(QStringLiteral("erro.pin_em_uso")) : QString();
+}
+
+// A role granting a group the editor lacks would hand out more than he holds
+// (no rule, or an empty role, grants): its refusal, or the database's text;
+// empty when allowed.
+QString recusaPapel(const QSqlDatabase &db, int editorId, const QString &papel)
+{
+    QSqlQuery q(db);
+    bool ok = q.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM papel_permissoes e WHERE e.permitido = 0 "
+        "AND e.papel = (SELECT COALESCE(papel, '') FROM utilizadores WHERE id = ?) "
+        "AND NOT EXISTS (SELECT 1 FROM papel_permissoes t WHERE t.papel = ? AND t.grupo = e.grupo "
+        "AND t.permitido = 0)"));
+    if (ok) {
+        q.addBindValue(editorId);
+        q.addBindValue(papel);
+        ok = q.exec() && q.next();
+    }
+    if (!ok)
+        return textoErroSql(q);
+    return q.value(0).toInt() > 0 ? I18n::t(QStringLiteral("erro.papel_nao_permitido")) : QString();
+}
+
+// The names of the fields a save changed, for the audit trail; never a PIN.
+QStringList camposAlterados(const Guardado &antes, const Guardado &depois, bool pinAlterado, bool comZonas)
+{
+    QStringList campos;
+    const auto marcar = [&campos](bool mudou, const char *campo) {
+        if (mudou)
+            campos << QString::fromLatin1(campo);
+    };
+    marcar(depois.nome != antes.nome, "nome");
+    marcar(depois.email != antes.email, "email");
+    marcar(pinAlterado, "pin");
+    marcar(depois.idioma != antes.idioma, "idioma");
+    marcar(depois.ativo != antes.ativo, "ativo");
+    marcar(depois.usaPos != antes.usaPos, "usa_pos");
+    marcar(depois.gestor != antes.gestor, "gestor_pos");
+    marcar(depois.super != antes.super, "super_user");
+    marcar(depois.papel != antes.papel, "papel");
+    marcar(comZonas && depois.zonas != antes.zonas, "zonas_acesso");
+    return campos;
 }
 
 // A refusal: erro takes the key's text.
@@ -187,8 +243,7 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         }
     }
     const QString email = textoSemControlo(u.email).trimmed();
-    static const QRegularExpression reEmail(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    if (!email.isEmpty() && !reEmail.match(email).hasMatch())
+    if (!email.isEmpty() && !RegrasUtilizador::emailValido(email))
         return recusar(erro, QStringLiteral("erro.email_invalido"));
     const QString idioma = textoSemControlo(u.idioma).trimmed();
     const QString papel = textoSemControlo(u.papel).trimmed();
@@ -199,27 +254,14 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
         return recusar(erro, QStringLiteral("erro.pin_obrigatorio"));
     if (pinAlterado && segurancaReforcada() && pin.size() != RegrasPin::kTamanhoPin)
         return recusar(erro, QStringLiteral("erro.pin_tamanho"));
-
-    // A role granting a group the editor lacks would hand out more than he holds
-    // (no rule, or an empty role, grants).
-    if (!editorSuper && (novo || papel != antes.papel)) {
-        QSqlQuery q(m_db);
-        bool ok = q.prepare(QStringLiteral(
-            "SELECT COUNT(*) FROM papel_permissoes e WHERE e.permitido = 0 "
-            "AND e.papel = (SELECT COALESCE(papel, '') FROM utilizadores WHERE id = ?) "
-            "AND NOT EXISTS (SELECT 1 FROM papel_permissoes t WHERE t.papel = ? AND t.grupo = e.grupo "
-            "AND t.permitido = 0)"));
-        if (ok) {
-            q.addBindValue(editorId);
-            q.addBindValue(papel);
-            ok = q.exec() && q.next();
-        }
-        if (!ok) {
-            erro = textoErroSql(q);
-            return false;
-        }
-        if (q.value(0).toInt() > 0)
-            return recusar(erro, QStringLiteral("erro.papel_nao_permitido"));
+    // A kept PIN was never checked against the others: a user made active
+    // again must not share it with another active user (one PIN, one user).
+    QString recusa = !pinAlterado && u.ativo ? recusaPinDeOutroAtivo(m_db, pinGravar, u.id) : QString();
+    if (recusa.isEmpty() && !editorSuper && (novo || papel != antes.papel))
+        recusa = recusaPapel(m_db, editorId, papel);
+    if (!recusa.isEmpty()) {
+        erro = recusa;
+        return false;
     }
 
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
@@ -276,22 +318,9 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
     if (novo) {
         auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), nome, QString());
     } else {
-        // Names of the changed fields only; never a PIN.
-        QStringList campos;
-        const auto marcar = [&campos](bool mudou, const char *campo) {
-            if (mudou)
-                campos << QString::fromLatin1(campo);
-        };
-        marcar(nome != antes.nome, "nome");
-        marcar(email != antes.email, "email");
-        marcar(pinAlterado, "pin");
-        marcar(idioma != antes.idioma, "idioma");
-        marcar(u.ativo != antes.ativo, "ativo");
-        marcar(u.usa_pos != antes.usaPos, "usa_pos");
-        marcar(u.gestor_pos != antes.gestor, "gestor_pos");
-        marcar(u.super_user != antes.super, "super_user");
-        marcar(papel != antes.papel, "papel");
-        marcar(u.zonas_definidas && zonas != antes.zonas, "zonas_acesso");
+        const Guardado depois = {true, true, nome, email, QString(), idioma, papel, zonas,
+                                 u.ativo, u.usa_pos, u.gestor_pos, u.super_user};
+        const QStringList campos = camposAlterados(antes, depois, pinAlterado, u.zonas_definidas);
         if (!campos.isEmpty())
             auditoriaGravarQml(QStringLiteral("utilizador_alterado"), editorId, kEntidade, id, QString(), QString(),
                                campos.join(QLatin1Char(',')));

@@ -149,6 +149,13 @@ bool DatabaseManager::producaoGuardarPedidos(const QJsonArray &pedidos, QString 
     for (const QJsonValue &v : pedidos) {
         const QJsonObject o = v.toObject();
         const QString uid = o.value(QStringLiteral("uid")).toString();
+        if (!db_uidValido(uid)) {
+            // The uid is what makes a repeated delivery count once: an order
+            // without one in that form is not stored, and its sender prints it.
+            if (recusados)
+                recusados->insert(uid, QStringLiteral("uid do pedido inválido"));
+            continue;
+        }
         const QString nomeSeccao = texto(o, "seccao_nome");
         int seccaoId = 0;
         qSec.addBindValue(nomeSeccao);

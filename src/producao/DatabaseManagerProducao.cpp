@@ -225,6 +225,10 @@ bool DatabaseManager::registarAnulacao(int mesa_id, const QString &mesa_nome, co
         l.designacao = textoSemControlo(l.designacao);
         l.seccao = textoSemControlo(l.seccao);
         l.criado_em = textoSemControlo(l.criado_em);
+        // The uid is kept and uploaded as sent when it is one; any other text
+        // stands for the uid derived from it, so a resend still counts once.
+        if (!l.uid.isEmpty() && !db_uidValido(l.uid))
+            l.uid = db_uidDeTexto(l.uid);
     }
     // terminal: sent to the serving station first; when it cannot take them,
     // a warning, and the lines are kept here with the uid and time they were

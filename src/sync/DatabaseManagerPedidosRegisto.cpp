@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/DbUid.h"
 #include "db/ErroSql.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,11 @@
 namespace {
 
 const int kDiasGuardados = 7;
+
+// A request uid is the uid a terminal makes for each registration; any other
+// text could not tell a repeat from a new request, so it is refused (the
+// request registers nothing) rather than replaced.
+const QString kUidInvalido = QStringLiteral("pedido_uid inválido: não tem a forma de um uid");
 
 QString textoInstante(const QDateTime &dt)
 {
@@ -20,6 +26,10 @@ QString textoInstante(const QDateTime &dt)
 DatabaseManager::PedidoRegisto DatabaseManager::pedidoRegistoObter(const QString &pedidoUid, const QString &op,
                                                                    QJsonObject &resultado, QString &erro)
 {
+    if (!db_uidValido(pedidoUid)) {
+        erro = kUidInvalido;
+        return PedidoRegisto::Erro;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT op, resultado FROM pedidos_registo WHERE pedido_uid = ?"))) {
         erro = QStringLiteral("Erro ao ler: ") + textoErroSql(q);
@@ -48,6 +58,10 @@ DatabaseManager::PedidoRegisto DatabaseManager::pedidoRegistoObter(const QString
 
 bool DatabaseManager::pedidoRegistoReservar(const QString &pedidoUid, const QString &op, QString &erro)
 {
+    if (!db_uidValido(pedidoUid)) {
+        erro = kUidInvalido;
+        return false;
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO pedidos_registo (pedido_uid, op, criado_em) VALUES (?, ?, ?)"))) {
         erro = QStringLiteral("Erro ao gravar: ") + textoErroSql(q);

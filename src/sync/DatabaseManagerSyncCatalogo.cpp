@@ -7,6 +7,7 @@
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
+#include "operadores/RegrasUtilizador.h"
 #include "http/CabecalhoSeguro.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
@@ -235,41 +236,97 @@ bool iguais(const QVariantList &guardados, const QVariantList &novos)
     return true;
 }
 
-// The checks the settings pages make before they store a printer or a user:
-// a destination the printer page refuses, or a PIN outside the PIN rule (one
-// to six digits 0 to 9; none only for a user who cannot log in at the point
-// of sale), refuses the package, naming the row (campo set).
-bool linhaComoNaPagina(const BlocoUid &b, const QJsonObject &r, const QVariantList &valores, QString &campo)
+// The index of coluna in the block's columns; -1 when it has none.
+int indiceColuna(const BlocoUid &b, const char *coluna)
 {
-    const QString &tabela = b.tabela;
-    if (tabela == QLatin1String("impressoras")) {
-        const QJsonValue destino = r.value(QStringLiteral("destino"));
-        QString motivo;
-        if (destino.isString() && !verificarDestinoImpressora(destino.toString(), motivo)) {
-            campo = QStringLiteral("destino");
+    for (int i = 0; i < b.colunas.size(); ++i)
+        if (b.colunas.at(i).nome == QLatin1String(coluna))
+            return i;
+    return -1;
+}
+
+// A text field of a page: a JSON string, or nothing (null, missing).
+bool textoOuNada(const QJsonValue &v)
+{
+    return v.isString() || v.isNull() || v.isUndefined();
+}
+
+// A name the page requires: a text that is not blank.
+bool nomePreenchido(const QJsonValue &v)
+{
+    return v.isString() && !textoSemControlo(v.toString()).trimmed().isEmpty();
+}
+
+// A check box of the page: 0 or 1, never missing.
+bool marcaDaPagina(const BlocoUid &b, const QVariantList &valores, const char *coluna)
+{
+    const QVariant v = valores.value(indiceColuna(b, coluna));
+    return !v.isNull() && (v.toLongLong() == 0 || v.toLongLong() == 1);
+}
+
+bool impressoraComoNaPagina(const BlocoUid &b, const QJsonObject &r, const QVariantList &valores, QString &campo)
+{
+    const QJsonValue destino = r.value(QStringLiteral("destino"));
+    const QString tipo = textoDe(r.value(QStringLiteral("tipo")));
+    QString motivo;
+    if (!nomePreenchido(r.value(QStringLiteral("nome"))))
+        campo = QStringLiteral("nome");
+    else if (tipo != QLatin1String("fisica") && tipo != QLatin1String("ecra"))
+        campo = QStringLiteral("tipo");
+    else if (!textoOuNada(destino) || !verificarDestinoImpressora(destino.toString(), motivo))
+        campo = QStringLiteral("destino");
+    else if (valores.value(indiceColuna(b, "ordem")).isNull())
+        campo = QStringLiteral("ordem");
+    else if (!marcaDaPagina(b, valores, "ativo"))
+        campo = QStringLiteral("ativo");
+    return campo.isEmpty();
+}
+
+bool utilizadorComoNaPagina(const BlocoUid &b, const QJsonObject &r, const QVariantList &valores, QString &campo)
+{
+    const QJsonValue email = r.value(QStringLiteral("email"));
+    const QString textoEmail = textoSemControlo(email.toString()).trimmed();
+    if (!nomePreenchido(r.value(QStringLiteral("nome")))) {
+        campo = QStringLiteral("nome");
+        return false;
+    }
+    if (!textoOuNada(email) || (!textoEmail.isEmpty() && !RegrasUtilizador::emailValido(textoEmail))) {
+        campo = QStringLiteral("email");
+        return false;
+    }
+    for (const char *c : {"usa_pos", "ativo", "gestor_pos", "super_user"})
+        if (!marcaDaPagina(b, valores, c)) {
+            campo = QLatin1String(c);
             return false;
         }
-        return true;
-    }
-    if (tabela != QLatin1String("utilizadores"))
-        return true;
+    for (const char *c : {"idioma", "papel", "zonas_acesso"})
+        if (!textoOuNada(r.value(QLatin1String(c)))) {
+            campo = QLatin1String(c);
+            return false;
+        }
     const QJsonValue pin = r.value(QStringLiteral("pin_code"));
-    if (!pin.isString() && !pin.isNull() && !pin.isUndefined()) {
-        campo = QStringLiteral("pin_code");
-        return false;
-    }
     const QString texto = pin.toString();
-    const auto valor = [&](const char *coluna) {
-        for (int i = 0; i < b.colunas.size(); ++i)
-            if (b.colunas.at(i).nome == QLatin1String(coluna))
-                return valores.value(i).toLongLong();
-        return 0LL;
-    };
-    const bool podeEntrar = valor("usa_pos") == 1 && valor("ativo") == 1;
-    if (texto.isEmpty() ? podeEntrar : !RegrasPin::formaAtribuivel(texto)) {
+    const bool podeEntrar = valores.value(indiceColuna(b, "usa_pos")).toLongLong() == 1
+        && valores.value(indiceColuna(b, "ativo")).toLongLong() == 1;
+    if (!textoOuNada(pin) || (texto.isEmpty() ? podeEntrar : !RegrasPin::formaAtribuivel(texto))) {
         campo = QStringLiteral("pin_code");
         return false;
     }
+    return true;
+}
+
+// The checks the settings pages make before they store a printer or a user,
+// whatever JSON type each value came in: a value the page would refuse (a
+// blank name, a destination or e-mail it rejects, a flag that is not 0 or 1
+// or is missing, a PIN outside the PIN rule: one to six digits 0 to 9, none
+// only for a user who cannot log in at the point of sale) refuses the
+// package, naming the row (campo set).
+bool linhaComoNaPagina(const BlocoUid &b, const QJsonObject &r, const QVariantList &valores, QString &campo)
+{
+    if (b.tabela == QLatin1String("impressoras"))
+        return impressoraComoNaPagina(b, r, valores, campo);
+    if (b.tabela == QLatin1String("utilizadores"))
+        return utilizadorComoNaPagina(b, r, valores, campo);
     return true;
 }
 
@@ -667,19 +724,95 @@ public:
 
 private:
     // The users as sent, unless they would leave a shop that had an active
-    // super user with none: then nothing of the package is applied.
+    // super user with none, or give an active user a PIN that another active
+    // user holds: then nothing of the package is applied.
     bool utilizadores()
     {
+        if (!m_pacote.contains(blocoUtilizadores().tabela))
+            return true;
         int antes = 0;
         int depois = 0;
-        if (!contarSuperAtivos(antes) || !blocoUid(blocoUtilizadores()) || !contarSuperAtivos(depois))
+        QHash<qint64, QString> pinsAtivos;
+        if (!contarSuperAtivos(antes) || !lerPinsAtivos(pinsAtivos) || !blocoUid(blocoUtilizadores())
+            || !contarSuperAtivos(depois))
             return false;
         if (antes > 0 && depois == 0) {
             m_erro = I18n::t(QStringLiteral("erro.ultimo_super_user"));
             qWarning().noquote() << "DB: pull recusado — deixaria a loja sem super utilizador ativo.";
             return false;
         }
+        return pinsUnicos(pinsAtivos);
+    }
+
+    // The active users' PINs by id (those without one left out).
+    bool lerPinsAtivos(QHash<qint64, QString> &pins)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id, pin_code FROM utilizadores WHERE ativo = 1 AND COALESCE(pin_code, '') <> ''"))) {
+            m_erro = textoErroSql(q);
+            return false;
+        }
+        while (q.next())
+            pins.insert(q.value(0).toLongLong(), q.value(1).toString());
         return true;
+    }
+
+    // One PIN, one active user: refused when the apply made a user active
+    // with a PIN that another active user holds (a new user, a new PIN, or
+    // one made active again), naming the package's row. Users that already
+    // shared a PIN before the apply are left to the login, which lets neither
+    // in. antes: the active users' PINs before the block.
+    bool pinsUnicos(const QHash<qint64, QString> &antes)
+    {
+        QHash<qint64, QString> depois;
+        if (!lerPinsAtivos(depois))
+            return false;
+        QHash<QString, QList<qint64>> donos;
+        for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+            donos[it.value()].append(it.key());
+        bool partilhado = false;
+        int linha = 0;
+        for (auto it = depois.cbegin(); it != depois.cend(); ++it) {
+            const bool mudou = antes.value(it.key()) != it.value();
+            if (mudou && donos.value(it.value()).size() > 1) {
+                partilhado = true;
+                linha = qMax(linha, linhaDoUtilizador(it.key()));
+            }
+        }
+        if (!partilhado)
+            return true;
+        m_erro = I18n::t(QStringLiteral("sync.erro_pin_em_uso"), {{QStringLiteral("tabela"), blocoUtilizadores().tabela},
+                                                                  {QStringLiteral("campo"), QStringLiteral("pin_code")},
+                                                                  {QStringLiteral("linha"), linha}});
+        qWarning().noquote() << "DB: pull de utilizadores recusado — o PIN da linha" << linha
+                             << "já pertence a outro utilizador ativo.";
+        return false;
+    }
+
+    // The package's row (from 1) written onto the local user id: by its uid,
+    // else by its id; the last such row, 0 when none.
+    int linhaDoUtilizador(qint64 id)
+    {
+        QString uid;
+        {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("SELECT COALESCE(uid, '') FROM utilizadores WHERE id = ?"));
+            q.addBindValue(id);
+            if (q.exec() && q.next())
+                uid = q.value(0).toString();
+        }
+        const QJsonArray linhas = array(blocoUtilizadores().tabela);
+        int porId = 0;
+        for (int i = linhas.size() - 1; i >= 0; --i) {
+            const QJsonObject r = linhas.at(i).toObject();
+            if (!uid.isEmpty() && textoDe(r.value(QStringLiteral("uid"))) == uid)
+                return i + 1;
+            QVariant c;
+            if (porId == 0 && db_valorCatalogo(r.value(QStringLiteral("id")), T::Id, c) && c.toLongLong() == id)
+                porId = i + 1;
+        }
+        return porId;
     }
 
     bool contarSuperAtivos(int &n)

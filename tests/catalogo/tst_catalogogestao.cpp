@@ -43,6 +43,7 @@ private slots:
     void utilizadoresSalvar_data();
     void utilizadoresSalvar();
     void utilizadoresRegrasDoEditor();
+    void reativadoComPinDeOutro();
     void utilizadoresEliminar();
     void ultimoSuperUser_data();
     void ultimoSuperUser();
@@ -615,6 +616,30 @@ void TstCatalogoGestao::utilizadoresSalvar()
         const QString p = v.toMap().value("pin_code").toString();
         QVERIFY(p.isEmpty() || p == QString(4, QChar(0x2022)));
     }
+}
+
+// A user kept inactive with another user's PIN (an older database) is not
+// made active again with it: one PIN, one active user; edited while inactive
+// he saves as before.
+void TstCatalogoGestao::reativadoComPinDeOutro()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, ativo) VALUES (50, 'Ana', '1111', 1), "
+                   "(52, 'Zé', '1111', 0)"));
+    UtilizadorGestao u;
+    u.id = 52;
+    u.nome = QStringLiteral("Zé");
+    u.ativo = false;
+    QString erro;
+    QVERIFY2(t.db().gestaoSalvarUtilizador(u, 1, erro), qPrintable(erro));
+    u.ativo = true;
+    QVERIFY(!t.db().gestaoSalvarUtilizador(u, 1, erro));
+    QCOMPARE(erro, I18n::t("erro.pin_em_uso"));
+    QCOMPARE(contar(t, "SELECT ativo FROM utilizadores WHERE id = 52"), 0);
+    u.pin_code = QStringLiteral("3579");
+    QVERIFY2(t.db().gestaoSalvarUtilizador(u, 1, erro), qPrintable(erro));
+    QCOMPARE(contar(t, "SELECT ativo FROM utilizadores WHERE id = 52"), 1);
 }
 
 void TstCatalogoGestao::utilizadoresRegrasDoEditor()

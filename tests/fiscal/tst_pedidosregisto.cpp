@@ -26,6 +26,8 @@ private slots:
     void falhaDesfazPedido();
     void uidDeOutraOperacao();
     void semUidRegistaSempre();
+    void uidForaDaForma_data();
+    void uidForaDaForma();
     void limpezaSemanal();
 
 private:
@@ -145,11 +147,11 @@ void TstPedidosRegisto::repeticao()
 void TstPedidosRegisto::vendaRepetidaComOutrasLinhas()
 {
     DatabaseManager &db = m_bd->db();
-    const QJsonObject primeira = registar("venda", "uid-v");
+    const QJsonObject primeira = registar("venda", "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70");
     QVERIFY(primeira.value("ok").toBool());
     const ResultadoVenda outra =
         db.registarVendaReal(0, {itemTeste(m_artigo, "P1", 2.0, 9)}, {Parcela{"mb", 18.0, 18.0}}, 1, {}, QString(),
-                             QString(), QString(), QString(), QString(), QString(), -1, "uid-v");
+                             QString(), QString(), QString(), QString(), QString(), -1, "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70");
     QCOMPARE(outra.paraJson(), primeira);
     QCOMPARE(contar("docs"), 1);
     QCOMPARE(contar("doc_pagamentos"), 1);
@@ -178,7 +180,7 @@ void TstPedidosRegisto::falhaDesfazPedido()
                                   "END")
                        .arg(evento, tabelaFalha)));
     const int antes = contar(tabela);
-    const QJsonObject falhada = registar(op, "uid-f");
+    const QJsonObject falhada = registar(op, "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b71");
     QVERIFY(!falhada.value("ok").toBool());
     QVERIFY2(falhada.value("erro").toString().contains("falha de teste"), qPrintable(falhada.value("erro").toString()));
     // The credit note's own sale stands; the note does not.
@@ -186,8 +188,8 @@ void TstPedidosRegisto::falhaDesfazPedido()
     QCOMPARE(contar("pedidos_registo"), 0);
 
     QVERIFY(t.exec("DROP TRIGGER falha"));
-    const QJsonObject r = op == "nc" ? t.db().emitirNotaCredito(1, "erro_preco", QString(), 1, "uid-f").paraJson()
-                                     : registar(op, "uid-f");
+    const QJsonObject r = op == "nc" ? t.db().emitirNotaCredito(1, "erro_preco", QString(), 1, "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b71").paraJson()
+                                     : registar(op, "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b71");
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     if (op == "nc")
         QCOMPARE(r.value("ref").toString(), QStringLiteral("NC %1/1").arg(t.db().serieAtual(1)));
@@ -198,8 +200,8 @@ void TstPedidosRegisto::falhaDesfazPedido()
 
 void TstPedidosRegisto::uidDeOutraOperacao()
 {
-    QVERIFY(registar("venda", "uid-x").value("ok").toBool());
-    const QJsonObject c = registar("consulta", "uid-x");
+    QVERIFY(registar("venda", "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b72").value("ok").toBool());
+    const QJsonObject c = registar("consulta", "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b72");
     QVERIFY(!c.value("ok").toBool());
     QVERIFY(c.value("erro").toString().contains("registar_venda"));
     QCOMPARE(contar("consultas"), 0);
@@ -210,6 +212,31 @@ void TstPedidosRegisto::semUidRegistaSempre()
     QVERIFY(registar("venda", QString()).value("ok").toBool());
     QVERIFY(registar("venda", QString()).value("ok").toBool());
     QCOMPARE(contar("docs"), 2);
+    QCOMPARE(contar("pedidos_registo"), 0);
+}
+
+// A request uid that is not a uid could not tell a repeat: the request is
+// refused and registers nothing.
+void TstPedidosRegisto::uidForaDaForma_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("maiúsculas") << "venda" << "0B7A6C2E-5D1F-4E8A-9C3B-2F6D8E1A4B70";
+    QTest::newRow("chavetas") << "venda" << "{0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70}";
+    QTest::newRow("carácter de controlo") << "venda" << "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b7\x1b";
+    QTest::newRow("versão 1") << "venda" << "0b7a6c2e-5d1f-1e8a-9c3b-2f6d8e1a4b70";
+    QTest::newRow("texto qualquer") << "consulta" << "pedido-1";
+    QTest::newRow("quebra") << "quebra" << "0b7a6c2e5d1f4e8a9c3b2f6d8e1a4b70";
+}
+
+void TstPedidosRegisto::uidForaDaForma()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, uid);
+    const QJsonObject r = registar(op, uid);
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY2(r.value("erro").toString().contains("pedido_uid"), qPrintable(r.value("erro").toString()));
+    QCOMPARE(contar(tabelaDe(op)), 0);
     QCOMPARE(contar("pedidos_registo"), 0);
 }
 

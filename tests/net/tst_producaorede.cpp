@@ -4,6 +4,7 @@
 
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/DatabaseManager.h"
+#include "db/DbUid.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
 #include "i18n/I18n.h"
@@ -17,9 +18,10 @@ using namespace ApoioProducao;
 
 namespace {
 
-QJsonObject ordem(const QString &uid, const QString &seccao)
+// An order named nome by the test, under the uid of that name.
+QJsonObject ordem(const QString &nome, const QString &seccao)
 {
-    return QJsonObject{{"uid", uid},         {"seccao_nome", seccao}, {"mesa_id", 4},
+    return QJsonObject{{"uid", db_uidDeTexto(nome)},         {"seccao_nome", seccao}, {"mesa_id", 4},
                        {"mesa_nome", "M4"},  {"origem", "mesa"},      {"operador", "Ana"},
                        {"posto", 2},         {"anulacao", false},
                        {"linhas", QJsonArray{QJsonObject{{"designacao", "Bife"}, {"qtd", 1}, {"comentarios", ""}}}}};
@@ -53,6 +55,8 @@ private slots:
     void rotasComImpressorasDoTerminal();
     void jaEnviadoSoNoServidor();
     void anulacoesGuardadasSeguemDepois();
+    void uidDaAnulacao_data();
+    void uidDaAnulacao();
 };
 
 void TstProducaoRede::enviarGuardaUmaVez()
@@ -66,7 +70,7 @@ void TstProducaoRede::enviarGuardaUmaVez()
     QJsonObject r;
     QCOMPARE(pedir(c, "producao_enviar", params, r), QStringList({"producao_alterada:1"}));
     QVERIFY(r.value("ok").toBool());
-    QCOMPARE(r.value("dados").toObject().value("nao_entregues").toArray(), QJsonArray({"u-2"}));
+    QCOMPARE(r.value("dados").toObject().value("nao_entregues").toArray(), QJsonArray({db_uidDeTexto("u-2")}));
     // The same delivery again: nothing stored twice, no event.
     QCOMPARE(pedir(c, "producao_enviar", params, r), QStringList());
     QVERIFY(r.value("ok").toBool());
@@ -247,6 +251,41 @@ void TstProducaoRede::anulacoesGuardadasSeguemDepois()
         return b.valor("SELECT mesa_nome || '|' || qtd || '|' || criado_em FROM pedido_anulacoes "
                        "WHERE artigo_id = 6").toString();
     }), QString("M7|1|%1").arg(quandoVinho));
+}
+
+// A cancellation's uid is stored (and uploaded) only as a uid: any other text
+// from a terminal stands for the uid derived from it, so a resend of the same
+// line is still stored once.
+void TstProducaoRede::uidDaAnulacao_data()
+{
+    QTest::addColumn<QString>("enviado");
+    QTest::addColumn<QString>("guardado");
+    const QString uid = "3f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b";
+    QTest::newRow("uid") << uid << uid;
+    QTest::newRow("maiúsculas") << uid.toUpper() << db_uidDeTexto(uid.toUpper());
+    QTest::newRow("controlo") << "an\x1b-1" << db_uidDeTexto("an\x1b-1");
+    QTest::newRow("texto longo") << QString(300, 'a') << db_uidDeTexto(QString(300, 'a'));
+}
+
+void TstProducaoRede::uidDaAnulacao()
+{
+    QFETCH(QString, enviado);
+    QFETCH(QString, guardado);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    LigacaoCrua c;
+    QVERIFY(c.ligar(s.porta(), s.chave()));
+    const QJsonObject params{{"mesa_id", 4}, {"mesa_nome", "M4"}, {"operador_id", 1},
+                             {"itens", QJsonArray{QJsonObject{{"artigo_id", 5}, {"designacao", "Bife"},
+                                                              {"seccao", "Cozinha"}, {"qtd", 1}, {"uid", enviado}}}}};
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject r;
+        pedir(c, "registar_anulacao", params, r);
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    }
+    QCOMPARE(s.correr([](BdTeste &b) { return b.valor("SELECT group_concat(uid) FROM pedido_anulacoes").toString(); }),
+             guardado);
+    QVERIFY(db_uidValido(guardado));
 }
 
 QTEST_MAIN(TstProducaoRede)

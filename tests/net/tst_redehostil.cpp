@@ -10,6 +10,7 @@
 #include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/EntradasConhecidas.h"
 #include "net/LocalServer.h"
 #include "net/RemoteDatabaseClient.h"
 
@@ -25,10 +26,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -342,9 +345,14 @@ private slots:
     void ligacoesLimitadas();
     void lugarParaQuemChega_data();
     void lugarParaQuemChega();
+    void recusadasLibertadas_data();
+    void recusadasLibertadas();
     void entradaLimitadaEServicoJusto();
     void pinsNaoSeAdivinham_data();
     void pinsNaoSeAdivinham();
+    void pinsPorAlvoEntreEnderecos_data();
+    void pinsPorAlvoEntreEnderecos();
+    void entradasConhecidas();
     void recusasNaoApagamAuditoria();
     void saidaLimitada_data();
     void saidaLimitada();
@@ -542,6 +550,101 @@ void TstRedeHostil::lugarParaQuemChega()
     QVERIFY(log.contem(QStringLiteral("dar lugar")));
 }
 
+// Every slot held by connections with the key while peers without it come
+// and go from 20 addresses on another thread: a terminal still connects and
+// logs in, again and again; the sockets closed to make room and those
+// refused are freed as they go (the server keeps no more sockets than it
+// counts), and the connections with the key stay.
+void TstRedeHostil::recusadasLibertadas_data()
+{
+    QTest::addColumn<bool>("pendurados"); // TLS hello left hanging (the last 40 kept), or a wrong key
+    QTest::newRow("chave errada") << false;
+    QTest::newRow("hello pendurado") << true;
+}
+
+void TstRedeHostil::recusadasLibertadas()
+{
+    QFETCH(bool, pendurados);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const int total = 40;
+    limites(s, [&](LocalServer::Limites &l) { l.ligacoesTotal = total; });
+    const auto sockets = [&s] {
+        return noServidor(s, [](LocalServer &l) {
+            return int(l.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size());
+        });
+    };
+    const auto contados = [&s] { return noServidor(s, [](LocalServer &l) { return l.ligacoes() + l.porAutenticar(); }); };
+    std::vector<std::unique_ptr<LigacaoCrua>> comChave;
+    for (int i = 0; i < total - 1; ++i) {
+        comChave.push_back(std::make_unique<LigacaoCrua>());
+        QVERIFY(comChave.back()->ligar(s.porta(), s.chave(), 10000,
+                                       QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + i % 10))));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.ligacoes(); }), total - 1, 10000);
+
+    std::atomic<bool> fim{false};
+    std::atomic<int> feitas{0};
+    const quint16 porta = s.porta();
+    std::unique_ptr<QThread> semChave(QThread::create([&] {
+        const QByteArray errada(32, 'x');
+        std::vector<std::unique_ptr<QSslSocket>> abertos;
+        for (int i = 0; !fim; ++i) {
+            auto t = std::make_unique<QSslSocket>();
+            (void)t->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 20)), 0);
+            t->setSslConfiguration(CanalRede::configuracao());
+            QObject::connect(t.get(), &QSslSocket::preSharedKeyAuthenticationRequired, t.get(),
+                             [&errada](QSslPreSharedKeyAuthenticator *a) {
+                                 a->setIdentity(CanalRede::kIdentidade);
+                                 a->setPreSharedKey(errada);
+                             });
+            t->connectToHostEncrypted(QStringLiteral("127.0.0.1"), porta);
+            if (pendurados) {
+                (void)t->waitForConnected(2000);
+                (void)t->waitForBytesWritten(100);
+                abertos.push_back(std::move(t));
+                if (abertos.size() > 40)
+                    abertos.erase(abertos.begin());
+            } else {
+                (void)t->waitForEncrypted(2000);
+            }
+            ++feitas;
+        }
+    }));
+    semChave->start();
+    // Stopped however the test ends.
+    const std::unique_ptr<void, std::function<void(void *)>> parar(semChave.get(), [&](void *) {
+        fim = true;
+        semChave->wait();
+    });
+    // A terminal comes while they do, three times over.
+    for (int vez = 0; vez < 3; ++vez) {
+        QVERIFY(QTest::qWaitFor([&] { return feitas >= 200 * (vez + 1); }, 60000));
+        BdTeste terminal;
+        QString erro;
+        QVERIFY2(terminal.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), s.porta(), erro, 10000, s.chave()),
+                 qPrintable(erro));
+        int id = 0;
+        QString nome;
+        QVERIFY2(terminal.db().autenticar(QStringLiteral("246813"), id, nome),
+                 qPrintable(terminal.db().clienteRede()->ultimoErro()));
+        QCOMPARE(id, 20);
+        terminal.db().desligarTerminalQml();
+    }
+    fim = true;
+    semChave->wait();
+    // What the server does not count anymore is gone, not waiting in memory.
+    QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sockets(), contados(), 10000);
+    // Only stations with the key took the place of one with the key.
+    QList<QTcpSocket *> ligadas;
+    for (auto &c : comChave)
+        ligadas << &c->socket();
+    QTest::qWait(100);
+    QCOMPARE(abertos(ligadas), total - 1);
+}
+
 void TstRedeHostil::entradaLimitadaEServicoJusto()
 {
     CapturaLog log;
@@ -709,6 +812,112 @@ void TstRedeHostil::pinsNaoSeAdivinham()
              qPrintable(QStringLiteral("%1 PINs errados avaliados em %2 ms").arg(avaliadosErrados).arg(decorrido)));
     QVERIFY(esperas > 0);
     QVERIFY(certos >= 1);
+}
+
+// Twenty station addresses guess the manager's PIN in turn (PIN alone, or
+// with the manager chosen): wrong PINs are limited for the target across all
+// of them to one budget, while the station the manager logged in from
+// before still logs him in, and a new station must wait.
+void TstRedeHostil::pinsPorAlvoEntreEnderecos_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("PIN sozinho") << "autenticar";
+    QTest::newRow("operador escolhido") << "autenticar_operador";
+}
+
+void TstRedeHostil::pinsPorAlvoEntreEnderecos()
+{
+    QFETCH(QString, op);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const auto tentar = [&op](LigacaoCrua &l, int id, const QString &pin) {
+        l.escrever(pedido(id, op, {{QStringLiteral("operador_id"), 20}, {QStringLiteral("pin"), pin}}));
+        return l.lerObjeto();
+    };
+    // The manager works at 127.0.0.50.
+    LigacaoCrua doGerente;
+    QVERIFY(doGerente.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.50"))));
+    QVERIFY(tentar(doGerente, 1, QStringLiteral("246813")).value(QStringLiteral("ok")).toBool());
+
+    std::vector<std::unique_ptr<LigacaoCrua>> estranhos;
+    for (int i = 0; i < 20; ++i) {
+        estranhos.push_back(std::make_unique<LigacaoCrua>());
+        const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i));
+        QVERIFY2(estranhos.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+    }
+    const QString invalido = I18n::t(QStringLiteral("erro.pin_invalido"));
+    const QString aguardar = I18n::t(QStringLiteral("login.aguardar")).section(QLatin1Char(':'), 0, 0);
+    QElapsedTimer relogio;
+    relogio.start();
+    int avaliados = 0, esperas = 0, id = 1;
+    for (int volta = 0; volta < 10; ++volta) {
+        for (auto &e : estranhos) {
+            ++id;
+            const QJsonObject r = tentar(*e, id, QStringLiteral("%1").arg(100000 + id));
+            QCOMPARE(r.value(QStringLiteral("id")).toInt(), id);
+            const QString erro = r.value(QStringLiteral("erro")).toString();
+            if (erro == invalido)
+                ++avaliados;
+            else if (erro.startsWith(aguardar))
+                ++esperas;
+            else
+                QFAIL(qPrintable(erro));
+        }
+    }
+    // One budget for the target, not one per address (each address alone has
+    // LimitadorTentativas::kFalhasLivres before its first delay).
+    const qint64 decorrido = relogio.elapsed();
+    int permitidos = LimitadorTentativas::kFalhasLivres;
+    for (qint64 espera = LimitadorTentativas::kEsperaInicialMs, soma = espera; soma <= decorrido;
+         espera = qMin(espera * 2, LimitadorTentativas::kEsperaMaximaMs), soma += espera)
+        ++permitidos;
+    QVERIFY2(avaliados <= permitidos,
+             qPrintable(QStringLiteral("%1 PINs errados avaliados em %2 ms").arg(avaliados).arg(decorrido)));
+    QVERIFY(esperas > 0);
+
+    // Meanwhile the right PIN tells a stranger's station nothing...
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.60"))));
+    QVERIFY(tentar(nova, ++id, QStringLiteral("246813")).value(QStringLiteral("erro")).toString().startsWith(aguardar));
+    // ...while the manager's own station logs him in.
+    const QJsonObject r = tentar(doGerente, ++id, QStringLiteral("246813"));
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("erro")).toString()));
+    QCOMPARE(r.value(QStringLiteral("dados")).toObject().value(QStringLiteral("id")).toInt(), 20);
+    if (op == QLatin1String("autenticar")) {
+        // A PIN alone opens there only the sessions of operators known there:
+        // another operator's right PIN answers as a wrong one.
+        doGerente.escrever(pedido(++id, op, {{QStringLiteral("pin"), QStringLiteral("135792")}}));
+        QCOMPARE(doGerente.lerObjeto().value(QStringLiteral("erro")).toString(), invalido);
+    }
+}
+
+// The stations known for an operator: kept for their validity, the oldest
+// forgotten past the maximum.
+void TstRedeHostil::entradasConhecidas()
+{
+    qint64 agora = 0;
+    EntradasConhecidas e([&agora] { return agora; });
+    e.registar(QStringLiteral("10.0.0.2"), 20);
+    QVERIFY(e.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 21));
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.3"), 20));
+    agora = EntradasConhecidas::kValidadeMs - 1;
+    QCOMPARE(e.operadores(QStringLiteral("10.0.0.2")), QList<int>{20});
+    agora = EntradasConhecidas::kValidadeMs;
+    QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(e.operadores(QStringLiteral("10.0.0.2")).isEmpty());
+
+    for (int i = 0; i < EntradasConhecidas::kMaximo; ++i) {
+        ++agora;
+        e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7);
+    }
+    // The expired one made room first; then the oldest goes.
+    QVERIFY(e.conhecida(QStringLiteral("10.1.0.0"), 7));
+    e.registar(QStringLiteral("10.2.0.1"), 7);
+    QVERIFY(!e.conhecida(QStringLiteral("10.1.0.0"), 7));
+    QVERIFY(e.conhecida(QStringLiteral("10.1.0.1"), 7));
+    QVERIFY(e.conhecida(QStringLiteral("10.2.0.1"), 7));
 }
 
 void TstRedeHostil::recusasNaoApagamAuditoria()

@@ -101,18 +101,18 @@ void TstTextosRede::escritores_data()
     QTest::newRow("anulação de produção: mesa e linha")
         << "registar_anulacao"
         << QByteArray(R"({"mesa_id": 1, "mesa_nome": @T@, "operador_id": 1, "itens": [{"artigo_id": 501,
-                          "codigo": @T@, "designacao": @T@, "seccao": @T@, "qtd": 1, "uid": "an-1"}]})")
+                          "codigo": @T@, "designacao": @T@, "seccao": @T@, "qtd": 1, "uid": "8c5e3b1a-2f4d-4a6b-9e7c-1d2f3a4b5c6d"}]})")
         << "SELECT mesa_nome || '|' || codigo || '|' || designacao || '|' || seccao FROM pedido_anulacoes "
-           "WHERE uid = 'an-1'";
+           "WHERE uid = '8c5e3b1a-2f4d-4a6b-9e7c-1d2f3a4b5c6d'";
     // The section's name too: cleaned, it names the section "Cozinha".
     QTest::newRow("pedido de produção")
         << "producao_enviar"
-        << QByteArray(R"({"pedidos": [{"uid": "pp-1", "seccao_nome": "Coz\u001binha\u202e", "mesa_id": 1,
+        << QByteArray(R"({"pedidos": [{"uid": "8c5e3b1a-2f4d-4a6b-9e7c-1d2f3a4b5c6e", "seccao_nome": "Coz\u001binha\u202e", "mesa_id": 1,
                           "mesa_nome": @T@, "origem": @T@, "operador": @T@, "posto": 1, "anulacao": false,
                           "linhas": [{"designacao": @T@, "qtd": 1, "comentarios": @T@}]}]})")
         << "SELECT p.mesa_nome || '|' || p.origem || '|' || p.operador_nome || '|' || l.designacao || '|' || "
            "l.comentarios FROM producao_pedidos p JOIN producao_linhas l ON l.pedido_id = p.id "
-           "WHERE p.uid = 'pp-1' AND p.seccao_nome = 'Cozinha'";
+           "WHERE p.uid = '8c5e3b1a-2f4d-4a6b-9e7c-1d2f3a4b5c6e' AND p.seccao_nome = 'Cozinha'";
     QTest::newRow("cliente")
         << "cliente_gravar"
         << QByteArray(R"({"cliente": {"contribuinte": "123456789", "nome": @T@, "morada": @T@,

@@ -26,6 +26,8 @@ private slots:
     void login_data();
     void login();
     void loginQmlRecusado();
+    void pinPartilhado_data();
+    void pinPartilhado();
     void loginModo_data();
     void loginModo();
     void operadoresDosMosaicos();
@@ -126,6 +128,53 @@ void TstLogin::login()
                                         "COALESCE(valor_anterior,''), '%1') > 0").arg(QString(pin).replace("'", "''")))
                      .toInt(),
                  0);
+}
+
+// A database from before the one-PIN rule may hold two active users with one
+// PIN: such a PIN logs nobody in, whichever tile was chosen, and says why; a
+// holder who cannot log in (inactive, no point of sale) makes no difference.
+void TstLogin::pinPartilhado_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<int>("escolhido");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<int>("idEsperado"); // 0 = refused
+    QTest::addColumn<QString>("erro");
+    // 20 Rui shares Ana's 246810; 21 Lia shares inactive Bruno's 975310; 22
+    // Rita shares Eva's 112233 (usa_pos 0).
+    QTest::newRow("PIN sozinho partilhado") << "pin" << 0 << "246810" << 0 << "erro.pin_ambiguo";
+    QTest::newRow("operador com PIN partilhado") << "operador" << 10 << "246810" << 0 << "erro.pin_ambiguo";
+    QTest::newRow("o outro dono escolhido") << "operador" << 20 << "246810" << 0 << "erro.pin_ambiguo";
+    QTest::newRow("operador que não é dono") << "operador" << 14 << "246810" << 0 << "erro.pin_invalido";
+    QTest::newRow("dono inativo") << "pin" << 0 << "975310" << 21 << "";
+    QTest::newRow("dono sem ponto de venda") << "operador" << 22 << "112233" << 22 << "";
+}
+
+void TstLogin::pinPartilhado()
+{
+    QFETCH(QString, modo);
+    QFETCH(int, escolhido);
+    QFETCH(QString, pin);
+    QFETCH(int, idEsperado);
+    QFETCH(QString, erro);
+    BdTeste t;
+    QVERIFY(t.valido());
+    criarOperadores(t);
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES "
+                   "(20, 'Rui', '246810', 1, 1), (21, 'Lia', '975310', 1, 1), (22, 'Rita', '112233', 1, 1)"));
+    int id = -5;
+    QString nome;
+    const bool ok = modo == QLatin1String("pin") ? t.db().autenticar(pin, id, nome)
+                                                 : t.db().autenticarOperador(escolhido, pin, id, nome);
+    QCOMPARE(ok, idEsperado > 0);
+    QCOMPARE(id, ok ? idEsperado : -5);
+    if (!ok) {
+        QCOMPARE(t.db().ultimoErro(), I18n::t(erro));
+        QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(), 0);
+        if (erro == QLatin1String("erro.pin_ambiguo"))
+            QCOMPARE(t.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString(),
+                     QStringLiteral("PIN de mais do que um utilizador ativo"));
+    }
 }
 
 void TstLogin::loginQmlRecusado()

@@ -2,6 +2,7 @@
 
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
+#include "db/DbUid.h"
 #include "producao/PedidoProducao.h"
 
 #include <QJsonArray>
@@ -26,9 +27,15 @@ PedidoProducao grupo(const QString &seccao, const QString &modo)
     return p;
 }
 
-QJsonObject ordem(const QString &uid, const QString &seccao, int mesa = 4)
+// The uid of the order the test names nome.
+QString u(const QString &nome)
 {
-    return QJsonObject{{"uid", uid},
+    return db_uidDeTexto(nome);
+}
+
+QJsonObject ordem(const QString &nome, const QString &seccao, int mesa = 4)
+{
+    return QJsonObject{{"uid", u(nome)},
                        {"seccao_nome", seccao},
                        {"mesa_id", mesa},
                        {"mesa_nome", mesa > 0 ? "Mesa 4" : "Balcão"},
@@ -59,6 +66,7 @@ private slots:
     void entregaPorModo();
     void guardarUmaVezPorUid();
     void guardarSeccaoDesconhecida();
+    void guardarUidInvalido();
     void guardarTudoOuNada();
     void abertos();
     void estados_data();
@@ -102,7 +110,7 @@ qint64 TstMonitorProducao::guardar(const QString &uid, const QString &seccao, in
 {
     QString erro;
     VERIFICAR_OU_DEVOLVER(m_t->db().producaoGuardarPedidos(QJsonArray{ordem(uid, seccao, mesa)}, erro), 0);
-    return m_t->valor(QStringLiteral("SELECT id FROM producao_pedidos WHERE uid = '%1'").arg(uid)).toLongLong();
+    return m_t->valor(QStringLiteral("SELECT id FROM producao_pedidos WHERE uid = '%1'").arg(u(uid))).toLongLong();
 }
 
 void TstMonitorProducao::entregaPorModo_data()
@@ -157,8 +165,8 @@ void TstMonitorProducao::guardarUmaVezPorUid()
     QVERIFY(seccoes.isEmpty());
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM producao_pedidos").toInt(), 2);
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM producao_linhas").toInt(), 4);
-    QVERIFY(m_t->valor("SELECT mesa_id FROM producao_pedidos WHERE uid = 'u-2'").isNull());
-    QCOMPARE(m_t->valor("SELECT criado_em FROM producao_pedidos WHERE uid = 'u-1'").toString(),
+    QVERIFY(m_t->valor(QStringLiteral("SELECT mesa_id FROM producao_pedidos WHERE uid = '%1'").arg(u("u-2"))).isNull());
+    QCOMPARE(m_t->valor(QStringLiteral("SELECT criado_em FROM producao_pedidos WHERE uid = '%1'").arg(u("u-1"))).toString(),
              QStringLiteral("2026-03-14 20:15:00"));
 }
 
@@ -169,9 +177,27 @@ void TstMonitorProducao::guardarSeccaoDesconhecida()
     QHash<QString, QString> recusados;
     QVERIFY(m_t->db().producaoGuardarPedidos(QJsonArray{ordem("u-1", "Cozinha"), ordem("u-9", "Forno")}, erro,
                                              &seccoes, &recusados));
-    QCOMPARE(recusados, (QHash<QString, QString>{{"u-9", "secção desconhecida: Forno"}}));
+    QCOMPARE(recusados, (QHash<QString, QString>{{u("u-9"), "secção desconhecida: Forno"}}));
     QCOMPARE(seccoes, QSet<int>{1});
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM producao_pedidos").toInt(), 1);
+}
+
+// An order whose uid is not one is not stored (a repeat could not be told):
+// its sender hears it was not delivered, and prints it.
+void TstMonitorProducao::guardarUidInvalido()
+{
+    QJsonObject semForma = ordem("x", "Cozinha");
+    semForma.insert("uid", "U-1\x1b");
+    QJsonObject vazio = ordem("y", "Bar");
+    vazio.insert("uid", "");
+    QString erro;
+    QSet<int> seccoes;
+    QHash<QString, QString> recusados;
+    QVERIFY(m_t->db().producaoGuardarPedidos(QJsonArray{semForma, vazio, semForma, ordem("u-1", "Cozinha")}, erro,
+                                             &seccoes, &recusados));
+    QCOMPARE(recusados, (QHash<QString, QString>{{"U-1\x1b", "uid do pedido inválido"}, {"", "uid do pedido inválido"}}));
+    QCOMPARE(m_t->valor("SELECT group_concat(uid) FROM producao_pedidos").toString(), u("u-1"));
+    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM producao_linhas").toInt(), 2);
 }
 
 void TstMonitorProducao::guardarTudoOuNada()
@@ -308,20 +334,24 @@ void TstMonitorProducao::limpar()
     for (const QString &u : uids)
         guardar(u);
     QVERIFY(m_t->exec("UPDATE producao_pedidos SET estado = 'pronto', pronto_em = '2026-03-12 20:00:00' "
-                      "WHERE uid = '2-dias'"));
+                      "WHERE uid = '" + u("2-dias") + "'"));
     QVERIFY(m_t->exec("UPDATE producao_pedidos SET estado = 'pronto', pronto_em = '2026-03-06 20:00:00' "
-                      "WHERE uid = '8-dias'"));
+                      "WHERE uid = '" + u("8-dias") + "'"));
     QVERIFY(m_t->exec("UPDATE producao_pedidos SET estado = 'pronto', pronto_em = '2026-03-14 19:15:00' "
-                      "WHERE uid = 'hora'"));
-    QVERIFY(m_t->exec("UPDATE producao_pedidos SET criado_em = '2026-03-11 12:00:00' WHERE uid = 'velho-aberto'"));
+                      "WHERE uid = '" + u("hora") + "'"));
+    QVERIFY(m_t->exec("UPDATE producao_pedidos SET criado_em = '2026-03-11 12:00:00' WHERE uid = '" + u("velho-aberto")
+                      + "'"));
     m_t->db().producaoLimpar(dias);
     QStringList restam;
     QSqlQuery q(m_t->db().ligacao());
-    QVERIFY(q.exec("SELECT uid FROM producao_pedidos ORDER BY uid"));
+    QVERIFY(q.exec("SELECT uid FROM producao_pedidos"));
     while (q.next())
-        restam << q.value(0).toString();
+        for (const QString &nome : uids)
+            if (u(nome) == q.value(0).toString())
+                restam << nome;
+    restam.sort();
     QTEST(restam, "restam");
-    QCOMPARE(m_t->valor("SELECT estado || ' ' || pronto_em FROM producao_pedidos WHERE uid = 'velho-aberto'")
+    QCOMPARE(m_t->valor("SELECT estado || ' ' || pronto_em FROM producao_pedidos WHERE uid = '" + u("velho-aberto") + "'")
                  .toString(),
              "pronto " + agora);
     QCOMPARE(m_t->valor("SELECT COUNT(*) FROM producao_linhas").toInt(), 2 * restam.size());

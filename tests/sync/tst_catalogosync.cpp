@@ -70,6 +70,7 @@ private slots:
     void tudoOuNada_data();
     void tudoOuNada();
     void comoNasPaginas();
+    void umPinUmAtivo();
     void mesmoPacoteNaoEscreve();
     void idsDeslocados_data();
     void idsDeslocados();
@@ -492,6 +493,52 @@ void TstCatalogoSync::tudoOuNada_data()
     QTest::newRow("PIN de 40 dígitos") << gerenteSincronizado << utilizador("\"" + QByteArray(40, '7') + "\"") << pin;
     QTest::newRow("PIN em número") << gerenteSincronizado << utilizador("4821") << pin;
     QTest::newRow("PIN vazio de quem entra no posto") << gerenteSincronizado << utilizador(R"("")") << pin;
+    // Whatever the JSON type: a field the users page requires, or gives as a
+    // check box, refuses the package when missing or of another kind.
+    const auto outro = [&](const QByteArray &campos) {
+        return "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+             {"id": 2, "uid": "UO", "pin_code": "4321", )" + campos + "}]}";
+    };
+    const QString campo = recusa + "|utilizadores|%1|2";
+    QTest::newRow("utilizador sem usa_pos") << gerenteSincronizado
+        << outro(R"("nome": "Outro", "ativo": 1, "gestor_pos": 0, "super_user": 0)") << campo.arg("usa_pos");
+    QTest::newRow("super_user 2") << gerenteSincronizado
+        << outro(R"("nome": "Outro", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 2)") << campo.arg("super_user");
+    QTest::newRow("nome em número") << gerenteSincronizado
+        << outro(R"("nome": 7, "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0)") << campo.arg("nome");
+    QTest::newRow("nome em branco") << gerenteSincronizado
+        << outro(R"("nome": "  ", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0)") << campo.arg("nome");
+    QTest::newRow("email que a página recusa") << gerenteSincronizado
+        << outro(R"("nome": "Outro", "email": "a@b", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0)")
+        << campo.arg("email");
+    QTest::newRow("papel em número") << gerenteSincronizado
+        << outro(R"("nome": "Outro", "papel": 1, "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0)")
+        << campo.arg("papel");
+    QTest::newRow("impressora: destino em número") << QByteArray() << impressora("9100")
+                                                   << recusa + "|impressoras|destino|2";
+    QTest::newRow("impressora: sem tipo")
+        << QByteArray() << "{" + antes + R"(, "impressoras": [{"id": 6, "uid": "I6", "nome": "Cozinha",
+             "destino": "10.0.0.9:9100", "ordem": 1, "ativo": 1}]})" << recusa + "|impressoras|tipo|1";
+    // One PIN, one active user: a pulled user whose PIN another active user
+    // holds, here or in the same package, or who is made active again with
+    // one, refuses the package (the PIN is never in the text).
+    const QString emUso = "sync.erro_pin_em_uso|utilizadores|pin_code|%1";
+    QTest::newRow("PIN do gerente para um utilizador novo") << gerenteSincronizado << utilizador(R"("1234")")
+                                                            << emUso.arg(2);
+    QTest::newRow("dois utilizadores do pacote com um PIN")
+        << gerenteSincronizado
+        << "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+             {"id": 2, "uid": "UO", "nome": "Ana", "pin_code": "4321", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+             {"id": 3, "uid": "UP", "nome": "Rui", "pin_code": "4321", "usa_pos": 0, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})"
+        << emUso.arg(3);
+    QTest::newRow("reativado com o PIN do gerente")
+        << gerenteSincronizado + ";\nINSERT INTO utilizadores (id, uid, nome, pin_code, ativo) VALUES (9, 'UV', 'Velho', '1234', 0)"
+        << "{" + antes + R"(, "utilizadores": [{"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234",
+             "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+             {"id": 9, "uid": "UV", "nome": "Velho", "pin_code": "1234", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})"
+        << emUso.arg(2);
     QTest::newRow("opção com preço negativo")
         << QByteArray()
         << "{" + antes + R"(, "grupos_opcoes": [{"uid": "G", "nome": "G", "selecao_min": 0, "selecao_max": 1}],
@@ -504,8 +551,10 @@ void TstCatalogoSync::tudoOuNada()
     QFETCH(QByteArray, preparar);
     QFETCH(QByteArray, json);
     QFETCH(QString, erro);
-    if (!preparar.isEmpty())
-        QVERIFY(m_bd->exec(QString::fromUtf8(preparar)));
+    // Statements one per line ending in ";".
+    for (const QByteArray &sql : preparar.split('\n'))
+        if (!sql.trimmed().isEmpty())
+            QVERIFY(m_bd->exec(QString::fromUtf8(sql.endsWith(';') ? sql.chopped(1) : sql)));
     AppFiscal::carregar(&m_bd->db());
     const QString nome = AppFiscal::dadoLoja("nome");
     const QString antes = fotografia();
@@ -545,6 +594,25 @@ void TstCatalogoSync::comoNasPaginas()
              "1:1234 2: 3:582047 4:");
     QCOMPARE(consulta("SELECT group_concat(destino, ' ') FROM (SELECT * FROM impressoras ORDER BY id)"),
              "192.168.1.50:9100 COM3:9600:N:1:8 \\\\loja\\Talao ");
+}
+
+// One PIN, one active user is judged on what the package leaves: two users
+// that swap PINs, an inactive user with an active one's PIN, and a PIN freed
+// by a user the package leaves out (deactivated) all apply.
+void TstCatalogoSync::umPinUmAtivo()
+{
+    QVERIFY(m_bd->exec("UPDATE utilizadores SET uid = 'UM', sync_pendente = 0 WHERE id = 1"));
+    QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, uid, nome, pin_code) VALUES (2, 'UA', 'Ana', '1111'), "
+                       "(3, 'UR', 'Rui', '2222'), (4, 'UZ', 'Zé', '3333')"));
+    QVERIFY(aplicar(R"({"utilizadores": [
+        {"id": 1, "uid": "UM", "nome": "Gerente", "pin_code": "1234", "usa_pos": 1, "ativo": 1, "gestor_pos": 1, "super_user": 1},
+        {"id": 2, "uid": "UA", "nome": "Ana", "pin_code": "2222", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+        {"id": 3, "uid": "UR", "nome": "Rui", "pin_code": "1111", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0},
+        {"id": 5, "uid": "UV", "nome": "Velho", "pin_code": "1234", "usa_pos": 1, "ativo": 0, "gestor_pos": 0, "super_user": 0},
+        {"id": 6, "uid": "UN", "nome": "Nova", "pin_code": "3333", "usa_pos": 1, "ativo": 1, "gestor_pos": 0, "super_user": 0}]})"));
+    QCOMPARE(consulta("SELECT group_concat(id || ':' || pin_code || ':' || ativo, ' ') FROM "
+                      "(SELECT * FROM utilizadores ORDER BY id)"),
+             "1:1234:1 2:2222:1 3:1111:1 4:3333:0 5:1234:0 6:3333:1");
 }
 
 // A package equal to what is stored writes no row.

@@ -183,6 +183,7 @@ private slots:
     void login_data();
     void login();
     void pinVazio();
+    void pinPartilhado();
     void erroAteAoDigito();
     void modoOperadorBloqueado();
     void semOperadores();
@@ -335,6 +336,18 @@ void TstLogin::login()
     } else {
         QCOMPARE(e.nome(), QString());
     }
+}
+
+// A PIN two active users hold (an older database) opens nobody's session,
+// and the screen says why rather than "wrong PIN".
+void TstLogin::pinPartilhado()
+{
+    Ecra e;
+    QVERIFY(e.t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (15, 'Rui', '135790', 1, 1)"));
+    QTest::keyClicks(e.w.get(), QStringLiteral("135790"));
+    QTest::keyClick(e.w.get(), Qt::Key_Return);
+    QCOMPARE(e.entrou->count(), 0);
+    QCOMPARE(e.erro(), I18n::t(QStringLiteral("erro.pin_ambiguo")));
 }
 
 void TstLogin::pinVazio()

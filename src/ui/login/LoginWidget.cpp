@@ -32,6 +32,16 @@
 namespace {
 
 const int kMaxDigitos = 6;
+
+// Whether a refused login's text says the PIN belongs to several users; on a
+// terminal it comes in the serving station's language.
+bool pinPartilhado(const QString &motivo)
+{
+    const QString chave = QStringLiteral("erro.pin_ambiguo");
+    return !motivo.isEmpty()
+        && (motivo == I18n::tabelaPt().value(chave) || motivo == I18n::tabelaEn().value(chave)
+            || motivo == I18n::tabelaNl().value(chave));
+}
 // Natural key height: comfortable for a finger; the panel shrinks as a whole
 // when the window is too small.
 const int kAlturaTecla = 56;
@@ -317,7 +327,8 @@ void LoginWidget::onConfirmar()
         limitador.registarFalha();
         pinDigitado.clear();
         atualizarVisorPin();
-        erroLabel->setText(I18n::t(QStringLiteral("login.pin_incorreto")));
+        erroLabel->setText(pinPartilhado(db->ultimoErro()) ? db->ultimoErro()
+                                                            : I18n::t(QStringLiteral("login.pin_incorreto")));
         return;
     }
     limitador.registarSucesso();
