@@ -179,15 +179,20 @@ void GestaoWidget::preencherRelatorio()
     if (!tabelaRelatorio)
         return;
     const QVariantMap &d = dadosRelatorio;
-    lblRelResumo->setText(I18n::t(QStringLiteral("gestao.rel_resumo"),
-                                  {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
-                                   {QStringLiteral("total"), AppFiscal::fmtMoeda(d.value(QStringLiteral("totValor")).toDouble())}}));
+    // A read that failed or was cancelled shows no figures, only its reason
+    // (lblErroRelatorio): never a zero that was not read.
+    const bool lido = d.value(QStringLiteral("ok")).toBool();
+    lblRelResumo->setText(
+        lido ? I18n::t(QStringLiteral("gestao.rel_resumo"),
+                       {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
+                        {QStringLiteral("total"), AppFiscal::fmtMoeda(d.value(QStringLiteral("totValor")).toDouble())}})
+             : QString());
 
     QString lista;
     QStringList cabecalhos;
     for (const QString &k : colunasRelatorio(tipoRelatorio, &lista))
         cabecalhos << I18n::t(k);
-    const QVariantList entradas = d.value(lista).toList();
+    const QVariantList entradas = lido ? d.value(lista).toList() : QVariantList();
     tabelaRelatorio->setColumnCount(cabecalhos.size());
     tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
     tabelaRelatorio->setRowCount(entradas.size());
