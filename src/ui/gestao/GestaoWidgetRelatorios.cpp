@@ -4,6 +4,7 @@
 #include "app/Relogio.h"
 #include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
@@ -144,19 +145,30 @@ void GestaoWidget::atualizarRelatorio()
         return;
     const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString ate = dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString titulo = I18n::t(QStringLiteral("gestao.tab_relatorios"));
     // Station 1 on every station: the station that holds the shop's documents.
     bool cancelado = false;
-    if (m_db->modoTerminal()) {
-        dadosRelatorio = m_db->relatorioVendasQml(de, ate, 1);
+    // Nothing of the last period stays if this read never begins.
+    dadosRelatorio.clear();
+    if (ServidorRemoto *remoto = m_db->servidorRemoto()) {
+        // On a connection of its own: the window keeps answering meanwhile.
+        const ServidorRemoto::RelatorioEmFundo buscar = remoto->relatorioVendasEmFundo(de, ate, 1);
+        QString erro;
+        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) {
+            dadosRelatorio = buscar(parar, erro);
+        });
+        // A failed exchange gives no map: its reason goes with it.
+        if (!dadosRelatorio.contains(QStringLiteral("ok")) && !erro.isEmpty())
+            dadosRelatorio.insert(QStringLiteral("erro"), erro);
     } else {
         const int posto = m_db->postoDocumentosCaixa(1);
-        cancelado = lerRelatorioEmFundo(I18n::t(QStringLiteral("gestao.tab_relatorios")), [&](const QSqlDatabase &bd) {
+        cancelado = lerRelatorioEmFundo(titulo, [&](const QSqlDatabase &bd) {
             dadosRelatorio = relatorioVendasPeriodo(bd, posto, de, ate);
         });
-        cancelado = cancelado && !dadosRelatorio.value(QStringLiteral("ok")).toBool();
-        if (cancelado)
-            dadosRelatorio.clear();
     }
+    cancelado = cancelado && !dadosRelatorio.value(QStringLiteral("ok")).toBool();
+    if (cancelado)
+        dadosRelatorio.clear();
     relatorioCancelado = cancelado;
     // A failed read is said so, not shown as a period without sales.
     mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
@@ -171,6 +183,15 @@ bool GestaoWidget::lerRelatorioEmFundo(const QString &titulo, const std::functio
     Progresso progresso;
     progresso.etapa("gestao.rel_progresso");
     TrabalhoEmFundo::ler(this, titulo, progresso, m_db->ligacao(), ler);
+    return progresso.cancelado();
+}
+
+bool GestaoWidget::buscarRelatorioEmFundo(const QString &titulo,
+                                          const std::function<void(const std::atomic<bool> &)> &buscar)
+{
+    Progresso progresso;
+    progresso.etapa("gestao.rel_progresso");
+    TrabalhoEmFundo::correr(this, titulo, progresso, [&] { buscar(progresso.sinalCancelar()); });
     return progresso.cancelado();
 }
 
