@@ -14,10 +14,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -41,16 +39,6 @@ bool vendasDeMaio(BdTeste &b)
                   "(1, 2, 'Dinheiro', 123), (2, 2, 'Dinheiro', 10.6), (3, 2, 'Dinheiro', 99)");
 }
 
-// The system print dialog's stand-in: a PDF file.
-void imprimirParaPdf(const QString &caminho)
-{
-    EscolhaImpressora::definir([caminho](QPrinter &p, QWidget *, const QString &) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(caminho);
-        return true;
-    });
-}
-
 } // namespace
 
 class TstRelatoriosTerminal : public QObject {
@@ -63,9 +51,6 @@ private slots:
     void cancelarNaoImprime();
     void falhaSemNumeros_data();
     void falhaSemNumeros();
-
-private:
-    QTemporaryDir m_pasta;
 };
 
 void TstRelatoriosTerminal::initTestCase()
@@ -133,8 +118,12 @@ void TstRelatoriosTerminal::cancelarNaoImprime()
         QVERIFY(par.terminal.exec(QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ativo, por_defeito) "
                                                  "VALUES ('P', 'fisica', '%1', 1, 1)")
                                       .arg(falsa.destino())));
-    const QString pdf = m_pasta.filePath(QStringLiteral("cancelado_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
-    imprimirParaPdf(pdf);
+    // The system print dialog's stand-in: it only says that it opened.
+    bool dialogoImpressao = false;
+    EscolhaImpressora::definir([&dialogoImpressao](QPrinter &, QWidget *, const QString &) {
+        dialogoImpressao = true;
+        return false;
+    });
     GestaoWidget g(&par.terminal.db());
     auto *resumo = g.findChild<QLabel *>("lblRelResumo");
     auto *erro = g.findChild<QLabel *>("lblErroRelatorio");
@@ -166,7 +155,8 @@ void TstRelatoriosTerminal::cancelarNaoImprime()
     QCOMPARE(d.caixas.textos, QStringList{I18n::t("gestao.rel_cancelado")});
     QCOMPARE(d.caixas.titulos, QStringList{I18n::t("gestao.rel_imprimir")});
     QVERIFY(!falsa.esperar(1, 300));
-    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY(!dialogoImpressao);
+    EscolhaImpressora::definir({});
 }
 
 void TstRelatoriosTerminal::falhaSemNumeros_data()
