@@ -140,21 +140,20 @@ QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
     // Station 1, as the tab's period report.
     const QString titulo = I18n::t(QStringLiteral("gestao.rel_imprimir"));
     QVariantList dias;
+    QString erro;
     bool cancelado = false;
     // Unread until a read says otherwise (a job cancelled before it began reads nothing).
     ok = false;
     if (ServidorRemoto *remoto = m_db->servidorRemoto()) {
         // On a connection of its own: the window keeps answering meanwhile.
         const ServidorRemoto::RelatorioDiarioEmFundo buscar = remoto->relatorioVendasDiarioEmFundo(de, ate, 1);
-        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) {
-            dias = buscar(parar, ok, erroDiasRelatorio);
-        });
+        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) { dias = buscar(parar, ok, erro); });
     } else {
         const int posto = m_db->postoDocumentosCaixa(1);
-        cancelado = lerRelatorioEmFundo(titulo, [&](const QSqlDatabase &bd) {
-            dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erroDiasRelatorio);
-        });
+        cancelado = lerRelatorioEmFundo(
+            titulo, [&](const QSqlDatabase &bd) { dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erro); });
     }
+    erroDiasRelatorio = erro;
     diasRelatorioCancelados = cancelado && !ok;
     diasRelatorioLidos = ok;
     return dias;

@@ -148,27 +148,24 @@ void GestaoWidget::atualizarRelatorio()
     const QString titulo = I18n::t(QStringLiteral("gestao.tab_relatorios"));
     // Station 1 on every station: the station that holds the shop's documents.
     bool cancelado = false;
-    // Nothing of the last period stays if this read never begins.
-    dadosRelatorio.clear();
+    // Filled on the worker, taken here once it has ended; nothing of the
+    // last period stays if the read never begins.
+    QVariantMap lido;
     if (ServidorRemoto *remoto = m_db->servidorRemoto()) {
         // On a connection of its own: the window keeps answering meanwhile.
         const ServidorRemoto::RelatorioEmFundo buscar = remoto->relatorioVendasEmFundo(de, ate, 1);
         QString erro;
-        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) {
-            dadosRelatorio = buscar(parar, erro);
-        });
+        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) { lido = buscar(parar, erro); });
         // A failed exchange gives no map: its reason goes with it.
-        if (!dadosRelatorio.contains(QStringLiteral("ok")) && !erro.isEmpty())
-            dadosRelatorio.insert(QStringLiteral("erro"), erro);
+        if (!lido.contains(QStringLiteral("ok")) && !erro.isEmpty())
+            lido.insert(QStringLiteral("erro"), erro);
     } else {
         const int posto = m_db->postoDocumentosCaixa(1);
-        cancelado = lerRelatorioEmFundo(titulo, [&](const QSqlDatabase &bd) {
-            dadosRelatorio = relatorioVendasPeriodo(bd, posto, de, ate);
-        });
+        cancelado = lerRelatorioEmFundo(
+            titulo, [&](const QSqlDatabase &bd) { lido = relatorioVendasPeriodo(bd, posto, de, ate); });
     }
-    cancelado = cancelado && !dadosRelatorio.value(QStringLiteral("ok")).toBool();
-    if (cancelado)
-        dadosRelatorio.clear();
+    cancelado = cancelado && !lido.value(QStringLiteral("ok")).toBool();
+    dadosRelatorio = cancelado ? QVariantMap() : lido;
     relatorioCancelado = cancelado;
     // A failed read is said so, not shown as a period without sales.
     mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
