@@ -29,6 +29,7 @@ DatabaseManager::~DatabaseManager()
 
 void DatabaseManager::fecharLigacao()
 {
+    pararLeiturasServidor();
     largarConsultasPreparadas();
     if (!m_db.isValid())
         return;

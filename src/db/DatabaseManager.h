@@ -1016,6 +1016,9 @@ public:
     void instalarServidorRemoto(ServidorRemoto *remoto) { m_remoto = remoto; }
     RemoteDatabaseClient *clienteRede() const { return m_cliente; }
     LocalServer *servidorRede() const { return m_servidor; }
+    // Serving station: stops the reads of reports that run beside the shop
+    // connection (net/DatabaseManagerRede.cpp); before that connection closes.
+    void pararLeiturasServidor();
     // Serving station: tells the connected stations that a production
     // section's orders changed (nothing while not serving).
     void difundirProducaoAlterada(int seccaoId);

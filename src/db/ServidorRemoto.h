@@ -10,6 +10,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <functional>
+
 // Records named only in signatures; each .cpp includes the ones it uses.
 struct Mesa;
 struct Artigo;
@@ -148,6 +151,18 @@ public:
     virtual QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) = 0;
     virtual QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto,
                                                bool *lido = nullptr) = 0;
+    // The same two reports as jobs for a thread other than the window's
+    // (TrabalhoEmFundo): each opens a connection of its own to the serving
+    // station for its one request, so the window keeps answering and this
+    // connection's requests go on. A job keeps copies of what it needs, may
+    // run once on any thread while this object lives, and ends soon after
+    // cancelar turns true, as a failed exchange with an empty erro. On a
+    // failed exchange erro holds its text.
+    using RelatorioEmFundo = std::function<QVariantMap(const std::atomic<bool> &cancelar, QString &erro)>;
+    using RelatorioDiarioEmFundo =
+        std::function<QVariantList(const std::atomic<bool> &cancelar, bool &lido, QString &erro)>;
+    virtual RelatorioEmFundo relatorioVendasEmFundo(const QString &de, const QString &ate, int posto) = 0;
+    virtual RelatorioDiarioEmFundo relatorioVendasDiarioEmFundo(const QString &de, const QString &ate, int posto) = 0;
     // ok false when the exchange failed.
     virtual ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) = 0;
     // Empty when the request fails.

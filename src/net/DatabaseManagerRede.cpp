@@ -50,6 +50,12 @@ void DatabaseManager::pararServidor()
         m_servidor->parar();
 }
 
+void DatabaseManager::pararLeiturasServidor()
+{
+    if (m_servidor)
+        m_servidor->pararLeituras();
+}
+
 bool DatabaseManager::servidorAtivo() const
 {
     return m_servidor && m_servidor->aEscutar();

@@ -4,6 +4,7 @@
 #include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/LeiturasServidor.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -79,6 +80,7 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     , m_limitadorAlvos({}, kJanelaPinAlvoMs)
     , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
     , m_biometriaOperadores(m_limites.biometriaPorOperador, m_limites.janelaBiometriaMs)
+    , m_leituras(new LeiturasServidor(this))
 {
     // One timer for every handshake's time limit, not one per socket.
     m_prazos = new QTimer(this);
@@ -130,6 +132,7 @@ bool LocalServer::iniciar(quint16 porta, QString &erro)
 
 void LocalServer::parar()
 {
+    m_leituras->pararTodas();
     for (auto it = m_handshakes.cbegin(); it != m_handshakes.cend(); ++it) {
         it.key()->disconnect(this);
         it.key()->abort();
@@ -361,6 +364,8 @@ void LocalServer::esquecerLigacao(QTcpSocket *s)
     if (it == m_ligacoes.end())
         return;
     m_entradaPendente -= it->buffer.pendentes();
+    if (it->adiada)
+        m_leituras->cancelar(it->adiada);
     if (it->naFila)
         m_fila.removeOne(s);
     const int resta = m_ligacoesPorEndereco.value(it->endereco) - 1;
@@ -428,7 +433,7 @@ bool LocalServer::cumprirOrcamento(QTcpSocket *s)
 void LocalServer::porNaFila(QTcpSocket *s)
 {
     const auto it = m_ligacoes.find(s);
-    if (it == m_ligacoes.end() || it->naFila || it->pausada || !it->buffer.temLinha())
+    if (it == m_ligacoes.end() || it->naFila || it->pausada || it->adiada || !it->buffer.temLinha())
         return;
     it->naFila = true;
     m_fila.append(s);
@@ -449,7 +454,7 @@ void LocalServer::servir()
             continue;
         it->naFila = false;
         const qsizetype antes = it->buffer.pendentes();
-        if (it->pausada || !it->buffer.proximaLinha(linha))
+        if (it->pausada || it->adiada || !it->buffer.proximaLinha(linha))
             continue;
         m_entradaPendente -= antes - it->buffer.pendentes();
         // Operations never return to the event loop, so s stays alive while
@@ -537,6 +542,8 @@ void LocalServer::processarLinha(QTcpSocket *ligacao, const QByteArray &linha)
     const int id = jsonInteiro(o, QStringLiteral("id"));
     const QString op = jsonTexto(o, QStringLiteral("op"));
     const QJsonObject params = jsonObjeto(o, QStringLiteral("params"));
+    if (adiarRelatorio(ligacao, id, op, params))
+        return;
     bool ok = false;
     QString erro;
     m_ligacaoAtual = ligacao;
@@ -567,6 +574,9 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
     if (tratado)
         return r;
     r = tratarProducao(op, params, ok, erro, tratado);
+    if (tratado)
+        return r;
+    r = tratarRelatorios(op, params, ok, erro, tratado);
     if (tratado)
         return r;
     ok = false;

@@ -13,6 +13,7 @@
 #include <QString>
 
 class DatabaseManager;
+class LeiturasServidor;
 class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
@@ -26,6 +27,11 @@ class QTimer;
 // Requests are served in turns, one line per connection per turn, with a
 // return to the event loop between turns: a connection that sends many
 // requests at once delays another station by a few of its own at most.
+//
+// The reports of a period ("relatorio_vendas", "relatorio_vendas_diario")
+// are read on worker threads (LeiturasServidor) and answered when they end;
+// meanwhile the other connections are served, and the lines that follow on
+// the same connection wait, so its answers keep the order of its requests.
 //
 // Peers that do not behave cost bounded time and memory: a socket gets a
 // time limit to authenticate and only a few may be authenticating at once;
@@ -97,6 +103,12 @@ public:
     qint64 saidaPendente() const;
     // Bytes received on connections and not yet handled.
     qint64 entradaPendente() const { return m_entradaPendente; }
+    // The reads of reports running off this thread.
+    LeiturasServidor &leituras() const { return *m_leituras; }
+    // Stops them; the connections that wait for one are closed (their
+    // stations are told the connection was lost). Before the shop connection
+    // closes.
+    void pararLeituras();
 
     void processarLinha(QTcpSocket *ligacao, const QByteArray &linha);
     QJsonValue tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
@@ -128,6 +140,9 @@ private:
         bool naFila = false;
         // When it last sent a byte (or was accepted), for the room made at the cap.
         qint64 ativaEm = 0;
+        // The report being read for it off this thread (its number in
+        // m_leituras); its next lines wait for that answer.
+        quint64 adiada = 0;
     };
     struct PorAutenticar {
         QString endereco;
@@ -178,6 +193,12 @@ private:
                                 bool &handled);
     // Kitchen production and option groups (LocalServerProducao.cpp).
     QJsonValue tratarProducao(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
+    // Reports of a period, read here (LocalServerRelatorios.cpp).
+    QJsonValue tratarRelatorios(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
+    // The same read on a worker, answered when it ends; false when op is no
+    // report or it cannot be read there (tratarPedido answers it here).
+    bool adiarRelatorio(QTcpSocket *s, int id, const QString &op, const QJsonObject &params);
+    void responderAdiado(QTcpSocket *s, quint64 numero, int id, bool ok, const QJsonValue &dados, const QString &erro);
     QJsonValue imagem(const QJsonObject &params, bool &ok, QString &erro);
     // "autenticar", "autenticar_operador" and "alterar_pin": every operation
     // that checks a PIN goes through the limiters.
@@ -218,4 +239,5 @@ private:
     };
     QHash<QString, RecusasLog> m_recusasLog;
     QTcpSocket *m_ligacaoAtual = nullptr;
+    LeiturasServidor *m_leituras;
 };

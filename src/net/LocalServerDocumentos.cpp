@@ -19,8 +19,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVariantList>
-#include <QVariantMap>
 
 namespace {
 
@@ -211,17 +209,8 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
             a.append(l.paraJson());
         return a;
     }
-    // Reports without "posto" are those of station 1.
+    // Without "posto", station 1's.
     const int posto = jsonInteiro(params, QStringLiteral("posto"), 1);
-    if (op == QLatin1String("relatorio_vendas"))
-        return QJsonObject::fromVariantMap(m_db->relatorioVendasQml(jsonTexto(params, QStringLiteral("de")),
-                                                                    jsonTexto(params, QStringLiteral("ate")), posto));
-    if (op == QLatin1String("relatorio_vendas_diario")) {
-        bool lido = false;
-        const QVariantList dias = m_db->relatorioVendasDiario(jsonTexto(params, QStringLiteral("de")),
-                                                              jsonTexto(params, QStringLiteral("ate")), posto, &lido);
-        return lido ? QJsonValue(QJsonArray::fromVariantList(dias)) : falhou();
-    }
     if (op == QLatin1String("resumo_fecho_caixa"))
         return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
     handled = false;

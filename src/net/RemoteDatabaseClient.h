@@ -118,6 +118,8 @@ public:
     QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id, bool *lido = nullptr) override;
     QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) override;
     QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido = nullptr) override;
+    RelatorioEmFundo relatorioVendasEmFundo(const QString &de, const QString &ate, int posto) override;
+    RelatorioDiarioEmFundo relatorioVendasDiarioEmFundo(const QString &de, const QString &ate, int posto) override;
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) override;
     QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) override;
     // The uid kept for op after an unknown outcome; empty when none.

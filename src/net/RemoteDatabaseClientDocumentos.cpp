@@ -16,6 +16,7 @@
 #include "gestao/LinhaDocGestao.h"
 #include "i18n/I18n.h"
 #include "net/LinhasRede.h"
+#include "net/PedidoEmFundo.h"
 #include "pagamento/Parcela.h"
 
 #include <QDebug>
@@ -23,9 +24,18 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <memory>
+
 namespace {
 
 constexpr int kLimiteRegisto = 15000;
+// The daily report of a period: one report per day on the serving station.
+constexpr int kLimiteDiario = 30000;
+
+QJsonObject paramsRelatorio(const QString &de, const QString &ate, int posto)
+{
+    return {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}};
+}
 
 QByteArray impressaoDe(const QJsonValue &v)
 {
@@ -294,22 +304,45 @@ QList<LinhaDocGestao> RemoteDatabaseClient::gestaoLinhasDoc(int doc_id, bool *li
 QVariantMap RemoteDatabaseClient::relatorioVendas(const QString &de, const QString &ate, int posto)
 {
     bool ok = false;
-    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas"),
-                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
-                                ok, kLimiteRegisto);
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas"), paramsRelatorio(de, ate, posto), ok, kLimiteRegisto);
     return ok ? d.toObject().toVariantMap() : QVariantMap();
 }
 
 QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido)
 {
     bool ok = false;
-    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas_diario"),
-                                {{QStringLiteral("de"), de}, {QStringLiteral("ate"), ate}, {QStringLiteral("posto"), posto}},
-                                ok, 30000);
+    const QJsonValue d = pedido(QStringLiteral("relatorio_vendas_diario"), paramsRelatorio(de, ate, posto), ok,
+                                kLimiteDiario);
     ok = ok && d.isArray();
     if (lido)
         *lido = ok;
     return ok ? d.toArray().toVariantList() : QVariantList();
+}
+
+ServidorRemoto::RelatorioEmFundo RemoteDatabaseClient::relatorioVendasEmFundo(const QString &de, const QString &ate,
+                                                                             int posto)
+{
+    auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
+    const QJsonObject params = paramsRelatorio(de, ate, posto);
+    return [ligacao, params](const std::atomic<bool> &cancelar, QString &erro) {
+        bool ok = false;
+        const QJsonValue d =
+            ligacao->pedir(QStringLiteral("relatorio_vendas"), params, kLimiteRegisto, cancelar, ok, erro);
+        return ok ? d.toObject().toVariantMap() : QVariantMap();
+    };
+}
+
+ServidorRemoto::RelatorioDiarioEmFundo RemoteDatabaseClient::relatorioVendasDiarioEmFundo(const QString &de,
+                                                                                         const QString &ate, int posto)
+{
+    auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
+    const QJsonObject params = paramsRelatorio(de, ate, posto);
+    return [ligacao, params](const std::atomic<bool> &cancelar, bool &lido, QString &erro) {
+        const QJsonValue d =
+            ligacao->pedir(QStringLiteral("relatorio_vendas_diario"), params, kLimiteDiario, cancelar, lido, erro);
+        lido = lido && d.isArray();
+        return lido ? d.toArray().toVariantList() : QVariantList();
+    };
 }
 
 ResumoFechoCaixa RemoteDatabaseClient::resumoFechoCaixa(int sessaoId, int posto, bool &ok)

@@ -3,6 +3,8 @@
 #include "db/DatabaseManager.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/LeiturasServidor.h"
+#include "net/LocalServer.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -64,6 +66,23 @@ ParRede::ParRede()
         return;
     }
     m_ok = true;
+}
+
+FiosPresos::FiosPresos(PostoServidor &servidor)
+{
+    m_presos = servidor.correr([this](BdTeste &b) {
+        QThreadPool &fios = b.db().servidorRede()->leituras().fios();
+        const int n = fios.maxThreadCount();
+        for (int i = 0; i < n; ++i)
+            fios.start([semaforo = m_semaforo] { semaforo->acquire(); });
+        return n;
+    });
+}
+
+void FiosPresos::soltar()
+{
+    m_semaforo->release(m_presos);
+    m_presos = 0;
 }
 
 bool LigacaoCrua::ligar(quint16 porta, const QString &chave, int timeoutMs, const QHostAddress &origem)

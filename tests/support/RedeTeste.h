@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QString>
 #include <QThread>
@@ -44,6 +45,13 @@ public:
         }
     }
 
+    // Posts f(BdTeste &) to the serving station's thread and returns at once.
+    template <class F>
+    void correrDepois(F f)
+    {
+        QMetaObject::invokeMethod(m_contexto, [this, f] { f(*m_bd); }, Qt::QueuedConnection);
+    }
+
 private:
     QThread m_thread;
     QObject *m_contexto = nullptr;
@@ -64,6 +72,22 @@ public:
 
 private:
     bool m_ok = false;
+};
+
+// Holds every thread on which the serving station reads reports, until it
+// is released or goes: a report asked for meanwhile waits for its turn.
+class FiosPresos {
+public:
+    explicit FiosPresos(PostoServidor &servidor);
+    ~FiosPresos() { soltar(); }
+    FiosPresos(const FiosPresos &) = delete;
+    FiosPresos &operator=(const FiosPresos &) = delete;
+    void soltar();
+
+private:
+    // Shared with the threads: they may still be leaving it after this goes.
+    std::shared_ptr<QSemaphore> m_semaforo = std::make_shared<QSemaphore>();
+    int m_presos = 0;
 };
 
 // A bare TLS station connection that writes raw bytes and reads raw lines,

@@ -888,6 +888,13 @@ void diaDeDocumentos(LojaEcras &l)
                          .arg(agoraEcras().date().addDays(-1).toString(Qt::ISODate))));
 }
 
+// The same day, with the payments the report reads gone.
+void relatorioIlegivel(LojaEcras &l)
+{
+    diaDeDocumentos(l);
+    QVERIFY(l.t.exec(QStringLiteral("ALTER TABLE doc_pagamentos RENAME TO doc_pagamentos_guardados")));
+}
+
 // The management screen's documents of the day, the row linha chosen.
 void documentosDoDia(Percurso &p, int linha)
 {
@@ -2100,6 +2107,16 @@ const QList<Ecra> &ecras()
              relatorio(p, QStringLiteral("btnRelOperador"));
              p.fotografar(QStringLiteral("gestao_rel_operador"));
          }, Ecra::ComJanela, diaDeDocumentos},
+        // A period that could not be read: its reason, and no figures.
+        {QStringLiteral("gestao_rel_falha"), [](Percurso &p) {
+             gestao(p);
+             p.tocar(QStringLiteral("btnRelatorios"));
+             auto *resumo = p.janela->findChild<QLabel *>(QStringLiteral("lblRelResumo"));
+             auto *erro = p.janela->findChild<QLabel *>(QStringLiteral("lblErroRelatorio"));
+             if (!resumo || !erro || !resumo->text().isEmpty() || erro->isHidden())
+                 p.problemas << QStringLiteral("gestao_rel_falha: figures shown for a report not read");
+             p.fotografar(QStringLiteral("gestao_rel_falha"));
+         }, Ecra::ComJanela, relatorioIlegivel},
         // The Tax Authority tab: the SAF-T export (its period, then its
         // result) and the day's audit report.
         {QStringLiteral("gestao_at"), [](Percurso &p) {

@@ -468,7 +468,10 @@ void TstGestaoRelatorios::leituraFalhadaNaoImprime()
         m_g->findChild<QCheckBox *>("chkRelResumido")->setChecked(false);
         QVERIFY(m_bd->exec("ALTER TABLE docs RENAME TO docs_guardados"));
     } else {
+        // The reason and no figures: never "0 docs · Total: €0,00" on screen.
         QVERIFY(!m_g->findChild<QLabel *>("lblErroRelatorio")->isHidden());
+        QCOMPARE(m_g->findChild<QLabel *>("lblRelResumo")->text(), QString());
+        QCOMPARE(tabela()->rowCount(), 0);
     }
     const QString pdf = m_pasta.filePath(QStringLiteral("falha_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
     imprimirParaPdf(pdf);

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -272,6 +273,9 @@ private:
     // the progress dialog titled titulo; true when Cancel was pressed (the
     // read may still have ended).
     bool lerRelatorioEmFundo(const QString &titulo, const std::function<void(const QSqlDatabase &)> &ler);
+    // On a terminal: runs buscar (a job of ServidorRemoto, given the cancel
+    // flag) off the GUI thread with the same dialog; true when Cancel was pressed.
+    bool buscarRelatorioEmFundo(const QString &titulo, const std::function<void(const std::atomic<bool> &)> &buscar);
     // A page this build does not have yet: names it and says so.
     PaginaIndisponivel *paginaIndisponivel(const QString &chaveTitulo);
     // A document through the receipt dialog, as every document print goes:

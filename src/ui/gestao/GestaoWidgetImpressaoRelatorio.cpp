@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
+#include "db/ServidorRemoto.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
@@ -137,18 +138,22 @@ QVariantList GestaoWidget::diasDoRelatorio(bool &ok)
     const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString ate = dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd"));
     // Station 1, as the tab's period report.
+    const QString titulo = I18n::t(QStringLiteral("gestao.rel_imprimir"));
     QVariantList dias;
-    if (m_db->modoTerminal()) {
-        dias = m_db->relatorioVendasDiario(de, ate, 1, &ok);
-        if (!ok)
-            erroDiasRelatorio = m_db->ultimoErro();
-        diasRelatorioLidos = ok;
-        return dias;
+    QString erro;
+    bool cancelado = false;
+    // Unread until a read says otherwise (a job cancelled before it began reads nothing).
+    ok = false;
+    if (ServidorRemoto *remoto = m_db->servidorRemoto()) {
+        // On a connection of its own: the window keeps answering meanwhile.
+        const ServidorRemoto::RelatorioDiarioEmFundo buscar = remoto->relatorioVendasDiarioEmFundo(de, ate, 1);
+        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) { dias = buscar(parar, ok, erro); });
+    } else {
+        const int posto = m_db->postoDocumentosCaixa(1);
+        cancelado = lerRelatorioEmFundo(
+            titulo, [&](const QSqlDatabase &bd) { dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erro); });
     }
-    const int posto = m_db->postoDocumentosCaixa(1);
-    const bool cancelado = lerRelatorioEmFundo(I18n::t(QStringLiteral("gestao.rel_imprimir")), [&](const QSqlDatabase &bd) {
-        dias = relatorioVendasPorDia(bd, posto, de, ate, ok, erroDiasRelatorio);
-    });
+    erroDiasRelatorio = erro;
     diasRelatorioCancelados = cancelado && !ok;
     diasRelatorioLidos = ok;
     return dias;

@@ -4,6 +4,7 @@
 #include "app/Relogio.h"
 #include "caixa/RelatorioVendas.h"
 #include "db/DatabaseManager.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
@@ -144,19 +145,27 @@ void GestaoWidget::atualizarRelatorio()
         return;
     const QString de = dataRelDe->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString ate = dataRelAte->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString titulo = I18n::t(QStringLiteral("gestao.tab_relatorios"));
     // Station 1 on every station: the station that holds the shop's documents.
     bool cancelado = false;
-    if (m_db->modoTerminal()) {
-        dadosRelatorio = m_db->relatorioVendasQml(de, ate, 1);
+    // Filled on the worker, taken here once it has ended; nothing of the
+    // last period stays if the read never begins.
+    QVariantMap lido;
+    if (ServidorRemoto *remoto = m_db->servidorRemoto()) {
+        // On a connection of its own: the window keeps answering meanwhile.
+        const ServidorRemoto::RelatorioEmFundo buscar = remoto->relatorioVendasEmFundo(de, ate, 1);
+        QString erro;
+        cancelado = buscarRelatorioEmFundo(titulo, [&](const std::atomic<bool> &parar) { lido = buscar(parar, erro); });
+        // A failed exchange gives no map: its reason goes with it.
+        if (!lido.contains(QStringLiteral("ok")) && !erro.isEmpty())
+            lido.insert(QStringLiteral("erro"), erro);
     } else {
         const int posto = m_db->postoDocumentosCaixa(1);
-        cancelado = lerRelatorioEmFundo(I18n::t(QStringLiteral("gestao.tab_relatorios")), [&](const QSqlDatabase &bd) {
-            dadosRelatorio = relatorioVendasPeriodo(bd, posto, de, ate);
-        });
-        cancelado = cancelado && !dadosRelatorio.value(QStringLiteral("ok")).toBool();
-        if (cancelado)
-            dadosRelatorio.clear();
+        cancelado = lerRelatorioEmFundo(
+            titulo, [&](const QSqlDatabase &bd) { lido = relatorioVendasPeriodo(bd, posto, de, ate); });
     }
+    cancelado = cancelado && !lido.value(QStringLiteral("ok")).toBool();
+    dadosRelatorio = cancelado ? QVariantMap() : lido;
     relatorioCancelado = cancelado;
     // A failed read is said so, not shown as a period without sales.
     mostrarErroLeitura(lblErroRelatorio, dadosRelatorio.value(QStringLiteral("ok")).toBool(),
@@ -174,20 +183,34 @@ bool GestaoWidget::lerRelatorioEmFundo(const QString &titulo, const std::functio
     return progresso.cancelado();
 }
 
+bool GestaoWidget::buscarRelatorioEmFundo(const QString &titulo,
+                                          const std::function<void(const std::atomic<bool> &)> &buscar)
+{
+    Progresso progresso;
+    progresso.etapa("gestao.rel_progresso");
+    TrabalhoEmFundo::correr(this, titulo, progresso, [&] { buscar(progresso.sinalCancelar()); });
+    return progresso.cancelado();
+}
+
 void GestaoWidget::preencherRelatorio()
 {
     if (!tabelaRelatorio)
         return;
     const QVariantMap &d = dadosRelatorio;
-    lblRelResumo->setText(I18n::t(QStringLiteral("gestao.rel_resumo"),
-                                  {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
-                                   {QStringLiteral("total"), AppFiscal::fmtMoeda(d.value(QStringLiteral("totValor")).toDouble())}}));
+    // A read that failed or was cancelled shows no figures, only its reason
+    // (lblErroRelatorio): never a zero that was not read.
+    const bool lido = d.value(QStringLiteral("ok")).toBool();
+    lblRelResumo->setText(
+        lido ? I18n::t(QStringLiteral("gestao.rel_resumo"),
+                       {{QStringLiteral("n"), QString::number(d.value(QStringLiteral("nDocs")).toInt())},
+                        {QStringLiteral("total"), AppFiscal::fmtMoeda(d.value(QStringLiteral("totValor")).toDouble())}})
+             : QString());
 
     QString lista;
     QStringList cabecalhos;
     for (const QString &k : colunasRelatorio(tipoRelatorio, &lista))
         cabecalhos << I18n::t(k);
-    const QVariantList entradas = d.value(lista).toList();
+    const QVariantList entradas = lido ? d.value(lista).toList() : QVariantList();
     tabelaRelatorio->setColumnCount(cabecalhos.size());
     tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
     tabelaRelatorio->setRowCount(entradas.size());

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <atomic>
+
+// One long request to the serving station (the reports of a period) on a
+// TLS connection of its own, opened, used and closed on the thread that calls
+// pedir(), which is never the window's: the window keeps answering and the
+// terminal's own connection goes on with its requests meanwhile. The serving
+// station answers it off the thread of its own window.
+class PedidoEmFundo {
+public:
+    // How often a wait looks at the cancel flag.
+    static constexpr int kVigiaMs = 50;
+
+    // The way to the serving station, copied on the terminal client's thread.
+    PedidoEmFundo(const QString &host, quint16 porta, const QByteArray &psk);
+    ~PedidoEmFundo();
+    PedidoEmFundo(const PedidoEmFundo &) = delete;
+    PedidoEmFundo &operator=(const PedidoEmFundo &) = delete;
+
+    // Connects and authenticates within timeoutMs, sends op with params and
+    // waits for its answer, at most timeoutMs after the last byte received.
+    // ok and the result as RemoteDatabaseClient::pedido gives them; on
+    // failure erro is the text to show. Once cancelar turns true the
+    // connection is dropped and the call returns soon after, ok false and
+    // erro empty. Events on the connection are read and left alone.
+    QJsonValue pedir(const QString &op, const QJsonObject &params, int timeoutMs, const std::atomic<bool> &cancelar,
+                     bool &ok, QString &erro) const;
+
+private:
+    QString m_host;
+    quint16 m_porta = 0;
+    QByteArray m_psk;
+};
