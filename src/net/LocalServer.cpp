@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -339,9 +340,15 @@ void LocalServer::autenticada(QSslSocket *s)
     if (m_ligacoes.size() + m_handshakes.size() > m_limites.ligacoesTotal && !m_handshakes.isEmpty())
         darLugarPorAutenticar(QString());
     while (m_ligacoes.size() > qMax(m_limites.ligacoesTotal, 1)) {
+        // A connection waiting for a report read for it is busy, not idle: it
+        // gives way only when every other one waits too.
         auto parada = m_ligacoes.end();
         for (auto it = m_ligacoes.begin(); it != m_ligacoes.end(); ++it) {
-            if (it.key() != s && (parada == m_ligacoes.end() || it->ativaEm < parada->ativaEm))
+            if (it.key() == s)
+                continue;
+            const bool antes = parada == m_ligacoes.end()
+                || std::make_pair(it->adiada != 0, it->ativaEm) < std::make_pair(parada->adiada != 0, parada->ativaEm);
+            if (antes)
                 parada = it;
         }
         if (parada == m_ligacoes.end())

@@ -79,6 +79,7 @@ private slots:
     void outrosAtendidosEntretanto();
     void leituraQueNinguemEspera_data();
     void leituraQueNinguemEspera();
+    void esperaNaoDaLugar();
 };
 
 void TstRelatoriosRede::respostaDeSempre_data()
@@ -288,6 +289,47 @@ void TstRelatoriosRede::leituraQueNinguemEspera()
         return b.exec("INSERT INTO familias (id, nome) VALUES (901, 'Depois')")
             && b.valor("SELECT nome FROM familias WHERE id = 901").toString() == "Depois";
     }));
+}
+
+// At the cap in all, a connection waiting for its report is not the idle one
+// that gives way to a newcomer: the longest idle of the others does.
+void TstRelatoriosRede::esperaNaoDaLugar()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return vendasDeMarco(b); }));
+    par.servidor.correr([](BdTeste &b) {
+        LocalServer::Limites l = b.db().servidorRede()->limites();
+        l.ligacoesTotal = 3;
+        b.db().servidorRede()->definirLimites(l);
+    });
+    const auto emCurso = [&] {
+        return par.servidor.correr([](BdTeste &b) { return b.db().servidorRede()->leituras().emCurso(); });
+    };
+    FiosPresos presos(par.servidor);
+    LigacaoCrua espera;
+    QVERIFY(espera.ligar(par.servidor.porta(), par.servidor.chave()));
+    espera.escrever(linhaDePedidoRelatorio(1, "relatorio_vendas", paramsRelatorio("2026-03-01", "2026-03-31", 1)));
+    QTRY_COMPARE_WITH_TIMEOUT(emCurso(), 1, 20000);
+    // The terminal and another station work after the report was asked for.
+    bool ok = false;
+    par.terminal.db().clienteRede()->pedido("ping", {}, ok);
+    QVERIFY(ok);
+    LigacaoCrua outra;
+    QVERIFY(outra.ligar(par.servidor.porta(), par.servidor.chave()));
+    outra.escrever(linhaDePedidoRelatorio(2, "ping", {}));
+    QCOMPARE(outra.lerObjeto().value("id").toInt(), 2);
+
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(par.servidor.porta(), par.servidor.chave()));
+    nova.escrever(linhaDePedidoRelatorio(3, "ping", {}));
+    QCOMPARE(nova.lerObjeto().value("id").toInt(), 3);
+    QCOMPARE(emCurso(), 1);
+
+    presos.soltar();
+    const QJsonObject relatorio = espera.lerObjeto(60000);
+    QCOMPARE(relatorio.value("id").toInt(), 1);
+    QVERIFY(relatorio.value("ok").toBool());
 }
 
 QTEST_MAIN(TstRelatoriosRede)
