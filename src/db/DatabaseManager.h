@@ -1004,6 +1004,10 @@ public:
     void instalarServidorRemoto(ServidorRemoto *remoto) { m_remoto = remoto; }
     RemoteDatabaseClient *clienteRede() const { return m_cliente; }
     LocalServer *servidorRede() const { return m_servidor; }
+    // The same exchange on a connection of its own, off this thread: fim runs
+    // here later (not once contexto is gone) with whether anything changed;
+    // false at once while the link is lost or this is not a terminal.
+    void ressincronizarTerminalEmFundo(QObject *contexto, std::function<void(bool mudou)> fim);
     // Serving station: tells the connected stations that a production
     // section's orders changed (nothing while not serving).
     void difundirProducaoAlterada(int seccaoId);
@@ -1253,6 +1257,9 @@ private:
     // Stock entry of one purchase line with the article's new average and last
     // cost; runs inside the purchase's transaction.
     QString entradaStockCompra(int artigoId, int armazemId, double qtd, double custoUnit, qint64 compraId,
+    // A terminal reaches its serving station again after ligacaoServidorPerdida
+    // (the probe heard it, or a request opened the connection again).
+    void ligacaoServidorRetomada();
                                int numero, int operador, const QString &nota);
 
     // sala/DatabaseManagerSuspensas.cpp:
@@ -1274,6 +1281,15 @@ private:
 
     // fiscal/DatabaseManagerQuebras.cpp:
     // registarQuebra on this station; with a savepoint name the record nests
+    // db/DatabaseManagerPostos.cpp, a terminal's per-station settings
+    // exchange: the request it sends ("posto_config_gravar" while a change of
+    // the sales mode is pending, else "posto_config_obter"), and the answer
+    // taken in; true when the sales mode changed.
+    QPair<QString, QJsonObject> postoConfigPedidoTerminal(int posto);
+    [[nodiscard]] bool postoConfigRespostaTerminal(const QString &op, bool ok, const QJsonObject &dados);
+    // net/DatabaseManagerRede.cpp: the shop profile pulled in; whether anything changed.
+    [[nodiscard]] bool aplicarPerfilLoja(const QMap<QString, QString> &remoto);
+
     // inside the caller's open transaction (the van's day close).
     [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
                                  int operador_id, int conta_id, const QString &mesa_nome,

@@ -29,6 +29,14 @@ QStringList chavesPerfilLoja()
     return r;
 }
 
+QMap<QString, QString> perfilLojaDeJson(const QJsonObject &o)
+{
+    QMap<QString, QString> r;
+    for (const QString &chave : chavesPerfilLoja())
+        r.insert(chave, jsonTexto(o, chave));
+    return r;
+}
+
 QList<Mesa> RemoteDatabaseClient::mesas()
 {
     bool ok = false;
@@ -53,13 +61,23 @@ QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
     return r;
 }
 
-// The mark travels as text: it does not fit a JSON number exactly.
+// The mark travels as text: it does not fit a JSON number exactly. A serving
+// station of an older version does not know the operation: the whole list
+// instead, every time (it may be upgraded meanwhile).
 ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
 {
     bool ok = false;
     const QJsonValue d =
         pedido(QStringLiteral("artigos_alterados"), {{QStringLiteral("marca"), QString::number(marca)}}, ok);
     ArtigosAlterados r;
+    if (!ok && m_ultimoErro == QStringLiteral("operação desconhecida: artigos_alterados")) {
+        const QJsonValue todos = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), true}}, ok);
+        r.lido = ok && todos.isArray();
+        r.tudo = r.lido;
+        for (const QJsonValue &v : todos.toArray())
+            r.artigos << artigoDeJson(v.toObject());
+        return r;
+    }
     const QJsonObject o = d.toObject();
     if (!ok || !d.isObject()) {
         r.lido = false;
@@ -348,13 +366,7 @@ QMap<QString, QString> RemoteDatabaseClient::configLoja()
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("config_loja"), {}, ok);
-    QMap<QString, QString> r;
-    if (!ok)
-        return r;
-    const QJsonObject o = d.toObject();
-    for (const QString &chave : chavesPerfilLoja())
-        r.insert(chave, jsonTexto(o, chave));
-    return r;
+    return ok ? perfilLojaDeJson(d.toObject()) : QMap<QString, QString>();
 }
 
 QString RemoteDatabaseClient::nomeOperador(int operadorId)
