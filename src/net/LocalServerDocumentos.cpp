@@ -215,8 +215,11 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
                                                               jsonTexto(params, QStringLiteral("ate")), posto, &lido);
         return lido ? QJsonValue(QJsonArray::fromVariantList(dias)) : falhou();
     }
-    if (op == QLatin1String("resumo_fecho_caixa"))
-        return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
+    if (op == QLatin1String("resumo_fecho_caixa")) {
+        bool lido = false;
+        const ResumoFechoCaixa r = m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto, &lido);
+        return lido ? QJsonValue(resumoFechoCaixaParaJson(r)) : falhou();
+    }
     handled = false;
     return QJsonValue();
 }

@@ -83,10 +83,10 @@ public:
     QMap<QString, QString> configLoja();
 
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
-    QList<Mesa> mesas() override;
+    QList<Mesa> mesas(bool *ok = nullptr) override;
     QList<Artigo> artigos(bool so_ativos) override;
     ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
-    QVariantList familias() override;
+    QVariantList familias(bool *ok = nullptr) override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
     QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) override;
     int abrirConta(int mesa_id, int operador_id, const QString &label) override;
@@ -105,10 +105,10 @@ public:
                                    double &diferenca, QString &erro, int posto) override;
     [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                                       QString &erro, int posto) override;
-    EstadoCaixa caixaEstado(int posto) override;
+    EstadoCaixa caixaEstado(int posto, bool *ok = nullptr) override;
     bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) override;
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
-    QList<OperadorLogin> operadoresLogin() override;
+    QList<OperadorLogin> operadoresLogin(bool *ok = nullptr) override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
     [[nodiscard]] bool autenticarBiometria(int operadorId, int posto, int &id, QString &nome) override;
     bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
@@ -150,7 +150,7 @@ public:
     QVariantMap relatorioVendas(const QString &de, const QString &ate, int posto) override;
     QVariantList relatorioVendasDiario(const QString &de, const QString &ate, int posto, bool *lido = nullptr) override;
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) override;
-    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) override;
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id, bool *ok = nullptr) override;
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
 

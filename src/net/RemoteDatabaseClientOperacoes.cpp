@@ -37,11 +37,13 @@ QMap<QString, QString> perfilLojaDeJson(const QJsonObject &o)
     return r;
 }
 
-QList<Mesa> RemoteDatabaseClient::mesas()
+QList<Mesa> RemoteDatabaseClient::mesas(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("mesas"), {}, ok);
     QList<Mesa> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -97,11 +99,13 @@ ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
     return r;
 }
 
-QVariantList RemoteDatabaseClient::familias()
+QVariantList RemoteDatabaseClient::familias(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("familias"), {}, ok);
     QVariantList r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -270,10 +274,12 @@ bool RemoteDatabaseClient::caixaMovimento(int operador_id, const QString &tipo, 
     return ok;
 }
 
-EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto)
+EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("caixa_estado"), {{QStringLiteral("posto"), posto}}, ok);
+    if (lido)
+        *lido = ok && d.isObject();
     return ok ? estadoCaixaDeJson(d.toObject()) : EstadoCaixa();
 }
 
@@ -300,11 +306,13 @@ bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome
     return true;
 }
 
-QList<OperadorLogin> RemoteDatabaseClient::operadoresLogin()
+QList<OperadorLogin> RemoteDatabaseClient::operadoresLogin(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("operadores_login"), {}, ok);
     QList<OperadorLogin> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray()) {

@@ -66,8 +66,14 @@ bool entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId
 
 bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, const QString &origem)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->autenticar(pin, id, nome);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->autenticar(pin, id, nome))
+            return true;
+        // Not reached is not refused: the screen tells the cashier why.
+        if (falhaDeLigacao())
+            definirUltimoErro(s->ultimoErro());
+        return false;
+    }
     if (entrarComPin(*this, pin, nullptr, id, nome, origem))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
@@ -78,8 +84,13 @@ bool DatabaseManager::autenticar(const QString &pin, int &id, QString &nome, con
 bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome,
                                          const QString &origem)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->autenticarOperador(operadorId, pin, id, nome);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        if (s->autenticarOperador(operadorId, pin, id, nome))
+            return true;
+        if (falhaDeLigacao())
+            definirUltimoErro(s->ultimoErro());
+        return false;
+    }
     if (entrarComPin(*this, pin, &operadorId, id, nome, origem))
         return true;
     definirUltimoErro(I18n::t(QStringLiteral("erro.pin_invalido")));
@@ -87,21 +98,31 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
     return false;
 }
 
-QList<OperadorLogin> DatabaseManager::operadoresLogin()
+QList<OperadorLogin> DatabaseManager::operadoresLogin(bool *ok)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->operadoresLogin();
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<OperadorLogin> lista = s->operadoresLogin(&lido);
+        leituraRemota(lido, ok);
+        return lista;
+    }
+    if (ok)
+        *ok = false;
     QList<OperadorLogin> lista;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT id, nome FROM utilizadores WHERE usa_pos = 1 AND ativo = 1 "
-                               "AND pin_code IS NOT NULL AND pin_code <> '' ORDER BY nome")))
+                               "AND pin_code IS NOT NULL AND pin_code <> '' ORDER BY nome"))) {
+        definirUltimoErro(textoErroSql(q));
         return lista;
+    }
     while (q.next()) {
         OperadorLogin o;
         o.id = q.value(0).toInt();
         o.nome = q.value(1).toString();
         lista.append(o);
     }
+    if (ok)
+        *ok = true;
     return lista;
 }
 

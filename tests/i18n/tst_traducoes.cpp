@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1955);
-    QCOMPARE(esperadasNl.size(), 1950);
+    QCOMPARE(esperadasPt.size(), 1966);
+    QCOMPARE(esperadasNl.size(), 1961);
 }
 
 void TstTraducoes::linhasRepetidas()
