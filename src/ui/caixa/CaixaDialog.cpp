@@ -48,6 +48,17 @@ QString agoraTexto()
     return Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+// "Fechar janela" at the foot of a page: closes the dialog.
+void adicionarFecharJanela(QDialog *dialogo, QVBoxLayout *layout)
+{
+    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
+    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
+    fechar->setMinimumHeight(44);
+    fechar->setStyleSheet(kEstiloSegundo);
+    QObject::connect(fechar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    layout->addWidget(fechar);
+}
+
 void aviso(QWidget *pai, const QString &texto)
 {
     QMessageBox box(QMessageBox::Warning, t(QStringLiteral("caixa.titulo")), texto, QMessageBox::Ok, pai);
@@ -123,12 +134,7 @@ void CaixaDialog::construirPaginaIlegivel(const QString &erro)
                                          " font-size: 16px; border: 1px solid " COR_CINZA_700 "; border-radius: 8px; }"));
     connect(tentar, &QPushButton::clicked, this, &CaixaDialog::atualizar);
     layoutConteudo->addWidget(tentar);
-    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
-    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(44);
-    fechar->setStyleSheet(kEstiloSegundo);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
-    layoutConteudo->addWidget(fechar);
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 void CaixaDialog::ajustarTamanho()
@@ -175,12 +181,7 @@ void CaixaDialog::construirPaginaFechada()
         connect(talao, &QPushButton::clicked, this, &CaixaDialog::imprimirTalaoPendente);
         layoutConteudo->addWidget(talao);
     }
-    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
-    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(44);
-    fechar->setStyleSheet(kEstiloSegundo);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
-    layoutConteudo->addWidget(fechar);
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
@@ -237,12 +238,7 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
             [this, sessao, abertaPor, saldoPagina]() { fecharCaixa(sessao, abertaPor, saldoPagina); });
     layoutConteudo->addWidget(fecharCx);
 
-    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
-    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(44);
-    fechar->setStyleSheet(kEstiloSegundo);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
-    layoutConteudo->addWidget(fechar);
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 QString CaixaDialog::rotuloPosto() const
