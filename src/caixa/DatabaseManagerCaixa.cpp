@@ -31,10 +31,16 @@ bool postoEOperadorConhecidos(DatabaseManager &db, int posto, int operadorId, QS
 
 } // namespace
 
-EstadoCaixa DatabaseManager::caixaEstado(int posto)
+EstadoCaixa DatabaseManager::caixaEstado(int posto, bool *ok)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->caixaEstado(posto);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        const EstadoCaixa e = s->caixaEstado(posto, &lido);
+        leituraRemota(lido, ok);
+        return e;
+    }
+    if (ok)
+        *ok = false;
     EstadoCaixa e;
     // Asked often (every terminal's cash screens): prepared once per connection.
     QString erro;
@@ -52,6 +58,8 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
         definirUltimoErro(textoErroSql(*q));
         return e;
     }
+    if (ok)
+        *ok = true;
     if (!q->next()) {
         q->finish();
         return e;
@@ -69,8 +77,12 @@ EstadoCaixa DatabaseManager::caixaEstado(int posto)
 
 int DatabaseManager::caixaSessaoAtual(int posto)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->caixaSessaoAbertaId(posto);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        const int id = s->caixaSessaoAbertaId(posto);
+        if (id < 0)
+            definirUltimoErro(s->ultimoErro());
+        return id;
+    }
     // Every sale asks: the statement is kept prepared.
     QString erro;
     QSqlQuery *q =

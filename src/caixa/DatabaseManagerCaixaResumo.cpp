@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "caixa/DbCaixa.h"
 #include "db/DbDialeto.h"
+#include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 
 #include <QDateTime>
@@ -29,47 +30,68 @@ QString designacaoOuCodigo(const QString &designacao, const QString &codigo)
 
 } // namespace
 
-bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho)
+bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool *lido)
 {
     // terminal: the sessions live on the serving station.
     if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
         const bool achada = s->caixaPeriodoSessao(sessaoId, abertura, fecho, ok);
-        if (!ok)
-            definirUltimoErro(s->ultimoErro());
+        leituraRemota(ok, lido);
         return achada;
     }
+    if (lido)
+        *lido = false;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT data_abertura, data_fecho FROM caixa_sessao WHERE id = ?")))
+    if (!q.prepare(QStringLiteral("SELECT data_abertura, data_fecho FROM caixa_sessao WHERE id = ?"))) {
+        definirUltimoErro(textoErroSql(q));
         return false;
+    }
     q.addBindValue(sessaoId);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    if (lido)
+        *lido = true;
+    if (!q.next())
         return false;
     abertura = db_textoDataHora(q.value(0));
     fecho = db_textoDataHora(q.value(1));
     return true;
 }
 
-ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto)
+ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto, bool *lido)
 {
     // terminal: the session and its documents live on the serving station.
     if (ServidorRemoto *s = servidorRemoto()) {
         bool ok = false;
         ResumoFechoCaixa remoto = s->resumoFechoCaixa(sessaoId, posto, ok);
-        if (!ok)
-            definirUltimoErro(s->ultimoErro());
+        leituraRemota(ok, lido);
         return remoto;
     }
     ResumoFechoCaixa r;
     QString inicio, fim;
-    if (!caixaPeriodoSessao(sessaoId, inicio, fim))
+    bool sessaoLida = false;
+    if (lido)
+        *lido = false;
+    if (!caixaPeriodoSessao(sessaoId, inicio, fim, &sessaoLida)) {
+        // No such session: nothing to add up.
+        if (lido)
+            *lido = sessaoLida;
         return r;
+    }
     if (fim.isEmpty())
         fim = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // The documents of the drawer's session, under the station that stores them.
     posto = postoDocumentosCaixa(posto);
 
-    db_vendasPeriodo(m_db, posto, inicio, fim, r);
+    QString erro;
+    if (!db_vendasPeriodo(m_db, posto, inicio, fim, r, &erro)) {
+        definirUltimoErro(erro);
+        return ResumoFechoCaixa();
+    }
+    if (lido)
+        *lido = true;
 
     // Cancelled documents of the station, with their lines.
     {

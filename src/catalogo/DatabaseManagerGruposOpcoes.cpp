@@ -73,11 +73,17 @@ GrupoOpcoesArtigo grupoDaLinha(const QSqlQuery &q)
 
 } // namespace
 
-QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
+QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId, bool *ok)
 {
-    // terminal: "artigo_grupos_opcoes" {artigo_id}; a failed request gives no groups.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->artigoGruposOpcoes(artigoId);
+    // terminal: "artigo_grupos_opcoes" {artigo_id}; a failed request gives no groups and ok false.
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<GrupoOpcoesArtigo> r = s->artigoGruposOpcoes(artigoId, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = true;
     QList<GrupoOpcoesArtigo> r;
     if (artigoId <= 0)
         return r;
@@ -88,11 +94,15 @@ QList<GrupoOpcoesArtigo> DatabaseManager::artigoGruposOpcoes(int artigoId)
             "JOIN grupos_opcoes g ON g.id = ago.grupo_id "
             "WHERE ago.artigo_id = ? AND COALESCE(g.eliminado, 0) = 0 ORDER BY ago.ordem, ago.id"))) {
         definirUltimoErro(textoErroSql(q));
+        if (ok)
+            *ok = false;
         return r;
     }
     q.addBindValue(artigoId);
     if (!q.exec()) {
         definirUltimoErro(textoErroSql(q));
+        if (ok)
+            *ok = false;
         return r;
     }
     while (q.next()) {

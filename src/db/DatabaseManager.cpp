@@ -1,5 +1,7 @@
 #include "db/DatabaseManager.h"
 
+#include "db/ServidorRemoto.h"
+
 #include "db/ErroSql.h"
 #include "operadores/LimitadorTentativas.h"
 
@@ -185,6 +187,20 @@ void DatabaseManager::protegerFicheiroBd()
 QString DatabaseManager::ultimoErro() const
 {
     return m_ultimoErro;
+}
+
+bool DatabaseManager::falhaDeLigacao() const
+{
+    const ServidorRemoto *s = servidorRemoto();
+    return s && !s->ligado();
+}
+
+void DatabaseManager::leituraRemota(bool lido, bool *ok)
+{
+    if (ok)
+        *ok = lido;
+    if (!lido && servidorRemoto())
+        m_ultimoErro = servidorRemoto()->ultimoErro();
 }
 
 bool DatabaseManager::executarSql(QSqlQuery &q, const QString &sql)

@@ -127,6 +127,9 @@ public:
     bool modoTerminal() const { return servidorRemoto() != nullptr; }
     // The serving station while this station is a terminal; null otherwise.
     ServidorRemoto *servidorRemoto() const { return m_terminal ? m_remoto : nullptr; }
+    // A terminal whose serving station cannot be reached now: its last
+    // failure was the connection's, not a refusal by the serving station.
+    bool falhaDeLigacao() const;
     Q_INVOKABLE int proximoNumeroDoc(const QString &tipo, const QString &serie);
 
     // ---- settings (db/DatabaseManagerConfig.cpp) ----
@@ -155,12 +158,14 @@ public:
     [[nodiscard]] bool postoConfigSincronizarTerminal(int posto = 0);
 
     // ---- tables and zones (sala/DatabaseManagerMesas.cpp) ----
-    QList<Mesa> mesas();
+    // ok (when given) false when the tables could not be read (on a terminal,
+    // a failed exchange): then the list is empty and ultimoErro says why.
+    QList<Mesa> mesas(bool *ok = nullptr);
     Q_INVOKABLE QVariantList mesasQml();
     QList<int> zonasOperador(int operadorId);
     // ok false when the zones could not be read (not "every zone").
     QList<int> zonasOperador(int operadorId, bool *ok);
-    QList<Mesa> mesasOperador(int operadorId);
+    QList<Mesa> mesasOperador(int operadorId, bool *ok = nullptr);
     Q_INVOKABLE QVariantList mesasOperadorQml(int operadorId);
 
     // ---- zones and tables of the configuration (sala/DatabaseManagerZonasMesas.cpp) ----
@@ -185,6 +190,8 @@ public:
     QMap<int, Artigo> artigosVendaPorId(const QList<int> &ids, bool *ok = nullptr);
     Q_INVOKABLE QVariantList artigosQml(bool so_ativos = true);
     Q_INVOKABLE QVariantList familias();
+    // ok false (ultimoErro) when the families could not be read.
+    QVariantList familias(bool *ok);
     Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
     int artigoIdPorUid(const QString &uid);
 
@@ -265,7 +272,8 @@ public:
     [[nodiscard]] Q_INVOKABLE QVariantMap artigoBarcodeApagarQml(int id);
     // Live groups linked to the article in link order, each with its options;
     // empty on failure (ultimoErro).
-    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigoId);
+    // ok false (ultimoErro) when the groups could not be read: not "no groups".
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigoId, bool *ok = nullptr);
     // Live groups by name with their options and link counts.
     QList<GrupoOpcoesArtigo> gestaoGruposOpcoes();
     // One transaction; g holds the stored group on success.
@@ -385,7 +393,8 @@ public:
     // Whether the active user holds pin in this database (blanks around it
     // ignored); writes nothing.
     bool pinConfere(int operadorId, const QString &pin);
-    QList<OperadorLogin> operadoresLogin();
+    // ok false (ultimoErro) when the list could not be read.
+    QList<OperadorLogin> operadoresLogin(bool *ok = nullptr);
     [[nodiscard]] bool pinAlterarPendente(int operadorId);
     [[nodiscard]]
     bool alterarPinProprio(int operadorId, const QString &pinAtual, const QString &pinNovo, QString &erro);
@@ -848,9 +857,10 @@ public:
     [[nodiscard]] bool aplicarAssistenteInicial(const DadosAssistente &dados, QString &erro, PassoAssistente &passo);
 
     // ---- cash sessions (caixa/DatabaseManagerCaixa.cpp) ----
-    // A failed read of the open session counts as closed: caixaEstado gives the
-    // closed record and caixaSessaoAtual -1; callers take any id below 1 as closed.
-    EstadoCaixa caixaEstado(int posto = 1);
+    // A failed read of the open session gives the closed record, with ok (when
+    // given) false and ultimoErro set, and caixaSessaoAtual -1: a screen tells
+    // it from a closed drawer; a writer that only needs "open" takes it as closed.
+    EstadoCaixa caixaEstado(int posto = 1, bool *ok = nullptr);
     int caixaSessaoAtual(int posto = 1);
     double caixaSaldoEsperado(int sessaoId, int posto, const QString &dataAbertura, double saldoInicial);
     // Station whose documents and receipts a drawer takes in: the shop's drawer
@@ -873,8 +883,10 @@ public:
                                               const QString &motivo, int posto = 1);
 
     // ---- cash close summary and slip data (caixa/DatabaseManagerCaixaResumo.cpp) ----
-    bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho);
-    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto = 1);
+    // lido (when given) false when the session or its documents could not be
+    // read (ultimoErro): not the same as no such session, or no sales.
+    bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool *lido = nullptr);
+    ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto = 1, bool *lido = nullptr);
     void aplicarOpcoesTalaoFecho(ResumoFechoCaixa &r);
     Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome, double fundo);
     Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
@@ -1004,6 +1016,10 @@ public:
                                          const QString &chave = QString(), int posto = 0);
     [[nodiscard]] bool puxarConfigServidor();
     [[nodiscard]] bool ressincronizarTerminal();
+    // The same exchange on a connection of its own, off this thread: fim runs
+    // here later (not once contexto is gone) with whether anything changed;
+    // false at once while the link is lost or this is not a terminal.
+    void ressincronizarTerminalEmFundo(QObject *contexto, std::function<void(bool mudou)> fim);
     [[nodiscard]] Q_INVOKABLE QVariantMap ligarComoTerminalQml(const QString &host, int porta);
     Q_INVOKABLE void desligarTerminalQml();
     // Folder of the shop file, where the network key is kept.
@@ -1257,6 +1273,9 @@ signals:
     void catalogoAlterado();
     void alteracoesRemotas(const QString &evento);
     void ligacaoServidorPerdida();
+    // A terminal reaches its serving station again after ligacaoServidorPerdida
+    // (the probe heard it, or a request opened the connection again).
+    void ligacaoServidorRetomada();
     // A history restore's rows done of total (every 25 rows, and at the end).
     void progressoRestauro(int feitos, int total);
 
@@ -1273,6 +1292,19 @@ private:
 
     // sala/DatabaseManagerSuspensas.cpp:
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
+
+    // db/DatabaseManager.cpp: a read forwarded to the serving station gave
+    // lido; *ok (when given) gets it, and a failure's text becomes ultimoErro.
+    void leituraRemota(bool lido, bool *ok);
+
+    // db/DatabaseManagerPostos.cpp, a terminal's per-station settings
+    // exchange: the request it sends ("posto_config_gravar" while a change of
+    // the sales mode is pending, else "posto_config_obter"), and the answer
+    // taken in; true when the sales mode changed.
+    QPair<QString, QJsonObject> postoConfigPedidoTerminal(int posto);
+    [[nodiscard]] bool postoConfigRespostaTerminal(const QString &op, bool ok, const QJsonObject &dados);
+    // net/DatabaseManagerRede.cpp: the shop profile pulled in; whether anything changed.
+    [[nodiscard]] bool aplicarPerfilLoja(const QMap<QString, QString> &remoto);
 
     // producao/DatabaseManagerProducao.cpp:
     // Every route, or (artigos given) those of the given articles.

@@ -178,26 +178,27 @@ void DatabaseManager::postoConfigAplicarCentral(const QJsonObject &postos)
     }
 }
 
-bool DatabaseManager::postoConfigSincronizarTerminal(int posto)
+QPair<QString, QJsonObject> DatabaseManager::postoConfigPedidoTerminal(int posto)
 {
-    ServidorRemoto *s = servidorRemoto();
-    if (!s)
-        return false;
     if (posto <= 0)
         posto = postoAtual();
-    bool ok = false;
-    QString erro;
-    if (configStr(kPendente) == QLatin1String("1")) {
-        const QJsonObject valores{{kModoVenda, modoVenda()}};
-        ok = s->postoConfigGravar(posto, valores, erro);
-        if (ok && !configSet(kPendente, QStringLiteral("0")))
+    if (configStr(kPendente) == QLatin1String("1"))
+        return {QStringLiteral("posto_config_gravar"),
+                {{QStringLiteral("posto"), posto}, {QStringLiteral("valores"), QJsonObject{{kModoVenda, modoVenda()}}}}};
+    return {QStringLiteral("posto_config_obter"), {{QStringLiteral("posto"), posto}}};
+}
+
+bool DatabaseManager::postoConfigRespostaTerminal(const QString &op, bool ok, const QJsonObject &dados)
+{
+    if (!ok)
+        return false;
+    // A pending change went first; nothing is fetched in the same exchange.
+    if (op == QLatin1String("posto_config_gravar")) {
+        if (!configSet(kPendente, QStringLiteral("0")))
             qWarning() << "DB: posto_config_pendente não gravado:" << ultimoErro();
         return false;
     }
-    const QJsonObject d = s->postoConfigObter(posto, ok, erro);
-    if (!ok)
-        return false;
-    const QJsonValue v = d.value(kModoVenda);
+    const QJsonValue v = dados.value(kModoVenda);
     const QString remoto = v.isString() ? v.toString() : QString();
     if (!modoValido(remoto) || remoto == modoVenda())
         return false;
@@ -205,4 +206,21 @@ bool DatabaseManager::postoConfigSincronizarTerminal(int posto)
         return false;
     emit modoVendaAlterado();
     return true;
+}
+
+bool DatabaseManager::postoConfigSincronizarTerminal(int posto)
+{
+    ServidorRemoto *s = servidorRemoto();
+    if (!s)
+        return false;
+    const auto [op, params] = postoConfigPedidoTerminal(posto);
+    const int numero = params.value(QStringLiteral("posto")).toInt();
+    bool ok = false;
+    QString erro;
+    QJsonObject dados;
+    if (op == QLatin1String("posto_config_gravar"))
+        ok = s->postoConfigGravar(numero, params.value(QStringLiteral("valores")).toObject(), erro);
+    else
+        dados = s->postoConfigObter(numero, ok, erro);
+    return postoConfigRespostaTerminal(op, ok, dados);
 }

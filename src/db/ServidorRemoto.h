@@ -61,11 +61,13 @@ public:
     virtual bool ultimoSemDesfecho() const = 0;
 
     // ---- sales floor, accounts and station settings ----
-    virtual QList<Mesa> mesas() = 0;
+    // ok (when given) tells a failed exchange from a shop without tables;
+    // the same for the other reads that take it.
+    virtual QList<Mesa> mesas(bool *ok = nullptr) = 0;
     virtual QList<Artigo> artigos(bool so_ativos) = 0;
     // lido false when the exchange failed.
     virtual ArtigosAlterados artigosVendaAlterados(qint64 marca) = 0;
-    virtual QVariantList familias() = 0;
+    virtual QVariantList familias(bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool imagem(const QString &nome, QByteArray &dados) = 0;
     // ok (when given) tells a failed request from a table without accounts.
     virtual QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) = 0;
@@ -92,12 +94,12 @@ public:
                                            double &saldoEsperado, double &diferenca, QString &erro, int posto) = 0;
     [[nodiscard]] virtual bool caixaMovimento(int operador_id, const QString &tipo, double valor,
                                               const QString &motivo, QString &erro, int posto) = 0;
-    virtual EstadoCaixa caixaEstado(int posto) = 0;
+    virtual EstadoCaixa caixaEstado(int posto, bool *ok = nullptr) = 0;
     // The session's opening and closing times: false for no such session and
     // for a failed exchange (ok false), the texts then untouched.
     virtual bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) = 0;
     [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
-    virtual QList<OperadorLogin> operadoresLogin() = 0;
+    virtual QList<OperadorLogin> operadoresLogin(bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;
     // A finger the reader of station posto matched: the serving station
     // checks the station and the operator, and audits the attempt.
@@ -165,8 +167,8 @@ public:
     virtual RelatorioDiarioEmFundo relatorioVendasDiarioEmFundo(const QString &de, const QString &ate, int posto) = 0;
     // ok false when the exchange failed.
     virtual ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) = 0;
-    // Empty when the request fails.
-    virtual QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) = 0;
+    // Empty when the request fails (ok false).
+    virtual QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id, bool *ok = nullptr) = 0;
 
     // ---- kitchen production ----
     // The serving station's route of each article (section, send mode, code,

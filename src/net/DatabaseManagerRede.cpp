@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 QString DatabaseManager::pastaDadosBd() const
 {
@@ -97,8 +98,16 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
         // request that reconnected, so that the screen entering now asks).
         connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this, &DatabaseManager::catalogoAlterado);
         connect(m_cliente, &RemoteDatabaseClient::ligacaoPerdida, this, &DatabaseManager::ligacaoServidorPerdida);
-        // Cancellations kept here go out after the request that reconnected.
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRetomada, this, &DatabaseManager::ligacaoServidorRetomada);
+        // Queued: screens that read again on it never start a request inside the one that reconnected.
         connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this,
+                &DatabaseManager::ligacaoServidorRetomada, Qt::QueuedConnection);
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRetomada, this, &DatabaseManager::catalogoAlterado);
+        // Cancellations kept here go out after the request that reconnected,
+        // or once the serving station answers again.
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRestabelecida, this,
+                [this] { (void)enviarAnulacoesPendentes(); }, Qt::QueuedConnection);
+        connect(m_cliente, &RemoteDatabaseClient::ligacaoRetomada, this,
                 [this] { (void)enviarAnulacoesPendentes(); }, Qt::QueuedConnection);
     }
     const QString nova = ChaveRede::normalizar(chave);
@@ -128,7 +137,11 @@ bool DatabaseManager::puxarConfigServidor()
 {
     if (!m_cliente)
         return false;
-    const QMap<QString, QString> remoto = m_cliente->configLoja();
+    return aplicarPerfilLoja(m_cliente->configLoja());
+}
+
+bool DatabaseManager::aplicarPerfilLoja(const QMap<QString, QString> &remoto)
+{
     if (remoto.isEmpty())
         return false;
     bool mudou = false;
@@ -154,6 +167,37 @@ bool DatabaseManager::ressincronizarTerminal()
         return false;
     (void)postoConfigSincronizarTerminal();
     return puxarConfigServidor();
+}
+
+void DatabaseManager::ressincronizarTerminalEmFundo(QObject *contexto, std::function<void(bool mudou)> fim)
+{
+    const QPointer<QObject> guarda(contexto);
+    const auto acabar = [guarda, fim](bool mudou) {
+        if (guarda && fim)
+            fim(mudou);
+    };
+    if (!m_terminal || !m_cliente || m_cliente->ligacaoEmFalta()) {
+        acabar(false);
+        return;
+    }
+    const auto [op, params] = postoConfigPedidoTerminal(0);
+    m_cliente->pedidosEmFundo(
+        {{op, params}, {QStringLiteral("config_loja"), {}}}, 5000,
+        [this, op = op, acabar](bool ok, const QList<QJsonObject> &respostas, const QString &) {
+            if (!ok || !m_terminal) {
+                acabar(false);
+                return;
+            }
+            const auto resposta = [&](int i, bool &certa) {
+                certa = jsonBooleano(respostas.at(i), QStringLiteral("ok"));
+                return respostas.at(i).value(QStringLiteral("dados")).toObject();
+            };
+            bool certa = false;
+            const QJsonObject posto = resposta(0, certa);
+            (void)postoConfigRespostaTerminal(op, certa, posto);
+            const QJsonObject loja = resposta(1, certa);
+            acabar(certa && aplicarPerfilLoja(perfilLojaDeJson(loja)));
+        });
 }
 
 QVariantMap DatabaseManager::ligarComoTerminalQml(const QString &host, int porta)

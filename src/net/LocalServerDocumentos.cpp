@@ -211,8 +211,11 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     }
     // Without "posto", station 1's.
     const int posto = jsonInteiro(params, QStringLiteral("posto"), 1);
-    if (op == QLatin1String("resumo_fecho_caixa"))
-        return resumoFechoCaixaParaJson(m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto));
+    if (op == QLatin1String("resumo_fecho_caixa")) {
+        bool lido = false;
+        const ResumoFechoCaixa r = m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto, &lido);
+        return lido ? QJsonValue(resumoFechoCaixaParaJson(r)) : falhou();
+    }
     handled = false;
     return QJsonValue();
 }

@@ -149,11 +149,21 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
 {
     handled = true;
     const QJsonObject vazio;
+    // A read that failed here is not an empty one: the terminal is told.
+    const auto falhou = [&] {
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    };
     if (op == QLatin1String("ping"))
         return vazio;
     if (op == QLatin1String("mesas")) {
+        bool lido = false;
+        const QList<Mesa> mesas = m_db->mesas(&lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const Mesa &m : m_db->mesas())
+        for (const Mesa &m : mesas)
             a.append(mesaParaJson(m));
         return a;
     }
@@ -186,8 +196,12 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
                            {QStringLiteral("artigos"), artigos}};
     }
     if (op == QLatin1String("familias")) {
+        bool lido = false;
+        const QVariantList familias = m_db->familias(&lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const QVariant &v : m_db->familias())
+        for (const QVariant &v : familias)
             a.append(QJsonObject::fromVariantMap(v.toMap()));
         return a;
     }
@@ -373,8 +387,16 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     handled = true;
     const QJsonObject vazio;
     const int operadorId = jsonInteiro(params, QStringLiteral("operador_id"));
-    if (op == QLatin1String("caixa_sessao_aberta_id"))
-        return QJsonObject{{QStringLiteral("sessao_id"), m_db->caixaSessaoAtual(lerPosto(params))}};
+    // A read that failed here is not an empty one: the terminal is told.
+    const auto falhou = [&] {
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    };
+    if (op == QLatin1String("caixa_sessao_aberta_id")) {
+        const int sessao = m_db->caixaSessaoAtual(lerPosto(params));
+        return sessao < 0 ? falhou() : QJsonValue(QJsonObject{{QStringLiteral("sessao_id"), sessao}});
+    }
     if (op == QLatin1String("caixa_abrir")) {
         const int posto = lerPostoEscrita(params);
         if (!m_db->caixaAbrir(operadorId, jsonNumeroVerificado(params, QStringLiteral("fundo")), erro, posto)) {
@@ -408,11 +430,18 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
         return vazio;
     }
-    if (op == QLatin1String("caixa_estado"))
-        return estadoCaixaParaJson(m_db->caixaEstado(lerPosto(params)));
+    if (op == QLatin1String("caixa_estado")) {
+        bool lido = false;
+        const EstadoCaixa e = m_db->caixaEstado(lerPosto(params), &lido);
+        return lido ? QJsonValue(estadoCaixaParaJson(e)) : falhou();
+    }
     if (op == QLatin1String("caixa_periodo_sessao")) {
         QString abertura, fecho;
-        const bool achada = m_db->caixaPeriodoSessao(jsonInteiro(params, QStringLiteral("sessao_id")), abertura, fecho);
+        bool lido = false;
+        const bool achada =
+            m_db->caixaPeriodoSessao(jsonInteiro(params, QStringLiteral("sessao_id")), abertura, fecho, &lido);
+        if (!lido)
+            return falhou();
         return QJsonObject{{QStringLiteral("encontrada"), achada},
                            {QStringLiteral("abertura"), abertura},
                            {QStringLiteral("fecho"), fecho}};
@@ -423,8 +452,12 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("autenticar_biometria"))
         return verificarBiometria(params, ok, erro);
     if (op == QLatin1String("operadores_login")) {
+        bool lido = false;
+        const QList<OperadorLogin> operadores = m_db->operadoresLogin(&lido);
+        if (!lido)
+            return falhou();
         QJsonArray a;
-        for (const OperadorLogin &o : m_db->operadoresLogin())
+        for (const OperadorLogin &o : operadores)
             a.append(QJsonObject{{QStringLiteral("id"), o.id}, {QStringLiteral("nome"), o.nome}});
         return a;
     }

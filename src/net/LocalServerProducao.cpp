@@ -108,8 +108,16 @@ QJsonValue LocalServer::tratarProducao(const QString &op, const QJsonObject &par
         return QJsonObject{{QStringLiteral("id"), id}};
     }
     if (op == QLatin1String("artigo_grupos_opcoes")) {
+        bool lido = false;
+        const QList<GrupoOpcoesArtigo> grupos =
+            m_db->artigoGruposOpcoes(jsonInteiro(params, QStringLiteral("artigo_id")), &lido);
+        if (!lido) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
         QJsonArray a;
-        for (const GrupoOpcoesArtigo &g : m_db->artigoGruposOpcoes(jsonInteiro(params, QStringLiteral("artigo_id")))) {
+        for (const GrupoOpcoesArtigo &g : grupos) {
             QJsonArray itens;
             for (const OpcaoGrupo &o : g.itens)
                 itens.append(QJsonObject{{QStringLiteral("id"), o.id},

@@ -3,14 +3,16 @@
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
+#include <QThread>
+#include <QTimer>
 
 RemoteDatabaseClient::RemoteDatabaseClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QSslSocket(this))
+    , m_temporizadorSonda(new QTimer(this))
 {
     m_socket->setSslConfiguration(CanalRede::configuracao());
     connect(m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
@@ -19,11 +21,17 @@ RemoteDatabaseClient::RemoteDatabaseClient(QObject *parent)
         if (!m_emPedido)
             processarDados();
     });
+    m_temporizadorSonda->setSingleShot(true);
+    connect(m_temporizadorSonda, &QTimer::timeout, this, &RemoteDatabaseClient::sondar);
 }
 
 RemoteDatabaseClient::~RemoteDatabaseClient()
 {
     desligar();
+    if (m_fioFundo) {
+        m_fioFundo->quit();
+        m_fioFundo->wait();
+    }
     m_psk.fill('\0');
 }
 
@@ -36,12 +44,14 @@ void RemoteDatabaseClient::definirChave(const QString &chave)
 
 void RemoteDatabaseClient::aoPsk(QSslPreSharedKeyAuthenticator *auth)
 {
+    m_chavePedida = true;
     auth->setIdentity(QByteArray(CanalRede::kIdentidade));
     auth->setPreSharedKey(m_psk);
 }
 
 void RemoteDatabaseClient::desligar()
 {
+    esquecerPerda();
     if (m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_socket->disconnectFromHost();
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
@@ -51,23 +61,26 @@ void RemoteDatabaseClient::desligar()
     m_respostas.clear();
 }
 
-bool RemoteDatabaseClient::abrir(QString &erro, int timeoutMs)
+void RemoteDatabaseClient::esquecerPerda()
+{
+    ++m_geracao;
+    m_perdida = false;
+    m_erroPerdida.clear();
+    m_sondaEmCurso = false;
+    m_temporizadorSonda->stop();
+}
+
+bool RemoteDatabaseClient::abrir(FalhaRede &falha, QString &textoSocket, int timeoutMs)
 {
     if (m_psk.isEmpty()) {
-        erro = QStringLiteral("chave de rede não configurada");
+        falha = FalhaRede::SemChave;
         return false;
     }
+    m_chavePedida = false;
     m_socket->connectToHostEncrypted(m_host, m_porta);
     if (!m_socket->waitForEncrypted(timeoutMs)) {
-        const QString motivo = m_socket->errorString();
-        if (m_socket->error() != QAbstractSocket::SslHandshakeFailedError)
-            erro = motivo;
-        else if (CanalRede::semCifraComum(motivo))
-            erro = QStringLiteral("o posto Servidor não fala a cifra desta versão (%1): atualize o outro posto "
-                                  "para esta versão")
-                       .arg(QLatin1String(CanalRede::kCifra));
-        else
-            erro = QStringLiteral("chave de rede recusada pelo posto Servidor (%1)").arg(motivo);
+        textoSocket = m_socket->errorString();
+        falha = falhaDaLigacao(m_socket->error(), textoSocket, m_chavePedida);
         m_socket->abort();
         return false;
     }
@@ -79,34 +92,144 @@ bool RemoteDatabaseClient::ligar(const QString &host, quint16 porta, QString &er
     desligar();
     m_host = host;
     m_porta = porta;
-    if (!abrir(erro, timeoutMs)) {
+    FalhaRede falha = FalhaRede::Outra;
+    QString textoSocket;
+    if (!abrir(falha, textoSocket, timeoutMs)) {
+        erro = textoFalhaRede(falha, m_host, m_porta);
         m_ultimoErro = erro;
+        if (!textoSocket.isEmpty())
+            qWarning().noquote() << QStringLiteral("Rede: ligação a %1 falhou — %2")
+                                        .arg(enderecoServidor(m_host, m_porta), textoSocket);
         return false;
     }
     return true;
 }
 
-bool RemoteDatabaseClient::ligado() const
+bool RemoteDatabaseClient::socketPronto() const
 {
     return m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isEncrypted();
 }
 
-bool RemoteDatabaseClient::garantirLigacao(QString &erro, int timeoutMs)
+bool RemoteDatabaseClient::ligado() const
 {
-    if (ligado())
+    return socketPronto() && !m_perdida;
+}
+
+bool RemoteDatabaseClient::garantirLigacao(FalhaRede &falha, QString &textoSocket, int timeoutMs)
+{
+    if (socketPronto())
         return true;
     if (m_host.isEmpty() || m_porta == 0) {
-        erro = QStringLiteral("terminal sem servidor configurado");
+        falha = FalhaRede::SemServidor;
         return false;
     }
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     m_buffer.limpar();
     m_respostas.clear();
-    if (!abrir(erro, timeoutMs))
+    if (!abrir(falha, textoSocket, timeoutMs))
         return false;
     emit ligacaoRestabelecida();
     return true;
+}
+
+void RemoteDatabaseClient::falhar(FalhaRede falha, const QString &textoSocket)
+{
+    m_ultimoErro = textoFalhaRede(falha, m_host, m_porta);
+    qWarning().noquote() << QStringLiteral("Rede: ") + m_ultimoErro
+            + (textoSocket.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(textoSocket));
+    emit ligacaoPerdida();
+}
+
+void RemoteDatabaseClient::perder(FalhaRede falha, const QString &textoSocket)
+{
+    if (m_perdida) {
+        m_ultimoErro = textoFalhaRede(falha, m_host, m_porta);
+        return;
+    }
+    m_perdida = true;
+    ++m_geracao;
+    falhar(falha, textoSocket);
+    m_erroPerdida = m_ultimoErro;
+    sondar();
+}
+
+void RemoteDatabaseClient::lancarEmFundo(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
+                                         TrocaFundo::Fim fim)
+{
+    if (!m_fioFundo) {
+        m_fioFundo = new QThread(this);
+        m_fioFundo->setObjectName(QStringLiteral("ligacaoFundo"));
+        m_contextoFundo = new QObject;
+        m_contextoFundo->moveToThread(m_fioFundo);
+        connect(m_fioFundo, &QThread::finished, m_contextoFundo, &QObject::deleteLater);
+        m_fioFundo->start();
+    }
+    QObject *contexto = m_contextoFundo;
+    QMetaObject::invokeMethod(
+        contexto,
+        [contexto, host = m_host, porta = m_porta, psk = m_psk, pedidos, limites, receptor = this,
+         fim = std::move(fim)]() mutable {
+            auto *troca = new TrocaFundo(host, porta, psk, pedidos, limites, receptor, std::move(fim), contexto);
+            troca->iniciar();
+        },
+        Qt::QueuedConnection);
+}
+
+void RemoteDatabaseClient::sondar()
+{
+    if (!m_perdida || m_sondaEmCurso)
+        return;
+    m_sondaEmCurso = true;
+    m_inicioSonda.start();
+    const int geracao = m_geracao;
+    lancarEmFundo({{QStringLiteral("ping"), {}}}, {kLigarSondaMs, kSilencioSondaMs},
+                  [this, geracao](const TrocaFundo::Resultado &r) {
+                      if (geracao != m_geracao)
+                          return;
+                      m_sondaEmCurso = false;
+                      if (r.ok) {
+                          m_perdida = false;
+                          m_erroPerdida.clear();
+                          ++m_geracao;
+                          qInfo().noquote()
+                              << QStringLiteral("Rede: %1 responde outra vez").arg(enderecoServidor(m_host, m_porta));
+                          emit ligacaoRetomada();
+                          return;
+                      }
+                      // What the serving station does now tells the cashier more.
+                      m_erroPerdida = textoFalhaRede(r.falha, m_host, m_porta);
+                      m_temporizadorSonda->start(int(qMax<qint64>(0, kIntervaloSondaMs - m_inicioSonda.elapsed())));
+                  });
+}
+
+void RemoteDatabaseClient::pedidosEmFundo(const QList<TrocaFundo::Pedido> &pedidos, int timeoutMs, FimEmFundo fim)
+{
+    const auto falhaJa = [this, &fim](const QString &erro) {
+        QMetaObject::invokeMethod(this, [fim = std::move(fim), erro] { fim(false, {}, erro); }, Qt::QueuedConnection);
+    };
+    if (m_perdida) {
+        falhaJa(m_erroPerdida);
+        return;
+    }
+    if (m_host.isEmpty() || m_porta == 0) {
+        falhaJa(textoFalhaRede(FalhaRede::SemServidor, m_host, m_porta));
+        return;
+    }
+    if (m_psk.isEmpty()) {
+        falhaJa(textoFalhaRede(FalhaRede::SemChave, m_host, m_porta));
+        return;
+    }
+    const int geracao = m_geracao;
+    lancarEmFundo(pedidos, {timeoutMs, timeoutMs}, [this, geracao, fim = std::move(fim)](const TrocaFundo::Resultado &r) {
+        if (r.ok) {
+            fim(true, r.respostas, QString());
+            return;
+        }
+        if (geracao == m_geracao)
+            perder(r.falha, r.textoSocket);
+        fim(false, {}, textoFalhaRede(r.falha, m_host, m_porta));
+    });
 }
 
 void RemoteDatabaseClient::guardarResposta(int id, const QJsonObject &resposta)
@@ -156,24 +279,36 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
         ~Repor() { flag = valor; }
     } repor{m_emPedido, antes};
 
-    if (!ligado()) {
-        QString erro;
-        if (!garantirLigacao(erro, timeoutMs)) {
-            m_ultimoErro = erro.isEmpty() ? QStringLiteral("sem ligação ao servidor") : erro;
-            emit ligacaoPerdida();
+    // Lost: no wait until the probe hears the serving station again.
+    if (m_perdida) {
+        m_ultimoErro = m_erroPerdida;
+        return QJsonValue();
+    }
+    if (!socketPronto()) {
+        FalhaRede falha = FalhaRede::Outra;
+        QString textoSocket;
+        if (m_host.isEmpty() || m_porta == 0) {
+            falhar(FalhaRede::SemServidor);
             return QJsonValue();
         }
+        ++m_esperas;
+        if (!garantirLigacao(falha, textoSocket, timeoutMs)) {
+            perder(falha, textoSocket);
+            return QJsonValue();
+        }
+    } else {
+        ++m_esperas;
     }
 
     const qint32 id = m_proximoId++;
     const QByteArray linha = linhaDePedido(id, op, params);
     if (m_socket->write(linha) != linha.size()
         || (m_socket->bytesToWrite() > 0 && !m_socket->waitForBytesWritten(timeoutMs))) {
-        m_ultimoErro = QStringLiteral("falha a enviar pedido ao servidor: ") + m_socket->errorString();
-        // Part of the line may have gone out.
+        const QString textoSocket = m_socket->errorString();
+        // Part of the line may have gone out. The next request connects again.
         m_semDesfecho = true;
         m_socket->abort();
-        emit ligacaoPerdida();
+        falhar(FalhaRede::FalhaEnvio, textoSocket);
         return QJsonValue();
     }
 
@@ -192,15 +327,16 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
             return resposta.value(QStringLiteral("dados"));
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            m_ultimoErro = QStringLiteral("ligação ao servidor perdida a meio do pedido");
+            // Closed, not silent: the next request connects again.
             m_semDesfecho = true;
-            emit ligacaoPerdida();
+            falhar(FalhaRede::PerdidaAMeio, m_socket->errorString());
             return QJsonValue();
         }
         const qint64 decorrido = relogio.elapsed();
         if (decorrido >= timeoutMs) {
-            m_ultimoErro = QStringLiteral("sem resposta do servidor (timeout)");
+            // The connection stays open: a late answer is stored and never used.
             m_semDesfecho = true;
+            perder(FalhaRede::SemResposta);
             return QJsonValue();
         }
         m_socket->waitForReadyRead(int(timeoutMs - decorrido));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "db/ServidorRemoto.h"
+#include "net/FalhaRede.h"
 #include "net/LinhasRede.h"
+#include "net/TrocaFundo.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -15,18 +18,36 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
+class QThread;
+class QTimer;
 
 // Terminal end of the station network: one TLS connection to the serving
 // station, one blocking request at a time on the GUI thread. Reconnects only
 // inside a request that finds the connection down. It is the terminal's
 // ServidorRemoto: each operation is one request of the same name.
+//
+// A silent serving station costs one wait: once a request times out or the
+// connection cannot be opened again, the link is taken as lost and every
+// later request fails at once with the text of that failure, while a probe
+// on a thread of its own asks the serving station again, an attempt at most
+// every kIntervaloSondaMs. When it answers, ligacaoRetomada is emitted and
+// requests go out again. A connection that closes (not silent) is opened
+// again by the next request.
 class RemoteDatabaseClient : public QObject, public ServidorRemoto {
     Q_OBJECT
 public:
     // Late answers kept at most (the oldest goes first).
     static constexpr int kMaxRespostasGuardadas = 64;
+    // Start to start, the probe's attempts; an attempt opens its connection
+    // within kLigarSondaMs and then waits for the answer up to
+    // kSilencioSondaMs (a stopped serving station answers when it resumes).
+    static constexpr int kIntervaloSondaMs = 3000;
+    static constexpr int kLigarSondaMs = 5000;
+    static constexpr int kSilencioSondaMs = 60000;
 
     explicit RemoteDatabaseClient(QObject *parent = nullptr);
     ~RemoteDatabaseClient() override;
@@ -36,8 +57,19 @@ public:
 
     void desligar();
     [[nodiscard]] bool ligar(const QString &host, quint16 porta, QString &erro, int timeoutMs);
+    // Connected, and the link not taken as lost.
     bool ligado() const override;
-    [[nodiscard]] bool garantirLigacao(QString &erro, int timeoutMs);
+    // The link is taken as lost: requests fail at once, the probe runs.
+    bool ligacaoEmFalta() const { return m_perdida; }
+    // Requests that went to the network (a connection opened or a request
+    // written); one that failed at once counts none.
+    qint64 esperas() const { return m_esperas; }
+    // Requests sent on a connection of their own, off this thread, answered
+    // in order; fim runs on this thread with every answer object, or with ok
+    // false and the failure's text (at once while the link is lost). A
+    // failure of the exchange itself loses the link.
+    using FimEmFundo = std::function<void(bool ok, const QList<QJsonObject> &respostas, const QString &erro)>;
+    void pedidosEmFundo(const QList<TrocaFundo::Pedido> &pedidos, int timeoutMs, FimEmFundo fim);
     void processarDados();
     QJsonValue pedido(const QString &op, const QJsonObject &params, bool &ok, int timeoutMs = 5000);
     // The same with params already in compact JSON (an object).
@@ -52,10 +84,10 @@ public:
     QMap<QString, QString> configLoja();
 
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
-    QList<Mesa> mesas() override;
+    QList<Mesa> mesas(bool *ok = nullptr) override;
     QList<Artigo> artigos(bool so_ativos) override;
     ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
-    QVariantList familias() override;
+    QVariantList familias(bool *ok = nullptr) override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
     QList<ContaAberta> contasAbertas(int mesa_id, bool *ok = nullptr) override;
     int abrirConta(int mesa_id, int operador_id, const QString &label) override;
@@ -74,10 +106,10 @@ public:
                                    double &diferenca, QString &erro, int posto) override;
     [[nodiscard]] bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                                       QString &erro, int posto) override;
-    EstadoCaixa caixaEstado(int posto) override;
+    EstadoCaixa caixaEstado(int posto, bool *ok = nullptr) override;
     bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) override;
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
-    QList<OperadorLogin> operadoresLogin() override;
+    QList<OperadorLogin> operadoresLogin(bool *ok = nullptr) override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
     [[nodiscard]] bool autenticarBiometria(int operadorId, int posto, int &id, QString &nome) override;
     bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
@@ -121,7 +153,7 @@ public:
     RelatorioEmFundo relatorioVendasEmFundo(const QString &de, const QString &ate, int posto) override;
     RelatorioDiarioEmFundo relatorioVendasDiarioEmFundo(const QString &de, const QString &ate, int posto) override;
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto, bool &ok) override;
-    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id) override;
+    QList<GrupoOpcoesArtigo> artigoGruposOpcoes(int artigo_id, bool *ok = nullptr) override;
     // The uid kept for op after an unknown outcome; empty when none.
     QString pedidoUidPendente(const QString &op) const { return m_registosIncertos.value(op).uid; }
 
@@ -143,9 +175,23 @@ signals:
     void ligacaoPerdida();
     // A request found the connection down and opened it again.
     void ligacaoRestabelecida();
+    // The probe heard the serving station after the link was lost.
+    void ligacaoRetomada();
 
 private:
-    bool abrir(QString &erro, int timeoutMs);
+    bool abrir(FalhaRede &falha, QString &textoSocket, int timeoutMs);
+    bool socketPronto() const;
+    // Opens the connection again unless it is up; ligacaoRestabelecida when it did.
+    bool garantirLigacao(FalhaRede &falha, QString &textoSocket, int timeoutMs);
+    // A failed request: its text, the log, ligacaoPerdida.
+    void falhar(FalhaRede falha, const QString &textoSocket = QString());
+    // The same, and the link taken as lost (once: then the probe runs).
+    void perder(FalhaRede falha, const QString &textoSocket = QString());
+    void sondar();
+    void lancarEmFundo(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
+                       TrocaFundo::Fim fim);
+    // The link starts afresh (a new connection, or none): not lost, no probe.
+    void esquecerPerda();
     void guardarResposta(int id, const QJsonObject &resposta);
     void aoPsk(QSslPreSharedKeyAuthenticator *auth);
     // One registration: params get "pedido_uid" (kept or new for this op and
@@ -170,7 +216,24 @@ private:
     bool m_emPedido = false;
     QMap<qint32, QJsonObject> m_respostas;
     QByteArray m_psk;
+    // The handshake of the last attempt got as far as the key.
+    bool m_chavePedida = false;
+
+    bool m_perdida = false;
+    QString m_erroPerdida;
+    qint64 m_esperas = 0;
+    // The thread of the probe and of the exchanges in the background, made
+    // on first use; the exchanges are children of m_contextoFundo there.
+    QThread *m_fioFundo = nullptr;
+    QObject *m_contextoFundo = nullptr;
+    QTimer *m_temporizadorSonda = nullptr;
+    bool m_sondaEmCurso = false;
+    // Bumped whenever the link starts afresh: a late probe of an older one is ignored.
+    int m_geracao = 0;
+    QElapsedTimer m_inicioSonda;
 };
 
 // The 14 shop-profile settings a terminal takes over, in order.
 QStringList chavesPerfilLoja();
+// The answer of "config_loja": every one of them (empty when missing).
+QMap<QString, QString> perfilLojaDeJson(const QJsonObject &o);

@@ -353,11 +353,13 @@ ResumoFechoCaixa RemoteDatabaseClient::resumoFechoCaixa(int sessaoId, int posto,
     return ok ? resumoFechoCaixaDeJson(d.toObject()) : ResumoFechoCaixa();
 }
 
-QList<GrupoOpcoesArtigo> RemoteDatabaseClient::artigoGruposOpcoes(int artigo_id)
+QList<GrupoOpcoesArtigo> RemoteDatabaseClient::artigoGruposOpcoes(int artigo_id, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("artigo_grupos_opcoes"), {{QStringLiteral("artigo_id"), artigo_id}}, ok);
     QList<GrupoOpcoesArtigo> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok)
         return r;
     for (const QJsonValue &v : d.toArray()) {

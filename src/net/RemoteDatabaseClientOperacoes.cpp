@@ -29,11 +29,21 @@ QStringList chavesPerfilLoja()
     return r;
 }
 
-QList<Mesa> RemoteDatabaseClient::mesas()
+QMap<QString, QString> perfilLojaDeJson(const QJsonObject &o)
+{
+    QMap<QString, QString> r;
+    for (const QString &chave : chavesPerfilLoja())
+        r.insert(chave, jsonTexto(o, chave));
+    return r;
+}
+
+QList<Mesa> RemoteDatabaseClient::mesas(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("mesas"), {}, ok);
     QList<Mesa> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -53,13 +63,23 @@ QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
     return r;
 }
 
-// The mark travels as text: it does not fit a JSON number exactly.
+// The mark travels as text: it does not fit a JSON number exactly. A serving
+// station of an older version does not know the operation: the whole list
+// instead, every time (it may be upgraded meanwhile).
 ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
 {
     bool ok = false;
     const QJsonValue d =
         pedido(QStringLiteral("artigos_alterados"), {{QStringLiteral("marca"), QString::number(marca)}}, ok);
     ArtigosAlterados r;
+    if (!ok && m_ultimoErro == QStringLiteral("operação desconhecida: artigos_alterados")) {
+        const QJsonValue todos = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), true}}, ok);
+        r.lido = ok && todos.isArray();
+        r.tudo = r.lido;
+        for (const QJsonValue &v : todos.toArray())
+            r.artigos << artigoDeJson(v.toObject());
+        return r;
+    }
     const QJsonObject o = d.toObject();
     if (!ok || !d.isObject()) {
         r.lido = false;
@@ -79,11 +99,13 @@ ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
     return r;
 }
 
-QVariantList RemoteDatabaseClient::familias()
+QVariantList RemoteDatabaseClient::familias(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("familias"), {}, ok);
     QVariantList r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -252,10 +274,12 @@ bool RemoteDatabaseClient::caixaMovimento(int operador_id, const QString &tipo, 
     return ok;
 }
 
-EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto)
+EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("caixa_estado"), {{QStringLiteral("posto"), posto}}, ok);
+    if (lido)
+        *lido = ok && d.isObject();
     return ok ? estadoCaixaDeJson(d.toObject()) : EstadoCaixa();
 }
 
@@ -282,11 +306,13 @@ bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome
     return true;
 }
 
-QList<OperadorLogin> RemoteDatabaseClient::operadoresLogin()
+QList<OperadorLogin> RemoteDatabaseClient::operadoresLogin(bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("operadores_login"), {}, ok);
     QList<OperadorLogin> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray()) {
@@ -348,13 +374,7 @@ QMap<QString, QString> RemoteDatabaseClient::configLoja()
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("config_loja"), {}, ok);
-    QMap<QString, QString> r;
-    if (!ok)
-        return r;
-    const QJsonObject o = d.toObject();
-    for (const QString &chave : chavesPerfilLoja())
-        r.insert(chave, jsonTexto(o, chave));
-    return r;
+    return ok ? perfilLojaDeJson(d.toObject()) : QMap<QString, QString>();
 }
 
 QString RemoteDatabaseClient::nomeOperador(int operadorId)

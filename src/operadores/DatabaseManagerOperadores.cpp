@@ -127,21 +127,31 @@ bool DatabaseManager::autenticarOperador(int operadorId, const QString &pin, int
     return false;
 }
 
-QList<OperadorLogin> DatabaseManager::operadoresLogin()
+QList<OperadorLogin> DatabaseManager::operadoresLogin(bool *ok)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->operadoresLogin();
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<OperadorLogin> lista = s->operadoresLogin(&lido);
+        leituraRemota(lido, ok);
+        return lista;
+    }
+    if (ok)
+        *ok = false;
     QList<OperadorLogin> lista;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT id, nome FROM utilizadores WHERE usa_pos = 1 AND ativo = 1 "
-                               "AND pin_code IS NOT NULL AND pin_code <> '' ORDER BY nome")))
+                               "AND pin_code IS NOT NULL AND pin_code <> '' ORDER BY nome"))) {
+        definirUltimoErro(textoErroSql(q));
         return lista;
+    }
     while (q.next()) {
         OperadorLogin o;
         o.id = q.value(0).toInt();
         o.nome = q.value(1).toString();
         lista.append(o);
     }
+    if (ok)
+        *ok = true;
     return lista;
 }
 

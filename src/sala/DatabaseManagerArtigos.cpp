@@ -139,8 +139,19 @@ QVariantList DatabaseManager::artigosQml(bool so_ativos)
 
 QVariantList DatabaseManager::familias()
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->familias();
+    return familias(nullptr);
+}
+
+QVariantList DatabaseManager::familias(bool *ok)
+{
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QVariantList r = s->familias(&lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     QVariantList r;
     QSqlQuery q(m_db);
     if (!executarSql(q, QStringLiteral(
@@ -155,6 +166,8 @@ QVariantList DatabaseManager::familias()
         m.insert(QStringLiteral("familia_pai"), q.value(4).isNull() ? 0 : q.value(4).toInt());
         r << m;
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 

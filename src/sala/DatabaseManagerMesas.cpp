@@ -30,10 +30,16 @@ QVariantMap mesaParaMapa(const Mesa &m)
 }
 } // namespace
 
-QList<Mesa> DatabaseManager::mesas()
+QList<Mesa> DatabaseManager::mesas(bool *ok)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->mesas();
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<Mesa> r = s->mesas(&lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     QList<Mesa> r;
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
@@ -67,6 +73,8 @@ QList<Mesa> DatabaseManager::mesas()
         m.ultimo_operador = q.value(11).toString();
         r << m;
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 
@@ -109,14 +117,16 @@ QList<int> DatabaseManager::zonasOperador(int operadorId, bool *ok)
     return db_zonasDeTexto(q.value(0).toString());
 }
 
-QList<Mesa> DatabaseManager::mesasOperador(int operadorId)
+QList<Mesa> DatabaseManager::mesasOperador(int operadorId, bool *ok)
 {
     // Zones that cannot be read show no tables rather than every table.
-    bool ok = true;
-    const QList<int> zonas = zonasOperador(operadorId, &ok);
-    if (!ok)
+    bool zonasLidas = true;
+    const QList<int> zonas = zonasOperador(operadorId, &zonasLidas);
+    if (ok)
+        *ok = zonasLidas;
+    if (!zonasLidas)
         return {};
-    const QList<Mesa> todas = mesas();
+    const QList<Mesa> todas = mesas(ok);
     if (zonas.isEmpty())
         return todas;
     QList<Mesa> r;

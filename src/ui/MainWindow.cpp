@@ -267,6 +267,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     if (db) {
         connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
         connect(db, &DatabaseManager::ligacaoServidorPerdida, this, &MainWindow::avisarLigacaoServidorPerdida);
+        connect(db, &DatabaseManager::ligacaoServidorRetomada, this, &MainWindow::avisarLigacaoServidorRetomada);
     }
 
     auto *perfilTimer = new QTimer(this);
@@ -660,18 +661,34 @@ void MainWindow::atualizarNomeLojaHeader(QString nome)
 
 void MainWindow::refrescarPerfilLoja()
 {
-    // The header follows the serving station's shop profile when the pull changed it.
-    if (!db || !db->modoTerminal() || !db->ressincronizarTerminal())
+    // The header follows the serving station's shop profile when the pull
+    // changed it; the pull never holds the window.
+    if (!db || !db->modoTerminal())
         return;
-    nomeLojaLabel->setText(db->configStr(QStringLiteral("loja_nome")));
-    marcaLabel->setText(AppFiscal::marca());
-    setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+    db->ressincronizarTerminalEmFundo(this, [this](bool mudou) {
+        if (!mudou)
+            return;
+        nomeLojaLabel->setText(db->configStr(QStringLiteral("loja_nome")));
+        marcaLabel->setText(AppFiscal::marca());
+        setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+    });
 }
 
 void MainWindow::avisarLigacaoServidorPerdida()
 {
     estadoLabel->setText(I18n::t(QStringLiteral("header.servidor_perdido")));
     estadoLabel->setStyleSheet(kEstadoAviso);
+    m_avisoLigacao = true;
+}
+
+void MainWindow::avisarLigacaoServidorRetomada()
+{
+    // Only the lost-link warning goes; a later status stays.
+    if (!m_avisoLigacao)
+        return;
+    m_avisoLigacao = false;
+    estadoLabel->clear();
+    estadoLabel->setStyleSheet(kEstadoNormal.arg(QStringLiteral(COR_CINZA_500)));
 }
 
 // ---- back-office synchronisation ----
@@ -698,6 +715,7 @@ void MainWindow::sincronizarManualmente()
 
 void MainWindow::sincronizacaoConcluida(bool ok, QString mensagem)
 {
+    m_avisoLigacao = false;
     estadoLabel->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     estadoLabel->setStyleSheet(kEstadoNormal.arg(ok ? QStringLiteral(COR_CINZA_300) : QStringLiteral(COR_AMBAR_CLARO)));
     atualizarBotaoSync();
@@ -716,6 +734,7 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
                 qWarning().noquote() << "Sync: histórico verificado não gravado —" << db->ultimoErro();
             return;
         }
+        m_avisoLigacao = false;
         estadoLabel->setText(I18n::t(QStringLiteral("header.sync_historico_pendente")));
         estadoLabel->setStyleSheet(kEstadoAviso);
     });

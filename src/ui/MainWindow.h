@@ -72,6 +72,8 @@ public slots:
     void sincronizacaoConcluida(bool ok, QString mensagem);
     void atualizarNomeLojaHeader(QString nome);
     void avisarLigacaoServidorPerdida();
+    // Clears the lost-link warning (only that) once the serving station answers.
+    void avisarLigacaoServidorRetomada();
     // Online table orders (MainWindowPedidosMesa.cpp).
     void onPedidosMesaRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
     void lancarAceitesNoSite(QList<PedidoMesa> porLancar);
@@ -131,6 +133,8 @@ private:
     QSet<QString> codigosPendentes;
     QMap<QString, QString> falhasLancamento; // code -> "table: reason"
     bool lancandoAceites = false;
+    // The status line shows the lost-link warning.
+    bool m_avisoLigacao = false;
     int operadorId = 0;
     QString operadorNome;
     int mesaId = 0;

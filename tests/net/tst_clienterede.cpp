@@ -1,9 +1,12 @@
 // Terminal client: request and answer exchange and its failures, against a
 // scripted station on its own thread.
+#include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/FalhaRede.h"
 #include "net/LinhasRede.h"
 #include "net/RemoteDatabaseClient.h"
+#include "sala/Artigo.h"
 
 #include <QJsonArray>
 #include <QMutex>
@@ -83,6 +86,13 @@ private:
             s->write(resposta(id + 100, x));
         } else if (op == QLatin1String("duplicado")) {
             s->write(resposta(id, QJsonObject{{"v", 1}}) + resposta(id, QJsonObject{{"v", 2}}));
+        } else if (op == QLatin1String("artigos")) {
+            s->write(resposta(id, QJsonArray{QJsonObject{{"id", 7}, {"designacao", "Bica"}, {"preco", 0.8}},
+                                             QJsonObject{{"id", 9}, {"designacao", "Galão"}, {"preco", 1.4}}}));
+        } else if (op == QLatin1String("artigos_alterados")) {
+            // A serving station of an older version.
+            s->write(linhaDeObjeto(
+                {{"tipo", "resposta"}, {"id", id}, {"ok", false}, {"erro", "operação desconhecida: " + op}}));
         } else if (op == QLatin1String("eventos")) {
             s->write(linhaDeObjeto({{"tipo", "evento"}, {"nome", "mesas_alteradas"}, {"posto", 1}})
                      + linhaDeObjeto({{"tipo", "evento"}}) + linhaDeObjeto({{"tipo", "pedido"}, {"id", id}})
@@ -112,6 +122,7 @@ private slots:
     void eventosSoDepoisDoPedido();
     void respostaRepetidaFicaAUltima();
     void chaveErradaNaoLiga();
+    void servidorAntigoDaArtigosTodos();
 
 private:
     template <class F>
@@ -160,17 +171,18 @@ void TstClienteRede::falhasDoPedido_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QString>("erro");
+    QTest::addColumn<QString>("erro"); // the serving station's text, or the failure's (below)
+    QTest::addColumn<int>("falha");    // -1: the serving station's text
     QTest::addColumn<int>("perdidas");
     QTest::addColumn<bool>("ligadoDepois");
-    QTest::newRow("resposta") << "responder" << true << "" << 0 << true;
-    QTest::newRow("ok false do servidor") << "recusar" << false << "recusado aqui" << 0 << true;
-    QTest::newRow("sem resposta") << "silencio" << false << "sem resposta do servidor (timeout)" << 0 << true;
-    QTest::newRow("só resposta de outro id") << "outro_id" << false << "sem resposta do servidor (timeout)" << 0
-                                             << true;
-    QTest::newRow("ligação cai a meio") << "fechar" << false << "ligação ao servidor perdida a meio do pedido" << 1
-                                        << false;
-    QTest::newRow("resposta chega com o fecho") << "responder_e_fechar" << true << "" << 0 << false;
+    QTest::newRow("resposta") << "responder" << true << "" << -1 << 0 << true;
+    QTest::newRow("ok false do servidor") << "recusar" << false << "recusado aqui" << -1 << 0 << true;
+    // A time-out loses the link: the warning at once, no second wait.
+    QTest::newRow("sem resposta") << "silencio" << false << "" << int(FalhaRede::SemResposta) << 1 << false;
+    QTest::newRow("só resposta de outro id") << "outro_id" << false << "" << int(FalhaRede::SemResposta) << 1
+                                             << false;
+    QTest::newRow("ligação cai a meio") << "fechar" << false << "" << int(FalhaRede::PerdidaAMeio) << 1 << false;
+    QTest::newRow("resposta chega com o fecho") << "responder_e_fechar" << true << "" << -1 << 0 << false;
 }
 
 void TstClienteRede::falhasDoPedido()
@@ -178,8 +190,11 @@ void TstClienteRede::falhasDoPedido()
     QFETCH(QString, op);
     QFETCH(bool, ok);
     QFETCH(QString, erro);
+    QFETCH(int, falha);
     QFETCH(int, perdidas);
     QFETCH(bool, ligadoDepois);
+    if (falha >= 0)
+        erro = textoFalhaRede(FalhaRede(falha), QStringLiteral("127.0.0.1"), m_porta);
     RemoteDatabaseClient c;
     QVERIFY(ligar(c));
     QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
@@ -211,7 +226,7 @@ void TstClienteRede::semServidorConfigurado()
     bool ok = true;
     QVERIFY(c.pedido(QStringLiteral("responder"), {}, ok).isNull());
     QVERIFY(!ok);
-    QCOMPARE(c.ultimoErro(), QStringLiteral("terminal sem servidor configurado"));
+    QCOMPARE(c.ultimoErro(), I18n::t(QStringLiteral("rede.falha_sem_servidor")));
     QCOMPARE(perdida.count(), 1);
     QVERIFY(naEstacao([this] { return m_estacao->ids(); }).isEmpty());
 }
@@ -246,8 +261,16 @@ void TstClienteRede::religacaoFalhada()
     bool ok = true;
     c.pedido(QStringLiteral("responder"), {}, ok, 1000);
     QVERIFY(!ok);
-    QVERIFY(!c.ultimoErro().isEmpty());
-    QVERIFY(c.ultimoErro() != QLatin1String("terminal sem servidor configurado"));
+    const QString texto = textoFalhaRede(FalhaRede::LigacaoRecusada, QStringLiteral("127.0.0.1"), m_porta);
+    QCOMPARE(c.ultimoErro(), texto);
+    QCOMPARE(perdida.count(), 1);
+    // The link is lost: the next request does not try again itself.
+    QVERIFY(c.ligacaoEmFalta());
+    const qint64 esperas = c.esperas();
+    c.pedido(QStringLiteral("responder"), {}, ok, 1000);
+    QVERIFY(!ok);
+    QCOMPARE(c.esperas(), esperas);
+    QCOMPARE(c.ultimoErro(), texto);
     QCOMPARE(perdida.count(), 1);
 }
 
@@ -282,11 +305,26 @@ void TstClienteRede::chaveErradaNaoLiga()
     QSignalSpy perdida(&c, &RemoteDatabaseClient::ligacaoPerdida);
     QString erro;
     QVERIFY(!c.ligar(QStringLiteral("127.0.0.1"), m_porta, erro, 3000));
-    QVERIFY2(erro.startsWith(QStringLiteral("chave de rede recusada")), qPrintable(erro));
+    QCOMPARE(erro, textoFalhaRede(FalhaRede::ChaveRecusada, QStringLiteral("127.0.0.1"), m_porta));
     QCOMPARE(c.ultimoErro(), erro);
     QCOMPARE(perdida.count(), 0);
     QVERIFY(!c.ligado());
     QVERIFY(naEstacao([this] { return m_estacao->ids(); }).isEmpty());
+}
+
+// A serving station that does not know "artigos_alterados" still gives the
+// terminal its articles: the whole list, asked again next time.
+void TstClienteRede::servidorAntigoDaArtigosTodos()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    const ArtigosAlterados r = c.artigosVendaAlterados(-1);
+    QVERIFY(r.lido);
+    QVERIFY(r.tudo);
+    QCOMPARE(r.marca, -1);
+    QCOMPARE(r.artigos.size(), 2);
+    QCOMPARE(r.artigos.at(1).designacao, QString::fromUtf8("Galão"));
+    QVERIFY(c.ligado());
 }
 
 QTEST_MAIN(TstClienteRede)

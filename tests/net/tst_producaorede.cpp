@@ -238,7 +238,9 @@ void TstProducaoRede::anulacoesGuardadasSeguemDepois()
                               "uid) VALUES (4, 'M4', 5, 'Bife', 'Cozinha', 2, '%1')").arg(uidBife))
             && b.db().iniciarServidor(porta, e);
     }));
-    // The next request reconnects; the kept lines follow it.
+    // The refused reconnection lost the link: the probe finds the serving
+    // station again, the next request reconnects and the kept lines follow.
+    QTRY_VERIFY_WITH_TIMEOUT(!t.clienteRede()->ligacaoEmFalta(), 60000);
     bool ok = false;
     t.comandaEnviadaObter(4, &ok);
     QVERIFY(ok);

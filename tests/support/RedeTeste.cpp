@@ -48,8 +48,32 @@ PostoServidor::PostoServidor()
         Qt::BlockingQueuedConnection);
 }
 
+void PostoServidor::congelar()
+{
+    if (m_congelada)
+        return;
+    m_congelada = true;
+    QMetaObject::invokeMethod(
+        m_contexto,
+        [this] {
+            m_parada.release();
+            m_solta.acquire();
+        },
+        Qt::QueuedConnection);
+    m_parada.acquire();
+}
+
+void PostoServidor::descongelar()
+{
+    if (!m_congelada)
+        return;
+    m_congelada = false;
+    m_solta.release();
+}
+
 PostoServidor::~PostoServidor()
 {
+    descongelar();
     QMetaObject::invokeMethod(m_contexto, [this] { m_bd.reset(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();

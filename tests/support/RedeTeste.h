@@ -31,6 +31,12 @@ public:
     QString chave() const { return m_chave; }
     QString pasta() const { return m_pasta; }
 
+    // Holds the serving station's thread, as SIGSTOP holds a process: the
+    // system still accepts connections, nothing is read, answered or
+    // authenticated until descongelar. correr must not be called meanwhile.
+    void congelar();
+    void descongelar();
+
     // Runs f(BdTeste &) on the serving station's thread and returns its result.
     template <class F>
     auto correr(F f) -> std::invoke_result_t<F, BdTeste &>
@@ -56,6 +62,9 @@ private:
     QThread m_thread;
     QObject *m_contexto = nullptr;
     std::unique_ptr<BdTeste> m_bd;
+    QSemaphore m_parada;
+    QSemaphore m_solta;
+    bool m_congelada = false;
     bool m_ok = false;
     quint16 m_porta = 0;
     QString m_chave;

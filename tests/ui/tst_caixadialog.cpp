@@ -5,11 +5,15 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "caixa/TalaoFechoPendente.h"
 #include "db/DatabaseManager.h"
 #include "devices/PrinterManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
+#include "pagamento/Parcela.h"
+#include "fiscal/ResultadoVenda.h"
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
@@ -40,6 +44,8 @@ private slots:
     void fechoComContagem();
     void fechoSemContagem();
     void fechoNumTerminal();
+    void talaoFechoSemLeituras();
+    void estadoIlegivelNumTerminal();
     void linhasDeTexto_data();
     void linhasDeTexto();
     void seccoesDoFecho();
@@ -316,6 +322,107 @@ void TstCaixaDialog::fechoNumTerminal()
     QVERIFY2(aberta + 3 < linhas.size(), qPrintable(taloes.textos.first()));
     QCOMPARE(linhas.mid(aberta + 1, 3), (QStringList{"  " + periodo.first(), "Fechada por: Ana", "  " + periodo.last()}));
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM caixa_sessao").toInt(), 0);
+}
+
+// The close succeeded, then the serving station went away before the slip's
+// reads: no slip with zeros, the cashier is told, and the drawer screen makes
+// the slip once the serving station is back, with its real takings.
+void TstCaixaDialog::talaoFechoSemLeituras()
+{
+    m_bd.reset();
+    ChaveTeste chave;
+    QVERIFY(chave.valida());
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &terminal = par.terminal.db();
+    AppFiscal::carregar(&terminal);
+    const quint16 porta = par.servidor.porta();
+    const int sessao = par.servidor.correr([](BdTeste &b) {
+        AppFiscal::carregar(&b.db());
+        if (!registarSeriesTeste(b, tiposDocumentoTeste()) || !empresaTeste(b) || !abrirCaixaTeste(b, 1, 100))
+            return 0;
+        for (int i = 0; i < 2; ++i)
+            if (!b.db().registarVendaReal(0, {itemTeste(0, "X", 3.90)}, {Parcela{"cash", 3.90, 3.90}}, 1, {},
+                                          QString(), QString(), QString(), QString(), QString(), QString())
+                     .ok)
+                return 0;
+        return b.db().caixaSessaoAtual(1);
+    });
+    QVERIFY(sessao > 0);
+    QVERIFY(terminal.configSet("caixa_contagem_fecho", "1"));
+
+    CaixaDialog d(&terminal, 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    Taloes taloes;
+    QuandoModal<CaixaValorDialog> contagem(digitar("107.80"));
+    // The close's own answer box comes between the close and the slip's reads.
+    QuandoModal<QMessageBox> caixasRespondidas(
+        [&](QMessageBox *m) {
+            if (caixas.textos.isEmpty())
+                par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+            responderCaixa(&caixas)(m);
+        },
+        QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao());
+    botao(d, "btnFecharCaixa")->click();
+    QCOMPARE(taloes.textos.size(), 0);
+    QCOMPARE(caixas.textos.size(), 2);
+    const QString erro = terminal.clienteRede()->ultimoErro();
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(caixas.textos.at(1), I18n::t("caixa.talao_fecho_por_ler", {{"erro", erro}}));
+    QCOMPARE(TalaoFechoPendente::lerGuardado(terminal).sessaoId, sessao);
+
+    // Still away: asked again, the slip is still not made up.
+    CaixaDialog ainda(&terminal, 1, "Ana");
+    ainda.show();
+    QVERIFY(botao(ainda, "btnTentarNovamente"));
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!terminal.clienteRede()->ligacaoEmFalta(), 60000);
+
+    CaixaDialog depois(&terminal, 1, "Ana");
+    depois.show();
+    QPushButton *imprimir = botao(depois, "btnTalaoFechoPendente");
+    QVERIFY(imprimir);
+    imprimir->click();
+    QCOMPARE(taloes.textos.size(), 1);
+    const QString texto = taloes.textos.first();
+    QVERIFY2(texto.contains(QStringLiteral("2 documento(s)")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("7,80")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("107,80")), qPrintable(texto));
+    QCOMPARE(TalaoFechoPendente::lerGuardado(terminal).sessaoId, 0);
+    QTRY_VERIFY(!botao(depois, "btnTalaoFechoPendente") || !botao(depois, "btnTalaoFechoPendente")->isVisible());
+}
+
+// A drawer whose state cannot be read is neither open nor closed: no open
+// button over a session that may be open; another try once it answers.
+void TstCaixaDialog::estadoIlegivelNumTerminal()
+{
+    m_bd.reset();
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &terminal = par.terminal.db();
+    const quint16 porta = par.servidor.porta();
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return abrirCaixaTeste(b, 1, 100); }));
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!terminal.clienteRede()->ligado());
+
+    CaixaDialog d(&terminal, 1, "Ana");
+    d.show();
+    QVERIFY(!botao(d, "btnAbrir"));
+    QVERIFY(botao(d, "btnTentarNovamente"));
+    QCOMPARE(achar<QLabel>(&d, QStringLiteral("motivoIlegivel"))->text(), terminal.clienteRede()->ultimoErro());
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!terminal.clienteRede()->ligacaoEmFalta(), 60000);
+    botao(d, "btnTentarNovamente")->click();
+    QTRY_VERIFY(botao(d, "btnFecharCaixa"));
 }
 
 void TstCaixaDialog::linhasDeTexto_data()

@@ -36,6 +36,9 @@ private slots:
     void catalogoMudadoComOEcraNoutraPagina();
     void ligacaoLenta_data();
     void ligacaoLenta();
+    void catalogoPorLerMostraOMotivo();
+    void toqueSemLeiturasNaoAcrescenta_data();
+    void toqueSemLeiturasNaoAcrescenta();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -287,6 +290,74 @@ void TstComandaRede::ligacaoLenta()
     QCOMPARE(linhas(c), (QStringList{"Água 2x1", "Bica 1x0.8"}));
     QCOMPARE(guardadas(), itensContaParaTexto(c.itens));
     QCOMPARE(avisos.textos.mid(avisosAntes), QStringList());
+}
+
+// The first read of the catalogue fails: the family page says why instead
+// of showing a shop with nothing to sell, and fills itself once the serving
+// station answers again.
+void TstComandaRede::catalogoPorLerMostraOMotivo()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr(prepararServidor));
+    DatabaseManager &t = par.terminal.db();
+    const quint16 porta = par.servidor.porta();
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!t.clienteRede()->ligado());
+
+    ComandaWidget c(&t);
+    c.resize(1366, 712);
+    c.show();
+    QVERIFY(c.carregarMesa(0, QStringLiteral("Balcão"), 1, QStringLiteral("Ana")));
+    auto *aviso = c.painelFamilias->findChild<QLabel *>(QStringLiteral("avisoCatalogo"));
+    QVERIFY(aviso);
+    QCOMPARE(aviso->text(), I18n::t("comanda.erro_catalogo", {{"erro", t.clienteRede()->ultimoErro()}}));
+    QVERIFY(c.painelFamilias->findChildren<QWidget *>(QStringLiteral("tile")).isEmpty());
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!c.painelFamilias->findChild<QLabel *>(QStringLiteral("avisoCatalogo")), 60000);
+    QTRY_COMPARE(c.familiasPorId.size(), 2);
+    QVERIFY(!c.painelFamilias->findChildren<QWidget *>(QStringLiteral("tile")).isEmpty());
+}
+
+void TstComandaRede::toqueSemLeiturasNaoAcrescenta_data()
+{
+    QTest::addColumn<QString>("falha"); // what the serving station cannot do
+    QTest::addColumn<QString>("chave");
+    QTest::newRow("servidor parado") << "parado" << "comanda.erro_ler_caixa";
+    QTest::newRow("opções por ler") << "opcoes" << "comanda.erro_ler_opcoes";
+}
+
+// A tap whose till state or option groups cannot be read adds nothing and
+// says why: not "the till is closed", and never an article without the
+// options it must have.
+void TstComandaRede::toqueSemLeiturasNaoAcrescenta()
+{
+    QFETCH(QString, falha);
+    QFETCH(QString, chave);
+    BalcaoTerminal e;
+    QVERIFY(e.entrar());
+    ComandaWidget &c = *e.c;
+    DatabaseManager &t = e.par.terminal.db();
+    c.mostrarNivel(1, QStringLiteral("Bebidas"), false);
+    if (falha == QLatin1String("parado"))
+        e.par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    else
+        QVERIFY(e.par.servidor.correr(
+            [](BdTeste &b) { return b.exec("ALTER TABLE artigo_grupos_opcoes RENAME TO grupos_fora"); }));
+    QSignalSpy caixa(&c, &ComandaWidget::irCaixa);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> aviso(responderCaixa(&caixas));
+    tocar(c, 1);
+    QCOMPARE(caixas.textos.size(), 1);
+    QVERIFY2(caixas.textos.first().startsWith(I18n::t(chave, {{"erro", "@"}}).section('@', 0, 0)),
+             qPrintable(caixas.textos.first()));
+    QVERIFY(caixas.textos.first().contains(t.ultimoErro()));
+    QVERIFY(c.itens.isEmpty());
+    QCOMPARE(caixa.count(), 0);
 }
 
 QTEST_MAIN(TstComandaRede)

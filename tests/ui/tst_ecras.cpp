@@ -29,6 +29,7 @@
 #include "sync/PedidosMesaClient.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
+#include "caixa/TalaoFechoPendente.h"
 #include "ui/caixa/CaixaDialog.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 #include "ui/caixa/CaixaValorDialog.h"
@@ -1440,6 +1441,13 @@ const QList<Ecra> &ecras()
              p.mesas();
              p.fotografar(QStringLiteral("main_mesas"));
          }},
+        // Tables that could not be read: the floor shown stays, the reason above it.
+        {QStringLiteral("main_mesas_por_ler"), [](Percurso &p) {
+             p.mesas();
+             QVERIFY(p.loja.t.exec("ALTER TABLE mesas RENAME TO mesas_fora"));
+             p.tocar(QStringLiteral("atualizarBotao"));
+             p.fotografar(QStringLiteral("main_mesas_por_ler"));
+         }},
         // A terminal that lost the serving station: the header says so in full.
         {QStringLiteral("main_servidor_perdido"), [](Percurso &p) {
              p.mesas();
@@ -1993,6 +2001,25 @@ const QList<Ecra> &ecras()
                                             QStringLiteral("talao_abertura"));
                  c->reject();
              });
+         }},
+        // The drawer's state could not be read: neither open nor closed.
+        {QStringLiteral("caixa_ilegivel"), [](Percurso &p) {
+             p.mesas();
+             QVERIFY(p.loja.t.exec("ALTER TABLE caixa_sessao RENAME TO caixa_sessao_fora"));
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); }, QStringLiteral("caixa_ilegivel"));
+         }},
+        // A close whose slip could not be made: the closed drawer offers it.
+        {QStringLiteral("caixa_talao_fecho_pendente"), [](Percurso &p) {
+             QVERIFY(p.loja.t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
+             TalaoFechoPendente t;
+             t.sessaoId = 1;
+             t.abertaPor = QStringLiteral("Ana");
+             t.fechadaPor = QStringLiteral("Ana");
+             t.saldoEsperado = 107.8;
+             QVERIFY(t.guardar(p.db()));
+             p.mesas();
+             p.modal<CaixaDialog>([&] { p.tocar(QStringLiteral("caixaBotao")); },
+                                  QStringLiteral("caixa_talao_fecho_pendente"));
          }},
         {QStringLiteral("caixa_aberta"), [](Percurso &p) {
              p.mesas();

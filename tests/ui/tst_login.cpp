@@ -1,3 +1,4 @@
+#include "RedeTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -6,6 +7,7 @@
 #include "devices/BiometricManager.h"
 #include "devices/LeitorBiometrico.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "ui/MainWindow.h"
 #include "ui/login/AlterarPinObrigatorio.h"
 #include "ui/login/FingerprintWidget.h"
@@ -187,6 +189,8 @@ private slots:
     void erroAteAoDigito();
     void modoOperadorBloqueado();
     void semOperadores();
+    void operadoresPorLerNumTerminal();
+    void pinSemServidorNaoEErrado();
     void aviso_data();
     void aviso();
     void alterarPin_data();
@@ -437,6 +441,59 @@ void TstLogin::semOperadores()
     w.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(w.findChildren<QLabel *>(QStringLiteral("semOperadores")).size(), 1);
+}
+
+// A terminal that cannot read its serving station's operators says so, not
+// "no operators", and shows them once the serving station answers again.
+void TstLogin::operadoresPorLerNumTerminal()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    par.servidor.correr([](BdTeste &b) { criarOperadores(b); });
+    DatabaseManager &terminal = par.terminal.db();
+    QVERIFY(terminal.configSet(QStringLiteral("login_modo"), QStringLiteral("operador")));
+    const quint16 porta = par.servidor.porta();
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!terminal.clienteRede()->ligado());
+
+    LoginWidget w(&terminal);
+    w.show();
+    QVERIFY(!w.findChild<QLabel *>(QStringLiteral("semOperadores")));
+    auto *aviso = w.findChild<QLabel *>(QStringLiteral("operadoresPorLer"));
+    QVERIFY(aviso);
+    QCOMPARE(aviso->text(), I18n::t("login.erro_operadores", {{"erro", terminal.clienteRede()->ultimoErro()}}));
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QLabel *>(QStringLiteral("operadoresPorLer")), 60000);
+    QTRY_VERIFY(!acharTodos<QPushButton>(&w).isEmpty());
+    bool ana = false;
+    for (QPushButton *b : acharTodos<QPushButton>(&w))
+        ana = ana || b->text() == QStringLiteral("Ana");
+    QVERIFY(ana);
+}
+
+// A PIN that never reached the serving station is not a wrong one: the
+// cashier reads why, and no wrong PIN is counted towards the wait.
+void TstLogin::pinSemServidorNaoEErrado()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    par.servidor.correr([](BdTeste &b) { criarOperadores(b); });
+    DatabaseManager &terminal = par.terminal.db();
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!terminal.clienteRede()->ligado());
+    LoginWidget w(&terminal);
+    QSignalSpy entrou(&w, &LoginWidget::loginSucesso);
+    w.show();
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClicks(&w, "246810");
+        QTest::keyClick(&w, Qt::Key_Return);
+        QCOMPARE(achar<QLabel>(&w, QStringLiteral("erroLabel"))->text(), terminal.clienteRede()->ultimoErro());
+    }
+    QCOMPARE(entrou.count(), 0);
 }
 
 void TstLogin::aviso_data()

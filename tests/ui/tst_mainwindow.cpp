@@ -464,6 +464,15 @@ void TstMainWindow::servidorPerdido()
     auto *estado = j.filho<QLabel>("estadoLabel");
     QCOMPARE(estado->text(), I18n::t("header.servidor_perdido"));
     QVERIFY(estado->styleSheet().contains("#fbbf24"));
+    // Back: the warning goes.
+    emit j.t.db().ligacaoServidorRetomada();
+    QCOMPARE(estado->text(), QString());
+    QVERIFY(!estado->styleSheet().contains("#fbbf24"));
+    // Only the warning: a later status line stays.
+    emit j.t.db().ligacaoServidorPerdida();
+    j.w->sincronizacaoConcluida(true, QStringLiteral("3 documentos enviados"));
+    emit j.t.db().ligacaoServidorRetomada();
+    QCOMPARE(estado->text(), QStringLiteral("⇅ 3 documentos enviados"));
 }
 
 void TstMainWindow::badge_data()

@@ -1,9 +1,13 @@
+#include "RedeTeste.h"
 #include "TestSupport.h"
 
+#include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "ui/mesas/MesasWidget.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -72,6 +76,7 @@ private slots:
     void recarregar();
     void redimensionarSemRecarregar();
     void traduzir();
+    void servidorPorLerNumTerminal();
 };
 
 void TstMesas::init()
@@ -294,6 +299,51 @@ void TstMesas::traduzir()
     QCOMPARE(botaoMesa(abas, 12)->text(), QStringLiteral("Mesa 2\n(2 seats)"));
     QCOMPARE(w.findChild<QPushButton *>("caixaBotao")->text(), QStringLiteral("💶  Till"));
     I18n::definirIdiomaGlobal(&t.db(), "pt");
+}
+
+// On a terminal, tables the serving station does not give are not an empty
+// floor: what was shown stays, with the reason; a first read that fails
+// shows no table and the reason; once the serving station answers the screen
+// reads again by itself.
+void TstMesas::servidorPorLerNumTerminal()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    par.servidor.correr([](BdTeste &b) { criarSala(b); });
+    DatabaseManager &terminal = par.terminal.db();
+    const quint16 porta = par.servidor.porta();
+    MesasWidget w(&terminal);
+    w.resize(1366, 700);
+    w.show();
+    auto *abas = w.findChild<QTabWidget *>("abas");
+    auto *aviso = w.findChild<QLabel *>("avisoLeituraMesas");
+    QVERIFY(aviso);
+    QCOMPARE(botoesDaAba(abas, 0).size(), 7);
+    QVERIFY(aviso->isHidden());
+
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!terminal.clienteRede()->ligado());
+    w.carregar();
+    apagarPendentes();
+    QCOMPARE(botoesDaAba(abas, 0).size(), 7);
+    QVERIFY(!aviso->isHidden());
+    QCOMPARE(aviso->text(), I18n::t("mesas.erro_leitura", {{"erro", terminal.clienteRede()->ultimoErro()}}));
+
+    MesasWidget primeira(&terminal);
+    primeira.show();
+    auto *abasPrimeira = primeira.findChild<QTabWidget *>("abas");
+    QCOMPARE(abasPrimeira->count(), 1);
+    QCOMPARE(botoesDaAba(abasPrimeira, 0).size(), 0);
+    QVERIFY(!primeira.findChild<QLabel *>("avisoLeituraMesas")->isHidden());
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(aviso->isHidden(), 60000);
+    QTRY_VERIFY(primeira.findChild<QLabel *>("avisoLeituraMesas")->isHidden());
+    apagarPendentes();
+    QCOMPARE(botoesDaAba(abasPrimeira, 0).size(), 7);
 }
 
 QTEST_MAIN(TstMesas)

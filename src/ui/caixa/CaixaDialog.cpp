@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "caixa/EstadoCaixa.h"
 #include "caixa/ResumoFechoCaixa.h"
+#include "caixa/TalaoFechoPendente.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -12,6 +13,7 @@
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/layout/PainelEscalavelView.h"
 
+#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -20,12 +22,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QString t(const QString &chave, const QVariantMap &vars = {})
 {
     return I18n::t(chave, vars);
 }
+
+const QString kEstiloSegundo = QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
+                                               "; font-size: 13px; border: none; }");
 
 QLabel *rotulo(const QString &texto, const QString &estilo)
 {
@@ -39,6 +46,17 @@ QLabel *rotulo(const QString &texto, const QString &estilo)
 QString agoraTexto()
 {
     return Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// "Fechar janela" at the foot of a page: closes the dialog.
+void adicionarFecharJanela(QDialog *dialogo, QVBoxLayout *layout)
+{
+    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
+    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
+    fechar->setMinimumHeight(44);
+    fechar->setStyleSheet(kEstiloSegundo);
+    QObject::connect(fechar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    layout->addWidget(fechar);
 }
 
 void aviso(QWidget *pai, const QString &texto)
@@ -88,12 +106,35 @@ CaixaDialog::CaixaDialog(DatabaseManager *db, int operador_id, const QString &op
 void CaixaDialog::atualizar()
 {
     limparLayout(layoutConteudo);
-    const EstadoCaixa e = db ? db->caixaEstado(1) : EstadoCaixa();
-    if (e.aberta)
+    bool lido = true;
+    const EstadoCaixa e = db ? db->caixaEstado(1, &lido) : EstadoCaixa();
+    if (!lido)
+        construirPaginaIlegivel(db->ultimoErro());
+    else if (e.aberta)
         construirPaginaAberta(e);
     else
         construirPaginaFechada();
     ajustarTamanho();
+}
+
+void CaixaDialog::construirPaginaIlegivel(const QString &erro)
+{
+    layoutConteudo->addWidget(rotulo(QStringLiteral("⚠"), QStringLiteral("font-size: 46px; color: " COR_AMBAR_CLARO ";")));
+    layoutConteudo->addWidget(rotulo(t(QStringLiteral("caixa.estado_ilegivel_titulo")),
+                                     QStringLiteral("font-size: 20px; font-weight: bold; color: " COR_TEXTO ";")));
+    QLabel *motivo = rotulo(erro, QStringLiteral("font-size: 13px; color: " COR_CINZA_400 ";"));
+    motivo->setObjectName(QStringLiteral("motivoIlegivel"));
+    motivo->setWordWrap(true);
+    motivo->setMaximumWidth(420);
+    layoutConteudo->addWidget(motivo);
+    auto *tentar = new QPushButton(t(QStringLiteral("caixa.tentar_novamente")));
+    tentar->setObjectName(QStringLiteral("btnTentarNovamente"));
+    tentar->setMinimumHeight(54);
+    tentar->setStyleSheet(QStringLiteral("QPushButton { background: " COR_FUNDO_ARDOSIA "; color: white; font-weight: bold;"
+                                         " font-size: 16px; border: 1px solid " COR_CINZA_700 "; border-radius: 8px; }"));
+    connect(tentar, &QPushButton::clicked, this, &CaixaDialog::atualizar);
+    layoutConteudo->addWidget(tentar);
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 void CaixaDialog::ajustarTamanho()
@@ -131,14 +172,16 @@ void CaixaDialog::construirPaginaFechada()
                                         " QPushButton:pressed { background: " COR_VERDE "; }"));
     connect(abrir, &QPushButton::clicked, this, &CaixaDialog::abrirCaixa);
     layoutConteudo->addWidget(abrir);
-    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
-    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(44);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
-                                         "; font-size: 13px;"
-                                         " border: none; }"));
-    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
-    layoutConteudo->addWidget(fechar);
+    if (db && TalaoFechoPendente::lerGuardado(*db).sessaoId > 0) {
+        auto *talao = new QPushButton(t(QStringLiteral("caixa.imprimir_talao_fecho")));
+        talao->setObjectName(QStringLiteral("btnTalaoFechoPendente"));
+        talao->setMinimumHeight(48);
+        talao->setStyleSheet(QStringLiteral("QPushButton { background: " COR_AMBAR_TORRADO "; color: white;"
+                                            " font-weight: bold; font-size: 14px; border: none; border-radius: 8px; }"));
+        connect(talao, &QPushButton::clicked, this, &CaixaDialog::imprimirTalaoPendente);
+        layoutConteudo->addWidget(talao);
+    }
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
@@ -189,18 +232,13 @@ void CaixaDialog::construirPaginaAberta(const EstadoCaixa &e)
     const int sessao = e.sessao_id;
     const QString abertaPor = e.operador;
     const double saldoPagina = e.saldo;
+    m_sessaoPagina = e.sessao_id;
+    m_saldoPagina = e.saldo;
     connect(fecharCx, &QPushButton::clicked, this,
             [this, sessao, abertaPor, saldoPagina]() { fecharCaixa(sessao, abertaPor, saldoPagina); });
     layoutConteudo->addWidget(fecharCx);
 
-    auto *fechar = new QPushButton(t(QStringLiteral("caixa.fechar_janela")));
-    fechar->setObjectName(QStringLiteral("btnFecharJanela"));
-    fechar->setMinimumHeight(44);
-    fechar->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: " COR_CINZA_400
-                                         "; font-size: 13px;"
-                                         " border: none; }"));
-    connect(fechar, &QPushButton::clicked, this, &QDialog::accept);
-    layoutConteudo->addWidget(fechar);
+    adicionarFecharJanela(this, layoutConteudo);
 }
 
 QString CaixaDialog::rotuloPosto() const
@@ -226,6 +264,12 @@ void CaixaDialog::abrirCaixa()
         return;
     }
     const int sessao = db->caixaSessaoAtual(1);
+    if (sessao <= 0) {
+        // Open, but its number could not be read: no slip with a made-up one.
+        aviso(this, t(QStringLiteral("caixa.talao_abertura_por_ler"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        accept();
+        return;
+    }
     CaixaReciboDialog talao(sessao, operador_nome, agoraTexto(), valor.valor(), this, rotuloPosto());
     talao.db = db;
     talao.exec();
@@ -277,16 +321,60 @@ void CaixaDialog::fecharCaixa(int sessaoId, const QString &abertaPor, double sal
                                     {QStringLiteral("contado"), AppFiscal::fmtMoeda(contado)},
                                     {QStringLiteral("dif"), dif}}));
     }
+    // Kept until the slip is shown: reads that fail now are made again later.
+    TalaoFechoPendente pendente;
+    pendente.sessaoId = sessaoId;
+    pendente.abertaPor = abertaPor;
+    pendente.fechadaPor = operador_nome;
+    pendente.saldoEsperado = esperado;
+    pendente.comContagem = comContagem;
+    pendente.saldoContado = contado;
+    pendente.diferenca = diferenca;
+    if (!pendente.guardar(*db))
+        qWarning().noquote() << "Caixa: talão de fecho por imprimir não guardado —" << db->ultimoErro();
+    QString erroTalao;
+    if (!mostrarTalaoFecho(pendente, erroTalao))
+        aviso(this, t(QStringLiteral("caixa.talao_fecho_por_ler"), {{QStringLiteral("erro"), erroTalao}}));
+    accept();
+}
+
+bool CaixaDialog::mostrarTalaoFecho(const TalaoFechoPendente &p, QString &erro)
+{
     QString abertura;
     QString fecho;
-    db->caixaPeriodoSessao(sessaoId, abertura, fecho);
-    ResumoFechoCaixa resumo = db->resumoFechoCaixa(sessaoId, 1);
+    bool periodoLido = false;
+    bool resumoLido = false;
+    db->caixaPeriodoSessao(p.sessaoId, abertura, fecho, &periodoLido);
+    if (!periodoLido) {
+        erro = db->ultimoErro();
+        return false;
+    }
+    ResumoFechoCaixa resumo = db->resumoFechoCaixa(p.sessaoId, 1, &resumoLido);
+    if (!resumoLido) {
+        erro = db->ultimoErro();
+        return false;
+    }
     db->aplicarOpcoesTalaoFecho(resumo);
-    CaixaReciboDialog talao(sessaoId, abertaPor, abertura, operador_nome, fecho, resumo, esperado, comContagem, contado,
-                            diferenca, this, rotuloPosto());
+    if (!TalaoFechoPendente::esquecer(*db))
+        qWarning().noquote() << "Caixa: talão de fecho por imprimir não esquecido —" << db->ultimoErro();
+    CaixaReciboDialog talao(p.sessaoId, p.abertaPor, abertura, p.fechadaPor, fecho, resumo, p.saldoEsperado,
+                            p.comContagem, p.saldoContado, p.diferenca, this, rotuloPosto());
     talao.db = db;
     talao.exec();
-    accept();
+    return true;
+}
+
+void CaixaDialog::imprimirTalaoPendente()
+{
+    const TalaoFechoPendente p = db ? TalaoFechoPendente::lerGuardado(*db) : TalaoFechoPendente();
+    if (p.sessaoId <= 0)
+        return;
+    QString erro;
+    if (!mostrarTalaoFecho(p, erro)) {
+        aviso(this, t(QStringLiteral("caixa.talao_fecho_ainda_por_ler"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    atualizar();
 }
 
 void CaixaDialog::registarMovimento(const QString &tipo, bool pedirMotivo)
@@ -301,8 +389,12 @@ void CaixaDialog::registarMovimento(const QString &tipo, bool pedirMotivo)
         aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_movimento")) : erro);
         return;
     }
-    const EstadoCaixa e = db->caixaEstado(1);
-    CaixaReciboDialog talao(e.sessao_id, tipo, operador_nome, agoraTexto(), valor.valor(), valor.motivo(), e.saldo, this,
+    // The slip names the session of the page when the state cannot be read again.
+    bool lido = false;
+    const EstadoCaixa e = db->caixaEstado(1, &lido);
+    const int sessao = lido && e.sessao_id > 0 ? e.sessao_id : m_sessaoPagina;
+    const double saldoApos = lido ? e.saldo : std::round((m_saldoPagina - valor.valor()) * 100.0) / 100.0;
+    CaixaReciboDialog talao(sessao, tipo, operador_nome, agoraTexto(), valor.valor(), valor.motivo(), saldoApos, this,
                             rotuloPosto());
     talao.db = db;
     talao.exec();

@@ -8,9 +8,12 @@ class QGraphicsScene;
 class QLayout;
 class QVBoxLayout;
 struct EstadoCaixa;
+struct TalaoFechoPendente;
 
 // The shop's cash drawer: open with a float, withdraw, close with or without
-// a count; each success shows its slip.
+// a count; each success shows its slip. A drawer whose state could not be
+// read says so (never "closed"); a close slip whose reads failed is not
+// printed, the closed page offers it again.
 class CaixaDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +24,11 @@ public:
 private:
     void construirPaginaFechada();
     void construirPaginaAberta(const EstadoCaixa &e);
+    void construirPaginaIlegivel(const QString &erro);
+    // The close slip from the session's times and takings; false (erro) when
+    // a read failed, and nothing is shown.
+    bool mostrarTalaoFecho(const TalaoFechoPendente &t, QString &erro);
+    void imprimirTalaoPendente();
     void ajustarTamanho();
     void abrirCaixa();
     void fecharCaixa(int sessaoId, const QString &abertaPor, double saldo);
@@ -34,6 +42,9 @@ private:
     QVBoxLayout *layoutRaiz = nullptr;
     QWidget *conteudo = nullptr;
     QGraphicsScene *cena = nullptr;
+    // The open session the page shows (the movement slip's, should the state not read again).
+    int m_sessaoPagina = 0;
+    double m_saldoPagina = 0.0;
 };
 
 // Empties a layout: its widgets are deleted later, nested layouts emptied.

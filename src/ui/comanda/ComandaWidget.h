@@ -221,6 +221,10 @@ public:
 private:
     QTimer *m_temporizadorCatalogo = nullptr;
     bool m_catalogoLido = false; // the first entry to a table or the counter reads it
+    // Why the articles or families could not be read last time; empty when
+    // they were. A family page built without them shows it instead of tiles.
+    QString m_erroCatalogo;
+    bool m_paginaComAviso = false;
     bool m_naoGuardado = false;
     bool m_gravando = false;
     QStringList m_assinaturas;  // what each row of listaComanda shows

@@ -29,7 +29,14 @@ QString textoOpcao(const QString &nome, double preco_extra, bool ligada)
 void ComandaWidget::adicionarArtigo(Artigo artigo, double quantidadeForcada, double precoUnitForcado)
 {
     // Only whether station 1's session is open: no cash history is read per tap.
-    if (m_db && m_db->caixaSessaoAtual(1) <= 0) {
+    // A session that could not be read is not a closed one.
+    const int sessao = m_db ? m_db->caixaSessaoAtual(1) : 1;
+    if (sessao < 0) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                     I18n::t(QStringLiteral("comanda.erro_ler_caixa"), {{QStringLiteral("erro"), m_db->ultimoErro()}}));
+        return;
+    }
+    if (sessao == 0) {
         I18n::avisar(this, I18n::t(QStringLiteral("caixa.fechada_bloqueio_titulo")),
                      I18n::t(QStringLiteral("caixa.fechada_bloqueio_msg")));
         emit irCaixa();
@@ -37,7 +44,15 @@ void ComandaWidget::adicionarArtigo(Artigo artigo, double quantidadeForcada, dou
     }
     QStringList escolhas;
     double acrescimo = 0.0;
-    const QList<GrupoOpcoesArtigo> grupos = m_db ? m_db->artigoGruposOpcoes(artigo.id) : QList<GrupoOpcoesArtigo>();
+    bool gruposLidos = true;
+    const QList<GrupoOpcoesArtigo> grupos =
+        m_db ? m_db->artigoGruposOpcoes(artigo.id, &gruposLidos) : QList<GrupoOpcoesArtigo>();
+    if (!gruposLidos) {
+        // Without its options the line would be another article.
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
+                     I18n::t(QStringLiteral("comanda.erro_ler_opcoes"), {{QStringLiteral("erro"), m_db->ultimoErro()}}));
+        return;
+    }
     if (!grupos.isEmpty() && !escolherOpcoes(grupos, escolhas, acrescimo))
         return;
 

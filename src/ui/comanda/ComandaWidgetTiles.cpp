@@ -152,7 +152,13 @@ void ComandaWidget::construirPainelFamilias()
         ++artigosPorFamilia[a.familia_id];
         unidadesPorArtigo.insert(a.id, a.unidade);
     }
-    const QVariantList familias = m_db ? m_db->familias() : QVariantList();
+    bool familiasLidas = true;
+    const QVariantList familias = m_db ? m_db->familias(&familiasLidas) : QVariantList();
+    if (!familiasLidas) {
+        m_erroCatalogo = m_db->ultimoErro();
+        catalogoDesatualizado = true;
+    }
+    m_paginaComAviso = !m_erroCatalogo.isEmpty();
     QList<QVariantMap> lista;
     lista.reserve(familias.size());
     for (const QVariant &v : familias) {
@@ -176,6 +182,19 @@ void ComandaWidget::construirPainelFamilias()
     auto *titulo = new QLabel(I18n::t(QStringLiteral("familias.titulo")), painelFamilias);
     titulo->setStyleSheet(QStringLiteral("color: " COR_CINZA_50 "; font-size: 18px; font-weight: bold;"));
     lv->addWidget(titulo);
+    if (m_paginaComAviso) {
+        // No tiles of a catalogue that could not be read: the reason instead.
+        auto *aviso = new QLabel(I18n::t(QStringLiteral("comanda.erro_catalogo"), {{QStringLiteral("erro"), m_erroCatalogo}}),
+                                 painelFamilias);
+        aviso->setObjectName(QStringLiteral("avisoCatalogo"));
+        aviso->setTextFormat(Qt::PlainText);
+        aviso->setWordWrap(true);
+        aviso->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 14px; font-weight: bold;"));
+        lv->addWidget(aviso);
+        lista.clear();
+        familiasPorId.clear();
+        subfamiliasPorPai.clear();
+    }
     auto *area = new QScrollArea(painelFamilias);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
@@ -507,11 +526,16 @@ void ComandaWidget::recarregarArtigosERotas()
         // Only what changed since the last read.
         alteradas = atualizarArtigosVenda(*m_db, artigosCache, marcaArtigos);
         catalogoDesatualizado = !alteradas.lido;
-        m_catalogoLido = m_catalogoLido || alteradas.lido;
         rotasProducao = m_db->mapaProducao();
+        // Not read now but read before: the tiles shown stay, read again later.
+        if (!alteradas.lido && m_catalogoLido && !m_paginaComAviso)
+            return;
+        m_erroCatalogo = alteradas.lido ? QString() : m_db->ultimoErro();
+        m_catalogoLido = m_catalogoLido || alteradas.lido;
     }
     // Only articles changed: the family page stands, with its counts redone.
-    if (painelFamilias && !alteradas.tudo && !alteradas.familias && atualizarContagensFamilias(alteradas.ids))
+    if (painelFamilias && !m_paginaComAviso && m_erroCatalogo.isEmpty() && !alteradas.tudo && !alteradas.familias
+        && atualizarContagensFamilias(alteradas.ids))
         return;
     QWidget *antigo = painelFamilias;
     construirPainelFamilias();
@@ -568,7 +592,8 @@ void ComandaWidget::showEvent(QShowEvent *event)
 
 void ComandaWidget::atualizarCatalogoVisivel()
 {
-    if (!catalogoDesatualizado || !m_catalogoLido || !isVisible())
+    // Before the first entry reads it nothing is shown; a reason shown is read again.
+    if (!catalogoDesatualizado || (!m_catalogoLido && !m_paginaComAviso) || !isVisible())
         return;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()
         || QApplication::mouseButtons() != Qt::NoButton) {

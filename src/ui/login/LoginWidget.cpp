@@ -76,6 +76,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     , db(db)
 {
     biometria = new BiometricManager(this);
+    if (db)
+        connect(db, &DatabaseManager::ligacaoServidorRetomada, this, [this] {
+            if (m_operadoresPorLer && modoOperador && isVisible())
+                carregarOperadores();
+        });
 
     setObjectName(QStringLiteral("loginWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -324,9 +329,14 @@ void LoginWidget::onConfirmar()
     const bool ok = modoOperador ? db->autenticarOperador(operadorSelecionadoId, pinDigitado, id, nome)
                                  : db->autenticar(pinDigitado, id, nome);
     if (!ok) {
-        limitador.registarFalha();
         pinDigitado.clear();
         atualizarVisorPin();
+        // A serving station out of reach checked no PIN: no wrong PIN is counted.
+        if (db->falhaDeLigacao()) {
+            erroLabel->setText(db->ultimoErro());
+            return;
+        }
+        limitador.registarFalha();
         erroLabel->setText(pinPartilhado(db->ultimoErro()) ? db->ultimoErro()
                                                             : I18n::t(QStringLiteral("login.pin_incorreto")));
         return;
@@ -448,8 +458,21 @@ void LoginWidget::carregarOperadores()
         delete item;
     }
 
-    const QList<OperadorLogin> ops = db->operadoresLogin();
+    bool lido = true;
+    const QList<OperadorLogin> ops = db->operadoresLogin(&lido);
     QWidget *interior = operadoresGrid->parentWidget();
+    m_operadoresPorLer = !lido;
+    if (!lido) {
+        // Not "no operators": the reason, and another try once the serving station answers.
+        auto *aviso = rotulo(I18n::t(QStringLiteral("login.erro_operadores"), {{QStringLiteral("erro"), db->ultimoErro()}}),
+                             QStringLiteral("font-size:14px; font-weight:bold; color:" COR_AMBAR_CLARO
+                                            "; background:transparent;"),
+                             interior);
+        aviso->setObjectName(QStringLiteral("operadoresPorLer"));
+        aviso->setWordWrap(true);
+        operadoresGrid->addWidget(aviso, 0, 0, 1, 3);
+        return;
+    }
     if (ops.isEmpty()) {
         auto *vazio = rotulo(I18n::t(QStringLiteral("login.sem_operadores")),
                              QStringLiteral("font-size:14px; color:" COR_CINZA_500 "; background:transparent;"), interior);

@@ -65,6 +65,8 @@ private:
     QLabel *erroLabel = nullptr;
     bool modoOperador = false;
     int operadorSelecionadoId = 0;
+    // The operators could not be read: read again once the serving station answers.
+    bool m_operadoresPorLer = false;
     QStackedWidget *paginas = nullptr;
     QGridLayout *operadoresGrid = nullptr;
     QLabel *operadorNomeLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "sala/Mesa.h"
 #include "ui/CoresTema.h"
+#include "ui/layout/EtiquetaElidida.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,8 +107,17 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
         " border-radius: 6px; padding: 0; min-width: 118px; max-width: 118px; min-height: 42px; max-height: 42px; }"
         "QPushButton:hover { background: " COR_CINZA_700 "; color: white; }"));
     connect(atualizarBotao, &QPushButton::clicked, this, &MesasWidget::carregar);
+    avisoLeitura = new EtiquetaElidida(cabecalho);
+    avisoLeitura->setObjectName(QStringLiteral("avisoLeituraMesas"));
+    avisoLeitura->setTextFormat(Qt::PlainText);
+    avisoLeitura->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    avisoLeitura->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    avisoLeitura->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: " COR_AMBAR_CLARO
+                                               "; background: transparent; margin: 0 12px;"));
+    avisoLeitura->hide();
     lc->addWidget(tituloLabel);
     lc->addStretch(1);
+    lc->addWidget(avisoLeitura, 3);
     lc->addWidget(atualizarBotao);
     raiz->addWidget(cabecalho);
 
@@ -150,6 +160,11 @@ MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     connect(caixaBotao, &QPushButton::clicked, this, &MesasWidget::irCaixa);
     connect(gestaoBotao, &QPushButton::clicked, this, &MesasWidget::irGestao);
     connect(mesasBotao, &QPushButton::clicked, this, &MesasWidget::carregar);
+    if (db)
+        connect(db, &DatabaseManager::ligacaoServidorRetomada, this, [this] {
+            if (m_leituraFalhou && isVisible())
+                carregar();
+        });
 
     retraduzir();
 }
@@ -176,6 +191,17 @@ void MesasWidget::resizeEvent(QResizeEvent *e)
 
 void MesasWidget::carregar()
 {
+    bool lido = true;
+    const QList<Mesa> lista = db ? db->mesasOperador(operadorId, &lido) : QList<Mesa>();
+    m_leituraFalhou = !lido;
+    avisoLeitura->setVisible(!lido);
+    if (!lido) {
+        avisoLeitura->setText(I18n::t(QStringLiteral("mesas.erro_leitura"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        // What was shown stays: a failed read is not an empty floor.
+        if (abas->count() > 0)
+            return;
+    }
+
     // A click inside a page may lead here: the old pages go after the event.
     while (abas->count() > 0) {
         QWidget *pagina = abas->widget(0);
@@ -185,7 +211,6 @@ void MesasWidget::carregar()
     }
 
     const int cols = colunas >= 1 ? colunas : colunasParaLargura(width());
-    const QList<Mesa> lista = db ? db->mesasOperador(operadorId) : QList<Mesa>();
 
     QMap<int, QString> nomesZona;
     QMap<int, QList<Mesa>> porZona;

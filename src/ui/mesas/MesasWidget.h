@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DatabaseManager;
+class EtiquetaElidida;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -16,6 +17,9 @@ public:
     explicit MesasWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
     // Rebuilds every tab from the database; the "all" tab is current afterwards.
+    // Tables that could not be read leave the tabs as they were (none the
+    // first time), with the reason above them; they are read again once the
+    // serving station answers.
     void carregar();
     // Applies the current language to the fixed texts and reloads.
     void retraduzir();
@@ -45,6 +49,8 @@ private:
     QTabWidget *abas = nullptr;
     int colunas = 0;
     QLabel *tituloLabel = nullptr;
+    EtiquetaElidida *avisoLeitura = nullptr;
+    bool m_leituraFalhou = false;
     QPushButton *atualizarBotao = nullptr;
     QPushButton *gestaoBotao = nullptr;
     QPushButton *caixaBotao = nullptr;
