@@ -159,7 +159,8 @@ public:
     // connection's requests go on. A job keeps copies of what it needs, may
     // run once on any thread while this object lives, and ends soon after
     // cancelar turns true, as a failed exchange with an empty erro. On a
-    // failed exchange erro holds its text.
+    // failed exchange erro holds its text; while the link is lost the job
+    // fails at once with the lost link's text.
     using RelatorioEmFundo = std::function<QVariantMap(const std::atomic<bool> &cancelar, QString &erro)>;
     using RelatorioDiarioEmFundo =
         std::function<QVariantList(const std::atomic<bool> &cancelar, bool &lido, QString &erro)>;

@@ -7,11 +7,11 @@
 
 #include <atomic>
 
-// One long request to the serving station (the reports of a period) on a
-// TLS connection of its own, opened, used and closed on the thread that calls
-// pedir(), which is never the window's: the window keeps answering and the
-// terminal's own connection goes on with its requests meanwhile. The serving
-// station answers it off the thread of its own window.
+// One long request to the serving station (the reports of a period) as a
+// TrocaFundo driven on the thread that calls pedir(), which is never the
+// window's: the window keeps answering and the terminal's own connection
+// goes on with its requests meanwhile. The serving station answers it off
+// the thread of its own window.
 class PedidoEmFundo {
 public:
     // How often a wait looks at the cancel flag.
@@ -26,9 +26,10 @@ public:
     // Connects and authenticates within timeoutMs, sends op with params and
     // waits for its answer, at most timeoutMs after the last byte received.
     // ok and the result as RemoteDatabaseClient::pedido gives them; on
-    // failure erro is the text to show. Once cancelar turns true the
-    // connection is dropped and the call returns soon after, ok false and
-    // erro empty. Events on the connection are read and left alone.
+    // failure erro is the text to show (textoFalhaRede, or the serving
+    // station's refusal). Once cancelar turns true the connection is dropped
+    // and the call returns soon after, ok false and erro empty. Events on the
+    // connection are read and left alone.
     QJsonValue pedir(const QString &op, const QJsonObject &params, int timeoutMs, const std::atomic<bool> &cancelar,
                      bool &ok, QString &erro) const;
 

@@ -322,6 +322,11 @@ QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, cons
 ServidorRemoto::RelatorioEmFundo RemoteDatabaseClient::relatorioVendasEmFundo(const QString &de, const QString &ate,
                                                                              int posto)
 {
+    if (m_perdida)
+        return [erroPerdida = m_erroPerdida](const std::atomic<bool> &, QString &erro) {
+            erro = erroPerdida;
+            return QVariantMap();
+        };
     auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
     const QJsonObject params = paramsRelatorio(de, ate, posto);
     return [ligacao, params](const std::atomic<bool> &cancelar, QString &erro) {
@@ -335,6 +340,12 @@ ServidorRemoto::RelatorioEmFundo RemoteDatabaseClient::relatorioVendasEmFundo(co
 ServidorRemoto::RelatorioDiarioEmFundo RemoteDatabaseClient::relatorioVendasDiarioEmFundo(const QString &de,
                                                                                          const QString &ate, int posto)
 {
+    if (m_perdida)
+        return [erroPerdida = m_erroPerdida](const std::atomic<bool> &, bool &lido, QString &erro) {
+            lido = false;
+            erro = erroPerdida;
+            return QVariantList();
+        };
     auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
     const QJsonObject params = paramsRelatorio(de, ate, posto);
     return [ligacao, params](const std::atomic<bool> &cancelar, bool &lido, QString &erro) {

@@ -45,7 +45,13 @@ void TrocaFundo::iniciar()
     connect(m_socket, &QSslSocket::encrypted, this, &TrocaFundo::aoCifrar);
     connect(m_socket, &QIODevice::readyRead, this, &TrocaFundo::aoLer);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError erro) {
-        falhar(falhaDaLigacao(erro, m_socket->errorString(), m_chavePedida));
+        // Answers that came with the close are still taken.
+        aoLer();
+        if (m_terminada)
+            return;
+        // Once the requests went out, a close is a connection lost half-way,
+        // not a refused key.
+        falhar(m_enviado ? FalhaRede::PerdidaAMeio : falhaDaLigacao(erro, m_socket->errorString(), m_chavePedida));
     });
     m_prazo.start(m_limites.ligarMs);
     m_socket->connectToHostEncrypted(m_host, m_porta);
@@ -65,6 +71,7 @@ void TrocaFundo::aoCifrar()
     for (const Pedido &p : std::as_const(m_pedidos))
         linhas += linhaDePedido(id++, p.op, QJsonDocument(p.params).toJson(QJsonDocument::Compact));
     m_socket->write(linhas);
+    m_enviado = true;
     m_prazo.start(m_limites.silencioMs);
 }
 

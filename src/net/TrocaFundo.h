@@ -68,5 +68,6 @@ private:
     BufferLinhas m_buffer;
     QList<QJsonObject> m_respostas;
     bool m_chavePedida = false;
+    bool m_enviado = false;
     bool m_terminada = false;
 };
