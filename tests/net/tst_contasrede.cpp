@@ -384,7 +384,7 @@ void TstContasRede::terminalAntigo()
 
     LigacaoCrua antigo;
     QVERIFY(antigo.ligar(s.porta(), s.chave()));
-    antigo.escrever(pedidoAntigo(7, op, conta, QStringLiteral("uid-antigo")));
+    antigo.escrever(pedidoAntigo(7, op, conta, QStringLiteral("6d0f3a1e-2b7c-4c59-8e4a-1f9b3d2c7a05")));
     QJsonObject r = antigo.lerObjeto();
     while (!r.isEmpty() && r.value("tipo").toString() != QLatin1String("resposta"))
         r = antigo.lerObjeto();

@@ -87,16 +87,21 @@ QMap<int, QString> precosTiles(ComandaWidget &c)
     return r;
 }
 
+// Taps the article's tile, once it shows: a catalogue read again (after the
+// link came back) lays its page out anew.
 void tocar(ComandaWidget &c, int artigoId)
 {
-    const auto tiles = c.painelNivel->findChildren<QWidget *>(QStringLiteral("tile"));
-    for (QWidget *tile : tiles) {
-        if (!tile->isHidden() && tile->property("artigo_id").toInt() == artigoId) {
-            tile->findChild<QPushButton *>(QStringLiteral("botaoTile"))->click();
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no tile for article %1").arg(artigoId)));
+    QPushButton *botao = nullptr;
+    const auto procurar = [&] {
+        const auto tiles = c.painelNivel->findChildren<QWidget *>(QStringLiteral("tile"));
+        for (QWidget *tile : tiles)
+            if (!tile->isHidden() && tile->property("artigo_id").toInt() == artigoId)
+                botao = tile->findChild<QPushButton *>(QStringLiteral("botaoTile"));
+        return botao != nullptr;
+    };
+    if (!QTest::qWaitFor(procurar, 10000))
+        QFAIL(qPrintable(QStringLiteral("no tile for article %1").arg(artigoId)));
+    botao->click();
 }
 
 QStringList linhas(const ComandaWidget &c)
