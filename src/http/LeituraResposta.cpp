@@ -133,6 +133,9 @@ QString textoLeitura(const LeituraFeita &l, const QUrl &url)
     case LeituraFeita::Recusado:
         return l.recusa;
     case LeituraFeita::Completa:
+        // The peer answered, with a body its caller could not use (not JSON,
+        // or without its fields): Qt's own text would be "Unknown error".
+        return I18n::t(QStringLiteral("sync.erro_resposta_invalida"), {{QStringLiteral("url"), semCredenciais}});
     case LeituraFeita::ErroRede:
         break;
     }

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1944);
-    QCOMPARE(esperadasNl.size(), 1939);
+    QCOMPARE(esperadasPt.size(), 1947);
+    QCOMPARE(esperadasNl.size(), 1942);
 }
 
 void TstTraducoes::linhasRepetidas()
