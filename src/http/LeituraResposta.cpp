@@ -67,7 +67,11 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
                 parar(LeituraFeita::Excedeu);
                 return;
             }
-            const QByteArray bloco = resposta->read(qMin(disponivel, kBlocoLeitura));
+            // The block Qt filled comes whole, often with more room than
+            // bytes (over TLS most of all); kept for the whole read, that
+            // room would count against the bound: trimmed to its bytes.
+            QByteArray bloco = resposta->read(qMin(disponivel, kBlocoLeitura));
+            bloco.squeeze();
             if (bloco.isEmpty())
                 return;
             mexeu();
