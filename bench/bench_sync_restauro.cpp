@@ -397,8 +397,8 @@ void correrAbortos()
     };
     QString erro;
     central.definirModo(CentralBench::Silencio);
-    Custo chao = medir(nada(500));
-    Custo c = medir([&](std::function<void()> fim) {
+    const Custo chao = medir(nada(500));
+    const Custo c = medir([&](std::function<void()> fim) {
         cliente.receberAlteracoes([&erro, fim](bool, const QString &e) {
             erro = e;
             fim();
@@ -434,17 +434,20 @@ void correrAbortos()
         });
         espera->start(1);
     };
-    const QList<QPair<const char *, std::function<void(std::function<void()>)>>> casos = {
+    using Casos = QList<QPair<const char *, std::function<void(std::function<void()>)>>>;
+    const auto correr = [&](const Casos &casos) {
+        for (const auto &caso : casos) {
+            erro.clear();
+            const Custo custo = medir(caso.second);
+            imprimir(caso.first, custo, medir(nada(int(custo.ms))), erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+        }
+    };
+    const Casos casos = {
         {"catálogo (GET), corpo sem fim, 64 MiB", catalogo},
         {"envio de pendentes (POST), corpo sem fim, 64 MiB", envio},
         {"mesas abertas (POST), corpo sem fim, 1 MiB", mesas},
     };
-    for (const auto &caso : casos) {
-        erro.clear();
-        c = medir(caso.second);
-        chao = medir(nada(int(c.ms)));
-        imprimir(caso.first, c, chao, erro.isEmpty() ? "FALHOU: sem erro" : "ok");
-    }
+    correr(casos);
 
     // The same bound over HTTPS, as a real back office is reached.
     CentralBench centralTls(true);
@@ -455,18 +458,13 @@ void correrAbortos()
     centralTls.definirModo(CentralBench::SemFim);
     cliente.configurar(centralTls.url(), QStringLiteral("k"), 7);
     // Each twice: a running program has met such replies before.
-    const QList<QPair<const char *, std::function<void(std::function<void()>)>>> casosTls = {
+    const Casos casosTls = {
         {"catálogo (GET, HTTPS), corpo sem fim, 64 MiB", catalogo},
         {"catálogo (GET, HTTPS), de novo", catalogo},
         {"envio de pendentes (POST, HTTPS), corpo sem fim, 64 MiB", envio},
         {"envio de pendentes (POST, HTTPS), de novo", envio},
     };
-    for (const auto &caso : casosTls) {
-        erro.clear();
-        c = medir(caso.second);
-        chao = medir(nada(int(c.ms)));
-        imprimir(caso.first, c, chao, erro.isEmpty() ? "FALHOU: sem erro" : "ok");
-    }
+    correr(casosTls);
 }
 
 int main(int argc, char *argv[])
