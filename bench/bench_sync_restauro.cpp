@@ -39,6 +39,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ long residenteMb()
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return long(f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024));
+}
+
+// Memory the allocator has handed out now (all threads' large blocks
+// included), in MB: what the program holds, whether or not its pages are
+// resident yet.
+long reservadoMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / (1024 * 1024));
 }
 
 long picoKb()
@@ -333,7 +343,8 @@ void correrRestauro(int docs)
 // argument: the peak above the start in MB, the longest stall.
 struct Custo {
     long memoriaMb = 0;
-    long acimaRepousoMb = 0; // the peak above the idle process (repousoMb)
+    long acimaRepousoMb = 0;  // the peak above the idle process (repousoMb)
+    long reservadoMb = 0;     // the peak of what the allocator handed out, above the idle process
     double paragemMs = 0;
     double paragemCpuMs = 0;
     double ms = 0;
@@ -342,13 +353,18 @@ struct Custo {
 // The process's resident memory before its first request: what a peak is
 // measured against, whatever earlier requests left resident.
 long repousoMb = 0;
+long repousoReservadoMb = 0;
 
 Custo medir(const std::function<void(std::function<void()>)> &trabalho)
 {
     const long antes = residenteMb();
     long pico = antes;
+    long picoReservado = reservadoMb();
     QTimer amostra;
-    QObject::connect(&amostra, &QTimer::timeout, [&] { pico = std::max(pico, residenteMb()); });
+    QObject::connect(&amostra, &QTimer::timeout, [&] {
+        pico = std::max(pico, residenteMb());
+        picoReservado = std::max(picoReservado, reservadoMb());
+    });
     amostra.start(5);
     QElapsedTimer t;
     t.start();
@@ -357,15 +373,15 @@ Custo medir(const std::function<void(std::function<void()>)> &trabalho)
     trabalho([&ciclo] { ciclo.quit(); });
     ciclo.exec();
     pico = std::max(pico, residenteMb());
-    return {pico - antes, pico - repousoMb, vigia.maiorMs(), vigia.maiorCpuMs(), t.nsecsElapsed() / 1e6};
+    return {pico - antes, pico - repousoMb, picoReservado - repousoReservadoMb, vigia.maiorMs(), vigia.maiorCpuMs(), t.nsecsElapsed() / 1e6};
 }
 
 void imprimir(const char *nome, const Custo &c, const Custo &chao, const char *fim)
 {
     std::printf("%-44s %6.0f ms  maior paragem da GUI %6.1f ms (CPU %5.1f; chão %5.1f) objetivo <= 20; "
-                "memória +%ld MB (chão +%ld), pico acima do repouso +%ld MB  %s\n",
+                "memória +%ld MB (chão +%ld), pico acima do repouso +%ld MB (reservado +%ld MB)  %s\n",
                 nome, c.ms, c.paragemMs, c.paragemCpuMs, chao.paragemMs, c.memoriaMb, chao.memoriaMb, c.acimaRepousoMb,
-                fim);
+                c.reservadoMb, fim);
 }
 
 // A request whose back office falls silent, aborted at its time limit, and
@@ -390,6 +406,7 @@ void correrAbortos()
     limites.pedidoMs = 500;
     cliente.definirLimites(limites);
     repousoMb = residenteMb();
+    repousoReservadoMb = reservadoMb();
 
     // The floor: as long a wait with nothing asked.
     const auto nada = [](int ms) {
