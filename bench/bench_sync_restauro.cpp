@@ -2,8 +2,9 @@
 // restore, with the restore's time and peak memory at two sizes; and of a
 // request to a back office that falls silent, aborted at its time limit, and
 // of one that answers without end, aborted at the reply's bound: the
-// catalogue download, the upload of pending rows and the open-tables report,
-// each beside the same run's floor (as long a wait with nothing asked).
+// catalogue download, the upload of pending rows and the open-tables report
+// (the first two over HTTPS as well), each beside the same run's floor (as
+// long a wait with nothing asked).
 //
 // Run: a local HTTP back office on its own thread answers ping, the numbering check, the
 // catalogue download (400 families, 20,000 articles, 20,000 barcodes, 5,000
@@ -28,11 +29,17 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSqlQuery>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +58,15 @@ long residenteMb()
     return long(f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024));
 }
 
+// Memory the allocator has handed out now (all threads' large blocks
+// included), in MB: what the program holds, whether or not its pages are
+// resident yet.
+long reservadoMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / (1024 * 1024));
+}
+
 long picoKb()
 {
     rusage u{};
@@ -58,16 +74,43 @@ long picoKb()
     return u.ru_maxrss;
 }
 
+// A self-signed certificate for 127.0.0.1 and its key (PEM), made by the
+// openssl program; empty when it could not run.
+QPair<QByteArray, QByteArray> certificadoBench(const QTemporaryDir &dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("openssl"),
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "chave.pem", "-out", "cert.pem", "-subj",
+             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QFile c(dir.filePath(QStringLiteral("cert.pem"))), k(dir.filePath(QStringLiteral("chave.pem")));
+    if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+        return {};
+    return {c.readAll(), k.readAll()};
+}
+
 // A back office on 127.0.0.1 on its own thread, as a real one is elsewhere:
 // its work is not the client's GUI thread's. One fixed body per path,
 // {"ok":true} otherwise; or silence, or a body without end written as the
-// client reads it.
+// client reads it. Over HTTPS (tls) with a certificate of its own, which the
+// process then trusts.
 class CentralBench {
 public:
     enum Modo { Normal, Silencio, SemFim };
     void definirModo(Modo m) { m_modo.store(m); }
-    CentralBench()
+    explicit CentralBench(bool tls = false)
     {
+        if (tls) {
+            const auto [cert, chave] = certificadoBench(m_dir);
+            m_tls.setLocalCertificate(QSslCertificate(cert, QSsl::Pem));
+            m_tls.setPrivateKey(QSslKey(chave, QSsl::Rsa, QSsl::Pem));
+            m_comTls = !cert.isEmpty();
+            QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+            c.addCaCertificate(QSslCertificate(cert, QSsl::Pem));
+            QSslConfiguration::setDefaultConfiguration(c);
+        }
         m_fio.start();
         m_ancora.moveToThread(&m_fio);
         QMetaObject::invokeMethod(&m_ancora, [this] { arrancar(); }, Qt::BlockingQueuedConnection);
@@ -83,15 +126,23 @@ public:
         QMutexLocker l(&m_mutex);
         m_corpos.insert(caminho, corpo);
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+    QString url() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_comTls ? "https" : "http").arg(m_porta); }
+    bool comTls() const { return m_comTls; }
 
 private:
     void arrancar()
     {
-        m_servidor = new QTcpServer;
+        if (m_comTls) {
+            auto *s = new QSslServer;
+            s->setSslConfiguration(m_tls);
+            m_servidor = s;
+        } else {
+            m_servidor = new QTcpServer;
+        }
         m_servidor->listen(QHostAddress::LocalHost, 0);
         m_porta = m_servidor->serverPort();
-        QObject::connect(m_servidor, &QTcpServer::newConnection, m_servidor, [this] {
+        // After the handshake, over TLS.
+        QObject::connect(m_servidor, &QTcpServer::pendingConnectionAvailable, m_servidor, [this] {
             while (QTcpSocket *s = m_servidor->nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     const QByteArray pedido = s->peek(s->bytesAvailable());
@@ -121,18 +172,28 @@ private:
         });
     }
 
+    // Written as the client reads: the fake never holds more than a few
+    // blocks (over TLS, counted before and after encryption).
     static void semFim(QTcpSocket *s)
     {
         static const QByteArray bloco(64 * 1024, 'x');
         s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
-        const auto encher = [s] {
-            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * bloco.size())
+        auto *ssl = qobject_cast<QSslSocket *>(s);
+        const auto encher = [s, ssl] {
+            while (s->state() == QAbstractSocket::ConnectedState
+                   && s->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0) < 4 * bloco.size())
                 s->write(bloco);
         };
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, encher);
+        if (ssl)
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, s, encher);
+        else
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, encher);
         encher();
     }
 
+    QTemporaryDir m_dir;
+    QSslConfiguration m_tls;
+    bool m_comTls = false;
     QThread m_fio;
     QObject m_ancora;
     std::atomic<int> m_modo{Normal};
@@ -282,17 +343,28 @@ void correrRestauro(int docs)
 // argument: the peak above the start in MB, the longest stall.
 struct Custo {
     long memoriaMb = 0;
+    long acimaRepousoMb = 0;  // the peak above the idle process (repousoMb)
+    long reservadoMb = 0;     // the peak of what the allocator handed out, above the idle process
     double paragemMs = 0;
     double paragemCpuMs = 0;
     double ms = 0;
 };
 
+// The process's resident memory before its first request: what a peak is
+// measured against, whatever earlier requests left resident.
+long repousoMb = 0;
+long repousoReservadoMb = 0;
+
 Custo medir(const std::function<void(std::function<void()>)> &trabalho)
 {
     const long antes = residenteMb();
     long pico = antes;
+    long picoReservado = reservadoMb();
     QTimer amostra;
-    QObject::connect(&amostra, &QTimer::timeout, [&] { pico = std::max(pico, residenteMb()); });
+    QObject::connect(&amostra, &QTimer::timeout, [&] {
+        pico = std::max(pico, residenteMb());
+        picoReservado = std::max(picoReservado, reservadoMb());
+    });
     amostra.start(5);
     QElapsedTimer t;
     t.start();
@@ -301,21 +373,22 @@ Custo medir(const std::function<void(std::function<void()>)> &trabalho)
     trabalho([&ciclo] { ciclo.quit(); });
     ciclo.exec();
     pico = std::max(pico, residenteMb());
-    return {pico - antes, vigia.maiorMs(), vigia.maiorCpuMs(), t.nsecsElapsed() / 1e6};
+    return {pico - antes, pico - repousoMb, picoReservado - repousoReservadoMb, vigia.maiorMs(), vigia.maiorCpuMs(), t.nsecsElapsed() / 1e6};
 }
 
 void imprimir(const char *nome, const Custo &c, const Custo &chao, const char *fim)
 {
     std::printf("%-44s %6.0f ms  maior paragem da GUI %6.1f ms (CPU %5.1f; chão %5.1f) objetivo <= 20; "
-                "memória +%ld MB (chão +%ld)  %s\n",
-                nome, c.ms, c.paragemMs, c.paragemCpuMs, chao.paragemMs, c.memoriaMb, chao.memoriaMb, fim);
+                "memória +%ld MB (chão +%ld), pico acima do repouso +%ld MB (reservado +%ld MB)  %s\n",
+                nome, c.ms, c.paragemMs, c.paragemCpuMs, chao.paragemMs, c.memoriaMb, chao.memoriaMb, c.acimaRepousoMb,
+                c.reservadoMb, fim);
 }
 
 // A request whose back office falls silent, aborted at its time limit, and
 // one that answers without end, aborted at the reply's bound (64 MiB for the
 // download and the upload, 1 MiB for the open-tables report): what the GUI
 // thread pays, and the memory the endless body takes (objective: the bound
-// and 8 MB at most).
+// and 8 MB at most), over HTTP and over HTTPS.
 void correrAbortos()
 {
     LojaBench loja(QStringLiteral("abortos"));
@@ -332,6 +405,8 @@ void correrAbortos()
     LimitesWeb limites;
     limites.pedidoMs = 500;
     cliente.definirLimites(limites);
+    repousoMb = residenteMb();
+    repousoReservadoMb = reservadoMb();
 
     // The floor: as long a wait with nothing asked.
     const auto nada = [](int ms) {
@@ -339,8 +414,8 @@ void correrAbortos()
     };
     QString erro;
     central.definirModo(CentralBench::Silencio);
-    Custo chao = medir(nada(500));
-    Custo c = medir([&](std::function<void()> fim) {
+    const Custo chao = medir(nada(500));
+    const Custo c = medir([&](std::function<void()> fim) {
         cliente.receberAlteracoes([&erro, fim](bool, const QString &e) {
             erro = e;
             fim();
@@ -376,29 +451,51 @@ void correrAbortos()
         });
         espera->start(1);
     };
-    const QList<QPair<const char *, std::function<void(std::function<void()>)>>> casos = {
+    using Casos = QList<QPair<const char *, std::function<void(std::function<void()>)>>>;
+    const auto correr = [&](const Casos &casos) {
+        for (const auto &caso : casos) {
+            erro.clear();
+            const Custo custo = medir(caso.second);
+            imprimir(caso.first, custo, medir(nada(int(custo.ms))), erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+        }
+    };
+    const Casos casos = {
         {"catálogo (GET), corpo sem fim, 64 MiB", catalogo},
         {"envio de pendentes (POST), corpo sem fim, 64 MiB", envio},
         {"mesas abertas (POST), corpo sem fim, 1 MiB", mesas},
     };
-    for (const auto &caso : casos) {
-        erro.clear();
-        c = medir(caso.second);
-        chao = medir(nada(int(c.ms)));
-        imprimir(caso.first, c, chao, erro.isEmpty() ? "FALHOU: sem erro" : "ok");
+    correr(casos);
+
+    // The same bound over HTTPS, as a real back office is reached.
+    CentralBench centralTls(true);
+    if (!centralTls.comTls()) {
+        std::printf("HTTPS: sem certificado (o programa openssl não correu)\n");
+        return;
     }
+    centralTls.definirModo(CentralBench::SemFim);
+    cliente.configurar(centralTls.url(), QStringLiteral("k"), 7);
+    // Each twice: a running program has met such replies before.
+    const Casos casosTls = {
+        {"catálogo (GET, HTTPS), corpo sem fim, 64 MiB", catalogo},
+        {"catálogo (GET, HTTPS), de novo", catalogo},
+        {"envio de pendentes (POST, HTTPS), corpo sem fim, 64 MiB", envio},
+        {"envio de pendentes (POST, HTTPS), de novo", envio},
+    };
+    correr(casosTls);
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     silenciarBench();
-    // "corrida": the synchronisation runs only.
-    if (app.arguments().value(1) != QLatin1String("corrida")) {
+    // "corrida": the synchronisation runs and the aborts; "abortos": the aborts only.
+    const QString so = app.arguments().value(1);
+    if (so.isEmpty()) {
         correrRestauro(10000);
         correrRestauro(100000);
     }
-    correrSincronizacao();
+    if (so != QLatin1String("abortos"))
+        correrSincronizacao();
     correrAbortos();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/DadosAssistente.h"
 #include "db/CorrerSql.h"
+#include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
 #include "db/TextoSemControlo.h"
@@ -139,7 +140,7 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
     if (!gravarConfig(QStringLiteral("setup_concluido"), QStringLiteral("1")))
         return falhar(PassoAssistente::Nenhum);
     if (!transacao.confirmar()) {
-        erro = QStringLiteral("Erro ao gravar: ") + transacao.erro();
+        erro = db_erroGravar(transacao.erro());
         return falhar(PassoAssistente::Nenhum);
     }
     qInfo().noquote() << QStringLiteral("DB: assistente de primeiro arranque concluído (%1 zona(s)).")

@@ -1,6 +1,7 @@
 #include "app/FicheiroUtilizador.h"
 
 #include "app/Pastas.h"
+#include "db/ErroSql.h"
 #include "i18n/I18n.h"
 
 #include <QDir>
@@ -72,13 +73,7 @@ QString ficheiro_causaFalha(const QString &destino, qint64 precisa, const QStrin
     if (::access(QFile::encodeName(pasta).constData(), W_OK | X_OK) != 0)
 #endif
         return I18n::t(QStringLiteral("ficheiro.causa_sem_permissao"), vars);
-    constexpr qint64 kMinimoLivre = 1024 * 1024;
-    if (conhecido && disco.bytesAvailable() < qMax(precisa, kMinimoLivre)) {
-        QVariantMap v = vars;
-        v.insert(QStringLiteral("livres"), QString::number(disco.bytesAvailable() / (1024 * 1024)));
-        return I18n::t(QStringLiteral("ficheiro.causa_disco_cheio"), v);
-    }
-    return QString();
+    return db_causaDiscoCheio(pasta, precisa);
 }
 
 bool ficheiro_sincronizar(QFile &f)

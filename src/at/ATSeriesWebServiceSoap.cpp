@@ -1,6 +1,7 @@
 #include "at/ATSeriesWebService.h"
 
 #include "http/CabecalhoSeguro.h"
+#include "http/EnderecoServidor.h"
 #include "http/PedidoExterno.h"
 #include "i18n/I18n.h"
 
@@ -298,15 +299,22 @@ bool ATSeriesWebService::enviarSoap(const CredenciaisAT &cred, const QString &ur
         erroRede = l.textoRede;
         return true;
     case LeituraFeita::Cortada:
-        // Half a reply is no reply: nothing of it is read.
+        // Half a reply is no reply: nothing of it is read. Qt would only say
+        // "Connection closed".
         resposta.clear();
         redeOk = false;
-        erroRede = l.textoRede;
+        erroRede = I18n::t(QStringLiteral("fis.at_ws_erro_resposta_cortada"),
+                           {{QStringLiteral("recebidos"), l.recebidos}, {QStringLiteral("url"), urlSemCredenciais(endereco)}});
         return true;
     case LeituraFeita::Silencio:
-    case LeituraFeita::Teto:
-        erro = I18n::t(QStringLiteral("fis.at_ws_erro_timeout"));
+    case LeituraFeita::Teto: {
+        // The wait that ran out: the silence, or the ceiling of the whole reply.
+        const int esperaMs = l.fim == LeituraFeita::Silencio ? l.regras.inatividadeMs : l.regras.totalMs;
+        erro = I18n::t(QStringLiteral("fis.at_ws_erro_timeout"),
+                       {{QStringLiteral("segundos"), QString::number(esperaMs / 1000.0, 'g', 4)},
+                        {QStringLiteral("url"), urlSemCredenciais(endereco)}});
         return false;
+    }
     case LeituraFeita::Excedeu:
         erro = I18n::t(QStringLiteral("fis.at_ws_erro_resposta_grande"),
                        {{QStringLiteral("limite"), l.regras.maxBytes / (1024 * 1024)}});

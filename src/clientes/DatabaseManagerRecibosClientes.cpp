@@ -166,7 +166,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     // No transaction, no receipt: its parts could not be undone together.
     TransacaoBd transacao(m_db);
     if (!transacao.aberta())
-        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+        return recusa(db_erroGravar(transacao.erro()));
     QString erroUid;
     if (!pedido.reservar(erroUid))
         return recusa(erroUid);
@@ -286,7 +286,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
     if (!transacao.confirmar())
-        return recusa(QStringLiteral("Erro ao gravar: ") + transacao.erro());
+        return recusa(db_erroGravar(transacao.erro()));
 
     auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
                        ponto2(valor),

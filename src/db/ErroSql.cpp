@@ -1,25 +1,91 @@
 #include "db/ErroSql.h"
 
+#include "i18n/I18n.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 namespace {
 
-QString textoOuGenerico(const QSqlError &e)
+// SQLite's own result codes and texts of a write the disk refused.
+bool falhaDeEscrita(const QSqlError &e)
 {
+    const QString codigo = e.nativeErrorCode();
+    const QString texto = e.databaseText();
+    return codigo == QLatin1String("13") || codigo == QLatin1String("10")
+           || texto.contains(QLatin1String("database or disk is full"))
+           || texto.contains(QLatin1String("disk I/O error"));
+}
+
+QString texto(const QSqlError &e, const QString &ficheiroBd)
+{
+    if (!ficheiroBd.isEmpty() && falhaDeEscrita(e)) {
+        const QString causa = db_causaDiscoCheio(QFileInfo(ficheiroBd).absolutePath());
+        if (!causa.isEmpty())
+            return causa;
+    }
     const QString t = e.text().trimmed();
     return t.isEmpty() ? QStringLiteral("erro de base de dados") : t;
+}
+
+// The main file of the SQLite connection behind a statement.
+QString ficheiroDe(const QSqlQuery &q)
+{
+    const QSqlDriver *d = q.driver();
+    const QVariant h = d ? d->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return QString();
+    sqlite3 *bd = *static_cast<sqlite3 *const *>(h.constData());
+    const char *nome = bd ? sqlite3_db_filename(bd, "main") : nullptr;
+    return nome ? QString::fromUtf8(nome) : QString();
 }
 
 } // namespace
 
 QString textoErroSql(const QSqlQuery &q)
 {
-    return textoOuGenerico(q.lastError());
+    const QSqlError e = q.lastError();
+    return texto(e, falhaDeEscrita(e) ? ficheiroDe(q) : QString());
 }
 
 QString textoErroSql(const QSqlDatabase &db)
 {
-    return textoOuGenerico(db.lastError());
+    return texto(db.lastError(), db.databaseName());
+}
+
+QString db_erroGravar(const QString &causa)
+{
+    return I18n::t(QStringLiteral("erro.gravar"), {{QStringLiteral("erro"), causa}});
+}
+
+QString db_causaDiscoCheio(const QString &pasta, qint64 precisa)
+{
+    constexpr qint64 kMinimoLivre = 1024 * 1024;
+    const QStorageInfo disco(pasta);
+    if (!disco.isValid() || !disco.isReady() || disco.bytesAvailable() >= qMax(precisa, kMinimoLivre))
+        return QString();
+    return I18n::t(QStringLiteral("ficheiro.causa_disco_cheio"),
+                   {{QStringLiteral("pasta"), QDir::toNativeSeparators(pasta)},
+                    {QStringLiteral("livres"), QString::number(disco.bytesAvailable() / (1024 * 1024))}});
+}
+
+bool db_eTextoDiscoCheio(const QString &texto)
+{
+    // The text with its two values as marks, each mark any run of characters.
+    const QString modelo = I18n::t(QStringLiteral("ficheiro.causa_disco_cheio"),
+                                   {{QStringLiteral("pasta"), QStringLiteral("\x01")},
+                                    {QStringLiteral("livres"), QStringLiteral("\x01")}});
+    QStringList partes = modelo.split(QChar(1));
+    for (QString &p : partes)
+        p = QRegularExpression::escape(p);
+    return QRegularExpression(partes.join(QStringLiteral(".+"))).match(texto).hasMatch();
 }

@@ -1,5 +1,7 @@
 #include "db/PermissoesFicheiro.h"
 
+#include "db/ErroSql.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,8 @@ QString db_textoDiscoSemEscrita(const QString &pasta, const QString &motivo)
 {
     const QString m = motivo.toLower();
     static const char *const deEscrita[] = {"i/o", "full", "readonly", "read-only", "unable to open", "cannot open"};
-    bool escrita = false;
+    // textoErroSql names a full disk itself, in place of SQLite's words.
+    bool escrita = db_eTextoDiscoCheio(motivo);
     for (const char *e : deEscrita)
         escrita = escrita || m.contains(QLatin1String(e));
     if (!escrita)

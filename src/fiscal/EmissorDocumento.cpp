@@ -121,7 +121,7 @@ bool EmissorDocumento::iniciar(QString &erro, const QString &savepoint)
     m_transacao = std::make_unique<TransacaoBd>(m_db.ligacao(), savepoint);
     if (m_transacao->aberta())
         return true;
-    erro = QStringLiteral("Erro ao gravar: ") + m_transacao->erro();
+    erro = db_erroGravar(m_transacao->erro());
     qWarning().noquote() << "DB:" << m_tipo.docType << "não emitido, transação recusada —" << m_transacao->erro();
     m_transacao.reset();
     return false;
@@ -155,7 +155,7 @@ bool EmissorDocumento::executar(const QString &sql, const QVariantList &valores,
 bool EmissorDocumento::numerar(double total, QString &erro)
 {
     if (!m_transacao) {
-        erro = QStringLiteral("Erro ao gravar: sem transação");
+        erro = db_erroGravar(QStringLiteral("sem transação"));
         return false;
     }
     QSqlQuery *q = nullptr;
@@ -258,11 +258,11 @@ bool EmissorDocumento::fecharConta(int conta_id, int versao, QString &erro, bool
 bool EmissorDocumento::confirmar(QString &erro)
 {
     if (!m_transacao) {
-        erro = QStringLiteral("Erro ao gravar: sem transação");
+        erro = db_erroGravar(QStringLiteral("sem transação"));
         return false;
     }
     if (!m_transacao->confirmar()) {
-        erro = QStringLiteral("Erro ao gravar: ") + m_transacao->erro();
+        erro = db_erroGravar(m_transacao->erro());
         return false;
     }
     return true;

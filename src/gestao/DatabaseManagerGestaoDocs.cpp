@@ -54,7 +54,7 @@ int codigoDaLista(int codigo)
 QString DatabaseManager::rotuloMetodoPagamento(int codigo)
 {
     if (const MetodoPagamento *m = metodoPagamentoGuardado(codigo))
-        return m->pictograma + QLatin1Char(' ') + m->nome();
+        return m->pictogramaLista + QLatin1Char(' ') + m->nome();
     if (codigo == kCodigoCredito)
         return QStringLiteral("\U0001F9FE ") + I18n::t(QStringLiteral("gestao.metodo_credito"));
     if (codigo == kCodigoRecibos)

@@ -233,7 +233,7 @@ QVariantMap DatabaseManager::autovendaFecharDiaQml(const QVariantList &linhas, i
     TransacaoBd t(m_db);
     if (!t.aberta()) {
         qWarning().noquote() << "Autovenda: fecho de" << gt.ref << "recusado, transação não iniciada —" << t.erro();
-        return recusa(QStringLiteral("Erro ao gravar: ") + t.erro());
+        return recusa(db_erroGravar(t.erro()));
     }
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Autovenda: fecho de" << gt.ref << "não gravado —" << erro;

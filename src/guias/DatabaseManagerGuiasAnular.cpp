@@ -52,7 +52,7 @@ bool DatabaseManager::anularGuia(qint64 id, const QString &motivo, int operador_
     // The mark and every reversal together, or nothing.
     TransacaoBd t(m_db);
     if (!t.aberta()) {
-        erro = QStringLiteral("Erro ao gravar: ") + t.erro();
+        erro = db_erroGravar(t.erro());
         qWarning().noquote() << "Guia" << ref << "não anulada, transação recusada —" << t.erro();
         return false;
     }

@@ -67,7 +67,11 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
                 parar(LeituraFeita::Excedeu);
                 return;
             }
-            const QByteArray bloco = resposta->read(qMin(disponivel, kBlocoLeitura));
+            // The block Qt filled comes whole, often with more room than
+            // bytes (over TLS most of all); kept for the whole read, that
+            // room would count against the bound: trimmed to its bytes.
+            QByteArray bloco = resposta->read(qMin(disponivel, kBlocoLeitura));
+            bloco.squeeze();
             if (bloco.isEmpty())
                 return;
             mexeu();
@@ -133,6 +137,9 @@ QString textoLeitura(const LeituraFeita &l, const QUrl &url)
     case LeituraFeita::Recusado:
         return l.recusa;
     case LeituraFeita::Completa:
+        // The peer answered, with a body its caller could not use (not JSON,
+        // or without its fields): Qt's own text would be "Unknown error".
+        return I18n::t(QStringLiteral("sync.erro_resposta_invalida"), {{QStringLiteral("url"), semCredenciais}});
     case LeituraFeita::ErroRede:
         break;
     }

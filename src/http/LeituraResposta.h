@@ -55,5 +55,6 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
 
 // The text for staff of a reply that ended as l says, from the back office at
 // url: the time waited, the bound passed, how much of a cut reply came, the
-// refusal, or the network layer's text; the address without user info.
+// refusal, that a complete reply was not valid (its caller could not use its
+// body), or the network layer's text; the address without user info.
 QString textoLeitura(const LeituraFeita &l, const QUrl &url);

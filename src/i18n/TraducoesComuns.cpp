@@ -110,6 +110,7 @@ const LinhaTraducao linhas[] = {
     {"erro.ft_limite_credito", "Limite de crédito excedido.\nLimite: :limite · Em dívida: :saldo · Esta fatura: :total",
      "Credit limit exceeded.\nLimit: :limite · Owed: :saldo · This invoice: :total",
      "Kredietlimiet overschreden.\nLimiet: :limite · Openstaand: :saldo · Deze factuur: :total"},
+    {"erro.gravar", "Erro ao gravar: :erro", "Error while saving: :erro", "Fout bij opslaan: :erro"},
     {"erro.motivo_isencao_obrigatorio", "Escolha o motivo de isenção de IVA (obrigatório para IVA a 0%).",
      "Choose the VAT exemption reason (required for 0% VAT).",
      "Kies de reden voor btw-vrijstelling (verplicht bij 0% btw)."},

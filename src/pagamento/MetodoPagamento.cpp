@@ -17,16 +17,18 @@ namespace {
 // The shop's methods, in the payment screen's order.
 const QList<MetodoPagamento> &metodosDaLoja()
 {
-    // code, stored code, stored label, name key, pictograph, SAF-T mechanism, cash
+    // code, stored code, stored label, name key, pictographs (payment screen,
+    // management lists), SAF-T mechanism, cash. "Outros" is a clipboard where
+    // it is chosen and a page where the day's takings are listed.
     static const QList<MetodoPagamento> metodos{
         {QStringLiteral("mb"), 1, QStringLiteral("MB"), QStringLiteral("pagamento.metodo_mb"), QStringLiteral("💳"),
-         QStringLiteral("CD"), false},
+         QStringLiteral("💳"), QStringLiteral("CD"), false},
         {QStringLiteral("cash"), 2, QStringLiteral("CASH"), QStringLiteral("pagamento.metodo_cash"), QStringLiteral("💵"),
-         QStringLiteral("NU"), true},
+         QStringLiteral("💵"), QStringLiteral("NU"), true},
         {QStringLiteral("mbway"), 3, QStringLiteral("MBWAY"), QStringLiteral("pagamento.metodo_mbway"),
-         QStringLiteral("📱"), QStringLiteral("OU"), false},
+         QStringLiteral("📱"), QStringLiteral("📱"), QStringLiteral("OU"), false},
         {QStringLiteral("outros"), 4, QStringLiteral("OUTROS"), QStringLiteral("pagamento.metodo_outros"),
-         QStringLiteral("📋"), QStringLiteral("OU"), false},
+         QStringLiteral("📋"), QStringLiteral("📄"), QStringLiteral("OU"), false},
     };
     return metodos;
 }

@@ -14,7 +14,8 @@ struct MetodoPagamento {
     int codigoGuardado = 0;  // metodo_cod of doc_pagamentos, num_form_pag of docs and recibos: 1
     QString rotulo;          // metodo_label of doc_pagamentos, the method in des_form_pag: "MB"
     QString chaveNome;       // translation key of the method's name: "pagamento.metodo_mb"
-    QString pictograma;      // drawn before the name on screens: "💳"
+    QString pictograma;      // drawn before the name on the payment screen: "💳"
+    QString pictogramaLista; // drawn before it in the management lists (dashboard, documents): "💳"
     QString mecanismoSaft;   // PaymentMechanism of the SAF-T (PT) file: "CD"
     bool numerario = false;  // the drawer's cash: change, quick amounts, the expected cash
 

@@ -113,7 +113,13 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
         : QJsonDocument();
     if (!doc.isObject()) {
         m_monitorCentralOk = false;
-        erro = semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')');
+        // A reply that came whole, or an HTTP error's: the central answered,
+        // with something that is no JSON object.
+        const bool respondeu = l.fim == LeituraFeita::Completa || (l.fim == LeituraFeita::ErroRede && l.estadoHttp > 0);
+        erro = respondeu ? I18n::t(QStringLiteral("monitor.central_resposta_invalida"),
+                                   {{QStringLiteral("detalhe"),
+                                     l.fim == LeituraFeita::Completa ? urlParaLog(url) : erroRede}})
+                         : semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')');
         qWarning().noquote() << "Monitor central: resposta inválida de" << urlParaLog(url) << "—" << erroRede;
         return {};
     }

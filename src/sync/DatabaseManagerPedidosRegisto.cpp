@@ -64,14 +64,14 @@ bool DatabaseManager::pedidoRegistoReservar(const QString &pedidoUid, const QStr
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("INSERT INTO pedidos_registo (pedido_uid, op, criado_em) VALUES (?, ?, ?)"))) {
-        erro = QStringLiteral("Erro ao gravar: ") + textoErroSql(q);
+        erro = db_erroGravar(textoErroSql(q));
         return false;
     }
     q.addBindValue(pedidoUid);
     q.addBindValue(op);
     q.addBindValue(textoInstante(Relogio::agora()));
     if (!q.exec()) {
-        erro = QStringLiteral("Erro ao gravar: ") + textoErroSql(q);
+        erro = db_erroGravar(textoErroSql(q));
         return false;
     }
     return true;
@@ -81,17 +81,17 @@ bool DatabaseManager::pedidoRegistoGuardar(const QString &pedidoUid, const QJson
 {
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE pedidos_registo SET resultado = ? WHERE pedido_uid = ?"))) {
-        erro = QStringLiteral("Erro ao gravar: ") + textoErroSql(q);
+        erro = db_erroGravar(textoErroSql(q));
         return false;
     }
     q.addBindValue(QString::fromUtf8(QJsonDocument(resultado).toJson(QJsonDocument::Compact)));
     q.addBindValue(pedidoUid);
     if (!q.exec()) {
-        erro = QStringLiteral("Erro ao gravar: ") + textoErroSql(q);
+        erro = db_erroGravar(textoErroSql(q));
         return false;
     }
     if (q.numRowsAffected() != 1) {
-        erro = QStringLiteral("Erro ao gravar: pedido não reservado");
+        erro = db_erroGravar(QStringLiteral("pedido não reservado"));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sala/DbSala.h"
+#include "http/EnderecoServidor.h"
 #include "http/PedidoExterno.h"
 #include "sala/DescargaImagens.h"
 #include "sync/Trabalhador.h"
@@ -132,23 +133,27 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
     regras.inatividadeMs = m_limites.envioImagemMs;
     regras.totalMs = m_limites.pedidoTetoMs;
     regras.maxBytes = m_limites.respostaMaxBytes;
-    acompanhar(std::move(pedido), regras, [this, caminho, fim](const RespostaWeb &w) {
+    // Every failure names its cause and the address it was sent to.
+    const QString endereco = urlSemCredenciais(url);
+    acompanhar(std::move(pedido), regras, [this, caminho, fim, endereco](const RespostaWeb &w) {
         if (w.expirou || w.excedeu) {
             ResultadoImagem r;
-            r.erro = w.expirou ? I18n::t(QStringLiteral("sync.erro_timeout_imagem")) : w.erro;
+            r.erro = w.expirou ? I18n::t(QStringLiteral("sync.erro_timeout_imagem"), {{QStringLiteral("detalhe"), w.erro}})
+                               : w.erro;
             fim(r);
             return;
         }
         emTrabalhador<QJsonObject>(
             this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo).object(); },
-            [caminho, fim, transferenciaOk = w.ok](const QJsonObject &o) {
+            [caminho, fim, endereco, transferenciaOk = w.ok, erroRede = w.erro](const QJsonObject &o) {
                 ResultadoImagem r;
                 // "ok" decides before the transfer's own state.
                 if (!o.value(QStringLiteral("ok")).toBool(false)) {
-                    r.erro = o.value(QStringLiteral("erro")).isString()
-                        ? o.value(QStringLiteral("erro")).toString()
-                        : I18n::t(transferenciaOk ? QStringLiteral("sync.erro_resposta_inesperada")
-                                                  : QStringLiteral("sync.erro_rede_imagem"));
+                    r.erro = o.value(QStringLiteral("erro")).isString() ? o.value(QStringLiteral("erro")).toString()
+                        : transferenciaOk
+                        ? I18n::t(QStringLiteral("sync.erro_resposta_invalida"), {{QStringLiteral("url"), endereco}})
+                        : I18n::t(QStringLiteral("sync.erro_rede_imagem"),
+                                  {{QStringLiteral("url"), endereco}, {QStringLiteral("detalhe"), erroRede}});
                     fim(r);
                     return;
                 }
@@ -164,7 +169,7 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
                 const QString destino = db_caminhoImagemSeguro(pasta, nome);
                 if (destino.isEmpty()) {
                     qWarning().noquote() << "Sync: nome de imagem do servidor recusado:" << nome;
-                    r.erro = I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
+                    r.erro = I18n::t(QStringLiteral("sync.erro_resposta_invalida"), {{QStringLiteral("url"), endereco}});
                     fim(r);
                     return;
                 }

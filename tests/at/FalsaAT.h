@@ -137,6 +137,7 @@ struct RespostaAT {
     bool semFim = false;
     int gotas = 0;
     int gotaMs = 0;
+    qint64 cortarEm = -1; // 0 or more: the whole body's Content-Length, this many bytes of it, then close
 };
 
 class FalsaAT : public QObject {
@@ -216,7 +217,7 @@ private:
                 }
                 return;
             }
-            s->write(cabecalho + r.corpo);
+            s->write(cabecalho + (r.cortarEm >= 0 ? r.corpo.left(r.cortarEm) : r.corpo));
             s->disconnectFromHost();
         });
     }

@@ -30,6 +30,14 @@ class TstAtWebService : public QObject {
 
     static RespostaAT ok(const QByteArray &corpo) { return {200, envelopeAT(corpo), false}; }
 
+    // The time-out text of a 300 ms wait for the fake at caminho.
+    QString tempoEsgotado(const char *caminho) const
+    {
+        return I18n::t("fis.at_ws_erro_timeout",
+                       {{"segundos", "0.3"},
+                        {"url", QStringLiteral("https://127.0.0.1:%1%2").arg(falsa->porta()).arg(QLatin1String(caminho))}});
+    }
+
     bool envia(const CredenciaisAT &c, const QString &corpo, QByteArray &resposta, bool &redeOk, QString &erro,
                int limite = 20000, quint16 porta = 0)
     {
@@ -212,7 +220,7 @@ private slots:
         bool redeOk = true;
         QString erro;
         QVERIFY(!envia(cred(), QStringLiteral("<x/>"), resposta, redeOk, erro, 300));
-        QCOMPARE(erro, I18n::t("fis.at_ws_erro_timeout"));
+        QCOMPARE(erro, tempoEsgotado("/SeriesWSService"));
         QCOMPARE(resposta, QByteArray("intacto"));
     }
 
@@ -440,7 +448,7 @@ private slots:
         falsa->responder = [](const PedidoAT &) { return RespostaAT{200, {}, true}; };
         const ResultadoSerieAT r = registar();
         QVERIFY(!r.ok);
-        QCOMPARE(r.erro, I18n::t("fis.at_ws_erro_timeout"));
+        QCOMPARE(r.erro, tempoEsgotado("/SeriesWSService"));
         QCOMPARE(r.codResultOper, -1);
     }
 
@@ -518,7 +526,7 @@ private slots:
         ATSeriesWebService ws;
         const ResultadoDocTransporteAT r = ws.comunicarDocumentoTransporte(cred(), "<d/>", "a");
         QVERIFY(!r.ok);
-        QCOMPARE(r.erro, I18n::t("fis.at_ws_erro_timeout"));
+        QCOMPARE(r.erro, tempoEsgotado("/sgdtws/documentosTransporte"));
         QVERIFY(r.respostaBruta.isEmpty());
         QCOMPARE(r.returnCode, -99999);
     }

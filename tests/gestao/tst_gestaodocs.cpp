@@ -103,6 +103,8 @@ void TstGestaoDocs::estatisticas()
     QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
                                   "VALUES (%1, 9, 'x', 1.5)")
                        .arg(ultimoId())));
+    // "Outros" as a single method: a page, not the payment screen's clipboard.
+    QVERIFY(doc(hoje, "FS", 0.5, "num_form_pag", "4"));
     // Never in today's figures: cancelled, yesterday, earlier this month, last month.
     QVERIFY(doc(hoje, "FS", 100, "anulado", "1"));
     QVERIFY(t.exec(QStringLiteral("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor) "
@@ -121,17 +123,18 @@ void TstGestaoDocs::estatisticas()
                    "('Desativado', 1, 0), ('Apagado', 0, 1)"));
 
     const EstatisticasGestao e = m_bd->db().gestaoEstatisticas();
-    QCOMPARE(e.docs_hoje, 7);
-    QCOMPARE(e.vendas_hoje, 64.5);
+    QCOMPARE(e.docs_hoje, 8);
+    QCOMPARE(e.vendas_hoje, 65.0);
     QCOMPARE(e.vendas_ontem, 30.0);
-    QCOMPARE(e.vendas_mes, 144.5);
+    QCOMPARE(e.vendas_mes, 145.0);
     QCOMPARE(e.mesas_abertas, 2);
     QCOMPARE(e.artigos_ativos, m_artigosBase + 1);
     const QString outro = QStringLiteral("\u2014 Outro");
     QCOMPARE(metodos(e), QStringList({QStringLiteral("\U0001F9FE A crédito (conta corrente)|2|43.50"),
                                       QStringLiteral("\U0001F4B0 Recibos de conta corrente|2|15.25"),
                                       outro + "|3|7.50", QStringLiteral("\U0001F4B3 Multibanco|1|7.00"),
-                                      QStringLiteral("\U0001F4B5 Numerário|1|5.00"), outro + "|1|1.50"}));
+                                      QStringLiteral("\U0001F4B5 Numerário|1|5.00"), outro + "|1|1.50",
+                                      QStringLiteral("\U0001F4C4 Outros|1|0.50")}));
 }
 
 void TstGestaoDocs::estatisticasOutrosDias()

@@ -463,8 +463,13 @@ private slots:
                                << "erro" << "" << 1;
         QTest::newRow("inesperada") << "inesperada" << false << I18n::t("fis.at_ws_erro_resposta_inesperada") << "erro"
                                     << "" << 1;
-        QTest::newRow("tempo esgotado") << "silencio" << false << I18n::t("fis.at_ws_erro_timeout") << "erro" << ""
-                                        << 1;
+        // The wait and the address.
+        QTest::newRow("tempo esgotado")
+            << "silencio" << false
+            << I18n::t("fis.at_ws_erro_timeout",
+                       {{"segundos", "0.3"},
+                        {"url", QStringLiteral("https://127.0.0.1:%1/sgdtws/documentosTransporte").arg(falsa->porta())}})
+            << "erro" << "" << 1;
         QTest::newRow("sem certificado") << "sem certificado" << false << I18n::t("fis.at_ws_erro_sem_certificado")
                                          << "nao_comunicada" << "" << 0;
         QTest::newRow("sem password") << "sem password" << false << I18n::t("fis.at_ws_erro_sem_credenciais")

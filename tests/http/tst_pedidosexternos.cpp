@@ -173,7 +173,13 @@ QList<Linha> linhas()
                    c.cliente().enviarImagem(c.imagem, nome, e);
                    return e;
                },
-               false, {}, [](Caso caso) { return caso == GotaAGota ? I18n::t("sync.erro_timeout_imagem") : QString(); }};
+               false, {}, [](Caso caso) {
+                   return caso == GotaAGota
+                       ? I18n::t("sync.erro_timeout_imagem",
+                                 {{"detalhe", I18n::t("sync.erro_tempo_total_servidor",
+                                                      {{"url", kMarca}, {"segundos", kTetoMs / 1000.0}})}})
+                       : QString();
+               }};
     r << Linha{"central.mesas_abertas",
                [](Contexto &c) {
                    c.cliente().retomarCorridas();
@@ -276,7 +282,7 @@ QString modeloDoPar(ParExterno par, Caso caso)
         case LimiteMaisUm:
             return I18n::t("fis.at_ws_erro_resposta_grande", {{"limite", kLimite / (1024 * 1024)}});
         case GotaAGota:
-            return I18n::t("fis.at_ws_erro_timeout");
+            return I18n::t("fis.at_ws_erro_timeout", {{"segundos", kTetoMs / 1000.0}, {"url", kMarca}});
         case ChaveCrLf:
             return I18n::t("fis.at_ws_erro_endereco");
         }
@@ -326,6 +332,19 @@ QString diferencas(const QString &antes, const QString &depois)
     return r.join(QLatin1Char('\n'));
 }
 
+// How a peer fails in the texts' table: a body that is not what was asked
+// (an HTML page with a success status), an HTTP error with an HTML page,
+// silence, or a reply cut after a few bytes of its body.
+enum class Falha { NaoJson, ErroHtml, Silencio, Cortada };
+
+const Linha *linhaDaRota(const QList<Linha> &todas, const QString &rota)
+{
+    for (const Linha &l : todas)
+        if (l.rota == rota)
+            return &l;
+    return nullptr;
+}
+
 bool semCabecalhoInjetado(const QMap<QByteArray, QByteArray> &cabecalhos)
 {
     for (auto it = cabecalhos.cbegin(); it != cabecalhos.cend(); ++it)
@@ -347,6 +366,8 @@ private slots:
     void estradaRecusa_data();
     void estradaRecusa();
     void limiteExato();
+    void textos_data();
+    void textos();
 
 private:
     void responder(Caso caso);
@@ -519,7 +540,8 @@ void TstPedidosExternos::hostil()
         for (const QString &parte : partes)
             QVERIFY2(texto.contains(parte), qPrintable(texto + QStringLiteral(" ≠ ") + modelo));
         if (partes.size() > 1)
-            QVERIFY2(texto.contains(m_loja->central().url()), qPrintable(texto));
+            QVERIFY2(texto.contains(at ? QStringLiteral("https://127.0.0.1:%1").arg(m_at->porta()) : m_loja->central().url()),
+                     qPrintable(texto));
     } else {
         QVERIFY2(texto.isEmpty(), qPrintable(texto));
     }
@@ -616,6 +638,90 @@ void TstPedidosExternos::limiteExato()
     l = esperarPedidoExterno(p, RegrasLeitura());
     QCOMPARE(l.fim, LeituraFeita::Excedeu);
     QVERIFY(l.partes.isEmpty());
+}
+
+// Each row: a request, the operator's language, how its peer fails, and the
+// text staff must read (kMarca where it names the peer's address).
+void TstPedidosExternos::textos_data()
+{
+    QTest::addColumn<QString>("rota");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<int>("falha");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QVariantMap>("valores");
+    const QVariantMap url{{"url", kMarca}};
+    const QVariantMap detalhe{{"detalhe", kMarca}};
+    const auto linha = [](const char *nome, const char *rota, const char *idioma, Falha f, const char *chave,
+                          const QVariantMap &v) {
+        QTest::newRow(nome) << QString::fromLatin1(rota) << QString::fromLatin1(idioma) << int(f)
+                            << QString::fromLatin1(chave) << v;
+    };
+    linha("decisão de um pedido online, resposta não JSON", "pedidos_mesa.decidir", "pt", Falha::NaoJson,
+          "sync.erro_resposta_invalida", url);
+    linha("decisão de um pedido online, em inglês", "pedidos_mesa.decidir", "en", Falha::NaoJson,
+          "sync.erro_resposta_invalida", url);
+    linha("pedidos online pendentes, resposta não JSON", "pedidos_mesa.pendentes", "pt", Falha::NaoJson,
+          "sync.erro_resposta_invalida", url);
+    linha("decisão no monitor, resposta não JSON", "monitor.decidir", "pt", Falha::NaoJson,
+          "monitor.central_resposta_invalida", detalhe);
+    linha("secções do monitor, erro HTTP com HTML", "monitor.info", "en", Falha::ErroHtml,
+          "monitor.central_resposta_invalida", detalhe);
+    linha("envio de imagem, resposta não JSON", "central.envio_imagem", "pt", Falha::NaoJson,
+          "sync.erro_resposta_invalida", url);
+    linha("envio de imagem, erro HTTP", "central.envio_imagem", "nl", Falha::ErroHtml, "sync.erro_rede_imagem",
+          {{"url", kMarca}, {"detalhe", QString()}});
+    linha("envio de imagem, sem resposta", "central.envio_imagem", "pt", Falha::Silencio, "sync.erro_timeout_imagem",
+          {{"detalhe", I18n::t("sync.erro_timeout_servidor", {{"url", kMarca}, {"segundos", "0.25"}})}});
+    linha("série na AT, resposta cortada", "at.registar_serie", "pt", Falha::Cortada, "fis.at_ws_erro_resposta_cortada",
+          {{"recebidos", 20}, {"url", kMarca}});
+    linha("documento de transporte, resposta cortada", "at.documento_transporte", "en", Falha::Cortada,
+          "fis.at_ws_erro_resposta_cortada", {{"recebidos", 20}, {"url", kMarca}});
+    linha("séries na AT, sem resposta", "at.consultar_series", "pt", Falha::Silencio, "fis.at_ws_erro_timeout",
+          {{"segundos", "0.25"}, {"url", kMarca}});
+    linha("documento de transporte, sem resposta", "at.documento_transporte", "nl", Falha::Silencio,
+          "fis.at_ws_erro_timeout", {{"segundos", "0.25"}, {"url", kMarca}});
+}
+
+// The peer answered wrongly, or too late, or only in part: staff read what
+// happened and with whom, in their language; never Qt's bare "Unknown error"
+// or "Connection closed", and never "no connection" when the peer answered.
+void TstPedidosExternos::textos()
+{
+    QFETCH(QString, rota);
+    QFETCH(QString, idioma);
+    QFETCH(int, falha);
+    QFETCH(QString, chave);
+    QFETCH(QVariantMap, valores);
+    const QList<Linha> todas = linhas();
+    const Linha *l = linhaDaRota(todas, rota);
+    QVERIFY(l);
+    guardarChave(GotaAGota);
+    const Falha f = Falha(falha);
+    RespostaCentral central = f == Falha::ErroHtml ? RespostaCentral::html("<html>Bad gateway</html>", 502)
+                                                   : RespostaCentral::html("<html>Tarvelo</html>");
+    central.silencio = f == Falha::Silencio;
+    RespostaAT at{200, envelopeAT("<r><codResultOper>2001</codResultOper></r>"), f == Falha::Silencio};
+    at.cortarEm = f == Falha::Cortada ? 20 : -1;
+    m_loja->central().responder = [central](const PedidoCentral &) { return central; };
+    m_at->responder = [at](const PedidoAT &) { return at; };
+    if (l->preparar)
+        l->preparar(m_c);
+
+    I18n::definirIdiomaGlobal(&m_loja->db(), idioma);
+    const QString modelo = I18n::t(chave, valores);
+    const QString semLigacao = I18n::t(QStringLiteral("monitor.central_sem_ligacao"));
+    const QString texto = l->correr(m_c);
+    m_c.pedidosMesa.reset();
+    I18n::definirIdiomaGlobal(&m_loja->db(), QStringLiteral("pt"));
+
+    for (const QString &parte : modelo.split(kMarca))
+        QVERIFY2(texto.contains(parte), qPrintable(texto + QStringLiteral(" ≠ ") + modelo));
+    const QString endereco = rotaChamada(rota)->par == ParExterno::AT
+        ? QStringLiteral("https://127.0.0.1:%1").arg(m_at->porta())
+        : m_loja->central().url();
+    QVERIFY2(texto.contains(endereco), qPrintable(texto));
+    for (const QString &cru : {QStringLiteral("Unknown error"), QStringLiteral("Connection closed"), semLigacao})
+        QVERIFY2(!texto.contains(cru), qPrintable(texto));
 }
 
 QTEST_GUILESS_MAIN(TstPedidosExternos)

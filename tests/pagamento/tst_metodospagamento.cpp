@@ -115,7 +115,7 @@ void TstMetodosPagamento::tabela()
                  qPrintable(m.codigo));
         // doc_pagamentos.metodo_label is VARCHAR(20).
         QVERIFY2(!m.rotulo.isEmpty() && m.rotulo.size() <= 20 && !rotulos.contains(m.rotulo), qPrintable(m.codigo));
-        QVERIFY2(!m.pictograma.isEmpty(), qPrintable(m.codigo));
+        QVERIFY2(!m.pictograma.isEmpty() && !m.pictogramaLista.isEmpty(), qPrintable(m.codigo));
         codigos << m.codigo;
         rotulos << m.rotulo;
         guardados << m.codigoGuardado;
@@ -249,7 +249,7 @@ void TstMetodosPagamento::cadaMetodo()
     QCOMPARE(db.caixaEstado(1).saldo, m.numerario ? 62.30 : 50.0);
 
     // The documents tab and the dashboard.
-    const QString rotuloLista = m.pictograma + QLatin1Char(' ') + m.nome();
+    const QString rotuloLista = m.pictogramaLista + QLatin1Char(' ') + m.nome();
     {
         const QList<DocumentoGestao> docs = db.gestaoDocumentos(QStringLiteral("2026-03-10"));
         QCOMPARE(docs.size(), 1);

@@ -152,12 +152,14 @@ void TstMonitorCentral::respostas_data()
     QTest::addColumn<qint64>("cortarEm"); // -1: whole; -2: a body without end
     QTest::newRow("401 com JSON") << 401 << QByteArray(R"({"ok":false,"erro":"chave inválida"})")
                                   << QByteArray("application/json") << "chave inválida" << true << qint64(-1);
+    // The central answered, with no JSON object: said so, not "no connection".
+    const QString respondeu = QString::fromUtf8("A central respondeu, mas a resposta não é válida (");
     QTest::newRow("500 com HTML") << 500 << QByteArray("<html><body>Erro interno</body></html>")
-                                  << QByteArray("text/html") << "Sem ligação à central (" << false << qint64(-1);
-    QTest::newRow("lista JSON") << 200 << QByteArray("[1,2]") << QByteArray("application/json")
-                                << "Sem ligação à central (" << false << qint64(-1);
-    QTest::newRow("corpo vazio") << 200 << QByteArray() << QByteArray("application/json") << "Sem ligação à central ("
-                                 << false << qint64(-1);
+                                  << QByteArray("text/html") << respondeu << false << qint64(-1);
+    QTest::newRow("lista JSON") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << respondeu << false
+                                << qint64(-1);
+    QTest::newRow("corpo vazio") << 200 << QByteArray() << QByteArray("application/json") << respondeu << false
+                                 << qint64(-1);
     QTest::newRow("cortada a meio") << 200 << QByteArray(R"({"ok":true,"seccoes":[]})") << QByteArray("application/json")
                                     << "Sem ligação à central (A resposta do servidor central foi cortada a meio"
                                     << false << qint64(8);
@@ -189,8 +191,11 @@ void TstMonitorCentral::respostas()
     m_t->db().monitorCentralPedido("GET", "info", {}, ok, e, 5000);
     QVERIFY(!ok);
     QVERIFY2(e.startsWith(erro), qPrintable(e));
-    if (!ligada)
-        QVERIFY(e.endsWith(')'));
+    // What happened, in parentheses, with the central's address.
+    if (!ligada) {
+        QVERIFY2(e.endsWith(')') || e.endsWith(QLatin1String(").")), qPrintable(e));
+        QVERIFY2(e.contains(m_central->url()), qPrintable(e));
+    }
     QCOMPARE(m_t->db().centralLigada(), ligada);
     for (const QString &m : log.mensagens())
         QVERIFY2(!m.contains(kChave) && !m.contains("acao="), qPrintable(m));

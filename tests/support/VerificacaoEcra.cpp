@@ -313,6 +313,20 @@ void Verificacao::corte(QWidget *w)
                          .arg(conteudo.height()));
         return;
     }
+    // A spin box's number, between its arrows: its text field, less the
+    // field's own margins (2 px a side), holds it whole.
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) {
+        const auto *e = s->findChild<QLineEdit *>();
+        if (!e || s->text().isEmpty())
+            return;
+        const int precisa = e->fontMetrics().horizontalAdvance(s->text()) + 4;
+        if (precisa > e->width() + 1)
+            problema(QStringLiteral("%1: texto cortado (precisa de %2 px de largura, tem %3)")
+                         .arg(caminho(w))
+                         .arg(precisa)
+                         .arg(e->width()));
+        return;
+    }
     if (auto *b = qobject_cast<QToolButton *>(w)) {
         if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return;

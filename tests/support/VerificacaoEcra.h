@@ -29,8 +29,9 @@ QStringList familiasInstaladas(QString *erro);
 //   parent (scrolled content only has to stay inside its parent);
 // - a page that does not fit the main window's page area (scroll bars);
 // - a label or button covered by an opaque sibling;
-// - a text cut by its widget, unless the widget elides on purpose
-//   (EtiquetaElidida, or the dynamic property "elide");
+// - a text cut by its widget (a spin box's number by its arrows among them),
+//   unless the widget elides on purpose (EtiquetaElidida, or the dynamic
+//   property "elide");
 // - a character without a glyph in any of familias;
 // - a control a finger taps lower than 44 px (scaled as drawn), unless listed
 //   in excecoes; so are the parts a finger taps inside or behind one: the

@@ -197,20 +197,25 @@ void TstImagensSync::envioRespostas_data()
     QTest::addColumn<QByteArray>("corpo");
     QTest::addColumn<bool>("silencio");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QString>("erro");
+    QTest::addColumn<QString>("erro"); // the start of the text
+    // Each failure names its cause and the address (set in the row's run).
+    const QString envio = QStringLiteral("\x01URL\x01");
+    const QString invalida = I18n::t("sync.erro_resposta_invalida", {{"url", envio}});
     QTest::newRow("ok sem ficheiro") << 200 << QByteArray(R"({"ok":true})") << false << false
                                      << I18n::t("sync.erro_servidor_sem_nome_ficheiro");
     QTest::newRow("ok com erro HTTP conta como ok") << 500 << QByteArray(R"({"ok":true,"ficheiro":"a.png"})")
                                                     << false << true << "";
     QTest::newRow("nome com pasta recusado") << 200 << QByteArray(R"({"ok":true,"ficheiro":"../fora.png"})") << false
-                                             << false << I18n::t("sync.erro_resposta_inesperada");
+                                             << false << invalida;
     QTest::newRow("erro da central") << 413 << QByteArray(R"({"ok":false,"erro":"Grande demais"})") << false << false
                                      << "Grande demais";
     QTest::newRow("erro HTTP sem texto") << 502 << QByteArray("<html>x</html>") << false << false
-                                         << I18n::t("sync.erro_rede_imagem");
-    QTest::newRow("200 sem JSON") << 200 << QByteArray("<html>x</html>") << false << false
-                                  << I18n::t("sync.erro_resposta_inesperada");
-    QTest::newRow("sem resposta") << 200 << QByteArray() << true << false << I18n::t("sync.erro_timeout_imagem");
+                                         << I18n::t("sync.erro_rede_imagem", {{"url", envio}, {"detalhe", ""}});
+    QTest::newRow("200 sem JSON") << 200 << QByteArray("<html>x</html>") << false << false << invalida;
+    QTest::newRow("sem resposta") << 200 << QByteArray() << true << false
+                                  << I18n::t("sync.erro_timeout_imagem",
+                                             {{"detalhe", I18n::t("sync.erro_timeout_servidor",
+                                                                  {{"url", envio}, {"segundos", "0.4"}})}});
 }
 
 void TstImagensSync::envioRespostas()
@@ -223,10 +228,15 @@ void TstImagensSync::envioRespostas()
     RespostaCentral r = RespostaCentral::json(corpo, estado);
     r.silencio = silencio;
     m_loja->central().rota("/api/sync/upload_imagem.php", r);
+    QFETCH(QString, erro);
     QString nome;
-    QString erro;
-    QTEST(m_loja->cliente().enviarImagem(d.path() + "/x.png", nome, erro), "ok");
-    QTEST(erro, "erro");
+    QString texto;
+    QTEST(m_loja->cliente().enviarImagem(d.path() + "/x.png", nome, texto), "ok");
+    erro.replace(QStringLiteral("\x01URL\x01"), m_loja->central().url() + "/api/sync/upload_imagem.php");
+    if (erro.isEmpty())
+        QCOMPARE(texto, QString());
+    else
+        QVERIFY2(texto.startsWith(erro), qPrintable(texto));
     QVERIFY(!QFile::exists(QFileInfo(pasta()).absolutePath() + "/fora.png"));
 }
 

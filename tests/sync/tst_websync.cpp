@@ -1,5 +1,6 @@
 #include "LojaCentral.h"
 #include "RedeTeste.h"
+#include "Sanitizers.h"
 #include "TestSupport.h"
 #include "../at/FalsaAT.h"
 
@@ -531,9 +532,10 @@ void TstWebSync::corpoSemFim()
         QVERIFY2(vigia.tiques() >= 2, qPrintable(QString::number(vigia.tiques())));
         // Memory: the bound, as much again on its way from the network
         // thread while a loaded GUI thread catches up, and the process's own;
-        // far below the default bound of 64 MiB.
-        QVERIFY2(vigia.pico() - antes < 2 * 8 * kMiB + 24 * kMiB,
-                 qPrintable(QString::number((vigia.pico() - antes) / kMiB)));
+        // far below the default bound of 64 MiB. AddressSanitizer's
+        // quarantine keeps what the read freed: three times as much there.
+        const qint64 folga = (2 * 8 * kMiB + 24 * kMiB) * (comAddressSanitizer() ? 3 : 1);
+        QVERIFY2(vigia.pico() - antes < folga, qPrintable(QString::number((vigia.pico() - antes) / kMiB)));
     }
     QSslConfiguration::setDefaultConfiguration(tlsAntes);
     qputenv("TMPDIR", tmpAntes);

@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -236,14 +237,20 @@ void TstDialogosQt::gravarAoToque()
     QVERIFY(noCentro);
 }
 
-// The print dialog with its options open, and the printer's properties and
-// the choice of a file over it: everything a finger's height, inside the
-// screen and centred; the number of copies is typed on the keypad.
+// The print dialog with its options open, as the tap on "Opções >>" leaves
+// it (no pass of the event loop between), over the program's full-screen
+// window, and the printer's properties and the choice of a file over it:
+// everything a finger's height, inside the screen and centred; the copies and
+// the pages show their numbers and are typed on the keypad.
 void TstDialogosQt::imprimirAoToque()
 {
     QString erro;
     const QStringList familias = familiasInstaladas(&erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    QWidget fundo;
+    fundo.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    fundo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fundo));
     QStringList problemas;
     bool noCentro = false, propriedades = false, ficheiroAoToque = false;
     QuandoModal<QPrintDialog> escolha([&](QPrintDialog *d) {
@@ -252,23 +259,33 @@ void TstDialogosQt::imprimirAoToque()
         QAbstractButton *opcoes = botaoDaCaixa(caixa, QDialogButtonBox::ResetRole);
         QVERIFY(opcoes);
         opcoes->click();
-        QCoreApplication::processEvents();
         noCentro = centrado(d);
-        problemas = verificarEcra(d, {}, familias);
+        problemas = verificarEcra(&fundo, {}, familias);
 
-        auto *copias = d->findChild<QSpinBox *>(QStringLiteral("copies"));
-        QVERIFY(copias && copias->isVisible());
-        QuandoModal<NumericKeypadDialog> teclado([](NumericKeypadDialog *k) {
-            QTest::keyClicks(k, QStringLiteral("3"));
-            QTest::keyClick(k, Qt::Key_Return);
-        });
-        QTest::mouseClick(copias->findChild<QLineEdit *>(), Qt::LeftButton);
-        QCOMPARE(copias->value(), 3);
+        // "Páginas de" takes the pages' numbers.
+        auto *paginas = d->findChild<QRadioButton *>(QStringLiteral("printRange"));
+        QVERIFY(paginas);
+        paginas->click();
+        const QList<QPair<QString, int>> campos{
+            {QStringLiteral("copies"), 3}, {QStringLiteral("from"), 2}, {QStringLiteral("to"), 5}};
+        for (const auto &[nome, valor] : campos) {
+            auto *campo = d->findChild<QSpinBox *>(nome);
+            QVERIFY2(campo && campo->isVisible() && campo->isEnabled(), qPrintable(nome));
+            const int n = valor;
+            QuandoModal<NumericKeypadDialog> teclado([n](NumericKeypadDialog *k) {
+                QTest::keyClicks(k, QString::number(n));
+                QTest::keyClick(k, Qt::Key_Return);
+            });
+            QTest::mouseClick(campo->findChild<QLineEdit *>(), Qt::LeftButton);
+            QVERIFY2(teclado.vistos == 1, qPrintable(nome));
+            QCOMPARE(campo->value(), valor);
+        }
+        problemas += verificarEcra(&fundo, {}, familias);
 
         QuandoModal<QDialog> sobre([&](QDialog *p) {
             propriedades = true;
             QCoreApplication::processEvents();
-            problemas += verificarEcra(p, {}, familias);
+            problemas += verificarEcra(&fundo, {}, familias);
             if (!centrado(p))
                 problemas << QStringLiteral("the printer's properties are not centred");
             p->reject();
@@ -279,7 +296,7 @@ void TstDialogosQt::imprimirAoToque()
         // Its choice of a file is the program's file dialog as well.
         QuandoModal<QFileDialog> ficheiro([&](QFileDialog *f) {
             ficheiroAoToque = centrado(f) && linhaMaisBaixa(f->findChild<QListView *>(QStringLiteral("sidebar"))) >= 44;
-            problemas += verificarEcra(f, {}, familias);
+            problemas += verificarEcra(&fundo, {}, familias);
             f->reject();
         });
         if (auto *b = d->findChild<QToolButton *>(QStringLiteral("fileBrowser")))
@@ -287,7 +304,9 @@ void TstDialogosQt::imprimirAoToque()
         d->reject();
     });
     QPrinter impressora(QPrinter::HighResolution);
-    QVERIFY(!EscolhaImpressora::escolher(impressora, nullptr, QStringLiteral("Teste")));
+    QVERIFY(!EscolhaImpressora::escolher(impressora, &fundo, QStringLiteral("Teste")));
+    QCOMPARE(escolha.vistos, 1);
+    problemas.removeDuplicates();
     QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
     QVERIFY(noCentro);
     QVERIFY(propriedades);

@@ -2201,6 +2201,29 @@ const QList<Ecra> &ecras()
              p.modal<QPrintDialog>([&] { p.tocar(QStringLiteral("btnRelImprimir")); },
                                    QStringLiteral("gestao_rel_imprimir"));
          }, Ecra::ComJanela, diaDeDocumentos},
+        // The same dialog with its options open: copies and pages shown whole.
+        {QStringLiteral("gestao_rel_imprimir_opcoes"), [](Percurso &p) {
+             relatorio(p, QStringLiteral("btnRelIva"));
+             p.modal<QPrintDialog>([&] { p.tocar(QStringLiteral("btnRelImprimir")); },
+                                   QStringLiteral("gestao_rel_imprimir_opcoes"), QString(), [&](QPrintDialog *d) {
+                                       auto *caixa = d->findChild<QDialogButtonBox *>();
+                                       QAbstractButton *opcoes = nullptr;
+                                       for (QAbstractButton *b : caixa->buttons())
+                                           if (caixa->buttonRole(b) == QDialogButtonBox::ResetRole)
+                                               opcoes = b;
+                                       if (!opcoes) {
+                                           p.problemas << QStringLiteral("the print dialog has no options button");
+                                       } else {
+                                           opcoes->click();
+                                           for (QAbstractSpinBox *sb : d->findChildren<QAbstractSpinBox *>())
+                                               qWarning() << "SONDA" << sb->objectName() << sb->isVisible() << sb->minimumWidth() << sb->sizeHint() << sb->minimumSizeHint() << sb->size() << sb->maximumWidth() << sb->sizePolicy();
+                                           p.fotografar(QStringLiteral("gestao_rel_imprimir_opcoes"));
+                                           for (QAbstractSpinBox *sb : d->findChildren<QAbstractSpinBox *>())
+                                               qWarning() << "SONDA2" << sb->objectName() << sb->isVisible() << sb->minimumWidth() << sb->sizeHint() << sb->minimumSizeHint() << sb->size() << sb->maximumWidth();
+                                       }
+                                       d->reject();
+                                   });
+         }, Ecra::ComJanela, diaDeDocumentos},
         // ---- end of Qt's own dialogs ----
         // A head waiter whose role may not open the catalogue, the settings
         // or the stock screen: their buttons are gone.

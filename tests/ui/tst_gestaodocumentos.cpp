@@ -416,8 +416,8 @@ void TstGestaoDocumentos::clienteEPagamento_data()
                                       << "🧾 " + I18n::t("gestao.metodo_credito") + " €8,20" << "";
     QTest::newRow("quatro partes") << "" << "" << "FR" << "mb:1;mbway:2;outros:3;cash:2.2"
                                    << I18n::t("gestao.consumidor_final")
-                                   << "💳 Multibanco €1,00 · 📱 MB Way €2,00 · 📋 Outros €3,00 · 💵 Numerário €2,20"
-                                   << "💳 Multibanco €1,00\n📱 MB Way €2,00\n📋 Outros €3,00\n💵 Numerário €2,20";
+                                   << "💳 Multibanco €1,00 · 📱 MB Way €2,00 · 📄 Outros €3,00 · 💵 Numerário €2,20"
+                                   << "💳 Multibanco €1,00\n📱 MB Way €2,00\n📄 Outros €3,00\n💵 Numerário €2,20";
 }
 
 // The customer column names the customer the document carries, and the

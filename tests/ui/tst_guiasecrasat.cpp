@@ -165,7 +165,12 @@ private slots:
         QTest::newRow("accepted") << "aceite" << int(QMessageBox::Information)
                                   << I18n::t("guia.comunicada_ok", {{"cod", "ATC7"}});
         QTest::newRow("timeout: a warning") << "silencio" << int(QMessageBox::Warning)
-                                            << I18n::t("guia.at_falhou", {{"msg", I18n::t("fis.at_ws_erro_timeout")}});
+                                            << I18n::t("guia.at_falhou",
+                                                       {{"msg", I18n::t("fis.at_ws_erro_timeout",
+                                                                        {{"segundos", "0.3"},
+                                                                         {"url", QStringLiteral("https://127.0.0.1:%1"
+                                                                                                "/sgdtws/documentosTransporte")
+                                                                                     .arg(m_at->porta())}})}});
     }
     void desfecho()
     {

@@ -2,6 +2,7 @@
 // file: the PDF is written owner-only and whole, and a link planted at the
 // chosen name is refused with its target left untouched.
 #include "../pagamento/ApoioRecibo.h"
+#include "Sanitizers.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -67,6 +68,11 @@ std::unique_ptr<QuandoModal<QDialog>> imprimirNaPrevisao(const QString &nome)
 
 void TstImpressaoFicheiro::initTestCase()
 {
+    // LeakSanitizer's own tracer crashes at this program's exit, after its
+    // cases: the sanitizer build runs it without leak checking.
+    if (semVerificacaoDeFugas())
+        qInfo("AddressSanitizer without leak checking here (ASAN_OPTIONS=detect_leaks=0): "
+              "LeakSanitizer's tracer crashes at this program's exit");
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
     AppFiscal::carregar(&m_bd->db());

@@ -20,12 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
-#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -178,13 +178,46 @@ void centrar(QWidget *w)
     w->move(qMax(g.left(), area.left()), qMax(g.top(), area.top()));
 }
 
+// Lays d out now, whole. Qt carries a change of size up its layouts one
+// level per pass of the event loop (a part shown while d was hidden left
+// every level above it with the sizes of before): every size is read again
+// and every layout set, the innermost first.
+void arrumarJa(QDialog *d)
+{
+    const auto ws = d->findChildren<QWidget *>();
+    QList<QWidget *> comLayout;
+    for (QWidget *w : ws) {
+        if (w->window() != d || !w->isVisible())
+            continue;
+        w->updateGeometry();
+        if (w->layout())
+            comLayout << w;
+    }
+    const auto fundura = [](const QWidget *w) {
+        int n = 0;
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            ++n;
+        return n;
+    };
+    std::stable_sort(comLayout.begin(), comLayout.end(),
+                     [&](const QWidget *a, const QWidget *b) { return fundura(a) > fundura(b); });
+    for (QWidget *w : qAsConst(comLayout))
+        w->layout()->activate();
+    if (QLayout *l = d->layout())
+        l->activate();
+}
+
 // A dialog whose contents grew (the print dialog's options opened) takes
 // the size they ask for, within the screen: its layout alone would give
-// them only their least.
-void crescer(QDialog *d)
+// them only their least. arrumar: laid out whole first (a part was shown).
+void crescer(QDialog *d, bool arrumar)
 {
     if (!d || !d->isVisible())
         return;
+    if (arrumar)
+        arrumarJa(d);
+    else if (QLayout *l = d->layout())
+        l->activate();
     const QSize s = d->size().expandedTo(d->sizeHint()).boundedTo(areaDoEcra(d).size());
     if (s != d->size())
         d->resize(s);
@@ -197,7 +230,9 @@ void dimensionar(QDialog *dlg, bool ocuparEcra);
 // options open below it), grows one that takes its own size (not a file
 // dialog: its lists scroll, their size hint follows what they hold), and
 // prepares the dialogs of Qt it opens over itself (a printer's properties,
-// the print dialog's choice of a file).
+// the print dialog's choice of a file). A part shown inside the dialog grows
+// it at once, while it is shown, so the dialog is whole as soon as the tap
+// that opened the part returns; a later request of its layout grows it too.
 class Vigia : public QObject {
 public:
     Vigia(QDialog *dlg, bool crescer)
@@ -217,16 +252,44 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *ev) override
     {
-        if (o == m_dlg && ev->type() == QEvent::Resize && m_dlg->isVisible())
-            centrar(m_dlg);
-        else if (o == m_dlg && m_crescer && ev->type() == QEvent::LayoutRequest)
-            QTimer::singleShot(0, m_dlg, [d = m_dlg] { crescer(d); });
-        else if (ev->type() == QEvent::Show && o != m_dlg && o->isWidgetType())
-            talvezPreparar(static_cast<QWidget *>(o));
+        switch (ev->type()) {
+        case QEvent::Resize:
+            if (QDialog *d = dialogo(o); d && d->isVisible())
+                centrar(d);
+            break;
+        case QEvent::LayoutRequest:
+            if (m_crescer)
+                crescer(dialogo(o), false);
+            break;
+        case QEvent::Show:
+            if (o == m_dlg) {
+                // Its parts were shown before it (each with an event of its own).
+                m_mostrado = true;
+                if (m_crescer)
+                    crescer(dialogo(o), true);
+            } else if (o->isWidgetType()) {
+                auto *w = static_cast<QWidget *>(o);
+                if (w->isWindow())
+                    talvezPreparar(w);
+                else if (m_crescer && m_mostrado && w->window() == m_dlg)
+                    crescer(dialogo(m_dlg), true);
+            }
+            break;
+        case QEvent::Hide:
+            if (o == m_dlg)
+                m_mostrado = false;
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(o, ev);
     }
 
 private:
+    // The dialog when o is it, and while it is one: the events its
+    // destruction sends (its children removed) come from a mere QObject.
+    QDialog *dialogo(QObject *o) const { return o == m_dlg ? qobject_cast<QDialog *>(o) : nullptr; }
+
     // Such a dialog takes its style from this one (it is its child); a
     // message box centres itself over it, and the keypads are the program's.
     void talvezPreparar(QWidget *w)
@@ -252,8 +315,11 @@ private:
         new Vigia(sub, f == nullptr);
     }
 
-    QPointer<QDialog> m_dlg;
+    // Its parent: it lives as long as the dialog, and is compared, never
+    // used, as a QObject (it may be in the middle of its destruction).
+    QObject *const m_dlg;
     bool m_crescer;
+    bool m_mostrado = false;
 };
 
 // One file a row, across the list: its name, size and date (the filter

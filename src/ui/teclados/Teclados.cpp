@@ -68,7 +68,9 @@ constexpr int kLarguraSeta = 44;
 // Lays a spin box's arrows out for a finger: down at the left end, up at the
 // right, each kLarguraSeta wide and the whole height, over whatever the
 // screen's sheet says of them. Qt sizes a spin box for one arrow beside its
-// text: at each polish it is held one arrow wider, so its number stays in view.
+// text: it is held one arrow wider, so its number stays in view, from its
+// polish on, or at once when it was polished already (Qt's print dialog
+// polishes its fields while it is built).
 class SetasToque : public QObject {
 public:
     explicit SetasToque(QAbstractSpinBox *spin) : QObject(spin)
@@ -85,15 +87,21 @@ public:
                                 " position: absolute; top: 0; bottom: 0; left: 0; width: %1px; }")
                                   .arg(kLarguraSeta));
         spin->installEventFilter(this);
+        if (spin->testAttribute(Qt::WA_WState_Polished))
+            alargar(spin);
     }
 
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
-        if (ev->type() == QEvent::Polish) {
-            auto *spin = static_cast<QAbstractSpinBox *>(obj);
-            spin->setMinimumWidth(qMax(spin->minimumWidth(), spin->sizeHint().width() + kLarguraSeta));
-        }
+        if (ev->type() == QEvent::Polish)
+            alargar(static_cast<QAbstractSpinBox *>(obj));
         return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    static void alargar(QAbstractSpinBox *spin)
+    {
+        spin->setMinimumWidth(qMax(spin->minimumWidth(), spin->sizeHint().width() + kLarguraSeta));
     }
 };
 
