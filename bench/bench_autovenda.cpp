@@ -117,6 +117,15 @@ int main(int argc, char *argv[])
         feitos = docs;
         medidas << medirTudo(db, venda, docs);
     }
+    std::printf("planos a 500000 docs:\n");
+    planoBench(db, QStringLiteral(
+        "SELECT doc_type, doc_serie, numero FROM guias WHERE doc_global = 1 AND COALESCE(anulado,0) = 0 "
+        "AND descarga_armazem_id = 9 AND (doc_type || ' ' || doc_serie || '/' || numero) NOT IN "
+        "(SELECT gt_ref FROM autovenda_fechos) ORDER BY inicio_transporte DESC, id DESC LIMIT 1"));
+    planoBench(db, QStringLiteral(
+        "SELECT COALESCE(NULLIF(gl.artigo_uid,''), a.uid), gl.quantidade, gl.descricao FROM guia_linhas gl "
+        "JOIN guias g ON g.id = gl.guia_id LEFT JOIN artigos a ON a.id = gl.artigo_id WHERE g.doc_type = 'GT' "
+        "AND g.doc_serie = 'A' AND g.numero = 1666 AND g.doc_global = 1"));
     const Medida &a = medidas.first(), &b = medidas.last();
     std::printf("500000 / 20000 docs: verificar venda %.2f, GT em vigor %.2f, vendidas %.2f, chão %.2f "
                 "(objetivo <= 1.1)\n",

@@ -87,6 +87,7 @@ class AuditoriaRecusas; // auditoria/DatabaseManagerAuditoria.cpp
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
+class Progresso;      // app/Progresso.h
 class QIODevice;
 
 // Packaging-deposit data of one article, kept in the deposit cache.
@@ -122,6 +123,11 @@ public:
     [[nodiscard]] bool executarSql(QSqlQuery &q, const QString &sql);
     QSqlDatabase ligacao() const { return m_db; }
     QString caminhoBd() const { return m_caminhoBd; }
+    // Where a long write runs: given the work, runs it on a connection to the
+    // shop and returns once it has ended. A screen's runs it off the GUI
+    // thread on a connection of its own (TrabalhoEmFundo::escrever); an empty
+    // one means here, on the shop connection.
+    using CorrerEscrita = std::function<void(const std::function<void(const QSqlDatabase &)> &)>;
     // This station is a terminal: a method whose data lives on the serving
     // station hands its call to servidorRemoto() (db/ServidorRemoto.h).
     bool modoTerminal() const { return servidorRemoto() != nullptr; }
@@ -718,10 +724,18 @@ public:
     Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
     [[nodiscard]] Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
+    // The same with its write run by correr (empty: here); Cancel on progresso
+    // answers "ok" false with "cancelado" true and writes nothing.
+    [[nodiscard]] QVariantMap inventarioFechar(qlonglong id, int operador_id, const CorrerEscrita &correr,
+                                               Progresso *progresso);
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
     // Counts of a file (one code and quantity a line) into an open count, in
     // one transaction: a refused line or article records nothing.
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
+    // The same with the file's reading, look-up and write run by correr
+    // (empty: the file read on a worker, the rest here).
+    [[nodiscard]] QVariantMap inventarioImportar(qlonglong id, const QString &caminhoOuUrl, bool somar,
+                                                 const CorrerEscrita &correr, Progresso *progresso);
 
     // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
     Q_INVOKABLE double limiteFaturaSimplificadaQml();

@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1943);
-    QCOMPARE(esperadasNl.size(), 1938);
+    QCOMPARE(esperadasPt.size(), 1946);
+    QCOMPARE(esperadasNl.size(), 1941);
 }
 
 void TstTraducoes::linhasRepetidas()
