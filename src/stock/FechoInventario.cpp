@@ -83,7 +83,7 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlongl
     QSqlQuery upd(db);
     upd.prepare(QStringLiteral("UPDATE inventario_linhas SET qtd_teorica = ?, diferenca = ? "
                                "WHERE inventario_id = ? AND artigo_id = ?"));
-    MovimentoStock movimento(db);
+    MovimentoStock movimento(db, MovimentoStock::PeloChamador);
     int ajustados = 0;
     for (const LinhaFecho &l : std::as_const(linhas)) {
         if (progresso && progresso->cancelado()) {
