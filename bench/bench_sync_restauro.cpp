@@ -147,6 +147,12 @@ void correrSincronizacao()
     LojaBench loja(QStringLiteral("corrida"));
     if (!loja.ok)
         return;
+    // Opened again, as the program opens a shop after its first start: a file
+    // made in this run keeps its WAL index to itself (no connection of its own
+    // could share it) until it is reopened.
+    loja.db.fecharLigacao();
+    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+        return;
     CentralBench central;
     central.definir("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
     central.definir("/api/sync/ping.php", "{\"ok\":true,\"loja\":\"Bench\",\"docs_no_servidor\":0}");

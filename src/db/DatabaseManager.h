@@ -1091,6 +1091,14 @@ public:
     // when nothing was written since its mark only the rows it holds are
     // written; otherwise, or with no valid plan, as above.
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro);
+    // The same for a run: a plan that writes up to a thousand rows is applied
+    // here at once; more, or no plan that holds, off the GUI thread on a
+    // connection of its own (EscritaEmFundo), the plan's mark checked here
+    // before the work holds the write lock. Once it has committed the caches
+    // are refreshed as above; fim(ok, erro) runs on dono's thread from the
+    // event loop.
+    void syncAplicarCatalogoEmFundo(const QJsonObject &pull, const PlanoCatalogo &plano, QObject *dono,
+                                    std::function<void(bool ok, const QString &erro)> fim);
     // Reads the next slice of the stored rows that pull's tables need, for at
     // most about msMaximo ms; true when all are read (or a read failed).
     bool syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo);
@@ -1271,6 +1279,13 @@ private:
 
     // sala/DatabaseManagerSuspensas.cpp:
     [[nodiscard]] bool eliminarVendaSuspensa(int conta_id);
+
+    // sync/DatabaseManagerSyncCatalogo.cpp:
+    // plano when it still holds (nothing written since its mark), else null.
+    const PlanoCatalogo *planoEmVigor(const PlanoCatalogo &plano) const;
+    // After a catalogue apply's commit: deposit caches emptied, AppFiscal
+    // reloaded, catalogoAlterado.
+    void catalogoAplicado();
 
     // producao/DatabaseManagerProducao.cpp:
     // Every route, or (artigos given) those of the given articles.
