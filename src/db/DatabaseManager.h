@@ -343,6 +343,11 @@ public:
     // ---- open-tables feed (sala/DatabaseManagerFeedMesas.cpp) ----
     QString assinaturaMesasAbertas();
     QJsonArray mesasAbertasJson();
+    // The same read off the GUI thread on a connection of its own
+    // (LigacaoEmFundo::ler): montar turns it into what the caller sends, on
+    // that thread; fim gets that on dono's thread from the event loop.
+    void mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
+                                 std::function<void(const QByteArray &)> fim);
 
     // ---- packaging-deposit cache (sala/DatabaseManagerSdr.cpp) ----
     qint64 artigoDepositoSdr();
@@ -1093,7 +1098,7 @@ public:
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro);
     // The same for a run: a plan that writes up to a thousand rows is applied
     // here at once; more, or no plan that holds, off the GUI thread on a
-    // connection of its own (EscritaEmFundo), the plan's mark checked here
+    // connection of its own (LigacaoEmFundo), the plan's mark checked here
     // before the work holds the write lock. Once it has committed the caches
     // are refreshed as above; fim(ok, erro) runs on dono's thread from the
     // event loop.
@@ -1117,10 +1122,18 @@ public:
     // transaction on the connection is refused and, every 25 rows, pending
     // events run without user input (progressoRestauro). After the commit
     // the four upload cursors move up to their tables' highest ids.
+    // (The client's restore runs it off the GUI thread: below.)
     [[nodiscard]] bool syncAplicarRestauro(const QJsonObject &restauro, QString &erro);
     // esvaziarPrimeiro: the local data are wiped (limparDadosLocais) in the
     // restore's own transaction, so a failed restore leaves them as they were.
     [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro = false);
+    // The same on a connection of its own off the GUI thread (LigacaoEmFundo),
+    // the shop connection's transactions refused meanwhile (ReservaEscrita)
+    // and progressoRestauro queued to this thread; after the commit the
+    // cursors move here, then fim(ok, erro) runs on dono's thread. fonte is
+    // read only by the work until then.
+    void syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRestauro> &fonte, bool esvaziarPrimeiro, QObject *dono,
+                                    std::function<void(bool ok, const QString &erro)> fim);
     // Moves the cursor chave up to tabela's highest id (docs, consultas,
     // caixa_sessao or caixa); never down.
     void syncAvancarCursor(const QString &tabela, const QString &chave);
@@ -1286,6 +1299,10 @@ private:
     // After a catalogue apply's commit: deposit caches emptied, AppFiscal
     // reloaded, catalogoAlterado.
     void catalogoAplicado();
+
+    // sync/DatabaseManagerSyncRestauro.cpp:
+    // After a restore's commit: the last progress, the cursors moved up.
+    void restauroAplicado(qint64 total);
 
     // producao/DatabaseManagerProducao.cpp:
     // Every route, or (artigos given) those of the given articles.

@@ -1,7 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/ErroSql.h"
-#include "db/EscritaEmFundo.h"
+#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
 #include "fiscal/AppFiscal.h"
@@ -1445,7 +1445,7 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
                       << "linha(s): aplicação numa ligação própria, fora do fio da janela.";
     auto copia = emVigor ? std::make_shared<const PlanoCatalogo>(*emVigor) : nullptr;
     const QString ligacao = m_db.connectionName();
-    EscritaEmFundo::iniciar(
+    LigacaoEmFundo::escrever(
         m_db, dono,
         [r, pull, copia, ligacao](const QSqlDatabase &bd, const std::function<void()> &pronta) {
             r->ok = aplicarCatalogo(bd, bd.connectionName() != ligacao, pull, copia.get(), r->erro, pronta);
