@@ -309,8 +309,11 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
             const bool propria = bd.connectionName() != ligacao;
             const auto cada25 = [eu, propria](qint64 feitos, qint64 total) {
                 if (!propria) {
+                    // Here on the shop connection (a file made in this run is not shared):
+                    // as syncAplicarRestauro, the screen paints between the rows.
                     if (eu)
                         emit eu->progressoRestauro(int(feitos), int(total));
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     return;
                 }
                 QMetaObject::invokeMethod(
