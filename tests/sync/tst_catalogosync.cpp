@@ -100,6 +100,7 @@ private:
     static QString fotografia(BdTeste &bd);
     static void semear(BdTeste &bd);
     bool aplicar(const QByteArray &json, QString *erro = nullptr);
+    bool planear(const QJsonObject &p, PlanoCatalogo &plano);
     bool aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre = QString());
     std::unique_ptr<BdTeste> m_bd;
     bool m_comPlano = false; // aplicar() through PreparacaoCatalogo
@@ -157,17 +158,23 @@ bool TstCatalogoSync::aplicar(const QByteArray &json, QString *erro)
     return ok;
 }
 
-// The plan made as a run makes it; entre runs between the plan and the apply.
-bool TstCatalogoSync::aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre)
+// The plan made as a run makes it; false when none came.
+bool TstCatalogoSync::planear(const QJsonObject &p, PlanoCatalogo &plano)
 {
     QObject contexto;
-    PlanoCatalogo plano;
     bool pronto = false;
     PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
         plano = x;
         pronto = true;
     });
-    if (!QTest::qWaitFor([&] { return pronto; }, 10000)) {
+    return QTest::qWaitFor([&] { return pronto; }, 10000);
+}
+
+// The plan made as a run makes it; entre runs between the plan and the apply.
+bool TstCatalogoSync::aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre)
+{
+    PlanoCatalogo plano;
+    if (!planear(p, plano)) {
         erro = QStringLiteral("no plan");
         return false;
     }
@@ -821,12 +828,7 @@ void TstCatalogoSync::grandeEmFundoComoNaLoja()
     CapturaLog log;
     QObject contexto;
     PlanoCatalogo plano;
-    bool pronto = false;
-    PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
-        plano = x;
-        pronto = true;
-    });
-    QVERIFY(QTest::qWaitFor([&] { return pronto; }, 10000));
+    QVERIFY(planear(p, plano));
     int alterado = 0;
     connect(&m_bd->db(), &DatabaseManager::catalogoAlterado, &contexto, [&] { ++alterado; });
     bool fim = false, ok = false;
