@@ -1,8 +1,10 @@
 // The van-sales check that every sale runs when the stock rule is on: the
 // global document in force, its loaded lines and the quantities sold under it,
-// measured at 20,000 and at 200,000 documents (about 300 sales a day, each
-// day under its own global document, three lines each). "--indice" adds the
-// proposed indexes on docs before measuring.
+// measured at 20,000, 200,000 and 500,000 documents (about 300 sales a day,
+// each day under its own global document, three lines each, one sale in fifty
+// credited). The work must not grow with the history: each figure is set
+// against the same one at 20,000 documents, and against a floor measured at
+// each size (the main warehouse's id, one indexed read).
 #include "ApoioBench.h"
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
@@ -11,7 +13,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 
 static const int kPorDia = 300;
 
@@ -52,25 +53,30 @@ static bool guiaDoDia(DatabaseManager &db, int dia)
                         .arg(dia));
 }
 
-static void medirTudo(DatabaseManager &db, const QList<ItemComanda> &venda, const char *rotulo)
+struct Medida {
+    double verificar = 0, emVigor = 0, vendidas = 0, chao = 0;
+};
+
+static Medida medirTudo(DatabaseManager &db, const QList<ItemComanda> &venda, int docs)
 {
+    Medida m;
     QString r;
-    const double verificar = mediaMsBench(50, [&] { r = db.autovendaVerificarVenda(venda); });
+    m.verificar = temposBench(200, [&] { r = db.autovendaVerificarVenda(venda); }).mediana;
     AutovendaGtGlobal gt;
-    const double emVigor = mediaMsBench(50, [&] { db.autovendaGtGlobal(gt); });
-    const double vendidas = mediaMsBench(50, [&] { db.autovendaQuantidadesVendidas(gt.ref); });
-    const double armazem = mediaMsBench(200, [&] { db.armazemStockVenda(); });
-    std::printf("%-16s verificar venda %7.3f ms (%s) | GT em vigor %6.3f ms (%s) | vendidas %7.3f ms | "
-                "armazem %6.3f ms\n",
-                rotulo, verificar, r.isEmpty() ? "passa" : "recusa", emVigor, qPrintable(gt.ref), vendidas,
-                armazem);
+    m.emVigor = temposBench(200, [&] { db.autovendaGtGlobal(gt); }).mediana;
+    m.vendidas = temposBench(200, [&] { db.autovendaQuantidadesVendidas(gt.ref); }).mediana;
+    m.chao = temposBench(1000, [&] { db.armazemPrincipalId(); }).mediana;
+    std::printf("%7d docs: verificar venda %7.3f ms (%s) | GT em vigor %6.3f ms (%s) | vendidas %7.3f ms | "
+                "chão %6.4f ms (verificar/chão %.0f)\n",
+                docs, m.verificar, r.isEmpty() ? "passa" : "recusa", m.emVigor, qPrintable(gt.ref), m.vendidas,
+                m.chao, m.verificar / m.chao);
+    return m;
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     silenciarBench();
-    const bool comIndice = argc > 1 && std::strcmp(argv[1], "--indice") == 0;
     LojaBench loja;
     if (!loja.ok)
         return 1;
@@ -84,17 +90,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "configuração falhou\n");
         return 1;
     }
-
-    bool ok = execBench(db, QStringLiteral("BEGIN"))
-        && execBench(db, QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
-               "INSERT INTO artigos (id, codigo, designacao, uid) "
-               "SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n"))
-        && inserir(db, 1, 20000) && guiaDoDia(db, 20000 / kPorDia) && execBench(db, QStringLiteral("COMMIT"));
-    if (ok && comIndice)
-        ok = execBench(db, QStringLiteral("CREATE INDEX idx_docs_gt_global ON docs (gt_global_ref)"))
-            && execBench(db, QStringLiteral("CREATE INDEX idx_docs_origem ON docs (doc_origem_uid)"));
-    if (!ok)
+    if (!execBench(db, QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 40) "
+            "INSERT INTO artigos (id, codigo, designacao, uid) SELECT i, 'C' || i, 'Artigo ' || i, 'uid-' || i FROM n")))
         return 1;
 
     QList<ItemComanda> venda;
@@ -106,14 +104,31 @@ int main(int argc, char *argv[])
         it.quantidade = 2;
         venda << it;
     }
-    std::printf("%s\n", comIndice ? "com os indices propostos" : "esquema atual");
-    medirTudo(db, venda, "20000 docs");
-
-    ok = execBench(db, QStringLiteral("BEGIN")) && execBench(db, QStringLiteral("DELETE FROM guia_linhas"))
-        && execBench(db, QStringLiteral("DELETE FROM guias")) && inserir(db, 20001, 200000)
-        && guiaDoDia(db, 200000 / kPorDia) && execBench(db, QStringLiteral("COMMIT"));
-    if (!ok)
-        return 1;
-    medirTudo(db, venda, "200000 docs");
+    std::printf("mediana de 200 chamadas por figura\n");
+    QList<Medida> medidas;
+    int feitos = 0;
+    for (int docs : {20000, 200000, 500000}) {
+        // The day's global document is the last one; the earlier days are closed.
+        const bool ok = execBench(db, QStringLiteral("BEGIN")) && execBench(db, QStringLiteral("DELETE FROM guia_linhas"))
+            && execBench(db, QStringLiteral("DELETE FROM guias")) && inserir(db, feitos + 1, docs)
+            && guiaDoDia(db, docs / kPorDia) && execBench(db, QStringLiteral("COMMIT"));
+        if (!ok)
+            return 1;
+        feitos = docs;
+        medidas << medirTudo(db, venda, docs);
+    }
+    std::printf("planos a 500000 docs:\n");
+    planoBench(db, QStringLiteral(
+        "SELECT doc_type, doc_serie, numero FROM guias WHERE doc_global = 1 AND COALESCE(anulado,0) = 0 "
+        "AND descarga_armazem_id = 9 AND (doc_type || ' ' || doc_serie || '/' || numero) NOT IN "
+        "(SELECT gt_ref FROM autovenda_fechos) ORDER BY inicio_transporte DESC, id DESC LIMIT 1"));
+    planoBench(db, QStringLiteral(
+        "SELECT COALESCE(NULLIF(gl.artigo_uid,''), a.uid), gl.quantidade, gl.descricao FROM guia_linhas gl "
+        "JOIN guias g ON g.id = gl.guia_id LEFT JOIN artigos a ON a.id = gl.artigo_id WHERE g.doc_type = 'GT' "
+        "AND g.doc_serie = 'A' AND g.numero = 1666 AND g.doc_global = 1"));
+    const Medida &a = medidas.first(), &b = medidas.last();
+    std::printf("500000 / 20000 docs: verificar venda %.2f, GT em vigor %.2f, vendidas %.2f, chão %.2f "
+                "(objetivo <= 1.1)\n",
+                b.verificar / a.verificar, b.emVigor / a.emVigor, b.vendidas / a.vendidas, b.chao / a.chao);
     return 0;
 }

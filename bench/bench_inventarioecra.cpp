@@ -1,8 +1,10 @@
 // The stock-count page and the settlement dialog, offscreen, on a shop with
 // 20,000 articles: opening a count of 10 lines and one of 20,000, counting one
 // more article (code look-up, count, row update) in each, scrolling to the end
-// of the large count, importing 20,000 lines and closing them through the
-// page, and opening the settlement dialog with 500 open purchases.
+// of the large count, opening the settlement dialog with 500 open purchases,
+// and importing 20,000 lines and closing them through the page (the whole
+// click and the longest the GUI thread was held), also on a shop with a
+// history of 500,000 documents and 1,000,000 stock movements.
 #include "ApoioBench.h"
 #include "db/DatabaseManager.h"
 #include "ui/stock/ComprasStockAjudas.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -139,15 +142,23 @@ Pagina medirPagina(ComprasStockWidget &ecra, qlonglong id, int proximo)
     return r;
 }
 
+// What a click cost the page: from the click to its end, and the longest the
+// GUI thread was held meanwhile (a 1 ms timer's longest gap, and the CPU the
+// thread used in it).
+struct Clique {
+    double total = 0, paragem = 0, cpu = 0;
+};
+
 // Imports a file of 20,000 lines into a new count and closes it, through the page.
-void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QString &pasta, double *importar, double *fechar)
+void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QString &pasta, int ronda, Clique *importar,
+                     Clique *fechar)
 {
     const QString caminho = pasta + QStringLiteral("/contagem.csv");
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly))
         return;
     for (int i = 1; i <= 20000; ++i)
-        f.write(QStringLiteral("A%1;%2\n").arg(i).arg(i % 7).toLatin1());
+        f.write(QStringLiteral("A%1;%2\n").arg(i).arg((i + ronda) % 7).toLatin1());
     f.close();
     const qlonglong id = db.inventarioNovoQml(db.armazemPrincipalId(), 1).value(QStringLiteral("id")).toLongLong();
     quandoAberto(QStringLiteral("paginaInventario"), [&](QWidget *d) {
@@ -156,6 +167,7 @@ void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QStrin
             caixa->buttons().value(0)->click(); // "add"
         }, "QMessageBox");
         QElapsedTimer k;
+        std::unique_ptr<VigiaBench> vigia;
         auto *ficheiro = new QTimer;
         QObject::connect(ficheiro, &QTimer::timeout, [&, ficheiro]() {
             auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -165,13 +177,14 @@ void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QStrin
             ficheiro->deleteLater();
             fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(caminho);
             k.start();
+            vigia = std::make_unique<VigiaBench>();
             QMetaObject::invokeMethod(fd, "accept");
         });
         ficheiro->start(0);
         for (QPushButton *b : d->findChildren<QPushButton *>())
             if (b->text().startsWith(QStringLiteral("\U0001F4E5")))
                 b->click();
-        *importar = k.nsecsElapsed() / 1e6;
+        *importar = {k.nsecsElapsed() / 1e6, vigia ? vigia->maiorMs() : -1, vigia ? vigia->maiorCpuMs() : -1};
         quandoAberto(QString(), [](QWidget *m) {
             auto *caixa = static_cast<QMessageBox *>(m);
             for (QAbstractButton *b : caixa->buttons())
@@ -182,8 +195,9 @@ void importarEFechar(ComprasStockWidget &ecra, DatabaseManager &db, const QStrin
         }, "QMessageBox");
         QElapsedTimer c;
         c.start();
+        const VigiaBench vigiaFecho;
         d->findChild<QPushButton *>(QStringLiteral("primario"))->click();
-        *fechar = c.nsecsElapsed() / 1e6;
+        *fechar = {c.nsecsElapsed() / 1e6, vigiaFecho.maiorMs(), vigiaFecho.maiorCpuMs()};
         static_cast<QDialog *>(d)->accept();
     });
     ecra.abrirInventario(id);
@@ -258,9 +272,33 @@ int main(int argc, char **argv)
                 (linhas20k + ModeloLinhasInventario::kPagina - 1) / ModeloLinhasInventario::kPagina);
     if (!execBench(loja.db, QStringLiteral("UPDATE inventarios SET estado = 'anulado' WHERE id = %1").arg(grande)))
         return 1;
-    double importar = 0, fechar = 0;
-    importarEFechar(ecra, loja.db, loja.dir.path(), &importar, &fechar);
-    std::printf("through the page: import of 20,000 lines %.0f ms, close %.0f ms\n", importar, fechar);
     std::printf("settlement dialog with 500 open purchases opened: %.1f ms\n", liquidacao500(loja.db));
+
+    // The import and the close on the page, on this shop and again once it has
+    // a history of 1,000,000 stock movements and 500,000 documents.
+    // Opened again, as the program opens a shop after its first start: a file
+    // made in this run keeps its WAL index to itself (no connection of its own
+    // could share it) until it is reopened.
+    loja.db.fecharLigacao();
+    if (!loja.db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
+        return 1;
+    int ronda = 0;
+    const auto importarFechar = [&](const char *loja_) {
+        Clique importar, fechar;
+        importarEFechar(ecra, loja.db, loja.dir.path(), ++ronda, &importar, &fechar);
+        std::printf("%s: import of 20,000 lines %.0f ms (longest GUI stall %.1f ms, CPU %.1f ms); close %.0f ms "
+                    "(longest GUI stall %.1f ms, CPU %.1f ms); goal: stalls <= 50 ms\n",
+                    loja_, importar.total, importar.paragem, importar.cpu, fechar.total, fechar.paragem, fechar.cpu);
+        return execBench(loja.db, QStringLiteral("UPDATE inventarios SET estado = 'anulado' WHERE estado = 'aberto'"));
+    };
+    if (!importarFechar("no history"))
+        return 1;
+    HistoricoGuiasBench h;
+    h.guias = 1;
+    h.movimentos = 1000000;
+    if (!historicoGuiasBench(loja.db, h))
+        return 1;
+    if (!importarFechar("500,000 documents, 1,000,000 movements"))
+        return 1;
     return 0;
 }

@@ -17,6 +17,7 @@
 // longest gap between its ticks (the stall); the floor is the same rows
 // inserted by bare prepared statements in one transaction.
 #include "ApoioBench.h"
+#include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
 #include "sync/PacoteRestauro.h"
 #include "sync/WebSyncClient.h"
@@ -43,9 +44,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,12 @@ void correrSincronizacao()
 {
     LojaBench loja(QStringLiteral("corrida"));
     if (!loja.ok)
+        return;
+    // Opened again, as the program opens a shop after its first start: a file
+    // made in this run keeps its WAL index to itself (no connection of its own
+    // could share it) until it is reopened.
+    loja.db.fecharLigacao();
+    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
         return;
     CentralBench central;
     central.definir("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
@@ -484,6 +493,96 @@ void correrAbortos()
     correr(casosTls);
 }
 
+// The restore as the client runs it (download, index on a worker, apply),
+// on a shop opened again as after its first start: the whole restore and
+// the longest the GUI thread was held.
+void correrRestauroCliente(int docs)
+{
+    LojaBench loja(QStringLiteral("cliente%1").arg(docs));
+    if (!loja.ok)
+        return;
+    const QString caminho = loja.dir.filePath(QStringLiteral("restauro.json"));
+    if (!escreverPacote(caminho, docs))
+        return;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    CentralBench central;
+    central.definir("/api/sync/restaurar.php", f.readAll());
+    loja.db.fecharLigacao();
+    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+        return;
+    WebSyncClient cliente(&loja.db);
+    cliente.configurar(central.url(), QStringLiteral("k"), 7);
+    cliente.pausarCorridas();
+    LimitesWeb limites;
+    limites.restauroMs = 600000;
+    cliente.definirLimites(limites);
+    ResultadoRestauro r;
+    const Custo c = medir([&](std::function<void()> fim) {
+        cliente.restaurarHistorico([&r, fim](const ResultadoRestauro &x) {
+            r = x;
+            fim();
+        });
+    });
+    std::printf("restauro pelo cliente %6d docs: %7.0f ms  maior paragem da GUI %6.1f ms (CPU %5.1f) objetivo <= 50  %s\n",
+                docs, c.ms, c.paragemMs, c.paragemCpuMs, r.ok ? "ok" : qPrintable(r.erro));
+}
+
+// The open-tables report of a serving station with 2,000 open accounts of
+// 12 lines, answered at once: what the GUI thread pays for one report.
+void correrMesasAbertas()
+{
+    LojaBench loja(QStringLiteral("mesas"));
+    if (!loja.ok)
+        return;
+    const QString itens = itensContaParaTexto(linhasContaBench(12)).replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!execBench(loja.db, QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000) "
+            "INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em, aberta_em) "
+            "SELECT CASE WHEN i % 20 = 0 THEN -1 ELSE (i % 6) + 1 END, 'C' || i, 1, '%1', 42.5, "
+            "datetime('now','localtime','-' || i || ' seconds'), datetime('now','localtime','-1 hour') FROM n")
+                                      .arg(itens)))
+        return;
+    // Opened again, as the program opens a shop after its first start.
+    loja.db.fecharLigacao();
+    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+        return;
+    CentralBench central;
+    central.definir("/api/sync/mesas_abertas.php", "{\"ok\":true}");
+    WebSyncClient cliente(&loja.db);
+    cliente.configurar(central.url(), QStringLiteral("k"), 7);
+    cliente.pausarCorridas(); // its own timer sends no report here
+    const auto nada = [](int ms) {
+        return [ms](std::function<void()> fim) { QTimer::singleShot(ms, std::move(fim)); };
+    };
+    int enviados = 0;
+    const auto mesas = [&](std::function<void()> fim) {
+        // A change since the last report: every call sends.
+        execBench(loja.db, QStringLiteral("UPDATE contas_abertas SET total = total + 1 WHERE id = 1"));
+        cliente.retomarCorridas();
+        cliente.verificarMesasAbertas();
+        cliente.pausarCorridas();
+        auto *espera = new QTimer;
+        QObject::connect(espera, &QTimer::timeout, [&cliente, &enviados, espera, fim] {
+            if (cliente.envioMesasEmCurso())
+                return;
+            espera->deleteLater();
+            ++enviados;
+            fim();
+        });
+        espera->start(1);
+    };
+    medir(mesas); // warm-up
+    std::vector<Custo> v;
+    for (int i = 0; i < 5; ++i)
+        v.push_back(medir(mesas));
+    std::sort(v.begin(), v.end(), [](const Custo &a, const Custo &b) { return a.paragemMs < b.paragemMs; });
+    const Custo c = v[v.size() / 2];
+    imprimir("mesas abertas, 2000 contas (mediana de 5)", c, medir(nada(int(c.ms))),
+             enviados == 6 ? "ok" : "FALHOU: relatórios por enviar");
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -493,9 +592,12 @@ int main(int argc, char *argv[])
     if (so.isEmpty()) {
         correrRestauro(10000);
         correrRestauro(100000);
+        correrRestauroCliente(100000);
     }
     if (so != QLatin1String("abortos"))
         correrSincronizacao();
     correrAbortos();
+    if (so != QLatin1String("abortos"))
+        correrMesasAbertas();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/FicheiroUtilizador.h"
 #include "app/Pastas.h"
 #include "backup/BackupFicheiros.h"
+#include "backup/LimpezaLocal.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
@@ -406,31 +407,29 @@ bool DatabaseManager::resetDadosLocais(QString &erro)
 
 bool DatabaseManager::limparDadosLocais(QString &erro)
 {
+    if (db_limparDadosLocais(m_db, erro))
+        return true;
+    definirUltimoErro(erro);
+    return false;
+}
+
+bool db_limparDadosLocais(const QSqlDatabase &db, QString &erro)
+{
+    const auto correr = [&](const QString &sql, const QString &onde) {
+        QSqlQuery q(db);
+        if (q.exec(sql))
+            return true;
+        erro = textoErroSql(q) + QStringLiteral(" (") + onde + QLatin1Char(')');
+        qWarning() << "DB Query erro:" << erro << "\nSQL:" << sql;
+        return false;
+    };
     for (const char *tabela : kTabelasReset) {
         const QString nome = QString::fromLatin1(tabela);
-        QSqlQuery q(m_db);
-        if (!executarSql(q, QStringLiteral("DELETE FROM %1").arg(nome))) {
-            erro = textoErroSql(q) + QStringLiteral(" (") + nome + QLatin1Char(')');
-            q.finish();
+        if (!correr(QStringLiteral("DELETE FROM %1").arg(nome), nome))
             return false;
-        }
     }
-    {
-        // The one document-type row the system reads.
-        QSqlQuery q(m_db);
-        if (!executarSql(q, QStringLiteral("INSERT INTO tipos_docs (numero, limite_maxim) VALUES (1, 100.00)"))) {
-            erro = textoErroSql(q) + QStringLiteral(" (tipos_docs)");
-            q.finish();
-            return false;
-        }
-    }
-    {
-        QSqlQuery q(m_db);
-        if (!executarSql(q, kApagarConfigReset)) {
-            erro = textoErroSql(q) + QStringLiteral(" (config)");
-            q.finish();
-            return false;
-        }
-    }
-    return true;
+    // The one document-type row the system reads.
+    return correr(QStringLiteral("INSERT INTO tipos_docs (numero, limite_maxim) VALUES (1, 100.00)"),
+                  QStringLiteral("tipos_docs"))
+        && correr(kApagarConfigReset, QStringLiteral("config"));
 }

@@ -87,6 +87,7 @@ class AuditoriaRecusas; // auditoria/DatabaseManagerAuditoria.cpp
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
+class Progresso;      // app/Progresso.h
 class QIODevice;
 
 // Packaging-deposit data of one article, kept in the deposit cache.
@@ -122,6 +123,11 @@ public:
     [[nodiscard]] bool executarSql(QSqlQuery &q, const QString &sql);
     QSqlDatabase ligacao() const { return m_db; }
     QString caminhoBd() const { return m_caminhoBd; }
+    // Where a long write runs: given the work, runs it on a connection to the
+    // shop and returns once it has ended. A screen's runs it off the GUI
+    // thread on a connection of its own (TrabalhoEmFundo::escrever); an empty
+    // one means here, on the shop connection.
+    using CorrerEscrita = std::function<void(const std::function<void(const QSqlDatabase &)> &)>;
     // This station is a terminal: a method whose data lives on the serving
     // station hands its call to servidorRemoto() (db/ServidorRemoto.h).
     bool modoTerminal() const { return servidorRemoto() != nullptr; }
@@ -347,6 +353,11 @@ public:
     // ---- open-tables feed (sala/DatabaseManagerFeedMesas.cpp) ----
     QString assinaturaMesasAbertas();
     QJsonArray mesasAbertasJson();
+    // The same read off the GUI thread on a connection of its own
+    // (LigacaoEmFundo::ler): montar turns it into what the caller sends, on
+    // that thread; fim gets that on dono's thread from the event loop.
+    void mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
+                                 std::function<void(const QByteArray &)> fim);
 
     // ---- packaging-deposit cache (sala/DatabaseManagerSdr.cpp) ----
     qint64 artigoDepositoSdr();
@@ -733,10 +744,18 @@ public:
     Q_INVOKABLE QVariantMap inventarioContarQml(qlonglong id, int artigo_id, double qtd, bool somar);
     [[nodiscard]] Q_INVOKABLE bool inventarioRemoverLinhaQml(qlonglong id, int artigo_id);
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioFecharQml(qlonglong id, int operador_id);
+    // The same with its write run by correr (empty: here); Cancel on progresso
+    // answers "ok" false with "cancelado" true and writes nothing.
+    [[nodiscard]] QVariantMap inventarioFechar(qlonglong id, int operador_id, const CorrerEscrita &correr,
+                                               Progresso *progresso);
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioAnularQml(qlonglong id, int operador_id);
     // Counts of a file (one code and quantity a line) into an open count, in
     // one transaction: a refused line or article records nothing.
     [[nodiscard]] Q_INVOKABLE QVariantMap inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar);
+    // The same with the file's reading, look-up and write run by correr
+    // (empty: the file read on a worker, the rest here).
+    [[nodiscard]] QVariantMap inventarioImportar(qlonglong id, const QString &caminhoOuUrl, bool somar,
+                                                 const CorrerEscrita &correr, Progresso *progresso);
 
     // ---- sale document values (fiscal/DatabaseManagerValoresVenda.cpp) ----
     Q_INVOKABLE double limiteFaturaSimplificadaQml();
@@ -1109,6 +1128,14 @@ public:
     // when nothing was written since its mark only the rows it holds are
     // written; otherwise, or with no valid plan, as above.
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro);
+    // The same for a run: a plan that writes up to a thousand rows is applied
+    // here at once; more, or no plan that holds, off the GUI thread on a
+    // connection of its own (LigacaoEmFundo), the plan's mark checked here
+    // before the work holds the write lock. Once it has committed the caches
+    // are refreshed as above; fim(ok, erro) runs on dono's thread from the
+    // event loop.
+    void syncAplicarCatalogoEmFundo(const QJsonObject &pull, const PlanoCatalogo &plano, QObject *dono,
+                                    std::function<void(bool ok, const QString &erro)> fim);
     // Reads the next slice of the stored rows that pull's tables need, for at
     // most about msMaximo ms; true when all are read (or a read failed).
     bool syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo);
@@ -1127,10 +1154,18 @@ public:
     // transaction on the connection is refused and, every 25 rows, pending
     // events run without user input (progressoRestauro). After the commit
     // the four upload cursors move up to their tables' highest ids.
+    // (The client's restore runs it off the GUI thread: below.)
     [[nodiscard]] bool syncAplicarRestauro(const QJsonObject &restauro, QString &erro);
     // esvaziarPrimeiro: the local data are wiped (limparDadosLocais) in the
     // restore's own transaction, so a failed restore leaves them as they were.
     [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro = false);
+    // The same on a connection of its own off the GUI thread (LigacaoEmFundo),
+    // the shop connection's transactions refused meanwhile (ReservaEscrita)
+    // and progressoRestauro queued to this thread; after the commit the
+    // cursors move here, then fim(ok, erro) runs on dono's thread. fonte is
+    // read only by the work until then.
+    void syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRestauro> &fonte, bool esvaziarPrimeiro, QObject *dono,
+                                    std::function<void(bool ok, const QString &erro)> fim);
     // Moves the cursor chave up to tabela's highest id (docs, consultas,
     // caixa_sessao or caixa); never down.
     void syncAvancarCursor(const QString &tabela, const QString &chave);
@@ -1305,6 +1340,17 @@ private:
     [[nodiscard]] bool postoConfigRespostaTerminal(const QString &op, bool ok, const QJsonObject &dados);
     // net/DatabaseManagerRede.cpp: the shop profile pulled in; whether anything changed.
     [[nodiscard]] bool aplicarPerfilLoja(const QMap<QString, QString> &remoto);
+
+    // sync/DatabaseManagerSyncCatalogo.cpp:
+    // plano when it still holds (nothing written since its mark), else null.
+    const PlanoCatalogo *planoEmVigor(const PlanoCatalogo &plano) const;
+    // After a catalogue apply's commit: deposit caches emptied, AppFiscal
+    // reloaded, catalogoAlterado.
+    void catalogoAplicado();
+
+    // sync/DatabaseManagerSyncRestauro.cpp:
+    // After a restore's commit: the last progress, the cursors moved up.
+    void restauroAplicado(qint64 total);
 
     // producao/DatabaseManagerProducao.cpp:
     // Every route, or (artigos given) those of the given articles.

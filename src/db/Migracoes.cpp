@@ -779,6 +779,16 @@ const Migracao MIGRACOES[] = {
      "DROP INDEX IF EXISTS idx_compras_abertas;"
      "CREATE INDEX idx_compras_abertas ON compras (fornecedor_uid) "
      "WHERE pagamento = 'cc' AND (ROUND(total * 100) - ROUND(pago * 100)) > 0"},
+    // Every van sale counts the credit notes of the sales under the global
+    // document in force. Without statistics the planner started from the
+    // type (every credit note ever issued, through idx_docs_saft) instead of
+    // the few sales of that document. The statement now walks from the
+    // sales (CROSS JOIN fixes the order) and finds their credit notes here
+    // by origin and type, a match no one-column index can beat; only
+    // documents with an origin are held.
+    {93, "índice das notas de crédito pela origem e tipo (autovenda)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_docs_nc_origem ON docs (doc_origem_uid, doc_type) "
+     "WHERE doc_origem_uid IS NOT NULL"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
 

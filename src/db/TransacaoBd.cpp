@@ -66,8 +66,25 @@ TransacaoBd::TransacaoBd(const QSqlDatabase &db, DoRestauro)
     abrir();
 }
 
-void TransacaoBd::abrir()
+TransacaoBd::TransacaoBd(const QSqlDatabase &db, Imediata)
+    : m_db(db)
 {
+    if (ReservaEscrita::ativa(m_db)) {
+        m_erro = I18n::t(QStringLiteral("sync.erro_escrita_em_curso"));
+        return;
+    }
+    abrir(true);
+}
+
+void TransacaoBd::abrir(bool imediata)
+{
+    if (imediata) {
+        QSqlQuery q(m_db);
+        m_aberta = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_aberta)
+            m_erro = textoErroSql(q);
+        return;
+    }
     if (m_nome.isEmpty()) {
         m_aberta = m_db.transaction();
         if (!m_aberta)

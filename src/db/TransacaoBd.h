@@ -18,6 +18,13 @@ public:
     // The restore's own transaction: opened even while the connection is reserved.
     struct DoRestauro {};
     TransacaoBd(const QSqlDatabase &db, DoRestauro);
+    // A transaction of its own that takes the write lock at once (BEGIN
+    // IMMEDIATE), waiting for another connection's write as its busy time-out
+    // allows: on a connection of its own (db/EscritaPropria.h), a read before
+    // the first write could not be followed by that write once the shop
+    // connection had written in between.
+    struct Imediata {};
+    TransacaoBd(const QSqlDatabase &db, Imediata);
     ~TransacaoBd();
 
     TransacaoBd(const TransacaoBd &) = delete;
@@ -33,7 +40,7 @@ public:
     void desfazer();
 
 private:
-    void abrir();
+    void abrir(bool imediata = false);
 
     QSqlDatabase m_db;
     QString m_nome;

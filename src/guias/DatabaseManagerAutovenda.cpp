@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "comanda/ItemComanda.h"
+#include "guias/ConsultasAutovenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 
@@ -27,6 +28,27 @@ QString numeroCurto(double v)
 }
 
 } // namespace
+
+QString sqlAutovendaVendidas()
+{
+    return QStringLiteral(
+        "SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM doc_linhas dl JOIN docs d ON d.id = dl.doc_id "
+        "WHERE d.gt_global_ref = ? AND COALESCE(d.anulado,0) = 0 AND (dl.opr = 1 OR dl.opr IS NULL) "
+        "AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' GROUP BY dl.artigo_uid");
+}
+
+// From the sales of the document to their credit notes and the notes' lines,
+// in this order whatever the planner would guess: starting from the credit
+// notes reads every one ever issued.
+QString sqlAutovendaDevolvidas()
+{
+    return QStringLiteral(
+        "SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM docs o "
+        "CROSS JOIN docs n ON n.doc_origem_uid = o.uid AND n.doc_type = 'NC' "
+        "CROSS JOIN doc_linhas dl ON dl.doc_id = n.id "
+        "WHERE o.gt_global_ref = ? AND COALESCE(n.anulado,0) = 0 "
+        "AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' GROUP BY dl.artigo_uid");
+}
 
 int DatabaseManager::armazemPrincipalId()
 {
@@ -170,10 +192,7 @@ QHash<QString, double> DatabaseManager::autovendaQuantidadesVendidas(const QStri
     QHash<QString, double> r;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral(
-            "SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM doc_linhas dl JOIN docs d ON d.id = dl.doc_id "
-            "WHERE d.gt_global_ref = ? AND COALESCE(d.anulado,0) = 0 AND (dl.opr = 1 OR dl.opr IS NULL) "
-            "AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' GROUP BY dl.artigo_uid"))) {
+    if (q.prepare(sqlAutovendaVendidas())) {
         q.addBindValue(ref);
         if (q.exec())
             while (q.next())
@@ -182,11 +201,7 @@ QHash<QString, double> DatabaseManager::autovendaQuantidadesVendidas(const QStri
     // Credit notes of those sales give the goods back.
     QSqlQuery n(m_db);
     n.setForwardOnly(true);
-    if (n.prepare(QStringLiteral(
-            "SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM doc_linhas dl JOIN docs n ON n.id = dl.doc_id "
-            "JOIN docs o ON o.uid = n.doc_origem_uid WHERE n.doc_type = 'NC' AND COALESCE(n.anulado,0) = 0 "
-            "AND o.gt_global_ref = ? AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' "
-            "GROUP BY dl.artigo_uid"))) {
+    if (n.prepare(sqlAutovendaDevolvidas())) {
         n.addBindValue(ref);
         if (n.exec())
             while (n.next())

@@ -356,6 +356,12 @@ const LinhaTraducao linhas[] = {
     {"inv.aviso_codificacao", "O ficheiro não estava em UTF-8: foi lido como :codificacao.",
      "The file was not in UTF-8: it was read as :codificacao.",
      "Het bestand was niet in UTF-8: het is gelezen als :codificacao."},
+    {"inv.progresso_fecho", "A acertar o stock: :feitos de :total artigos",
+     "Adjusting the stock: :feitos of :total items", "De voorraad wordt bijgewerkt: :feitos van :total artikelen"},
+    {"inv.progresso_leitura", "A ler o ficheiro e os códigos…", "Reading the file and the codes…",
+     "Het bestand en de codes worden gelezen…"},
+    {"inv.progresso_importacao", "A importar as contagens: :feitos de :total artigos",
+     "Importing the counts: :feitos of :total items", "De tellingen worden geïmporteerd: :feitos van :total artikelen"},
 
     // ---- cs: stock and purchasing screen ----
     {"cs.adicionar_marcados", "Adicionar (:n)", "Add (:n)", "Toevoegen (:n)"},

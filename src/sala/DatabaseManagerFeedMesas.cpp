@@ -1,12 +1,16 @@
 #include "db/DatabaseManager.h"
 
 #include "db/Arredondamento.h"
+
+#include "db/LigacaoEmFundo.h"
 #include "i18n/I18n.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 QString DatabaseManager::assinaturaMesasAbertas()
 {
@@ -20,10 +24,12 @@ QString DatabaseManager::assinaturaMesasAbertas()
         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
 }
 
-QJsonArray DatabaseManager::mesasAbertasJson()
+namespace {
+
+QJsonArray mesasAbertasEm(const QSqlDatabase &db)
 {
     QJsonArray r;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     const QString agora = QStringLiteral("CAST(strftime('%s', datetime('now','localtime')) AS INTEGER)");
     const QString sql = QStringLiteral(
@@ -91,4 +97,24 @@ QJsonArray DatabaseManager::mesasAbertasJson()
         r.append(o);
     }
     return r;
+}
+
+} // namespace
+
+QJsonArray DatabaseManager::mesasAbertasJson()
+{
+    return mesasAbertasEm(m_db);
+}
+
+void DatabaseManager::mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
+                                              std::function<void(const QByteArray &)> fim)
+{
+    auto corpo = std::make_shared<QByteArray>();
+    LigacaoEmFundo::ler(
+        m_db, dono, [corpo, montar = std::move(montar)](const QSqlDatabase &bd) { *corpo = montar(mesasAbertasEm(bd)); },
+        [corpo, fim = std::move(fim)](const QString &erroLigacao) {
+            if (!erroLigacao.isEmpty())
+                qWarning().noquote() << "DB: mesas abertas — ligação própria falhou:" << erroLigacao;
+            fim(*corpo);
+        });
 }

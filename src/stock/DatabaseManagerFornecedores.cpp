@@ -4,6 +4,7 @@
 #include "db/ErroSql.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
+#include "stock/FornecedoresCatalogo.h"
 #include "db/DbUid.h"
 
 #include <QDebug>
@@ -197,13 +198,18 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
 
 void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bool completo)
 {
-    QSqlQuery procura(m_db);
+    db_syncAplicarFornecedores(m_db, fornecedores, completo);
+}
+
+void db_syncAplicarFornecedores(const QSqlDatabase &db, const QJsonArray &fornecedores, bool completo)
+{
+    QSqlQuery procura(db);
     procura.prepare(QStringLiteral("SELECT id, sync_pendente FROM fornecedores WHERE uid = ?"));
-    QSqlQuery atualiza(m_db);
+    QSqlQuery atualiza(db);
     atualiza.prepare(QStringLiteral(
         "UPDATE fornecedores SET numero=?, nome=?, contribuinte=?, telefone=?, telemovel=?, email=?, morada=?, "
         "cp=?, localidade=?, pais=?, obs=?, cond_pag=?, prazo=COALESCE(?,0), desactivo=?, fora_loja=0 WHERE id=?"));
-    QSqlQuery insere(m_db);
+    QSqlQuery insere(db);
     insere.prepare(QStringLiteral(
         "INSERT INTO fornecedores (numero, nome, contribuinte, telefone, telemovel, email, morada, cp, localidade, "
         "pais, obs, cond_pag, prazo, desactivo, uid, sync_pendente) "
@@ -247,7 +253,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
 
     if (!completo)
         return;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT id, uid, COALESCE(fora_loja,0) FROM fornecedores "
                                "WHERE sync_pendente = 0 AND COALESCE(uid,'') <> ''"))) {
         qWarning().noquote() << "Sync fornecedores: fora_loja" << textoErroSql(q);
@@ -259,7 +265,7 @@ void DatabaseManager::syncAplicarFornecedores(const QJsonArray &fornecedores, bo
         if (fora != q.value(2).toInt())
             mudar.append({q.value(0).toInt(), fora});
     }
-    QSqlQuery u(m_db);
+    QSqlQuery u(db);
     u.prepare(QStringLiteral("UPDATE fornecedores SET fora_loja = ? WHERE id = ?"));
     for (const auto &m : mudar) {
         u.addBindValue(m.second);

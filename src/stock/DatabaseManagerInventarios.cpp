@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/Progresso.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 #include "db/TransacaoBd.h"
@@ -7,6 +8,7 @@
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 #include "stock/ArtigosPorCodigo.h"
+#include "stock/FechoInventario.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/LeituraContagem.h"
 #include "stock/StockTextos.h"
@@ -18,12 +20,20 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 QVariantMap falha(const QString &erro)
 {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantMap cancelado()
+{
+    return {{QStringLiteral("ok"), false},
+            {QStringLiteral("cancelado"), true},
+            {QStringLiteral("erro"), I18n::t(QStringLiteral("progresso.cancelado"))}};
 }
 
 QString nomeArmazem(const QList<ArmazemRede> &lista, int id)
@@ -55,6 +65,101 @@ bool contagemAberta(const QSqlDatabase &db, qlonglong id)
     q.prepare(QStringLiteral("SELECT estado FROM inventarios WHERE id = ?"));
     q.addBindValue(id);
     return q.exec() && q.next() && q.value(0).toString() == QLatin1String("aberto");
+}
+
+// The counts of a file read into count id on db, in one transaction (of
+// its own taking the write lock first when propria, else a savepoint): the
+// answer of inventarioImportarQml. A refused article records nothing; so
+// does Cancel on progresso.
+QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id, const LeituraContagem &leitura,
+                              bool somar, Progresso *progresso)
+{
+    const QList<QPair<QString, double>> &lidas = leitura.linhas;
+    QStringList codigosLidos;
+    codigosLidos.reserve(lidas.size());
+    for (const auto &l : lidas)
+        codigosLidos << l.first;
+    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(db, codigosLidos);
+    if (progresso && progresso->cancelado())
+        return cancelado();
+
+    QList<int> ordem;
+    QHash<int, double> totais;
+    QHash<int, QString> codigos;
+    QStringList naoEncontrados;
+    for (const auto &l : lidas) {
+        const QVariantMap a = artigosDe.value(l.first);
+        if (!a.value(QStringLiteral("encontrado")).toBool()) {
+            if (naoEncontrados.size() < 50)
+                naoEncontrados << l.first;
+            continue;
+        }
+        const int artigo = a.value(QStringLiteral("id")).toInt();
+        if (!totais.contains(artigo)) {
+            ordem << artigo;
+            codigos.insert(artigo, l.first);
+        }
+        totais[artigo] += l.second * a.value(QStringLiteral("quantidade")).toDouble();
+    }
+
+    // The counts are recorded like inventarioContarQml does, with its checks
+    // made once and its statement prepared once.
+    auto recusar = [&](int artigo, const QString &chave) {
+        return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
+                             {{QStringLiteral("codigo"), codigos.value(artigo)}, {QStringLiteral("erro"), chave}}));
+    };
+    std::optional<TransacaoBd> u;
+    if (propria)
+        u.emplace(db, TransacaoBd::Imediata{});
+    else
+        u.emplace(db, QStringLiteral("inv_importar"));
+    if (!u->aberta())
+        return falha(u->erro());
+    if (!ordem.isEmpty() && !contagemAberta(db, id))
+        return recusar(ordem.first(), I18n::t(QStringLiteral("inv.erro_fechado")));
+    if (progresso)
+        progresso->etapa("inv.progresso_importacao", ordem.size());
+    QSqlQuery q(db);
+    q.prepare(sqlContagem(somar));
+    int artigos = 0;
+    for (int artigo : std::as_const(ordem)) {
+        if (progresso && progresso->cancelado())
+            return cancelado();
+        const double total = totais.value(artigo);
+        // A total too large for a count file is the import's own refusal;
+        // every other bad value (negative, not a number) names the field.
+        if (total >= 0.0 && !quantidadeContagemValida(total))
+            return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
+        QString erroQtd;
+        if (!numeroValido(CamposNumericos::QuantidadeContada, total, erroQtd))
+            return recusar(artigo, erroQtd);
+        q.bindValue(0, id);
+        q.bindValue(1, arredondarQtdStock(total));
+        q.bindValue(2, artigo);
+        if (!q.exec())
+            return recusar(artigo, textoErroSql(q));
+        if (q.numRowsAffected() < 1)
+            return recusar(artigo, I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
+        ++artigos;
+        if (progresso)
+            progresso->avancar();
+    }
+    if (progresso) {
+        progresso->permitirCancelar(false);
+        if (progresso->cancelado())
+            return cancelado();
+    }
+    if (!u->confirmar())
+        return falha(u->erro());
+    QVariantMap r{{QStringLiteral("ok"), true},
+                  {QStringLiteral("lidas"), int(lidas.size())},
+                  {QStringLiteral("artigos"), artigos},
+                  {QStringLiteral("naoEncontrados"), naoEncontrados},
+                  {QStringLiteral("codificacao"), leitura.codificacao}};
+    if (leitura.codificacao != QLatin1String("UTF-8"))
+        r.insert(QStringLiteral("aviso"), I18n::t(QStringLiteral("inv.aviso_codificacao"),
+                                                  {{QStringLiteral("codificacao"), leitura.codificacao}}));
+    return r;
 }
 
 } // namespace
@@ -130,90 +235,39 @@ bool DatabaseManager::inventarioRemoverLinhaQml(qlonglong id, int artigo_id)
 
 QVariantMap DatabaseManager::inventarioFecharQml(qlonglong id, int operador_id)
 {
+    return inventarioFechar(id, operador_id, CorrerEscrita(), nullptr);
+}
+
+QVariantMap DatabaseManager::inventarioFechar(qlonglong id, int operador_id, const CorrerEscrita &correr,
+                                              Progresso *progresso)
+{
     if (modoTerminal())
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
-    int posto = 0, numero = 0, armazem = 0;
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT posto, numero, COALESCE(armazem_id,0), estado FROM inventarios WHERE id = ?"));
-        q.addBindValue(id);
-        if (!q.exec() || !q.next())
-            return falha(I18n::t(QStringLiteral("inv.erro_nao_existe")));
-        if (q.value(3).toString() != QLatin1String("aberto"))
-            return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
-        posto = q.value(0).toInt();
-        numero = q.value(1).toInt();
-        armazem = q.value(2).toInt();
-    }
-    const QString ref = referenciaDocStock(QStringLiteral("IV"), posto, numero);
-    const QString nota = QStringLiteral("Inventário ") + ref;
-
-    TransacaoBd u(m_db, QStringLiteral("inv_fecho"));
-    if (!u.aberta())
-        return falha(u.erro());
-
-    struct Linha {
-        int artigo;
-        double contada;
-        double teorico;
+    FechoInventario f;
+    f.cancelado = true; // until the work runs
+    const auto trabalho = [&](const QSqlDatabase &bd) {
+        f = db_fecharInventario(bd, bd.connectionName() != m_db.connectionName(), id, operador_id, progresso);
     };
-    QList<Linha> linhas;
-    {
-        // The warehouse stock of every line in one read (0 without a stock row).
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT l.artigo_id, l.qtd_contada, COALESCE(s.stock,0) FROM inventario_linhas l "
-                                 "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = ? "
-                                 "WHERE l.inventario_id = ? ORDER BY l.id"));
-        q.addBindValue(armazem);
-        q.addBindValue(id);
-        if (!q.exec())
-            return falha(textoErroSql(q));
-        while (q.next())
-            linhas.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+    if (correr)
+        correr(trabalho);
+    else
+        trabalho(m_db);
+    if (!f.ok) {
+        if (f.escritaFalhou)
+            definirUltimoErro(f.erro);
+        QVariantMap r = falha(f.cancelado && f.erro.isEmpty() ? I18n::t(QStringLiteral("progresso.cancelado")) : f.erro);
+        if (f.cancelado)
+            r.insert(QStringLiteral("cancelado"), true);
+        return r;
     }
-    if (linhas.isEmpty())
-        return falha(I18n::t(QStringLiteral("inv.erro_vazio")));
-
-    QSqlQuery upd(m_db);
-    upd.prepare(QStringLiteral("UPDATE inventario_linhas SET qtd_teorica = ?, diferenca = ? "
-                               "WHERE inventario_id = ? AND artigo_id = ?"));
-    int ajustados = 0;
-    for (const Linha &l : qAsConst(linhas)) {
-        const double diferenca = arredondarQtdStock(l.contada - l.teorico);
-        upd.addBindValue(l.teorico);
-        upd.addBindValue(diferenca);
-        upd.addBindValue(id);
-        upd.addBindValue(l.artigo);
-        if (!upd.exec())
-            return falha(textoErroSql(upd));
-        if (std::fabs(diferenca) >= 0.0005) {
-            const QString erro = movimentarStock(l.artigo, armazem, diferenca, QStringLiteral("inventario"), id,
-                                                 QStringLiteral("IV"), QStringLiteral(""), numero, operador_id, nota);
-            if (!erro.isEmpty())
-                return falha(erro);
-            ++ajustados;
-        }
-    }
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("UPDATE inventarios SET estado = 'fechado', data_fim = datetime('now','localtime'), "
-                                 "sync_pendente = 1 WHERE id = ?"));
-        q.addBindValue(id);
-        if (!q.exec())
-            return falha(textoErroSql(q));
-    }
-    if (!u.confirmar())
-        return falha(u.erro());
-
     auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
                        QString(),
                        QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
-                           .arg(ref, QString::number(linhas.size()), QString::number(ajustados)));
+                           .arg(f.ref, QString::number(f.contados), QString::number(f.ajustados)));
     return {{QStringLiteral("ok"), true},
-            {QStringLiteral("ref"), ref},
-            {QStringLiteral("contados"), qint64(linhas.size())},
-            {QStringLiteral("ajustados"), ajustados}};
+            {QStringLiteral("ref"), f.ref},
+            {QStringLiteral("contados"), f.contados},
+            {QStringLiteral("ajustados"), f.ajustados}};
 }
 
 QVariantMap DatabaseManager::inventarioAnularQml(qlonglong id, int operador_id)
@@ -323,10 +377,30 @@ QVariantMap DatabaseManager::inventarioDetalheQml(qlonglong id, int operador_id)
 
 QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &caminhoOuUrl, bool somar)
 {
+    return inventarioImportar(id, caminhoOuUrl, somar, CorrerEscrita(), nullptr);
+}
+
+QVariantMap DatabaseManager::inventarioImportar(qlonglong id, const QString &caminhoOuUrl, bool somar,
+                                                const CorrerEscrita &correr, Progresso *progresso)
+{
     if (modoTerminal())
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
     const QString caminho =
         caminhoOuUrl.startsWith(QLatin1String("file:")) ? QUrl(caminhoOuUrl).toLocalFile() : caminhoOuUrl;
+    QVariantMap r = falha(I18n::t(QStringLiteral("progresso.cancelado")));
+    r.insert(QStringLiteral("cancelado"), true); // until the work runs
+    if (correr) {
+        // The file, the look-up and the write, all on correr's connection.
+        correr([&](const QSqlDatabase &bd) {
+            if (progresso)
+                progresso->etapa("inv.progresso_leitura");
+            const LeituraContagem leitura = lerFicheiroContagem(caminho);
+            r = leitura.ok ? registarContagens(bd, bd.connectionName() != m_db.connectionName(), id, leitura, somar,
+                                               progresso)
+                           : falha(I18n::t(leitura.chaveErro, leitura.varsErro));
+        });
+        return r;
+    }
 
     // Read, decoded and split on a worker: the screen keeps painting (user
     // input waits) while a large file is read. No transaction is open yet.
@@ -343,74 +417,5 @@ QVariantMap DatabaseManager::inventarioImportarQml(qlonglong id, const QString &
     }
     if (!leitura.ok)
         return falha(I18n::t(leitura.chaveErro, leitura.varsErro));
-    const QList<QPair<QString, double>> &lidas = leitura.linhas;
-
-    QStringList codigosLidos;
-    codigosLidos.reserve(lidas.size());
-    for (const auto &l : qAsConst(lidas))
-        codigosLidos << l.first;
-    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(m_db, codigosLidos);
-
-    QList<int> ordem;
-    QHash<int, double> totais;
-    QHash<int, QString> codigos;
-    QStringList naoEncontrados;
-    for (const auto &l : qAsConst(lidas)) {
-        const QVariantMap a = artigosDe.value(l.first);
-        if (!a.value(QStringLiteral("encontrado")).toBool()) {
-            if (naoEncontrados.size() < 50)
-                naoEncontrados << l.first;
-            continue;
-        }
-        const int artigo = a.value(QStringLiteral("id")).toInt();
-        if (!totais.contains(artigo)) {
-            ordem << artigo;
-            codigos.insert(artigo, l.first);
-        }
-        totais[artigo] += l.second * a.value(QStringLiteral("quantidade")).toDouble();
-    }
-
-    // The counts are recorded like inventarioContarQml does, with its checks
-    // made once and its statement prepared once.
-    auto recusar = [&](int artigo, const QString &chave) {
-        return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
-                             {{QStringLiteral("codigo"), codigos.value(artigo)}, {QStringLiteral("erro"), chave}}));
-    };
-    TransacaoBd u(m_db, QStringLiteral("inv_importar"));
-    if (!u.aberta())
-        return falha(u.erro());
-    if (!ordem.isEmpty() && !contagemAberta(m_db, id))
-        return recusar(ordem.first(), I18n::t(QStringLiteral("inv.erro_fechado")));
-    QSqlQuery q(m_db);
-    q.prepare(sqlContagem(somar));
-    int artigos = 0;
-    for (int artigo : qAsConst(ordem)) {
-        const double total = totais.value(artigo);
-        // A total too large for a count file is the import's own refusal;
-        // every other bad value (negative, not a number) names the field.
-        if (total >= 0.0 && !quantidadeContagemValida(total))
-            return recusar(artigo, I18n::t(QStringLiteral("inv.erro_qtd")));
-        QString erroQtd;
-        if (!numeroValido(CamposNumericos::QuantidadeContada, total, erroQtd))
-            return recusar(artigo, erroQtd);
-        q.addBindValue(id);
-        q.addBindValue(arredondarQtdStock(total));
-        q.addBindValue(artigo);
-        if (!q.exec())
-            return recusar(artigo, textoErroSql(q));
-        if (q.numRowsAffected() < 1)
-            return recusar(artigo, I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
-        ++artigos;
-    }
-    if (!u.confirmar())
-        return falha(u.erro());
-    QVariantMap r{{QStringLiteral("ok"), true},
-                  {QStringLiteral("lidas"), int(lidas.size())},
-                  {QStringLiteral("artigos"), artigos},
-                  {QStringLiteral("naoEncontrados"), naoEncontrados},
-                  {QStringLiteral("codificacao"), leitura.codificacao}};
-    if (leitura.codificacao != QLatin1String("UTF-8"))
-        r.insert(QStringLiteral("aviso"), I18n::t(QStringLiteral("inv.aviso_codificacao"),
-                                                  {{QStringLiteral("codificacao"), leitura.codificacao}}));
-    return r;
+    return registarContagens(m_db, false, id, leitura, somar, nullptr);
 }

@@ -5,6 +5,8 @@
 #include "guias/Guia.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 
 namespace {
@@ -91,38 +93,82 @@ QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
 QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const QStringList &codigos)
 {
     QHash<QString, QVariantMap> r;
-    QSqlQuery barcode(db);
-    barcode.prepare(QLatin1String(kColunasArtigo)
-                    + QStringLiteral(", b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid "
-                                     "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 "
-                                     "LIMIT 1"));
-    QSqlQuery codigoArtigo(db);
-    codigoArtigo.prepare(QLatin1String(kColunasArtigo)
-                         + QStringLiteral(" FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    // Each distinct code once, trimmed; a blank one is not looked up.
+    QStringList distintos;
+    QJsonArray procurar;
     for (const QString &codigo : codigos) {
         if (r.contains(codigo))
             continue;
-        QVariantMap m{{QStringLiteral("encontrado"), false}};
+        r.insert(codigo, QVariantMap{{QStringLiteral("encontrado"), false}});
         const QString c = codigo.trimmed();
-        if (!c.isEmpty()) {
-            barcode.addBindValue(c);
-            if (barcode.exec() && barcode.next() && barcode.value(0).toInt() > 0) {
-                m = artigoStock(barcode);
-                const double qb = barcode.value(7).toDouble();
-                m.insert(QStringLiteral("encontrado"), true);
-                m.insert(QStringLiteral("quantidade"), qb > 0.0 ? qb : 1.0);
-            } else {
-                codigoArtigo.addBindValue(c);
-                if (codigoArtigo.exec() && codigoArtigo.next() && codigoArtigo.value(0).toInt() > 0) {
-                    m = artigoStock(codigoArtigo);
-                    m.insert(QStringLiteral("encontrado"), true);
-                    m.insert(QStringLiteral("quantidade"), 1.0);
-                }
-                codigoArtigo.finish();
-            }
-            barcode.finish();
+        if (c.isEmpty())
+            continue;
+        distintos << codigo;
+        procurar.append(c);
+    }
+    if (distintos.isEmpty())
+        return r;
+
+    // One read for all codes: per code, the first barcode of an article that
+    // is not deleted (its article and pack quantity), else the first article
+    // with that code, each picked as a statement of its own would pick it.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT CAST(c.key AS INTEGER), "
+        "(SELECT a.id FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid WHERE b.codigo = c.value "
+        "AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1), "
+        "(SELECT b.quantidade FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid WHERE b.codigo = c.value "
+        "AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1), "
+        "(SELECT a.id FROM artigos a WHERE a.codigo = c.value AND COALESCE(a.apagado,0) = 0 LIMIT 1) "
+        "FROM json_each(?) c"));
+    q.addBindValue(QString::fromUtf8(QJsonDocument(procurar).toJson(QJsonDocument::Compact)));
+    if (!q.exec())
+        return r;
+    struct Achado {
+        int artigo;
+        double quantidade;
+    };
+    QHash<QString, Achado> achados;
+    QJsonArray ids;
+    while (q.next()) {
+        const int i = q.value(0).toInt();
+        if (i < 0 || i >= distintos.size())
+            continue;
+        Achado a{q.value(1).toInt(), 1.0};
+        if (a.artigo > 0) {
+            const double qb = q.value(2).toDouble();
+            a.quantidade = qb > 0.0 ? qb : 1.0;
+        } else {
+            a.artigo = q.value(3).toInt();
         }
-        r.insert(codigo, m);
+        if (a.artigo <= 0)
+            continue;
+        achados.insert(distintos.at(i), a);
+        ids.append(a.artigo);
+    }
+    q.finish();
+    if (achados.isEmpty())
+        return r;
+
+    // The records of the articles found, one read.
+    QSqlQuery l(db);
+    l.setForwardOnly(true);
+    l.prepare(QLatin1String(kColunasArtigo) + QStringLiteral(" FROM artigos a WHERE a.id IN (SELECT value FROM json_each(?))"));
+    l.addBindValue(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+    if (!l.exec())
+        return r;
+    QHash<int, QVariantMap> registos;
+    while (l.next())
+        registos.insert(l.value(0).toInt(), artigoStock(l));
+    for (auto it = achados.constBegin(); it != achados.constEnd(); ++it) {
+        const auto registo = registos.constFind(it->artigo);
+        if (registo == registos.constEnd())
+            continue;
+        QVariantMap m = *registo;
+        m.insert(QStringLiteral("encontrado"), true);
+        m.insert(QStringLiteral("quantidade"), it->quantidade);
+        r.insert(it.key(), m);
     }
     return r;
 }

@@ -11,7 +11,11 @@
 // prepared on first use and reused by every movement of the same object.
 class MovimentoStock {
 public:
-    explicit MovimentoStock(const QSqlDatabase &db);
+    // PeloChamador: the caller's transaction is undone whole when a movement
+    // fails, so a movement takes no savepoint of its own (which copies every
+    // page it changes aside first: in a loop of thousands, most of the cost).
+    enum Desfazer { PorMovimento, PeloChamador };
+    explicit MovimentoStock(const QSqlDatabase &db, Desfazer desfazer = PorMovimento);
 
     // Empty on success; otherwise the reason, with this movement undone. The
     // two costs go to the movement row as given (null when not passed).
@@ -28,4 +32,5 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_savepoint, m_libertar, m_voltar, m_ler, m_atualizar, m_armazem, m_inserir;
     bool m_escritaFalhou = false;
+    bool m_comSavepoint = true;
 };

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/ErroSql.h"
+#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
 #include "fiscal/AppFiscal.h"
@@ -9,6 +10,7 @@
 #include "operadores/RegrasPin.h"
 #include "operadores/RegrasUtilizador.h"
 #include "http/CabecalhoSeguro.h"
+#include "stock/FornecedoresCatalogo.h"
 #include "sync/PlanoCatalogo.h"
 #include "sync/ValoresCatalogo.h"
 
@@ -19,10 +21,13 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -1429,27 +1434,29 @@ PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, Leit
     return p;
 }
 
-bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, QString &erro)
-{
-    return syncAplicarCatalogo(pull, PlanoCatalogo(), erro);
-}
+namespace {
 
-bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro)
+// The whole package applied on db in one transaction, all or nothing: of its
+// own taking the write lock first when propria, else a plain one; pronta is
+// called once it is open (or could not be opened). With plano the blocks it
+// compared write what it holds; without, they compare here.
+bool aplicarCatalogo(const QSqlDatabase &db, bool propria, const QJsonObject &pull, const PlanoCatalogo *plano,
+                     QString &erro, const std::function<void()> &pronta)
 {
-    TransacaoBd t(m_db);
-    if (!t.aberta()) {
-        erro = t.erro();
+    std::optional<TransacaoBd> t;
+    if (propria)
+        t.emplace(db, TransacaoBd::Imediata{});
+    else
+        t.emplace(db);
+    pronta();
+    if (!t->aberta()) {
+        erro = t->erro();
         return false;
     }
-    // The plan compared the package with the rows stored at its mark: it holds
-    // only if nothing was written since; otherwise compare again here.
-    const bool comPlano = plano.valido && syncMarcaEscrita() == plano.marca;
-    if (plano.valido && !comPlano)
-        qInfo().noquote() << "DB: pull — dados alterados desde a comparação; comparação refeita na transação.";
     QString falha;
-    AplicacaoCatalogo a(m_db, pull, falha, comPlano ? &plano : nullptr);
+    AplicacaoCatalogo a(db, pull, falha, plano);
     if (!a.preparar() || !a.blocosIniciais() || !a.blocosDispositivos() || !a.blocosRestantes()) {
-        t.desfazer();
+        t->desfazer();
         erro = falha;
         return false;
     }
@@ -1463,9 +1470,9 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
                                     : QVariant()});
     }
     if (pull.contains(QStringLiteral("fornecedores")))
-        syncAplicarFornecedores(pull.value(QStringLiteral("fornecedores")).toArray(),
-                                pull.value(QStringLiteral("fornecedores_completo")).toDouble() == 1.0
-                                    || pull.value(QStringLiteral("fornecedores_completo")).toBool());
+        db_syncAplicarFornecedores(db, pull.value(QStringLiteral("fornecedores")).toArray(),
+                                   pull.value(QStringLiteral("fornecedores_completo")).toDouble() == 1.0
+                                       || pull.value(QStringLiteral("fornecedores_completo")).toBool());
     if (pull.contains(QStringLiteral("armazens_rede")))
         pares.append({QStringLiteral("armazens_rede_json"),
                       QString::fromUtf8(QJsonDocument(armazensLimpos(pull.value(QStringLiteral("armazens_rede")).toArray()))
@@ -1487,18 +1494,113 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCa
         }
     }
     // A setting that cannot be written fails the apply.
-    if (!db_escreverConfigs(m_db, pares, erro))
+    if (!db_escreverConfigs(db, pares, erro))
         return false;
 
-    if (!t.confirmar()) {
-        erro = t.erro();
+    if (!t->confirmar()) {
+        erro = t->erro();
         return false;
     }
+    return true;
+}
+
+// Rows the apply writes with plano: what the plan holds for its tables and
+// customers, every row of the other blocks; -1 without a plan (the apply then
+// compares every row itself).
+qint64 linhasAEscrever(const QJsonObject &pull, const PlanoCatalogo *plano)
+{
+    if (!plano)
+        return -1;
+    qint64 n = 0;
+    for (auto it = pull.constBegin(); it != pull.constEnd(); ++it) {
+        const auto planeada = plano->tabelas.constFind(it.key());
+        if (planeada != plano->tabelas.constEnd())
+            n += planeada->escritas.size() + planeada->retirar.size();
+        else if (it.key() == QLatin1String("clientes") && plano->temClientes)
+            n += plano->clientes.size();
+        else if (it.value().isArray())
+            n += it.value().toArray().size();
+    }
+    return n;
+}
+
+// Up to this many rows an apply is written here at once (tens of ms); more
+// go to a connection of their own off the GUI thread.
+constexpr qint64 kLinhasAplicarAqui = 1000;
+
+} // namespace
+
+bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, QString &erro)
+{
+    return syncAplicarCatalogo(pull, PlanoCatalogo(), erro);
+}
+
+// The plan compared the package with the rows stored at its mark: it holds
+// only if nothing was written since; otherwise compare again in the apply.
+const PlanoCatalogo *DatabaseManager::planoEmVigor(const PlanoCatalogo &plano) const
+{
+    const bool comPlano = plano.valido && syncMarcaEscrita() == plano.marca;
+    if (plano.valido && !comPlano)
+        qInfo().noquote() << "DB: pull — dados alterados desde a comparação; comparação refeita na transação.";
+    return comPlano ? &plano : nullptr;
+}
+
+bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro)
+{
+    if (!aplicarCatalogo(m_db, false, pull, planoEmVigor(plano), erro, [] {}))
+        return false;
+    catalogoAplicado();
+    return true;
+}
+
+void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const PlanoCatalogo &plano, QObject *dono,
+                                                 std::function<void(bool, const QString &)> fim)
+{
+    struct Resultado {
+        bool ok = false;
+        QString erro;
+    };
+    auto r = std::make_shared<Resultado>();
+    // Checked here, before the work takes the write lock: nothing written
+    // by this connection can come in between (iniciar returns only then).
+    const PlanoCatalogo *emVigor = planoEmVigor(plano);
+    const qint64 linhas = linhasAEscrever(pull, emVigor);
+    if (linhas >= 0 && linhas <= kLinhasAplicarAqui) {
+        // A few rows: written here, as short as the thread's other work.
+        QString erro;
+        const bool ok = aplicarCatalogo(m_db, false, pull, emVigor, erro, [] {});
+        if (ok)
+            catalogoAplicado();
+        QTimer::singleShot(0, dono, [fim = std::move(fim), ok, erro] { fim(ok, erro); });
+        return;
+    }
+    qInfo().noquote() << "DB: pull —" << (linhas < 0 ? QStringLiteral("sem plano") : QString::number(linhas))
+                      << "linha(s): aplicação numa ligação própria, fora do fio da janela.";
+    auto copia = emVigor ? std::make_shared<const PlanoCatalogo>(*emVigor) : nullptr;
+    const QString ligacao = m_db.connectionName();
+    LigacaoEmFundo::escrever(
+        m_db, dono,
+        [r, pull, copia, ligacao](const QSqlDatabase &bd, const std::function<void()> &pronta) {
+            r->ok = aplicarCatalogo(bd, bd.connectionName() != ligacao, pull, copia.get(), r->erro, pronta);
+        },
+        [this, r, fim = std::move(fim)](const QString &erroLigacao) {
+            if (!erroLigacao.isEmpty()) {
+                qWarning().noquote() << "DB: pull — ligação própria falhou:" << erroLigacao;
+                fim(false, erroLigacao);
+                return;
+            }
+            if (r->ok)
+                catalogoAplicado();
+            fim(r->ok, r->erro);
+        });
+}
+
+void DatabaseManager::catalogoAplicado()
+{
     // The next sale reads articles and zones afresh; fiscal state from the new settings.
     m_sdrCarregadoEm = 0;
     m_sdrZonaEm = 0;
     m_sdrZonaMesaId = 0;
     AppFiscal::carregar(this);
     emit catalogoAlterado();
-    return true;
 }

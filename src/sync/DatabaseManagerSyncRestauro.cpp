@@ -1,6 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "backup/LimpezaLocal.h"
 #include "db/ErroSql.h"
+#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sync/DbSync.h"
@@ -9,7 +11,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMap>
+#include <QPointer>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -129,37 +136,39 @@ bool DatabaseManager::syncAplicarRestauro(const QJsonObject &restauro, QString &
     return syncAplicarRestauro(fonte, erro);
 }
 
-bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro)
+namespace {
+
+// The restore's rows written on db in one transaction, all or nothing: of its
+// own taking the write lock first when propria, else the restore's own on the
+// shop connection (which the caller holds). pronta runs once it is open, or
+// could not be opened; cada25 every 25 rows; *totalOut gets the rows of the
+// package.
+bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte, QString &erro,
+                     bool esvaziarPrimeiro, const std::function<void(qint64, qint64)> &cada25,
+                     const std::function<void()> &pronta, qint64 *totalOut)
 {
-    if (g_aplicando) {
-        erro = I18n::t(QStringLiteral("sync.erro_restauro_em_curso"));
+    std::optional<TransacaoBd> transacao;
+    if (propria)
+        transacao.emplace(db, TransacaoBd::Imediata{});
+    else
+        transacao.emplace(db, TransacaoBd::DoRestauro{});
+    pronta();
+    if (!transacao->aberta()) {
+        erro = transacao->erro();
         return false;
     }
-    g_aplicando = true;
-    struct Fim {
-        ~Fim() { g_aplicando = false; }
-    } fimAplicacao;
-    // Held here when the caller holds nothing (the client holds it from the download on).
-    const ReservaEscrita reserva(m_db);
-    TransacaoBd transacao(m_db, TransacaoBd::DoRestauro{});
-    if (!transacao.aberta()) {
-        erro = transacao.erro();
-        return false;
-    }
-    if (esvaziarPrimeiro && !limparDadosLocais(erro))
+    if (esvaziarPrimeiro && !db_limparDadosLocais(db, erro))
         return false;
 
     const QString kDocs = QStringLiteral("docs"), kConsultas = QStringLiteral("consultas"),
                   kSessoes = QStringLiteral("caixa_sessoes"), kMovimentos = QStringLiteral("caixa_movimentos"),
                   kLinhas = QStringLiteral("linhas"), kUid = QStringLiteral("uid");
     const qint64 total = fonte.total(kDocs) + fonte.total(kConsultas) + fonte.total(kSessoes) + fonte.total(kMovimentos);
+    *totalOut = total;
     qint64 feitos = 0;
-    // Every 25 rows the screen paints and the progress moves; no user input.
     const auto passo = [&] {
-        if (feitos > 0 && feitos % 25 == 0) {
-            emit progressoRestauro(int(feitos), int(total));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        if (feitos > 0 && feitos % 25 == 0)
+            cada25(feitos, total);
         ++feitos;
     };
     const auto inserirLinhas = [&erro, &kLinhas](InsercaoJson &ins, const QJsonObject &o, qint64 pai) {
@@ -172,8 +181,8 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
 
     QMap<qint64, qint64> mapaDocs, mapaSessoes;
     {
-        InsercaoJson docs(m_db, kDocs, colunasDocs());
-        InsercaoJson linhas(m_db, QStringLiteral("doc_linhas"), colunasDocLinhas(), QStringLiteral("doc_id"));
+        InsercaoJson docs(db, kDocs, colunasDocs());
+        InsercaoJson linhas(db, QStringLiteral("doc_linhas"), colunasDocLinhas(), QStringLiteral("doc_id"));
         docs.incluirOutrasColunas();
         linhas.incluirOutrasColunas();
         if (!fonte.percorrer(kDocs, [&](const QJsonObject &o) {
@@ -193,8 +202,8 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
             return false;
     }
     {
-        InsercaoJson consultas(m_db, kConsultas, colunasConsultas());
-        InsercaoJson linhas(m_db, QStringLiteral("consulta_linhas"), colunasConsultaLinhas(),
+        InsercaoJson consultas(db, kConsultas, colunasConsultas());
+        InsercaoJson linhas(db, QStringLiteral("consulta_linhas"), colunasConsultaLinhas(),
                             QStringLiteral("consulta_id"));
         // The open account it was taken from is a row of the old installation.
         consultas.incluirOutrasColunas({QStringLiteral("conta_aberta_id")});
@@ -213,7 +222,7 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
             return false;
     }
     {
-        InsercaoJson sessoes(m_db, QStringLiteral("caixa_sessao"), colunasSessoes());
+        InsercaoJson sessoes(db, QStringLiteral("caixa_sessao"), colunasSessoes());
         sessoes.incluirOutrasColunas();
         if (!fonte.percorrer(kSessoes, [&](const QJsonObject &o) {
                 passo();
@@ -230,7 +239,7 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
             return false;
     }
     {
-        InsercaoJson movimentos(m_db, QStringLiteral("caixa"), colunasMovimentos(), QStringLiteral("sessao_id"));
+        InsercaoJson movimentos(db, QStringLiteral("caixa"), colunasMovimentos(), QStringLiteral("sessao_id"));
         movimentos.incluirOutrasColunas();
         if (!fonte.percorrer(kMovimentos, [&](const QJsonObject &o) {
                 passo();
@@ -241,13 +250,96 @@ bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, b
             }, erro))
             return false;
     }
-    if (!transacao.confirmar()) {
-        erro = transacao.erro();
+    if (!transacao->confirmar()) {
+        erro = transacao->erro();
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool DatabaseManager::syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro)
+{
+    if (g_aplicando) {
+        erro = I18n::t(QStringLiteral("sync.erro_restauro_em_curso"));
+        return false;
+    }
+    g_aplicando = true;
+    struct Fim {
+        ~Fim() { g_aplicando = false; }
+    } fimAplicacao;
+    // Held here when the caller holds nothing (the client holds it from the download on).
+    const ReservaEscrita reserva(m_db);
+    qint64 total = 0;
+    // Every 25 rows the screen paints and the progress moves; no user input.
+    const auto cada25 = [this](qint64 feitos, qint64 total) {
+        emit progressoRestauro(int(feitos), int(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (!aplicarRestauro(m_db, false, fonte, erro, esvaziarPrimeiro, cada25, [] {}, &total))
+        return false;
+    restauroAplicado(total);
+    return true;
+}
+
+void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRestauro> &fonte, bool esvaziarPrimeiro,
+                                                 QObject *dono, std::function<void(bool ok, const QString &erro)> fim)
+{
+    if (g_aplicando) {
+        QTimer::singleShot(0, dono, [fim = std::move(fim)] {
+            fim(false, I18n::t(QStringLiteral("sync.erro_restauro_em_curso")));
+        });
+        return;
+    }
+    g_aplicando = true;
+    struct Resultado {
+        bool ok = false;
+        QString erro;
+        qint64 total = 0;
+    };
+    auto r = std::make_shared<Resultado>();
+    // The shop connection's writers refuse until the end (the client holds it too).
+    auto reserva = std::make_shared<ReservaEscrita>(m_db);
+    const QString ligacao = m_db.connectionName();
+    QPointer<DatabaseManager> eu(this);
+    LigacaoEmFundo::escrever(
+        m_db, dono,
+        [r, fonte, esvaziarPrimeiro, ligacao, eu](const QSqlDatabase &bd, const std::function<void()> &pronta) {
+            const bool propria = bd.connectionName() != ligacao;
+            const auto cada25 = [eu, propria](qint64 feitos, qint64 total) {
+                if (!propria) {
+                    // Here on the shop connection (a file made in this run is not shared):
+                    // as syncAplicarRestauro, the screen paints between the rows.
+                    if (eu)
+                        emit eu->progressoRestauro(int(feitos), int(total));
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    eu, [eu, feitos, total] { emit eu->progressoRestauro(int(feitos), int(total)); },
+                    Qt::QueuedConnection);
+            };
+            r->ok = aplicarRestauro(bd, propria, *fonte, r->erro, esvaziarPrimeiro, cada25, pronta, &r->total);
+        },
+        [this, r, reserva, fim = std::move(fim)](const QString &erroLigacao) mutable {
+            g_aplicando = false;
+            reserva.reset();
+            if (!erroLigacao.isEmpty()) {
+                fim(false, erroLigacao);
+                return;
+            }
+            if (r->ok)
+                restauroAplicado(r->total);
+            fim(r->ok, r->erro);
+        },
+        LigacaoEmFundo::ApesarDaReserva);
+}
+
+void DatabaseManager::restauroAplicado(qint64 total)
+{
     emit progressoRestauro(int(total), int(total));
     for (const auto &[tabela, chave] : cursoresRestauro())
         syncAvancarCursor(tabela, chave);
     qInfo().noquote() << "Sync: histórico restaurado," << total << "registos no pacote";
-    return true;
 }

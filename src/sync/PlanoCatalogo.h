@@ -9,10 +9,10 @@
 
 // The catalogue apply split in three: the stored rows read on the GUI thread
 // in short slices (LeituraCatalogo), compared with the package on a worker
-// (PlanoCatalogo), and only the differing rows written on the GUI thread in
-// one short transaction. The plan holds while nothing was written on the
-// connection since the first slice (MarcaEscritaBd); otherwise the apply
-// compares again inside its transaction.
+// (PlanoCatalogo), and only the differing rows written in one transaction (on
+// the GUI thread when they are few, else off it). The plan holds while
+// nothing was written on the connection since the first slice
+// (MarcaEscritaBd); otherwise the apply compares again inside its transaction.
 
 // A stored row of a table matched by uid, as the apply compares it.
 struct LinhaCatalogoLocal {

@@ -362,6 +362,7 @@ public:
     // Every 10 s (and when called): posts the open accounts to
     // "/api/sync/mesas_abertas.php" when they changed since the last accepted
     // report, or that one is a minute old; one report in flight at a time.
+    // The accounts are read and the body made off the GUI thread.
     // Silent: a failure only makes the next tick send again.
 public slots:
     void verificarMesasAbertas();
@@ -398,6 +399,8 @@ private:
     void correrNormal(std::shared_ptr<Corrida> c);
     void terminarCorrida(std::shared_ptr<Corrida> c, bool ok, const QString &mensagem, int registos);
     void enviarConfigPosto(QList<QPair<int, QJsonObject>> pendentes, std::function<void()> fim);
+    // The open-tables report's body posted; its answer kept as the last report.
+    void enviarMesasAbertas(const QUrl &url, const QByteArray &corpo, const QString &assinatura, qint64 agora);
     // The invokable forms' tail: the catalogue download after a successful action.
     QVariantMap depoisDeAcao(bool ok, const QString &erro, const QVariantMap &extra = {});
 

@@ -25,15 +25,26 @@ void WebSyncClient::verificarMesasAbertas()
         m_mesasEnviadasEm = 0;
         return;
     }
-    const QJsonObject corpo{{QStringLiteral("loja_id"), m_config.lojaId},
-                            {QStringLiteral("contas"), m_db->mesasAbertasJson()}};
+    m_envioMesasEmCurso = true;
+    // The accounts read and the body made off the GUI thread; sent from here.
+    const int lojaId = m_config.lojaId;
+    m_db->mesasAbertasJsonEmFundo(
+        this,
+        [lojaId](const QJsonArray &contas) {
+            const QJsonObject corpo{{QStringLiteral("loja_id"), lojaId}, {QStringLiteral("contas"), contas}};
+            return QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+        },
+        [this, url, assinatura, agora](const QByteArray &corpo) { enviarMesasAbertas(url, corpo, assinatura, agora); });
+}
+
+void WebSyncClient::enviarMesasAbertas(const QUrl &url, const QByteArray &corpo, const QString &assinatura, qint64 agora)
+{
     PedidoExterno pedido = pedidoPara(QStringLiteral("POST"), url, m_config.apiKey);
-    pedido.corpo = QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+    pedido.corpo = corpo;
     RegrasLeitura regras;
     regras.inatividadeMs = m_limites.pedidoMs;
     regras.totalMs = m_limites.mesasAbertasTetoMs;
     regras.maxBytes = m_limites.mesasAbertasMaxBytes;
-    m_envioMesasEmCurso = true;
     pedirExterno(this, std::move(pedido), regras, [this, assinatura, agora](const LeituraFeita &l) {
         m_envioMesasEmCurso = false;
         const QJsonValue ok = l.fim == LeituraFeita::Completa

@@ -124,8 +124,13 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
                 }
                 r.totalDocs = int(i->fonte.total(QStringLiteral("docs")));
                 r.totalConsultas = int(i->fonte.total(QStringLiteral("consultas")));
-                r.ok = m_db->syncAplicarRestauro(i->fonte, r.erro, esvaziarPrimeiro);
-                terminar(r);
+                // Written off the GUI thread; the file is read there until the end.
+                m_db->syncAplicarRestauroEmFundo(std::shared_ptr<FonteRestauro>(i, &i->fonte), esvaziarPrimeiro, this,
+                                                 [terminar, r](bool ok, const QString &erro) mutable {
+                                                     r.ok = ok;
+                                                     r.erro = erro;
+                                                     terminar(r);
+                                                 });
             });
     });
 }

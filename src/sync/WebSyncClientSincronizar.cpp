@@ -218,10 +218,9 @@ void WebSyncClient::receberAlteracoes(std::function<void(bool ok, const QString 
                 }
                 // Compared outside the transaction; only the differing rows written.
                 PreparacaoCatalogo::iniciar(m_db, o, this, [this, fim, o](const PlanoCatalogo &plano) {
-                    QString erro;
-                    const bool ok = m_db->syncAplicarCatalogo(o, plano, erro);
-                    // The run goes on in a later turn: the apply held the GUI thread long enough.
-                    adiar([fim, ok, erro] { fim(ok, erro); });
+                    // A large apply is written off the GUI thread; the run goes on once it has ended.
+                    m_db->syncAplicarCatalogoEmFundo(o, plano, this,
+                                                     [fim](bool ok, const QString &erro) { fim(ok, erro); });
                 });
             });
     });

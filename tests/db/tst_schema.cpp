@@ -344,6 +344,7 @@ const Indice kIndices[] = {
     {"idx_docs_gt_global", "docs", "gt_global_ref", false},
     {"idx_docs_origem", "docs", "doc_origem_uid", false},
     {"idx_docs_origem_nc", "docs", "doc_origem_uid", false},
+    {"idx_docs_nc_origem", "docs", "doc_origem_uid,doc_type", false},
     {"idx_docs_obs", "docs", "obs", false},
     {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
     {"idx_quebras_posto", "quebras", "posto,numero", false},
@@ -517,6 +518,7 @@ const Descricao kDescricoes[] = {
     {90, "índices por uid de docs, consultas e caixa (restauro do histórico)"},
     {91, "pedidos_mesa_lancados"},
     {92, "índice das compras em aberto (dívida em cêntimos)"},
+    {93, "índice das notas de crédito pela origem e tipo (autovenda)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -609,7 +611,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 110);
+    QCOMPARE(nomes.size(), 111);
     QCOMPARE(nomes, esperados);
 }
 

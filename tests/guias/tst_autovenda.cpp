@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "guias/ConsultasAutovenda.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
 
@@ -30,6 +31,8 @@ private slots:
     void copiaCentral_data();
     void copiaCentral();
     void vendidasMenosNotasCredito();
+    void vendidasComHistoria_data();
+    void vendidasComHistoria();
     void verificarVendaStock_data();
     void verificarVendaStock();
     void verificarVendaRegras();
@@ -472,6 +475,93 @@ void TstAutovenda::vendidasMenosNotasCredito()
     QCOMPARE(v.value("ub"), 2.0);
     QCOMPARE(v.value("uc"), -1.0);
     QVERIFY(db.autovendaQuantidadesVendidas(QStringLiteral("GT X/1")).isEmpty());
+}
+
+void TstAutovenda::vendidasComHistoria_data()
+{
+    QTest::addColumn<bool>("estatisticas");
+    QTest::newRow("sem estatísticas") << false;
+    QTest::newRow("com estatísticas") << true;
+}
+
+// A shop's history of van days: each day's sales under its own global
+// document, one in ten credited (some twice, some by a cancelled note), many
+// more credit notes of sales outside van sales. The quantities are what the
+// statements of the previous version gave, and both statements start from
+// the document's own sales, with or without the planner's statistics.
+void TstAutovenda::vendidasComHistoria()
+{
+    QFETCH(bool, estatisticas);
+    BdTeste bd(QStringLiteral("historia"));
+    QVERIFY(bd.valido());
+    QVERIFY(bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, uid, gt_global_ref, "
+                    "anulado) SELECT i, 1, i, '2024-05-01', '10:00:00', 'A', 'FS', 'd' || i, "
+                    "CASE WHEN i % 3 = 0 THEN NULL ELSE 'GT A/' || (i / 100) END, (i % 97 = 0) FROM n"));
+    QVERIFY(bd.exec("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type, uid, anulado, "
+                    "doc_origem_uid) SELECT 4, id, '2024-05-02', '10:00:00', 'N', 'NC', 'n' || id, (id % 70 = 0), uid "
+                    "FROM docs WHERE id % 10 = 0 OR id % 3 = 0 UNION ALL "
+                    "SELECT 4, 100000 + id, '2024-05-03', '10:00:00', 'N', 'NC', 'm' || id, 0, uid "
+                    "FROM docs WHERE id % 50 = 0 AND doc_type = 'FS'"));
+    QVERIFY(bd.exec("WITH l(k) AS (SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2) "
+                    "INSERT INTO doc_linhas (doc_id, artigo_uid, quantidade, opr) "
+                    "SELECT d.id, CASE WHEN l.k = 2 AND d.id % 5 = 0 THEN '' ELSE 'u' || ((d.id + l.k) % 7) END, "
+                    "CASE WHEN d.doc_type = 'NC' THEN -0.5 * (l.k + 1) ELSE 0.25 * (d.id % 9) + l.k END, "
+                    "CASE WHEN l.k = 1 AND d.id % 4 = 0 THEN 0 ELSE 1 END "
+                    "FROM docs d, l"));
+    if (estatisticas)
+        QVERIFY(bd.exec("ANALYZE"));
+
+    const auto plano = [&](const QString &sql) {
+        QSqlQuery q(bd.db().ligacao());
+        QStringList passos;
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        q.addBindValue(QStringLiteral("GT A/5"));
+        if (q.exec())
+            while (q.next())
+                passos << q.value(3).toString();
+        return passos.join(QStringLiteral(" / "));
+    };
+    QCOMPARE(plano(sqlAutovendaVendidas()).section(QStringLiteral(" / "), 0, 1),
+             QStringLiteral("SEARCH d USING INDEX idx_docs_gt_global (gt_global_ref=?) / "
+                            "SEARCH dl USING INDEX idx_doclinhas_ordem (doc_id=?)"));
+    QCOMPARE(plano(sqlAutovendaDevolvidas()).section(QStringLiteral(" / "), 0, 2),
+             QStringLiteral("SEARCH o USING INDEX idx_docs_gt_global (gt_global_ref=?) / "
+                            "SEARCH n USING INDEX idx_docs_nc_origem (doc_origem_uid=? AND doc_type=?) / "
+                            "SEARCH dl USING INDEX idx_doclinhas_ordem (doc_id=?)"));
+
+    // The statements as they were, for the comparison.
+    const auto antes = [&](const QString &ref) {
+        QHash<QString, double> r;
+        QSqlQuery q(bd.db().ligacao());
+        q.prepare("SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM doc_linhas dl JOIN docs d ON d.id = dl.doc_id "
+                  "WHERE d.gt_global_ref = ? AND COALESCE(d.anulado,0) = 0 AND (dl.opr = 1 OR dl.opr IS NULL) "
+                  "AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' GROUP BY dl.artigo_uid");
+        q.addBindValue(ref);
+        if (q.exec())
+            while (q.next())
+                r[q.value(0).toString()] += q.value(1).toDouble();
+        q.prepare("SELECT dl.artigo_uid, SUM(ABS(dl.quantidade)) FROM doc_linhas dl JOIN docs n ON n.id = dl.doc_id "
+                  "JOIN docs o ON o.uid = n.doc_origem_uid WHERE n.doc_type = 'NC' AND COALESCE(n.anulado,0) = 0 "
+                  "AND o.gt_global_ref = ? AND dl.artigo_uid IS NOT NULL AND dl.artigo_uid <> '' "
+                  "GROUP BY dl.artigo_uid");
+        q.addBindValue(ref);
+        if (q.exec())
+            while (q.next())
+                r[q.value(0).toString()] -= q.value(1).toDouble();
+        return r;
+    };
+    for (int dia = 0; dia < 30; ++dia) {
+        const QString ref = QStringLiteral("GT A/%1").arg(dia);
+        const QHash<QString, double> agora = bd.db().autovendaQuantidadesVendidas(ref);
+        QVERIFY(!agora.isEmpty());
+        QCOMPARE(agora, antes(ref));
+    }
+    QSqlQuery notas(bd.db().ligacao());
+    QVERIFY(notas.prepare(sqlAutovendaDevolvidas()));
+    notas.addBindValue(QStringLiteral("GT A/5"));
+    QVERIFY(notas.exec() && notas.next()); // the fixture's sales were credited
+    QVERIFY(bd.db().autovendaQuantidadesVendidas(QStringLiteral("GT A/99")).isEmpty());
 }
 
 void TstAutovenda::verificarVendaStock_data()

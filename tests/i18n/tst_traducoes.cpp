@@ -118,8 +118,8 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1973);
-    QCOMPARE(esperadasNl.size(), 1968);
+    QCOMPARE(esperadasPt.size(), 1976);
+    QCOMPARE(esperadasNl.size(), 1971);
 }
 
 void TstTraducoes::linhasRepetidas()

@@ -1,12 +1,17 @@
 #include "FixtureCompras.h"
 
+#include "app/Progresso.h"
 #include "db/DatabaseManager.h"
+#include "db/EscritaPropria.h"
+#include "db/PartilhaLoja.h"
 #include "i18n/I18n.h"
+#include "stock/StockTextos.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +29,85 @@ QString qtdInvalida()
     return I18n::t("erro.numero_fora_limites", {{"campo", I18n::t("campo.contagem")}, {"max", "100000"}});
 }
 
+// The write run as a screen runs it, without its dialog: on another thread,
+// on a connection of its own, the shop connection sharing its file.
+DatabaseManager::CorrerEscrita emFundo(DatabaseManager &db, bool *correu)
+{
+    return [&db, correu](const std::function<void(const QSqlDatabase &)> &trabalho) {
+        const PartilhaLoja partilha(db.ligacao());
+        if (!partilha.partilhada())
+            return;
+        const QString caminho = partilha.caminho();
+        std::unique_ptr<QThread> fio(QThread::create([&] {
+            EscritaPropria escrita(caminho);
+            if (!escrita.abrir())
+                return;
+            *correu = true;
+            trabalho(escrita.bd());
+        }));
+        fio->start();
+        fio->wait();
+    };
+}
+
+// What a close or an import leaves in the tables it writes, without the row
+// identities and instants it stamps.
+QString fotografiaStock(BdTeste &bd)
+{
+    QStringList r;
+    for (const char *sql :
+         {"SELECT group_concat(x, ' ') FROM (SELECT id || ':' || inventario_id || ':' || artigo_id || ':' || artigo_uid "
+          "|| ':' || codigo || ':' || designacao || ':' || qtd_contada || ':' || quote(qtd_teorica) || ':' || "
+          "quote(diferenca) || ':' || typeof(qtd_contada) AS x FROM inventario_linhas ORDER BY id)",
+          "SELECT group_concat(x, ' ') FROM (SELECT id || ':' || artigo_id || ':' || quote(armazem_id) || ':' || codigo "
+          "|| ':' || designacao || ':' || tipo || ':' || qtd || ':' || stock_antes || ':' || stock_depois || ':' || "
+          "quote(custo_unit) || ':' || quote(custo_medio_depois) || ':' || quote(doc_id) || ':' || quote(doc_type) || "
+          "':' || quote(doc_serie) || ':' || numero || ':' || quote(num_operador) || ':' || quote(obs) || ':' || "
+          "typeof(qtd) || typeof(stock_depois) || (length(uid) = 36) AS x FROM stock_movimentos ORDER BY id)",
+          "SELECT group_concat(x, ' ') FROM (SELECT id || ':' || stock || ':' || typeof(stock) AS x FROM artigos "
+          "ORDER BY id)",
+          "SELECT group_concat(x, ' ') FROM (SELECT artigo_id || ':' || armazem_id || ':' || stock || ':' || "
+          "typeof(stock) AS x FROM stock_armazem ORDER BY artigo_id, armazem_id)",
+          "SELECT group_concat(x, ' ') FROM (SELECT id || ':' || estado || ':' || sync_pendente || ':' || "
+          "(data_fim IS NULL) AS x FROM inventarios ORDER BY id)",
+          "SELECT COUNT(DISTINCT uid) FROM stock_movimentos"})
+        r << bd.valor(QString::fromLatin1(sql)).toString();
+    return r.join(QLatin1Char('\n'));
+}
+
+// The close as the previous version wrote it: a new stock movement per line.
+void fecharPeloCaminhoAntigo(DatabaseManager &db, qint64 id, int operador)
+{
+    QSqlDatabase c = db.ligacao();
+    QSqlQuery q(c);
+    QVERIFY(q.exec(QStringLiteral("SELECT posto, numero, armazem_id FROM inventarios WHERE id = %1").arg(id)) && q.next());
+    const int numero = q.value(1).toInt(), armazem = q.value(2).toInt();
+    const QString nota = QStringLiteral("Inventário IV %1/%2").arg(q.value(0).toInt()).arg(numero);
+    QVERIFY(c.transaction());
+    QVERIFY(q.exec(QStringLiteral("SELECT l.artigo_id, l.qtd_contada, COALESCE(s.stock,0) FROM inventario_linhas l "
+                                  "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = %1 "
+                                  "WHERE l.inventario_id = %2 ORDER BY l.id")
+                       .arg(armazem)
+                       .arg(id)));
+    QList<std::tuple<int, double, double>> linhas;
+    while (q.next())
+        linhas.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+    QSqlQuery upd(c);
+    upd.prepare("UPDATE inventario_linhas SET qtd_teorica = ?, diferenca = ? WHERE inventario_id = ? AND artigo_id = ?");
+    for (const auto &[artigo, contada, teorico] : linhas) {
+        const double diferenca = arredondarQtdStock(contada - teorico);
+        for (const QVariant &v : QVariantList{teorico, diferenca, id, artigo})
+            upd.addBindValue(v);
+        QVERIFY(upd.exec());
+        if (std::fabs(diferenca) >= 0.0005)
+            QCOMPARE(db.movimentarStock(artigo, armazem, diferenca, "inventario", id, "IV", "", numero, operador, nota),
+                     QString());
+    }
+    QVERIFY(q.exec(QStringLiteral("UPDATE inventarios SET estado = 'fechado', data_fim = datetime('now','localtime'), "
+                                  "sync_pendente = 1 WHERE id = %1").arg(id)));
+    QVERIFY(c.commit());
+}
+
 } // namespace
 
 class TstInventarios : public QObject {
@@ -37,6 +121,9 @@ private slots:
     void fecharAcertaStock();
     void fecharRecusas();
     void fecharFalhaDeixaAberto();
+    void fecharComoAntes_data();
+    void fecharComoAntes();
+    void fecharCancelado();
     void anularERemover();
     void detalheELista();
 
@@ -51,12 +138,14 @@ private slots:
     void importarSoFicheirosNormais_data();
     void importarSoFicheirosNormais();
     void importarGrandeNaoPara();
+    void importarEmFundo();
 
 private:
     DatabaseManager &db() { return m_bd->db(); }
     qint64 abrir(int armazem = 0) { return db().inventarioNovoQml(armazem, 0).value("id").toLongLong(); }
     QString ficheiro(const QByteArray &conteudo);
     QString contagens(qint64 id);
+    qint64 contagemVariada(BdTeste &bd);
     std::unique_ptr<BdTeste> m_bd;
     QTemporaryDir m_dir;
     int m_a1 = 0;
@@ -230,6 +319,98 @@ void TstInventarios::fecharFalhaDeixaAberto()
     QVERIFY(db().ligacao().commit());
     QCOMPARE(m_bd->valor("SELECT valor FROM config WHERE chave = 'marca_chamador'").toString(), QStringLiteral("1"));
     QCOMPARE(contar(*m_bd, "stock_movimentos"), 0);
+}
+
+// A count of every kind of line: shortages and surpluses, a difference
+// below the threshold, an article without a stock row in the warehouse, a
+// counted zero, decimals, stock in another warehouse; 300 articles in all.
+qint64 TstInventarios::contagemVariada(BdTeste &bd)
+{
+    const int a1 = bd.db().armazemPrincipalId();
+    const int a2 = bd.valor("SELECT id FROM armazens WHERE codigo = 'ARM02'").toInt();
+    [&] {
+        QVERIFY(a2 > 0);
+        QVERIFY(bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO artigos (codigo, designacao, stock, uid) SELECT 'V' || i, 'Variado ' || i, "
+                        "(i % 11) * 1.5, 'uv' || i FROM n"));
+        QVERIFY(bd.exec(QStringLiteral("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) "
+                                       "SELECT id, %1, (id % 11) * 1.25 - 3.0004 * (id % 5 = 0) FROM artigos "
+                                       "WHERE codigo LIKE 'V%' AND id % 7 <> 0 UNION ALL "
+                                       "SELECT id, %2, 2.5 FROM artigos WHERE codigo LIKE 'V%' AND id % 3 = 0")
+                            .arg(a1)
+                            .arg(a2)));
+    }();
+    const qint64 id = bd.db().inventarioNovoQml(a1, 0).value("id").toLongLong();
+    QSqlQuery q(bd.db().ligacao());
+    q.exec("SELECT id FROM artigos WHERE codigo LIKE 'V%' ORDER BY id DESC");
+    while (q.next()) {
+        const int artigo = q.value(0).toInt();
+        const double qtd = artigo % 13 == 0 ? 0.0 : (artigo % 11) * 1.25 + (artigo % 4 == 0 ? 0.0004 : artigo % 3 * 0.333);
+        if (!bd.db().inventarioContarQml(id, artigo, qtd, false).value("ok").toBool())
+            qWarning() << "contagem" << artigo;
+    }
+    return id;
+}
+
+void TstInventarios::fecharComoAntes_data()
+{
+    QTest::addColumn<bool>("emFundo");
+    QTest::newRow("na ligação da loja") << false;
+    QTest::newRow("numa ligação própria, noutro fio") << true;
+}
+
+// The close writes what the previous version wrote, row for row, on the shop
+// connection and on a connection of its own; the shop connection then sees
+// it and writes on.
+void TstInventarios::fecharComoAntes()
+{
+    QFETCH(bool, emFundo);
+    BdTeste antes(QStringLiteral("antes")), agora(QStringLiteral("agora"));
+    for (BdTeste *bd : {&antes, &agora}) {
+        QVERIFY(bd->valido());
+        QVERIFY(bd->exec("INSERT INTO armazens (codigo, nome, ativo, ordem) VALUES ('ARM02', 'Cave', 1, 2)"));
+    }
+    const qint64 idAntes = contagemVariada(antes);
+    fecharPeloCaminhoAntigo(antes.db(), idAntes, 3);
+
+    const qint64 id = contagemVariada(agora);
+    QCOMPARE(id, idAntes);
+    DatabaseManager &db = agora.db();
+    bool correu = false;
+    Progresso progresso;
+    const QVariantMap r = emFundo ? db.inventarioFechar(id, 3, ::emFundo(db, &correu), &progresso)
+                                  : db.inventarioFecharQml(id, 3);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(correu, emFundo);
+    const int ajustados = contar(antes, "stock_movimentos");
+    QVERIFY(ajustados > 150);
+    QCOMPARE(r.value("ajustados").toInt(), ajustados);
+    QCOMPARE(r.value("contados").toLongLong(), 300);
+    QCOMPARE(fotografiaStock(agora), fotografiaStock(antes));
+    if (emFundo)
+        QCOMPARE(progresso.feitos(), 300);
+    QCOMPARE(agora.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'inventario'").toString(),
+             QStringLiteral("%1 fechado — 300 artigo(s) contado(s), %2 acerto(s)").arg(r.value("ref").toString()).arg(ajustados));
+    QCOMPARE(db.inventarioNovoQml(0, 0).value("existente").toBool(), false);
+}
+
+// Cancel before the close ends writes nothing; the count stays open and
+// closes later.
+void TstInventarios::fecharCancelado()
+{
+    const qint64 id = contagemVariada(*m_bd);
+    const QString antes = fotografiaStock(*m_bd);
+    bool correu = false;
+    Progresso progresso;
+    progresso.cancelar();
+    const QVariantMap r = db().inventarioFechar(id, 0, emFundo(db(), &correu), &progresso);
+    QVERIFY(correu);
+    QCOMPARE(r.value("ok").toBool(), false);
+    QCOMPARE(r.value("cancelado").toBool(), true);
+    QCOMPARE(r.value("erro").toString(), I18n::t("progresso.cancelado"));
+    QCOMPARE(fotografiaStock(*m_bd), antes);
+    QCOMPARE(contar(*m_bd, "log_auditoria", "tipo = 'inventario'"), 0);
+    QVERIFY(db().inventarioFecharQml(id, 0).value("ok").toBool());
 }
 
 void TstInventarios::anularERemover()
@@ -518,6 +699,58 @@ void TstInventarios::importarGrandeNaoPara()
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     QCOMPARE(r.value("lidas").toInt(), n);
     QVERIFY2(batidas > 0, qPrintable(QStringLiteral("no timer ran during %1 ms").arg(ms)));
+}
+
+// The import run as the count page runs it (file, look-up and write on a
+// connection of its own off the GUI thread) answers and records what the
+// import on the shop connection does; a refusal or Cancel there records nothing.
+void TstInventarios::importarEmFundo()
+{
+    QByteArray conteudo = "codigo;quantidade\n";
+    for (int i = 1; i <= 400; ++i)
+        conteudo += (i % 9 == 0 ? "EAN" + QByteArray::number(i % 50) : "V" + QByteArray::number(i % 350)) + ";"
+            + QByteArray::number(i % 7) + (i % 2 ? ",5" : "") + "\n";
+    const QString f = ficheiro(conteudo);
+    QStringList respostas, fotografias;
+    for (bool fundo : {false, true}) {
+        BdTeste bd(fundo ? QStringLiteral("fundo") : QStringLiteral("loja"));
+        QVERIFY(bd.valido());
+        QVERIFY(bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO artigos (codigo, designacao, uid) SELECT 'V' || i, 'Variado ' || i, 'uv' || i FROM n"));
+        QVERIFY(bd.exec("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, uid) SELECT uid, "
+                        "'EAN' || (id % 40), CASE WHEN id % 3 = 0 THEN 6 ELSE 0 END, 'b' || id FROM artigos WHERE id <= 40"));
+        const qint64 id = bd.db().inventarioNovoQml(0, 0).value("id").toLongLong();
+        QVERIFY(bd.db().inventarioContarQml(id, 5, 10, false).value("ok").toBool());
+        bool correu = false;
+        Progresso progresso;
+        const QVariantMap r = fundo ? bd.db().inventarioImportar(id, f, true, emFundo(bd.db(), &correu), &progresso)
+                                    : bd.db().inventarioImportarQml(id, f, true);
+        QCOMPARE(correu, fundo);
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+        QStringList resposta;
+        for (auto it = r.constBegin(); it != r.constEnd(); ++it)
+            resposta << it.key() + "=" + it.value().toStringList().join(",") + it.value().toString();
+        respostas << resposta.join(" ");
+        fotografias << fotografiaStock(bd);
+
+        if (fundo) {
+            // a total below zero refuses the whole file; so does Cancel
+            const QString antes = fotografiaStock(bd);
+            const QVariantMap recusa =
+                bd.db().inventarioImportar(id, ficheiro("V1;2\nV2;-5\n"), false, emFundo(bd.db(), &correu), &progresso);
+            QVERIFY(!recusa.value("ok").toBool());
+            QCOMPARE(recusa.value("erro").toString(),
+                     I18n::t("inv.erro_codigo", {{"codigo", "V2"}, {"erro", qtdInvalida()}}));
+            Progresso cancelado;
+            cancelado.cancelar();
+            const QVariantMap c = bd.db().inventarioImportar(id, f, false, emFundo(bd.db(), &correu), &cancelado);
+            QCOMPARE(c.value("cancelado").toBool(), true);
+            QCOMPARE(fotografiaStock(bd), antes);
+        }
+    }
+    QCOMPARE(respostas.at(1), respostas.at(0));
+    QCOMPARE(fotografias.at(1), fotografias.at(0));
+    QVERIFY(fotografias.at(0).count(':') > 300 * 9);
 }
 
 QTEST_MAIN(TstInventarios)

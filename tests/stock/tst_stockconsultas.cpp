@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
+#include "stock/ArtigosPorCodigo.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -16,6 +17,7 @@ private slots:
     void pesquisaLimiteEOrdem();
     void porCodigo_data();
     void porCodigo();
+    void porCodigosComoUmAUm();
     void stockTeorico();
     void podeVerTeorico_data();
     void podeVerTeorico();
@@ -175,6 +177,71 @@ void TstStockConsultas::porCodigo()
         QVERIFY2(r.contains(k), k);
     if (codigoArtigo == "CERV")
         QCOMPARE(r.value("custo").toDouble(), 0.8);
+}
+
+// Many codes read at once find, code by code, what one statement per code
+// found before: barcode first (with its pack quantity), else the article
+// code, the first match of each, whatever the text of the code.
+void TstStockConsultas::porCodigosComoUmAUm()
+{
+    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                       "INSERT INTO artigos (codigo, designacao, uid, apagado, desactivo, ultimo_custo, custo_medio, "
+                       "iva_compra, unidades) SELECT CASE WHEN i % 37 = 0 THEN 'DUP' ELSE 'C' || i END, 'Artigo ' || i, "
+                       "'u' || i, (i % 29 = 0), (i % 31 = 0), (i % 3) * 0.7, 1.25, "
+                       "CASE WHEN i % 2 THEN 6 ELSE 23 END, CASE WHEN i % 5 = 0 THEN 'kg' END FROM n"));
+    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, apagado, uid) SELECT "
+                       "'u' || ((i * 7) % 400 + 1), CASE WHEN i % 50 = 0 THEN 'C' || (i + 1) ELSE '56' || i END, "
+                       "CASE i % 4 WHEN 0 THEN 0 WHEN 1 THEN 6 WHEN 2 THEN -1 ELSE 0.5 END, (i % 23 = 0), 'b' || i FROM n"));
+    QVERIFY(m_bd->exec("INSERT INTO artigos (codigo, designacao, uid) VALUES ('a\"b\\c', 'Aspas', 'ux1'), "
+                       "('Çé€ 1', 'Acentos', 'ux2'), ('', 'Sem código', 'ux3')"));
+    QStringList codigos{" C5 ", "C5", "", "   ", "DUP", "a\"b\\c", "Çé€ 1", "NADA", "C29", "5646", "56300"};
+    for (int i = 0; i < 320; ++i)
+        codigos << (i % 2 ? QStringLiteral("56%1").arg(i) : QStringLiteral("C%1").arg(i));
+
+    // The two statements of each code, as they were.
+    const char *colunas = "SELECT a.id, COALESCE(a.codigo,''), a.designacao, COALESCE(a.unidades,'un'), "
+                          "COALESCE(a.iva_compra, a.iva, 0), COALESCE(a.ultimo_custo,0), COALESCE(a.custo_medio,0)";
+    QSqlQuery barcode(m_bd->db().ligacao()), codigo(m_bd->db().ligacao());
+    QVERIFY(barcode.prepare(QLatin1String(colunas) + " , b.quantidade FROM artigo_barcodes b JOIN artigos a ON "
+                            "a.uid = b.artigo_uid WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 AND "
+                            "COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    QVERIFY(codigo.prepare(QLatin1String(colunas) + " FROM artigos a WHERE a.codigo = ? AND COALESCE(a.apagado,0) = 0 LIMIT 1"));
+    const auto registo = [](const QSqlQuery &q) {
+        const double ultimo = q.value(5).toDouble();
+        return QVariantMap{{"id", q.value(0).toInt()}, {"codigo", q.value(1).toString()},
+                           {"designacao", q.value(2).toString()}, {"unidade", q.value(3).toString()},
+                           {"iva_compra", q.value(4).toDouble()}, {"custo", ultimo > 0.0 ? ultimo : q.value(6).toDouble()},
+                           {"encontrado", true}};
+    };
+    QHash<QString, QVariantMap> antes;
+    int achados = 0, porBarras = 0;
+    for (const QString &c : codigos) {
+        QVariantMap m{{"encontrado", false}};
+        const QString t = c.trimmed();
+        if (!t.isEmpty()) {
+            barcode.bindValue(0, t);
+            codigo.bindValue(0, t);
+            if (barcode.exec() && barcode.next()) {
+                m = registo(barcode);
+                m.insert("quantidade", barcode.value(7).toDouble() > 0 ? barcode.value(7).toDouble() : 1.0);
+                ++porBarras;
+            } else if (codigo.exec() && codigo.next()) {
+                m = registo(codigo);
+                m.insert("quantidade", 1.0);
+            }
+            barcode.finish();
+            codigo.finish();
+        }
+        achados += m.value("encontrado").toBool();
+        antes.insert(c, m);
+    }
+    QVERIFY2(achados > 200 && porBarras > 50 && achados < codigos.size() - 5,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(achados).arg(porBarras).arg(codigos.size())));
+    const QHash<QString, QVariantMap> agora = db_artigosPorCodigos(m_bd->db().ligacao(), codigos);
+    QCOMPARE(agora.size(), antes.size());
+    for (auto it = antes.constBegin(); it != antes.constEnd(); ++it)
+        QVERIFY2(agora.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 void TstStockConsultas::stockTeorico()

@@ -92,11 +92,16 @@ private slots:
     void alteradoEntrePlanoEAplicacao_data();
     void alteradoEntrePlanoEAplicacao();
     void escritaDuranteAComparacao();
+    void grandeEmFundoComoNaLoja_data();
+    void grandeEmFundoComoNaLoja();
 
 private:
     QString consulta(const QString &sql) { return m_bd->valor(sql).toString(); }
-    QString fotografia();
+    QString fotografia() { return fotografia(*m_bd); }
+    static QString fotografia(BdTeste &bd);
+    static void semear(BdTeste &bd);
     bool aplicar(const QByteArray &json, QString *erro = nullptr);
+    bool planear(const QJsonObject &p, PlanoCatalogo &plano);
     bool aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre = QString());
     std::unique_ptr<BdTeste> m_bd;
     bool m_comPlano = false; // aplicar() through PreparacaoCatalogo
@@ -107,25 +112,30 @@ void TstCatalogoSync::init()
     m_comPlano = false;
     m_bd = std::make_unique<BdTeste>();
     QVERIFY(m_bd->valido());
-    // Seed: zone 1, tables 1..6, sections 1..3, printer 1, the manager (user 1).
-    QVERIFY(m_bd->exec("INSERT INTO zonas (id, nome) VALUES (2, 'Esplanada')"));
-    QVERIFY(m_bd->exec("INSERT INTO contas_abertas (mesa_id, itens) VALUES (2, '[]')"));
-    QVERIFY(m_bd->exec("INSERT INTO familias (id, nome, ativo, uid) VALUES (1, 'Bebidas', 1, 'FU1'), "
-                       "(7, 'Cafés', 1, 'U'), (12, 'Doces', 1, 'OUTRO')"));
-    QVERIFY(m_bd->exec("INSERT INTO artigos (id, designacao, uid, sync_pendente) VALUES (1, 'Água', 'AU1', 0), "
-                       "(2, 'Bolo feito cá', 'AU2', 1)"));
-    QVERIFY(m_bd->exec("INSERT INTO comentarios (id, descricao, uid) VALUES (1, 'Sem gelo', 'CU1')"));
-    QVERIFY(m_bd->exec("INSERT INTO artigo_barcodes (id, artigo_uid, codigo, uid, apagado, sync_pendente) "
-                       "VALUES (1, 'AU1', '560001', 'BU1', 1, 1)"));
+    semear(*m_bd);
+}
+
+// Seed: zone 1, tables 1..6, sections 1..3, printer 1, the manager (user 1).
+void TstCatalogoSync::semear(BdTeste &bd)
+{
+    QVERIFY(bd.exec("INSERT INTO zonas (id, nome) VALUES (2, 'Esplanada')"));
+    QVERIFY(bd.exec("INSERT INTO contas_abertas (mesa_id, itens) VALUES (2, '[]')"));
+    QVERIFY(bd.exec("INSERT INTO familias (id, nome, ativo, uid) VALUES (1, 'Bebidas', 1, 'FU1'), "
+                    "(7, 'Cafés', 1, 'U'), (12, 'Doces', 1, 'OUTRO')"));
+    QVERIFY(bd.exec("INSERT INTO artigos (id, designacao, uid, sync_pendente) VALUES (1, 'Água', 'AU1', 0), "
+                    "(2, 'Bolo feito cá', 'AU2', 1)"));
+    QVERIFY(bd.exec("INSERT INTO comentarios (id, descricao, uid) VALUES (1, 'Sem gelo', 'CU1')"));
+    QVERIFY(bd.exec("INSERT INTO artigo_barcodes (id, artigo_uid, codigo, uid, apagado, sync_pendente) "
+                    "VALUES (1, 'AU1', '560001', 'BU1', 1, 1)"));
 }
 
 void TstCatalogoSync::cleanup() { m_bd.reset(); }
 
-QString TstCatalogoSync::fotografia()
+QString TstCatalogoSync::fotografia(BdTeste &bd)
 {
     QString r;
     for (const QString &t : kTabelas) {
-        QSqlQuery q(m_bd->db().ligacao());
+        QSqlQuery q(bd.db().ligacao());
         if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(t)))
             return QStringLiteral("?") + t;
         r += t + QLatin1Char(':');
@@ -149,17 +159,23 @@ bool TstCatalogoSync::aplicar(const QByteArray &json, QString *erro)
     return ok;
 }
 
-// The plan made as a run makes it; entre runs between the plan and the apply.
-bool TstCatalogoSync::aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre)
+// The plan made as a run makes it; false when none came.
+bool TstCatalogoSync::planear(const QJsonObject &p, PlanoCatalogo &plano)
 {
     QObject contexto;
-    PlanoCatalogo plano;
     bool pronto = false;
     PreparacaoCatalogo::iniciar(&m_bd->db(), p, &contexto, [&](const PlanoCatalogo &x) {
         plano = x;
         pronto = true;
     });
-    if (!QTest::qWaitFor([&] { return pronto; }, 10000)) {
+    return QTest::qWaitFor([&] { return pronto; }, 10000);
+}
+
+// The plan made as a run makes it; entre runs between the plan and the apply.
+bool TstCatalogoSync::aplicarComPlano(const QJsonObject &p, QString &erro, const QString &entre)
+{
+    PlanoCatalogo plano;
+    if (!planear(p, plano)) {
         erro = QStringLiteral("no plan");
         return false;
     }
@@ -826,6 +842,79 @@ void TstCatalogoSync::escritaDuranteAComparacao()
     QVERIFY2(m_bd->db().syncAplicarCatalogo(p, plano, e), qPrintable(e));
     QVERIFY(!log.contem("comparação refeita"));
     QCOMPARE(consulta("SELECT designacao FROM artigos WHERE id = 3"), "Sumo");
+}
+
+void TstCatalogoSync::grandeEmFundoComoNaLoja_data()
+{
+    QTest::addColumn<bool>("recusado");
+    QTest::newRow("aceite") << false;
+    QTest::newRow("recusado na última linha") << true;
+}
+
+// A first pull of thousands of rows is written off the GUI thread on a
+// connection of its own (the run waits for it): what it leaves, or when a
+// row is refused that it leaves nothing and says why, is what the apply on
+// the shop connection leaves and says.
+void TstCatalogoSync::grandeEmFundoComoNaLoja()
+{
+    QFETCH(bool, recusado);
+    QByteArray json = R"({"familias": [)";
+    for (int i = 1; i <= 60; ++i)
+        json += (i > 1 ? "," : "") + QStringLiteral(R"({"id": %1, "uid": "%2", "nome": "Família %1", "ativo": 1})")
+                                         .arg(i)
+                                         .arg(i == 7 ? QStringLiteral("U") : QStringLiteral("F%1").arg(i))
+                                         .toUtf8();
+    json += R"(], "artigos": [)";
+    for (int i = 1; i <= 1200; ++i)
+        json += (i > 1 ? "," : "") + art(i + 1, i == 1 ? "AU1" : i == 2 ? "AU2" : qPrintable(QStringLiteral("A%1").arg(i)),
+                                         qPrintable(QStringLiteral("Artigo %1").arg(i)), 0.5 + i % 40, i % 60 + 1);
+    if (recusado)
+        json += R"(, {"id": 5000, "uid": "AX", "preco1": 1})";
+    json += R"(], "artigo_barcodes": [)";
+    for (int i = 1; i <= 600; ++i)
+        json += (i > 1 ? "," : "") + QStringLiteral(R"({"id": %1, "uid": "%2", "artigo_uid": "A%3", "codigo": "56%1", "quantidade": %4})")
+                                         .arg(i)
+                                         .arg(i == 1 ? QStringLiteral("BU1") : QStringLiteral("B%1").arg(i))
+                                         .arg(i + 2)
+                                         .arg(i % 3)
+                                         .toUtf8();
+    json += R"(], "clientes": [)";
+    for (int i = 1; i <= 200; ++i)
+        json += (i > 1 ? "," : "") + QStringLiteral(R"({"contribuinte": "5%1", "nome": "Cliente %1", "ativo": 1})")
+                                         .arg(10000000 + i)
+                                         .toUtf8();
+    json += R"(], "config": [{"chave": "loja_slogan", "valor": "Desde 1990"}]})";
+    const QJsonObject p = pacote(json);
+
+    BdTeste loja(QStringLiteral("loja"));
+    QVERIFY(loja.valido());
+    semear(loja);
+    QString erroLoja;
+    const bool okLoja = loja.db().syncAplicarCatalogo(p, erroLoja);
+    QCOMPARE(okLoja, !recusado);
+
+    CapturaLog log;
+    QObject contexto;
+    PlanoCatalogo plano;
+    QVERIFY(planear(p, plano));
+    int alterado = 0;
+    connect(&m_bd->db(), &DatabaseManager::catalogoAlterado, &contexto, [&] { ++alterado; });
+    bool fim = false, ok = false;
+    QString erro;
+    m_bd->db().syncAplicarCatalogoEmFundo(p, plano, &contexto, [&](bool o, const QString &e) {
+        ok = o;
+        erro = e;
+        fim = true;
+    });
+    QVERIFY(!fim);
+    QVERIFY(QTest::qWaitFor([&] { return fim; }, 30000));
+    QVERIFY(log.contem("aplicação numa ligação própria"));
+    QCOMPARE(ok, okLoja);
+    QCOMPARE(erro, erroLoja);
+    QCOMPARE(alterado, ok ? 1 : 0);
+    QCOMPARE(fotografia(), fotografia(loja));
+    // The shop connection writes again afterwards, holding its file as before.
+    QVERIFY(m_bd->exec("UPDATE familias SET nome = 'Outra' WHERE id = 12"));
 }
 
 QTEST_MAIN(TstCatalogoSync)

@@ -142,6 +142,8 @@ private slots:
     void aplicar();
     void referencias();
     void falhaNoUltimo();
+    void emFundo_data();
+    void emFundo();
     void cursores_data();
     void cursores();
     void ficheiro_data();
@@ -216,6 +218,79 @@ void TstRestauro::falhaNoUltimo()
     QVERIFY2(erro.contains("movimento recusado") && erro.endsWith(QStringLiteral(" — tabela: caixa")), qPrintable(erro));
     QCOMPARE(contagens(b) + textoCursores(b), antes);
     QVERIFY(!b.db().escritaReservada());
+}
+
+void TstRestauro::emFundo_data()
+{
+    QTest::addColumn<bool>("falha");
+    QTest::newRow("aceite") << false;
+    QTest::newRow("último movimento recusado") << true;
+}
+
+// The client's restore, written on a connection of its own off the GUI
+// thread, leaves the rows, references, cursors and error of the restore on
+// the shop connection; until its end the shop connection's transactions and
+// a second restore are refused, and the progress arrives on this thread.
+void TstRestauro::emFundo()
+{
+    QFETCH(bool, falha);
+    QJsonObject p = kPacote;
+    QJsonArray docs = p.value("docs").toArray();
+    for (int i = 0; i < 120; ++i)
+        docs.append(doc(600 + i, QStringLiteral("E%1").arg(i), 10 + i, {linhaDoc("C")}));
+    p.insert("docs", docs);
+    if (falha) {
+        QJsonArray m = p.value("caixa_movimentos").toArray();
+        m.append(movimento("M9", 31, "falha"));
+        p.insert("caixa_movimentos", m);
+    }
+    const auto fotografia = [](BdTeste &b) {
+        return contagens(b) + textoCursores(b)
+            + b.valor("SELECT group_concat(uid || ':' || COALESCE(doc_id_final, '-'), ' ') FROM consultas").toString()
+            + b.valor("SELECT group_concat(d.uid || ':' || l.codigo, ' ') FROM doc_linhas l JOIN docs d ON d.id = l.doc_id")
+                  .toString()
+            + b.valor("SELECT group_concat(COALESCE(uid, '') || ':' || sessao_id, ' ') FROM caixa").toString();
+    };
+    const char *recusar = "CREATE TRIGGER recusa BEFORE INSERT ON caixa WHEN NEW.descricao = 'falha' "
+                          "BEGIN SELECT RAISE(ABORT, 'movimento recusado'); END";
+    BdTeste loja(QStringLiteral("loja")), fundo(QStringLiteral("fundo"));
+    for (BdTeste *b : {&loja, &fundo}) {
+        QVERIFY(b->valido());
+        QVERIFY(b->exec(recusar));
+    }
+    QString erroLoja;
+    QCOMPARE(loja.db().syncAplicarRestauro(p, erroLoja), !falha);
+
+    QObject contexto;
+    QSignalSpy progresso(&fundo.db(), &DatabaseManager::progressoRestauro);
+    bool fim = false, ok = false, fim2 = false;
+    QString erro, erro2;
+    fundo.db().syncAplicarRestauroEmFundo(std::make_shared<FonteRestauroJson>(p), false, &contexto,
+                                          [&](bool o, const QString &e) {
+                                              ok = o;
+                                              erro = e;
+                                              fim = true;
+                                          });
+    QVERIFY(!fim);
+    QVERIFY(fundo.db().escritaReservada());
+    TransacaoBd t(fundo.db().ligacao());
+    QVERIFY(!t.aberta());
+    QCOMPARE(t.erro(), I18n::t("sync.erro_escrita_em_curso"));
+    fundo.db().syncAplicarRestauroEmFundo(std::make_shared<FonteRestauroJson>(p), false, &contexto,
+                                          [&](bool, const QString &e) {
+                                              erro2 = e;
+                                              fim2 = true;
+                                          });
+    QVERIFY(QTest::qWaitFor([&] { return fim && fim2; }, 30000));
+    QCOMPARE(erro2, I18n::t("sync.erro_restauro_em_curso"));
+    QCOMPARE(ok, !falha);
+    QCOMPARE(erro, erroLoja);
+    QCOMPARE(fotografia(fundo), fotografia(loja));
+    QVERIFY(!fundo.db().escritaReservada());
+    QVERIFY(progresso.size() >= 5);
+    if (!falha)
+        QCOMPARE(progresso.last().at(0).toInt(), progresso.last().at(1).toInt());
+    QVERIFY(TransacaoBd(fundo.db().ligacao()).aberta());
 }
 
 void TstRestauro::cursores_data()

@@ -3,6 +3,7 @@
 
 #include "app/Progresso.h"
 #include "db/DatabaseManager.h"
+#include "db/TransacaoBd.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
 #include <QLabel>
@@ -11,13 +12,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 
 // The runner of long work: short work shows no dialog, a step that cannot be
 // taken back ignores Cancel, reads go through a read-only connection of their
-// own on the worker, and a shop that cannot be shared is read here as before.
+// own on the worker, writes through a connection of their own there while the
+// shop connection goes on reading, and a shop that cannot be shared (or that a
+// restore holds) is read and written here as before.
 class TstTrabalhoEmFundo : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +29,8 @@ private slots:
     void passoSemVoltaIgnoraCancelar();
     void leituraPropriaSoLeitura();
     void lojaNaoPartilhadaLidaAqui();
+    void escritaPropriaAoLadoDaLoja();
+    void escritaAquiQuandoNaoPartilha();
 };
 
 void TstTrabalhoEmFundo::curtoSemDialogo()
@@ -113,6 +119,81 @@ void TstTrabalhoEmFundo::lojaNaoPartilhadaLidaAqui()
         memoria.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("memoria_fundo"));
+}
+
+void TstTrabalhoEmFundo::escritaPropriaAoLadoDaLoja()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO familias (id, nome) VALUES (77, 'Antes')"));
+    Progresso p;
+    std::atomic<bool> lida{false};
+    QString ligacao, visto;
+    Qt::HANDLE fio = nullptr;
+    bool escrita = false;
+    // While the worker's transaction is open, the shop connection reads what
+    // was there before; the work commits only after that read.
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(t.valor("SELECT COUNT(*) FROM familias WHERE id = 78").toInt() == 0 && escrita);
+        visto = t.valor("SELECT nome FROM familias WHERE id = 77").toString();
+        lida = true;
+    });
+    TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+        ligacao = bd.connectionName();
+        fio = QThread::currentThreadId();
+        TransacaoBd u(bd, TransacaoBd::Imediata{});
+        QSqlQuery q(bd);
+        escrita = u.aberta() && q.exec(QStringLiteral("UPDATE familias SET nome = 'Depois' WHERE id = 77"))
+            && q.exec(QStringLiteral("INSERT INTO familias (id, nome) VALUES (78, 'Nova')"));
+        while (!lida)
+            QThread::msleep(2);
+        escrita = escrita && u.confirmar();
+    });
+    QVERIFY(escrita);
+    QVERIFY(ligacao != t.db().ligacao().connectionName());
+    QVERIFY(fio != QThread::currentThreadId());
+    QCOMPARE(visto, QStringLiteral("Antes"));
+    QCOMPARE(t.valor("SELECT group_concat(nome, ' ') FROM (SELECT nome FROM familias WHERE id IN (77, 78) ORDER BY id)")
+                 .toString(),
+             QStringLiteral("Depois Nova"));
+    // The shop connection writes again afterwards, holding its file as before.
+    QVERIFY(t.exec("UPDATE familias SET nome = 'Outra' WHERE id = 78"));
+}
+
+void TstTrabalhoEmFundo::escritaAquiQuandoNaoPartilha()
+{
+    // While a history restore holds the shop connection, the work runs on it,
+    // where its own transaction is refused.
+    BdTeste t;
+    QVERIFY(t.valido());
+    Progresso p;
+    QString ligacao, erro;
+    {
+        const ReservaEscrita restauro(t.db().ligacao());
+        QVERIFY(restauro.obtida());
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+            ligacao = bd.connectionName();
+            TransacaoBd u(bd, QStringLiteral("escrita"));
+            erro = u.erro();
+        });
+    }
+    QCOMPARE(ligacao, t.db().ligacao().connectionName());
+    QCOMPARE(erro, I18n::t("sync.erro_escrita_em_curso"));
+
+    {
+        QSqlDatabase memoria = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("memoria_escrita"));
+        memoria.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(memoria.open());
+        Qt::HANDLE fio = nullptr;
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Memória"), p, memoria, [&](const QSqlDatabase &bd) {
+            ligacao = bd.connectionName();
+            fio = QThread::currentThreadId();
+        });
+        QCOMPARE(ligacao, QStringLiteral("memoria_escrita"));
+        QCOMPARE(fio, QThread::currentThreadId());
+        memoria.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("memoria_escrita"));
 }
 
 QTEST_MAIN(TstTrabalhoEmFundo)

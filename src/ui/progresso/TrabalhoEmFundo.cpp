@@ -1,8 +1,10 @@
 #include "ui/progresso/TrabalhoEmFundo.h"
 
 #include "app/Progresso.h"
+#include "db/EscritaPropria.h"
 #include "db/LeituraPropria.h"
 #include "db/PartilhaLoja.h"
+#include "db/TransacaoBd.h"
 #include "ui/progresso/DialogoProgresso.h"
 
 #include <QEventLoop>
@@ -55,6 +57,27 @@ void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDa
                     return;
                 semLigacao = false;
                 trabalho(leitura.bd());
+            });
+        }
+    }
+    if (semLigacao && !progresso.cancelado())
+        trabalho(loja);
+}
+
+void escrever(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
+              const std::function<void(const QSqlDatabase &)> &trabalho)
+{
+    bool semLigacao = true;
+    if (!ReservaEscrita::ativa(loja)) {
+        const PartilhaLoja partilha(loja);
+        if (partilha.partilhada()) {
+            const QString caminho = partilha.caminho();
+            correr(pai, titulo, progresso, [&] {
+                EscritaPropria escrita(caminho);
+                if (!escrita.abrir())
+                    return;
+                semLigacao = false;
+                trabalho(escrita.bd());
             });
         }
     }

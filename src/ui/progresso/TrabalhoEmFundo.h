@@ -31,4 +31,14 @@ void correr(QWidget *pai, const QString &titulo, Progresso &progresso, const std
 void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
          const std::function<void(const QSqlDatabase &)> &trabalho);
 
+// trabalho writes to the shop through a connection of its own on that thread
+// (db/EscritaPropria.h), in one transaction it opens and ends itself; it
+// checks progresso.cancelado() between its steps and then undoes its work.
+// Meanwhile a write of the shop connection (a terminal's sale, a timer) waits
+// for that transaction. When the file cannot be shared, or a history restore
+// holds the shop connection, trabalho runs here on the shop connection,
+// without the dialog. Called outside any transaction of the shop connection.
+void escrever(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
+              const std::function<void(const QSqlDatabase &)> &trabalho);
+
 } // namespace TrabalhoEmFundo

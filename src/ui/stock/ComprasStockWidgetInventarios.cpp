@@ -3,12 +3,13 @@
 // annulment and close).
 #include "ui/stock/ComprasStockWidget.h"
 
+#include "app/Progresso.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
-#include "ui/CursorEspera.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/progresso/TrabalhoEmFundo.h"
 #include "ui/stock/ModeloLinhasInventario.h"
 #include "ui/teclados/Teclados.h"
 
@@ -163,7 +164,16 @@ void importarQuantidades(PaginaInventario &p)
                                           QStringLiteral("abrirContagens"));
     if (ficheiro.isEmpty())
         return;
-    const QVariantMap r = p.ecra->db->inventarioImportarQml(p.id, ficheiro, pergunta.clickedButton() == somar);
+    // The file, its look-up and its counts off the GUI thread, with Cancel.
+    Progresso progresso;
+    DatabaseManager *db = p.ecra->db;
+    const QVariantMap r = db->inventarioImportar(
+        p.id, ficheiro, pergunta.clickedButton() == somar,
+        [&](const std::function<void(const QSqlDatabase &)> &trabalho) {
+            TrabalhoEmFundo::escrever(p.dlg, t(QStringLiteral("cs.inv_importar")), progresso, db->ligacao(),
+                                      trabalho);
+        },
+        &progresso);
     if (!r.value(QStringLiteral("ok")).toBool()) {
         mostrarEstado(p, r.value(QStringLiteral("erro")).toString(), true);
         return;
@@ -193,8 +203,15 @@ void fecharInventario(PaginaInventario &p)
 {
     if (!I18n::perguntarSimNao(p.dlg, p.dlg->windowTitle(), t(QStringLiteral("cs.inv_fechar_confirma")), false))
         return;
-    const QVariantMap r =
-        CursorEspera::durante([&] { return p.ecra->db->inventarioFecharQml(p.id, p.ecra->operadorId); });
+    // Thousands of lines are written off the GUI thread, with Cancel.
+    Progresso progresso;
+    DatabaseManager *db = p.ecra->db;
+    const QVariantMap r = db->inventarioFechar(
+        p.id, p.ecra->operadorId,
+        [&](const std::function<void(const QSqlDatabase &)> &trabalho) {
+            TrabalhoEmFundo::escrever(p.dlg, p.dlg->windowTitle(), progresso, db->ligacao(), trabalho);
+        },
+        &progresso);
     if (!r.value(QStringLiteral("ok")).toBool()) {
         mostrarEstado(p, r.value(QStringLiteral("erro")).toString(), true);
         return;

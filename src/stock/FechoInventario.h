@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class Progresso;
+
+// What closing a stock count did: on success its reference, its lines and
+// the adjustments written; otherwise why not (a translated refusal or the
+// database's text), with nothing written.
+struct FechoInventario {
+    bool ok = false;
+    bool cancelado = false;     // stopped on Cancel
+    bool escritaFalhou = false; // erro is a stock movement's failed write
+    QString erro;
+    QString ref;                // "IV <station>/<number>"
+    qint64 contados = 0;        // lines of the count
+    int ajustados = 0;          // movements written
+};
+
+// Closes count id on db: every line gets the warehouse stock it is compared
+// with and its difference, each difference of 0.0005 or more one "inventario"
+// movement (operador's), and the count its end. All in one transaction: a
+// transaction of its own that takes the write lock first when propria (db is
+// a connection of its own), else a savepoint (inside a caller's transaction,
+// which it never ends). With progresso, Cancel between lines undoes it all.
+// The audit row is the caller's, after this returns.
+FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlonglong id, int operador,
+                                    Progresso *progresso);
