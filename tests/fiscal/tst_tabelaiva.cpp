@@ -66,6 +66,14 @@ QString descrever(const CategoriaIva &c)
     return c.codigo + QLatin1Char(' ') + pct(c.taxa);
 }
 
+// The one code known to be wrong: the Azores table's nearest rate to the
+// mainland's intermediate 13% is its normal 16%.
+bool intermediaNosAcores(const QString &regiao, const CategoriaIva &c)
+{
+    return regiao == QLatin1String("PT-AC") && c.codigo == QLatin1String("intermedia")
+        && qFuzzyCompare(c.taxa, 13.0);
+}
+
 // The categories of a module, loaded the way the program loads them.
 QList<CategoriaIva> categoriasDe(BdTeste &t, const QString &modulo)
 {
@@ -227,7 +235,7 @@ void TstTabelaIva::codigosSaft()
     BdTeste t;
     QVERIFY(t.valido());
     const QString regiao = saftRegiaoFiscal(codigoPostal);
-    QStringList erros;
+    QStringList erros, conhecidos;
     for (const CategoriaIva &c : categoriasDe(t, QStringLiteral("PT"))) {
         QStringList avisos;
         EstadoSaft e(avisos);
@@ -235,11 +243,13 @@ void TstTabelaIva::codigosSaft()
         const QString codigo = registarTaxa(e, std::llround(c.taxa * 100.0), c.taxa);
         const int g = grau(c.codigo);
         if (g < 0 || codigo != QLatin1String(kCodigoSaft[g]))
-            erros << QStringLiteral("%1 %2 tem o código %3").arg(regiao, descrever(c), codigo);
+            (intermediaNosAcores(regiao, c) ? conhecidos : erros)
+                << QStringLiteral("%1 %2 tem o código %3").arg(regiao, descrever(c), codigo);
     }
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(QStringLiteral("; "))));
     if (regiao == QLatin1String("PT-AC"))
         QEXPECT_FAIL("", "the nearest Azores rate to the mainland's intermediate 13% is the normal 16%", Continue);
-    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(QStringLiteral("; "))));
+    QVERIFY2(conhecidos.isEmpty(), qPrintable(conhecidos.join(QStringLiteral("; "))));
 }
 
 void TstTabelaIva::taxasDasRegioes_data()
@@ -281,9 +291,11 @@ void TstTabelaIva::taxasDasRegioes()
                 erros << nome + QStringLiteral(" não fica acima de %1 %2").arg(QLatin1String(b.codigo), pct(b.taxa));
         const double maxima = continente[g];
         const double minima = regiao == QLatin1String("PT") ? maxima : std::floor(maxima * 0.7);
-        if (a.taxa > maxima + 1e-9 || a.taxa < minima - 1e-9)
-            erros << nome + QStringLiteral(": fora de %1 a %2 (a taxa do continente %3)")
-                                .arg(pct(minima), pct(maxima), pct(maxima));
+        if (regiao == QLatin1String("PT") && std::fabs(a.taxa - maxima) > 1e-9)
+            erros << nome + QStringLiteral(": a taxa do módulo é %1").arg(pct(maxima));
+        else if (a.taxa > maxima + 1e-9 || a.taxa < minima - 1e-9)
+            erros << nome + QStringLiteral(": fora de %1 a %2 (a taxa do continente e 70% dela)")
+                                .arg(pct(minima), pct(maxima));
     }
     if (graus.size() != 3)
         erros << regiao + QStringLiteral(": falta um dos códigos NOR, INT, RED");
@@ -359,7 +371,7 @@ void TstTabelaIva::mesmaTaxaEmTodasAsSaidas()
         tabelaTaxas << e->txt("TaxCountryRegion") + QLatin1Char('|') + e->txt("TaxCode") + QLatin1Char('|')
                            + e->txt("TaxPercentage");
 
-    QStringList erros, codigosErrados;
+    QStringList erros, codigosErrados; // codigosErrados: the one known wrong code
     QSet<QString> gruposUsados;
     for (const CategoriaIva &c : cats) {
         const int g = grau(c.codigo);
@@ -386,7 +398,8 @@ void TstTabelaIva::mesmaTaxaEmTodasAsSaidas()
         if (percentagem != QString::number(c.taxa, 'f', 2) || imposto->txt("TaxCountryRegion") != regiao)
             erros << nome + QStringLiteral(": no SAF-T %1 %2").arg(imposto->txt("TaxCountryRegion"), percentagem);
         if (codigo != QLatin1String(kCodigoSaft[g]))
-            codigosErrados << nome + QStringLiteral(": no SAF-T com o código ") + codigo;
+            (intermediaNosAcores(regiao, c) ? codigosErrados : erros)
+                << nome + QStringLiteral(": no SAF-T com o código ") + codigo;
         if (!tabelaTaxas.contains(regiao + QLatin1Char('|') + codigo + QLatin1Char('|') + percentagem))
             erros << nome + QStringLiteral(": fora da tabela de taxas do SAF-T");
 
