@@ -4,24 +4,23 @@
 #include "export/SaftFormatos.h"
 #include "export/SaidaSaft.h"
 
-#include <QList>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 
+const QList<TaxaRegiao> &taxasRegiao(const QString &regiao)
+{
+    static const QList<TaxaRegiao> ma = {{"NOR", 22.0}, {"INT", 12.0}, {"RED", 5.0}, {"RED", 4.0}};
+    static const QList<TaxaRegiao> ac = {{"NOR", 16.0}, {"INT", 9.0}, {"RED", 4.0}};
+    static const QList<TaxaRegiao> pt = {{"NOR", 23.0}, {"INT", 13.0}, {"RED", 6.0}};
+    return regiao == QLatin1String("PT-MA") ? ma : regiao == QLatin1String("PT-AC") ? ac : pt;
+}
+
 QString codigoTaxa(const QString &regiao, double taxa)
 {
-    struct Candidato {
-        const char *codigo;
-        double taxa;
-    };
-    static const QList<Candidato> ma = {{"NOR", 22.0}, {"INT", 12.0}, {"RED", 5.0}, {"RED", 4.0}};
-    static const QList<Candidato> ac = {{"NOR", 16.0}, {"INT", 9.0}, {"RED", 4.0}};
-    static const QList<Candidato> pt = {{"NOR", 23.0}, {"INT", 13.0}, {"RED", 6.0}};
-    const QList<Candidato> &lista = regiao == QLatin1String("PT-MA") ? ma : regiao == QLatin1String("PT-AC") ? ac : pt;
     double melhor = 1000000000.0;
     const char *codigo = "NOR";
-    for (const Candidato &c : lista) {
+    for (const TaxaRegiao &c : taxasRegiao(regiao)) {
         const double d = std::fabs(c.taxa - taxa);
         if (d < 0.001)
             return QLatin1String(c.codigo);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QXmlStreamWriter;
@@ -8,6 +9,14 @@ struct EstadoSaft;
 // The tax table: one entry per rate the lines cite, with the code of the
 // company's tax region.
 
+// One rate of a tax region and its code.
+struct TaxaRegiao {
+    const char *codigo; // "NOR", "INT" or "RED"
+    double taxa;        // percent
+};
+// The rates of a tax region ("PT-MA", "PT-AC"; any other is the mainland's
+// "PT"), in the order codigoTaxa tries them.
+const QList<TaxaRegiao> &taxasRegiao(const QString &regiao);
 // "NOR", "INT" or "RED": the region's rate nearest to taxa (percent).
 QString codigoTaxa(const QString &regiao, double taxa);
 // The tax code of a rate (in hundredths and in percent, "ISE" for 0 %),

@@ -13,6 +13,7 @@
 #include "i18n/I18n.h"
 
 #include <QDir>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -518,11 +519,24 @@ void TstSaft::periodo()
     QCOMPARE(agua->txt("ProductCode"), QStringLiteral("0a1b2c3d00004000800000000000abcd"));
     QCOMPARE(agua->txt("ProductType"), QStringLiteral("S"));
     QCOMPARE(agua->txt("ProductGroup"), QStringLiteral("Bebidas"));
+    // The tax table holds exactly the rates the lines cite, under the
+    // company's region; in either region the mainland rates of the shop keep
+    // the codes of their categories.
     QStringList taxas;
-    for (const No *e : master->filho("TaxTable")->todos("TaxTableEntry"))
+    QSet<QString> tabela, citadas;
+    for (const No *e : master->filho("TaxTable")->todos("TaxTableEntry")) {
         taxas << e->txt("TaxCode") + QLatin1Char(' ') + e->txt("TaxPercentage");
-    QCOMPARE(taxas, regiao == QLatin1String("PT") ? QStringList({"INT 13.00", "ISE 0.00", "NOR 23.00"})
-                                                  : QStringList({"INT 13.00", "ISE 0.00", "NOR 23.00"}));
+        tabela << e->txt("TaxCountryRegion") + QLatin1Char(' ') + taxas.last();
+    }
+    for (const No *pai : {vendas, cms})
+        for (const No &doc : pai->filhos)
+            for (const No *l : doc.todos("Line")) {
+                const No *tax = l->filho("Tax");
+                citadas << tax->txt("TaxCountryRegion") + QLatin1Char(' ') + tax->txt("TaxCode") + QLatin1Char(' ')
+                        + tax->txt("TaxPercentage");
+            }
+    QCOMPARE(taxas, QStringList({"INT 13.00", "ISE 0.00", "NOR 23.00"}));
+    QCOMPARE(tabela, citadas);
     // The exempt book keeps its article's reason; no unsigned-document warning.
     QVERIFY2(!r.avisos.join('\n').contains(QLatin1String("sem assinatura")), qPrintable(r.avisos.join('\n')));
     QCOMPARE(r.xml.count("<TaxExemptionCode>M07</TaxExemptionCode>"), 1);

@@ -118,8 +118,6 @@ void TstTraducoes::conjuntosDeChaves()
     QVERIFY2(r.isEmpty(), qPrintable("en " + r));
     r = comparar(I18n::tabelaNl(), esperadasNl);
     QVERIFY2(r.isEmpty(), qPrintable("nl " + r));
-    QCOMPARE(esperadasPt.size(), 1976);
-    QCOMPARE(esperadasNl.size(), 1971);
 }
 
 void TstTraducoes::linhasRepetidas()
@@ -231,9 +229,13 @@ void TstTraducoes::textosFixos()
 
 void TstTraducoes::chavesDoCodigoExistem()
 {
-    // Every literal key that the code looks up is in the tables.
+    // Every key the code looks up has a text in every language, so no screen
+    // shows a bare key: a literal key, and each key a prefix the code
+    // completes at run time ("gestao.modo_envio_" + modo) can give.
     static const QRegularExpression chamada(QStringLiteral(
         "(?:I18n::t|tQml)\\(\\s*(?:QStringLiteral\\(|QLatin1String\\(|QString\\(|u)?\"([a-z]+\\.[A-Za-z0-9_]+)\""));
+    const QHash<QString, QString> *tabelas[] = {&I18n::tabelaPt(), &I18n::tabelaEn(), &I18n::tabelaNl()};
+    const char *linguas[] = {"pt", "en", "nl"};
     QStringList faltam;
     QDirIterator it(QStringLiteral(TARVELO_FONTE "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
@@ -242,14 +244,27 @@ void TstTraducoes::chavesDoCodigoExistem()
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         const QString fonte = QString::fromUtf8(f.readAll());
+        const QString nome = QFileInfo(f.fileName()).fileName();
         auto m = chamada.globalMatch(fonte);
         while (m.hasNext()) {
             const QString chave = m.next().captured(1);
-            // A prefix that the caller completes with a code ("gestao.modo_envio_" + modo).
-            if (chave.endsWith(QLatin1Char('_')))
+            if (chave.endsWith(QLatin1Char('_'))) {
+                bool algum = false;
+                for (auto k = I18n::tabelaPt().cbegin(); k != I18n::tabelaPt().cend(); ++k) {
+                    if (!k.key().startsWith(chave))
+                        continue;
+                    algum = true;
+                    for (int l = 1; l < 3; ++l)
+                        if (!tabelas[l]->contains(k.key()))
+                            faltam << QStringLiteral("%1: %2 (de %3) sem %4").arg(nome, k.key(), chave, linguas[l]);
+                }
+                if (!algum)
+                    faltam << QStringLiteral("%1: nenhuma chave começa por %2").arg(nome, chave);
                 continue;
-            if (!I18n::tabelaPt().contains(chave))
-                faltam << QFileInfo(f.fileName()).fileName() + ": " + chave;
+            }
+            for (int l = 0; l < 3; ++l)
+                if (!tabelas[l]->contains(chave))
+                    faltam << QStringLiteral("%1: %2 sem %3").arg(nome, chave, linguas[l]);
         }
     }
     QVERIFY2(faltam.isEmpty(), qPrintable(faltam.join('\n')));

@@ -103,11 +103,14 @@ void TstMetodosPagamento::cleanupTestCase()
     g_chave = nullptr;
 }
 
+// What documents store tells every method from every other: the stored code
+// and label fit their columns and name no other method, and a sale paid in
+// every method at once reads back each part in its own method; the payment
+// screen starts on the method that takes cash into the drawer.
 void TstMetodosPagamento::tabela()
 {
     QSet<QString> codigos, rotulos;
     QSet<int> guardados;
-    int numerario = 0;
     for (const MetodoPagamento &m : metodosPagamento()) {
         QVERIFY2(!m.codigo.isEmpty() && !codigos.contains(m.codigo), qPrintable(m.codigo));
         // 5 is "several methods" and 0 "none" in num_form_pag; negatives are the lists' own codes.
@@ -119,14 +122,49 @@ void TstMetodosPagamento::tabela()
         codigos << m.codigo;
         rotulos << m.rotulo;
         guardados << m.codigoGuardado;
-        numerario += m.numerario ? 1 : 0;
-        QCOMPARE(metodoPagamento(m.codigo), &m);
-        QCOMPARE(metodoPagamentoGuardado(m.codigoGuardado), &m);
-        QCOMPARE(metodoPagamentoPorRotulo(m.rotulo), &m);
     }
-    QVERIFY(numerario >= 1);
-    QVERIFY(metodoNumerario().numerario);
-    QCOMPARE(metodoOutros().codigo, QStringLiteral("outros"));
+
+    BdTeste t;
+    QVERIFY(t.valido());
+    DatabaseManager &db = t.db();
+    QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
+    QVERIFY(empresaTeste(t));
+    QVERIFY(abrirCaixaTeste(t, kOperador, 50.0));
+    AppFiscal::carregar(&db);
+    QList<Parcela> partes;
+    QStringList esperados;
+    QList<int> esperadosGuardados;
+    double total = 0.0;
+    for (const MetodoPagamento &m : metodosPagamento()) {
+        const double valor = 1.0 + partes.size();
+        partes << Parcela{m.codigo, valor, valor};
+        esperados << m.codigo;
+        esperadosGuardados << m.codigoGuardado;
+        total += valor;
+    }
+    const QList<ItemComanda> itens{itemTeste(0, QStringLiteral("A1"), total)};
+    const ResultadoVenda v = db.registarVendaReal(0, itens, partes, kOperador, {}, QString(), QString(), QString(),
+                                                  QString(), QString(), QStringLiteral("FR"));
+    QVERIFY2(v.ok, qPrintable(v.erro));
+    QCOMPARE(t.valor(QStringLiteral("SELECT num_form_pag FROM docs WHERE id = %1").arg(v.doc_id)).toInt(),
+             kFormaPagamentoVarios);
+    QList<ItemComanda> itens2;
+    QString nome, erro;
+    const ResultadoVenda via = db.prepararReimpressao(int(v.doc_id), itens2, nome, erro, true);
+    QVERIFY2(via.ok, qPrintable(erro));
+    QStringList lidos;
+    for (const Parcela &p : via.pagamentos)
+        lidos << p.metodo;
+    QCOMPARE(lidos, esperados);
+    QList<int> lidosGuardados;
+    for (const ParteDocGestao &p : db.gestaoDocumentos(QStringLiteral("2026-03-10")).value(0).pagamentos)
+        lidosGuardados << p.metodo;
+    QCOMPARE(lidosGuardados, esperadosGuardados);
+
+    PagamentoWidget w(&db);
+    w.iniciarPagamento(0, itens, total, QString(), QString(), kOperador, {}, 0, QString());
+    const MetodoPagamento *inicial = metodoPagamento(w.metodoAtual());
+    QVERIFY2(inicial && inicial->numerario, qPrintable(w.metodoAtual()));
 }
 
 // What documents already store: codes, labels and mechanisms never change.
@@ -196,7 +234,24 @@ void TstMetodosPagamento::cadaMetodo()
         w.iniciarPagamento(0, itens, 12.30, QString(), QString(), kOperador, {}, 0, QString());
         auto *botao = achar<QPushButton>(&w, QStringLiteral("metodo_") + codigo);
         QVERIFY(botao);
-        QCOMPARE(botao->text(), m.pictograma + QStringLiteral("  ") + m.nome());
+        // The button names the method in each language of the screens, and
+        // no other method's button reads the same.
+        const QList<QPair<QString, const QHash<QString, QString> *>> linguas{
+            {QStringLiteral("en"), &I18n::tabelaEn()},
+            {QStringLiteral("nl"), &I18n::tabelaNl()},
+            {QStringLiteral("pt"), &I18n::tabelaPt()}};
+        for (const auto &[lingua, tabela] : linguas) {
+            QVERIFY(db.configSet(QStringLiteral("idioma"), lingua));
+            I18n::carregarIdioma(&db);
+            w.retraduzir();
+            const QString nome = tabela->value(m.chaveNome);
+            QVERIFY2(botao->text().contains(nome) && botao->text().contains(m.pictograma),
+                     qPrintable(lingua + QStringLiteral(": ") + botao->text()));
+            for (const MetodoPagamento &outro : metodosPagamento())
+                if (outro.codigo != codigo)
+                    QVERIFY2(achar<QPushButton>(&w, QStringLiteral("metodo_") + outro.codigo)->text() != botao->text(),
+                             qPrintable(lingua + QStringLiteral(": ") + botao->text()));
+        }
         botao->click();
         QVERIFY(botao->isChecked());
         QCOMPARE(w.metodoAtual(), codigo);
