@@ -316,7 +316,7 @@ def apoio_inclui_bd(raiz):
 # Each pair is a loop a newcomer must understand whole; these are the ones that
 # stand today, and a new one is a fault.
 PARES_CONHECIDOS = {
-    ("app", "fiscal"), ("app", "sala"), ("clientes", "fiscal"), ("comanda", "db"), ("comanda", "fiscal"),
+    ("app", "fiscal"), ("app", "sala"), ("clientes", "fiscal"), ("comanda", "db"),
     ("db", "fiscal"), ("db", "i18n"), ("db", "operadores"), ("fiscal", "guias"), ("fiscal", "pagamento"),
     ("guias", "stock"),
 }
