@@ -40,11 +40,17 @@ ResultadoRecibo recusa(const QString &erro)
 
 } // namespace
 
-QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
+QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte, bool *ok)
 {
     // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->faturasPendentes(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<FaturaPendente> r = s->faturasPendentes(contribuinte, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     QList<FaturaPendente> r;
     QSqlQuery q(m_db);
     // "pendente <> 0" lets the index of open invoices answer.
@@ -69,6 +75,8 @@ QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribui
         f.pendente = q.value(7).toDouble();
         r.append(f);
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 
@@ -113,8 +121,11 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
 
     const QString nif = contribuinte.trimmed();
     Cliente cliente;
-    if (nif.isEmpty() || !clienteObter(nif, cliente))
-        return recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente")));
+    bool clienteLido = true;
+    if (nif.isEmpty() || !clienteObter(nif, cliente, &clienteLido))
+        return recusa(I18n::t(clienteLido ? QStringLiteral("erro.ft_cliente_inexistente")
+                                          : QStringLiteral("clientes.erro_leitura"),
+                              {{QStringLiteral("erro"), ultimoErro()}}));
 
     const MetodoPagamento *m = metodoPagamento(metodo);
     if (!m)
@@ -281,8 +292,12 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     r.valor = valor;
     r.recebido = recebidoGuardado;
     r.troco = troco;
-    // Read inside the transaction, which already holds this receipt.
-    r.saldo_depois = clienteSaldoQml(nif);
+    // Read inside the transaction, which already holds this receipt; a
+    // balance that cannot be read is not printed as 0: no receipt.
+    bool saldoLido = false;
+    r.saldo_depois = clienteSaldo(nif, &saldoLido);
+    if (!saldoLido)
+        return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), ultimoErro()}}));
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
     if (!transacao.confirmar())

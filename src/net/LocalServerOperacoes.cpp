@@ -264,8 +264,16 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
         difundirEvento(QStringLiteral("mesas_alteradas"));
         return QJsonObject{{QStringLiteral("removida"), removida}};
     }
-    if (op == QLatin1String("conta_fiscal_obter"))
-        return m_db->contaDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")));
+    if (op == QLatin1String("conta_fiscal_obter")) {
+        bool lido = false;
+        const QJsonObject dados = m_db->contaDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")), &lido);
+        if (!lido) {
+            ok = false;
+            erro = m_db->ultimoErro();
+            return QJsonValue();
+        }
+        return dados;
+    }
     if (op == QLatin1String("conta_fiscal_gravar")) {
         if (!m_db->contaGravarDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")),
                                            jsonObjeto(params, QStringLiteral("dados")))) {
@@ -470,8 +478,11 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         o.insert(QStringLiteral("fiscal_modulo"), AppFiscal::modulo());
         return o;
     }
-    if (op == QLatin1String("nome_operador"))
-        return QJsonObject{{QStringLiteral("nome"), m_db->nomeOperadorQml(operadorId)}};
+    if (op == QLatin1String("nome_operador")) {
+        bool lido = false;
+        const QString nome = m_db->nomeOperador(operadorId, &lido);
+        return lido ? QJsonValue(QJsonObject{{QStringLiteral("nome"), nome}}) : falhou();
+    }
     if (op == QLatin1String("pode_permissao"))
         return QJsonObject{
             {QStringLiteral("permitido"),

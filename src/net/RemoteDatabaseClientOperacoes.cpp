@@ -186,12 +186,15 @@ bool RemoteDatabaseClient::fecharConta(int conta_id, bool *removida)
     return ok;
 }
 
-QVariantMap RemoteDatabaseClient::contaDadosFiscais(int conta_id)
+QVariantMap RemoteDatabaseClient::contaDadosFiscais(int conta_id, bool *lido)
 {
     bool ok = false;
     QString erro;
     const QJsonValue d =
         pedidoComErro(QStringLiteral("conta_fiscal_obter"), {{QStringLiteral("conta_id"), conta_id}}, ok, erro);
+    ok = ok && d.isObject();
+    if (lido)
+        *lido = ok;
     return ok ? d.toObject().toVariantMap() : QVariantMap();
 }
 
@@ -377,10 +380,13 @@ QMap<QString, QString> RemoteDatabaseClient::configLoja()
     return ok ? perfilLojaDeJson(d.toObject()) : QMap<QString, QString>();
 }
 
-QString RemoteDatabaseClient::nomeOperador(int operadorId)
+QString RemoteDatabaseClient::nomeOperador(int operadorId, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("nome_operador"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    ok = ok && d.isObject();
+    if (lido)
+        *lido = ok;
     return ok ? jsonTexto(d.toObject(), QStringLiteral("nome")) : QString();
 }
 
