@@ -38,6 +38,12 @@ ResultadoRecibo recusa(const QString &erro)
     return r;
 }
 
+// The customer's data could not be read (erro): no receipt on it.
+ResultadoRecibo recusaLeitura(const QString &erro)
+{
+    return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), erro}}));
+}
+
 } // namespace
 
 QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte, bool *ok)
@@ -121,11 +127,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
 
     const QString nif = contribuinte.trimmed();
     Cliente cliente;
-    bool clienteLido = true;
-    if (nif.isEmpty() || !clienteObter(nif, cliente, &clienteLido))
-        return recusa(I18n::t(clienteLido ? QStringLiteral("erro.ft_cliente_inexistente")
-                                          : QStringLiteral("clientes.erro_leitura"),
-                              {{QStringLiteral("erro"), ultimoErro()}}));
+    bool lido = true;
+    if (nif.isEmpty() || !clienteObter(nif, cliente, &lido))
+        return lido ? recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente"))) : recusaLeitura(ultimoErro());
 
     const MetodoPagamento *m = metodoPagamento(metodo);
     if (!m)
@@ -292,12 +296,10 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     r.valor = valor;
     r.recebido = recebidoGuardado;
     r.troco = troco;
-    // Read inside the transaction, which already holds this receipt; a
-    // balance that cannot be read is not printed as 0: no receipt.
-    bool saldoLido = false;
-    r.saldo_depois = clienteSaldo(nif, &saldoLido);
-    if (!saldoLido)
-        return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), ultimoErro()}}));
+    // Read inside the transaction, which holds this receipt; unread, no receipt (not a debt of 0).
+    r.saldo_depois = clienteSaldo(nif, &lido);
+    if (!lido)
+        return recusaLeitura(ultimoErro());
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
     if (!transacao.confirmar())

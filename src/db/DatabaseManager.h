@@ -186,7 +186,8 @@ public:
     [[nodiscard]] Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
-    QList<Artigo> artigos(bool so_ativos);
+    // ok (when given) false when the articles could not be read (ultimoErro).
+    QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr);
     // What changed in artigos(true) since marca, a mark an earlier answer
     // gave (any other value: the whole list); on a terminal, the serving
     // station's list.

@@ -64,7 +64,7 @@ public:
     // ok (when given) tells a failed exchange from a shop without tables;
     // the same for the other reads that take it.
     virtual QList<Mesa> mesas(bool *ok = nullptr) = 0;
-    virtual QList<Artigo> artigos(bool so_ativos) = 0;
+    virtual QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr) = 0;
     // lido false when the exchange failed.
     virtual ArtigosAlterados artigosVendaAlterados(qint64 marca) = 0;
     virtual QVariantList familias(bool *ok = nullptr) = 0;

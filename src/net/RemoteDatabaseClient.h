@@ -85,7 +85,7 @@ public:
 
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
     QList<Mesa> mesas(bool *ok = nullptr) override;
-    QList<Artigo> artigos(bool so_ativos) override;
+    QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr) override;
     ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
     QVariantList familias(bool *ok = nullptr) override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;

@@ -51,11 +51,13 @@ QList<Mesa> RemoteDatabaseClient::mesas(bool *lido)
     return r;
 }
 
-QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
+QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), so_ativos}}, ok);
     QList<Artigo> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())

@@ -6,15 +6,18 @@
 #include "FiscalTeste.h"
 #include "RedeTeste.h"
 
+#include "app/Relogio.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "net/RemoteDatabaseClient.h"
 #include "pagamento/Parcela.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QTest>
 
@@ -56,6 +59,12 @@ bool prepararLoja(BdTeste &b)
     return ft.ok && fs.ok && g_sessao > 0;
 }
 
+QDateTime g_agora;
+QDateTime agoraTeste()
+{
+    return g_agora;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Leitura)
@@ -67,6 +76,7 @@ private slots:
     void cleanupTestCase();
     void lidoOuFalhado_data();
     void lidoOuFalhado();
+    void depositosNaoSePerdem();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -177,6 +187,31 @@ void TstLeiturasClientes::lidoOuFalhado()
     QVERIFY(!r.algo);
     QVERIFY(!cliente->ultimoErro().isEmpty());
     QCOMPARE(t.ultimoErro(), cliente->ultimoErro());
+}
+
+// The deposit articles a terminal read stay when a later read fails (the
+// serving station gone): an order does not lose its deposits.
+void TstLeiturasClientes::depositosNaoSePerdem()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("INSERT INTO artigos (id, codigo, designacao, preco1, taxa_sdr, sdr_unidades) "
+                      "VALUES (601, 'AG', 'Água', 1, 1, 2)");
+    }));
+    DatabaseManager &t = par.terminal.db();
+    g_agora = QDateTime::currentDateTime();
+    Relogio::definir(&agoraTeste);
+    const QList<ItemComanda> itens{itemTeste(601, "AG", 1.0, 3)};
+    const double antes = t.totaisSdr(itens, 0, true);
+
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    QTRY_VERIFY(!t.clienteRede()->ligado());
+    g_agora = g_agora.addSecs(120);
+    const double depois = t.totaisSdr(itens, 0, true);
+    Relogio::definir(nullptr);
+    QCOMPARE(antes, 6.0);
+    QCOMPARE(depois, antes);
 }
 
 QTEST_MAIN(TstLeiturasClientes)

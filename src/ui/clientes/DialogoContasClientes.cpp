@@ -148,6 +148,8 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     c.divida = new QLabel;
     c.divida->setObjectName(QStringLiteral("divida"));
     c.divida->setTextFormat(Qt::PlainText);
+    // A reason in place of the debt can be long.
+    c.divida->setWordWrap(true);
     c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
