@@ -14,6 +14,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
+#include "i18n/I18n.h"
 #include "net/RemoteDatabaseClient.h"
 #include "pagamento/Parcela.h"
 
@@ -68,6 +69,8 @@ QDateTime agoraTeste()
 } // namespace
 
 Q_DECLARE_METATYPE(Leitura)
+using Registo = std::function<QPair<bool, QString>(DatabaseManager &)>;
+Q_DECLARE_METATYPE(Registo)
 
 class TstLeiturasClientes : public QObject {
     Q_OBJECT
@@ -76,6 +79,8 @@ private slots:
     void cleanupTestCase();
     void lidoOuFalhado_data();
     void lidoOuFalhado();
+    void registoSemCliente_data();
+    void registoSemCliente();
     void depositosNaoSePerdem();
 
 private:
@@ -187,6 +192,49 @@ void TstLeiturasClientes::lidoOuFalhado()
     QVERIFY(!r.algo);
     QVERIFY(!cliente->ultimoErro().isEmpty());
     QCOMPARE(t.ultimoErro(), cliente->ultimoErro());
+}
+
+void TstLeiturasClientes::registoSemCliente_data()
+{
+    QTest::addColumn<Registo>("registo");
+    QTest::newRow("fatura a crédito") << Registo([](DatabaseManager &d) {
+        const ResultadoVenda r = d.registarVendaReal(0, {itemTeste(0, "X", 10)}, {}, 1, {}, "Ana Lda", "500100200",
+                                                     "Rua 1", "1000-001", "Lisboa", "FT");
+        return qMakePair(r.ok, r.erro);
+    });
+    QTest::newRow("recibo") << Registo([](DatabaseManager &d) {
+        const ResultadoRecibo r = d.registarRecibo("500100200", {AlocacaoRecibo{1, 10.0}}, "cash", 0, 1);
+        return qMakePair(r.ok, r.erro);
+    });
+}
+
+// A customer the serving station cannot read refuses the registration with
+// the reason (not "no such customer"), and nothing is written.
+void TstLeiturasClientes::registoSemCliente()
+{
+    QFETCH(Registo, registo);
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return prepararLoja(b) && b.exec("ALTER TABLE clientes RENAME TO clientes_fora");
+    }));
+    const auto contar = [&par] {
+        return par.servidor.correr([](BdTeste &b) {
+            return b.valor("SELECT (SELECT COUNT(*) FROM docs) + (SELECT COUNT(*) FROM recibos)").toInt();
+        });
+    };
+    const int antes = contar();
+    const QPair<bool, QString> r = registo(par.terminal.db());
+    const QString erroServidor = par.servidor.correr([](BdTeste &b) {
+        Cliente c;
+        bool lido = true;
+        b.db().clienteObter("500100200", c, &lido);
+        return lido ? QString() : I18n::t("clientes.erro_leitura", {{"erro", b.db().ultimoErro()}});
+    });
+    QVERIFY(!r.first);
+    QVERIFY(!erroServidor.isEmpty());
+    QCOMPARE(r.second, erroServidor);
+    QCOMPARE(contar(), antes);
 }
 
 // The deposit articles a terminal read stay when a later read fails (the
