@@ -28,6 +28,87 @@ QString designacaoOuCodigo(const QString &designacao, const QString &codigo)
     return designacao.isEmpty() ? codigo : designacao;
 }
 
+// Cancelled documents of the station in the period, with their lines; false
+// with erro when any of them cannot be read.
+bool lerAnulacoes(const QSqlDatabase &db, int posto, const QString &inicio, const QString &fim,
+                  QList<FechoCaixaAnulacao> &anulacoes, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.numero, d.h_doc, d.tot_valor, "
+                                  "COALESCE(u.nome, '') FROM docs d "
+                                  "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE ")
+                   + db_filtroDocs(db, QStringLiteral("d"), 1) + QStringLiteral(" ORDER BY d.id"))) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    db_ligarFiltroDocs(q, posto, inicio, fim);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    while (q.next()) {
+        FechoCaixaAnulacao a;
+        a.id = q.value(0).toInt();
+        a.docType = q.value(1).toString();
+        a.docSerie = q.value(2).toString();
+        a.numero = q.value(3).toInt();
+        a.hDoc = q.value(4).toString();
+        a.totValor = q.value(5).toDouble();
+        a.operador = q.value(6).toString();
+        anulacoes << a;
+    }
+    if (anulacoes.isEmpty())
+        return true;
+    QSqlQuery l(db);
+    if (!l.prepare(QStringLiteral("SELECT codigo, designacao, quantidade, valor FROM doc_linhas "
+                                  "WHERE doc_id = ? ORDER BY linha_f, id"))) {
+        erro = textoErroSql(l);
+        return false;
+    }
+    for (FechoCaixaAnulacao &a : anulacoes) {
+        l.addBindValue(a.id);
+        if (!l.exec()) {
+            erro = textoErroSql(l);
+            return false;
+        }
+        while (l.next())
+            a.linhas << FechoCaixaLinhaAnulada{l.value(0).toString(), l.value(1).toString(), l.value(2).toDouble(),
+                                               l.value(3).toDouble()};
+    }
+    return true;
+}
+
+// Order lines cancelled after production in the period, at any station.
+bool lerPedidosAnulados(const QSqlDatabase &db, const QString &inicio, const QString &fim,
+                        QList<FechoCaixaPedidoAnulado> &pedidos, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT a.mesa_nome, a.designacao, a.codigo, a.qtd, a.criado_em, "
+                                  "COALESCE(u.nome, '') FROM pedido_anulacoes a "
+                                  "LEFT JOIN utilizadores u ON u.id = a.num_operador "
+                                  "WHERE a.criado_em >= ? AND a.criado_em <= ? ORDER BY a.criado_em, a.id"))) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    q.addBindValue(inicio);
+    q.addBindValue(fim);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    while (q.next()) {
+        FechoCaixaPedidoAnulado p;
+        p.mesaNome = q.value(0).toString();
+        p.designacao = q.value(1).toString();
+        p.codigo = q.value(2).toString();
+        p.qtd = q.value(3).toDouble();
+        p.criadoEm = q.value(4).toString();
+        p.operador = q.value(5).toString();
+        pedidos << p;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DatabaseManager::caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool *lido)
@@ -90,69 +171,15 @@ ResumoFechoCaixa DatabaseManager::resumoFechoCaixa(int sessaoId, int posto, bool
         definirUltimoErro(erro);
         return ResumoFechoCaixa();
     }
+    // A list that cannot be read fails the summary: a slip never prints
+    // "no cancellations" that were not read.
+    if (!lerAnulacoes(m_db, posto, inicio, fim, r.anulacoes, erro)
+        || !lerPedidosAnulados(m_db, inicio, fim, r.pedidosAnulados, erro)) {
+        definirUltimoErro(erro);
+        return ResumoFechoCaixa();
+    }
     if (lido)
         *lido = true;
-
-    // Cancelled documents of the station, with their lines.
-    {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.numero, d.h_doc, d.tot_valor, "
-                                     "COALESCE(u.nome, '') FROM docs d "
-                                     "LEFT JOIN utilizadores u ON u.id = d.num_operador WHERE ")
-                      + db_filtroDocs(m_db, QStringLiteral("d"), 1) + QStringLiteral(" ORDER BY d.id"))) {
-            db_ligarFiltroDocs(q, posto, inicio, fim);
-            if (q.exec()) {
-                while (q.next()) {
-                    FechoCaixaAnulacao a;
-                    a.id = q.value(0).toInt();
-                    a.docType = q.value(1).toString();
-                    a.docSerie = q.value(2).toString();
-                    a.numero = q.value(3).toInt();
-                    a.hDoc = q.value(4).toString();
-                    a.totValor = q.value(5).toDouble();
-                    a.operador = q.value(6).toString();
-                    r.anulacoes << a;
-                }
-            }
-        }
-        QSqlQuery l(m_db);
-        if (!r.anulacoes.isEmpty()
-            && l.prepare(QStringLiteral("SELECT codigo, designacao, quantidade, valor FROM doc_linhas "
-                                        "WHERE doc_id = ? ORDER BY linha_f, id"))) {
-            for (FechoCaixaAnulacao &a : r.anulacoes) {
-                l.addBindValue(a.id);
-                if (!l.exec())
-                    continue;
-                while (l.next())
-                    a.linhas << FechoCaixaLinhaAnulada{l.value(0).toString(), l.value(1).toString(),
-                                                       l.value(2).toDouble(), l.value(3).toDouble()};
-            }
-        }
-    }
-
-    // Order lines cancelled after production, at any station.
-    {
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT a.mesa_nome, a.designacao, a.codigo, a.qtd, a.criado_em, "
-                                     "COALESCE(u.nome, '') FROM pedido_anulacoes a "
-                                     "LEFT JOIN utilizadores u ON u.id = a.num_operador "
-                                     "WHERE a.criado_em >= ? AND a.criado_em <= ? ORDER BY a.criado_em, a.id"))) {
-            q.addBindValue(inicio);
-            q.addBindValue(fim);
-            if (q.exec()) {
-                while (q.next()) {
-                    FechoCaixaPedidoAnulado p;
-                    p.mesaNome = q.value(0).toString();
-                    p.designacao = q.value(1).toString();
-                    p.codigo = q.value(2).toString();
-                    p.qtd = q.value(3).toDouble();
-                    p.criadoEm = q.value(4).toString();
-                    p.operador = q.value(5).toString();
-                    r.pedidosAnulados << p;
-                }
-            }
-        }
-    }
     return r;
 }
 

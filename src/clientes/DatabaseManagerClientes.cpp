@@ -63,11 +63,17 @@ QVariantMap clienteParaMapa(const Cliente &c)
     return m;
 }
 
-QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
+QList<Cliente> DatabaseManager::clientesListar(const QString &filtro, bool *ok)
 {
     // terminal: "clientes_listar" with the untrimmed filter (5000 ms); empty list on failure.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->clientesListar(filtro);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<Cliente> r = s->clientesListar(filtro, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     const QString f = filtro.trimmed();
     QString sql = QStringLiteral("SELECT c.*, ") + QLatin1String(kSaldoSubSelect)
         + QStringLiteral(" AS saldo FROM clientes c WHERE c.ativo = 1");
@@ -97,19 +103,35 @@ QList<Cliente> DatabaseManager::clientesListar(const QString &filtro)
         c.saldo = arredondarCentimos(q.value(colSaldo).toDouble());
         r << c;
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 
-bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out)
+bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out, bool *lido)
 {
     // terminal: "cliente_obter" with the untrimmed tax number (5000 ms); false on failure.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->clienteObter(contribuinte, out);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool ok = false;
+        const bool achado = s->clienteObter(contribuinte, out, &ok);
+        leituraRemota(ok, lido);
+        return achado;
+    }
+    if (lido)
+        *lido = false;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT * FROM clientes WHERE contribuinte = ? LIMIT 1")))
+    if (!q.prepare(QStringLiteral("SELECT * FROM clientes WHERE contribuinte = ? LIMIT 1"))) {
+        definirUltimoErro(textoErroSql(q));
         return false;
+    }
     q.addBindValue(contribuinte.trimmed());
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return false;
+    }
+    if (lido)
+        *lido = true;
+    if (!q.next())
         return false;
     out = clienteDeQuery(q);
     out.saldo = 0.0;
@@ -139,7 +161,12 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     }
 
     Cliente existente;
-    const bool encontrado = clienteObter(nif, existente);
+    bool lido = false;
+    const bool encontrado = clienteObter(nif, existente, &lido);
+    if (!lido) {
+        erro = ultimoErro();
+        return false;
+    }
     const double limite = c.limite_credito < 0 ? 0.0 : arredondarCentimos(c.limite_credito);
 
     QSqlQuery q(m_db);
@@ -175,32 +202,66 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     return true;
 }
 
-double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
+double DatabaseManager::clienteSaldo(const QString &contribuinte, bool *ok)
 {
     // terminal: "cliente_saldo" with the untrimmed tax number (5000 ms); 0 on failure.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->clienteSaldo(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        const double saldo = s->clienteSaldo(contribuinte, &lido);
+        leituraRemota(lido, ok);
+        return saldo;
+    }
+    if (ok)
+        *ok = false;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(SUM(pendente), 0) FROM docs WHERE contribuinte = ? "
-                                  "AND doc_type = 'FT' AND anulado = 0 AND pendente <> 0")))
+                                  "AND doc_type = 'FT' AND anulado = 0 AND pendente <> 0"))) {
+        definirUltimoErro(textoErroSql(q));
         return 0.0;
+    }
     q.addBindValue(contribuinte.trimmed());
-    if (!q.exec() || !q.next())
+    if (!q.exec() || !q.next()) {
+        definirUltimoErro(textoErroSql(q));
         return 0.0;
+    }
+    if (ok)
+        *ok = true;
     return arredondarCentimos(q.value(0).toDouble());
+}
+
+double DatabaseManager::clienteSaldoQml(const QString &contribuinte)
+{
+    return clienteSaldo(contribuinte, nullptr);
+}
+
+QString DatabaseManager::nomeOperador(int operadorId, bool *lido)
+{
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool ok = false;
+        QString nome = s->nomeOperador(operadorId, &ok);
+        leituraRemota(ok, lido);
+        return nome;
+    }
+    if (lido)
+        *lido = false;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?"))) {
+        definirUltimoErro(textoErroSql(q));
+        return QString();
+    }
+    q.addBindValue(operadorId);
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return QString();
+    }
+    if (lido)
+        *lido = true;
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 QString DatabaseManager::nomeOperadorQml(int operadorId)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->nomeOperador(operadorId);
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ?")))
-        return QString();
-    q.addBindValue(operadorId);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString();
+    return nomeOperador(operadorId, nullptr);
 }
 
 QVariantList DatabaseManager::clientesListarQml(const QString &filtro)

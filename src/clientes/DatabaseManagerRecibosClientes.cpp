@@ -38,13 +38,25 @@ ResultadoRecibo recusa(const QString &erro)
     return r;
 }
 
+// The customer's data could not be read (erro): no receipt on it.
+ResultadoRecibo recusaLeitura(const QString &erro)
+{
+    return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), erro}}));
+}
+
 } // namespace
 
-QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte)
+QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte, bool *ok)
 {
     // terminal: "faturas_pendentes" with the untrimmed tax number (5000 ms); empty on failure.
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->faturasPendentes(contribuinte);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<FaturaPendente> r = s->faturasPendentes(contribuinte, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     QList<FaturaPendente> r;
     QSqlQuery q(m_db);
     // "pendente <> 0" lets the index of open invoices answer.
@@ -69,6 +81,8 @@ QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribui
         f.pendente = q.value(7).toDouble();
         r.append(f);
     }
+    if (ok)
+        *ok = true;
     return r;
 }
 
@@ -113,8 +127,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
 
     const QString nif = contribuinte.trimmed();
     Cliente cliente;
-    if (nif.isEmpty() || !clienteObter(nif, cliente))
-        return recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente")));
+    bool lido = true;
+    if (nif.isEmpty() || !clienteObter(nif, cliente, &lido))
+        return lido ? recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente"))) : recusaLeitura(ultimoErro());
 
     const MetodoPagamento *m = metodoPagamento(metodo);
     if (!m)
@@ -281,8 +296,10 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     r.valor = valor;
     r.recebido = recebidoGuardado;
     r.troco = troco;
-    // Read inside the transaction, which already holds this receipt.
-    r.saldo_depois = clienteSaldoQml(nif);
+    // Read inside the transaction, which holds this receipt; unread, no receipt (not a debt of 0).
+    r.saldo_depois = clienteSaldo(nif, &lido);
+    if (!lido)
+        return recusaLeitura(ultimoErro());
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
     if (!transacao.confirmar())

@@ -186,7 +186,8 @@ public:
     [[nodiscard]] Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- articles and families for the sales screens (sala/DatabaseManagerArtigos.cpp) ----
-    QList<Artigo> artigos(bool so_ativos);
+    // ok (when given) false when the articles could not be read (ultimoErro).
+    QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr);
     // What changed in artigos(true) since marca, a mark an earlier answer
     // gave (any other value: the whole list); on a terminal, the serving
     // station's list.
@@ -321,9 +322,12 @@ public:
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr);
     [[nodiscard]] Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     [[nodiscard]] Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
-    QJsonObject contaDadosFiscais(int conta_id);
+    // The account's customer data, empty when it has none; ok (when given)
+    // false when it could not be read (ultimoErro).
+    QJsonObject contaDadosFiscais(int conta_id, bool *ok = nullptr);
     [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados);
     Q_INVOKABLE QVariantMap contaDadosFiscaisQml(int conta_id);
+    QVariantMap contaDadosFiscaisQml(int conta_id, bool *ok);
     [[nodiscard]] Q_INVOKABLE bool contaGravarDadosFiscaisQml(int conta_id, const QVariantMap &dados);
 
     // ---- parked sales (sala/DatabaseManagerSuspensas.cpp) ----
@@ -536,18 +540,26 @@ public:
     Q_INVOKABLE QVariantMap imprimirTextoPorDefeitoQml(const QString &texto, const QString &qr = QString());
 
     // ---- customers (clientes/DatabaseManagerClientes.cpp) ----
-    QList<Cliente> clientesListar(const QString &filtro);
-    bool clienteObter(const QString &contribuinte, Cliente &out);
+    // ok / lido (when given) false when the customers could not be read
+    // (ultimoErro): not the same as no match, or no such customer (out then
+    // untouched), or a balance of 0, which is then the value returned.
+    QList<Cliente> clientesListar(const QString &filtro, bool *ok = nullptr);
+    bool clienteObter(const QString &contribuinte, Cliente &out, bool *lido = nullptr);
     [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro);
+    double clienteSaldo(const QString &contribuinte, bool *ok);
     Q_INVOKABLE double clienteSaldoQml(const QString &contribuinte);
+    // Empty for no such operator; lido (when given) false when the name could
+    // not be read (ultimoErro).
+    QString nomeOperador(int operadorId, bool *lido);
     Q_INVOKABLE QString nomeOperadorQml(int operadorId);
     Q_INVOKABLE QVariantList clientesListarQml(const QString &filtro = QString());
     Q_INVOKABLE QVariantMap clienteObterQml(const QString &contribuinte);
     [[nodiscard]] Q_INVOKABLE QVariantMap clienteGravarQml(const QVariantMap &dados, bool novo);
 
     // ---- customer receipts (clientes/DatabaseManagerRecibosClientes.cpp) ----
-    // Open credit invoices of a tax number, oldest first.
-    QList<FaturaPendente> faturasPendentes(const QString &contribuinte);
+    // Open credit invoices of a tax number, oldest first; ok (when given)
+    // false when they could not be read (ultimoErro), not "none open".
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte, bool *ok = nullptr);
     Q_INVOKABLE QVariantList faturasPendentesQml(const QString &contribuinte);
     // A receipt (RG) over the allocations, whole or nothing.
     [[nodiscard]]
@@ -902,8 +914,9 @@ public:
                                               const QString &motivo, int posto = 1);
 
     // ---- cash close summary and slip data (caixa/DatabaseManagerCaixaResumo.cpp) ----
-    // lido (when given) false when the session or its documents could not be
-    // read (ultimoErro): not the same as no such session, or no sales.
+    // lido (when given) false when the session, its documents or its
+    // cancellation lists could not be read (ultimoErro; the summary then
+    // empty): not the same as no such session, or no sales.
     bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool *lido = nullptr);
     ResumoFechoCaixa resumoFechoCaixa(int sessaoId, int posto = 1, bool *lido = nullptr);
     void aplicarOpcoesTalaoFecho(ResumoFechoCaixa &r);

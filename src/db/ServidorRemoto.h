@@ -64,7 +64,7 @@ public:
     // ok (when given) tells a failed exchange from a shop without tables;
     // the same for the other reads that take it.
     virtual QList<Mesa> mesas(bool *ok = nullptr) = 0;
-    virtual QList<Artigo> artigos(bool so_ativos) = 0;
+    virtual QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr) = 0;
     // lido false when the exchange failed.
     virtual ArtigosAlterados artigosVendaAlterados(qint64 marca) = 0;
     virtual QVariantList familias(bool *ok = nullptr) = 0;
@@ -80,8 +80,9 @@ public:
                                               int versao = -1, bool *conflito = nullptr) = 0;
     // removida: whether the serving station deleted a row.
     [[nodiscard]] virtual bool fecharConta(int conta_id, bool *removida = nullptr) = 0;
-    // The account's customer data; empty when the exchange fails.
-    virtual QVariantMap contaDadosFiscais(int conta_id) = 0;
+    // The account's customer data; empty when the exchange fails (ok, when
+    // given, false), or when the account has none.
+    virtual QVariantMap contaDadosFiscais(int conta_id, bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados, QString &erro) = 0;
     // This station's settings kept on the serving station.
     [[nodiscard]] virtual bool postoConfigGravar(int posto, const QJsonObject &valores, QString &erro) = 0;
@@ -108,7 +109,8 @@ public:
     virtual bool pinAlterarPendente(int operadorId, bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                           QString &erro) = 0;
-    virtual QString nomeOperador(int operadorId) = 0;
+    // Empty for no such operator and for a failed exchange (ok false).
+    virtual QString nomeOperador(int operadorId, bool *ok = nullptr) = 0;
     // False also when the exchange failed.
     virtual bool podePermissao(int operadorId, const QString &chave) = 0;
     // ok false when the exchange failed (not "every zone").
@@ -138,12 +140,15 @@ public:
                                            const QString &metodo, double recebido, int operador_id) = 0;
     virtual ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,
                                                QString &erro, bool primeira, QString *operador) = 0;
-    virtual QList<Cliente> clientesListar(const QString &filtro) = 0;
+    // ok (when given) false when the exchange failed or the serving station
+    // could not read: not the same as no match, no customer, a balance of 0
+    // or no open invoice.
+    virtual QList<Cliente> clientesListar(const QString &filtro, bool *ok = nullptr) = 0;
     // False for no customer and for a failed exchange; cliente then untouched.
-    virtual bool clienteObter(const QString &contribuinte, Cliente &cliente) = 0;
+    virtual bool clienteObter(const QString &contribuinte, Cliente &cliente, bool *ok = nullptr) = 0;
     virtual bool clienteGravar(const Cliente &cliente, QString &erro) = 0;
-    virtual double clienteSaldo(const QString &contribuinte) = 0;
-    virtual QList<FaturaPendente> faturasPendentes(const QString &contribuinte) = 0;
+    virtual double clienteSaldo(const QString &contribuinte, bool *ok = nullptr) = 0;
+    virtual QList<FaturaPendente> faturasPendentes(const QString &contribuinte, bool *ok = nullptr) = 0;
     // *lido false when the exchange failed or the serving station could not
     // read: an unreadable day is not an empty one.
     virtual EstatisticasGestao gestaoEstatisticas(bool *lido = nullptr) = 0;

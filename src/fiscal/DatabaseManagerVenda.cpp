@@ -212,6 +212,13 @@ QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
     return QString();
 }
 
+// The customers could not be read: the reason, never an empty text (which
+// would read as no refusal).
+QString erroLeituraCliente(DatabaseManager &db)
+{
+    return I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db.ultimoErro()}});
+}
+
 // The document type: FT on credit (within the customer's credit limit), FR
 // or FS as asked, otherwise FR above the simplified-invoice limit.
 QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
@@ -221,11 +228,16 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
     if (p.ft) {
         v.tipoDoc = 3;
         v.docType = QStringLiteral("FT");
+        // A customer or balance that cannot be read refuses the invoice: an
+        // unread balance is not a debt of 0 within the limit.
         Cliente cliente;
-        if (!db.clienteObter(p.nif, cliente))
-            return I18n::t(QStringLiteral("erro.ft_cliente_inexistente"));
+        bool lido = false;
+        if (!db.clienteObter(p.nif, cliente, &lido))
+            return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
         if (cliente.limite_credito > 0.0) {
-            const double saldo = db.clienteSaldoQml(p.nif);
+            const double saldo = db.clienteSaldo(p.nif, &lido);
+            if (!lido)
+                return erroLeituraCliente(db);
             if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
                 return I18n::t(QStringLiteral("erro.ft_limite_credito"),
                                {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},

@@ -580,6 +580,9 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
     r = tratarDocumentos(op, params, ok, erro, tratado);
     if (tratado)
         return r;
+    r = tratarClientes(op, params, ok, erro, tratado);
+    if (tratado)
+        return r;
     r = tratarProducao(op, params, ok, erro, tratado);
     if (tratado)
         return r;

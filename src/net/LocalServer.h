@@ -191,6 +191,9 @@ private:
     // Documents: sales, consultations, waste, credit notes (LocalServerDocumentos.cpp).
     QJsonValue tratarDocumentos(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                                 bool &handled);
+    // Customers, their balance and open invoices (LocalServerDocumentos.cpp);
+    // a read that fails here answers ok false, never an empty value.
+    QJsonValue tratarClientes(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
     // Kitchen production and option groups (LocalServerProducao.cpp).
     QJsonValue tratarProducao(const QString &op, const QJsonObject &params, bool &ok, QString &erro, bool &handled);
     // Reports of a period, read here (LocalServerRelatorios.cpp).

@@ -153,30 +153,6 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
                            {QStringLiteral("operador_nome"), operador},
                            {QStringLiteral("erro"), motivo}};
     }
-    const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));
-    if (op == QLatin1String("clientes_listar")) {
-        QJsonArray a;
-        for (const Cliente &c : m_db->clientesListar(jsonTexto(params, QStringLiteral("filtro"))))
-            a.append(clienteParaJson(c));
-        return a;
-    }
-    if (op == QLatin1String("cliente_obter")) {
-        Cliente c;
-        return m_db->clienteObter(contribuinte, c) ? QJsonValue(clienteParaJson(c)) : QJsonValue(QJsonValue::Null);
-    }
-    if (op == QLatin1String("cliente_gravar")) {
-        QString motivo;
-        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo);
-        return QJsonObject{{QStringLiteral("ok"), gravado}, {QStringLiteral("erro"), motivo}};
-    }
-    if (op == QLatin1String("cliente_saldo"))
-        return QJsonObject{{QStringLiteral("saldo"), m_db->clienteSaldoQml(contribuinte)}};
-    if (op == QLatin1String("faturas_pendentes")) {
-        QJsonArray a;
-        for (const FaturaPendente &f : m_db->faturasPendentes(contribuinte))
-            a.append(faturaPendenteParaJson(f));
-        return a;
-    }
     // A read the serving station could not make answers as a failure, never
     // as an empty list.
     const auto falhou = [&] {
@@ -215,6 +191,60 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         bool lido = false;
         const ResumoFechoCaixa r = m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto, &lido);
         return lido ? QJsonValue(resumoFechoCaixaParaJson(r)) : falhou();
+    }
+    handled = false;
+    return QJsonValue();
+}
+
+QJsonValue LocalServer::tratarClientes(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
+                                       bool &handled)
+{
+    handled = true;
+    // A read the serving station could not make answers as a failure, never
+    // as an empty list.
+    const auto falhou = [&] {
+        ok = false;
+        erro = m_db->ultimoErro();
+        return QJsonValue();
+    };
+    const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));
+    if (op == QLatin1String("clientes_listar")) {
+        bool lido = false;
+        const QList<Cliente> clientes = m_db->clientesListar(jsonTexto(params, QStringLiteral("filtro")), &lido);
+        if (!lido)
+            return falhou();
+        QJsonArray a;
+        for (const Cliente &c : clientes)
+            a.append(clienteParaJson(c));
+        return a;
+    }
+    if (op == QLatin1String("cliente_obter")) {
+        Cliente c;
+        bool lido = false;
+        const bool achado = m_db->clienteObter(contribuinte, c, &lido);
+        if (!lido)
+            return falhou();
+        return achado ? QJsonValue(clienteParaJson(c)) : QJsonValue(QJsonValue::Null);
+    }
+    if (op == QLatin1String("cliente_gravar")) {
+        QString motivo;
+        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo);
+        return QJsonObject{{QStringLiteral("ok"), gravado}, {QStringLiteral("erro"), motivo}};
+    }
+    if (op == QLatin1String("cliente_saldo")) {
+        bool lido = false;
+        const double saldo = m_db->clienteSaldo(contribuinte, &lido);
+        return lido ? QJsonValue(QJsonObject{{QStringLiteral("saldo"), saldo}}) : falhou();
+    }
+    if (op == QLatin1String("faturas_pendentes")) {
+        bool lido = false;
+        const QList<FaturaPendente> faturas = m_db->faturasPendentes(contribuinte, &lido);
+        if (!lido)
+            return falhou();
+        QJsonArray a;
+        for (const FaturaPendente &f : faturas)
+            a.append(faturaPendenteParaJson(f));
+        return a;
     }
     handled = false;
     return QJsonValue();

@@ -122,6 +122,35 @@ bool valoresPostoAceites(const QJsonObject &valores)
         && (modo.toString() == QLatin1String("restauracao") || modo.toString() == QLatin1String("retalho"));
 }
 
+// The serving station's reads for a terminal: one that fails here answers ok
+// false with the reason, never an empty list or object.
+QJsonValue listaArtigos(DatabaseManager *db, bool soAtivos, bool &ok, QString &erro)
+{
+    bool lido = false;
+    const QList<Artigo> artigos = db->artigos(soAtivos, &lido);
+    if (!lido) {
+        ok = false;
+        erro = db->ultimoErro();
+        return QJsonValue();
+    }
+    QJsonArray a;
+    for (const Artigo &art : artigos)
+        a.append(artigoParaJson(art));
+    return a;
+}
+
+QJsonValue contaFiscalObter(DatabaseManager *db, int contaId, bool &ok, QString &erro)
+{
+    bool lido = false;
+    const QJsonObject dados = db->contaDadosFiscais(contaId, &lido);
+    if (!lido) {
+        ok = false;
+        erro = db->ultimoErro();
+        return QJsonValue();
+    }
+    return dados;
+}
+
 } // namespace
 
 QJsonValue LocalServer::imagem(const QJsonObject &params, bool &ok, QString &erro)
@@ -167,12 +196,8 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
             a.append(mesaParaJson(m));
         return a;
     }
-    if (op == QLatin1String("artigos")) {
-        QJsonArray a;
-        for (const Artigo &art : m_db->artigos(jsonBooleano(params, QStringLiteral("so_ativos"), true)))
-            a.append(artigoParaJson(art));
-        return a;
-    }
+    if (op == QLatin1String("artigos"))
+        return listaArtigos(m_db, jsonBooleano(params, QStringLiteral("so_ativos"), true), ok, erro);
     if (op == QLatin1String("artigos_alterados")) {
         bool marcaLida = false;
         const qint64 marca = jsonTexto(params, QStringLiteral("marca")).toLongLong(&marcaLida);
@@ -265,7 +290,7 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
         return QJsonObject{{QStringLiteral("removida"), removida}};
     }
     if (op == QLatin1String("conta_fiscal_obter"))
-        return m_db->contaDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")));
+        return contaFiscalObter(m_db, jsonInteiro(params, QStringLiteral("conta_id")), ok, erro);
     if (op == QLatin1String("conta_fiscal_gravar")) {
         if (!m_db->contaGravarDadosFiscais(jsonInteiro(params, QStringLiteral("conta_id")),
                                            jsonObjeto(params, QStringLiteral("dados")))) {
@@ -470,8 +495,11 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         o.insert(QStringLiteral("fiscal_modulo"), AppFiscal::modulo());
         return o;
     }
-    if (op == QLatin1String("nome_operador"))
-        return QJsonObject{{QStringLiteral("nome"), m_db->nomeOperadorQml(operadorId)}};
+    if (op == QLatin1String("nome_operador")) {
+        bool lido = false;
+        const QString nome = m_db->nomeOperador(operadorId, &lido);
+        return lido ? QJsonValue(QJsonObject{{QStringLiteral("nome"), nome}}) : falhou();
+    }
     if (op == QLatin1String("pode_permissao"))
         return QJsonObject{
             {QStringLiteral("permitido"),

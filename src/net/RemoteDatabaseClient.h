@@ -85,7 +85,7 @@ public:
 
     // ---- sales floor, accounts and station settings (RemoteDatabaseClientOperacoes.cpp) ----
     QList<Mesa> mesas(bool *ok = nullptr) override;
-    QList<Artigo> artigos(bool so_ativos) override;
+    QList<Artigo> artigos(bool so_ativos, bool *ok = nullptr) override;
     ArtigosAlterados artigosVendaAlterados(qint64 marca) override;
     QVariantList familias(bool *ok = nullptr) override;
     [[nodiscard]] bool imagem(const QString &nome, QByteArray &dados) override;
@@ -94,7 +94,7 @@ public:
     [[nodiscard]] bool atualizarConta(int conta_id, const QList<ItemComanda> &itens, double total, int versao = -1,
                                       bool *conflito = nullptr) override;
     [[nodiscard]] bool fecharConta(int conta_id, bool *removida = nullptr) override;
-    QVariantMap contaDadosFiscais(int conta_id) override;
+    QVariantMap contaDadosFiscais(int conta_id, bool *ok = nullptr) override;
     [[nodiscard]] bool contaGravarDadosFiscais(int conta_id, const QJsonObject &dados, QString &erro) override;
     [[nodiscard]] bool postoConfigGravar(int posto, const QJsonObject &valores, QString &erro) override;
     QJsonObject postoConfigObter(int posto, bool &ok, QString &erro) override;
@@ -115,7 +115,7 @@ public:
     bool pinAlterarPendente(int operadorId, bool *ok = nullptr) override;
     [[nodiscard]] bool alterarPin(int operadorId, const QString &pinAtual, const QString &pinNovo,
                                   QString &erro) override;
-    QString nomeOperador(int operadorId) override;
+    QString nomeOperador(int operadorId, bool *ok = nullptr) override;
     bool podePermissao(int operadorId, const QString &chave) override;
     QList<int> zonasOperador(int operadorId, bool *ok = nullptr) override;
 
@@ -140,11 +140,11 @@ public:
                                    const QString &metodo, double recebido, int operador_id) override;
     ResultadoVenda prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome, QString &erro,
                                        bool primeira, QString *operador) override;
-    QList<Cliente> clientesListar(const QString &filtro) override;
-    bool clienteObter(const QString &contribuinte, Cliente &cliente) override;
+    QList<Cliente> clientesListar(const QString &filtro, bool *ok = nullptr) override;
+    bool clienteObter(const QString &contribuinte, Cliente &cliente, bool *ok = nullptr) override;
     bool clienteGravar(const Cliente &cliente, QString &erro) override;
-    double clienteSaldo(const QString &contribuinte) override;
-    QList<FaturaPendente> faturasPendentes(const QString &contribuinte) override;
+    double clienteSaldo(const QString &contribuinte, bool *ok = nullptr) override;
+    QList<FaturaPendente> faturasPendentes(const QString &contribuinte, bool *ok = nullptr) override;
     EstatisticasGestao gestaoEstatisticas(bool *lido = nullptr) override;
     QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *lido = nullptr) override;
     QList<LinhaDocGestao> gestaoLinhasDoc(int doc_id, bool *lido = nullptr) override;

@@ -209,10 +209,13 @@ ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemC
     return ResultadoVenda::deJson(d.value(QStringLiteral("venda")).toObject());
 }
 
-QList<Cliente> RemoteDatabaseClient::clientesListar(const QString &filtro)
+QList<Cliente> RemoteDatabaseClient::clientesListar(const QString &filtro, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("clientes_listar"), {{QStringLiteral("filtro"), filtro}}, ok);
+    ok = ok && d.isArray();
+    if (lido)
+        *lido = ok;
     QList<Cliente> r;
     if (ok)
         for (const QJsonValue &v : d.toArray())
@@ -220,10 +223,13 @@ QList<Cliente> RemoteDatabaseClient::clientesListar(const QString &filtro)
     return r;
 }
 
-bool RemoteDatabaseClient::clienteObter(const QString &contribuinte, Cliente &cliente)
+bool RemoteDatabaseClient::clienteObter(const QString &contribuinte, Cliente &cliente, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("cliente_obter"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    // null: the serving station has no such customer.
+    if (lido)
+        *lido = ok && (d.isObject() || d.isNull());
     if (!ok || !d.isObject())
         return false;
     cliente = clienteDeJson(d.toObject());
@@ -244,18 +250,24 @@ bool RemoteDatabaseClient::clienteGravar(const Cliente &cliente, QString &erro)
     return jsonBooleano(d, QStringLiteral("ok"));
 }
 
-double RemoteDatabaseClient::clienteSaldo(const QString &contribuinte)
+double RemoteDatabaseClient::clienteSaldo(const QString &contribuinte, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("cliente_saldo"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    ok = ok && d.toObject().value(QStringLiteral("saldo")).isDouble();
+    if (lido)
+        *lido = ok;
     return ok ? d.toObject().value(QStringLiteral("saldo")).toDouble() : 0.0;
 }
 
-QList<FaturaPendente> RemoteDatabaseClient::faturasPendentes(const QString &contribuinte)
+QList<FaturaPendente> RemoteDatabaseClient::faturasPendentes(const QString &contribuinte, bool *lido)
 {
     bool ok = false;
     const QJsonValue d =
         pedido(QStringLiteral("faturas_pendentes"), {{QStringLiteral("contribuinte"), contribuinte}}, ok);
+    ok = ok && d.isArray();
+    if (lido)
+        *lido = ok;
     QList<FaturaPendente> r;
     if (ok)
         for (const QJsonValue &v : d.toArray())

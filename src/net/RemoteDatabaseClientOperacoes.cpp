@@ -51,11 +51,13 @@ QList<Mesa> RemoteDatabaseClient::mesas(bool *lido)
     return r;
 }
 
-QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos)
+QList<Artigo> RemoteDatabaseClient::artigos(bool so_ativos, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), so_ativos}}, ok);
     QList<Artigo> r;
+    if (lido)
+        *lido = ok && d.isArray();
     if (!ok || !d.isArray())
         return r;
     for (const QJsonValue &v : d.toArray())
@@ -186,12 +188,15 @@ bool RemoteDatabaseClient::fecharConta(int conta_id, bool *removida)
     return ok;
 }
 
-QVariantMap RemoteDatabaseClient::contaDadosFiscais(int conta_id)
+QVariantMap RemoteDatabaseClient::contaDadosFiscais(int conta_id, bool *lido)
 {
     bool ok = false;
     QString erro;
     const QJsonValue d =
         pedidoComErro(QStringLiteral("conta_fiscal_obter"), {{QStringLiteral("conta_id"), conta_id}}, ok, erro);
+    ok = ok && d.isObject();
+    if (lido)
+        *lido = ok;
     return ok ? d.toObject().toVariantMap() : QVariantMap();
 }
 
@@ -377,10 +382,13 @@ QMap<QString, QString> RemoteDatabaseClient::configLoja()
     return ok ? perfilLojaDeJson(d.toObject()) : QMap<QString, QString>();
 }
 
-QString RemoteDatabaseClient::nomeOperador(int operadorId)
+QString RemoteDatabaseClient::nomeOperador(int operadorId, bool *lido)
 {
     bool ok = false;
     const QJsonValue d = pedido(QStringLiteral("nome_operador"), {{QStringLiteral("operador_id"), operadorId}}, ok);
+    ok = ok && d.isObject();
+    if (lido)
+        *lido = ok;
     return ok ? jsonTexto(d.toObject(), QStringLiteral("nome")) : QString();
 }
 

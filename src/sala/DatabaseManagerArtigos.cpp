@@ -82,10 +82,16 @@ Artigo artigoDaLinha(const QSqlQuery &q)
 
 } // namespace
 
-QList<Artigo> DatabaseManager::artigos(bool so_ativos)
+QList<Artigo> DatabaseManager::artigos(bool so_ativos, bool *ok)
 {
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->artigos(so_ativos);
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QList<Artigo> r = s->artigos(so_ativos, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    if (ok)
+        *ok = false;
     QList<Artigo> r;
     QString sql = kSqlArtigosVenda;
     if (so_ativos)
@@ -98,6 +104,8 @@ QList<Artigo> DatabaseManager::artigos(bool so_ativos)
         return r;
     while (q.next())
         r.append(artigoDaLinha(q));
+    if (ok)
+        *ok = true;
     return r;
 }
 

@@ -245,13 +245,23 @@ bool DatabaseManager::atualizarContaQml(int conta_id, const QVariantList &itens,
 
 // ---- customer fiscal data of an account ----
 
-QJsonObject DatabaseManager::contaDadosFiscais(int conta_id)
+QJsonObject DatabaseManager::contaDadosFiscais(int conta_id, bool *ok)
 {
+    if (ok)
+        *ok = false;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT cliente_fiscal FROM contas_abertas WHERE id = ?")))
+    if (!q.prepare(QStringLiteral("SELECT cliente_fiscal FROM contas_abertas WHERE id = ?"))) {
+        definirUltimoErro(textoErroSql(q));
         return {};
+    }
     q.addBindValue(conta_id);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        definirUltimoErro(textoErroSql(q));
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    if (!q.next())
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(q.value(0).toString().toUtf8());
     return doc.isObject() ? doc.object() : QJsonObject();
@@ -288,11 +298,22 @@ bool DatabaseManager::contaGravarDadosFiscais(int conta_id, const QJsonObject &d
 
 QVariantMap DatabaseManager::contaDadosFiscaisQml(int conta_id)
 {
+    return contaDadosFiscaisQml(conta_id, nullptr);
+}
+
+QVariantMap DatabaseManager::contaDadosFiscaisQml(int conta_id, bool *ok)
+{
+    if (ok)
+        *ok = true;
     if (conta_id <= 0)
         return {};
-    if (ServidorRemoto *s = servidorRemoto())
-        return s->contaDadosFiscais(conta_id);
-    return contaDadosFiscais(conta_id).toVariantMap();
+    if (ServidorRemoto *s = servidorRemoto()) {
+        bool lido = false;
+        QVariantMap r = s->contaDadosFiscais(conta_id, &lido);
+        leituraRemota(lido, ok);
+        return r;
+    }
+    return contaDadosFiscais(conta_id, ok).toVariantMap();
 }
 
 bool DatabaseManager::contaGravarDadosFiscaisQml(int conta_id, const QVariantMap &dados)

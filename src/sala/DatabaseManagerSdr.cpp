@@ -23,8 +23,13 @@ qint64 DatabaseManager::artigoDepositoSdr()
     if (recente(m_sdrCarregadoEm, agora))
         return m_sdrCarregadoEm;
 
+    // A list that could not be read does not become "no deposit articles":
+    // what was read before stays, and the next call reads again.
+    bool lido = false;
+    const QList<Artigo> lista = artigos(false, &lido);
+    if (!lido)
+        return m_sdrCarregadoEm;
     m_sdrArtigos.clear();
-    const QList<Artigo> lista = artigos(false);
     for (const Artigo &a : lista) {
         if (!a.taxa_sdr && a.iva_takeaway_codigo.isEmpty())
             continue;

@@ -26,6 +26,8 @@ private slots:
     void resumoFecho();
     void resumoSessaoAberta();
     void resumoSessaoInexistente();
+    void resumoAnulacoesIlegiveis_data();
+    void resumoAnulacoesIlegiveis();
     void opcoesTalao_data();
     void opcoesTalao();
     void mapaFecho();
@@ -502,6 +504,43 @@ void TstRelatorios::resumoSessaoInexistente()
     QCOMPARE(m.value("dataAbertura").toString(), QString());
     QCOMPARE(m.value("dataFecho").toString(), QString());
     QCOMPARE(m.value("nDocs").toInt(), 0);
+}
+
+void TstRelatorios::resumoAnulacoesIlegiveis_data()
+{
+    QTest::addColumn<QString>("estragar");
+    QTest::addColumn<QString>("reparar");
+    QTest::newRow("documentos anulados") << "ALTER TABLE utilizadores RENAME TO utilizadores_fora"
+                                         << "ALTER TABLE utilizadores_fora RENAME TO utilizadores";
+    QTest::newRow("linhas anuladas") << "ALTER TABLE doc_linhas RENAME COLUMN linha_f TO linha_fora"
+                                     << "ALTER TABLE doc_linhas RENAME COLUMN linha_fora TO linha_f";
+    QTest::newRow("pedidos anulados") << "ALTER TABLE pedido_anulacoes RENAME TO pedido_anulacoes_fora"
+                                      << "ALTER TABLE pedido_anulacoes_fora RENAME TO pedido_anulacoes";
+}
+
+// A cancellation list that cannot be read fails the whole summary (no slip
+// that says "no cancellations"), though the takings were read.
+void TstRelatorios::resumoAnulacoesIlegiveis()
+{
+    QFETCH(QString, estragar);
+    QFETCH(QString, reparar);
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(m_bd->exec(estragar));
+    bool lido = true;
+    const ResumoFechoCaixa r = db.resumoFechoCaixa(m_sessaoFechada, 1, &lido);
+    const QString erro = db.ultimoErro();
+    QVERIFY(m_bd->exec(reparar));
+    QVERIFY(!lido);
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(r.nDocs, 0);
+    QVERIFY(r.anulacoes.isEmpty() && r.pedidosAnulados.isEmpty() && r.porMetodo.isEmpty());
+
+    const ResumoFechoCaixa depois = db.resumoFechoCaixa(m_sessaoFechada, 1, &lido);
+    QVERIFY(lido);
+    QCOMPARE(depois.nDocs, 3);
+    QCOMPARE(depois.anulacoes.size(), 1);
+    QCOMPARE(depois.anulacoes.first().linhas.size(), 2);
+    QCOMPARE(depois.pedidosAnulados.size(), 2);
 }
 
 void TstRelatorios::opcoesTalao_data()

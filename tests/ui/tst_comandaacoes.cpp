@@ -1139,7 +1139,23 @@ void TstComandaAcoes::guiaTransporte()
     QCOMPARE(tipo, QStringLiteral("GT"));
     QCOMPARE(recebidos.value("nif").toString(), QStringLiteral("500100200"));
     QCOMPARE(e.c->itens.size(), 4);
+
+    // The account's customer data cannot be read: no document without it
+    // (the form is not opened), the cashier is told why, the order stays.
+    tipo.clear();
     emitir = true;
+    QVERIFY(e.t.exec("ALTER TABLE contas_abertas RENAME TO contas_fora"));
+    {
+        Dialogos d;
+        e.c->emitirGuiaComanda();
+        const QString erro = e.t.db().ultimoErro();
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(d.caixas.textos, QStringList{I18n::t("comanda.erro_ler_dados_fiscais", {{"erro", erro}})});
+    }
+    QVERIFY(e.t.exec("ALTER TABLE contas_fora RENAME TO contas_abertas"));
+    QVERIFY(tipo.isEmpty());
+    QCOMPARE(e.c->itens.size(), 4);
+    QCOMPARE(voltou.size(), 0);
     e.c->emitirGuiaComanda();
     QCOMPARE(voltou.size(), 1);
     QVERIFY(e.c->itens.isEmpty());

@@ -11,6 +11,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
+#include "net/RemoteDatabaseClient.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
@@ -46,6 +47,9 @@ private slots:
     void contasRecusas_data();
     void contasRecusas();
     void contasMetodoEVencidas();
+    void contasNumTerminalSemLeitura();
+    void faturaCreditoSemSaldo_data();
+    void faturaCreditoSemSaldo();
     void talaoImpressoOuPrevisto_data();
     void talaoImpressoOuPrevisto();
 
@@ -444,6 +448,125 @@ void TstDialogosClientes::contasMetodoEVencidas()
     QVERIFY(recebidoComCash);
     QCOMPARE(divida, I18n::t("clientes.saldo_limite",
                              {{"saldo", AppFiscal::fmtMoeda(30)}, {"limite", AppFiscal::fmtMoeda(150)}}));
+}
+
+// A terminal's current-accounts dialog whose reads fail: invoices and debt
+// that could not be read show the reason, never "no pending invoices" nor a
+// debt of 0,00, and nothing can be issued; a customer list that could not be
+// read is one inert row with the reason, not "no customer found".
+void TstDialogosClientes::contasNumTerminalSemLeitura()
+{
+    m_bd.reset();
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        AppFiscal::carregar(&b.db());
+        if (!registarSeriesTeste(b, tiposDocumentoTeste()) || !empresaTeste(b)
+            || !b.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
+                       "VALUES ('501234567', 'Zeca Lda', 'Rua 1', '1000-001', 'Lisboa')"))
+            return false;
+        for (const double total : {60.0, 40.0})
+            if (!b.db().registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Zeca Lda", "501234567",
+                                          "Rua 1", "1000-001", "Lisboa", "FT")
+                     .ok)
+                return false;
+        return true;
+    }));
+    DatabaseManager &terminal = par.terminal.db();
+    AppFiscal::carregar(&terminal);
+    QStringList caixasAntes, caixasDepois;
+    QString dividaAntes, dividaDepois, motivo, erroFaturas, linhaLista, cabecalhoFim, erroLista;
+    bool emitirDepois = true, motivoNaLista = false, listaInerte = false, emitirFim = true;
+    QuandoModal<QDialog> contas("dialogoContasClientes", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        caixasAntes = textosCaixas(d);
+        dividaAntes = d->findChild<QLabel *>("divida")->text();
+
+        // The serving station can no longer read its documents.
+        QVERIFY(par.servidor.correr([](BdTeste &b) { return b.exec("ALTER TABLE docs RENAME TO docs_fora"); }));
+        lista->setCurrentRow(-1);
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        caixasDepois = textosCaixas(d);
+        dividaDepois = d->findChild<QLabel *>("divida")->text();
+        erroFaturas = terminal.ultimoErro();
+        if (auto *m = d->findChild<QLabel *>("motivoFaturas"))
+            motivo = m->text();
+        emitirDepois = primario(d)->isEnabled();
+
+        // The serving station gone: the list cannot be read either.
+        par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+        QTRY_VERIFY(!terminal.clienteRede()->ligado());
+        d->findChild<QLineEdit *>("pesquisa")->setText("Ze");
+        erroLista = terminal.clienteRede()->ultimoErro();
+        linhaLista = lista->count() == 1 ? lista->item(0)->text() : QString();
+        listaInerte = lista->count() == 1 && lista->item(0)->flags() == Qt::NoItemFlags;
+        motivoNaLista = !d->findChild<QLabel *>("motivoFaturas");
+        cabecalhoFim = d->findChild<QLabel *>("cabecalho")->text();
+        emitirFim = primario(d)->isEnabled();
+        d->accept();
+    });
+    dialogoContasClientes(nullptr, &terminal, kOperador, "Rita");
+    QCOMPARE(caixasAntes.size(), 2);
+    QVERIFY2(dividaAntes.contains(AppFiscal::fmtMoeda(100)), qPrintable(dividaAntes));
+
+    QVERIFY(caixasDepois.isEmpty());
+    QVERIFY(!erroFaturas.isEmpty());
+    QCOMPARE(motivo, I18n::t("clientes.faturas_por_ler", {{"erro", erroFaturas}}));
+    QCOMPARE(dividaDepois, I18n::t("clientes.saldo_por_ler", {{"erro", erroFaturas}}));
+    QVERIFY(!dividaDepois.contains(AppFiscal::fmtMoeda(0)));
+    QVERIFY(!emitirDepois);
+
+    QVERIFY(!erroLista.isEmpty());
+    QCOMPARE(linhaLista, I18n::t("clientes.erro_leitura", {{"erro", erroLista}}));
+    QVERIFY(listaInerte);
+    QVERIFY(motivoNaLista);
+    QCOMPARE(cabecalhoFim, I18n::t("clientes.escolha_cliente"));
+    QVERIFY(!emitirFim);
+}
+
+void TstDialogosClientes::faturaCreditoSemSaldo_data()
+{
+    QTest::addColumn<bool>("servidorParado"); // else the serving station cannot read its documents
+    QTest::newRow("servidor sem documentos") << false;
+    QTest::newRow("servidor parado") << true;
+}
+
+// A credit invoice on a terminal whose customer's debt cannot be read: the
+// cashier is told why and no invoice is asked for (not a debt of 0 within
+// the limit).
+void TstDialogosClientes::faturaCreditoSemSaldo()
+{
+    QFETCH(bool, servidorParado);
+    m_bd.reset();
+    ParRede par;
+    QVERIFY(par.valido());
+    DatabaseManager &terminal = par.terminal.db();
+    AppFiscal::carregar(&terminal);
+    if (servidorParado) {
+        par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+        QTRY_VERIFY(!terminal.clienteRede()->ligado());
+    } else {
+        QVERIFY(par.servidor.correr([](BdTeste &b) { return b.exec("ALTER TABLE docs RENAME TO docs_fora"); }));
+    }
+    const auto escolher = [](QWidget *, DatabaseManager *, Cliente *c, int) {
+        c->nome = "Zeca Lda";
+        c->contribuinte = "501234567";
+        c->morada = "Rua 1";
+        c->cod_postal = "1000-001";
+        c->localidade = "Lisboa";
+        c->limite_credito = 150;
+        return true;
+    };
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> respostas(responderCaixa(&caixas, botaoComPapel(QMessageBox::AcceptRole)),
+                                       QuandoModal<QMessageBox>::Sempre);
+    Cliente cliente;
+    QVERIFY(!clienteFaturaCredito(nullptr, &terminal, 20.0, kOperador, &cliente, escolher));
+    const QString erro = terminal.ultimoErro();
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(caixas.textos, QStringList{I18n::t("clientes.saldo_por_ler", {{"erro", erro}})});
+    QCOMPARE(caixas.titulos, QStringList{I18n::t("comanda.doc_ft")});
 }
 
 void TstDialogosClientes::talaoImpressoOuPrevisto_data()

@@ -1929,6 +1929,35 @@ const QList<Ecra> &ecras()
                                   d->reject();
                               });
          }},
+        // The customer's invoices and debt could not be read: the reason, nothing to issue.
+        {QStringLiteral("contas_clientes_por_ler"), [](Percurso &p) {
+             faturasCliente(p.loja);
+             comandaCheia(p);
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("botaoClientes")); }, QString(),
+                              QStringLiteral("dialogoContasClientes"), [&](QDialog *d) {
+                                  escolherRestaurante(d);
+                                  QVERIFY(p.loja.t.exec("ALTER TABLE docs RENAME TO docs_fora"));
+                                  auto *l = d->findChild<QListWidget *>(QStringLiteral("lista"));
+                                  const int linha = l->currentRow();
+                                  l->setCurrentRow(-1);
+                                  l->setCurrentRow(linha);
+                                  QCoreApplication::processEvents();
+                                  p.fotografar(QStringLiteral("contas_clientes_por_ler"));
+                                  QVERIFY(p.loja.t.exec("ALTER TABLE docs_fora RENAME TO docs"));
+                                  d->reject();
+                              });
+         }},
+        // A customer list that could not be read: one inert row with the reason.
+        {QStringLiteral("cliente_escolher_por_ler"), [](Percurso &p) {
+             pagamento(p);
+             QVERIFY(p.loja.t.exec("ALTER TABLE clientes RENAME TO clientes_fora"));
+             p.modal<QDialog>([&] { p.tocar(QStringLiteral("contaCorrenteBotao")); }, QString(),
+                              QStringLiteral("dialogoEscolherCliente"), [&](QDialog *d) {
+                                  p.fotografar(QStringLiteral("cliente_escolher_por_ler"));
+                                  d->reject();
+                              });
+             QVERIFY(p.loja.t.exec("ALTER TABLE clientes_fora RENAME TO clientes"));
+         }},
         {QStringLiteral("cliente_editor_sem_limite"), [](Percurso &p) {
              QVERIFY(p.loja.t.exec("INSERT OR IGNORE INTO papel_permissoes (papel, grupo, permitido) "
                                    "VALUES ('caixa', 'misc_limite_credito', 0)"));

@@ -63,6 +63,8 @@ struct ContasClientes {
     Cliente atual;
     QList<FaturaPendente> faturas;
     QList<QCheckBox *> caixas;
+    // The reason in place of the invoices when they could not be read.
+    QLabel *motivoFaturas = nullptr;
     QString metodo = metodoNumerario().codigo;
 };
 
@@ -146,6 +148,8 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     c.divida = new QLabel;
     c.divida->setObjectName(QStringLiteral("divida"));
     c.divida->setTextFormat(Qt::PlainText);
+    // A reason in place of the debt can be long.
+    c.divida->setWordWrap(true);
     c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -215,14 +219,29 @@ void recalcular(ContasClientes &c)
 }
 
 // One ticked box per open invoice of the current customer (red when
-// overdue), or one disabled box when a customer has none.
+// overdue), or one disabled box when a customer has none; invoices that
+// could not be read: the reason and no box (not "no pending invoices").
 void mostrarFaturas(ContasClientes &c)
 {
     for (QCheckBox *caixa : std::as_const(c.caixas))
         delete caixa;
     c.caixas.clear();
+    delete c.motivoFaturas;
+    c.motivoFaturas = nullptr;
     const QString nif = c.atual.contribuinte;
-    c.faturas = nif.isEmpty() ? QList<FaturaPendente>() : c.db->faturasPendentes(nif);
+    bool lidas = true;
+    c.faturas = nif.isEmpty() ? QList<FaturaPendente>() : c.db->faturasPendentes(nif, &lidas);
+    if (!lidas) {
+        c.faturas.clear();
+        c.motivoFaturas = new QLabel(t(QStringLiteral("clientes.faturas_por_ler"),
+                                       {{QStringLiteral("erro"), c.db->ultimoErro()}}));
+        c.motivoFaturas->setObjectName(QStringLiteral("motivoFaturas"));
+        c.motivoFaturas->setTextFormat(Qt::PlainText);
+        c.motivoFaturas->setWordWrap(true);
+        c.motivoFaturas->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO "; font-size: 14px;"));
+        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, c.motivoFaturas);
+        return;
+    }
     const QDate hoje = Relogio::hoje();
     for (const FaturaPendente &f : std::as_const(c.faturas)) {
         const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
@@ -257,11 +276,16 @@ void selecionar(ContasClientes &c)
     c.cabecalho->setText(nif.isEmpty() ? t(QStringLiteral("clientes.escolha_cliente"))
                                        : QStringLiteral("%1  (%2)").arg(c.atual.nome, nif));
     mostrarFaturas(c);
+    bool saldoLido = true;
+    const double saldo = nif.isEmpty() ? 0.0 : c.db->clienteSaldo(nif, &saldoLido);
     if (nif.isEmpty()) {
         c.divida->clear();
+    } else if (!saldoLido) {
+        // Never a debt of 0 that was not read.
+        c.divida->setText(t(QStringLiteral("clientes.saldo_por_ler"), {{QStringLiteral("erro"), c.db->ultimoErro()}}));
     } else {
         c.divida->setText(t(QStringLiteral("clientes.saldo_limite"),
-                            {{QStringLiteral("saldo"), AppFiscal::fmtMoeda(c.db->clienteSaldoQml(nif))},
+                            {{QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
                              {QStringLiteral("limite"), c.atual.limite_credito > 0
                                                             ? AppFiscal::fmtMoeda(c.atual.limite_credito)
                                                             : t(QStringLiteral("clientes.sem_limite"))}}));

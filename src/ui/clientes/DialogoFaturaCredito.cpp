@@ -15,7 +15,15 @@ bool clienteFaturaCredito(QWidget *pai, DatabaseManager *db, double total, int o
     if (!escolhido)
         return false;
     const QString titulo = I18n::t(QStringLiteral("comanda.doc_ft"));
-    const CreditoFatura c = creditoFatura(cliente->limite_credito, db->clienteSaldoQml(cliente->contribuinte), total);
+    // A balance that cannot be read is not a debt of 0: no invoice on it.
+    bool saldoLido = false;
+    const double saldo = db->clienteSaldo(cliente->contribuinte, &saldoLido);
+    if (!saldoLido) {
+        I18n::avisar(pai, titulo,
+                     I18n::t(QStringLiteral("clientes.saldo_por_ler"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        return false;
+    }
+    const CreditoFatura c = creditoFatura(cliente->limite_credito, saldo, total);
     if (c.excedido) {
         I18n::avisar(pai, titulo,
                      I18n::t(QStringLiteral("erro.ft_limite_credito"),

@@ -7,6 +7,7 @@
 #include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -88,13 +89,23 @@ QString valorParaTexto(double valor)
     return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-void preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QString &filtro, QList<Cliente> &clientes)
+bool preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QString &filtro, QList<Cliente> &clientes)
 {
     lista->clear();
     // Long names wrap instead of hiding the tax number behind a scroll bar.
     lista->setWordWrap(true);
     lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    clientes = db ? db->clientesListar(filtro) : QList<Cliente>();
+    bool lido = true;
+    clientes = db ? db->clientesListar(filtro, &lido) : QList<Cliente>();
+    if (!lido) {
+        clientes.clear();
+        auto *motivo = new QListWidgetItem(I18n::t(QStringLiteral("clientes.erro_leitura"),
+                                                   {{QStringLiteral("erro"), db->ultimoErro()}}));
+        motivo->setFlags(Qt::NoItemFlags);
+        motivo->setForeground(QColor(QStringLiteral(COR_VERMELHO_CLARO)));
+        lista->addItem(motivo);
+        return false;
+    }
     for (const Cliente &c : std::as_const(clientes)) {
         QString texto = QStringLiteral("%1   \u00B7   %2").arg(c.nome, c.contribuinte);
         if (c.saldo > 0.004)
@@ -107,6 +118,7 @@ void preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QStri
         vazio->setFlags(Qt::NoItemFlags);
         lista->addItem(vazio);
     }
+    return true;
 }
 
 bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool novo, int operador_id)
@@ -197,7 +209,16 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
             return;
         }
         Cliente existente;
-        if (novo && db->clienteObter(c.contribuinte, existente)) {
+        bool lido = true;
+        const bool repetido = novo && db->clienteObter(c.contribuinte, existente, &lido);
+        if (!lido) {
+            // Whether the tax number is taken is not known: nothing is saved.
+            caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo,
+                                 I18n::t(QStringLiteral("clientes.erro_leitura"),
+                                         {{QStringLiteral("erro"), db->ultimoErro()}}));
+            return;
+        }
+        if (repetido) {
             caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo,
                                  I18n::t(QStringLiteral("clientes.nif_ja_existe"),
                                          {{QStringLiteral("nome"), existente.nome}}));

@@ -35,8 +35,9 @@ void dialogoTalaoTexto(QWidget *pai, DatabaseManager *db, const QString &titulo,
                        const QString &mensagem, const QString &qr);
 
 // Refills lista with the customers matching filtro; clientes gets the records,
-// row i being record i. No match: one inert placeholder row.
-void preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QString &filtro, QList<Cliente> &clientes);
+// row i being record i. No match: one inert placeholder row. A list that
+// could not be read: no record and one inert row with the reason; false.
+bool preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QString &filtro, QList<Cliente> &clientes);
 
 // An amount typed by a user: blanks dropped, a comma read as a point; 0 when unreadable.
 double valorDeTexto(const QString &texto);

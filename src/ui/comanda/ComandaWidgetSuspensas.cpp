@@ -108,7 +108,14 @@ void ComandaWidget::emitirGuiaComanda()
         return;
     }
     const QList<GuiaLinha> linhas = linhasGuia();
-    const QVariantMap dados = conta_id >= 1 ? m_db->contaDadosFiscaisQml(conta_id) : QVariantMap();
+    bool dadosLidos = true;
+    const QVariantMap dados = conta_id >= 1 ? m_db->contaDadosFiscaisQml(conta_id, &dadosLidos) : QVariantMap();
+    if (!dadosLidos) {
+        // Not a bill without customer: no document on data that was not read.
+        caixa(this, QMessageBox::Warning, I18n::t(QStringLiteral("comanda.doc_gt")),
+              I18n::t(QStringLiteral("comanda.erro_ler_dados_fiscais"), {{QStringLiteral("erro"), m_db->ultimoErro()}}));
+        return;
+    }
     bool emitida = false;
     if (emissaoGuia)
         emitida = emissaoGuia(this, m_db, operador_id, QStringLiteral("GT"), linhas, dados);

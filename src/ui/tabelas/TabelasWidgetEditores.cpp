@@ -390,8 +390,15 @@ void TabelasWidget::editarClienteSelecionado()
         return;
     }
     Cliente c;
-    if (!db || !db->clienteObter(it->data(Qt::UserRole).toString(), c))
+    bool lido = false;
+    if (!db)
         return;
+    if (!db->clienteObter(it->data(Qt::UserRole).toString(), c, &lido)) {
+        if (!lido)
+            I18n::avisar(this, I18n::t(QStringLiteral("gestao.editar")),
+                         I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        return;
+    }
     if (dialogoCliente(this, db, c, false, operadorId))
         atualizarClientes();
 }
@@ -400,6 +407,14 @@ void TabelasWidget::abrirContaCorrente()
 {
     if (!db)
         return;
-    dialogoContasClientes(this, db, operadorId, db->nomeOperadorQml(operadorId));
+    // The name goes on the receipts' slips: one that was not read is not blank there.
+    bool lido = false;
+    const QString nome = db->nomeOperador(operadorId, &lido);
+    if (!lido) {
+        I18n::avisar(this, I18n::t(QStringLiteral("clientes.titulo")),
+                     I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        return;
+    }
+    dialogoContasClientes(this, db, operadorId, nome);
     atualizarClientes();
 }

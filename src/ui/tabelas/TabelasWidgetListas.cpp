@@ -328,8 +328,16 @@ void TabelasWidget::atualizarClientes()
 {
     if (!tabelaClientes || !db)
         return;
-    const QList<Cliente> lista = db->clientesListar(pesquisaClientes ? pesquisaClientes->text() : QString());
+    bool lido = false;
+    const QList<Cliente> lista = db->clientesListar(pesquisaClientes ? pesquisaClientes->text() : QString(), &lido);
     tabelaClientes->setRowCount(0);
+    if (!lido) {
+        // Not "no customer": the reason in the one inert row.
+        linhaVazia(tabelaClientes, QStringLiteral("clientes.erro_leitura"));
+        tabelaClientes->item(0, 0)->setText(
+            I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db->ultimoErro()}}));
+        return;
+    }
     if (lista.isEmpty()) {
         linhaVazia(tabelaClientes, QStringLiteral("clientes.nenhum"));
         return;
