@@ -682,7 +682,7 @@ QString producao(BdTeste &b)
     QString erro;
     PASSO(db.registarAnulacao(4, "Mesa 4", {l}, kOperador, erro));
     const QJsonArray linhas{QJsonObject{{"designacao", "Bife à casa"}, {"qtd", 2}, {"comentarios", "sem sal"}}};
-    const QJsonObject pedido{{"uid", "u-p1"},       {"seccao_nome", "Cozinha"}, {"mesa_id", 4},
+    const QJsonObject pedido{{"uid", "5f0c1a2e-3b4d-4e6f-8a9b-0c1d2e3f4a5b"}, {"seccao_nome", "Cozinha"}, {"mesa_id", 4},
                              {"mesa_nome", "Mesa 4"}, {"origem", "mesa"},       {"operador", "Zé Remoto"},
                              {"posto", kPostoTerminal}, {"anulacao", true},     {"linhas", linhas}};
     PASSO(db.producaoGuardarPedidos(QJsonArray{pedido}, erro));
