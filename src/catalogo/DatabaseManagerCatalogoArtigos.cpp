@@ -78,6 +78,32 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
     return r;
 }
 
+QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
+{
+    // Each row's 26 columns cost more to convert than to read: 20,000 articles
+    // took most of the master-data screen's refresh.
+    QList<ArtigoGestao> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, QStringLiteral("SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, "
+                                       "a.desactivo FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                                       "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
+        return r;
+    while (q.next()) {
+        ArtigoGestao a;
+        a.id = q.value(0).toInt();
+        a.codigo = q.value(1).toString();
+        a.designacao = q.value(2).toString();
+        a.preco1 = q.value(3).toDouble();
+        a.iva = q.value(4).toDouble();
+        a.familia = q.value(5).toInt();
+        a.familia_nome = q.value(6).toString();
+        a.desactivo = q.value(7).toInt() != 0;
+        r.append(std::move(a));
+    }
+    return r;
+}
+
 int DatabaseManager::proximoCodigoArtigo()
 {
     QSqlQuery q(m_db);
