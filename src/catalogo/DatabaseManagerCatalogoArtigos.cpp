@@ -32,8 +32,9 @@ const QString kSelectArtigoGestao = QStringLiteral(
     "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
     "");
 
-// One row of the management article query (the columns of gestaoArtigos).
-ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
+// The first seven columns both article lists begin with: a.id, a.codigo,
+// a.designacao, a.preco1, a.iva, a.familia, f.nome.
+ArtigoGestao lerArtigoLista(const QSqlQuery &q)
 {
     ArtigoGestao a;
     a.id = q.value(0).toInt();
@@ -43,6 +44,13 @@ ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
     a.iva = q.value(4).toDouble();
     a.familia = q.value(5).toInt();
     a.familia_nome = q.value(6).toString();
+    return a;
+}
+
+// One row of the management article query (the columns of gestaoArtigos).
+ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
+{
+    ArtigoGestao a = lerArtigoLista(q);
     a.cor_hex = q.value(7).toString();
     a.desactivo = q.value(8).toInt() != 0;
     a.seccao_id = q.value(9).toInt();
@@ -90,14 +98,7 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
                                        "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
         return r;
     while (q.next()) {
-        ArtigoGestao a;
-        a.id = q.value(0).toInt();
-        a.codigo = q.value(1).toString();
-        a.designacao = q.value(2).toString();
-        a.preco1 = q.value(3).toDouble();
-        a.iva = q.value(4).toDouble();
-        a.familia = q.value(5).toInt();
-        a.familia_nome = q.value(6).toString();
+        ArtigoGestao a = lerArtigoLista(q);
         a.desactivo = q.value(7).toInt() != 0;
         r.append(std::move(a));
     }
