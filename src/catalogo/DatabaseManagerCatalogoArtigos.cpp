@@ -32,8 +32,9 @@ const QString kSelectArtigoGestao = QStringLiteral(
     "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
     "");
 
-// One row of the management article query (the columns of gestaoArtigos).
-ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
+// The first seven columns both article lists begin with: a.id, a.codigo,
+// a.designacao, a.preco1, a.iva, a.familia, f.nome.
+ArtigoGestao lerArtigoLista(const QSqlQuery &q)
 {
     ArtigoGestao a;
     a.id = q.value(0).toInt();
@@ -43,6 +44,13 @@ ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
     a.iva = q.value(4).toDouble();
     a.familia = q.value(5).toInt();
     a.familia_nome = q.value(6).toString();
+    return a;
+}
+
+// One row of the management article query (the columns of gestaoArtigos).
+ArtigoGestao lerArtigoGestao(const QSqlQuery &q)
+{
+    ArtigoGestao a = lerArtigoLista(q);
     a.cor_hex = q.value(7).toString();
     a.desactivo = q.value(8).toInt() != 0;
     a.seccao_id = q.value(9).toInt();
@@ -75,6 +83,25 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
         return r;
     while (q.next())
         r.append(lerArtigoGestao(q));
+    return r;
+}
+
+QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
+{
+    // Each row's 26 columns cost more to convert than to read: 20,000 articles
+    // took most of the master-data screen's refresh.
+    QList<ArtigoGestao> r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!executarSql(q, QStringLiteral("SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, "
+                                       "a.desactivo FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                                       "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
+        return r;
+    while (q.next()) {
+        ArtigoGestao a = lerArtigoLista(q);
+        a.desactivo = q.value(7).toInt() != 0;
+        r.append(std::move(a));
+    }
     return r;
 }
 

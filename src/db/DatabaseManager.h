@@ -210,6 +210,9 @@ public:
     // catalogoAlterado.
     // Articles not deleted, deactivated ones included, by family name then designation.
     QList<ArtigoGestao> gestaoArtigos();
+    // The same list with only what the master-data list shows and filters by:
+    // id, codigo, designacao, preco1, iva, familia, familia_nome, desactivo.
+    QList<ArtigoGestao> gestaoArtigosLista();
     // One article not deleted; false when there is none.
     bool gestaoArtigo(int id, ArtigoGestao &a);
     // 1 + the largest code that reads as a non-negative whole number (1 when none).

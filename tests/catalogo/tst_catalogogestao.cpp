@@ -29,6 +29,7 @@ private slots:
     void artigoPrecoAuditoriaEStock();
     void artigoStockInicial();
     void artigoCodigoUsadoEQml();
+    void listaDoEcra();
     void taxasPorModulo_data();
     void taxasPorModulo();
     void familiasRegras_data();
@@ -253,6 +254,37 @@ void TstCatalogoGestao::artigoCodigoUsadoEQml()
         taxas << x;
     QCOMPARE(t.db().taxasIvaQml(), taxas);
     QVERIFY(!t.db().gestaoArtigosQml().first().toMap().contains(QStringLiteral("cor_hex")));
+}
+
+// The master-data list's lean read gives the full read's articles in the
+// same order, its fields equal: missing, dangling and same-named families,
+// deleted and deactivated articles, and runs of equal names large enough for
+// the sort to spill.
+void TstCatalogoGestao::listaDoEcra()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("DELETE FROM artigos"));
+    QVERIFY(t.exec("DELETE FROM familias"));
+    QVERIFY(t.exec("INSERT INTO familias (id, nome) VALUES (1, 'Bebidas'), (2, 'Bebidas'), (3, 'bebidas'), "
+                   "(4, 'Águas'), (5, 'Zé')"));
+    QVERIFY(t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
+                   "INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, desactivo, apagado, img) "
+                   "SELECT i, 'C' || i, CASE i % 5 WHEN 0 THEN 'café' WHEN 1 THEN 'Café' ELSE 'Chá ' || (i % 9) END, "
+                   "(i % 300) / 7.0, CASE i % 3 WHEN 0 THEN 6 ELSE 23 END, "
+                   "CASE i % 8 WHEN 7 THEN NULL WHEN 6 THEN 99 ELSE 1 + i % 5 END, i % 11 = 0, i % 13 = 0, "
+                   "printf('%0200d', i) FROM n"));
+    const QList<ArtigoGestao> completa = t.db().gestaoArtigos();
+    const QList<ArtigoGestao> lista = t.db().gestaoArtigosLista();
+    QVERIFY(completa.size() > 18000);
+    QCOMPARE(lista.size(), completa.size());
+    for (int i = 0; i < lista.size(); ++i) {
+        const ArtigoGestao &a = lista.at(i), &b = completa.at(i);
+        if (a.id != b.id || a.codigo != b.codigo || a.designacao != b.designacao || a.preco1 != b.preco1
+            || a.iva != b.iva || a.familia != b.familia || a.familia_nome != b.familia_nome
+            || a.desactivo != b.desactivo)
+            QFAIL(qPrintable(QStringLiteral("row %1: article %2, expected %3").arg(i).arg(a.id).arg(b.id)));
+    }
 }
 
 void TstCatalogoGestao::taxasPorModulo_data()

@@ -166,7 +166,7 @@ private:
     QPushButton *botaoEliminarArtigo = nullptr;
     QLineEdit *pesquisaArtigos = nullptr;
     QComboBox *filtroFamilia = nullptr;
-    QList<ArtigoGestao> artigos;
+    QList<ArtigoGestao> artigos; // the list's fields only (gestaoArtigosLista)
     bool artigosPorDesenhar = false; // loaded while the page was not current
 
     QTableWidget *tabelaFamilias = nullptr;

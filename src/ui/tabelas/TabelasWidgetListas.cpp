@@ -122,7 +122,7 @@ void TabelasWidget::atualizarArtigos()
 {
     if (!db)
         return;
-    artigos = db->gestaoArtigos();
+    artigos = db->gestaoArtigosLista();
     if (filtroFamilia) {
         const int anterior = filtroFamilia->currentData().toInt();
         // Families that hold an article; one entry per name (the larger id).
@@ -168,6 +168,9 @@ void TabelasWidget::filtrarArtigos()
 
 void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
 {
+    const QString ativo = I18n::t(QStringLiteral("gestao.estado_ativo"));
+    const QString inativo = I18n::t(QStringLiteral("gestao.estado_inativo"));
+    const QColor corAtivo(COR_VERDE), corInativo(COR_ANULACAO);
     tabelaArtigos->setUpdatesEnabled(false);
     tabelaArtigos->setRowCount(int(lista.size()));
     for (int r = 0; r < lista.size(); ++r) {
@@ -179,9 +182,8 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
         tabelaArtigos->setItem(r, 2, new QTableWidgetItem(a.familia_nome));
         tabelaArtigos->setItem(r, 3, aDireita(AppFiscal::fmtMoeda(a.preco1)));
         tabelaArtigos->setItem(r, 4, centrado(AppFiscal::fmtPercentagem(a.iva)));
-        auto *estado = new QTableWidgetItem(
-            I18n::t(a.desactivo ? QStringLiteral("gestao.estado_inativo") : QStringLiteral("gestao.estado_ativo")));
-        estado->setForeground(QColor(a.desactivo ? COR_ANULACAO : COR_VERDE));
+        auto *estado = new QTableWidgetItem(a.desactivo ? inativo : ativo);
+        estado->setForeground(a.desactivo ? corInativo : corAtivo);
         tabelaArtigos->setItem(r, 5, estado);
     }
     for (int c : {0, 2, 3, 4, 5})
