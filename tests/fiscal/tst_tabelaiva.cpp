@@ -10,6 +10,7 @@
 
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "export/EstadoSaft.h"
 #include "export/SaftFormatos.h"
 #include "export/SaftResultado.h"
@@ -340,7 +341,7 @@ void TstTabelaIva::mesmaTaxaEmTodasAsSaidas()
                            .arg(c.taxa)));
         ItemComanda it = itemTeste(id, QStringLiteral("T%1").arg(id), 0.0, 1.0, AppFiscal::taxaPorCodigo(c.codigo));
         it.designacao = QStringLiteral("Taxa ") + c.codigo;
-        it.preco_unit = FiscalManager::arredondarCentimos((20.0 + 10.0 * i) * (1.0 + it.iva / 100.0));
+        it.preco_unit = arredondarCentimos((20.0 + 10.0 * i) * (1.0 + it.iva / 100.0));
         if (db.ivaCodigoExigeMotivoQml(c.codigo)) {
             it.iva_isencao = QStringLiteral("M07");
             it.iva_isencao_mencao = QStringLiteral("Isento artigo 9.º do CIVA");
@@ -348,7 +349,7 @@ void TstTabelaIva::mesmaTaxaEmTodasAsSaidas()
         total += it.preco_unit;
         itens << it;
     }
-    total = FiscalManager::arredondarCentimos(total);
+    total = arredondarCentimos(total);
     const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {},
                                                   QString(), QString(), QString(), QString(), QString(), QString());
     QVERIFY2(v.ok, qPrintable(v.erro));

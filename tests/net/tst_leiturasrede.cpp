@@ -14,6 +14,7 @@
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
 #include "clientes/ReciboCliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
@@ -638,7 +639,7 @@ QString documentos(BdTeste &b)
     double totalFr = 0;
     for (const ItemComanda &l : linhasFr)
         totalFr += l.totalLiquido();
-    totalFr = FiscalManager::arredondarCentimos(totalFr);
+    totalFr = arredondarCentimos(totalFr);
     const ResultadoVenda fr = db.registarVendaReal(0, linhasFr, {Parcela{"mb", 20, 20}, Parcela{"cash", totalFr - 20, 15}},
                                                    kOperador, {int(cm1.doc_id), int(cm2.doc_id)}, "Ana Lda", kNif,
                                                    "Rua 1", "1000-001", "Lisboa", "FR");

@@ -32,7 +32,7 @@ bool g_acrescentado = false;
 MetodoPagamento metodoNovo()
 {
     return {QStringLiteral("teste_refeicao"), 99, QStringLiteral("TESTE_REFEICAO"), QStringLiteral("Cartão refeição"),
-            QStringLiteral("🎫"), QStringLiteral("OU"), false};
+            QStringLiteral("🎫"), QStringLiteral("🎫"), QStringLiteral("OU"), false};
 }
 
 // Salão 3 with three lines, on the order screen.
