@@ -268,7 +268,7 @@ REGISTO(RotaProducao, "producao/RotaProducao.h",
 REGISTO(Parcela, "pagamento/Parcela.h", C(metodo) C(valor) C(recebido))
 REGISTO(ResultadoVenda, "fiscal/ResultadoVenda.h",
         C(ok) C(erro) C(doc_id) C(doc_type) C(doc_serie) C(numero) C(atcud) C(key_chrs) C(nr_cert) C(total) C(troco)
-            C(sem_troco) C(emit_nif) C(adq_nif) C(adq_nome) C(adq_morada) C(adq_cp) C(adq_localidade) C(refs_cm)
+            C(sem_troco) C(conta_alterada) C(emit_nif) C(adq_nif) C(adq_nome) C(adq_morada) C(adq_cp) C(adq_localidade) C(refs_cm)
                 C(segunda_via) C(n_via) C(d_doc) C(h_doc) C(d_venc) C(pagamentos) C(ref_origem) C(motivo_nc)
                     C(gt_global))
 
@@ -368,7 +368,7 @@ QStringList camposDeclarados(const QString &fonte, const QString &nome)
 // The operations the serving station answers, from its dispatcher.
 QStringList operacoesDoServidor()
 {
-    static const QRegularExpression caso(QStringLiteral("op\\s*==\\s*QLatin1String\\(\"([a-z_]+)\"\\)"));
+    static const QRegularExpression caso(QStringLiteral("op\\s*[!=]=\\s*QLatin1String\\(\"([a-z_]+)\"\\)"));
     QSet<QString> ops;
     QDirIterator it(QStringLiteral(TARVELO_FONTE "/src/net"), {QStringLiteral("LocalServer*.cpp")}, QDir::Files);
     while (it.hasNext()) {
@@ -682,7 +682,7 @@ QString producao(BdTeste &b)
     QString erro;
     PASSO(db.registarAnulacao(4, "Mesa 4", {l}, kOperador, erro));
     const QJsonArray linhas{QJsonObject{{"designacao", "Bife à casa"}, {"qtd", 2}, {"comentarios", "sem sal"}}};
-    const QJsonObject pedido{{"uid", "u-p1"},       {"seccao_nome", "Cozinha"}, {"mesa_id", 4},
+    const QJsonObject pedido{{"uid", "1b4e28ba-2fa1-4d2e-883f-0016d3cca427"},{"seccao_nome", "Cozinha"}, {"mesa_id", 4},
                              {"mesa_nome", "Mesa 4"}, {"origem", "mesa"},       {"operador", "Zé Remoto"},
                              {"posto", kPostoTerminal}, {"anulacao", true},     {"linhas", linhas}};
     PASSO(db.producaoGuardarPedidos(QJsonArray{pedido}, erro));
@@ -893,8 +893,9 @@ QList<Leitura> leituras()
         Leitura{"preparar_reimpressao", [](DatabaseManager &d) { return segundasVias(d, false); },
                 [](DatabaseManager &d) { return segundasVias(d, true); },
                 // A copy's parts carry no tendered amount (its change comes from the
-                // document), and stored lines keep no comments.
-                {"vias[].pagamentos[].recebido", "linhas[][].comentarios"}},
+                // document), stored lines keep no comments, and a copy is never a
+                // sale refused for a changed account.
+                {"vias[].pagamentos[].recebido", "linhas[][].comentarios", "vias[].conta_alterada"}},
         ler("clientes_listar", [](DatabaseManager &d) { return retrato("clientes", d.clientesListar(QString())); },
             // The list holds active customers only.
             {"clientes[].ativo"}),
