@@ -363,16 +363,21 @@ struct Custo {
 // measured against, whatever earlier requests left resident.
 long repousoMb = 0;
 long repousoReservadoMb = 0;
+// Whether medir also samples what the allocator handed out. mallinfo2 walks
+// and locks every arena: sampled every 5 ms beside a worker that allocates
+// hard (the restore), it slows that worker down, so only the aborts use it.
+bool amostrarReservado = false;
 
 Custo medir(const std::function<void(std::function<void()>)> &trabalho)
 {
     const long antes = residenteMb();
     long pico = antes;
-    long picoReservado = reservadoMb();
+    long picoReservado = amostrarReservado ? reservadoMb() : repousoReservadoMb;
     QTimer amostra;
     QObject::connect(&amostra, &QTimer::timeout, [&] {
         pico = std::max(pico, residenteMb());
-        picoReservado = std::max(picoReservado, reservadoMb());
+        if (amostrarReservado)
+            picoReservado = std::max(picoReservado, reservadoMb());
     });
     amostra.start(5);
     QElapsedTimer t;
@@ -387,10 +392,12 @@ Custo medir(const std::function<void(std::function<void()>)> &trabalho)
 
 void imprimir(const char *nome, const Custo &c, const Custo &chao, const char *fim)
 {
+    const QByteArray reservado =
+        amostrarReservado ? QStringLiteral(" (reservado +%1 MB)").arg(c.reservadoMb).toUtf8() : QByteArray();
     std::printf("%-44s %6.0f ms  maior paragem da GUI %6.1f ms (CPU %5.1f; chão %5.1f) objetivo <= 20; "
-                "memória +%ld MB (chão +%ld), pico acima do repouso +%ld MB (reservado +%ld MB)  %s\n",
+                "memória +%ld MB (chão +%ld), pico acima do repouso +%ld MB%s  %s\n",
                 nome, c.ms, c.paragemMs, c.paragemCpuMs, chao.paragemMs, c.memoriaMb, chao.memoriaMb, c.acimaRepousoMb,
-                c.reservadoMb, fim);
+                reservado.constData(), fim);
 }
 
 // A request whose back office falls silent, aborted at its time limit, and
@@ -416,6 +423,7 @@ void correrAbortos()
     cliente.definirLimites(limites);
     repousoMb = residenteMb();
     repousoReservadoMb = reservadoMb();
+    amostrarReservado = true;
 
     // The floor: as long a wait with nothing asked.
     const auto nada = [](int ms) {
@@ -587,16 +595,25 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     silenciarBench();
-    // "corrida": the synchronisation runs and the aborts; "abortos": the aborts only.
+    // "corrida": the synchronisation runs and the aborts; "abortos": the aborts only;
+    // "restauro": the 100,000-document restores only; "mesas": the open-tables report only.
     const QString so = app.arguments().value(1);
-    if (so.isEmpty()) {
-        correrRestauro(10000);
+    if (so == QLatin1String("mesas")) {
+        correrMesasAbertas();
+        return 0;
+    }
+    if (so.isEmpty() || so == QLatin1String("restauro")) {
+        if (so.isEmpty())
+            correrRestauro(10000);
         correrRestauro(100000);
         correrRestauroCliente(100000);
+        if (!so.isEmpty())
+            return 0;
     }
     if (so != QLatin1String("abortos"))
         correrSincronizacao();
     correrAbortos();
+    amostrarReservado = false; // the report is made on a worker
     if (so != QLatin1String("abortos"))
         correrMesasAbertas();
     return 0;
