@@ -362,7 +362,8 @@ public:
     QJsonArray mesasAbertasJson();
     // The same read off the GUI thread on a connection of its own
     // (LigacaoEmFundo::ler): montar turns it into what the caller sends, on
-    // that thread; fim gets that on dono's thread from the event loop.
+    // that thread; fim gets that on dono's thread from the event loop, or an
+    // empty body when the accounts could not be read.
     void mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
                                  std::function<void(const QByteArray &)> fim);
 

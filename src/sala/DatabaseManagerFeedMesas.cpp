@@ -1,10 +1,11 @@
 #include "db/DatabaseManager.h"
 
 #include "db/Arredondamento.h"
-
+#include "db/ErroSql.h"
 #include "db/LigacaoEmFundo.h"
 #include "i18n/I18n.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -26,9 +27,9 @@ QString DatabaseManager::assinaturaMesasAbertas()
 
 namespace {
 
-QJsonArray mesasAbertasEm(const QSqlDatabase &db)
+// The open accounts with lines in r; false when they could not be read.
+bool mesasAbertasEm(const QSqlDatabase &db, QJsonArray &r)
 {
-    QJsonArray r;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const QString agora = QStringLiteral("CAST(strftime('%s', datetime('now','localtime')) AS INTEGER)");
@@ -43,8 +44,10 @@ QJsonArray mesasAbertasEm(const QSqlDatabase &db)
         "LEFT JOIN zonas z ON z.id = m.zona_id "
         "LEFT JOIN utilizadores u ON u.id = c.operador_id "
         "ORDER BY c.id").arg(agora);
-    if (!q.exec(sql))
-        return r;
+    if (!q.exec(sql)) {
+        qWarning().noquote() << "DB: mesas abertas por ler —" << textoErroSql(q);
+        return false;
+    }
 
     auto numero = [](const QJsonObject &o, const char *chave) {
         const QJsonValue v = o.value(QLatin1String(chave));
@@ -96,14 +99,16 @@ QJsonArray mesasAbertasEm(const QSqlDatabase &db)
         o.insert(QStringLiteral("itens"), itens);
         r.append(o);
     }
-    return r;
+    return true;
 }
 
 } // namespace
 
 QJsonArray DatabaseManager::mesasAbertasJson()
 {
-    return mesasAbertasEm(m_db);
+    QJsonArray r;
+    mesasAbertasEm(m_db, r);
+    return r;
 }
 
 void DatabaseManager::mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
@@ -111,7 +116,12 @@ void DatabaseManager::mesasAbertasJsonEmFundo(QObject *dono, std::function<QByte
 {
     auto corpo = std::make_shared<QByteArray>();
     LigacaoEmFundo::ler(
-        m_db, dono, [corpo, montar = std::move(montar)](const QSqlDatabase &bd) { *corpo = montar(mesasAbertasEm(bd)); },
+        m_db, dono,
+        [corpo, montar = std::move(montar)](const QSqlDatabase &bd) {
+            QJsonArray contas;
+            if (mesasAbertasEm(bd, contas))
+                *corpo = montar(contas);
+        },
         [corpo, fim = std::move(fim)](const QString &erroLigacao) {
             if (!erroLigacao.isEmpty())
                 qWarning().noquote() << "DB: mesas abertas — ligação própria falhou:" << erroLigacao;

@@ -39,6 +39,13 @@ void WebSyncClient::verificarMesasAbertas()
 
 void WebSyncClient::enviarMesasAbertas(const QUrl &url, const QByteArray &corpo, const QString &assinatura, qint64 agora)
 {
+    if (corpo.isEmpty()) {
+        // The accounts were not read: nothing is reported as "no open tables",
+        // and the next tick tries again.
+        m_envioMesasEmCurso = false;
+        m_mesasEnviadasEm = 0;
+        return;
+    }
     PedidoExterno pedido = pedidoPara(QStringLiteral("POST"), url, m_config.apiKey);
     pedido.corpo = corpo;
     RegrasLeitura regras;

@@ -39,6 +39,7 @@ private slots:
     void falhasReenviam();
     void emCursoNaoSobrepoe();
     void semLojaNemEnvia();
+    void leituraFalhadaNaoEnvia();
     void conteudo();
 
 private:
@@ -157,6 +158,19 @@ void TstMesasAbertas::semLojaNemEnvia()
     QVERIFY(!cliente().envioMesasEmCurso());
     QTest::qWait(50);
     QCOMPARE(enviados(), 0);
+}
+
+// Accounts that cannot be read are not reported as no open tables: nothing
+// is sent, and the next tick after the read works again sends.
+void TstMesasAbertas::leituraFalhadaNaoEnvia()
+{
+    QVERIFY(m_loja->bd().exec("ALTER TABLE zonas RENAME TO zonas_fora"));
+    cliente().verificarMesasAbertas();
+    QVERIFY(QTest::qWaitFor([&] { return !cliente().envioMesasEmCurso(); }, 5000));
+    QTest::qWait(50);
+    QCOMPARE(enviados(), 0);
+    QVERIFY(m_loja->bd().exec("ALTER TABLE zonas_fora RENAME TO zonas"));
+    QVERIFY(tique());
 }
 
 // The body: shop id, accounts with lines only, a parked sale by its label.
