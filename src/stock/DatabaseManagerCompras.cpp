@@ -224,7 +224,11 @@ QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int opera
     if (p.caixa) {
         if (!db.comprasPagCaixaPermitido())
             return I18n::t(QStringLiteral("cs.pag_caixa_desligado"));
-        if (!db.caixaEstado(1).aberta)
+        bool lido = false;
+        const EstadoCaixa caixa = db.caixaEstado(1, &lido);
+        if (!lido)
+            return db.ultimoErro().isEmpty() ? I18n::t(QStringLiteral("erro.caixa_nao_aberta")) : db.ultimoErro();
+        if (!caixa.aberta)
             return I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
     }
     p.referencia = textoSemControlo(dados.value(QStringLiteral("referencia")).toString()).trimmed().left(50);

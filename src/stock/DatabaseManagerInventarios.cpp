@@ -79,7 +79,10 @@ QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id
     codigosLidos.reserve(lidas.size());
     for (const auto &l : lidas)
         codigosLidos << l.first;
-    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(db, codigosLidos);
+    QString erroLeitura;
+    const QHash<QString, QVariantMap> artigosDe = db_artigosPorCodigos(db, codigosLidos, &erroLeitura);
+    if (!erroLeitura.isEmpty())
+        return falha(erroLeitura);
     if (progresso && progresso->cancelado())
         return cancelado();
 

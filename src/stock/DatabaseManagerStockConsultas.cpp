@@ -90,7 +90,7 @@ QVariantMap DatabaseManager::stockArtigoPorCodigoQml(const QString &codigo)
     return db_artigosPorCodigos(m_db, {codigo}).value(codigo);
 }
 
-QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const QStringList &codigos)
+QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const QStringList &codigos, QString *erro)
 {
     QHash<QString, QVariantMap> r;
     // Each distinct code once, trimmed; a blank one is not looked up.
@@ -114,7 +114,7 @@ QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const Q
     // with that code, each picked as a statement of its own would pick it.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
+    const bool preparada = q.prepare(QStringLiteral(
         "SELECT CAST(c.key AS INTEGER), "
         "(SELECT a.id FROM artigo_barcodes b JOIN artigos a ON a.uid = b.artigo_uid WHERE b.codigo = c.value "
         "AND COALESCE(b.apagado,0) = 0 AND COALESCE(a.apagado,0) = 0 LIMIT 1), "
@@ -123,8 +123,11 @@ QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const Q
         "(SELECT a.id FROM artigos a WHERE a.codigo = c.value AND COALESCE(a.apagado,0) = 0 LIMIT 1) "
         "FROM json_each(?) c"));
     q.addBindValue(QString::fromUtf8(QJsonDocument(procurar).toJson(QJsonDocument::Compact)));
-    if (!q.exec())
+    if (!preparada || !q.exec()) {
+        if (erro)
+            *erro = textoErroSql(q);
         return r;
+    }
     struct Achado {
         int artigo;
         double quantidade;
@@ -154,10 +157,14 @@ QHash<QString, QVariantMap> db_artigosPorCodigos(const QSqlDatabase &db, const Q
     // The records of the articles found, one read.
     QSqlQuery l(db);
     l.setForwardOnly(true);
-    l.prepare(QLatin1String(kColunasArtigo) + QStringLiteral(" FROM artigos a WHERE a.id IN (SELECT value FROM json_each(?))"));
+    const bool registosPreparados = l.prepare(QLatin1String(kColunasArtigo)
+                                              + QStringLiteral(" FROM artigos a WHERE a.id IN (SELECT value FROM json_each(?))"));
     l.addBindValue(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
-    if (!l.exec())
+    if (!registosPreparados || !l.exec()) {
+        if (erro)
+            *erro = textoErroSql(l);
         return r;
+    }
     QHash<int, QVariantMap> registos;
     while (l.next())
         registos.insert(l.value(0).toInt(), artigoStock(l));

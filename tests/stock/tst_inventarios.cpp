@@ -131,6 +131,7 @@ private slots:
     void importarRegras();
     void importarRecusaNadaRegista_data();
     void importarRecusaNadaRegista();
+    void importarLeituraFalhada();
     void importarSomarOuSubstituir();
     void importarCaminhoEUrl();
     void importarCodificacao_data();
@@ -562,6 +563,20 @@ void TstInventarios::importarRecusaNadaRegista()
         QVERIFY(db().inventarioAnularQml(id, 0).value("ok").toBool());
     const QVariantMap r = db().inventarioImportarQml(id, ficheiro(conteudo), true);
     QCOMPARE(r, (QVariantMap{{"ok", false}, {"erro", erro}}));
+    QCOMPARE(contagens(id), QStringLiteral("CX=1"));
+}
+
+// Codes that could not be looked up are no "codes not found": the import
+// fails with the reason and records nothing.
+void TstInventarios::importarLeituraFalhada()
+{
+    const qint64 id = abrir();
+    QVERIFY(db().inventarioContarQml(id, m_cx, 1, false).value("ok").toBool());
+    QVERIFY(m_bd->exec("ALTER TABLE artigo_barcodes RENAME TO artigo_barcodes_fora"));
+    const QVariantMap r = db().inventarioImportarQml(id, ficheiro("ABC;2\n5601;1"), true);
+    QVERIFY(m_bd->exec("ALTER TABLE artigo_barcodes_fora RENAME TO artigo_barcodes"));
+    QVERIFY(!r.value("ok").toBool());
+    QVERIFY2(r.value("erro").toString().contains("artigo_barcodes"), qPrintable(r.value("erro").toString()));
     QCOMPARE(contagens(id), QStringLiteral("CX=1"));
 }
 
