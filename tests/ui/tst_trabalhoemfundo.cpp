@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -134,9 +135,10 @@ void TstTrabalhoEmFundo::escritaPropriaAoLadoDaLoja()
     // While the worker's transaction is open, the shop connection reads what
     // was there before; the work commits only after that read.
     QTimer::singleShot(0, [&] {
+        // The worker waits for this flag: set it even when the check fails.
+        const auto fim = qScopeGuard([&] { lida = true; });
         QTRY_VERIFY(t.valor("SELECT COUNT(*) FROM familias WHERE id = 78").toInt() == 0 && escrita);
         visto = t.valor("SELECT nome FROM familias WHERE id = 77").toString();
-        lida = true;
     });
     TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
         ligacao = bd.connectionName();

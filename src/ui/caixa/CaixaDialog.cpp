@@ -4,6 +4,7 @@
 #include "caixa/EstadoCaixa.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "caixa/TalaoFechoPendente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
@@ -393,7 +393,7 @@ void CaixaDialog::registarMovimento(const QString &tipo, bool pedirMotivo)
     bool lido = false;
     const EstadoCaixa e = db->caixaEstado(1, &lido);
     const int sessao = lido && e.sessao_id > 0 ? e.sessao_id : m_sessaoPagina;
-    const double saldoApos = lido ? e.saldo : std::round((m_saldoPagina - valor.valor()) * 100.0) / 100.0;
+    const double saldoApos = lido ? e.saldo : arredondarCentimos(m_saldoPagina - valor.valor());
     CaixaReciboDialog talao(sessao, tipo, operador_nome, agoraTexto(), valor.valor(), valor.motivo(), saldoApos, this,
                             rotuloPosto());
     talao.db = db;
