@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 RemoteDatabaseClient::RemoteDatabaseClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QSslSocket(this))
@@ -117,6 +119,7 @@ bool RemoteDatabaseClient::ligado() const
 
 bool RemoteDatabaseClient::garantirLigacao(FalhaRede &falha, QString &textoSocket, int timeoutMs)
 {
+    const bool avisada = std::exchange(m_retomadaAvisada, false);
     if (socketPronto())
         return true;
     if (m_host.isEmpty() || m_porta == 0) {
@@ -129,7 +132,8 @@ bool RemoteDatabaseClient::garantirLigacao(FalhaRede &falha, QString &textoSocke
     m_respostas.clear();
     if (!abrir(falha, textoSocket, timeoutMs))
         return false;
-    emit ligacaoRestabelecida();
+    if (!avisada)
+        emit ligacaoRestabelecida();
     return true;
 }
 
@@ -191,6 +195,7 @@ void RemoteDatabaseClient::sondar()
                       if (r.ok) {
                           m_perdida = false;
                           m_erroPerdida.clear();
+                          m_retomadaAvisada = true;
                           ++m_geracao;
                           qInfo().noquote()
                               << QStringLiteral("Rede: %1 responde outra vez").arg(enderecoServidor(m_host, m_porta));

@@ -181,7 +181,8 @@ signals:
 private:
     bool abrir(FalhaRede &falha, QString &textoSocket, int timeoutMs);
     bool socketPronto() const;
-    // Opens the connection again unless it is up; ligacaoRestabelecida when it did.
+    // Opens the connection again unless it is up; ligacaoRestabelecida when it
+    // did, unless the probe has just announced the link back.
     bool garantirLigacao(FalhaRede &falha, QString &textoSocket, int timeoutMs);
     // A failed request: its text, the log, ligacaoPerdida.
     void falhar(FalhaRede falha, const QString &textoSocket = QString());
@@ -228,6 +229,9 @@ private:
     QObject *m_contextoFundo = nullptr;
     QTimer *m_temporizadorSonda = nullptr;
     bool m_sondaEmCurso = false;
+    // The probe announced the link back (ligacaoRetomada): the request after
+    // it that opens the connection again does not announce it a second time.
+    bool m_retomadaAvisada = false;
     // Bumped whenever the link starts afresh: a late probe of an older one is ignored.
     int m_geracao = 0;
     QElapsedTimer m_inicioSonda;

@@ -164,6 +164,10 @@ void TstLigacaoPerdida::servidorParadoEReaberto()
     QTRY_COMPARE_WITH_TIMEOUT(retomadas.count(), 1, kEsperaVolta);
     QVERIFY(terminal.abrirConta(1, 1, QString()) > 0);
     QCOMPARE(cliente->esperas(), esperas + 1);
+    // The request that opened the connection again does not announce the
+    // link back a second time (screens would read everything again).
+    QTest::qWait(100);
+    QCOMPARE(retomadas.count(), 1);
 }
 
 void TstLigacaoPerdida::textosDaLigacao_data()
