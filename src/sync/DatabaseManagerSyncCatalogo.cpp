@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -1578,20 +1579,24 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
                       << "linha(s): aplicação numa ligação própria, fora do fio da janela.";
     auto copia = emVigor ? std::make_shared<const PlanoCatalogo>(*emVigor) : nullptr;
     const QString ligacao = m_db.connectionName();
+    // Owned by this manager, not by dono: a committed catalogue refreshes the
+    // caches even when dono has gone meanwhile; only fim needs dono.
     LigacaoEmFundo::escrever(
-        m_db, dono,
+        m_db, this,
         [r, pull, copia, ligacao](const QSqlDatabase &bd, const std::function<void()> &pronta) {
             r->ok = aplicarCatalogo(bd, bd.connectionName() != ligacao, pull, copia.get(), r->erro, pronta);
         },
-        [this, r, fim = std::move(fim)](const QString &erroLigacao) {
+        [this, r, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) {
             if (!erroLigacao.isEmpty()) {
                 qWarning().noquote() << "DB: pull — ligação própria falhou:" << erroLigacao;
-                fim(false, erroLigacao);
+                if (vivo)
+                    fim(false, erroLigacao);
                 return;
             }
             if (r->ok)
                 catalogoAplicado();
-            fim(r->ok, r->erro);
+            if (vivo)
+                fim(r->ok, r->erro);
         });
 }
 

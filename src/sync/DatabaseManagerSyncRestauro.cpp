@@ -303,8 +303,10 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
     auto reserva = std::make_shared<ReservaEscrita>(m_db);
     const QString ligacao = m_db.connectionName();
     QPointer<DatabaseManager> eu(this);
+    // Owned by this manager, not by dono: a committed restore moves the
+    // cursors and ends even when dono has gone meanwhile; only fim needs dono.
     LigacaoEmFundo::escrever(
-        m_db, dono,
+        m_db, this,
         [r, fonte, esvaziarPrimeiro, ligacao, eu](const QSqlDatabase &bd, const std::function<void()> &pronta) {
             const bool propria = bd.connectionName() != ligacao;
             const auto cada25 = [eu, propria](qint64 feitos, qint64 total) {
@@ -322,16 +324,18 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
             };
             r->ok = aplicarRestauro(bd, propria, *fonte, r->erro, esvaziarPrimeiro, cada25, pronta, &r->total);
         },
-        [this, r, reserva, fim = std::move(fim)](const QString &erroLigacao) mutable {
+        [this, r, reserva, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) mutable {
             g_aplicando = false;
             reserva.reset();
             if (!erroLigacao.isEmpty()) {
-                fim(false, erroLigacao);
+                if (vivo)
+                    fim(false, erroLigacao);
                 return;
             }
             if (r->ok)
                 restauroAplicado(r->total);
-            fim(r->ok, r->erro);
+            if (vivo)
+                fim(r->ok, r->erro);
         },
         LigacaoEmFundo::ApesarDaReserva);
 }

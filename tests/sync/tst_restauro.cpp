@@ -144,6 +144,7 @@ private slots:
     void falhaNoUltimo();
     void emFundo_data();
     void emFundo();
+    void emFundoSemQuemPediu();
     void cursores_data();
     void cursores();
     void ficheiro_data();
@@ -291,6 +292,33 @@ void TstRestauro::emFundo()
     if (!falha)
         QCOMPARE(progresso.last().at(0).toInt(), progresso.last().at(1).toInt());
     QVERIFY(TransacaoBd(fundo.db().ligacao()).aberta());
+}
+
+// The one who asked goes while the restore is written: the restore still
+// ends (cursors moved, the next restore allowed), and nothing is called back.
+void TstRestauro::emFundoSemQuemPediu()
+{
+    QJsonObject p = kPacote;
+    QJsonArray docs = p.value("docs").toArray();
+    for (int i = 0; i < 120; ++i)
+        docs.append(doc(600 + i, QStringLiteral("E%1").arg(i), 10 + i, {linhaDoc("C")}));
+    p.insert("docs", docs);
+    BdTeste loja(QStringLiteral("loja")), fundo(QStringLiteral("fundo"));
+    QVERIFY(loja.valido() && fundo.valido());
+    QString erro;
+    QVERIFY2(loja.db().syncAplicarRestauro(p, erro), qPrintable(erro));
+
+    auto *contexto = new QObject;
+    bool chamado = false;
+    fundo.db().syncAplicarRestauroEmFundo(std::make_shared<FonteRestauroJson>(p), false, contexto,
+                                          [&](bool, const QString &) { chamado = true; });
+    delete contexto;
+    QVERIFY(QTest::qWaitFor([&] { return !fundo.db().escritaReservada(); }, 30000));
+    QTest::qWait(50);
+    QVERIFY(!chamado);
+    QCOMPARE(textoCursores(fundo), textoCursores(loja));
+    QCOMPARE(contagens(fundo), contagens(loja));
+    QVERIFY2(fundo.db().syncAplicarRestauro(QJsonObject{}, erro), qPrintable(erro));
 }
 
 void TstRestauro::cursores_data()
