@@ -104,6 +104,12 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
             return recusarBd(textoBdIlegivel(caminho, motivo));
         }
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // A new file opens its log at the next read: taken here, before the
+        // exclusive mode, its index lives in shared memory, so connections of
+        // their own can read it meanwhile (PartilhaLoja); after it, until the
+        // next start, the index would stay in this connection's memory.
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+            q.finish();
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
+#include "db/LeituraPropria.h"
+#include "db/PartilhaLoja.h"
 #include "db/Migracoes.h"
 #include "db/DbDialeto.h"
 #include "db/DbSchema.h"
@@ -10,7 +12,10 @@
 #include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -21,6 +26,7 @@ class TstDatabaseManager : public QObject {
 private slots:
     void novaBaseFicaConfigurada();
     void segundaAberturaNaoMigra();
+    void novaBasePartilhaOFicheiro();
     void setupConcluido_data();
     void setupConcluido();
     void aberturaDuplaUmaLigacao();
@@ -66,6 +72,37 @@ void TstDatabaseManager::segundaAberturaNaoMigra()
     QVERIFY(db.ligarSqlite(caminho));
     for (const QString &m : log.mensagens())
         QVERIFY2(!m.contains("migration"), qPrintable(m));
+}
+
+// A file made by this start, as the first-run wizard makes it, lends itself
+// to a reader of its own on another thread (work off the window's thread),
+// not only after the next start.
+void TstDatabaseManager::novaBasePartilhaOFicheiro()
+{
+    QTemporaryDir dir;
+    const QString caminho = dir.path() + "/loja.sqlite";
+    DatabaseManager db;
+    QVERIFY(db.ligarSqlite(caminho));
+    QSqlQuery q(db.ligacao());
+    QVERIFY(q.exec("INSERT INTO familias (nome) VALUES ('Bebidas')"));
+    const PartilhaLoja partilha(db.ligacao());
+    QVERIFY(partilha.partilhada());
+    int familias = -1;
+    QString erro;
+    std::unique_ptr<QThread> fio(QThread::create([&] {
+        LeituraPropria leitura(caminho);
+        if (!leitura.abrir()) {
+            erro = leitura.erro();
+            return;
+        }
+        QSqlQuery l(leitura.bd());
+        if (l.exec("SELECT COUNT(*) FROM familias") && l.next())
+            familias = l.value(0).toInt();
+    }));
+    fio->start();
+    QVERIFY(fio->wait(30000));
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    QCOMPARE(familias, 1);
 }
 
 void TstDatabaseManager::setupConcluido_data()
