@@ -1,7 +1,8 @@
 // The master-data screen on a shop of 20,000 articles in 400 families with
 // 20,000 barcodes, measured with and without 500,000 documents of history:
 // the screen shown (every list loaded), the articles page opened, one
-// keystroke in the article search,
+// keystroke in the article search (the screen's figures: the window's longest
+// stall, and the time until the article list is read and written whole),
 // an article saved with 10 barcodes and 3 option groups (one commit), a
 // login while the screen is hidden (with no articles and with 20,000), a
 // family, comment and option group saved with every list refreshed, and the
@@ -26,8 +27,47 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 static double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+namespace {
+
+// One action on the screen: the window's longest stall meanwhile and the time
+// until the article list is read and its table written whole.
+struct Espera {
+    double parado = 0, total = 0;
+};
+
+Espera esperar(TabelasWidget &tw, const std::function<void()> &acao)
+{
+    VigiaBench vigia;
+    QElapsedTimer t;
+    t.start();
+    acao();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!tw.listaArtigosPronta());
+    QCoreApplication::processEvents();
+    return {vigia.maiorMs(), ms(t)};
+}
+
+// Medians of n runs.
+Espera esperarVarias(TabelasWidget &tw, int n, const std::function<void()> &acao)
+{
+    std::vector<double> parado, total;
+    for (int i = 0; i < n; ++i) {
+        const Espera e = esperar(tw, acao);
+        parado.push_back(e.parado);
+        total.push_back(e.total);
+    }
+    std::sort(parado.begin(), parado.end());
+    std::sort(total.begin(), total.end());
+    return {parado[parado.size() / 2], total[total.size() / 2]};
+}
+
+} // namespace
 
 static bool catalogo(DatabaseManager &db)
 {
@@ -107,26 +147,38 @@ int main(int argc, char *argv[])
         const auto figura = [piso](const char *nome, double v, double meta) {
             std::printf("%-46s %8.1f ms  (%.0f× o piso; meta ≤ %.0f ms)\n", nome, v, v / piso, meta);
         };
+        const auto espera = [piso](const char *nome, const Espera &e) {
+            std::printf("%-46s %8.1f ms parado (meta ≤ 50 ms), %.1f ms até à lista inteira (%.0f× o piso)\n", nome,
+                        e.parado, e.total, e.total / piso);
+        };
 
         TabelasWidget tw(&db);
         tw.definirOperador(1);
         tw.resize(1366, 700);
-        t.start();
-        tw.show();
-        QCoreApplication::processEvents();
-        figura("ecrã mostrado (todas as listas)", ms(t), 200);
-
-        t.restart();
-        tw.mostrarPagina(TabelasWidget::PaginaArtigos);
-        QCoreApplication::processEvents();
-        figura("página de artigos aberta (20.000 linhas)", ms(t), 200);
+        espera("ecrã mostrado (todas as listas)", esperar(tw, [&] { tw.show(); }));
+        tw.hide();
+        espera("ecrã mostrado outra vez", esperar(tw, [&] { tw.show(); }));
+        espera("página de artigos aberta (20.000 linhas)",
+               esperar(tw, [&] { tw.mostrarPagina(TabelasWidget::PaginaArtigos); }));
 
         auto *pesquisa = tw.findChild<QLineEdit *>(QStringLiteral("pesquisaArtigos"));
-        const TemposBench tecla = temposBench(20, [&] {
-            static int k = 0;
-            pesquisa->setText(QStringLiteral("número 1%1").arg(k++ % 10));
-        });
-        figura("uma tecla na pesquisa de artigos (mediana)", tecla.mediana, 50);
+        espera("uma tecla na pesquisa de artigos (mediana)", esperarVarias(tw, 20, [&] {
+                   static int k = 0;
+                   pesquisa->setText(QStringLiteral("número 1%1").arg(k++ % 10));
+               }));
+        std::vector<double> primeira, limpa;
+        for (int i = 0; i < 5; ++i) {
+            esperar(tw, [&] { pesquisa->clear(); });
+            primeira.push_back(esperar(tw, [&] { pesquisa->setText(QStringLiteral("número 1")); }).parado);
+            esperar(tw, [&] { pesquisa->setText(QStringLiteral("x")); });
+            limpa.push_back(esperar(tw, [&] { pesquisa->clear(); }).parado);
+        }
+        std::sort(primeira.begin(), primeira.end());
+        std::sort(limpa.begin(), limpa.end());
+        std::printf("%-46s %8.1f ms parado (meta ≤ 50 ms)\n", "1.ª tecla, 20.000 → 11.111 linhas (mediana)",
+                    primeira[2]);
+        std::printf("%-46s %8.1f ms parado (meta ≤ 50 ms)\n", "pesquisa limpa, 0 → 20.000 linhas (mediana)",
+                    limpa[2]);
         tw.hide();
 
         QList<ArtigoBarcodeEdicao> codigos;
@@ -153,22 +205,20 @@ int main(int argc, char *argv[])
         tw.mostrarPagina(TabelasWidget::PaginaFamilias);
         QCoreApplication::processEvents();
         int n = 0;
-        const TemposBench familia = temposBench(10, [&] {
-            QString erro;
-            if (!db.gestaoSalvarFamilia(7, QStringLiteral("Família %1").arg(++n), QStringLiteral("#336699"), QString(),
-                                        erro, 0, 1))
-                std::printf("falhou: %s\n", qPrintable(erro));
-            tw.atualizarTudo();
-        });
-        figura("família gravada + listas (mediana)", familia.mediana, 250);
-        const TemposBench comentario = temposBench(10, [&] {
-            QString erro;
-            if (!db.gestaoSalvarComentario(0, QStringLiteral("Comentário %1").arg(++n), erro))
-                std::printf("falhou: %s\n", qPrintable(erro));
-            tw.atualizarTudo();
-        });
-        figura("comentário gravado + listas (mediana)", comentario.mediana, 250);
-        const TemposBench grupo = temposBench(10, [&] {
+        espera("família gravada + listas (mediana)", esperarVarias(tw, 10, [&] {
+                   QString erro;
+                   if (!db.gestaoSalvarFamilia(7, QStringLiteral("Família %1").arg(++n), QStringLiteral("#336699"),
+                                               QString(), erro, 0, 1))
+                       std::printf("falhou: %s\n", qPrintable(erro));
+                   tw.atualizarTudo();
+               }));
+        espera("comentário gravado + listas (mediana)", esperarVarias(tw, 10, [&] {
+                   QString erro;
+                   if (!db.gestaoSalvarComentario(0, QStringLiteral("Comentário %1").arg(++n), erro))
+                       std::printf("falhou: %s\n", qPrintable(erro));
+                   tw.atualizarTudo();
+               }));
+        espera("grupo de opções gravado + listas (mediana)", esperarVarias(tw, 10, [&] {
             GrupoOpcoesArtigo g;
             g.id = 1;
             g.nome = QStringLiteral("Grupo %1").arg(++n);
@@ -179,8 +229,15 @@ int main(int argc, char *argv[])
             if (!db.gestaoSalvarGrupoOpcoes(g, erro))
                 std::printf("falhou: %s\n", qPrintable(erro));
             tw.atualizarTudo();
-        });
-        figura("grupo de opções gravado + listas (mediana)", grupo.mediana, 250);
+        }));
+        tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+        espera("artigos à vista: família gravada + listas (mediana)", esperarVarias(tw, 10, [&] {
+                   QString erro;
+                   if (!db.gestaoSalvarFamilia(7, QStringLiteral("Família %1").arg(++n), QStringLiteral("#336699"),
+                                               QString(), erro, 0, 1))
+                       std::printf("falhou: %s\n", qPrintable(erro));
+                   tw.atualizarTudo();
+               }));
         tw.hide();
 
         const QList<ArtigoBarcodeEdicao> lista{{0, QStringLiteral("X1"), 1, false, 0, false, false}};

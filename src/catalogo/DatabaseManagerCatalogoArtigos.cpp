@@ -6,12 +6,14 @@
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
+#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "db/DbUid.h"
 
+#include <QDebug>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 // The management article columns, read by lerArtigoGestao.
@@ -86,23 +89,49 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
     return r;
 }
 
-QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
+namespace {
+
+// The master-data list's rows on bd. Each row's 26 columns cost more to
+// convert than to read: 20,000 articles took most of the screen's refresh, so
+// only the eight it shows and filters by are read.
+QList<ArtigoGestao> gestaoArtigosListaEm(const QSqlDatabase &bd)
 {
-    // Each row's 26 columns cost more to convert than to read: 20,000 articles
-    // took most of the master-data screen's refresh.
     QList<ArtigoGestao> r;
-    QSqlQuery q(m_db);
+    QSqlQuery q(bd);
     q.setForwardOnly(true);
-    if (!executarSql(q, QStringLiteral("SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, "
-                                       "a.desactivo FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-                                       "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
+    if (!q.exec(QStringLiteral("SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, "
+                               "a.desactivo FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                               "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao"))) {
+        qWarning().noquote() << "DB: lista de artigos por ler —" << textoErroSql(q);
         return r;
+    }
     while (q.next()) {
         ArtigoGestao a = lerArtigoLista(q);
         a.desactivo = q.value(7).toInt() != 0;
         r.append(std::move(a));
     }
     return r;
+}
+
+} // namespace
+
+QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
+{
+    return gestaoArtigosListaEm(m_db);
+}
+
+void DatabaseManager::gestaoArtigosListaEmFundo(QObject *dono, std::function<void(const QList<ArtigoGestao> &)> fim)
+{
+    auto lista = std::make_shared<QList<ArtigoGestao>>();
+    LigacaoEmFundo::ler(
+        m_db, dono, [lista](const QSqlDatabase &bd) { *lista = gestaoArtigosListaEm(bd); },
+        [loja = m_db, lista, fim = std::move(fim)](const QString &erroLigacao) {
+            if (!erroLigacao.isEmpty()) {
+                qWarning().noquote() << "DB: lista de artigos — ligação própria falhou:" << erroLigacao;
+                *lista = gestaoArtigosListaEm(loja);
+            }
+            fim(*lista);
+        });
 }
 
 int DatabaseManager::proximoCodigoArtigo()

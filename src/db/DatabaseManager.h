@@ -213,6 +213,10 @@ public:
     // The same list with only what the master-data list shows and filters by:
     // id, codigo, designacao, preco1, iva, familia, familia_nome, desactivo.
     QList<ArtigoGestao> gestaoArtigosLista();
+    // The same read off the GUI thread on a connection of its own
+    // (LigacaoEmFundo::ler); fim gets the list on dono's thread from the event
+    // loop (read on the shop connection when that connection cannot be opened).
+    void gestaoArtigosListaEmFundo(QObject *dono, std::function<void(const QList<ArtigoGestao> &)> fim);
     // One article not deleted; false when there is none.
     bool gestaoArtigo(int id, ArtigoGestao &a);
     // 1 + the largest code that reads as a non-negative whole number (1 when none).

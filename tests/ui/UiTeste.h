@@ -259,6 +259,17 @@ struct ModaisPorOrdem {
 // first (a window opened through the event loop shows by then), then no
 // modal window is active and no dialog is visible. A deterministic "nothing
 // opened", in place of a wait.
+// The master-data page button with that key next to the table.
+inline QPushButton *botaoDe(QWidget *raiz, const QWidget *tabela, const QString &chave)
+{
+    for (QPushButton *b : raiz->findChildren<QPushButton *>())
+        if (b->property("chaveTabelas").toString() == chave && b->parentWidget()
+            && b->parentWidget()->isAncestorOf(tabela))
+            return b;
+    qWarning() << "no button" << chave;
+    return nullptr;
+}
+
 inline bool nenhumaJanelaAberta()
 {
     QCoreApplication::sendPostedEvents();

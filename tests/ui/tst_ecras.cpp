@@ -41,6 +41,7 @@
 #include "ui/setup/SetupWizardDialog.h"
 #include "ui/stock/ComprasStockWidget.h"
 #include "ui/stock/InventarioAnualWidget.h"
+#include "ui/tabelas/TabelasWidget.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
@@ -318,6 +319,8 @@ void tabelas(Percurso &p, int cartao = 0, const QString &pin = QStringLiteral("2
     p.entrar(pin);
     p.tocar(QStringLiteral("gestaoBotao"));
     p.tocar(QStringLiteral("btnTabelas"));
+    // The article list is read off the window's thread.
+    QTRY_VERIFY(p.janela->findChild<TabelasWidget *>()->listaArtigosPronta());
     if (cartao > 0)
         p.tocar(QStringLiteral("cartaoTabelas%1").arg(cartao));
 }

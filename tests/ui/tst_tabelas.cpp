@@ -73,6 +73,7 @@ struct Janela {
     {
         w->findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
         w->findChild<GestaoWidget *>()->findChild<QPushButton *>("btnTabelas")->click();
+        QTRY_VERIFY(tabelas()->listaArtigosPronta());
     }
     QPushButton *botao(const QString &nome) { return tabelas()->findChild<QPushButton *>(nome); }
 };
@@ -99,6 +100,7 @@ private slots:
     void filtroArtigos_data();
     void filtroArtigos();
     void eliminarArtigo();
+    void artigosEmFatias();
     void editorNovoArtigo();
     void editorRecusaGuardaOTexto();
     void editorArtigoGuardado();
@@ -186,6 +188,7 @@ void TstTabelas::portoes()
     tw.resize(1366, 700);
     tw.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    QTRY_VERIFY(tw.listaArtigosPronta());
     QCOMPARE(tw.findChild<QPushButton *>("cartaoTabelas7")->isVisible(), cartaoUtilizadores);
     // The shelf-label card keeps its cell when the users card is hidden.
     QVERIFY(tw.findChild<QPushButton *>("cartaoTabelas8")->isVisible());
@@ -258,6 +261,7 @@ void TstTabelas::listas()
     tw.definirOperador(10);
     tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
 
     auto *familias = tw.findChild<QTableWidget *>("tabelaFamilias");
     QCOMPARE(textosColuna(familias, 0), QStringList({"Bebidas  (oculta)", "Pratos", "Vazia"}));
@@ -304,6 +308,7 @@ void TstTabelas::listas()
     auto *comentarios = tw.findChild<QTableWidget *>("tabelaComentarios");
     QVERIFY(t.exec("DELETE FROM comentarios"));
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     QCOMPARE(textosColuna(comentarios, 0), QStringList{I18n::t(QStringLiteral("gestao.sem_comentarios"))});
 
     auto *utilizadores = tw.findChild<QTableWidget *>("tabelaUtilizadores");
@@ -338,6 +343,7 @@ void TstTabelas::filtroArtigos()
     TabelasWidget tw(&t.db());
     tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *filtro = tw.findChild<QComboBox *>("filtroFamilia");
     // Families that hold an article, by name; "Vazia" has none.
     QStringList itens;
@@ -352,6 +358,7 @@ void TstTabelas::filtroArtigos()
     if (familia == 2) {
         QVERIFY(t.exec("UPDATE artigos SET apagado = 1 WHERE familia = 2"));
         tw.atualizarTudo();
+        QTRY_VERIFY(tw.listaArtigosPronta());
         QCOMPARE(filtro->currentData().toInt(), 0);
     }
 }
@@ -364,14 +371,11 @@ void TstTabelas::eliminarArtigo()
     tw.definirOperador(10);
     tw.mostrarPagina(TabelasWidget::PaginaArtigos);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaArtigos");
     const int linha = textosColuna(tabela, 0).indexOf("BF");
     tabela->setCurrentCell(linha, 0);
-    QPushButton *eliminar = nullptr;
-    for (QPushButton *b : tw.findChildren<QPushButton *>())
-        if (b->property("chaveTabelas").toString() == QLatin1String("gestao.eliminar")
-            && b->parentWidget()->isAncestorOf(tabela))
-            eliminar = b;
+    QPushButton *eliminar = botaoDe(&tw, tabela, QStringLiteral("gestao.eliminar"));
     QVERIFY(eliminar);
     {
         CaixasVistas vistas;
@@ -386,8 +390,64 @@ void TstTabelas::eliminarArtigo()
         QuandoModal<QMessageBox> sim(responderCaixa(&vistas, botaoComPapel(QMessageBox::YesRole)));
         eliminar->click();
     }
+    QTRY_VERIFY(tw.listaArtigosPronta());
     QCOMPARE(textosColuna(tabela, 0), QStringList({"X9", "AG1", "VN"}));
     QCOMPARE(t.valor("SELECT apagado FROM artigos WHERE id = 2").toInt(), 1);
+}
+
+// A long list on show: the rows on show are written at once, the rest a
+// slice per turn of the event loop; an action on a row still to come acts on
+// its article, a refresh meanwhile replaces the fill, and the table ends as a
+// hidden one written whole.
+void TstTabelas::artigosEmFatias()
+{
+    BdTeste t;
+    criarLoja(t);
+    AppFiscal::carregar(&t.db());
+    QVERIFY(t.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                   "INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, desactivo, uid) "
+                   "SELECT 100 + i, 'L' || i, printf('Lata %04d', i), i / 100.0, 13, 2, i % 7 = 0, 'l' || i FROM n"));
+    TabelasWidget tw(&t.db());
+    tw.definirOperador(10);
+    tw.resize(1366, 700);
+    tw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tw));
+    QTRY_VERIFY(tw.listaArtigosPronta());
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+    auto *tabela = tw.findChild<QTableWidget *>("tabelaArtigos");
+    const int n = 4004;
+    QCOMPARE(tabela->rowCount(), n);
+    QVERIFY(tabela->item(0, 0));
+    QVERIFY(!tw.listaArtigosPronta());
+    QVERIFY(!tabela->item(n - 1, 0));
+
+    // The last row, still to come: the question names its article.
+    tabela->setCurrentCell(n - 1, 1);
+    QPushButton *eliminar = botaoDe(&tw, tabela, QStringLiteral("gestao.eliminar"));
+    QVERIFY(eliminar);
+    {
+        CaixasVistas vistas;
+        QuandoModal<QMessageBox> nao(responderCaixa(&vistas));
+        eliminar->click();
+        QCOMPARE(vistas.textos.size(), 1);
+        QVERIFY2(vistas.textos.first().contains(QStringLiteral("Vinho tinto")), qPrintable(vistas.textos.first()));
+    }
+
+    QVERIFY(t.exec("UPDATE artigos SET apagado = 1 WHERE codigo IN ('L1', 'L2000')"));
+    tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
+    TabelasWidget escondido(&t.db());
+    escondido.mostrarPagina(TabelasWidget::PaginaArtigos);
+    escondido.atualizarTudo();
+    QTRY_VERIFY(escondido.listaArtigosPronta());
+    auto *inteira = escondido.findChild<QTableWidget *>("tabelaArtigos");
+    QCOMPARE(tabela->rowCount(), n - 2);
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(textosColuna(tabela, c), textosColuna(inteira, c));
+    for (int r = 0; r < tabela->rowCount(); ++r) {
+        QCOMPARE(tabela->item(r, 0)->data(Qt::UserRole), inteira->item(r, 0)->data(Qt::UserRole));
+        QCOMPARE(tabela->item(r, 5)->foreground(), inteira->item(r, 5)->foreground());
+    }
 }
 
 namespace {

@@ -90,17 +90,6 @@ QStringList itensCombo(const QComboBox *c)
     return r;
 }
 
-// The page button with that key next to the table.
-QPushButton *botaoDe(QWidget *raiz, const QTableWidget *tabela, const QString &chave)
-{
-    for (QPushButton *b : raiz->findChildren<QPushButton *>())
-        if (b->property("chaveTabelas").toString() == chave && b->parentWidget()
-            && b->parentWidget()->isAncestorOf(tabela))
-            return b;
-    qWarning() << "no button" << chave;
-    return nullptr;
-}
-
 // Makes row 0 current even when it is the placeholder (neither selectable nor enabled).
 void placeholderAtual(QTableWidget *t)
 {
@@ -171,6 +160,7 @@ struct Janela {
     {
         w->findChild<MesasWidget *>()->findChild<QPushButton *>("gestaoBotao")->click();
         w->findChild<GestaoWidget *>()->findChild<QPushButton *>("btnTabelas")->click();
+        QTRY_VERIFY(tabelas()->listaArtigosPronta());
     }
     void cartao(int k) { tabelas()->findChild<QPushButton *>(QStringLiteral("cartaoTabelas%1").arg(k))->click(); }
 };
@@ -849,6 +839,7 @@ void TstTabelasEditores::comentarios()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(12); // no permission group needed
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaComentarios");
     QCOMPARE(textosColuna(tabela, 0), QStringList{t("gestao.sem_comentarios")});
     {
@@ -960,6 +951,7 @@ void TstTabelasEditores::gruposAcoes()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(11);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaGrupos");
     tabela->setCurrentCell(-1, -1);
     {
@@ -1076,6 +1068,7 @@ void TstTabelasEditores::clientes()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(10);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaClientes");
     QCOMPARE(textosColuna(tabela, 0), QStringList{t("clientes.nenhum")});
     // Closing the account dialog refreshes, changed or not.
@@ -1145,6 +1138,7 @@ void TstTabelasEditores::utilizadoresDireitos()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(editor);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaUtilizadores");
     for (int r = 0; r < tabela->rowCount(); ++r)
         if (tabela->item(r, 0)->data(Qt::UserRole).toInt() == alvo)
@@ -1192,6 +1186,7 @@ void TstTabelasEditores::utilizadorCampos()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(10);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaUtilizadores");
     tabela->setCurrentCell(linhaCom(tabela, "Eva"), 0);
     QString pin, marcador, idioma, papel;
@@ -1252,6 +1247,7 @@ void TstTabelasEditores::utilizadorZonas()
     TabelasWidget tw(&bd.db());
     tw.definirOperador(10);
     tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
     auto *tabela = tw.findChild<QTableWidget *>("tabelaUtilizadores");
     tabela->setCurrentCell(linhaCom(tabela, "Eva"), 0);
     QStringList vistas;

@@ -57,6 +57,8 @@ public:
     int paginaAtual() const;
     // Texts again in the current language, the gates and the lists.
     void retraduzir();
+    // False while the article list is read or still being written into its table.
+    bool listaArtigosPronta() const { return artigosLidos == leituraArtigos && artigosNaTabela.isEmpty(); }
 
     // The long-press editors of the order screen; true when something was saved.
     bool editarArtigoPorId(int id);
@@ -102,8 +104,15 @@ private:
     void atualizarClientes();
     void atualizarGruposOpcoes();
     void atualizarUtilizadores();
+    // The list read off the GUI thread arrived: the family filter and the table.
+    void aplicarArtigos(const QList<ArtigoGestao> &lista);
     void filtrarArtigos();
     void preencherTabelaArtigos(const QList<ArtigoGestao> &lista);
+    // A long list is written a slice per turn of the event loop, the rows on
+    // show first; an action reading a row that is still to come fills it.
+    void preencherLinhasArtigos(int de, int ate);
+    void continuarTabelaArtigos();
+    void garantirLinhaArtigo(int linha);
 
     // Article list actions (TabelasWidgetArtigos.cpp).
     void novoArtigo();
@@ -168,6 +177,16 @@ private:
     QComboBox *filtroFamilia = nullptr;
     QList<ArtigoGestao> artigos; // the list's fields only (gestaoArtigosLista)
     bool artigosPorDesenhar = false; // loaded while the page was not current
+    quint64 leituraArtigos = 0; // the newest read asked for; older answers are dropped
+    quint64 artigosLidos = 0;   // the read the list holds
+    // The fill under way: its rows, the slice drawn first and the next row to write.
+    QList<ArtigoGestao> artigosNaTabela;
+    quint64 preenchimentoArtigos = 0;
+    int janelaArtigosDe = 0;
+    int janelaArtigosAte = 0;
+    int proximaLinhaArtigos = 0;
+    int colunaAjustarArtigos = 0; // the fitted columns' next one, after the first slice
+    int topoAjustadoArtigos = 0;  // the top row when the columns were fitted
 
     QTableWidget *tabelaFamilias = nullptr;
     QPushButton *botaoNovaFamilia = nullptr;

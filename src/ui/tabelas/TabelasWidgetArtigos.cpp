@@ -29,6 +29,7 @@ void TabelasWidget::editarArtigoSelecionado()
     }
     if (!verificarPermissao(kGrupoEditar))
         return;
+    garantirLinhaArtigo(linha);
     const QTableWidgetItem *it = tabelaArtigos->item(linha, 0);
     ArtigoGestao a;
     // Read afresh by id: another station may have changed or deleted it.
@@ -48,6 +49,7 @@ void TabelasWidget::eliminarArtigo()
     }
     if (!verificarPermissao(kGrupoEditar))
         return;
+    garantirLinhaArtigo(linha);
     const QTableWidgetItem *codigo = tabelaArtigos->item(linha, 0);
     const QTableWidgetItem *nome = tabelaArtigos->item(linha, 1);
     if (!codigo || !db)

@@ -15,6 +15,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +24,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace TabelasComum;
 
@@ -122,7 +127,19 @@ void TabelasWidget::atualizarArtigos()
 {
     if (!db)
         return;
-    artigos = db->gestaoArtigosLista();
+    // 20,000 articles take longer to read than the window may wait.
+    const quint64 pedido = ++leituraArtigos;
+    db->gestaoArtigosListaEmFundo(this, [this, pedido](const QList<ArtigoGestao> &lista) {
+        if (pedido != leituraArtigos)
+            return;
+        artigosLidos = pedido;
+        aplicarArtigos(lista);
+    });
+}
+
+void TabelasWidget::aplicarArtigos(const QList<ArtigoGestao> &lista)
+{
+    artigos = lista;
     if (filtroFamilia) {
         const int anterior = filtroFamilia->currentData().toInt();
         // Families that hold an article; one entry per name (the larger id).
@@ -166,15 +183,66 @@ void TabelasWidget::filtrarArtigos()
     preencherTabelaArtigos(visiveis);
 }
 
+namespace {
+
+// Rows written first beyond those on show: as many as the column fit looks at
+// past them (QHeaderView::resizeContentsPrecision), so the first fit and the
+// last one see the same cells.
+constexpr int kMargemArtigos = 1000;
+// What one turn of the event loop spends on the rest, in ns.
+constexpr qint64 kFatiaArtigosNs = 10'000'000;
+
+// Fitted to their contents; the designation stretches.
+constexpr int kColunasAjustadas[] = {0, 2, 3, 4, 5};
+
+void ajustarColunasArtigos(QTableWidget *t)
+{
+    for (int c : kColunasAjustadas)
+        t->resizeColumnToContents(c);
+}
+
+} // namespace
+
 void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
+{
+    const int n = int(lista.size());
+    artigosNaTabela = lista;
+    const quint64 este = ++preenchimentoArtigos;
+    tabelaArtigos->setUpdatesEnabled(false);
+    tabelaArtigos->setRowCount(n);
+    janelaArtigosDe = 0;
+    janelaArtigosAte = n;
+    // A hidden table fits its columns over every row: all are written now.
+    if (tabelaArtigos->isVisible()) {
+        const int topo = std::max(0, tabelaArtigos->rowAt(0));
+        const int fundo = tabelaArtigos->rowAt(tabelaArtigos->viewport()->height());
+        janelaArtigosDe = std::max(0, topo - kMargemArtigos);
+        janelaArtigosAte = fundo < 0 ? n : std::min(n, fundo + 1 + kMargemArtigos);
+    }
+    preencherLinhasArtigos(janelaArtigosDe, janelaArtigosAte);
+    proximaLinhaArtigos = janelaArtigosDe == 0 ? janelaArtigosAte : 0;
+    colunaAjustarArtigos = 0;
+    if (proximaLinhaArtigos >= n) {
+        ajustarColunasArtigos(tabelaArtigos);
+        tabelaArtigos->setUpdatesEnabled(true);
+        artigosNaTabela.clear();
+        return;
+    }
+    // The rows on show are drawn now; the column fit, as long, comes next.
+    tabelaArtigos->setUpdatesEnabled(true);
+    QTimer::singleShot(0, this, [this, este] {
+        if (este == preenchimentoArtigos)
+            continuarTabelaArtigos();
+    });
+}
+
+void TabelasWidget::preencherLinhasArtigos(int de, int ate)
 {
     const QString ativo = I18n::t(QStringLiteral("gestao.estado_ativo"));
     const QString inativo = I18n::t(QStringLiteral("gestao.estado_inativo"));
     const QColor corAtivo(COR_VERDE), corInativo(COR_ANULACAO);
-    tabelaArtigos->setUpdatesEnabled(false);
-    tabelaArtigos->setRowCount(int(lista.size()));
-    for (int r = 0; r < lista.size(); ++r) {
-        const ArtigoGestao &a = lista.at(r);
+    for (int r = de; r < ate; ++r) {
+        const ArtigoGestao &a = artigosNaTabela.at(r);
         auto *codigo = new QTableWidgetItem(a.codigo);
         codigo->setData(Qt::UserRole, a.id);
         tabelaArtigos->setItem(r, 0, codigo);
@@ -186,9 +254,54 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
         estado->setForeground(a.desactivo ? corInativo : corAtivo);
         tabelaArtigos->setItem(r, 5, estado);
     }
-    for (int c : {0, 2, 3, 4, 5})
-        tabelaArtigos->resizeColumnToContents(c);
-    tabelaArtigos->setUpdatesEnabled(true);
+}
+
+void TabelasWidget::continuarTabelaArtigos()
+{
+    const int n = int(artigosNaTabela.size());
+    const auto seguinte = [this] {
+        const quint64 este = preenchimentoArtigos;
+        QTimer::singleShot(0, this, [this, este] {
+            if (este == preenchimentoArtigos)
+                continuarTabelaArtigos();
+        });
+    };
+    if (colunaAjustarArtigos < int(std::size(kColunasAjustadas))) {
+        // Every row the fit looks at is written (the first slice); one column
+        // per turn, each as long as the rows written.
+        tabelaArtigos->resizeColumnToContents(kColunasAjustadas[colunaAjustarArtigos++]);
+        topoAjustadoArtigos = std::max(0, tabelaArtigos->rowAt(0));
+        seguinte();
+        return;
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    while (proximaLinhaArtigos < n && relogio.nsecsElapsed() < kFatiaArtigosNs) {
+        const int limite = proximaLinhaArtigos < janelaArtigosDe ? janelaArtigosDe : n;
+        const int ate = std::min(limite, proximaLinhaArtigos + 200);
+        preencherLinhasArtigos(proximaLinhaArtigos, ate);
+        proximaLinhaArtigos = ate == janelaArtigosDe ? janelaArtigosAte : ate;
+    }
+    if (proximaLinhaArtigos < n) {
+        seguinte();
+        return;
+    }
+    artigosNaTabela.clear();
+    // Scrolled meanwhile: the fit looks at other rows, now written.
+    if (std::max(0, tabelaArtigos->rowAt(0)) != topoAjustadoArtigos) {
+        tabelaArtigos->setUpdatesEnabled(false);
+        ajustarColunasArtigos(tabelaArtigos);
+        tabelaArtigos->setUpdatesEnabled(true);
+    }
+}
+
+void TabelasWidget::garantirLinhaArtigo(int linha)
+{
+    // Rows before the cursor and those of the first slice are written.
+    if (linha < 0 || linha >= artigosNaTabela.size() || linha < proximaLinhaArtigos
+        || (linha >= janelaArtigosDe && linha < janelaArtigosAte))
+        return;
+    preencherLinhasArtigos(linha, linha + 1);
 }
 
 QWidget *TabelasWidget::construirPaginaFamilias()
