@@ -789,6 +789,12 @@ const Migracao MIGRACOES[] = {
     {93, "índice das notas de crédito pela origem e tipo (autovenda)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_docs_nc_origem ON docs (doc_origem_uid, doc_type) "
      "WHERE doc_origem_uid IS NOT NULL"},
+    // The master-data families list counts each family's live and active
+    // articles on every show and save of the screen: through the family
+    // index alone it read every article row (20,000 articles: 15 ms, on the
+    // window's thread); this one holds all the count looks at.
+    {94, "índice dos artigos por família com o estado (contagens da lista de famílias)", nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_artigos_familia_estado ON artigos (familia, apagado, desactivo)"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
 

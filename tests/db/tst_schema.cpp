@@ -345,6 +345,7 @@ const Indice kIndices[] = {
     {"idx_docs_origem", "docs", "doc_origem_uid", false},
     {"idx_docs_origem_nc", "docs", "doc_origem_uid", false},
     {"idx_docs_nc_origem", "docs", "doc_origem_uid,doc_type", false},
+    {"idx_artigos_familia_estado", "artigos", "familia,apagado,desactivo", false},
     {"idx_docs_obs", "docs", "obs", false},
     {"idx_docs_cadeia", "docs", "doc_serie,tipo_doc,numero", false},
     {"idx_quebras_posto", "quebras", "posto,numero", false},
@@ -519,6 +520,7 @@ const Descricao kDescricoes[] = {
     {91, "pedidos_mesa_lancados"},
     {92, "índice das compras em aberto (dívida em cêntimos)"},
     {93, "índice das notas de crédito pela origem e tipo (autovenda)"},
+    {94, "índice dos artigos por família com o estado (contagens da lista de famílias)"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -611,7 +613,7 @@ void TstSchema::novaBd_indices()
     const QStringList nomes =
         l.coluna(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' "
                                 "ESCAPE '\\' ORDER BY name"));
-    QCOMPARE(nomes.size(), 111);
+    QCOMPARE(nomes.size(), 112);
     QCOMPARE(nomes, esperados);
 }
 
