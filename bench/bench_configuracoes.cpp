@@ -10,7 +10,8 @@
 // 100 zones with 1,000 tables, 200 Tax Authority series rows and 500 sync log
 // rows. Pages that read only when built are also timed built anew and shown
 // (the peripherals page with a fixed list of installed printers, walking its
-// four tabs), and the series and sync log dialogs from opening to closed.
+// four tabs), and the series and sync log dialogs from opening to closed
+// (the series dialog also once every row has its controls).
 // Each page and dialog also gives the longest the window's thread went
 // without answering while it ran (median of the runs' longest stall, and the
 // CPU time of that stall): the goal there is <= 50 ms.
@@ -39,6 +40,7 @@
 #include <QSqlQuery>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -201,6 +203,18 @@ QList<Solta> soltas()
              construirSolta<PaginaConfigComprasStock>({}, &db);
          }},
         {"dialogo series AT", [](GestaoWidget &g, DatabaseManager &) { abrirEFechar([&] { g.dialogoSeriesAt(); }); }},
+        {"dialogo series AT completo", [](GestaoWidget &g, DatabaseManager &) {
+             // Closed once every row has its controls (the later rows come after the dialog shows).
+             QTimer fechar;
+             QObject::connect(&fechar, &QTimer::timeout, [] {
+                 auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                 auto *t = d ? d->findChild<QTableWidget *>(QStringLiteral("tabelaSeriesAt")) : nullptr;
+                 if (t && t->cellWidget(t->rowCount() - 1, 8))
+                     d->reject();
+             });
+             fechar.start(0);
+             g.dialogoSeriesAt();
+         }},
         {"registo sincronismo", [](GestaoWidget &g, DatabaseManager &) {
              abrirEFechar([&] { g.findChild<PaginaUtilitarios *>()->dialogoLogSincronismo(); });
          }},
