@@ -10,7 +10,14 @@
 // 100 zones with 1,000 tables, 200 Tax Authority series rows and 500 sync log
 // rows. Pages that read only when built are also timed built anew and shown
 // (the peripherals page with a fixed list of installed printers, walking its
-// four tabs), and the series and sync log dialogs from opening to closed.
+// four tabs), and the series and sync log dialogs from opening to closed
+// (the series dialog also once every row has its controls).
+// Each page and dialog also gives the longest the window's thread went
+// without answering while it ran (median of the runs' longest stall, and the
+// CPU time of that stall): the goal there is <= 50 ms.
+//
+// Arguments: documents, stock movements, and optionally one page or dialog
+// name (as printed) to time that one alone.
 //
 // More pages: add a line to paginas() (card number, name, refresher) or to
 // soltas() (name, opening).
@@ -33,6 +40,7 @@
 #include <QSqlQuery>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,6 +57,35 @@ double mediana(int n, const std::function<void()> &f)
 {
     f();
     return temposBench(n, f).mediana;
+}
+
+double medianaDe(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+// A page or dialog: the median of n runs (after one warm-up run), and the
+// median of each run's longest stall of this thread, in wall and CPU time.
+struct Tempo {
+    double total = 0, paragem = 0, paragemCpu = 0;
+};
+Tempo medirComParagens(int n, const std::function<void()> &f)
+{
+    f();
+    std::vector<double> paragens, cpu;
+    Tempo t;
+    t.total = temposBench(n, [&] {
+                  const VigiaBench vigia;
+                  f();
+                  paragens.push_back(vigia.maiorMs());
+                  cpu.push_back(vigia.maiorCpuMs());
+              }).mediana;
+    t.paragem = medianaDe(paragens);
+    t.paragemCpu = medianaDe(cpu);
+    return t;
 }
 
 struct Pagina {
@@ -166,6 +203,18 @@ QList<Solta> soltas()
              construirSolta<PaginaConfigComprasStock>({}, &db);
          }},
         {"dialogo series AT", [](GestaoWidget &g, DatabaseManager &) { abrirEFechar([&] { g.dialogoSeriesAt(); }); }},
+        {"dialogo series AT completo", [](GestaoWidget &g, DatabaseManager &) {
+             // Closed once every row has its controls (the later rows come after the dialog shows).
+             QTimer fechar;
+             QObject::connect(&fechar, &QTimer::timeout, [] {
+                 auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                 auto *t = d ? d->findChild<QTableWidget *>(QStringLiteral("tabelaSeriesAt")) : nullptr;
+                 if (t && t->cellWidget(t->rowCount() - 1, 8))
+                     d->reject();
+             });
+             fechar.start(0);
+             g.dialogoSeriesAt();
+         }},
         {"registo sincronismo", [](GestaoWidget &g, DatabaseManager &) {
              abrirEFechar([&] { g.findChild<PaginaUtilitarios *>()->dialogoLogSincronismo(); });
          }},
@@ -206,8 +255,8 @@ bool listasDasPaginas(DatabaseManager &db)
 
 struct Medidas {
     double entrar = 0;
-    QList<double> paginas;
-    QList<double> soltas;
+    QList<Tempo> paginas;
+    QList<Tempo> soltas;
     double contagens = 0;
     QList<double> porTabela; // each count of kTabelasContadas alone
     double pendentes = 0;
@@ -215,26 +264,31 @@ struct Medidas {
     double guardar = 0;
 };
 
-Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app)
+// so: one page or dialog alone (the others and the counts are not timed).
+Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app, const QString &so)
 {
     Medidas m;
-    m.entrar = mediana(9, [&] {
-        g.mostrarDocumentos();
-        g.mostrarConfiguracoes();
-        app.processEvents();
-    });
+    const auto fora = [&so](const char *nome) { return !so.isEmpty() && so != QLatin1String(nome); };
+    if (so.isEmpty())
+        m.entrar = mediana(9, [&] {
+            g.mostrarDocumentos();
+            g.mostrarConfiguracoes();
+            app.processEvents();
+        });
     for (const Pagina &p : paginas())
-        m.paginas << mediana(9, [&] {
+        m.paginas << (fora(p.nome) ? Tempo() : medirComParagens(9, [&] {
             g.mostrarConfiguracoes();
             g.abrirPaginaConfiguracao(p.cartao - 1);
             p.atualizar(g);
             app.processEvents();
-        });
+        }));
     for (const Solta &s : soltas())
-        m.soltas << mediana(9, [&] {
+        m.soltas << (fora(s.nome) ? Tempo() : medirComParagens(9, [&] {
             s.abrir(g, db);
             app.processEvents();
-        });
+        }));
+    if (!so.isEmpty())
+        return m;
     m.contagens = mediana(9, [&] { (void)db.syncResumoTabelas(); });
     for (const char *tabela : kTabelasContadas) {
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela));
@@ -258,27 +312,34 @@ Medidas medir(GestaoWidget &g, DatabaseManager &db, QApplication &app)
     return m;
 }
 
-void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao)
+// One page or dialog: its time (and ratio to the floor), then its longest stall.
+void imprimirTempo(const QString &nome, const Tempo &t, const Tempo *chao)
+{
+    if (t.total <= 0)
+        return;
+    std::printf("  %-26s %8.2f ms", qPrintable(nome), t.total);
+    if (chao && chao->total > 0)
+        std::printf("  (%.2fx)", t.total / chao->total);
+    std::printf("   maior paragem %7.2f ms (cpu %.2f ms)\n", t.paragem, t.paragemCpu);
+}
+
+void imprimir(const char *rotulo, const Medidas &m, const Medidas *chao, bool so)
 {
     const auto razao = [chao](double v, double c) { return chao && c > 0 ? v / c : 0.0; };
-    std::printf("%s\n  entrar no separador %8.2f ms", rotulo, m.entrar);
+    std::printf("%s\n", rotulo);
+    const QList<Pagina> ps = paginas();
+    for (int i = 0; i < ps.size(); ++i)
+        imprimirTempo(QStringLiteral("pagina ") + QLatin1String(ps.at(i).nome), m.paginas.at(i),
+                      chao ? &chao->paginas.at(i) : nullptr);
+    const QList<Solta> ss = soltas();
+    for (int i = 0; i < ss.size(); ++i)
+        imprimirTempo(QLatin1String(ss.at(i).nome), m.soltas.at(i), chao ? &chao->soltas.at(i) : nullptr);
+    if (so)
+        return;
+    std::printf("  entrar no separador %8.2f ms", m.entrar);
     if (chao)
         std::printf("  (%.2fx)", razao(m.entrar, chao->entrar));
     std::printf("\n");
-    const QList<Pagina> ps = paginas();
-    for (int i = 0; i < ps.size(); ++i) {
-        std::printf("  pagina %-12s %8.2f ms", ps.at(i).nome, m.paginas.at(i));
-        if (chao)
-            std::printf("  (%.2fx)", razao(m.paginas.at(i), chao->paginas.at(i)));
-        std::printf("\n");
-    }
-    const QList<Solta> ss = soltas();
-    for (int i = 0; i < ss.size(); ++i) {
-        std::printf("  %-26s %8.2f ms", ss.at(i).nome, m.soltas.at(i));
-        if (chao)
-            std::printf("  (%.2fx)", razao(m.soltas.at(i), chao->soltas.at(i)));
-        std::printf("\n");
-    }
     std::printf("  15 contagens        %8.2f ms", m.contagens);
     if (chao)
         std::printf("  (%.2fx)", razao(m.contagens, chao->contagens));
@@ -311,6 +372,7 @@ int main(int argc, char *argv[])
     silenciarBench();
     const int nDocs = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 500000;
     const int nMov = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 1000000;
+    const QString so = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir dir;
     DatabaseManager db;
     if (!db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite")))
@@ -323,8 +385,8 @@ int main(int argc, char *argv[])
     g.show();
     app.processEvents();
     carga("no inicio");
-    const Medidas chao = medir(g, db, app);
-    imprimir("loja vazia (chao)", chao, nullptr);
+    const Medidas chao = medir(g, db, app, so);
+    imprimir("loja vazia (chao)", chao, nullptr, !so.isEmpty());
 
     // History: documents (all sent but the last 500) and stock movements.
     QElapsedTimer tg;
@@ -351,8 +413,9 @@ int main(int argc, char *argv[])
     std::printf("historico gerado em %.1f s\n", tg.elapsed() / 1000.0);
     planoBench(db, QStringLiteral("SELECT COUNT(*) FROM docs"));
     planoBench(db, QStringLiteral("SELECT COUNT(*) FROM stock_movimentos"));
-    const Medidas cheia = medir(g, db, app);
-    imprimir(qPrintable(QStringLiteral("%1 documentos, %2 movimentos").arg(nDocs).arg(nMov)), cheia, &chao);
+    const Medidas cheia = medir(g, db, app, so);
+    imprimir(qPrintable(QStringLiteral("%1 documentos, %2 movimentos").arg(nDocs).arg(nMov)), cheia, &chao,
+             !so.isEmpty());
     carga("no fim");
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
@@ -44,6 +45,40 @@ QCheckBox *selecao(QTableWidget *tab, int linha)
     return tab->cellWidget(linha, 0)->findChild<QCheckBox *>();
 }
 
+// A long list of year 2099: 200 rows of the newest series P1Z (stations 1 to
+// 200; even stations registered, every third inactive), then 40 of P1A
+// without codes.
+bool seriesLongas(BdTeste &t)
+{
+    const auto inserir = [&t](int n, const char *serie, const char *codigo, const char *ativa) {
+        return t.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, ano, cod_validacao, "
+                                     "ativa) SELECT 1, 'FS', '%2', i, 2099, %3, %4 FROM n")
+                          .arg(n)
+                          .arg(QLatin1String(serie), QLatin1String(codigo), QLatin1String(ativa)));
+    };
+    return t.exec("DELETE FROM series_at")
+        && inserir(200, "P1Z", "CASE i % 2 WHEN 0 THEN 'VALIDO12' ELSE '' END", "i % 3 <> 0")
+        && inserir(40, "P1A", "''", "1");
+}
+
+// What row linha of the long list must show: "<selectable><ticked><active>".
+QString esperadoLonga(int linha)
+{
+    if (linha >= 200)
+        return QStringLiteral("101"); // P1A: not the newest series
+    const int posto = linha + 1;
+    const bool valido = posto % 2 == 0;
+    return QString::fromLatin1(valido ? "00" : "11") + QLatin1Char(posto % 3 != 0 ? '1' : '0');
+}
+
+QString mostradoLonga(QTableWidget *tab, int linha)
+{
+    QCheckBox *sel = selecao(tab, linha);
+    QCheckBox *ativa = tab->cellWidget(linha, 7)->findChild<QCheckBox *>();
+    return QString::number(sel->isEnabled()) + QString::number(sel->isChecked()) + QString::number(ativa->isChecked());
+}
+
 } // namespace
 
 class TstSeriesAtDialogo : public QObject {
@@ -57,6 +92,8 @@ private slots:
     void semLinhas();
     void registarSoSuperUser();
     void toque();
+    void listaLongaLinhasDepois();
+    void listaLongaLidaJa();
 };
 
 void TstSeriesAtDialogo::preSelecao()
@@ -238,6 +275,73 @@ void TstSeriesAtDialogo::toque()
     });
     g.dialogoSeriesAt();
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
+}
+
+// A long list shows at once; the rows below the first screenfuls get their
+// controls while the dialog is open, each as its stored row says, with the
+// row's operations.
+void TstSeriesAtDialogo::listaLongaLinhasDepois()
+{
+    BdTeste t;
+    QVERIFY(seriesLongas(t));
+    GestaoWidget g(&t.db());
+    QStringList falhas;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        const int ultima = tab->rowCount() - 1;
+        QDeadlineTimer prazo(20000);
+        while (!tab->cellWidget(ultima, 8) && !prazo.hasExpired())
+            QTest::qWait(10);
+        const bool feitas = tab->cellWidget(ultima, 8) != nullptr;
+        if (!feitas)
+            falhas << QStringLiteral("the last rows never got their controls");
+        for (int i = 0; feitas && i < 240; ++i) {
+            if (tab->item(i, 2)->text() != QLatin1String(i < 200 ? "P1Z" : "P1A"))
+                falhas << QStringLiteral("row %1: series %2").arg(i).arg(tab->item(i, 2)->text());
+            else if (mostradoLonga(tab, i) != esperadoLonga(i))
+                falhas << QStringLiteral("row %1: %2, not %3").arg(i).arg(mostradoLonga(tab, i), esperadoLonga(i));
+            auto *botao = tab->cellWidget(i, 8)->findChild<QPushButton *>();
+            if (!botao || !botao->menu() || botao->menu()->actions().size() != 5)
+                falhas << QStringLiteral("row %1: no operations").arg(i);
+        }
+        dlg->reject();
+    });
+    g.dialogoSeriesAt();
+    QCOMPARE(d.vistos, 1);
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.mid(0, 10).join(QStringLiteral("; "))));
+}
+
+// Read as soon as the dialog shows: a code typed into the last row marks that
+// row's box at once, and the save stores every row, boxes included.
+void TstSeriesAtDialogo::listaLongaLidaJa()
+{
+    BdTeste t;
+    QVERIFY(seriesLongas(t));
+    GestaoWidget g(&t.db());
+    QStringList falhas;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        tab->item(238, 5)->setText(QStringLiteral("NOVO5678"));
+        tab->item(239, 5)->setText(QStringLiteral("NOVO9012"));
+        if (!tab->cellWidget(239, 0) || selecao(tab, 239)->isEnabled() || selecao(tab, 239)->isChecked()
+            || tab->item(239, 6)->text() != QStringLiteral("\u2714"))
+            falhas << QStringLiteral("typed code not marked");
+        tab->cellWidget(238, 7)->findChild<QCheckBox *>()->setChecked(false);
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QuandoModal<QMessageBox> caixa([](QMessageBox *m) { m->accept(); });
+    g.dialogoSeriesAt();
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
+    QCOMPARE(t.valor("SELECT cod_validacao || ativa FROM series_at WHERE doc_serie = 'P1A' AND posto = 39").toString(),
+             QStringLiteral("NOVO56780"));
+    QCOMPARE(t.valor("SELECT cod_validacao || ativa FROM series_at WHERE doc_serie = 'P1A' AND posto = 40").toString(),
+             QStringLiteral("NOVO90121"));
+    // Every other row as it was (empty codes stored as the placeholder).
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM series_at WHERE ano = 2099 AND NOT (doc_serie = 'P1A' AND posto >= 39) "
+                     "AND ativa = (doc_serie = 'P1A' OR posto % 3 <> 0) AND cod_validacao = CASE WHEN doc_serie = "
+                     "'P1Z' AND posto % 2 = 0 THEN 'VALIDO12' ELSE 'FA12FA1' END")
+                 .toInt(),
+             238);
 }
 
 QTEST_MAIN(TstSeriesAtDialogo)

@@ -1,12 +1,16 @@
+#include "ui/layout/DelegadoMedidasGuardadas.h"
 #include "ui/layout/EtiquetaElidida.h"
+#include "ui/layout/EtiquetaQuebraGuardada.h"
 #include "ui/layout/PainelEscalavelView.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 
 #include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QtTest>
 
@@ -19,6 +23,8 @@ private slots:
     void semAlturaPorLargura_data();
     void semAlturaPorLargura();
     void etiquetaElidida();
+    void medidasGuardadas();
+    void quebraGuardada();
 };
 
 // Rows: view size, whether it only scales down, expected horizontal and vertical scale.
@@ -157,6 +163,83 @@ void TstLayout::etiquetaElidida()
     e->setText(QStringLiteral("Ana"));
     QVERIFY(QCoreApplication::sendEvent(e, &dica));
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// A list whose item sizes are kept fits its columns exactly as one with the
+// standard delegate, with repeated and pictograph texts, and again after its
+// look, its texts or its rows change.
+void TstLayout::medidasGuardadas()
+{
+    QTableWidget padrao(0, 3), guardada(0, 3);
+    DelegadoMedidasGuardadas::instalar(&guardada);
+    const auto encher = [](QTableWidget &t, int linhas, const QString &extra) {
+        t.setRowCount(linhas);
+        for (int i = 0; i < linhas; ++i) {
+            t.setItem(i, 0, new QTableWidgetItem(i % 3 ? QStringLiteral("🖨️ Física") : QStringLiteral("🖥️ Ecrã")));
+            auto *n = new QTableWidgetItem(QString::number(i * 37) + extra);
+            n->setTextAlignment(Qt::AlignCenter);
+            t.setItem(i, 1, n);
+            t.setItem(i, 2, new QTableWidgetItem(i == linhas - 1 ? QStringLiteral("Inativo") : QStringLiteral("Ativo")));
+        }
+    };
+    const auto larguras = [](QTableWidget &t) {
+        QList<int> l;
+        for (int c = 0; c < 3; ++c)
+            l << static_cast<QAbstractItemView &>(t).sizeHintForColumn(c);
+        return l;
+    };
+    for (QTableWidget *t : {&padrao, &guardada}) {
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        t->setStyleSheet(QStringLiteral("QTableWidget { font-size: 13px; } QTableWidget::item { padding: 6px; }"));
+        encher(*t, 40, QString());
+        t->resize(700, 400);
+        t->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&guardada));
+    QCOMPARE(larguras(guardada), larguras(padrao));
+    QTRY_COMPARE(guardada.columnWidth(0), padrao.columnWidth(0));
+
+    for (QTableWidget *t : {&padrao, &guardada})
+        t->setStyleSheet(QStringLiteral("QTableWidget { font-size: 13px; } QTableWidget::item { padding: 14px; }"));
+    QCOMPARE(larguras(guardada), larguras(padrao));
+    for (QTableWidget *t : {&padrao, &guardada})
+        encher(*t, 25, QStringLiteral(" (mais largo)"));
+    QCOMPARE(larguras(guardada), larguras(padrao));
+    QTRY_COMPARE(guardada.columnWidth(1), padrao.columnWidth(1));
+}
+
+// A word-wrapped label that keeps its heights gives QLabel's height at every
+// width, after a change of text, font or margins too.
+void TstLayout::quebraGuardada()
+{
+    QLabel padrao;
+    EtiquetaQuebraGuardada guardada;
+    padrao.setWordWrap(true);
+    const QString longo = QStringLiteral("Zonas e mesas físicas desta loja. Ao contrário das outras abas, aqui "
+                                         "criar, editar e eliminar falam directamente com o servidor central.");
+    const auto alturas = [](const QLabel &l) {
+        QList<int> r;
+        for (int w : {80, 200, 200, 420, 80, 1000})
+            r << l.heightForWidth(w);
+        return r;
+    };
+    padrao.setText(longo);
+    guardada.setText(longo);
+    QCOMPARE(alturas(guardada), alturas(padrao));
+    padrao.setText(longo + longo);
+    guardada.setText(longo + longo);
+    QCOMPARE(alturas(guardada), alturas(padrao));
+    QFont maior = padrao.font();
+    maior.setPixelSize(22);
+    padrao.setFont(maior);
+    guardada.setFont(maior);
+    QCOMPARE(alturas(guardada), alturas(padrao));
+    padrao.setContentsMargins(36, 4, 0, 4);
+    guardada.setContentsMargins(36, 4, 0, 4);
+    QCOMPARE(alturas(guardada), alturas(padrao));
+    padrao.setStyleSheet(QStringLiteral("QLabel { font-size: 9px; padding: 10px; }"));
+    guardada.setStyleSheet(QStringLiteral("QLabel { font-size: 9px; padding: 10px; }"));
+    QCOMPARE(alturas(guardada), alturas(padrao));
 }
 
 QTEST_MAIN(TstLayout)

@@ -98,6 +98,8 @@ private slots:
     void propostaNoDialogo();
     void takeaway();
     void zonaDesaparecida();
+    void refrescar_data();
+    void refrescar();
     void recusa();
     void nomeVazio();
     void eliminacaoComPullFalhado();
@@ -407,6 +409,61 @@ void TstZonasMesasPagina::zonaDesaparecida()
     const QJsonObject corpo = m_loja->central().pedidosPara(kAcao).value(0).json();
     QCOMPARE(corpo.value("acao").toString(), "editar_mesa");
     QVERIFY(!corpo.contains("zona_id"));
+}
+
+// A refresh of the shown tables list after the shop database changed: every
+// row as the database has it (text, alignment, id), the row the manager was
+// on still current; one that changed nothing keeps the very cells.
+void TstZonasMesasPagina::refrescar_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("nomes");
+    QTest::addColumn<QString>("zonas");
+    QTest::addColumn<QString>("ids");
+    QTest::newRow("nothing changed") << QString() << "Balcão|Sala 1|Sala 2|Sala 3" << "— Nenhuma —|Sala|Sala|Sala"
+                                     << "14|11|12|13";
+    QTest::newRow("renamed") << "UPDATE mesas SET nome = 'Sala 2A' WHERE id = 12" << "Balcão|Sala 1|Sala 2A|Sala 3"
+                             << "— Nenhuma —|Sala|Sala|Sala" << "14|11|12|13";
+    QTest::newRow("same name, other id")
+        << "UPDATE mesas SET id = 20 WHERE id = 12" << "Balcão|Sala 1|Sala 2|Sala 3" << "— Nenhuma —|Sala|Sala|Sala"
+        << "14|11|20|13";
+    QTest::newRow("moved out of its zone") << "UPDATE mesas SET zona_id = NULL, ordem = 5 WHERE id = 11"
+                                           << "Balcão|Sala 1|Sala 2|Sala 3" << "— Nenhuma —|— Nenhuma —|Sala|Sala"
+                                           << "14|11|12|13";
+    QTest::newRow("one gone") << "DELETE FROM mesas WHERE id = 14" << "Sala 1|Sala 2|Sala 3" << "Sala|Sala|Sala"
+                              << "11|12|13";
+    QTest::newRow("one more") << "INSERT INTO mesas (id, nome, lugares, zona_id, ordem, ativo) VALUES "
+                                 "(15, 'Esplanada 1', 2, 9, 1, 0)"
+                              << "Balcão|Sala 1|Sala 2|Sala 3|Esplanada 1" << "— Nenhuma —|Sala|Sala|Sala|Esplanada"
+                              << "14|11|12|13|15";
+}
+
+void TstZonasMesasPagina::refrescar()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, zonas);
+    QFETCH(QString, ids);
+    QTableWidget *tabela = m_pagina->tabelaMesas();
+    m_pagina->separadores()->setCurrentIndex(1);
+    tabela->setCurrentCell(2, 0);
+    QTableWidgetItem *antes = tabela->item(2, 4);
+    if (!sql.isEmpty())
+        QVERIFY(m_loja->bd().exec(sql));
+    m_pagina->atualizarMesas();
+    QTEST(nomes(tabela), "nomes");
+    QCOMPARE(coluna(tabela, 1), zonas);
+    QStringList lidos;
+    for (int i = 0; i < tabela->rowCount(); ++i) {
+        lidos << tabela->item(i, 0)->data(Qt::UserRole).toString();
+        QCOMPARE(tabela->item(i, 0)->textAlignment(), 0);
+        QCOMPARE(tabela->item(i, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        for (int c = 2; c < 5; ++c)
+            QCOMPARE(tabela->item(i, c)->textAlignment(), int(Qt::AlignCenter));
+    }
+    QCOMPARE(lidos.join('|'), ids);
+    QCOMPARE(tabela->currentRow(), 2);
+    if (sql.isEmpty())
+        QCOMPARE(tabela->item(2, 4), antes);
 }
 
 // A refusal shows the back office's text; no pull, the lists as they were.

@@ -3,6 +3,8 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/layout/DelegadoMedidasGuardadas.h"
+#include "ui/layout/EtiquetaQuebraGuardada.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -131,7 +133,7 @@ SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, i
     v->setContentsMargins(20, 16, 20, 16);
     v->setSpacing(12);
 
-    s.info = new QLabel(pagina);
+    s.info = new EtiquetaQuebraGuardada(pagina);
     s.info->setObjectName(QStringLiteral("infoSeparador"));
     s.info->setWordWrap(true);
     s.info->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;"));
@@ -160,6 +162,7 @@ SeparadorLista criarSeparadorLista(QWidget *pagina, const QString &nomeTabela, i
     s.tabela->setObjectName(nomeTabela);
     configurarTabelaDispositivos(s.tabela);
     s.tabela->setStyleSheet(estiloTabela + estiloBotao);
+    DelegadoMedidasGuardadas::instalar(s.tabela);
     v->addWidget(s.tabela, 1);
 
     QObject::connect(s.nova, &QPushButton::clicked, pagina, nova);

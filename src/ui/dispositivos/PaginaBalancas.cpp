@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/CursorEspera.h"
+#include "ui/dispositivos/BotaoLinhaTabela.h"
 #include "ui/dispositivos/DialogoBalanca.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/i18n/I18nPerguntas.h"
@@ -81,6 +82,7 @@ void PaginaBalancas::atualizarBalancas()
     tabelaBalancas->clearContents();
     tabelaBalancas->setRowCount(int(lista.size()));
     const auto ouTraco = [](const QString &s) { return s.isEmpty() ? QStringLiteral("\u2014") : s; };
+    const auto medidas = std::make_shared<BotaoLinhaTabela::Medidas>();
     for (int linha = 0; linha < lista.size(); ++linha) {
         const BalancaInfo &b = lista.at(linha);
         auto *nome = new QTableWidgetItem(b.nome);
@@ -98,7 +100,7 @@ void PaginaBalancas::atualizarBalancas()
         estado->setTextAlignment(Qt::AlignCenter);
         tabelaBalancas->setItem(linha, ColEstado, estado);
         if (!b.destino.isEmpty()) {
-            auto *ler = new QPushButton(t("gestao.bal_ler_peso_botao"));
+            auto *ler = new BotaoLinhaTabela(t("gestao.bal_ler_peso_botao"), medidas);
             ler->setObjectName(QStringLiteral("lerPeso"));
             connect(ler, &QPushButton::clicked, this, [this, linha]() { lerPesoBalanca(linha); });
             tabelaBalancas->setCellWidget(linha, ColLer, celulaBotao(ler, tabelaBalancas));

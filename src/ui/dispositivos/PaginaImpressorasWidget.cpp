@@ -7,6 +7,7 @@
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/CursorEspera.h"
+#include "ui/dispositivos/BotaoLinhaTabela.h"
 #include "ui/dispositivos/DispositivosDetectados.h"
 #include "ui/dispositivos/FormularioDispositivo.h"
 #include "ui/dispositivos/TesteImpressora.h"
@@ -74,6 +75,7 @@ void PaginaImpressorasWidget::atualizarImpressoras()
     const QList<ImpressoraInfo> impressoras = m_db->listarImpressorasInfo();
     m_tabela->setRowCount(0);
     m_tabela->setRowCount(int(impressoras.size()));
+    const auto medidas = std::make_shared<BotaoLinhaTabela::Medidas>();
     for (int i = 0; i < impressoras.size(); ++i) {
         const ImpressoraInfo &imp = impressoras.at(i);
         auto *nome = new QTableWidgetItem(imp.nome);
@@ -90,7 +92,7 @@ void PaginaImpressorasWidget::atualizarImpressoras()
         estado->setTextAlignment(Qt::AlignCenter);
         m_tabela->setItem(i, 4, estado);
         if (fisica && !imp.destino.trimmed().isEmpty()) {
-            auto *testar = new QPushButton(t("gestao.config_testar_botao"));
+            auto *testar = new BotaoLinhaTabela(t("gestao.config_testar_botao"), medidas);
             testar->setObjectName(QStringLiteral("botaoTestar"));
             connect(testar, &QPushButton::clicked, this, [this, i] { testarImpressora(i); });
             m_tabela->setCellWidget(i, 5, celulaBotao(testar, m_tabela));

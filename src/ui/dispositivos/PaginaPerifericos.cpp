@@ -9,6 +9,7 @@
 #include "ui/dispositivos/TesteImpressora.h"
 #include "ui/gestao/ConstrutoresGestao.h"
 #include "ui/gestao/EstiloGestao.h"
+#include "ui/layout/EtiquetaQuebraGuardada.h"
 #include "ui/layout/SemAlturaPorLargura.h"
 #include "ui/teclados/Teclados.h"
 
@@ -87,8 +88,7 @@ PaginaPerifericos::PaginaPerifericos(QWidget *pai, FonteImpressoras fonte, bool 
     raiz->setContentsMargins(20, 16, 20, 16);
     raiz->setSpacing(14);
 
-    infoLabel = new QLabel(this);
-    infoLabel->setWordWrap(true);
+    infoLabel = new EtiquetaQuebraGuardada(this);
     infoLabel->installEventFilter(new AlturaPorLarguraFiltro(infoLabel));
     infoLabel->setStyleSheet(QStringLiteral("color:" COR_CINZA_400 ";font-size:12px;background:transparent;"));
     raiz->addWidget(infoLabel);

@@ -7,6 +7,7 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/gestao/ValidacaoSerieAt.h"
+#include "ui/layout/DelegadoMedidasGuardadas.h"
 #include "ui/teclados/TecladoTabela.h"
 
 #include <QCheckBox>
@@ -18,15 +19,22 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 // Rows tall enough for the 44 px touch controls with 4 px above and below.
 constexpr int kAlturaLinha = 52;
 constexpr int kToque = 44;
+// Rows whose controls are made before the dialog shows (more than it shows
+// at once, even on a full-height screen), then how many more at each turn of
+// the event loop.
+constexpr int kLinhasAntesDeMostrar = 16;
+constexpr int kLinhasPorPasso = 16;
 
 // The table's one sheet. Boxes: a 28 px square inside a 44 px touch area
 // (the margin is part of what a tap hits). The rows' "AT" buttons: the
@@ -41,13 +49,20 @@ QString estiloTabelaSeries()
         + botoes;
 }
 
-QWidget *centrado(QWidget *w, QWidget *pai, const QMargins &margens = QMargins())
+// A cell of the table holding one control, centred: made in the table's
+// viewport, where the table puts its cell widgets (no move between parents).
+QWidget *celulaCentrada(QTableWidget *tabela, const QMargins &margens = QMargins())
 {
-    auto *caixa = new QWidget(pai);
-    auto *l = new QHBoxLayout(caixa);
+    auto *celula = new QWidget(tabela->viewport());
+    auto *l = new QHBoxLayout(celula);
     l->setContentsMargins(margens);
-    l->addWidget(w, 0, Qt::AlignCenter);
-    return caixa;
+    return celula;
+}
+
+QWidget *pousar(QWidget *celula, QWidget *w)
+{
+    static_cast<QHBoxLayout *>(celula->layout())->addWidget(w, 0, Qt::AlignCenter);
+    return celula;
 }
 
 QCheckBox *caixaToque(QWidget *pai)
@@ -57,11 +72,128 @@ QCheckBox *caixaToque(QWidget *pai)
     return c;
 }
 
+// The rows' controls: selection box, active box and operations button. A
+// long list makes its first rows before the dialog shows and the others a
+// few at a time after, so that the window answers while they are made;
+// whatever reads the boxes first (a batch operation, the save, a code change
+// in a row not made yet) makes the rows it needs at once. fazer(i) makes
+// row i's controls and appends its two boxes.
+struct ControlosSeriesAt {
+    QList<QCheckBox *> ativas, selecoes;
+    int total = 0;
+    std::function<void(int)> fazer;
+
+    void fazerAte(int n)
+    {
+        while (ativas.size() < qMin(n, total))
+            fazer(int(ativas.size()));
+    }
+    void completar() { fazerAte(total); }
+};
+
+// Makes the rows still missing, kLinhasPorPasso per turn of dono's event loop.
+void fazerAosPoucos(QObject *dono, const std::shared_ptr<ControlosSeriesAt> &controlos)
+{
+    if (controlos->ativas.size() >= controlos->total)
+        return;
+    QTimer::singleShot(0, dono, [dono, controlos] {
+        controlos->fazerAte(int(controlos->ativas.size()) + kLinhasPorPasso);
+        fazerAosPoucos(dono, controlos);
+    });
+}
+
 QTableWidgetItem *celulaFixa(const QString &texto)
 {
     auto *item = new QTableWidgetItem(texto);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+using EncherMenuSerieAt = std::function<void(QMenu *, const SerieAt &, QTableWidgetItem *, QCheckBox *)>;
+
+// Row i's controls: the selection box, the active box and the operations
+// button, whose menu encherMenu fills; the two boxes join controlos.
+void fazerControlosLinha(QTableWidget *tabela, const QList<SerieAt> &series, int i, QTableWidgetItem *codigo,
+                         ControlosSeriesAt &controlos, const EncherMenuSerieAt &encherMenu)
+{
+    const SerieAt &s = series[i];
+    // The state at opening: a code typed or written since is applied by the
+    // table's code-cell check, which makes the row first.
+    const bool valido = codigoValidacaoSerieValido(s.cod_validacao);
+    QWidget *celulaSel = celulaCentrada(tabela);
+    auto *sel = caixaToque(celulaSel);
+    sel->setToolTip(I18n::t(QStringLiteral("fis.at_ws_reg_sel_tooltip")));
+    sel->setEnabled(!valido);
+    // Offered for registration: the newest series' rows still without a code.
+    sel->setChecked(!valido && s.doc_serie == series.first().doc_serie && s.ano == series.first().ano);
+    tabela->setCellWidget(i, 0, pousar(celulaSel, sel));
+    QWidget *celulaAtiva = celulaCentrada(tabela);
+    auto *ativa = caixaToque(celulaAtiva);
+    ativa->setChecked(s.ativa);
+    tabela->setCellWidget(i, 7, pousar(celulaAtiva, ativa));
+    QWidget *celulaAcoes = celulaCentrada(tabela, QMargins(6, 4, 6, 4));
+    auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), celulaAcoes);
+    acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
+    acoes->setObjectName(QStringLiteral("acoesSerieAt"));
+    acoes->setFixedHeight(kToque);
+    acoes->setMinimumWidth(90);
+    acoes->setAutoDefault(false);
+    auto *menu = new QMenu(acoes);
+    encherMenu(menu, s, codigo, ativa);
+    acoes->setMenu(menu);
+    tabela->setCellWidget(i, 8, pousar(celulaAcoes, acoes));
+    controlos.ativas << ativa;
+    controlos.selecoes << sel;
+}
+
+// The series table: headings, row height and column widths.
+QTableWidget *tabelaSeries(int linhas, QWidget *pai)
+{
+    // Rows last: restyling a table with rows lays them all out again.
+    auto *tabela = new QTableWidget(0, 9, pai);
+    tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
+    // One sheet for every row (a sheet per button costs a style of its own each).
+    tabela->setStyleSheet(estiloTabelaSeries());
+    tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
+                                       I18n::t(QStringLiteral("fis.at_col_serie")),
+                                       I18n::t(QStringLiteral("fis.at_col_posto")),
+                                       I18n::t(QStringLiteral("fis.at_col_ano")),
+                                       I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
+                                       I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa")),
+                                       I18n::t(QStringLiteral("fis.at_ws_col_acao"))});
+    tabela->verticalHeader()->setVisible(false);
+    tabela->verticalHeader()->setMinimumSectionSize(kAlturaLinha);
+    tabela->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
+    // The fixed widths before the modes: each width set while a column fits
+    // its contents measured that column again.
+    for (const auto &[coluna, largura] : {std::pair{0, 56}, {1, 90}, {3, 64}, {4, 70}, {6, 76}, {7, 76}, {8, 112}})
+        tabela->setColumnWidth(coluna, largura);
+    tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    DelegadoMedidasGuardadas::instalar(tabela);
+    tabela->setRowCount(linhas);
+    return tabela;
+}
+
+// The rows' items: the series' fields, the code (editable) and its validity mark.
+void encherItensSeries(QTableWidget *tabela, const QList<SerieAt> &series, QList<QTableWidgetItem *> &codigos,
+                       QList<QTableWidgetItem *> &validades)
+{
+    for (int i = 0; i < series.size(); ++i) {
+        const SerieAt &s = series[i];
+        tabela->setItem(i, 1, celulaFixa(s.doc_type));
+        tabela->setItem(i, 2, celulaFixa(s.doc_serie));
+        tabela->setItem(i, 3, celulaFixa(QString::number(s.posto)));
+        tabela->setItem(i, 4, celulaFixa(QString::number(s.ano)));
+        auto *codigo = new QTableWidgetItem(s.cod_validacao);
+        tabela->setItem(i, 5, codigo);
+        auto *validade = celulaFixa(QString());
+        validade->setTextAlignment(Qt::AlignCenter);
+        tabela->setItem(i, 6, validade);
+        marcarCelulaValidacao(validade, codigoValidacaoSerieValido(s.cod_validacao));
+        codigos << codigo;
+        validades << validade;
+    }
 }
 
 } // namespace
@@ -125,57 +257,14 @@ void GestaoWidget::dialogoSeriesAt()
         dlg.exec();
         return;
     }
-    auto *tabela = new QTableWidget(int(series.size()), 9, &dlg);
-    tabela->setObjectName(QStringLiteral("tabelaSeriesAt"));
-    // One sheet for every row (a sheet per button costs a style of its own each).
-    tabela->setStyleSheet(estiloTabelaSeries());
-    tabela->setHorizontalHeaderLabels({QString(), I18n::t(QStringLiteral("fis.at_col_doctype")),
-                                       I18n::t(QStringLiteral("fis.at_col_serie")),
-                                       I18n::t(QStringLiteral("fis.at_col_posto")),
-                                       I18n::t(QStringLiteral("fis.at_col_ano")),
-                                       I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
-                                       I18n::t(QStringLiteral("fis.at_col_valida")), I18n::t(QStringLiteral("fis.ativa")),
-                                       I18n::t(QStringLiteral("fis.at_ws_col_acao"))});
-    tabela->verticalHeader()->setVisible(false);
-    tabela->verticalHeader()->setMinimumSectionSize(kAlturaLinha);
-    tabela->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
-    tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
-    tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    for (const auto &[coluna, largura] : {std::pair{0, 56}, {1, 90}, {3, 64}, {4, 70}, {6, 76}, {7, 76}, {8, 112}})
-        tabela->setColumnWidth(coluna, largura);
-
+    QTableWidget *tabela = tabelaSeries(int(series.size()), &dlg);
     QList<QTableWidgetItem *> codigos, validades;
-    QList<QCheckBox *> ativas, selecoes;
-    for (int i = 0; i < series.size(); ++i) {
-        const SerieAt &s = series[i];
-        const bool valido = codigoValidacaoSerieValido(s.cod_validacao);
-        auto *sel = caixaToque(&dlg);
-        sel->setToolTip(I18n::t(QStringLiteral("fis.at_ws_reg_sel_tooltip")));
-        sel->setEnabled(!valido);
-        // Offered for registration: the newest series' rows still without a code.
-        sel->setChecked(!valido && s.doc_serie == series.first().doc_serie && s.ano == series.first().ano);
-        tabela->setCellWidget(i, 0, centrado(sel, tabela));
-        tabela->setItem(i, 1, celulaFixa(s.doc_type));
-        tabela->setItem(i, 2, celulaFixa(s.doc_serie));
-        tabela->setItem(i, 3, celulaFixa(QString::number(s.posto)));
-        tabela->setItem(i, 4, celulaFixa(QString::number(s.ano)));
-        auto *codigo = new QTableWidgetItem(s.cod_validacao);
-        tabela->setItem(i, 5, codigo);
-        auto *validade = celulaFixa(QString());
-        validade->setTextAlignment(Qt::AlignCenter);
-        tabela->setItem(i, 6, validade);
-        marcarCelulaValidacao(validade, valido);
-        auto *ativa = caixaToque(&dlg);
-        ativa->setChecked(s.ativa);
-        tabela->setCellWidget(i, 7, centrado(ativa, tabela));
-        // Row operations: each action carries the row as it was when filled.
-        auto *acoes = new QPushButton(I18n::t(QStringLiteral("fis.at_ws_menu_botao")), tabela);
-        acoes->setToolTip(I18n::t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        acoes->setObjectName(QStringLiteral("acoesSerieAt"));
-        acoes->setFixedHeight(kToque);
-        acoes->setMinimumWidth(90);
-        acoes->setAutoDefault(false);
-        auto *menu = new QMenu(acoes);
+    encherItensSeries(tabela, series, codigos, validades);
+    auto controlos = std::make_shared<ControlosSeriesAt>();
+    controlos->total = int(series.size());
+    ControlosSeriesAt *feitos = controlos.get();
+    // Row operations: each action carries the row as it was when filled.
+    const auto encherMenu = [this, soSuper](QMenu *menu, const SerieAt &s, QTableWidgetItem *codigo, QCheckBox *ativa) {
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_registar_botao"))), &QAction::triggered, this,
                 soSuper([this, s, codigo, ativa] { dialogoRegistarSerieAt(s, codigo, ativa); }));
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_consultar_botao"))), &QAction::triggered, this,
@@ -185,27 +274,27 @@ void GestaoWidget::dialogoSeriesAt()
         connect(menu->addAction(I18n::t(QStringLiteral("fis.at_ws_anular_botao"))), &QAction::triggered, this,
                 soSuper([this, s, codigo, ativa] { dialogoAnularSerieAt(s, codigo, ativa); }));
         menu->insertSeparator(menu->actions().at(2));
-        acoes->setMenu(menu);
-        tabela->setCellWidget(i, 8, centrado(acoes, tabela, QMargins(6, 4, 6, 4)));
-        codigos << codigo;
-        validades << validade;
-        ativas << ativa;
-        selecoes << sel;
-    }
+    };
+    controlos->fazer = [tabela, series, codigos, encherMenu, feitos](int i) {
+        fazerControlosLinha(tabela, series, i, codigos[i], *feitos, encherMenu);
+    };
+    controlos->fazerAte(kLinhasAntesDeMostrar);
+    fazerAosPoucos(&dlg, controlos);
     // The validation codes are typed on the keypad (at most 16 characters).
     new TecladoTabela(tabela, &dlg,
                       {{5, TecladoColuna{TecladoColuna::Alfanumerico, I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
                                          16}}});
     // Code-cell check: validity mark and selection box follow the typed code.
-    connect(tabela, &QTableWidget::itemChanged, this, [codigos, validades, selecoes](QTableWidgetItem *item) {
+    connect(tabela, &QTableWidget::itemChanged, this, [codigos, validades, controlos](QTableWidgetItem *item) {
         const int linha = int(codigos.indexOf(item));
         if (linha < 0)
             return;
+        controlos->fazerAte(linha + 1);
         const bool valido = codigoValidacaoSerieValido(item->text());
         marcarCelulaValidacao(validades[linha], valido);
-        selecoes[linha]->setEnabled(!valido);
+        controlos->selecoes[linha]->setEnabled(!valido);
         if (valido)
-            selecoes[linha]->setChecked(false);
+            controlos->selecoes[linha]->setChecked(false);
     });
     lay->addWidget(tabela, 1);
 
@@ -216,10 +305,13 @@ void GestaoWidget::dialogoSeriesAt()
     registarSel->setAutoDefault(false);
     baixo->addWidget(registarSel);
     baixo->addStretch();
-    connect(consultarTodas, &QPushButton::clicked, this,
-            [this, series, codigos, ativas] { consultarSeriesAtTodas(series, codigos, ativas); });
-    connect(registarSel, &QPushButton::clicked, this, soSuper([this, series, codigos, ativas, selecoes] {
-                dialogoRegistarSeriesSelecionadas(series, codigos, ativas, selecoes);
+    connect(consultarTodas, &QPushButton::clicked, this, [this, series, codigos, controlos] {
+        controlos->completar();
+        consultarSeriesAtTodas(series, codigos, controlos->ativas);
+    });
+    connect(registarSel, &QPushButton::clicked, this, soSuper([this, series, codigos, controlos] {
+                controlos->completar();
+                dialogoRegistarSeriesSelecionadas(series, codigos, controlos->ativas, controlos->selecoes);
             }));
     lay->addLayout(baixo);
 
@@ -234,10 +326,11 @@ void GestaoWidget::dialogoSeriesAt()
 
     if (dlg.exec() != QDialog::Accepted)
         return;
+    controlos->completar();
     // Row by row; the first failure stops the save (the rows before it stay stored).
     for (int i = 0; i < series.size(); ++i) {
         QString erro;
-        if (!m_db->guardarSerieAt(series[i].id, codigos[i]->text(), ativas[i]->isChecked(), erro)) {
+        if (!m_db->guardarSerieAt(series[i].id, codigos[i]->text(), controlos->ativas[i]->isChecked(), erro)) {
             I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), erro);
             return;
         }

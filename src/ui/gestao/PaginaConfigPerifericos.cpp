@@ -9,6 +9,7 @@
 #include "ui/dispositivos/PaginaSeccoesWidget.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/EtiquetaQuebraGuardada.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,9 +51,8 @@ PaginaConfigPerifericos::PaginaConfigPerifericos(DatabaseManager *db, FonteImpre
         || m_db->configStr(QStringLiteral("receipt_mostrar_previsualizacao"), QStringLiteral("1")) == QLatin1String("1");
     m_chkImpressaoDireta = interruptor(QStringLiteral("receipt_impressao_direta"), direta);
     m_chkImpressaoDireta->setObjectName(QStringLiteral("chkImpressaoDireta"));
-    m_infoImpressaoDireta = new QLabel;
+    m_infoImpressaoDireta = new EtiquetaQuebraGuardada;
     m_infoImpressaoDireta->setObjectName(QStringLiteral("infoImpressaoDireta"));
-    m_infoImpressaoDireta->setWordWrap(true);
     m_infoImpressaoDireta->setContentsMargins(36, 0, 0, 0);
     m_infoImpressaoDireta->setStyleSheet(
         QStringLiteral("color: " COR_CINZA_400 "; font-size: 12px; background: transparent;"));

@@ -7,6 +7,9 @@
 #include "ui/CoresTema.h"
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/layout/DelegadoMedidasGuardadas.h"
+#include "ui/layout/EtiquetaQuebraGuardada.h"
+#include "ui/layout/SemAjusteAoEncher.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
@@ -26,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -47,26 +49,51 @@ const char *const kColunasZonas[] = {"gestao.col_nome", "gestao.config_col_n_mes
 const char *const kColunasMesas[] = {"gestao.col_nome", "gestao.config_col_zona", "gestao.config_col_lugares",
                                      "gestao.config_col_ordem", "gestao.col_estado"};
 
-QTableWidgetItem *celula(const QString &texto, bool centrada)
+// One cell as a list shows it: its text, its alignment (0: the default) and,
+// in column 0, the record's id under Qt::UserRole.
+struct Celula {
+    QString texto;
+    int alinhamento = 0;
+    QVariant id;
+};
+
+Celula centrada(const QString &texto)
 {
-    auto *item = new QTableWidgetItem(texto);
-    if (centrada)
-        item->setTextAlignment(Qt::AlignCenter);
-    return item;
+    return Celula{texto, int(Qt::AlignCenter), QVariant()};
 }
 
-// Replacing an item of a list whose columns fit their contents makes Qt
-// measure the whole column again, once per item: with a thousand rows a
-// refill took minutes. The columns keep their width while encher runs and
-// fit their contents once at the end.
-void encherComColunasFixas(QTableWidget *tabela, const std::function<void()> &encher)
+bool mostraJa(const QTableWidgetItem *item, const Celula &c)
 {
-    QHeaderView *cabecalho = tabela->horizontalHeader();
-    for (int c = 1; c < tabela->columnCount(); ++c)
-        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
-    encher();
-    for (int c = 1; c < tabela->columnCount(); ++c)
-        cabecalho->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    return item && item->text() == c.texto && item->textAlignment() == c.alinhamento
+        && item->data(Qt::UserRole) == c.id;
+}
+
+// Fills a list with linhas. A cell that already shows what it must keeps its
+// item: replacing an item makes a shown list lay out its header again, once
+// per cell, and a refresh usually changes nothing. While cells are written the
+// columns that fit their contents are paused, and measured once at the end.
+void encher(QTableWidget *tabela, const QList<QList<Celula>> &linhas)
+{
+    bool igual = tabela->rowCount() == linhas.size();
+    for (int r = 0; igual && r < linhas.size(); ++r)
+        for (int c = 0; igual && c < linhas.at(r).size(); ++c)
+            igual = mostraJa(tabela->item(r, c), linhas.at(r).at(c));
+    if (igual)
+        return;
+    const SemAjusteAoEncher pausa(tabela);
+    tabela->setRowCount(int(linhas.size()));
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int c = 0; c < linhas.at(r).size(); ++c) {
+            const Celula &celula = linhas.at(r).at(c);
+            if (mostraJa(tabela->item(r, c), celula))
+                continue;
+            auto *item = new QTableWidgetItem(celula.texto);
+            if (celula.alinhamento)
+                item->setTextAlignment(Qt::Alignment(celula.alinhamento));
+            if (celula.id.isValid())
+                item->setData(Qt::UserRole, celula.id);
+            tabela->setItem(r, c, item);
+        }
 }
 
 QString estado(bool ativo)
@@ -226,8 +253,7 @@ QWidget *PaginaZonasMesas::construirSeparador(bool zonas)
     v->setContentsMargins(20, 16, 20, 16);
     v->setSpacing(12);
 
-    auto *info = new QLabel;
-    info->setWordWrap(true);
+    auto *info = new EtiquetaQuebraGuardada;
     info->setStyleSheet(kEstiloInfo);
     v->addWidget(info);
 
@@ -251,6 +277,7 @@ QWidget *PaginaZonasMesas::construirSeparador(bool zonas)
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(44);
     tabela->setStyleSheet(estiloTabela);
+    DelegadoMedidasGuardadas::instalar(tabela);
     tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     v->addWidget(tabela, 1);
@@ -313,23 +340,18 @@ void PaginaZonasMesas::atualizarZonas()
     if (!m_tabelaZonas || !m_db)
         return;
     const QList<ZonaInfo> zonas = m_db->listarZonasInfo();
-    encherComColunasFixas(m_tabelaZonas, [&] {
-        m_tabelaZonas->setRowCount(zonas.size());
-        for (int i = 0; i < zonas.size(); ++i) {
-            const ZonaInfo &z = zonas.at(i);
-            QString nome = z.nome;
-            if (z.takeaway)
-                nome += QStringLiteral("  🥡");
-            if (z.cobra_sdr)
-                nome += QStringLiteral("  ♻️");
-            auto *primeira = celula(nome, false);
-            primeira->setData(Qt::UserRole, z.id);
-            m_tabelaZonas->setItem(i, 0, primeira);
-            m_tabelaZonas->setItem(i, 1, celula(QString::number(z.n_mesas), true));
-            m_tabelaZonas->setItem(i, 2, celula(QString::number(z.ordem), true));
-            m_tabelaZonas->setItem(i, 3, celula(estado(z.ativo), true));
-        }
-    });
+    QList<QList<Celula>> linhas;
+    linhas.reserve(zonas.size());
+    for (const ZonaInfo &z : zonas) {
+        QString nome = z.nome;
+        if (z.takeaway)
+            nome += QStringLiteral("  🥡");
+        if (z.cobra_sdr)
+            nome += QStringLiteral("  ♻️");
+        linhas.append({Celula{nome, 0, z.id}, centrada(QString::number(z.n_mesas)), centrada(QString::number(z.ordem)),
+                       centrada(estado(z.ativo))});
+    }
+    encher(m_tabelaZonas, linhas);
 }
 
 void PaginaZonasMesas::atualizarMesas()
@@ -337,21 +359,15 @@ void PaginaZonasMesas::atualizarMesas()
     if (!m_tabelaMesas || !m_db)
         return;
     const QList<MesaInfo> mesas = m_db->listarMesasInfo();
-    encherComColunasFixas(m_tabelaMesas, [&] {
-        m_tabelaMesas->setRowCount(mesas.size());
-        for (int i = 0; i < mesas.size(); ++i) {
-            const MesaInfo &m = mesas.at(i);
-            auto *primeira = celula(m.nome, false);
-            primeira->setData(Qt::UserRole, m.id);
-            m_tabelaMesas->setItem(i, 0, primeira);
-            auto *zona = celula(m.zona_id == 0 ? t("gestao.campo_zona_nenhuma") : m.zona_nome, false);
-            zona->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_tabelaMesas->setItem(i, 1, zona);
-            m_tabelaMesas->setItem(i, 2, celula(QString::number(m.lugares), true));
-            m_tabelaMesas->setItem(i, 3, celula(QString::number(m.ordem), true));
-            m_tabelaMesas->setItem(i, 4, celula(estado(m.ativo), true));
-        }
-    });
+    const QString nenhuma = t("gestao.campo_zona_nenhuma");
+    QList<QList<Celula>> linhas;
+    linhas.reserve(mesas.size());
+    for (const MesaInfo &m : mesas)
+        linhas.append({Celula{m.nome, 0, m.id},
+                       Celula{m.zona_id == 0 ? nenhuma : m.zona_nome, int(Qt::AlignLeft | Qt::AlignVCenter), QVariant()},
+                       centrada(QString::number(m.lugares)), centrada(QString::number(m.ordem)),
+                       centrada(estado(m.ativo))});
+    encher(m_tabelaMesas, linhas);
 }
 
 bool PaginaZonasMesas::guarda()
