@@ -13,6 +13,7 @@
 #include "ui/gestao/EstiloGestao.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/layout/DelegadoMedidasGuardadas.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
@@ -429,6 +430,8 @@ void PaginaUtilitarios::dialogoLogSincronismo()
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->setVisible(false);
     tabela->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // The state column's two pictographs are decoded at each measure.
+    DelegadoMedidasGuardadas::instalar(tabela);
     for (int r = 0; r < linhas.size(); ++r) {
         const SyncLogInfo &l = linhas.at(r);
         auto *estado = new QTableWidgetItem(l.ok ? QStringLiteral("\u2705") : QStringLiteral("\u274C"));
