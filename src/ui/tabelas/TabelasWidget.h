@@ -111,6 +111,7 @@ private:
     // A long list is written a slice per turn of the event loop, the rows on
     // show first; an action reading a row that is still to come fills it.
     void preencherLinhasArtigos(int de, int ate);
+    void agendarTabelaArtigos();
     void continuarTabelaArtigos();
     void garantirLinhaArtigo(int linha);
 

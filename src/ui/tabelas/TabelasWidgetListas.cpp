@@ -207,7 +207,7 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
 {
     const int n = int(lista.size());
     artigosNaTabela = lista;
-    const quint64 este = ++preenchimentoArtigos;
+    ++preenchimentoArtigos;
     tabelaArtigos->setUpdatesEnabled(false);
     tabelaArtigos->setRowCount(n);
     janelaArtigosDe = 0;
@@ -230,6 +230,13 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
     }
     // The rows on show are drawn now; the column fit, as long, comes next.
     tabelaArtigos->setUpdatesEnabled(true);
+    agendarTabelaArtigos();
+}
+
+void TabelasWidget::agendarTabelaArtigos()
+{
+    // A newer fill stops this one.
+    const quint64 este = preenchimentoArtigos;
     QTimer::singleShot(0, this, [this, este] {
         if (este == preenchimentoArtigos)
             continuarTabelaArtigos();
@@ -259,19 +266,12 @@ void TabelasWidget::preencherLinhasArtigos(int de, int ate)
 void TabelasWidget::continuarTabelaArtigos()
 {
     const int n = int(artigosNaTabela.size());
-    const auto seguinte = [this] {
-        const quint64 este = preenchimentoArtigos;
-        QTimer::singleShot(0, this, [this, este] {
-            if (este == preenchimentoArtigos)
-                continuarTabelaArtigos();
-        });
-    };
     if (colunaAjustarArtigos < int(std::size(kColunasAjustadas))) {
         // Every row the fit looks at is written (the first slice); one column
         // per turn, each as long as the rows written.
         tabelaArtigos->resizeColumnToContents(kColunasAjustadas[colunaAjustarArtigos++]);
         topoAjustadoArtigos = std::max(0, tabelaArtigos->rowAt(0));
-        seguinte();
+        agendarTabelaArtigos();
         return;
     }
     QElapsedTimer relogio;
@@ -283,7 +283,7 @@ void TabelasWidget::continuarTabelaArtigos()
         proximaLinhaArtigos = ate == janelaArtigosDe ? janelaArtigosAte : ate;
     }
     if (proximaLinhaArtigos < n) {
-        seguinte();
+        agendarTabelaArtigos();
         return;
     }
     artigosNaTabela.clear();
