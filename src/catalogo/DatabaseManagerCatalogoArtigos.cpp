@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -94,7 +95,8 @@ namespace {
 // The master-data list's rows on bd. Each row's 26 columns cost more to
 // convert than to read: 20,000 articles took most of the screen's refresh, so
 // only the eight it shows and filters by are read.
-QList<ArtigoGestao> gestaoArtigosListaEm(const QSqlDatabase &bd)
+// erro: the database's text when the list could not be read (r then empty).
+QList<ArtigoGestao> gestaoArtigosListaEm(const QSqlDatabase &bd, QString &erro)
 {
     QList<ArtigoGestao> r;
     QSqlQuery q(bd);
@@ -102,13 +104,20 @@ QList<ArtigoGestao> gestaoArtigosListaEm(const QSqlDatabase &bd)
     if (!q.exec(QStringLiteral("SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, "
                                "a.desactivo FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
                                "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao"))) {
-        qWarning().noquote() << "DB: lista de artigos por ler —" << textoErroSql(q);
+        erro = textoErroSql(q);
+        qWarning().noquote() << "DB: lista de artigos por ler —" << erro;
         return r;
     }
     while (q.next()) {
         ArtigoGestao a = lerArtigoLista(q);
         a.desactivo = q.value(7).toInt() != 0;
         r.append(std::move(a));
+    }
+    // A read that stopped midway is no list.
+    if (q.lastError().isValid()) {
+        erro = textoErroSql(q);
+        qWarning().noquote() << "DB: lista de artigos lida em parte —" << erro;
+        r.clear();
     }
     return r;
 }
@@ -117,20 +126,26 @@ QList<ArtigoGestao> gestaoArtigosListaEm(const QSqlDatabase &bd)
 
 QList<ArtigoGestao> DatabaseManager::gestaoArtigosLista()
 {
-    return gestaoArtigosListaEm(m_db);
+    QString erro;
+    return gestaoArtigosListaEm(m_db, erro);
 }
 
-void DatabaseManager::gestaoArtigosListaEmFundo(QObject *dono, std::function<void(const QList<ArtigoGestao> &)> fim)
+void DatabaseManager::gestaoArtigosListaEmFundo(QObject *dono, FimListaArtigos fim)
 {
-    auto lista = std::make_shared<QList<ArtigoGestao>>();
+    struct Lida {
+        QList<ArtigoGestao> lista;
+        QString erro;
+    };
+    auto lida = std::make_shared<Lida>();
     LigacaoEmFundo::ler(
-        m_db, dono, [lista](const QSqlDatabase &bd) { *lista = gestaoArtigosListaEm(bd); },
-        [loja = m_db, lista, fim = std::move(fim)](const QString &erroLigacao) {
+        m_db, dono, [lida](const QSqlDatabase &bd) { lida->lista = gestaoArtigosListaEm(bd, lida->erro); },
+        [loja = m_db, lida, fim = std::move(fim)](const QString &erroLigacao) {
             if (!erroLigacao.isEmpty()) {
                 qWarning().noquote() << "DB: lista de artigos — ligação própria falhou:" << erroLigacao;
-                *lista = gestaoArtigosListaEm(loja);
+                lida->erro.clear();
+                lida->lista = gestaoArtigosListaEm(loja, lida->erro);
             }
-            fim(*lista);
+            fim(lida->lista, lida->erro);
         });
 }
 

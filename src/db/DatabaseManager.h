@@ -215,8 +215,10 @@ public:
     QList<ArtigoGestao> gestaoArtigosLista();
     // The same read off the GUI thread on a connection of its own
     // (LigacaoEmFundo::ler); fim gets the list on dono's thread from the event
-    // loop (read on the shop connection when that connection cannot be opened).
-    void gestaoArtigosListaEmFundo(QObject *dono, std::function<void(const QList<ArtigoGestao> &)> fim);
+    // loop (read on the shop connection when that connection cannot be opened),
+    // or an empty list and the database's text when it could not be read.
+    using FimListaArtigos = std::function<void(const QList<ArtigoGestao> &lista, const QString &erro)>;
+    void gestaoArtigosListaEmFundo(QObject *dono, FimListaArtigos fim);
     // One article not deleted; false when there is none.
     bool gestaoArtigo(int id, ArtigoGestao &a);
     // 1 + the largest code that reads as a non-negative whole number (1 when none).

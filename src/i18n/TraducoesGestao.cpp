@@ -1266,6 +1266,8 @@ const LinhaTraducao linhas[] = {
     {"tabelas.conta_corrente", "🧾 Conta corrente / Recibos", "🧾 Current account / Receipts",
      "🧾 Rekening-courant / Kwitanties"},
     {"tabelas.em_divida", "Em dívida", "Owed", "Openstaand"},
+    {"tabelas.erro_leitura_artigos", "⚠ Não foi possível ler os artigos: :erro", "⚠ The items could not be read: :erro",
+     "⚠ De artikelen konden niet worden gelezen: :erro"},
     {"tabelas.sec_artigos", "Artigos", "Items", "Artikelen"},
     {"tabelas.sec_clientes", "Clientes", "Customers", "Klanten"},
     {"tabelas.sec_comentarios", "Comentários", "Comments", "Opmerkingen"},

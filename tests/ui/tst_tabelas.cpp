@@ -101,6 +101,7 @@ private slots:
     void filtroArtigos();
     void eliminarArtigo();
     void artigosEmFatias();
+    void artigosPorLer();
     void editorNovoArtigo();
     void editorRecusaGuardaOTexto();
     void editorArtigoGuardado();
@@ -448,6 +449,31 @@ void TstTabelas::artigosEmFatias()
         QCOMPARE(tabela->item(r, 0)->data(Qt::UserRole), inteira->item(r, 0)->data(Qt::UserRole));
         QCOMPARE(tabela->item(r, 5)->foreground(), inteira->item(r, 5)->foreground());
     }
+}
+
+// A list that could not be read says so; it is not a shop without articles.
+void TstTabelas::artigosPorLer()
+{
+    BdTeste t;
+    criarLoja(t);
+    TabelasWidget tw(&t.db());
+    tw.definirOperador(10);
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+    QVERIFY(t.exec("ALTER TABLE familias RENAME TO familias_fora"));
+    tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
+    auto *tabela = tw.findChild<QTableWidget *>("tabelaArtigos");
+    QCOMPARE(tabela->rowCount(), 1);
+    const QString texto = tabela->item(0, 0)->text();
+    QVERIFY2(texto.startsWith(I18n::t(QStringLiteral("tabelas.erro_leitura_artigos"), {{QStringLiteral("erro"), QString()}})),
+             qPrintable(texto));
+    QVERIFY(texto.contains(QStringLiteral("familias")));
+    QVERIFY(!(tabela->item(0, 0)->flags() & Qt::ItemIsEnabled));
+    // Read again once the table is back: the articles show.
+    QVERIFY(t.exec("ALTER TABLE familias_fora RENAME TO familias"));
+    tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
+    QCOMPARE(textosColuna(tabela, 0), QStringList({"X9", "AG1", "BF", "VN"}));
 }
 
 namespace {

@@ -180,6 +180,7 @@ private:
     bool artigosPorDesenhar = false; // loaded while the page was not current
     quint64 leituraArtigos = 0; // the newest read asked for; older answers are dropped
     quint64 artigosLidos = 0;   // the read the list holds
+    QString erroArtigos;        // why that read failed; empty when it did not
     // The fill under way: its rows, the slice drawn first and the next row to write.
     QList<ArtigoGestao> artigosNaTabela;
     quint64 preenchimentoArtigos = 0;

@@ -52,7 +52,8 @@ void TabelasWidget::eliminarArtigo()
     garantirLinhaArtigo(linha);
     const QTableWidgetItem *codigo = tabelaArtigos->item(linha, 0);
     const QTableWidgetItem *nome = tabelaArtigos->item(linha, 1);
-    if (!codigo || !db)
+    // The inert row of a failed read holds no article.
+    if (!codigo || !db || codigo->data(Qt::UserRole).toInt() <= 0)
         return;
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_artigo_titulo")),
                                I18n::t(QStringLiteral("gestao.eliminar_artigo_msg"),

@@ -129,10 +129,11 @@ void TabelasWidget::atualizarArtigos()
         return;
     // 20,000 articles take longer to read than the window may wait.
     const quint64 pedido = ++leituraArtigos;
-    db->gestaoArtigosListaEmFundo(this, [this, pedido](const QList<ArtigoGestao> &lista) {
+    db->gestaoArtigosListaEmFundo(this, [this, pedido](const QList<ArtigoGestao> &lista, const QString &erro) {
         if (pedido != leituraArtigos)
             return;
         artigosLidos = pedido;
+        erroArtigos = erro;
         aplicarArtigos(lista);
     });
 }
@@ -169,6 +170,16 @@ void TabelasWidget::filtrarArtigos()
         return;
     }
     artigosPorDesenhar = false;
+    if (!erroArtigos.isEmpty()) {
+        // Not "no article": the reason in one inert row.
+        ++preenchimentoArtigos;
+        artigosNaTabela.clear();
+        tabelaArtigos->setRowCount(0);
+        linhaVazia(tabelaArtigos, QStringLiteral("tabelas.erro_leitura_artigos"));
+        tabelaArtigos->item(0, 0)->setText(
+            I18n::t(QStringLiteral("tabelas.erro_leitura_artigos"), {{QStringLiteral("erro"), erroArtigos}}));
+        return;
+    }
     const QString termo = pesquisaArtigos ? pesquisaArtigos->text().trimmed() : QString();
     const int familia = filtroFamilia ? filtroFamilia->currentData().toInt() : 0;
     QList<ArtigoGestao> visiveis;
