@@ -1,16 +1,15 @@
 #include "db/ErroSql.h"
 
+#include "db/LigacaoSqlite.h"
 #include "i18n/I18n.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -40,11 +39,7 @@ QString texto(const QSqlError &e, const QString &ficheiroBd)
 // The main file of the SQLite connection behind a statement.
 QString ficheiroDe(const QSqlQuery &q)
 {
-    const QSqlDriver *d = q.driver();
-    const QVariant h = d ? d->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return QString();
-    sqlite3 *bd = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3 *bd = db_ligacaoSqlite(q.driver());
     const char *nome = bd ? sqlite3_db_filename(bd, "main") : nullptr;
     return nome ? QString::fromUtf8(nome) : QString();
 }

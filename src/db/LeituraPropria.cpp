@@ -1,10 +1,9 @@
 #include "db/LeituraPropria.h"
 
 #include "db/ErroSql.h"
+#include "db/LigacaoSqlite.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -13,22 +12,6 @@ namespace {
 int pararSePedido(void *sinal)
 {
     return static_cast<const std::atomic<bool> *>(sinal)->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-// The SQLite handle under a Qt connection, or null. Only where Qt's driver
-// runs on the same SQLite library as this program (the system's); elsewhere
-// the reads stop between rows only.
-sqlite3 *handleSqlite(const QSqlDatabase &bd)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(bd);
-    return nullptr;
-#else
-    const QVariant v = bd.driver() ? bd.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-#endif
 }
 
 std::atomic<quint64> g_numero{0};
@@ -56,7 +39,7 @@ LeituraPropria::~LeituraPropria()
     {
         QSqlDatabase bd = QSqlDatabase::database(m_nome, false);
         if (bd.isOpen()) {
-            pararLeiturasCom(handleSqlite(bd), nullptr);
+            pararLeiturasCom(db_ligacaoSqlite(bd.driver()), nullptr);
             QSqlQuery(bd).exec(QStringLiteral("ROLLBACK"));
             bd.close();
         }
@@ -85,6 +68,6 @@ bool LeituraPropria::abrir(const std::atomic<bool> *cancelar)
     }
     q.finish();
     if (cancelar)
-        pararLeiturasCom(handleSqlite(bd), cancelar);
+        pararLeiturasCom(db_ligacaoSqlite(bd.driver()), cancelar);
     return true;
 }

@@ -594,6 +594,13 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
     return QJsonValue();
 }
 
+QJsonValue LocalServer::leituraFalhada(bool &ok, QString &erro) const
+{
+    ok = false;
+    erro = m_db->ultimoErro();
+    return QJsonValue();
+}
+
 void LocalServer::enviarResposta(QTcpSocket *ligacao, int id, bool ok, const QJsonValue &dados, const QString &erro)
 {
     // A refusal may carry details a caller tells apart (an account changed elsewhere).

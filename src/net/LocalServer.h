@@ -203,6 +203,9 @@ private:
     bool adiarRelatorio(QTcpSocket *s, int id, const QString &op, const QJsonObject &params);
     void responderAdiado(QTcpSocket *s, quint64 numero, int id, bool ok, const QJsonValue &dados, const QString &erro);
     QJsonValue imagem(const QJsonObject &params, bool &ok, QString &erro);
+    // A read this station could not make: ok false and ultimoErro as erro, so
+    // the terminal is told, never given an empty list or object.
+    QJsonValue leituraFalhada(bool &ok, QString &erro) const;
     // "autenticar", "autenticar_operador" and "alterar_pin": every operation
     // that checks a PIN goes through the limiters.
     QJsonValue verificarPin(const QString &op, const QJsonObject &params, bool &ok, QString &erro);

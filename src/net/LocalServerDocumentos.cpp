@@ -153,23 +153,16 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
                            {QStringLiteral("operador_nome"), operador},
                            {QStringLiteral("erro"), motivo}};
     }
-    // A read the serving station could not make answers as a failure, never
-    // as an empty list.
-    const auto falhou = [&] {
-        ok = false;
-        erro = m_db->ultimoErro();
-        return QJsonValue();
-    };
     if (op == QLatin1String("gestao_estatisticas")) {
         bool lido = false;
         const EstatisticasGestao e = m_db->gestaoEstatisticas(&lido);
-        return lido ? QJsonValue(e.paraJson()) : falhou();
+        return lido ? QJsonValue(e.paraJson()) : leituraFalhada(ok, erro);
     }
     if (op == QLatin1String("gestao_documentos")) {
         bool lido = false;
         const QList<DocumentoGestao> docs = m_db->gestaoDocumentos(jsonTexto(params, QStringLiteral("data")), &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const DocumentoGestao &d : docs)
             a.append(d.paraJson());
@@ -179,7 +172,7 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         bool lido = false;
         const QList<LinhaDocGestao> linhas = m_db->gestaoLinhasDoc(jsonInteiro(params, QStringLiteral("doc_id")), &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const LinhaDocGestao &l : linhas)
             a.append(l.paraJson());
@@ -190,7 +183,7 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     if (op == QLatin1String("resumo_fecho_caixa")) {
         bool lido = false;
         const ResumoFechoCaixa r = m_db->resumoFechoCaixa(jsonInteiro(params, QStringLiteral("sessao_id")), posto, &lido);
-        return lido ? QJsonValue(resumoFechoCaixaParaJson(r)) : falhou();
+        return lido ? QJsonValue(resumoFechoCaixaParaJson(r)) : leituraFalhada(ok, erro);
     }
     handled = false;
     return QJsonValue();
@@ -200,19 +193,12 @@ QJsonValue LocalServer::tratarClientes(const QString &op, const QJsonObject &par
                                        bool &handled)
 {
     handled = true;
-    // A read the serving station could not make answers as a failure, never
-    // as an empty list.
-    const auto falhou = [&] {
-        ok = false;
-        erro = m_db->ultimoErro();
-        return QJsonValue();
-    };
     const QString contribuinte = jsonTexto(params, QStringLiteral("contribuinte"));
     if (op == QLatin1String("clientes_listar")) {
         bool lido = false;
         const QList<Cliente> clientes = m_db->clientesListar(jsonTexto(params, QStringLiteral("filtro")), &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const Cliente &c : clientes)
             a.append(clienteParaJson(c));
@@ -223,7 +209,7 @@ QJsonValue LocalServer::tratarClientes(const QString &op, const QJsonObject &par
         bool lido = false;
         const bool achado = m_db->clienteObter(contribuinte, c, &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         return achado ? QJsonValue(clienteParaJson(c)) : QJsonValue(QJsonValue::Null);
     }
     if (op == QLatin1String("cliente_gravar")) {
@@ -234,13 +220,13 @@ QJsonValue LocalServer::tratarClientes(const QString &op, const QJsonObject &par
     if (op == QLatin1String("cliente_saldo")) {
         bool lido = false;
         const double saldo = m_db->clienteSaldo(contribuinte, &lido);
-        return lido ? QJsonValue(QJsonObject{{QStringLiteral("saldo"), saldo}}) : falhou();
+        return lido ? QJsonValue(QJsonObject{{QStringLiteral("saldo"), saldo}}) : leituraFalhada(ok, erro);
     }
     if (op == QLatin1String("faturas_pendentes")) {
         bool lido = false;
         const QList<FaturaPendente> faturas = m_db->faturasPendentes(contribuinte, &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const FaturaPendente &f : faturas)
             a.append(faturaPendenteParaJson(f));

@@ -178,19 +178,13 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
 {
     handled = true;
     const QJsonObject vazio;
-    // A read that failed here is not an empty one: the terminal is told.
-    const auto falhou = [&] {
-        ok = false;
-        erro = m_db->ultimoErro();
-        return QJsonValue();
-    };
     if (op == QLatin1String("ping"))
         return vazio;
     if (op == QLatin1String("mesas")) {
         bool lido = false;
         const QList<Mesa> mesas = m_db->mesas(&lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const Mesa &m : mesas)
             a.append(mesaParaJson(m));
@@ -224,7 +218,7 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
         bool lido = false;
         const QVariantList familias = m_db->familias(&lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const QVariant &v : familias)
             a.append(QJsonObject::fromVariantMap(v.toMap()));
@@ -412,15 +406,9 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     handled = true;
     const QJsonObject vazio;
     const int operadorId = jsonInteiro(params, QStringLiteral("operador_id"));
-    // A read that failed here is not an empty one: the terminal is told.
-    const auto falhou = [&] {
-        ok = false;
-        erro = m_db->ultimoErro();
-        return QJsonValue();
-    };
     if (op == QLatin1String("caixa_sessao_aberta_id")) {
         const int sessao = m_db->caixaSessaoAtual(lerPosto(params));
-        return sessao < 0 ? falhou() : QJsonValue(QJsonObject{{QStringLiteral("sessao_id"), sessao}});
+        return sessao < 0 ? leituraFalhada(ok, erro) : QJsonValue(QJsonObject{{QStringLiteral("sessao_id"), sessao}});
     }
     if (op == QLatin1String("caixa_abrir")) {
         const int posto = lerPostoEscrita(params);
@@ -458,7 +446,7 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("caixa_estado")) {
         bool lido = false;
         const EstadoCaixa e = m_db->caixaEstado(lerPosto(params), &lido);
-        return lido ? QJsonValue(estadoCaixaParaJson(e)) : falhou();
+        return lido ? QJsonValue(estadoCaixaParaJson(e)) : leituraFalhada(ok, erro);
     }
     if (op == QLatin1String("caixa_periodo_sessao")) {
         QString abertura, fecho;
@@ -466,7 +454,7 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         const bool achada =
             m_db->caixaPeriodoSessao(jsonInteiro(params, QStringLiteral("sessao_id")), abertura, fecho, &lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         return QJsonObject{{QStringLiteral("encontrada"), achada},
                            {QStringLiteral("abertura"), abertura},
                            {QStringLiteral("fecho"), fecho}};
@@ -480,7 +468,7 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
         bool lido = false;
         const QList<OperadorLogin> operadores = m_db->operadoresLogin(&lido);
         if (!lido)
-            return falhou();
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const OperadorLogin &o : operadores)
             a.append(QJsonObject{{QStringLiteral("id"), o.id}, {QStringLiteral("nome"), o.nome}});
@@ -498,7 +486,7 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     if (op == QLatin1String("nome_operador")) {
         bool lido = false;
         const QString nome = m_db->nomeOperador(operadorId, &lido);
-        return lido ? QJsonValue(QJsonObject{{QStringLiteral("nome"), nome}}) : falhou();
+        return lido ? QJsonValue(QJsonObject{{QStringLiteral("nome"), nome}}) : leituraFalhada(ok, erro);
     }
     if (op == QLatin1String("pode_permissao"))
         return QJsonObject{

@@ -111,11 +111,8 @@ QJsonValue LocalServer::tratarProducao(const QString &op, const QJsonObject &par
         bool lido = false;
         const QList<GrupoOpcoesArtigo> grupos =
             m_db->artigoGruposOpcoes(jsonInteiro(params, QStringLiteral("artigo_id")), &lido);
-        if (!lido) {
-            ok = false;
-            erro = m_db->ultimoErro();
-            return QJsonValue();
-        }
+        if (!lido)
+            return leituraFalhada(ok, erro);
         QJsonArray a;
         for (const GrupoOpcoesArtigo &g : grupos) {
             QJsonArray itens;

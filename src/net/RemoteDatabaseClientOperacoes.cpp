@@ -75,11 +75,8 @@ ArtigosAlterados RemoteDatabaseClient::artigosVendaAlterados(qint64 marca)
         pedido(QStringLiteral("artigos_alterados"), {{QStringLiteral("marca"), QString::number(marca)}}, ok);
     ArtigosAlterados r;
     if (!ok && m_ultimoErro == QStringLiteral("operação desconhecida: artigos_alterados")) {
-        const QJsonValue todos = pedido(QStringLiteral("artigos"), {{QStringLiteral("so_ativos"), true}}, ok);
-        r.lido = ok && todos.isArray();
+        r.artigos = artigos(true, &r.lido);
         r.tudo = r.lido;
-        for (const QJsonValue &v : todos.toArray())
-            r.artigos << artigoDeJson(v.toObject());
         return r;
     }
     const QJsonObject o = d.toObject();
