@@ -81,18 +81,36 @@ QString recusaUltimoSuper(const QSqlDatabase &db, int id, const Guardado &g, boo
     return q.value(0).toInt() > 0 ? QString() : I18n::t(QStringLiteral("erro.ultimo_super_user"));
 }
 
+// Whether a user other than id (only an active one with soAtivos) holds the
+// stored PIN pin, in emUso; false with erro when it cannot be read.
+bool pinDeOutroUtilizador(const QSqlDatabase &db, const QString &pin, int id, bool soAtivos, bool &emUso,
+                          QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ?%1 LIMIT 1")
+                       .arg(soAtivos ? QStringLiteral(" AND ativo = 1") : QString()))) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    q.addBindValue(pin);
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    emUso = q.next();
+    return true;
+}
+
 // Why a user kept with pin may not be active (the text of "erro.pin_em_uso",
 // or the database's), empty when no other active user holds it.
 QString recusaPinDeOutroAtivo(const QSqlDatabase &db, const QString &pin, int id)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? AND ativo = 1 LIMIT 1")))
-        return textoErroSql(q);
-    q.addBindValue(pin);
-    q.addBindValue(id);
-    if (!q.exec())
-        return textoErroSql(q);
-    return q.next() ? I18n::t(QStringLiteral("erro.pin_em_uso")) : QString();
+    bool emUso = false;
+    QString erro;
+    if (!pinDeOutroUtilizador(db, pin, id, true, emUso, erro))
+        return erro;
+    return emUso ? I18n::t(QStringLiteral("erro.pin_em_uso")) : QString();
 }
 
 // A role granting a group the editor lacks would hand out more than he holds
@@ -224,18 +242,10 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
             erro = I18n::t(QStringLiteral("login.aguardar"), {{QStringLiteral("segundos"), (espera + 999) / 1000}});
             return false;
         }
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"))) {
-            erro = textoErroSql(q);
+        bool emUso = false;
+        if (!pinDeOutroUtilizador(m_db, RegrasPin::formaGuardada(pin), novo ? 0 : u.id, false, emUso, erro))
             return false;
-        }
-        q.addBindValue(RegrasPin::formaGuardada(pin));
-        q.addBindValue(novo ? 0 : u.id);
-        if (!q.exec()) {
-            erro = textoErroSql(q);
-            return false;
-        }
-        if (q.next()) {
+        if (emUso) {
             m_limitadorPinUtilizadores->registarFalha(chave);
             auditoriaGravarQml(QStringLiteral("utilizador_pin_em_uso"), editorId, kEntidade, novo ? 0 : u.id,
                                QString(), QString(), QStringLiteral("PIN já usado por outro utilizador"));

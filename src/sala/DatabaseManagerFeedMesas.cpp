@@ -10,7 +10,6 @@
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 QString DatabaseManager::assinaturaMesasAbertas()

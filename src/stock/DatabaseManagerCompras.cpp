@@ -130,6 +130,11 @@ QString DatabaseManager::entradaStockCompra(int artigoId, int armazemId, double 
 
 namespace {
 
+// The article of a purchase line (or of the deposit line) as it is written:
+// its code, name and uid.
+const QString kSqlArtigoLinhaCompra =
+    QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?");
+
 // A line of a purchase as asked: its place in the map's "linhas" (from 1),
 // its article and numbers, and the article as the catalogue has it.
 struct LinhaPedidoCompra {
@@ -165,7 +170,6 @@ struct CompraGravada {
     QString ref;
     double total = 0.0;
     QString vencimento;
-    int escritas = 0;
 };
 
 // Every number of every line, before anything is written.
@@ -255,7 +259,7 @@ QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int opera
 QString lerArtigosCompra(const QSqlDatabase &bd, QList<LinhaPedidoCompra> &linhas)
 {
     QSqlQuery art(bd);
-    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+    art.prepare(kSqlArtigoLinhaCompra);
     for (LinhaPedidoCompra &l : linhas) {
         art.addBindValue(l.artigoId);
         if (!art.exec())
@@ -326,7 +330,7 @@ QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuer
     if (!(qtd > 0.0 && depId > 0 && !dep.value(QStringLiteral("manual")).toBool()))
         return QString();
     QSqlQuery art(db.ligacao());
-    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+    art.prepare(kSqlArtigoLinhaCompra);
     art.addBindValue(depId);
     if (!art.exec())
         return textoErroSql(art);
@@ -422,7 +426,6 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
             if (!erro.isEmpty())
                 return falhar(erro);
         }
-        ++g.escritas;
     }
     if (p.sdr) {
         if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, somaLiquido); !erro.isEmpty())
@@ -440,7 +443,7 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
 
     auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(g.id), QString(),
                        QString::number(g.total, 'f', 2),
-                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(g.ref, p.fornNome, QString::number(g.escritas)));
+                       QStringLiteral("%1 — %2 — %3 linha(s)").arg(g.ref, p.fornNome, QString::number(p.aGravar.size())));
     return mapaCompra(p, g);
 }
 

@@ -19,7 +19,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <cmath>
 #include <optional>
 
 namespace {
