@@ -217,6 +217,14 @@ TemposBench temposBench(int n, const std::function<void()> &f)
     return {t[t.size() / 2], t[t.size() * 95 / 100]};
 }
 
+double medianaBench(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void planoBench(DatabaseManager &db, const QString &sql)
 {
     QSqlQuery q(db.ligacao());

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DatabaseManager;
 struct ItemComanda;
@@ -61,6 +62,9 @@ struct TemposBench {
     double mediana = 0, p95 = 0;
 };
 TemposBench temposBench(int n, const std::function<void()> &f);
+
+// The median of v (its upper middle for an even count); 0 when v is empty.
+double medianaBench(std::vector<double> v);
 
 // Prints the start of sql and SQLite's plan for it.
 void planoBench(DatabaseManager &db, const QString &sql);
