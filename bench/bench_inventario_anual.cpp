@@ -201,11 +201,7 @@ int main(int argc, char *argv[])
     medir("ficheiro XML 2_01", [&] { return db.inventarioAnualGerarFicheiro(catalogo); });
     medir("ficheiro CSV 2_01", [&] { return db.inventarioAnualGerarFicheiro(csv); });
     std::printf("pico de memoria: %ld MB com %d movimentos\n", picoKb() / 1024, nMov);
-    // Opened again, as the program opens a shop after its first start: a file
-    // made in this run keeps its WAL index to itself (no connection of its own
-    // could read it) until it is reopened.
-    db.fecharLigacao();
-    if (!db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
+    if (!loja.reabrir())
         return 1;
     {
         // The program's window is up when the page computes: fonts and styles

@@ -156,6 +156,15 @@ LojaBench::LojaBench(const QString &ligacao)
 
 LojaBench::~LojaBench() = default;
 
+bool LojaBench::reabrir()
+{
+    db.fecharLigacao();
+    ok = db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite"));
+    if (!ok)
+        std::fprintf(stderr, "loja: %s\n", qPrintable(db.ultimoErro()));
+    return ok;
+}
+
 ServidorBench::ServidorBench(const std::function<bool(DatabaseManager &)> &preparar)
 {
     m_contexto = new QObject;

@@ -27,6 +27,10 @@ struct LojaBench {
     ~LojaBench();
     LojaBench(const LojaBench &) = delete;
     LojaBench &operator=(const LojaBench &) = delete;
+    // Closes the shop and opens it again, as the program opens a shop after
+    // its first start: a file made in this run keeps its WAL index to itself
+    // (no connection of its own could share it) until it is reopened.
+    bool reabrir();
     QTemporaryDir dir;
     std::unique_ptr<DatabaseManager> dono;
     DatabaseManager &db; // *dono
