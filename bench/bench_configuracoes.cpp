@@ -59,14 +59,6 @@ double mediana(int n, const std::function<void()> &f)
     return temposBench(n, f).mediana;
 }
 
-double medianaDe(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 // A page or dialog: the median of n runs (after one warm-up run), and the
 // median of each run's longest stall of this thread, in wall and CPU time.
 struct Tempo {
@@ -83,8 +75,8 @@ Tempo medirComParagens(int n, const std::function<void()> &f)
                   paragens.push_back(vigia.maiorMs());
                   cpu.push_back(vigia.maiorCpuMs());
               }).mediana;
-    t.paragem = medianaDe(paragens);
-    t.paragemCpu = medianaDe(cpu);
+    t.paragem = medianaBench(paragens);
+    t.paragemCpu = medianaBench(cpu);
     return t;
 }
 

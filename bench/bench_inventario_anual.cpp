@@ -51,12 +51,6 @@ double cpuSegundos()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // One run off the GUI thread: CPU of the process, and the GUI thread's longest
 // stall (the largest gap between the ticks of a 5 ms timer).
 struct Fundo {
@@ -109,7 +103,7 @@ void compararFundo(DatabaseManager &db, const char *nome, const QVariantMap &opc
     }
     std::printf("  fora do fio: %-30s %.3f x a CPU direta (mediana de 3; objetivo <= 1.05), maior pausa %lld ms, "
                 "%s\n",
-                nome, mediana(razoes), pausa, iguais ? "mesmo resultado" : "RESULTADO DIFERENTE");
+                nome, medianaBench(razoes), pausa, iguais ? "mesmo resultado" : "RESULTADO DIFERENTE");
 }
 
 } // namespace
@@ -207,11 +201,7 @@ int main(int argc, char *argv[])
     medir("ficheiro XML 2_01", [&] { return db.inventarioAnualGerarFicheiro(catalogo); });
     medir("ficheiro CSV 2_01", [&] { return db.inventarioAnualGerarFicheiro(csv); });
     std::printf("pico de memoria: %ld MB com %d movimentos\n", picoKb() / 1024, nMov);
-    // Opened again, as the program opens a shop after its first start: a file
-    // made in this run keeps its WAL index to itself (no connection of its own
-    // could read it) until it is reopened.
-    db.fecharLigacao();
-    if (!db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
+    if (!loja.reabrir())
         return 1;
     {
         // The program's window is up when the page computes: fonts and styles

@@ -275,12 +275,9 @@ int main(int argc, char **argv)
     std::printf("settlement dialog with 500 open purchases opened: %.1f ms\n", liquidacao500(loja.db));
 
     // The import and the close on the page, on this shop and again once it has
-    // a history of 1,000,000 stock movements and 500,000 documents.
-    // Opened again, as the program opens a shop after its first start: a file
-    // made in this run keeps its WAL index to itself (no connection of its own
-    // could share it) until it is reopened.
-    loja.db.fecharLigacao();
-    if (!loja.db.ligarSqlite(loja.dir.path() + QStringLiteral("/loja.sqlite")))
+    // a history of 1,000,000 stock movements and 500,000 documents, on the shop
+    // opened again.
+    if (!loja.reabrir())
         return 1;
     int ronda = 0;
     const auto importarFechar = [&](const char *loja_) {

@@ -75,14 +75,6 @@ void esperar(int ms)
     ciclo.exec();
 }
 
-double mediana(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,7 +141,7 @@ int main(int argc, char *argv[])
     }
     std::printf("serving station stopped: first tap %.0f ms (the one wait); %d further taps: median %.2f ms, "
                 "longest %.2f ms (goal < 100 ms); longest window stall meanwhile %.2f ms (goal < 100 ms)\n",
-                primeiro, n, mediana(seguintes), maiorSeguinte, parada);
+                primeiro, n, medianaBench(seguintes), maiorSeguinte, parada);
 
     // Resumed: taps every 100 ms until one goes through.
     sinal(SIGCONT);

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -21,12 +20,6 @@ namespace {
 
 const int kContas = 200;
 const int kMesaBase = 1000;
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Articles 1..artigos (uid "uid-<n>"), every tenth to the printer's section;
 // 200 tables with an account of 30 lines each; the drawer open.
@@ -109,7 +102,7 @@ double lancamentos(DatabaseManager &db, int artigos, int n)
             return -1;
         }
     }
-    return mediana(t);
+    return medianaBench(t);
 }
 
 } // namespace

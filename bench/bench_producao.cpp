@@ -13,15 +13,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
-
-static double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 static QList<LinhaEnvioProducao> linhas20()
 {
@@ -61,7 +54,7 @@ static double despachar(DatabaseManager &db, int n, int esperados, const QList<I
             }
         }
     }
-    return mediana(t);
+    return medianaBench(t);
 }
 
 int main(int argc, char **argv)
@@ -138,6 +131,6 @@ int main(int argc, char **argv)
         ta.push_back(r.nsecsElapsed() / 1e6);
     }
     std::printf("producaoAbertos, seccao com %d pedidos abertos (3 linhas cada), 200 leituras: mediana %.3f ms\n",
-                pedidos, mediana(ta));
+                pedidos, medianaBench(ta));
     return 0;
 }

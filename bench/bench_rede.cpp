@@ -332,13 +332,15 @@ int main(int argc, char *argv[])
         fioEco.wait();
     };
     const QByteArray psk = ChaveRede::psk(ChaveRede::normalizar(chave));
-    // Connections with the key the serving station holds.
-    const auto ligacoesServidor = [&] {
-        int v = 0;
+    // f of the serving station's listener, read on its thread.
+    const auto noServidor = [&](const std::function<qint64(LocalServer &)> &f) {
+        qint64 v = 0;
         QMetaObject::invokeMethod(
-            ctxServidor, [&] { v = servidor->servidorRede()->ligacoes(); }, Qt::BlockingQueuedConnection);
+            ctxServidor, [&] { v = f(*servidor->servidorRede()); }, Qt::BlockingQueuedConnection);
         return v;
     };
+    // Connections with the key the serving station holds.
+    const auto ligacoesServidor = [&] { return int(noServidor([](LocalServer &l) { return l.ligacoes(); })); };
 
     // Every slot held by idle connections with the key, and peers without
     // the key coming and going from 20 other addresses for a while: the
@@ -354,12 +356,6 @@ int main(int argc, char *argv[])
                                                           "usa_pos, ativo) VALUES (20, 'Ana', '246813', 1, 1)"));
             },
             Qt::BlockingQueuedConnection);
-        const auto noServidor = [&](const std::function<int(LocalServer &)> &f) {
-            int v = 0;
-            QMetaObject::invokeMethod(
-                ctxServidor, [&] { v = f(*servidor->servidorRede()); }, Qt::BlockingQueuedConnection);
-            return v;
-        };
         const int total = LocalServer::Limites().ligacoesTotal;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
@@ -416,10 +412,10 @@ int main(int argc, char *argv[])
             QThread::msleep(10);
         QThread::msleep(500);
         const double depois = rssMiB();
-        const int vivos = noServidor([](LocalServer &l) {
-            return int(l.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size());
-        });
-        const int contados = noServidor([](LocalServer &l) { return l.ligacoes() + l.porAutenticar(); });
+        const int vivos = int(noServidor([](LocalServer &l) {
+            return l.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size();
+        }));
+        const int contados = int(noServidor([](LocalServer &l) { return l.ligacoes() + l.porAutenticar(); }));
         std::vector<double> entrou;
         for (double e : entradas)
             if (e >= 0)
@@ -598,12 +594,7 @@ int main(int argc, char *argv[])
     }
     // Twelve unfinished lines of 31 MiB at once and a flood of small requests.
     {
-        const auto entrada = [&] {
-            qint64 v = 0;
-            QMetaObject::invokeMethod(
-                ctxServidor, [&] { v = servidor->servidorRede()->entradaPendente(); }, Qt::BlockingQueuedConnection);
-            return v;
-        };
+        const auto entrada = [&] { return noServidor([](LocalServer &l) { return l.entradaPendente(); }); };
         // The floor: the same pings on a quiet network, in this run.
         std::vector<double> calmos;
         for (int i = 0; i < 200; ++i) {

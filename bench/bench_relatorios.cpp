@@ -21,7 +21,6 @@
 #include <QSqlQuery>
 #include <QTime>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -111,8 +110,7 @@ static Paragem medianas(std::vector<Paragem> v)
         std::vector<double> x;
         for (const Paragem &p : v)
             x.push_back(p.*campo);
-        std::sort(x.begin(), x.end());
-        return x[x.size() / 2];
+        return medianaBench(std::move(x));
     };
     for (double Paragem::*campo : {&Paragem::janelaMs, &Paragem::janelaCpuMs, &Paragem::servidorMs,
                                    &Paragem::servidorCpuMs, &Paragem::totalMs})

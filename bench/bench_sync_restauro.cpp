@@ -211,11 +211,7 @@ void correrSincronizacao()
     LojaBench loja(QStringLiteral("corrida"));
     if (!loja.ok)
         return;
-    // Opened again, as the program opens a shop after its first start: a file
-    // made in this run keeps its WAL index to itself (no connection of its own
-    // could share it) until it is reopened.
-    loja.db.fecharLigacao();
-    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+    if (!loja.reabrir())
         return;
     CentralBench central;
     central.definir("/api/sync/pull.php", QJsonDocument(pacoteCatalogoBench()).toJson(QJsonDocument::Compact));
@@ -517,8 +513,7 @@ void correrRestauroCliente(int docs)
         return;
     CentralBench central;
     central.definir("/api/sync/restaurar.php", f.readAll());
-    loja.db.fecharLigacao();
-    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+    if (!loja.reabrir())
         return;
     WebSyncClient cliente(&loja.db);
     cliente.configurar(central.url(), QStringLiteral("k"), 7);
@@ -552,9 +547,7 @@ void correrMesasAbertas()
             "datetime('now','localtime','-' || i || ' seconds'), datetime('now','localtime','-1 hour') FROM n")
                                       .arg(itens)))
         return;
-    // Opened again, as the program opens a shop after its first start.
-    loja.db.fecharLigacao();
-    if (!loja.db.ligarSqlite(loja.dir.filePath(QStringLiteral("loja.sqlite"))))
+    if (!loja.reabrir())
         return;
     CentralBench central;
     central.definir("/api/sync/mesas_abertas.php", "{\"ok\":true}");

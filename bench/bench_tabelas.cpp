@@ -62,9 +62,7 @@ Espera esperarVarias(TabelasWidget &tw, int n, const std::function<void()> &acao
         parado.push_back(e.parado);
         total.push_back(e.total);
     }
-    std::sort(parado.begin(), parado.end());
-    std::sort(total.begin(), total.end());
-    return {parado[parado.size() / 2], total[total.size() / 2]};
+    return {medianaBench(parado), medianaBench(total)};
 }
 
 } // namespace
@@ -173,12 +171,10 @@ int main(int argc, char *argv[])
             esperar(tw, [&] { pesquisa->setText(QStringLiteral("x")); });
             limpa.push_back(esperar(tw, [&] { pesquisa->clear(); }).parado);
         }
-        std::sort(primeira.begin(), primeira.end());
-        std::sort(limpa.begin(), limpa.end());
         std::printf("%-46s %8.1f ms parado (meta ≤ 50 ms)\n", "1.ª tecla, 20.000 → 11.111 linhas (mediana)",
-                    primeira[2]);
+                    medianaBench(primeira));
         std::printf("%-46s %8.1f ms parado (meta ≤ 50 ms)\n", "pesquisa limpa, 0 → 20.000 linhas (mediana)",
-                    limpa[2]);
+                    medianaBench(limpa));
         tw.hide();
 
         QList<ArtigoBarcodeEdicao> codigos;

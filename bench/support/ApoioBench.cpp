@@ -156,6 +156,15 @@ LojaBench::LojaBench(const QString &ligacao)
 
 LojaBench::~LojaBench() = default;
 
+bool LojaBench::reabrir()
+{
+    db.fecharLigacao();
+    ok = db.ligarSqlite(dir.path() + QStringLiteral("/loja.sqlite"));
+    if (!ok)
+        std::fprintf(stderr, "loja: %s\n", qPrintable(db.ultimoErro()));
+    return ok;
+}
+
 ServidorBench::ServidorBench(const std::function<bool(DatabaseManager &)> &preparar)
 {
     m_contexto = new QObject;
@@ -215,6 +224,14 @@ TemposBench temposBench(int n, const std::function<void()> &f)
     }
     std::sort(t.begin(), t.end());
     return {t[t.size() / 2], t[t.size() * 95 / 100]};
+}
+
+double medianaBench(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void planoBench(DatabaseManager &db, const QString &sql)

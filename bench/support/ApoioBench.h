@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DatabaseManager;
 struct ItemComanda;
@@ -26,6 +27,10 @@ struct LojaBench {
     ~LojaBench();
     LojaBench(const LojaBench &) = delete;
     LojaBench &operator=(const LojaBench &) = delete;
+    // Closes the shop and opens it again, as the program opens a shop after
+    // its first start: a file made in this run keeps its WAL index to itself
+    // (no connection of its own could share it) until it is reopened.
+    bool reabrir();
     QTemporaryDir dir;
     std::unique_ptr<DatabaseManager> dono;
     DatabaseManager &db; // *dono
@@ -61,6 +66,9 @@ struct TemposBench {
     double mediana = 0, p95 = 0;
 };
 TemposBench temposBench(int n, const std::function<void()> &f);
+
+// The median of v (its upper middle for an even count); 0 when v is empty.
+double medianaBench(std::vector<double> v);
 
 // Prints the start of sql and SQLite's plan for it.
 void planoBench(DatabaseManager &db, const QString &sql);
