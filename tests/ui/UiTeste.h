@@ -255,10 +255,6 @@ struct ModaisPorOrdem {
                                 QuandoModal<QDialog>::Sempre};
 };
 
-// True when no window is waiting: the events already posted are handled
-// first (a window opened through the event loop shows by then), then no
-// modal window is active and no dialog is visible. A deterministic "nothing
-// opened", in place of a wait.
 // The master-data page button with that key next to the table.
 inline QPushButton *botaoDe(QWidget *raiz, const QWidget *tabela, const QString &chave)
 {
@@ -270,6 +266,10 @@ inline QPushButton *botaoDe(QWidget *raiz, const QWidget *tabela, const QString 
     return nullptr;
 }
 
+// True when no window is waiting: the events already posted are handled
+// first (a window opened through the event loop shows by then), then no
+// modal window is active and no dialog is visible. A deterministic "nothing
+// opened", in place of a wait.
 inline bool nenhumaJanelaAberta()
 {
     QCoreApplication::sendPostedEvents();
