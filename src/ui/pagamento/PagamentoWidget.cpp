@@ -81,11 +81,6 @@ const QString kBotaoRemover = QStringLiteral(
     " padding: 0; min-height: 44px; max-height: 44px; min-width: 44px; max-width: 44px; }"
     "QPushButton:hover { color: " COR_VERMELHO_PALIDO "; }");
 
-double centimos(double v)
-{
-    return arredondarCentimos(v);
-}
-
 QString textoMetodo(const MetodoPagamento &m)
 {
     return m.pictograma + QStringLiteral("  ") + m.nome();
@@ -411,7 +406,7 @@ void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, d
     this->mesa_nome = mesa_nome;
     this->operador_nome = operador_nome;
     parcelas.clear();
-    restante = centimos(total);
+    restante = arredondarCentimos(total);
     refrescarParcelas();
     valorLabel->setText(AppFiscal::fmtMoeda(total));
     for (int i = 0; i < botoesMetodo.size(); ++i)
@@ -514,10 +509,10 @@ void PagamentoWidget::onConfirmarPagamento()
     }
     Parcela p;
     p.metodo = metodo;
-    p.valor = centimos(aplicado);
-    p.recebido = centimos(g);
+    p.valor = arredondarCentimos(aplicado);
+    p.recebido = arredondarCentimos(g);
     parcelas.append(p);
-    restante = centimos(restante - aplicado);
+    restante = arredondarCentimos(restante - aplicado);
     if (restante <= 0.005) {
         finalizarVenda();
         return;
@@ -530,7 +525,7 @@ void PagamentoWidget::removerParcela(int index)
 {
     if (index < 0 || index >= parcelas.size())
         return;
-    restante = centimos(restante + parcelas.at(index).valor);
+    restante = arredondarCentimos(restante + parcelas.at(index).valor);
     parcelas.removeAt(index);
     refrescarParcelas();
     onMetodoSelecionado(metodo);
@@ -605,7 +600,7 @@ void PagamentoWidget::finalizarVenda()
     QString nome, nif, morada, codPostal, localidade;
     if (!dialogoDadosFiscais(this, nome, nif, morada, codPostal, localidade)) {
         if (!parcelas.isEmpty()) {
-            restante = centimos(restante + parcelas.takeLast().valor);
+            restante = arredondarCentimos(restante + parcelas.takeLast().valor);
             refrescarParcelas();
             onMetodoSelecionado(metodo);
         }
@@ -617,7 +612,7 @@ void PagamentoWidget::finalizarVenda()
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
         parcelas.clear();
-        restante = centimos(total);
+        restante = arredondarCentimos(total);
         refrescarParcelas();
         onMetodoSelecionado(metodosPagamento().first().codigo);
         // Paid or changed elsewhere: the table is opened again as it is now.
