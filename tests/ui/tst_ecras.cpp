@@ -1549,6 +1549,15 @@ const QList<Ecra> &ecras()
              tabelas(p, 1);
              p.fotografar(QStringLiteral("tabelas_artigos"));
          }},
+        // The article list could not be read: its reason, not an empty shop.
+        {QStringLiteral("tabelas_artigos_por_ler"), [](Percurso &p) {
+             tabelas(p, 1);
+             QVERIFY(p.loja.t.exec("ALTER TABLE familias RENAME TO familias_fora"));
+             p.tocar(I18n::t(QStringLiteral("gestao.atualizar")));
+             QTRY_VERIFY(p.janela->findChild<TabelasWidget *>()->listaArtigosPronta());
+             p.fotografar(QStringLiteral("tabelas_artigos_por_ler"));
+             QVERIFY(p.loja.t.exec("ALTER TABLE familias_fora RENAME TO familias"));
+         }},
         {QStringLiteral("tabelas_familias"), [](Percurso &p) {
              QVERIFY(p.loja.t.exec("UPDATE familias SET ativo = 0 WHERE id = 12"));
              tabelas(p, 2);

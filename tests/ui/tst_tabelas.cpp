@@ -469,11 +469,13 @@ void TstTabelas::artigosPorLer()
              qPrintable(texto));
     QVERIFY(texto.contains(QStringLiteral("familias")));
     QVERIFY(!(tabela->item(0, 0)->flags() & Qt::ItemIsEnabled));
-    // Read again once the table is back: the articles show.
+    QCOMPARE(tabela->columnSpan(0, 0), tabela->columnCount());
+    // Read again once the table is back: the articles show, one per cell.
     QVERIFY(t.exec("ALTER TABLE familias_fora RENAME TO familias"));
     tw.atualizarTudo();
     QTRY_VERIFY(tw.listaArtigosPronta());
     QCOMPARE(textosColuna(tabela, 0), QStringList({"X9", "AG1", "BF", "VN"}));
+    QCOMPARE(tabela->columnSpan(0, 0), 1);
 }
 
 namespace {

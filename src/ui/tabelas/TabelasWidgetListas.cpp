@@ -178,6 +178,8 @@ void TabelasWidget::filtrarArtigos()
         linhaVazia(tabelaArtigos, QStringLiteral("tabelas.erro_leitura_artigos"));
         tabelaArtigos->item(0, 0)->setText(
             I18n::t(QStringLiteral("tabelas.erro_leitura_artigos"), {{QStringLiteral("erro"), erroArtigos}}));
+        // Across the row: the code column is too narrow for the reason.
+        tabelaArtigos->setSpan(0, 0, 1, tabelaArtigos->columnCount());
         return;
     }
     const QString termo = pesquisaArtigos ? pesquisaArtigos->text().trimmed() : QString();
@@ -220,6 +222,7 @@ void TabelasWidget::preencherTabelaArtigos(const QList<ArtigoGestao> &lista)
     artigosNaTabela = lista;
     ++preenchimentoArtigos;
     tabelaArtigos->setUpdatesEnabled(false);
+    tabelaArtigos->clearSpans();
     tabelaArtigos->setRowCount(n);
     janelaArtigosDe = 0;
     janelaArtigosAte = n;
