@@ -40,14 +40,8 @@ bool DatabaseManager::atGravarCertificado(const QString &pfxPath, const QString 
     }
     // The three settings are stored together or not at all.
     TransacaoBd transacao(m_db);
-    bool ok = transacao.aberta() && configSet(kPfxPath, pfxPath) && configSet(kPfxPass, cifrado)
-              && configSet(kPubKeyPath, pubKeyPath);
-    if (transacao.aberta()) {
-        if (ok)
-            ok = transacao.confirmar();
-        if (!ok)
-            transacao.desfazer();
-    }
+    const bool ok = transacao.aberta() && configSet(kPfxPath, pfxPath) && configSet(kPfxPass, cifrado)
+                    && configSet(kPubKeyPath, pubKeyPath) && transacao.confirmar();
     if (!ok)
         erro = I18n::t(QStringLiteral("fis.at_ws_config_erro_gravar"));
     return ok;

@@ -176,16 +176,13 @@ QString DatabaseManager::atGravarCredenciaisLocais(const QString &utilizador, co
     }
 
     // User, password and environment are stored together or not at all.
+    // Nothing is written when the transaction does not open; leaving the
+    // scope unconfirmed undoes what was.
     TransacaoBd transacao(m_db);
-    bool ok = (cifrado.isEmpty() || configSet(kPasswordLocal, cifrado))
-              && configSet(kUtilizadorLocal, user)
-              && configSet(kAmbiente, ambiente == kProducao ? kProducao : QStringLiteral("teste"));
-    if (transacao.aberta()) {
-        if (ok)
-            ok = transacao.confirmar();
-        if (!ok)
-            transacao.desfazer();
-    }
+    const bool ok = transacao.aberta() && (cifrado.isEmpty() || configSet(kPasswordLocal, cifrado))
+                    && configSet(kUtilizadorLocal, user)
+                    && configSet(kAmbiente, ambiente == kProducao ? kProducao : QStringLiteral("teste"))
+                    && transacao.confirmar();
     if (!ok) {
         qWarning() << "Fiscal: falha ao gravar as credenciais AT";
         return I18n::t(QStringLiteral("pagamento.erro_gravar_titulo"));
@@ -196,13 +193,8 @@ QString DatabaseManager::atGravarCredenciaisLocais(const QString &utilizador, co
 bool DatabaseManager::atLimparCredenciaisLocais()
 {
     TransacaoBd transacao(m_db);
-    bool ok = configSet(kUtilizadorLocal, QString()) && configSet(kPasswordLocal, QString());
-    if (transacao.aberta()) {
-        if (ok)
-            ok = transacao.confirmar();
-        if (!ok)
-            transacao.desfazer();
-    }
+    const bool ok = transacao.aberta() && configSet(kUtilizadorLocal, QString())
+                    && configSet(kPasswordLocal, QString()) && transacao.confirmar();
     if (!ok)
         qWarning() << "Fiscal: falha ao limpar as credenciais AT";
     return ok;
@@ -245,8 +237,10 @@ QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
     // A new key: what was ciphered under the old one can never be read again,
     // so it is cleared in the same step (the user types it again).
     TransacaoBd transacao(m_db);
-    bool ok = true;
+    bool ok = transacao.aberta();
     for (const char *nome : kCifradasComChave) {
+        if (!ok)
+            break;
         const QString chaveConfig = QString::fromLatin1(nome);
         if (!configStr(chaveConfig).isEmpty())
             ok = configSet(chaveConfig, QString()) && ok;
@@ -260,14 +254,10 @@ QString DatabaseManager::chaveInstalacaoAt(bool criar, QString *erro)
         bytes.fill('\0');
         ok = gravarChaveFicheiro(caminho, nova, e);
     }
-    if (transacao.aberta()) {
-        if (ok && !transacao.confirmar()) {
-            ok = false;
-            e = QStringLiteral("Não foi possível apagar as passwords da chave anterior");
-            QFile::remove(caminho);
-        }
-        if (!ok)
-            transacao.desfazer();
+    if (ok && !transacao.confirmar()) {
+        ok = false;
+        e = QStringLiteral("Não foi possível apagar as passwords da chave anterior");
+        QFile::remove(caminho);
     }
     if (!ok) {
         if (erro)

@@ -65,8 +65,10 @@ QVariantMap DatabaseManager::guardarDadosEmpresaQml(const QVariantMap &dados)
 
     // All given fields are stored together or none is.
     TransacaoBd transacao(m_db);
-    bool gravou = true;
+    bool gravou = transacao.aberta();
     for (const QString &chave : AppFiscal::chavesLoja()) {
+        if (!gravou)
+            break;
         if (!dados.contains(chave))
             continue;
         QString valor = dados.value(chave).toString().trimmed();
@@ -77,12 +79,10 @@ QVariantMap DatabaseManager::guardarDadosEmpresaQml(const QVariantMap &dados)
             break;
         }
     }
-    if (transacao.aberta()) {
-        if (gravou)
-            gravou = transacao.confirmar();
-        if (!gravou)
-            transacao.desfazer();
-    }
+    if (gravou)
+        gravou = transacao.confirmar();
+    else
+        transacao.desfazer(); // before the shop's data is read again
     AppFiscal::carregar(this);
     if (!gravou) {
         qWarning() << "Fiscal: falha ao gravar os dados da empresa";

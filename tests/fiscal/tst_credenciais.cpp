@@ -3,6 +3,7 @@
 #include "app/Pastas.h"
 #include "at/ATSeriesWebService.h"
 #include "db/DatabaseManager.h"
+#include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ private slots:
     void chaveAbertaFicaSoDoDono();
     void chaveSemFicheiro();
     void escritaFalha();
+    void semTransacaoNadaGravado();
     void passwordNuncaExposta();
 
 private:
@@ -651,6 +653,29 @@ void TstCredenciais::escritaFalha()
                    "BEGIN SELECT RAISE(ABORT, 'escrita recusada'); END"));
     QCOMPARE(t.db().atLimparCredenciaisLocais(), false);
     QCOMPARE(t.db().atUtilizadorConfigurado(), QStringLiteral("465173538/11"));
+}
+
+// Settings stored together are not stored at all when their transaction
+// cannot open (a history restore holds the connection meanwhile).
+void TstCredenciais::semTransacaoNadaGravado()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QCOMPARE(t.db().atGravarCredenciaisLocais("465173538/11", "antiga", "teste"), QString());
+    const QString config = QStringLiteral("SELECT group_concat(chave || '=' || IFNULL(valor, ''), ';') "
+                                          "FROM (SELECT chave, valor FROM config ORDER BY chave)");
+    const QString antes = t.valor(config).toString();
+
+    ReservaEscrita reserva(t.db().ligacao());
+    QVERIFY(reserva.obtida());
+    QVERIFY(!t.db().atGravarCredenciaisLocais("465173538/99", "nova", "producao").isEmpty());
+    QCOMPARE(t.db().atLimparCredenciaisLocais(), false);
+    QCOMPARE(t.db().guardarDadosEmpresaQml({{"nome", "Outro nome"}, {"localidade", "Faro"}}).value("ok").toBool(),
+             false);
+    QString erro;
+    QVERIFY(!t.db().atGravarCertificado("/c/cert.pfx", "pfx-pass", "/c/chave.cer", erro));
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(t.valor(config).toString(), antes);
 }
 
 void TstCredenciais::passwordNuncaExposta()
