@@ -178,8 +178,10 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusa(erroSerie);
     const QString codigo = codigoValidacaoSerie(kTipoDocRecibo, QStringLiteral("RG"), serie, posto);
 
-    // No transaction, no receipt: its parts could not be undone together.
-    TransacaoBd transacao(m_db);
+    // No transaction, no receipt: its parts could not be undone together. It
+    // holds the write lock from the start, so the open amounts it reads are
+    // those it settles.
+    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
     if (!transacao.aberta())
         return recusa(db_erroGravar(transacao.erro()));
     QString erroUid;
@@ -302,12 +304,12 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusaLeitura(ultimoErro());
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
-    if (!transacao.confirmar())
-        return recusa(db_erroGravar(transacao.erro()));
-
+    // The audit line goes with the receipt it records.
     auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
                        ponto2(valor),
                        QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie, QString::number(numero), cliente.nome, nif));
+    if (!transacao.confirmar())
+        return recusa(db_erroGravar(transacao.erro()));
 
     return r;
 }

@@ -219,7 +219,32 @@ QString erroLeituraCliente(DatabaseManager &db)
     return I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db.ultimoErro()}});
 }
 
-// The document type: FT on credit (within the customer's credit limit), FR
+// An invoice on credit: refused unless the customer exists and the total
+// stays within the credit limit. Asked inside the document's transaction,
+// under its write lock: a limit the catalogue pull changes, or a balance
+// another document moves, cannot change between the check and the invoice.
+QString recusaCredito(DatabaseManager &db, const PedidoVenda &p, double total)
+{
+    // A customer or balance that cannot be read refuses the invoice: an
+    // unread balance is not a debt of 0 within the limit.
+    Cliente cliente;
+    bool lido = false;
+    if (!db.clienteObter(p.nif, cliente, &lido))
+        return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
+    if (!(cliente.limite_credito > 0.0))
+        return QString();
+    const double saldo = db.clienteSaldo(p.nif, &lido);
+    if (!lido)
+        return erroLeituraCliente(db);
+    if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
+        return I18n::t(QStringLiteral("erro.ft_limite_credito"),
+                       {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
+                        {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                        {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
+    return QString();
+}
+
+// The document type: FT on credit (its credit checked by recusaCredito), FR
 // or FS as asked, otherwise FR above the simplified-invoice limit.
 QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
 {
@@ -228,22 +253,6 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
     if (p.ft) {
         v.tipoDoc = 3;
         v.docType = QStringLiteral("FT");
-        // A customer or balance that cannot be read refuses the invoice: an
-        // unread balance is not a debt of 0 within the limit.
-        Cliente cliente;
-        bool lido = false;
-        if (!db.clienteObter(p.nif, cliente, &lido))
-            return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
-        if (cliente.limite_credito > 0.0) {
-            const double saldo = db.clienteSaldo(p.nif, &lido);
-            if (!lido)
-                return erroLeituraCliente(db);
-            if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
-                return I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                               {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
-                                {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                                {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
-        }
     } else if (p.forcado == QLatin1String("FR")) {
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
@@ -532,6 +541,11 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // ---- the document, whole or not at all ----
     if (!e.iniciar(r.erro))
         return r;
+    if (p.ft) {
+        r.erro = recusaCredito(*this, p, v.totais.total);
+        if (!r.erro.isEmpty())
+            return r;
+    }
     bool contaAlterada = false;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "DB: venda anulada —" << erro;

@@ -58,6 +58,12 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
                                    QStringLiteral("cheque"), QStringLiteral("mb")};
     if (!meios.contains(meio))
         return recusar(I18n::t(QStringLiteral("cs.liq_erro_meio")));
+
+    // What each purchase still owes is read under the note's write lock, so
+    // no other writer pays it between the check and the note.
+    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
+    if (!transacao.aberta())
+        return recusar(transacao.erro());
     const bool numerario = meio == QLatin1String("numerario");
     if (numerario) {
         if (!comprasPagCaixaPermitido())
@@ -136,9 +142,6 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     const int posto = postoAtual();
     const QDateTime agora = Relogio::agora();
 
-    TransacaoBd transacao(m_db);
-    if (!transacao.aberta())
-        return recusar(transacao.erro());
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Liquidações: nota não gravada —" << erro;
         return recusar(erro);
@@ -200,11 +203,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         if (!pagarFornecedorPelaCaixa(*this, operador_id, total, ref, fornNome, erro))
             return falhar(erro);
     }
-    if (!transacao.confirmar())
-        return falhar(transacao.erro());
-
+    // The audit line goes with the note it records.
     auditoriaGravarQml(QStringLiteral("liquidacao"), operador_id, QStringLiteral("liquidacao"), int(liqId), QString(),
                        QString::number(total, 'f', 2), QStringLiteral("%1 — %2 — %3").arg(ref, fornNome, meio));
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
     r.insert(QStringLiteral("ok"), true);
     r.insert(QStringLiteral("id"), liqId);
     r.insert(QStringLiteral("ref"), ref);
