@@ -174,8 +174,8 @@ struct VendaEmCurso {
 };
 
 // The refusals that need no document number: operator, permission, lines,
-// amounts, the van's stock, the customer of an invoice, the drawer.
-QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
+// amounts, the customer of an invoice, the drawer.
+QString recusaVenda(DatabaseManager &db, const PedidoVenda &p)
 {
     QString erro = db.verificarOperador(p.operador_id);
     if (!erro.isEmpty())
@@ -197,10 +197,6 @@ QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
                 return erro;
         }
     }
-    // Van sales: every van-sale step does nothing without them.
-    erro = autovenda ? db.autovendaVerificarVenda(p.itens) : QString();
-    if (!erro.isEmpty())
-        return erro;
     if (p.ft) {
         if (p.nome_cf.trimmed().isEmpty() || p.morada.trimmed().isEmpty() || p.cod_postal.trimmed().isEmpty()
             || p.localidade.trimmed().isEmpty() || p.nif.isEmpty() || p.nif == kNifGenerico)
@@ -522,7 +518,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // ---- refusals, type, amounts: nothing is written for any of them ----
     VendaEmCurso v;
     v.autovenda = autovendaAtiva();
-    r.erro = recusaVenda(*this, p, v.autovenda);
+    r.erro = recusaVenda(*this, p);
     if (!r.erro.isEmpty())
         return r;
     v.totais = FiscalManager::totaisDocumento(p.itens);
@@ -541,11 +537,13 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // ---- the document, whole or not at all ----
     if (!e.iniciar(r.erro))
         return r;
-    if (p.ft) {
-        r.erro = recusaCredito(*this, p, v.totais.total);
-        if (!r.erro.isEmpty())
-            return r;
-    }
+    // Read under the document's write lock: the customer's credit, and the
+    // van's load (the catalogue pull replaces it) against what it sold.
+    r.erro = p.ft ? recusaCredito(*this, p, v.totais.total) : QString();
+    if (r.erro.isEmpty() && v.autovenda)
+        r.erro = autovendaVerificarVenda(p.itens);
+    if (!r.erro.isEmpty())
+        return r;
     bool contaAlterada = false;
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "DB: venda anulada —" << erro;
