@@ -4,6 +4,7 @@
 #include "catalogo/BarcodeArtigo.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "i18n/I18n.h"
 #include "db/DbUid.h"
 
@@ -73,6 +74,11 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
     if (c.isEmpty())
         return falhar(I18n::t(QStringLiteral("erro.codigo_obrigatorio")));
 
+    // The code is checked free under the write lock (the catalogue pull writes barcodes too).
+    QString erroEscrita;
+    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("barcode_criar")});
+    if (!e.aberta())
+        return falhar(erroEscrita);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT COALESCE(uid, '') FROM artigos WHERE id = ?"))) {
         definirUltimoErro(textoErroSql(q));
@@ -108,6 +114,8 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
         definirUltimoErro(textoErroSql(ins));
         return falhar(textoErroSql(ins));
     }
+    if (!e.confirmar())
+        return falhar(erroEscrita);
     emit catalogoAlterado();
     return true;
 }
@@ -161,6 +169,10 @@ bool DatabaseManager::artigoBarcodeAtualizar(int id, const QString &codigo, doub
     const QString c = codigo.trimmed();
     if (c.isEmpty())
         return falhar(I18n::t(QStringLiteral("erro.codigo_obrigatorio")), false);
+    QString erroEscrita;
+    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("barcode_atualizar")});
+    if (!e.aberta())
+        return falhar(erroEscrita, true);
     int usadoId = 0;
     QString usadoPor;
     if (artigoBarcodeUsado(c, usadoId, usadoPor) && usadoId != id)
@@ -181,6 +193,8 @@ bool DatabaseManager::artigoBarcodeAtualizar(int id, const QString &codigo, doub
     // Nothing changed: the row is gone (deleted elsewhere, or acknowledged and removed).
     if (q.numRowsAffected() < 1)
         return falhar(I18n::t(QStringLiteral("erro.barcode_inexistente")), true);
+    if (!e.confirmar())
+        return falhar(erroEscrita, true);
     emit catalogoAlterado();
     return true;
 }

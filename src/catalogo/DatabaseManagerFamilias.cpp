@@ -66,6 +66,13 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
         erro = I18n::t(QString::fromLatin1(chave));
         return false;
     };
+    // The parent's levels and the new id read what a catalogue pull also
+    // writes: under the save's write lock. The family and its active flag
+    // go together, or neither.
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                EscritaBd::TrincoPrimeiro{QStringLiteral("familia_gravar")});
+    if (!e.aberta())
+        return false;
     QVariant pai(QMetaType(QMetaType::Int));
     if (parentId >= 1) {
         if (id >= 1 && parentId == id)
@@ -90,10 +97,6 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
     }
     const QVariant imagem = img.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(img);
 
-    // The family and its active flag together, or neither.
-    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
-    if (!e.aberta())
-        return false;
     int linha = id;
     bool ok;
     if (id <= 0) {
@@ -134,7 +137,13 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     };
     if (modoTerminal())
         return falhar(I18n::t(QStringLiteral("tabelas.so_servidor")));
-    // A family in use would leave its articles and sub-families pointing at nothing.
+    // A family in use would leave its articles and sub-families pointing at
+    // nothing: checked under the delete's write lock, as a catalogue pull
+    // may add an article to it meanwhile.
+    QString erroEscrita;
+    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("familia_eliminar")});
+    if (!e.aberta())
+        return falhar(erroEscrita);
     QSqlQuery u(m_db);
     if (!u.prepare(QStringLiteral(
             "SELECT EXISTS (SELECT 1 FROM artigos WHERE familia = ? AND COALESCE(apagado, 0) = 0) "
@@ -150,6 +159,8 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     QString falha;
     if (!correrSql(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id}, falha))
         return falhar(falha);
+    if (!e.confirmar())
+        return falhar(erroEscrita);
     emit catalogoAlterado();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/Arredondamento.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "db/ServidorRemoto.h"
 #include "fiscal/ModuloFiscal.h"
 #include "db/TextoSemControlo.h"
@@ -160,6 +161,12 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         return false;
     }
 
+    // Insert or update is decided under the write lock: a customer the
+    // catalogue pull adds meanwhile is updated, never inserted twice.
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                EscritaBd::TrincoPrimeiro{QStringLiteral("cliente_gravar")});
+    if (!e.aberta())
+        return false;
     Cliente existente;
     bool lido = false;
     const bool encontrado = clienteObter(nif, existente, &lido);
@@ -199,7 +206,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         erro = textoErroSql(q);
         return false;
     }
-    return true;
+    return e.confirmar();
 }
 
 double DatabaseManager::clienteSaldo(const QString &contribuinte, bool *ok)

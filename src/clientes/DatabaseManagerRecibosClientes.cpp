@@ -44,6 +44,89 @@ ResultadoRecibo recusaLeitura(const QString &erro)
     return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), erro}}));
 }
 
+// The next receipt number of serie and posto, in numero: the database's
+// refusal text, or empty.
+QString proximoNumeroRecibo(const QSqlDatabase &db, const QString &serie, int posto, int &numero)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero), 0) + 1 FROM recibos "
+                                  "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")))
+        return textoErroSql(q);
+    q.addBindValue(serie);
+    q.addBindValue(kTipoDocRecibo);
+    q.addBindValue(posto);
+    if (!q.exec() || !q.next())
+        return textoErroSql(q);
+    numero = q.value(0).toInt();
+    return QString();
+}
+
+// Every allocation is a line of the receipt: each above 0 and each invoice
+// once, so that the receipt's value (valorCentimos) is the sum of its lines.
+// The refusal, or empty.
+QString recusaAlocacoes(const QList<AlocacaoRecibo> &alocacoes, qint64 &valorCentimos)
+{
+    if (alocacoes.isEmpty())
+        return I18n::t(QStringLiteral("erro.recibo_sem_valor"));
+    QSet<qint64> faturas;
+    for (const AlocacaoRecibo &a : alocacoes) {
+        const double montante = arredondarCentimos(a.valor);
+        QString erro;
+        if (!numeroValido(CamposNumericos::ValorAlocado, montante, erro))
+            return erro;
+        if (faturas.contains(a.doc_id))
+            return I18n::t(QStringLiteral("erro.recibo_fatura_repetida"));
+        faturas.insert(a.doc_id);
+        valorCentimos += emCentimos(montante);
+    }
+    return QString();
+}
+
+// Each allocation settles its invoice (read with ler, under the receipt's
+// write lock) and becomes a line of receipt id; r takes the lines. The
+// refusal, or empty.
+QString liquidarFaturas(const QList<AlocacaoRecibo> &alocacoes, const QString &nif, qint64 id, QSqlQuery &ler,
+                        QSqlQuery &atualizar, QSqlQuery &linha, ResultadoRecibo &r)
+{
+    for (const AlocacaoRecibo &a : alocacoes) {
+        const double montante = arredondarCentimos(a.valor);
+        ler.addBindValue(a.doc_id);
+        ler.addBindValue(nif);
+        if (!ler.exec() || !ler.next())
+            return I18n::t(QStringLiteral("erro.recibo_fatura_invalida"));
+        const QString ref = QStringLiteral("%1 %2/%3").arg(ler.value(0).toString(), ler.value(1).toString(),
+                                                             ler.value(2).toString());
+        const double pendente = ler.value(3).toDouble();
+        const QString docUid = ler.value(4).toString();
+        const QString data = ler.value(5).toString();
+        const double total = arredondarCentimos(ler.value(6).toDouble());
+        ler.finish();
+        if (montante > arredondarCentimos(pendente) + 0.001)
+            return I18n::t(QStringLiteral("erro.recibo_valor_excede"));
+        const double novoPendente = arredondarCentimos(pendente - montante);
+
+        atualizar.addBindValue(montante);
+        atualizar.addBindValue(novoPendente);
+        atualizar.addBindValue(a.doc_id);
+        if (!atualizar.exec())
+            return textoErroSql(atualizar);
+        if (atualizar.numRowsAffected() != 1)
+            return I18n::t(QStringLiteral("erro.recibo_fatura_invalida"));
+
+        linha.addBindValue(id);
+        linha.addBindValue(a.doc_id);
+        linha.addBindValue(docUid);
+        linha.addBindValue(ref);
+        linha.addBindValue(montante);
+        if (!linha.exec())
+            return textoErroSql(linha);
+
+        r.linhas.append({ref, montante});
+        r.detalhe.append({ref, data, total, montante, novoPendente});
+    }
+    return QString();
+}
+
 } // namespace
 
 QList<FaturaPendente> DatabaseManager::faturasPendentes(const QString &contribuinte, bool *ok)
@@ -139,22 +222,9 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     if (caixaSessaoAtual(1) < 1)
         return recusa(I18n::t(QStringLiteral("erro.caixa_fechada_venda")));
 
-    // Every allocation is a line of the receipt: each above 0 and each
-    // invoice once, so that the receipt's value is the sum of its lines.
-    if (alocacoes.isEmpty())
-        return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
-    QSet<qint64> faturas;
     qint64 valorCentimos = 0;
-    for (const AlocacaoRecibo &a : alocacoes) {
-        const double montante = arredondarCentimos(a.valor);
-        QString erro;
-        if (!numeroValido(CamposNumericos::ValorAlocado, montante, erro))
-            return recusa(erro);
-        if (faturas.contains(a.doc_id))
-            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_repetida")));
-        faturas.insert(a.doc_id);
-        valorCentimos += emCentimos(montante);
-    }
+    if (const QString erro = recusaAlocacoes(alocacoes, valorCentimos); !erro.isEmpty())
+        return recusa(erro);
     const double valor = static_cast<double>(valorCentimos) / 100.0;
     {
         QString erro;
@@ -178,8 +248,10 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusa(erroSerie);
     const QString codigo = codigoValidacaoSerie(kTipoDocRecibo, QStringLiteral("RG"), serie, posto);
 
-    // No transaction, no receipt: its parts could not be undone together.
-    TransacaoBd transacao(m_db);
+    // No transaction, no receipt: its parts could not be undone together. It
+    // holds the write lock from the start, so the open amounts it reads are
+    // those it settles.
+    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
     if (!transacao.aberta())
         return recusa(db_erroGravar(transacao.erro()));
     QString erroUid;
@@ -187,18 +259,8 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusa(erroUid);
 
     int numero = 0;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT COALESCE(MAX(numero), 0) + 1 FROM recibos "
-                                      "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?")))
-            return recusa(textoErroSql(q));
-        q.addBindValue(serie);
-        q.addBindValue(kTipoDocRecibo);
-        q.addBindValue(posto);
-        if (!q.exec() || !q.next())
-            return recusa(textoErroSql(q));
-        numero = q.value(0).toInt();
-    }
+    if (const QString erro = proximoNumeroRecibo(m_db, serie, posto, numero); !erro.isEmpty())
+        return recusa(erro);
     const QString atcud = textoAtcud(codigo, numero);
     const QString desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
                                    .arg(m->rotulo, ponto2(valor), ponto2(recebidoGuardado), ponto2(troco));
@@ -243,42 +305,8 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
                                          "VALUES (?, ?, ?, ?, ?)")))
         return recusa(textoErroSql(m_db));
 
-    for (const AlocacaoRecibo &a : alocacoes) {
-        const double montante = arredondarCentimos(a.valor);
-        ler.addBindValue(a.doc_id);
-        ler.addBindValue(nif);
-        if (!ler.exec() || !ler.next())
-            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_invalida")));
-        const QString ref = QStringLiteral("%1 %2/%3").arg(ler.value(0).toString(), ler.value(1).toString(),
-                                                             ler.value(2).toString());
-        const double pendente = ler.value(3).toDouble();
-        const QString docUid = ler.value(4).toString();
-        const QString data = ler.value(5).toString();
-        const double total = arredondarCentimos(ler.value(6).toDouble());
-        ler.finish();
-        if (montante > arredondarCentimos(pendente) + 0.001)
-            return recusa(I18n::t(QStringLiteral("erro.recibo_valor_excede")));
-        const double novoPendente = arredondarCentimos(pendente - montante);
-
-        atualizar.addBindValue(montante);
-        atualizar.addBindValue(novoPendente);
-        atualizar.addBindValue(a.doc_id);
-        if (!atualizar.exec())
-            return recusa(textoErroSql(atualizar));
-        if (atualizar.numRowsAffected() != 1)
-            return recusa(I18n::t(QStringLiteral("erro.recibo_fatura_invalida")));
-
-        linha.addBindValue(id);
-        linha.addBindValue(a.doc_id);
-        linha.addBindValue(docUid);
-        linha.addBindValue(ref);
-        linha.addBindValue(montante);
-        if (!linha.exec())
-            return recusa(textoErroSql(linha));
-
-        r.linhas.append({ref, montante});
-        r.detalhe.append({ref, data, total, montante, novoPendente});
-    }
+    if (const QString erro = liquidarFaturas(alocacoes, nif, id, ler, atualizar, linha, r); !erro.isEmpty())
+        return recusa(erro);
     if (r.linhas.isEmpty())
         return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
 
@@ -302,12 +330,12 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         return recusaLeitura(ultimoErro());
     if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
         return recusa(erroUid);
-    if (!transacao.confirmar())
-        return recusa(db_erroGravar(transacao.erro()));
-
+    // The audit line goes with the receipt it records.
     auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
                        ponto2(valor),
                        QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie, QString::number(numero), cliente.nome, nif));
+    if (!transacao.confirmar())
+        return recusa(db_erroGravar(transacao.erro()));
 
     return r;
 }

@@ -174,8 +174,8 @@ struct VendaEmCurso {
 };
 
 // The refusals that need no document number: operator, permission, lines,
-// amounts, the van's stock, the customer of an invoice, the drawer.
-QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
+// amounts, the customer of an invoice, the drawer.
+QString recusaVenda(DatabaseManager &db, const PedidoVenda &p)
 {
     QString erro = db.verificarOperador(p.operador_id);
     if (!erro.isEmpty())
@@ -197,10 +197,6 @@ QString recusaVenda(DatabaseManager &db, const PedidoVenda &p, bool autovenda)
                 return erro;
         }
     }
-    // Van sales: every van-sale step does nothing without them.
-    erro = autovenda ? db.autovendaVerificarVenda(p.itens) : QString();
-    if (!erro.isEmpty())
-        return erro;
     if (p.ft) {
         if (p.nome_cf.trimmed().isEmpty() || p.morada.trimmed().isEmpty() || p.cod_postal.trimmed().isEmpty()
             || p.localidade.trimmed().isEmpty() || p.nif.isEmpty() || p.nif == kNifGenerico)
@@ -219,7 +215,32 @@ QString erroLeituraCliente(DatabaseManager &db)
     return I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), db.ultimoErro()}});
 }
 
-// The document type: FT on credit (within the customer's credit limit), FR
+// An invoice on credit: refused unless the customer exists and the total
+// stays within the credit limit. Asked inside the document's transaction,
+// under its write lock: a limit the catalogue pull changes, or a balance
+// another document moves, cannot change between the check and the invoice.
+QString recusaCredito(DatabaseManager &db, const PedidoVenda &p, double total)
+{
+    // A customer or balance that cannot be read refuses the invoice: an
+    // unread balance is not a debt of 0 within the limit.
+    Cliente cliente;
+    bool lido = false;
+    if (!db.clienteObter(p.nif, cliente, &lido))
+        return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
+    if (!(cliente.limite_credito > 0.0))
+        return QString();
+    const double saldo = db.clienteSaldo(p.nif, &lido);
+    if (!lido)
+        return erroLeituraCliente(db);
+    if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
+        return I18n::t(QStringLiteral("erro.ft_limite_credito"),
+                       {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
+                        {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
+                        {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
+    return QString();
+}
+
+// The document type: FT on credit (its credit checked by recusaCredito), FR
 // or FS as asked, otherwise FR above the simplified-invoice limit.
 QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
 {
@@ -228,22 +249,6 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
     if (p.ft) {
         v.tipoDoc = 3;
         v.docType = QStringLiteral("FT");
-        // A customer or balance that cannot be read refuses the invoice: an
-        // unread balance is not a debt of 0 within the limit.
-        Cliente cliente;
-        bool lido = false;
-        if (!db.clienteObter(p.nif, cliente, &lido))
-            return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
-        if (cliente.limite_credito > 0.0) {
-            const double saldo = db.clienteSaldo(p.nif, &lido);
-            if (!lido)
-                return erroLeituraCliente(db);
-            if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
-                return I18n::t(QStringLiteral("erro.ft_limite_credito"),
-                               {{QStringLiteral("limite"), AppFiscal::fmtMoeda(cliente.limite_credito)},
-                                {QStringLiteral("saldo"), AppFiscal::fmtMoeda(saldo)},
-                                {QStringLiteral("total"), AppFiscal::fmtMoeda(total)}});
-        }
     } else if (p.forcado == QLatin1String("FR")) {
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
@@ -513,7 +518,7 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
     // ---- refusals, type, amounts: nothing is written for any of them ----
     VendaEmCurso v;
     v.autovenda = autovendaAtiva();
-    r.erro = recusaVenda(*this, p, v.autovenda);
+    r.erro = recusaVenda(*this, p);
     if (!r.erro.isEmpty())
         return r;
     v.totais = FiscalManager::totaisDocumento(p.itens);
@@ -531,6 +536,13 @@ ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<Item
 
     // ---- the document, whole or not at all ----
     if (!e.iniciar(r.erro))
+        return r;
+    // Read under the document's write lock: the customer's credit, and the
+    // van's load (the catalogue pull replaces it) against what it sold.
+    r.erro = p.ft ? recusaCredito(*this, p, v.totais.total) : QString();
+    if (r.erro.isEmpty() && v.autovenda)
+        r.erro = autovendaVerificarVenda(p.itens);
+    if (!r.erro.isEmpty())
         return r;
     bool contaAlterada = false;
     auto falhar = [&](const QString &erro) {

@@ -118,8 +118,10 @@ public:
     bool moduloPt() const { return m_pt; }
 
     [[nodiscard]] bool verificar(QString &erro);
-    // With a savepoint name the document nests inside the caller's open
-    // transaction and commits with it.
+    // A transaction of its own takes the write lock at once (waiting the busy
+    // time for another connection's write), so what the document reads from
+    // then on is what it writes over. With a savepoint name the document
+    // nests inside the caller's open transaction and commits with it.
     [[nodiscard]] bool iniciar(QString &erro, const QString &savepoint = QString());
     [[nodiscard]] bool numerar(double total, QString &erro);
     [[nodiscard]] bool inserirDocumento(const QString &sql, const QVariantList &valores, QString &erro);

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "i18n/I18n.h"
 #include "db/ServidorRemoto.h"
 #include "operadores/OperadorLogin.h"
@@ -230,6 +231,12 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
     const QString atual = pinAtual.trimmed();
     const QString novo = pinNovo.trimmed();
 
+    // The current PIN and the others' are read under the change's write
+    // lock: no other writer (a catalogue pull, the users page) comes between.
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                EscritaBd::TrincoPrimeiro{QStringLiteral("pin_proprio")});
+    if (!e.aberta())
+        return false;
     if (!pinConfere(operadorId, atual)) {
         erro = I18n::t(QStringLiteral("erro.pin_invalido"));
         return false;
@@ -247,34 +254,23 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
         return false;
     }
     {
+        // A check that cannot be made refuses: it is all that keeps one PIN to one user.
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id != ?"))) {
-            q.addBindValue(RegrasPin::formaGuardada(novo));
-            q.addBindValue(operadorId);
-            if (q.exec() && q.next()) {
-                erro = I18n::t(QStringLiteral("erro.pin_em_uso"));
-                return false;
-            }
-        }
-    }
-    {
-        QSqlQuery q(m_db);
-        bool ok = q.prepare(QStringLiteral(
-            "UPDATE utilizadores SET pin_code = ?, pin_alterar = 0, sync_pendente = 1 WHERE id = ?"));
-        if (ok) {
-            q.addBindValue(RegrasPin::formaGuardada(novo));
-            q.addBindValue(operadorId);
-            ok = q.exec();
-        }
-        if (!ok) {
-            erro = textoErroSql(q);
-            definirUltimoErro(erro);
+        if (!e.correr(q, QStringLiteral("SELECT id FROM utilizadores WHERE pin_code = ? AND id != ?"),
+                      {RegrasPin::formaGuardada(novo), operadorId}))
+            return false;
+        if (q.next()) {
+            erro = I18n::t(QStringLiteral("erro.pin_em_uso"));
             return false;
         }
     }
+    if (!e.correr(QStringLiteral("UPDATE utilizadores SET pin_code = ?, pin_alterar = 0, sync_pendente = 1 WHERE id = ?"),
+                  {RegrasPin::formaGuardada(novo), operadorId}))
+        return false;
+    // The audit line goes with the change it records.
     auditoriaGravarQml(QStringLiteral("pin_alterado"), operadorId, kEntidadeUtilizador, operadorId, QString(),
                        QString(), QStringLiteral("PIN alterado pelo próprio operador"));
-    return true;
+    return e.confirmar();
 }
 
 QVariantMap DatabaseManager::autenticarQml(const QString &pin)

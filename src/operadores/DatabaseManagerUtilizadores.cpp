@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
 #include "db/TextoSemControlo.h"
@@ -162,14 +163,91 @@ bool recusar(QString &erro, const QString &chave)
     return false;
 }
 
-// Why editorId may not write users on this station (a key), or empty.
-QString recusaEditor(DatabaseManager &db, int editorId)
+// The fields a save writes, as the form gave them cleaned.
+struct Formulario {
+    QString nome, pin, email, idioma, papel;
+};
+
+// What is wrong with the form itself (a key), read from nothing stored; empty
+// when it may be saved as far as it alone tells.
+QString recusaFormulario(const UtilizadorGestao &u, Formulario &f)
 {
-    if (db.modoTerminal())
-        return QStringLiteral("tabelas.so_servidor");
-    if (!db.operadorPodeGerirUtilizadores(editorId))
-        return QStringLiteral("perm.negado_msg");
+    f.nome = textoSemControlo(u.nome).trimmed();
+    if (f.nome.isEmpty())
+        return QStringLiteral("erro.nome_obrigatorio");
+    f.pin = u.pin_code.trimmed();
+    if (!f.pin.isEmpty() && !RegrasPin::soAlgarismos(f.pin))
+        return QStringLiteral("erro.pin_numerico");
+    if (f.pin.size() > RegrasPin::kTamanhoPin)
+        return QStringLiteral("erro.pin_comprido");
+    f.email = textoSemControlo(u.email).trimmed();
+    if (!f.email.isEmpty() && !RegrasUtilizador::emailValido(f.email))
+        return QStringLiteral("erro.email_invalido");
+    f.idioma = textoSemControlo(u.idioma).trimmed();
+    f.papel = textoSemControlo(u.papel).trimmed();
     return QString();
+}
+
+// The rules on the stored users that a save of u (stored as antes) keeps,
+// with the PIN it stores: the refusal (a text), or empty. Read under the
+// save's write lock.
+QString recusaGuardas(DatabaseManager &db, const UtilizadorGestao &u, const Guardado &antes, int editorId,
+                      const Formulario &f, bool pinAlterado, const QString &pinGravar)
+{
+    const QSqlDatabase ligacao = db.ligacao();
+    const bool editorSuper = db.operadorEhSuperUser(editorId);
+    if (!editorSuper && (u.super_user || antes.super))
+        return I18n::t(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    if (const QString r = recusaUltimoSuper(ligacao, u.id, antes, u.super_user, u.ativo); !r.isEmpty())
+        return r;
+    if (pinGravar.isEmpty())
+        return I18n::t(QStringLiteral("erro.pin_obrigatorio"));
+    if (pinAlterado && db.segurancaReforcada() && f.pin.size() != RegrasPin::kTamanhoPin)
+        return I18n::t(QStringLiteral("erro.pin_tamanho"));
+    // A kept PIN was never checked against the others: a user made active
+    // again must not share it with another active user (one PIN, one user).
+    if (!pinAlterado && u.ativo)
+        if (const QString r = recusaPinDeOutroAtivo(ligacao, pinGravar, u.id); !r.isEmpty())
+            return r;
+    if (!editorSuper && (u.id < 1 || f.papel != antes.papel))
+        return recusaPapel(ligacao, editorId, f.papel);
+    return QString();
+}
+
+// Writes u's row (a new one when id < 1) with the form's fields and the PIN
+// to store; id takes the row's id.
+bool escreverUtilizador(EscritaBd &e, const QSqlDatabase &db, const UtilizadorGestao &u, const Formulario &f,
+                        const QString &pinGravar, bool pinAlterado, int &id)
+{
+    const bool novo = u.id < 1;
+    id = u.id;
+    QVariantList valores{f.nome,         textoOuNulo(f.email),  pinGravar,
+                         textoOuNulo(f.idioma), u.ativo ? 1 : 0, u.usa_pos ? 1 : 0,
+                         u.gestor_pos ? 1 : 0,  u.super_user ? 1 : 0, textoOuNulo(f.papel)};
+    QSqlQuery q(db);
+    if (novo) {
+        if (!e.correr(q,
+                      QStringLiteral("INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, "
+                                     "gestor_pos, super_user, papel, uid, sync_pendente, pin_alterar) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+                      valores << db_novoUid() << (pinAlterado ? 1 : 0)))
+            return false;
+        id = q.lastInsertId().toInt();
+    } else if (!e.correr(QStringLiteral("UPDATE utilizadores SET nome=?, email=?, pin_code=?, idioma=?, ativo=?, "
+                                        "usa_pos=?, gestor_pos=?, super_user=?, papel=?, sync_pendente=1 WHERE id=?"),
+                         valores << id)
+               || (pinAlterado
+                   && !e.correr(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?"), {1, id}))) {
+        return false;
+    }
+    if (u.zonas_definidas) {
+        QSqlQuery z(db);
+        QString falha;
+        if (!correrSql(z, QStringLiteral("UPDATE utilizadores SET zonas_acesso = ? WHERE id = ?"),
+                       {db_zonasParaTexto(u.zonas_acesso), id}, falha))
+            qWarning().noquote() << "DB: gravar zonas_acesso falhou —" << falha;
+    }
+    return true;
 }
 
 } // namespace
@@ -204,152 +282,93 @@ QList<UtilizadorGestao> DatabaseManager::listarUtilizadores()
 
 bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, QString &erro)
 {
-    if (const QString chave = recusaEditor(*this, editorId); !chave.isEmpty())
+    if (modoTerminal())
+        return recusar(erro, QStringLiteral("tabelas.so_servidor"));
+    Formulario f;
+    if (const QString chave = recusaFormulario(u, f); !chave.isEmpty())
         return recusar(erro, chave);
+    // Each "in use" answer tells the editor another user's PIN: limited per editor.
+    if (!m_limitadorPinUtilizadores)
+        m_limitadorPinUtilizadores = std::make_unique<LimitadorTentativas>();
+    const QString limitado = QString::number(editorId);
+    if (!f.pin.isEmpty()) {
+        if (const qint64 espera = m_limitadorPinUtilizadores->esperaMs(limitado); espera > 0) {
+            erro = I18n::t(QStringLiteral("login.aguardar"), {{QStringLiteral("segundos"), (espera + 999) / 1000}});
+            return false;
+        }
+    }
+
+    // Every rule below reads users another writer may change (a catalogue
+    // pull, a terminal's request): read and written under one write lock.
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                EscritaBd::TrincoPrimeiro{QStringLiteral("utilizador_gravar")});
+    if (!e.aberta())
+        return false;
+    if (!operadorPodeGerirUtilizadores(editorId))
+        return recusar(erro, QStringLiteral("perm.negado_msg"));
     const bool novo = u.id < 1;
     // The guards below read the stored user: a read that fails refuses.
     Guardado antes;
     if (!novo) {
         antes = lerGuardado(m_db, u.id, erro);
-        if (!antes.lido) {
-            definirUltimoErro(erro);
-            return false;
-        }
+        if (!antes.lido)
+            return e.falhar(erro);
     }
-    const bool editorSuper = operadorEhSuperUser(editorId);
-    if (!editorSuper && (u.super_user || antes.super))
-        return recusar(erro, QStringLiteral("gestao.config_util_super_admin_aviso"));
-    if (const QString r = recusaUltimoSuper(m_db, u.id, antes, u.super_user, u.ativo); !r.isEmpty()) {
-        erro = r;
-        return false;
-    }
-
-    const QString nome = textoSemControlo(u.nome).trimmed();
-    if (nome.isEmpty())
-        return recusar(erro, QStringLiteral("erro.nome_obrigatorio"));
-    const QString pin = u.pin_code.trimmed();
-    if (!pin.isEmpty()) {
-        if (!RegrasPin::soAlgarismos(pin))
-            return recusar(erro, QStringLiteral("erro.pin_numerico"));
-        if (pin.size() > RegrasPin::kTamanhoPin)
-            return recusar(erro, QStringLiteral("erro.pin_comprido"));
-        // Each "in use" answer tells the editor another user's PIN: limited per editor.
-        if (!m_limitadorPinUtilizadores)
-            m_limitadorPinUtilizadores = std::make_unique<LimitadorTentativas>();
-        const QString chave = QString::number(editorId);
-        const qint64 espera = m_limitadorPinUtilizadores->esperaMs(chave);
-        if (espera > 0) {
-            erro = I18n::t(QStringLiteral("login.aguardar"), {{QStringLiteral("segundos"), (espera + 999) / 1000}});
-            return false;
-        }
+    if (!f.pin.isEmpty()) {
         bool emUso = false;
-        if (!pinDeOutroUtilizador(m_db, RegrasPin::formaGuardada(pin), novo ? 0 : u.id, false, emUso, erro))
-            return false;
+        if (!pinDeOutroUtilizador(m_db, RegrasPin::formaGuardada(f.pin), novo ? 0 : u.id, false, emUso, erro))
+            return e.falhar(erro);
         if (emUso) {
-            m_limitadorPinUtilizadores->registarFalha(chave);
+            // The refusal is recorded, nothing else.
+            e.desfazer();
+            m_limitadorPinUtilizadores->registarFalha(limitado);
             auditoriaGravarQml(QStringLiteral("utilizador_pin_em_uso"), editorId, kEntidade, novo ? 0 : u.id,
                                QString(), QString(), QStringLiteral("PIN já usado por outro utilizador"));
             return recusar(erro, QStringLiteral("erro.pin_em_uso"));
         }
     }
-    const QString email = textoSemControlo(u.email).trimmed();
-    if (!email.isEmpty() && !RegrasUtilizador::emailValido(email))
-        return recusar(erro, QStringLiteral("erro.email_invalido"));
-    const QString idioma = textoSemControlo(u.idioma).trimmed();
-    const QString papel = textoSemControlo(u.papel).trimmed();
-
-    const bool pinAlterado = !pin.isEmpty() && !(antes.existe && RegrasPin::confere(antes.pin, pin));
-    const QString pinGravar = pinAlterado ? RegrasPin::formaGuardada(pin) : antes.pin;
-    if (pinGravar.isEmpty())
-        return recusar(erro, QStringLiteral("erro.pin_obrigatorio"));
-    if (pinAlterado && segurancaReforcada() && pin.size() != RegrasPin::kTamanhoPin)
-        return recusar(erro, QStringLiteral("erro.pin_tamanho"));
-    // A kept PIN was never checked against the others: a user made active
-    // again must not share it with another active user (one PIN, one user).
-    QString recusa = !pinAlterado && u.ativo ? recusaPinDeOutroAtivo(m_db, pinGravar, u.id) : QString();
-    if (recusa.isEmpty() && !editorSuper && (novo || papel != antes.papel))
-        recusa = recusaPapel(m_db, editorId, papel);
-    if (!recusa.isEmpty()) {
+    const bool pinAlterado = !f.pin.isEmpty() && !(antes.existe && RegrasPin::confere(antes.pin, f.pin));
+    const QString pinGravar = pinAlterado ? RegrasPin::formaGuardada(f.pin) : antes.pin;
+    if (const QString recusa = recusaGuardas(*this, u, antes, editorId, f, pinAlterado, pinGravar);
+        !recusa.isEmpty()) {
         erro = recusa;
         return false;
     }
 
-    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); });
-    if (!e.aberta())
+    int id = 0;
+    if (!escreverUtilizador(e, m_db, u, f, pinGravar, pinAlterado, id))
         return false;
-    int id = u.id;
-    QSqlQuery q(m_db);
+    // The audit line goes with the change it records.
     if (novo) {
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, "
-                "papel, uid, sync_pendente, pin_alterar) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)")))
-            return e.falhar(q);
-    } else if (!q.prepare(QStringLiteral(
-                   "UPDATE utilizadores SET nome=?, email=?, pin_code=?, idioma=?, ativo=?, usa_pos=?, gestor_pos=?, "
-                   "super_user=?, papel=?, sync_pendente=1 WHERE id=?"))) {
-        return e.falhar(q);
-    }
-    q.addBindValue(nome);
-    q.addBindValue(textoOuNulo(email));
-    q.addBindValue(pinGravar);
-    q.addBindValue(textoOuNulo(idioma));
-    q.addBindValue(u.ativo ? 1 : 0);
-    q.addBindValue(u.usa_pos ? 1 : 0);
-    q.addBindValue(u.gestor_pos ? 1 : 0);
-    q.addBindValue(u.super_user ? 1 : 0);
-    q.addBindValue(textoOuNulo(papel));
-    if (novo) {
-        q.addBindValue(db_novoUid());
-        q.addBindValue(pinAlterado ? 1 : 0);
+        auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), f.nome, QString());
     } else {
-        q.addBindValue(id);
-    }
-    if (!q.exec())
-        return e.falhar(q);
-    if (novo)
-        id = q.lastInsertId().toInt();
-    else if (pinAlterado && !e.correr(QStringLiteral("UPDATE utilizadores SET pin_alterar = ? WHERE id = ?"), {1, id}))
-        return false;
-    const QString zonas = db_zonasParaTexto(u.zonas_acesso);
-    if (u.zonas_definidas) {
-        QSqlQuery z(m_db);
-        bool ok = z.prepare(QStringLiteral("UPDATE utilizadores SET zonas_acesso = ? WHERE id = ?"));
-        if (ok) {
-            z.addBindValue(zonas);
-            z.addBindValue(id);
-            ok = z.exec();
-        }
-        if (!ok)
-            qWarning().noquote() << "DB: gravar zonas_acesso falhou —" << textoErroSql(z);
-    }
-    if (!e.confirmar())
-        return false;
-
-    if (novo) {
-        auditoriaGravarQml(QStringLiteral("utilizador_criado"), editorId, kEntidade, id, QString(), nome, QString());
-    } else {
-        const Guardado depois = {true, true, nome, email, QString(), idioma, papel, zonas,
-                                 u.ativo, u.usa_pos, u.gestor_pos, u.super_user};
+        const Guardado depois = {true, true, f.nome, f.email, QString(), f.idioma, f.papel,
+                                 db_zonasParaTexto(u.zonas_acesso), u.ativo, u.usa_pos, u.gestor_pos, u.super_user};
         const QStringList campos = camposAlterados(antes, depois, pinAlterado, u.zonas_definidas);
         if (!campos.isEmpty())
             auditoriaGravarQml(QStringLiteral("utilizador_alterado"), editorId, kEntidade, id, QString(), QString(),
                                campos.join(QLatin1Char(',')));
     }
-    return true;
+    return e.confirmar();
 }
 
 bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &erro)
 {
-    if (const QString chave = recusaEditor(*this, editorId); !chave.isEmpty())
-        return recusar(erro, chave);
+    if (modoTerminal())
+        return recusar(erro, QStringLiteral("tabelas.so_servidor"));
     // Still logged in, he would keep every right of a user that no longer exists.
     if (id == editorId)
         return recusar(erro, QStringLiteral("erro.utilizador_proprio"));
-    const Guardado alvo = lerGuardado(m_db, id, erro);
-    if (!alvo.lido) {
-        definirUltimoErro(erro);
+    // The last super user and an open drawer are read under the delete's write lock.
+    EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
+                EscritaBd::TrincoPrimeiro{QStringLiteral("utilizador_eliminar")});
+    if (!e.aberta())
         return false;
-    }
+    if (!operadorPodeGerirUtilizadores(editorId))
+        return recusar(erro, QStringLiteral("perm.negado_msg"));
+    const Guardado alvo = lerGuardado(m_db, id, erro);
+    if (!alvo.lido)
+        return e.falhar(erro);
     if (alvo.super && !operadorEhSuperUser(editorId))
         return recusar(erro, QStringLiteral("gestao.config_util_super_admin_aviso"));
     if (const QString r = recusaUltimoSuper(m_db, id, alvo, false, false); !r.isEmpty()) {
@@ -358,35 +377,18 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
     }
     {
         QSqlQuery q(m_db);
-        bool ok = q.prepare(
-            QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ?"));
-        if (ok) {
-            q.addBindValue(id);
-            ok = q.exec();
-        }
-        if (!ok) {
-            erro = textoErroSql(q);
-            definirUltimoErro(erro);
+        if (!e.correr(q, QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ?"),
+                      {id}))
             return false;
-        }
         if (q.next())
             return recusar(erro, QStringLiteral("erro.operador_caixa_aberta"));
     }
-    QSqlQuery q(m_db);
-    bool ok = q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
-    if (ok) {
-        q.addBindValue(id);
-        ok = q.exec();
-    }
-    if (!ok) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
+    if (!e.correr(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"), {id}))
         return false;
-    }
     if (alvo.existe)
         auditoriaGravarQml(QStringLiteral("utilizador_eliminado"), editorId, kEntidade, id, alvo.nome, QString(),
                            QString());
-    return true;
+    return e.confirmar();
 }
 
 QVariantList DatabaseManager::listarUtilizadoresQml()

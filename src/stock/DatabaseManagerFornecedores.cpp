@@ -2,6 +2,7 @@
 
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "stock/FornecedoresCatalogo.h"
@@ -124,6 +125,14 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     nif = nif.left(20);
     int id = dados.value(QStringLiteral("id")).toInt();
 
+    // The row and the tax number are checked under the write lock: a supplier
+    // the catalogue pull adds meanwhile is seen before the write.
+    QString erro;
+    EscritaBd e(m_db, erro, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("fornecedor_gravar")});
+    if (!e.aberta()) {
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
     if (id > 0) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT 1 FROM fornecedores WHERE id = ?"));
@@ -191,8 +200,13 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
         r.insert(QStringLiteral("erro"), textoErroSql(q));
         return r;
     }
+    const int gravado = id > 0 ? id : q.lastInsertId().toInt();
+    if (!e.confirmar()) {
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
     r.insert(QStringLiteral("ok"), true);
-    r.insert(QStringLiteral("id"), id > 0 ? id : q.lastInsertId().toInt());
+    r.insert(QStringLiteral("id"), gravado);
     return r;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QSqlQuery>
 
 namespace {
 
@@ -30,6 +31,58 @@ struct Alocacao {
     double valor = 0.0;
     double divida = 0.0;
 };
+
+// The purchases of fornUid that linhas pay, each once: amounts for one
+// purchase named more than once are added up before the comparison with what
+// it owes. The refusal, or empty; fornNome takes a purchase's supplier name
+// when it is empty.
+QString lerAlocacoes(const QSqlDatabase &db, const QVariantList &linhas, const QString &fornUid, QString &fornNome,
+                     QList<Alocacao> &alocacoes)
+{
+    QSqlQuery compra(db);
+    compra.prepare(QStringLiteral("SELECT COALESCE(uid,''), posto, numero, COALESCE(referencia,''), total - pago, "
+                                  "COALESCE(fornecedor_nome,'') FROM compras "
+                                  "WHERE id = ? AND fornecedor_uid = ? AND pagamento = 'cc'"));
+    for (const QVariant &v : linhas) {
+        const QVariantMap l = v.toMap();
+        const qint64 id = l.value(QStringLiteral("compra_id")).toLongLong();
+        QString erroValor;
+        if (!numeroValido(CamposNumericos::ValorLiquidacao, l.value(QStringLiteral("valor")).toDouble(), erroValor))
+            return erroValor;
+        const double valor = arredondarCentimos(l.value(QStringLiteral("valor")).toDouble());
+        if (id < 1 || valor <= 0.0)
+            continue;
+        int indice = -1;
+        for (int i = 0; i < alocacoes.size(); ++i)
+            if (alocacoes.at(i).compraId == id)
+                indice = i;
+        if (indice < 0) {
+            compra.addBindValue(id);
+            compra.addBindValue(fornUid);
+            if (!compra.exec() || !compra.next())
+                continue;
+            Alocacao a;
+            a.compraId = id;
+            a.uid = compra.value(0).toString();
+            a.ref = referenciaDocStock(QStringLiteral("CP"), compra.value(1).toInt(), compra.value(2).toInt());
+            a.referencia = compra.value(3).toString();
+            a.divida = compra.value(4).toDouble();
+            if (fornNome.isEmpty())
+                fornNome = compra.value(5).toString();
+            compra.finish();
+            alocacoes.append(a);
+            indice = int(alocacoes.size()) - 1;
+        }
+        Alocacao &a = alocacoes[indice];
+        const double novo = arredondarCentimos(a.valor + valor);
+        if (novo - arredondarCentimos(a.divida) > 0.005) {
+            return I18n::t(QStringLiteral("cs.liq_erro_excede"),
+                           {{QStringLiteral("ref"), a.ref}, {QStringLiteral("divida"), AppFiscal::fmtMoeda(a.divida)}});
+        }
+        a.valor = novo;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -58,6 +111,12 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
                                    QStringLiteral("cheque"), QStringLiteral("mb")};
     if (!meios.contains(meio))
         return recusar(I18n::t(QStringLiteral("cs.liq_erro_meio")));
+
+    // What each purchase still owes is read under the note's write lock, so
+    // no other writer pays it between the check and the note.
+    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
+    if (!transacao.aberta())
+        return recusar(transacao.erro());
     const bool numerario = meio == QLatin1String("numerario");
     if (numerario) {
         if (!comprasPagCaixaPermitido())
@@ -80,52 +139,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     if (fornUid.isEmpty())
         return recusar(I18n::t(QStringLiteral("compras.erro_fornecedor")));
 
-    // Amounts for one purchase named more than once are added up before the
-    // comparison with what it owes.
     QList<Alocacao> alocacoes;
-    QSqlQuery compra(m_db);
-    compra.prepare(QStringLiteral("SELECT COALESCE(uid,''), posto, numero, COALESCE(referencia,''), total - pago, "
-                                  "COALESCE(fornecedor_nome,'') FROM compras "
-                                  "WHERE id = ? AND fornecedor_uid = ? AND pagamento = 'cc'"));
-    for (const QVariant &v : dados.value(QStringLiteral("linhas")).toList()) {
-        const QVariantMap l = v.toMap();
-        const qint64 id = l.value(QStringLiteral("compra_id")).toLongLong();
-        QString erroValor;
-        if (!numeroValido(CamposNumericos::ValorLiquidacao, l.value(QStringLiteral("valor")).toDouble(), erroValor))
-            return recusar(erroValor);
-        const double valor = arredondarCentimos(l.value(QStringLiteral("valor")).toDouble());
-        if (id < 1 || valor <= 0.0)
-            continue;
-        int indice = -1;
-        for (int i = 0; i < alocacoes.size(); ++i)
-            if (alocacoes.at(i).compraId == id)
-                indice = i;
-        if (indice < 0) {
-            compra.addBindValue(id);
-            compra.addBindValue(fornUid);
-            if (!compra.exec() || !compra.next())
-                continue;
-            Alocacao a;
-            a.compraId = id;
-            a.uid = compra.value(0).toString();
-            a.ref = referenciaDocStock(QStringLiteral("CP"), compra.value(1).toInt(), compra.value(2).toInt());
-            a.referencia = compra.value(3).toString();
-            a.divida = compra.value(4).toDouble();
-            if (fornNome.isEmpty())
-                fornNome = compra.value(5).toString();
-            compra.finish();
-            alocacoes.append(a);
-            indice = int(alocacoes.size()) - 1;
-        }
-        Alocacao &a = alocacoes[indice];
-        const double novo = arredondarCentimos(a.valor + valor);
-        if (novo - arredondarCentimos(a.divida) > 0.005) {
-            return recusar(I18n::t(QStringLiteral("cs.liq_erro_excede"),
-                                   {{QStringLiteral("ref"), a.ref},
-                                    {QStringLiteral("divida"), AppFiscal::fmtMoeda(a.divida)}}));
-        }
-        a.valor = novo;
-    }
+    if (const QString recusa = lerAlocacoes(m_db, dados.value(QStringLiteral("linhas")).toList(), fornUid, fornNome,
+                                            alocacoes);
+        !recusa.isEmpty())
+        return recusar(recusa);
     double soma = 0.0;
     for (const Alocacao &a : qAsConst(alocacoes))
         soma += a.valor;
@@ -136,9 +154,6 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
     const int posto = postoAtual();
     const QDateTime agora = Relogio::agora();
 
-    TransacaoBd transacao(m_db);
-    if (!transacao.aberta())
-        return recusar(transacao.erro());
     auto falhar = [&](const QString &erro) {
         qWarning().noquote() << "Liquidações: nota não gravada —" << erro;
         return recusar(erro);
@@ -200,11 +215,11 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
         if (!pagarFornecedorPelaCaixa(*this, operador_id, total, ref, fornNome, erro))
             return falhar(erro);
     }
-    if (!transacao.confirmar())
-        return falhar(transacao.erro());
-
+    // The audit line goes with the note it records.
     auditoriaGravarQml(QStringLiteral("liquidacao"), operador_id, QStringLiteral("liquidacao"), int(liqId), QString(),
                        QString::number(total, 'f', 2), QStringLiteral("%1 — %2 — %3").arg(ref, fornNome, meio));
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
     r.insert(QStringLiteral("ok"), true);
     r.insert(QStringLiteral("id"), liqId);
     r.insert(QStringLiteral("ref"), ref);

@@ -1437,6 +1437,17 @@ PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, Leit
 
 namespace {
 
+std::function<void()> g_antesDeConfirmar;
+
+} // namespace
+
+void definirAntesDeConfirmarCatalogoParaTestes(std::function<void()> f)
+{
+    g_antesDeConfirmar = std::move(f);
+}
+
+namespace {
+
 // The whole package applied on db in one transaction, all or nothing: of its
 // own taking the write lock first when propria, else a plain one; pronta is
 // called once it is open (or could not be opened). With plano the blocks it
@@ -1498,6 +1509,8 @@ bool aplicarCatalogo(const QSqlDatabase &db, bool propria, const QJsonObject &pu
     if (!db_escreverConfigs(db, pares, erro))
         return false;
 
+    if (g_antesDeConfirmar)
+        g_antesDeConfirmar();
     if (!t->confirmar()) {
         erro = t->erro();
         return false;

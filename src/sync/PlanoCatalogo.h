@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 // The catalogue apply split in three: the stored rows read on the GUI thread
 // in short slices (LeituraCatalogo), compared with the package on a worker
 // (PlanoCatalogo), and only the differing rows written in one transaction (on
@@ -98,3 +100,7 @@ struct PlanoCatalogo {
     bool temClientes = false;
     QList<ClienteCatalogo> clientes;
 };
+
+// Tests: runs on the apply's thread inside its transaction, every block
+// written, just before the commit; none unless set.
+void definirAntesDeConfirmarCatalogoParaTestes(std::function<void()> f);

@@ -1,3 +1,4 @@
+#include "EscritorEntre.h"
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
@@ -39,6 +40,7 @@ private slots:
     void faturaCredito_data();
     void faturaCredito();
     void limiteCreditoContaNifSemEspacos();
+    void limiteCreditoMudadoEntre();
     void vendaDaMesa();
     void contaDaVenda_data();
     void contaDaVenda();
@@ -437,6 +439,29 @@ void TstVenda::limiteCreditoContaNifSemEspacos()
     r = fatura(50.00, "500100200 ");
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.numero, 2);
+}
+
+// A credit limit another writer (the catalogue pull) lowers while the invoice
+// is on its way is the one it is checked against: the check stands inside the
+// document's transaction.
+void TstVenda::limiteCreditoMudadoEntre()
+{
+    BdTeste &t = *m_bd;
+    prepararLoja(t);
+    QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100200', 'Ana', 500)"));
+    ResultadoVenda r;
+    {
+        EscritorEntre outro(t.db());
+        QVERIFY2(outro.escrever({"UPDATE clientes SET limite_credito = 100 WHERE contribuinte = '500100200'"}),
+                 qPrintable(outro.erro()));
+        r = t.db().registarVendaReal(0, {itemTeste(0, "X", 200.0)}, {}, kOperador, {}, "Ana", "500100200", "Rua",
+                                     "1000", "Lx", "FT");
+        QVERIFY(outro.confirmado());
+    }
+    QVERIFY(!r.ok);
+    QCOMPARE(r.erro, QStringLiteral("Limite de crédito excedido.\nLimite: €100,00 · Em dívida: €0,00 · "
+                                    "Esta fatura: €200,00"));
+    QCOMPARE(contar(t, "docs"), 0);
 }
 
 void TstVenda::vendaDaMesa()
