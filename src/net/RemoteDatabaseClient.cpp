@@ -232,7 +232,10 @@ void RemoteDatabaseClient::vigiarRegresso()
     m_fechada = true;
     ++m_geracao;
     qInfo().noquote() << QStringLiteral("Rede: ligação a %1 fechada — à espera que volte").arg(endereco());
-    sondar();
+    // Not at once: a serving station that closes connections to make room
+    // (at its cap) is not asked for another straight away.
+    m_sondaEmCurso = false;
+    m_temporizadorSonda->start(kIntervaloSondaMs);
 }
 
 void RemoteDatabaseClient::sondar()
