@@ -22,6 +22,7 @@ TalaoFechoPendente TalaoFechoPendente::lerGuardado(DatabaseManager &db)
     t.comContagem = o.value(QStringLiteral("com_contagem")).toBool();
     t.saldoContado = o.value(QStringLiteral("saldo_contado")).toDouble();
     t.diferenca = o.value(QStringLiteral("diferenca")).toDouble();
+    t.porConfirmar = o.value(QStringLiteral("por_confirmar")).toBool();
     return t;
 }
 
@@ -33,7 +34,8 @@ bool TalaoFechoPendente::guardar(DatabaseManager &db) const
                         {QStringLiteral("saldo_esperado"), saldoEsperado},
                         {QStringLiteral("com_contagem"), comContagem},
                         {QStringLiteral("saldo_contado"), saldoContado},
-                        {QStringLiteral("diferenca"), diferenca}};
+                        {QStringLiteral("diferenca"), diferenca},
+                        {QStringLiteral("por_confirmar"), porConfirmar}};
     return db.configSet(kChave, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 

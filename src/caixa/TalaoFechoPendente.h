@@ -16,6 +16,9 @@ struct TalaoFechoPendente {
     bool comContagem = false;
     double saldoContado = 0.0;
     double diferenca = 0.0;
+    // A terminal's close that got no answer: whether it was recorded, and
+    // the amounts above, are read from the serving station's row first.
+    bool porConfirmar = false;
 
     // The one kept; sessaoId 0 when none.
     static TalaoFechoPendente lerGuardado(DatabaseManager &db);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Resultado.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +35,7 @@ struct EstatisticasGestao;
 struct DocumentoGestao;
 struct LinhaDocGestao;
 struct ResumoFechoCaixa;
+struct FechoSessao;
 struct GrupoOpcoesArtigo;
 struct RotaProducao;
 struct LinhaAnulacao;
@@ -59,6 +62,15 @@ public:
     // The last request went out and no answer came: the serving station may
     // have carried it out.
     virtual bool ultimoSemDesfecho() const = 0;
+    // Whether a request may go out without waiting on an absent serving
+    // station: the connection is up, or it closed and the serving station
+    // has been heard since (the request then opens it again).
+    virtual bool alcancavel() const = 0;
+    // The serving station's address as the texts name it ("host:porta").
+    virtual QString endereco() const = 0;
+    // The last drawer write was answered with what an earlier attempt of the
+    // same request recorded: nothing was written now.
+    virtual bool ultimaCaixaRepetida() const = 0;
 
     // ---- sales floor, accounts and station settings ----
     // ok (when given) tells a failed exchange from a shop without tables;
@@ -99,6 +111,8 @@ public:
     // The session's opening and closing times: false for no such session and
     // for a failed exchange (ok false), the texts then untouched.
     virtual bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) = 0;
+    // How session sessaoId stands on the serving station (caixa/FechoSessao.h).
+    virtual Resultado<FechoSessao> caixaFechoSessao(int sessaoId) = 0;
     [[nodiscard]] virtual bool autenticar(const QString &pin, int &id, QString &nome) = 0;
     virtual QList<OperadorLogin> operadoresLogin(bool *ok = nullptr) = 0;
     [[nodiscard]] virtual bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) = 0;

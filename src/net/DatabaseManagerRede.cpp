@@ -4,6 +4,7 @@
 #include "net/ChaveRede.h"
 #include <QDebug>
 #include "net/LocalServer.h"
+#include "net/RecursosRede.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include <QFileInfo>
@@ -124,6 +125,11 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
             qWarning().noquote() << QStringLiteral("Rede: chave de rede não gravada —") << motivo;
     }
     m_terminal = true;
+    // What the serving station speaks: an older one is told at once (once).
+    bool tem = false;
+    QString motivo;
+    if (!m_cliente->recursoDoServidor(RecursosRede::kCaixaPedidoUid, tem, motivo))
+        qWarning().noquote() << QStringLiteral("Rede: versão do posto Servidor por saber —") << motivo;
     // Articles loaded before may be another serving station's.
     emit catalogoAlterado();
     // The shop's profile: whatever is not pulled now is pulled at the next resync.

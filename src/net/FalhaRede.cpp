@@ -66,6 +66,9 @@ QString textoFalhaRede(FalhaRede falha, const QString &host, quint16 porta)
     case FalhaRede::PerdidaAMeio:
         chave = "rede.falha_a_meio";
         break;
+    case FalhaRede::Lenta:
+        chave = "rede.falha_lenta";
+        break;
     case FalhaRede::Outra:
         break;
     }

@@ -18,6 +18,7 @@ enum class FalhaRede {
     SemResposta,          // no answer within the time limit
     FalhaEnvio,           // the request could not be written
     PerdidaAMeio,         // the connection dropped while the answer was awaited
+    Lenta,                // still working (bytes coming) when the wait's ceiling passed
     Outra,
 };
 

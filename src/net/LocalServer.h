@@ -81,6 +81,9 @@ public:
     static constexpr qint64 kJanelaPinEnderecoMs = 10 * 60 * 1000;
     // ...and so do a target's, from every address together.
     static constexpr qint64 kJanelaPinAlvoMs = 10 * 60 * 1000;
+    // While a report of a period is worked out for a connection, it gets an
+    // "em_curso" line this often.
+    static constexpr int kEmCursoMs = 2000;
 
     LocalServer(DatabaseManager *db, QObject *parent = nullptr);
     ~LocalServer() override;
@@ -202,6 +205,7 @@ private:
     // report or it cannot be read there (tratarPedido answers it here).
     bool adiarRelatorio(QTcpSocket *s, int id, const QString &op, const QJsonObject &params);
     void responderAdiado(QTcpSocket *s, quint64 numero, int id, bool ok, const QJsonValue &dados, const QString &erro);
+    void avisarEmCurso(QTcpSocket *s, quint64 numero, int id);
     QJsonValue imagem(const QJsonObject &params, bool &ok, QString &erro);
     // A read this station could not make: ok false and ultimoErro as erro, so
     // the terminal is told, never given an empty list or object.

@@ -1,11 +1,14 @@
 #include "net/LocalServer.h"
 
+#include "caixa/EscritaCaixaUnica.h"
 #include "caixa/EstadoCaixa.h"
+#include "caixa/FechoSessao.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "net/JsonRede.h"
+#include "net/RecursosRede.h"
 #include "net/RemoteDatabaseClient.h"
 #include "operadores/OperadorLogin.h"
 #include "sala/Artigo.h"
@@ -15,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -31,6 +36,40 @@ int lerPosto(const QJsonObject &params)
 int lerPostoEscrita(const QJsonObject &params)
 {
     return jsonInteiro(params, QStringLiteral("posto"), 1);
+}
+
+// The request uid of a drawer write; empty when absent (a terminal of an
+// earlier version). A value that is not text goes on as its JSON text, which
+// no uid has, and is refused like any malformed uid.
+QString uidEscritaCaixa(const QJsonObject &params)
+{
+    const QJsonValue v = params.value(QStringLiteral("pedido_uid"));
+    if (v.isUndefined() || v.isNull())
+        return QString();
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+}
+
+// A drawer write, at most once per request uid: a new one runs escrever and
+// then difundir; a repeat gets its first answer marked "repetido" and sends
+// no event (the others heard it then).
+QJsonValue respostaCaixa(DatabaseManager &db, const QString &op, const QJsonObject &params, bool &ok, QString &erro,
+                         const std::function<Resultado<QJsonObject>()> &escrever, const std::function<void()> &difundir)
+{
+    const Resultado<RespostaCaixa> r = escritaCaixaUnica(db, op, uidEscritaCaixa(params), escrever);
+    if (!r) {
+        ok = false;
+        erro = r.erro();
+        return QJsonValue();
+    }
+    if (r->repetida) {
+        QJsonObject d = r->dados;
+        d.insert(QStringLiteral("repetido"), true);
+        return d;
+    }
+    difundir();
+    return r->dados;
 }
 
 // The station setting that records a configured fingerprint reader ("1"),
@@ -180,6 +219,8 @@ QJsonValue LocalServer::tratarSala(const QString &op, const QJsonObject &params,
     const QJsonObject vazio;
     if (op == QLatin1String("ping"))
         return vazio;
+    if (op == QLatin1String("capacidades"))
+        return QJsonObject{{QStringLiteral("recursos"), QJsonArray::fromStringList(RecursosRede::todos())}};
     if (op == QLatin1String("mesas")) {
         bool lido = false;
         const QList<Mesa> mesas = m_db->mesas(&lido);
@@ -412,41 +453,60 @@ QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObje
     }
     if (op == QLatin1String("caixa_abrir")) {
         const int posto = lerPostoEscrita(params);
-        if (!m_db->caixaAbrir(operadorId, jsonNumeroVerificado(params, QStringLiteral("fundo")), erro, posto)) {
-            ok = false;
-            return QJsonValue();
-        }
-        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
-        return vazio;
+        return respostaCaixa(
+            *m_db, op, params, ok, erro,
+            [&]() -> Resultado<QJsonObject> {
+                QString motivo;
+                if (!m_db->caixaAbrir(operadorId, jsonNumeroVerificado(params, QStringLiteral("fundo")), motivo, posto))
+                    return Falha{motivo};
+                return vazio;
+            },
+            [&] { difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}}); });
     }
     if (op == QLatin1String("caixa_fechar")) {
         const int posto = lerPostoEscrita(params);
-        double esperado = 0.0;
-        double diferenca = 0.0;
-        if (!m_db->caixaFechar(operadorId, jsonNumeroVerificado(params, QStringLiteral("saldo_contado")),
-                               jsonBooleano(params, QStringLiteral("com_contagem")), esperado, diferenca, erro,
-                               posto)) {
-            ok = false;
-            return QJsonValue();
-        }
-        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
-        return QJsonObject{{QStringLiteral("saldo_esperado"), esperado}, {QStringLiteral("diferenca"), diferenca}};
+        return respostaCaixa(
+            *m_db, op, params, ok, erro,
+            [&]() -> Resultado<QJsonObject> {
+                double esperado = 0.0;
+                double diferenca = 0.0;
+                QString motivo;
+                if (!m_db->caixaFechar(operadorId, jsonNumeroVerificado(params, QStringLiteral("saldo_contado")),
+                                       jsonBooleano(params, QStringLiteral("com_contagem")), esperado, diferenca,
+                                       motivo, posto))
+                    return Falha{motivo};
+                return QJsonObject{{QStringLiteral("saldo_esperado"), esperado},
+                                   {QStringLiteral("diferenca"), diferenca}};
+            },
+            [&] { difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}}); });
     }
     if (op == QLatin1String("caixa_movimento")) {
         const int posto = lerPostoEscrita(params);
-        if (!m_db->caixaMovimento(operadorId, jsonTexto(params, QStringLiteral("tipo")),
-                                  jsonNumeroVerificado(params, QStringLiteral("valor")), jsonTexto(params, QStringLiteral("motivo")),
-                                  erro, posto)) {
-            ok = false;
-            return QJsonValue();
-        }
-        difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}});
-        return vazio;
+        return respostaCaixa(
+            *m_db, op, params, ok, erro,
+            [&]() -> Resultado<QJsonObject> {
+                QString motivo;
+                if (!m_db->caixaMovimento(operadorId, jsonTexto(params, QStringLiteral("tipo")),
+                                          jsonNumeroVerificado(params, QStringLiteral("valor")),
+                                          jsonTexto(params, QStringLiteral("motivo")), motivo, posto))
+                    return Falha{motivo};
+                return vazio;
+            },
+            [&] { difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), posto}}); });
     }
     if (op == QLatin1String("caixa_estado")) {
         bool lido = false;
         const EstadoCaixa e = m_db->caixaEstado(lerPosto(params), &lido);
         return lido ? QJsonValue(estadoCaixaParaJson(e)) : leituraFalhada(ok, erro);
+    }
+    if (op == QLatin1String("caixa_fecho_sessao")) {
+        const Resultado<FechoSessao> f = lerFechoSessao(m_db->ligacao(), jsonInteiro(params, QStringLiteral("sessao_id")));
+        if (!f) {
+            ok = false;
+            erro = f.erro();
+            return QJsonValue();
+        }
+        return fechoSessaoParaJson(*f);
     }
     if (op == QLatin1String("caixa_periodo_sessao")) {
         QString abertura, fecho;

@@ -5,8 +5,11 @@
 #include "net/LeiturasServidor.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -74,7 +77,30 @@ bool LocalServer::adiarRelatorio(QTcpSocket *s, int id, const QString &op, const
     if (numero == 0)
         return false;
     it->adiada = numero;
+    avisarEmCurso(s, numero, id);
     return true;
+}
+
+void LocalServer::avisarEmCurso(QTcpSocket *s, quint64 numero, int id)
+{
+    // While it is worked out the terminal hears that it is: its wait counts
+    // from the last byte, so a slow report is not taken for a silent station.
+    auto *vigia = new QTimer(this);
+    vigia->setInterval(kEmCursoMs);
+    const QByteArray linha =
+        QJsonDocument(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("em_curso")}, {QStringLiteral("id"), id}})
+            .toJson(QJsonDocument::Compact)
+        + '\n';
+    connect(vigia, &QTimer::timeout, this, [this, s, numero, vigia, linha] {
+        // Answered, or the connection gone (its address may be another's now).
+        const auto it = m_ligacoes.find(s);
+        if (it == m_ligacoes.end() || it->adiada != numero) {
+            vigia->deleteLater();
+            return;
+        }
+        s->write(linha);
+    });
+    vigia->start();
 }
 
 void LocalServer::responderAdiado(QTcpSocket *s, quint64 numero, int id, bool ok, const QJsonValue &dados,

@@ -25,7 +25,8 @@ PedidoEmFundo::~PedidoEmFundo()
 }
 
 QJsonValue PedidoEmFundo::pedir(const QString &op, const QJsonObject &params, int timeoutMs,
-                                const std::atomic<bool> &cancelar, bool &ok, QString &erro) const
+                                const std::atomic<bool> &cancelar, bool &ok, QString &erro, int silencioMs,
+                                int tetoMs) const
 {
     ok = false;
     erro.clear();
@@ -47,7 +48,8 @@ QJsonValue PedidoEmFundo::pedir(const QString &op, const QJsonObject &params, in
     bool acabou = false;
     TrocaFundo::Resultado resultado;
     QPointer<TrocaFundo> troca =
-        new TrocaFundo(m_host, m_porta, m_psk, {{op, params}}, {timeoutMs, timeoutMs}, &receptor,
+        new TrocaFundo(m_host, m_porta, m_psk, {{op, params}},
+                       {timeoutMs, silencioMs > 0 ? silencioMs : timeoutMs, tetoMs}, &receptor,
                        [&](const TrocaFundo::Resultado &r) {
                            resultado = r;
                            acabou = true;

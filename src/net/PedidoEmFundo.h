@@ -24,14 +24,16 @@ public:
     PedidoEmFundo &operator=(const PedidoEmFundo &) = delete;
 
     // Connects and authenticates within timeoutMs, sends op with params and
-    // waits for its answer, at most timeoutMs after the last byte received.
+    // waits for its answer, at most silencioMs after the last byte received
+    // (timeoutMs when 0) and, with tetoMs, at most that long in all (then
+    // FalhaRede::Lenta when the serving station was still sending).
     // ok and the result as RemoteDatabaseClient::pedido gives them; on
     // failure erro is the text to show (textoFalhaRede, or the serving
     // station's refusal). Once cancelar turns true the connection is dropped
     // and the call returns soon after, ok false and erro empty. Events on the
     // connection are read and left alone.
     QJsonValue pedir(const QString &op, const QJsonObject &params, int timeoutMs, const std::atomic<bool> &cancelar,
-                     bool &ok, QString &erro) const;
+                     bool &ok, QString &erro, int silencioMs = 0, int tetoMs = 0) const;
 
 private:
     QString m_host;

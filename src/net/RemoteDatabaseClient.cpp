@@ -1,8 +1,11 @@
 #include "net/RemoteDatabaseClient.h"
 
+#include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/RecursosRede.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
@@ -22,6 +25,11 @@ RemoteDatabaseClient::RemoteDatabaseClient(QObject *parent)
     connect(m_socket, &QIODevice::readyRead, this, [this] {
         if (!m_emPedido)
             processarDados();
+    });
+    // A request tells its own close; this one came between requests.
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+        if (!m_emPedido && !m_semVigia)
+            vigiarRegresso();
     });
     m_temporizadorSonda->setSingleShot(true);
     connect(m_temporizadorSonda, &QTimer::timeout, this, &RemoteDatabaseClient::sondar);
@@ -54,11 +62,15 @@ void RemoteDatabaseClient::aoPsk(QSslPreSharedKeyAuthenticator *auth)
 void RemoteDatabaseClient::desligar()
 {
     esquecerPerda();
+    m_desligado = true;
+    m_recursosLidos = false;
+    const bool antes = std::exchange(m_semVigia, true);
     if (m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_socket->disconnectFromHost();
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->waitForDisconnected(1000);
     }
+    m_semVigia = antes;
     m_buffer.limpar();
     m_respostas.clear();
 }
@@ -67,6 +79,7 @@ void RemoteDatabaseClient::esquecerPerda()
 {
     ++m_geracao;
     m_perdida = false;
+    m_fechada = false;
     m_erroPerdida.clear();
     m_sondaEmCurso = false;
     m_temporizadorSonda->stop();
@@ -79,19 +92,28 @@ bool RemoteDatabaseClient::abrir(FalhaRede &falha, QString &textoSocket, int tim
         return false;
     }
     m_chavePedida = false;
+    // A close while it opens (a refused key) is this attempt's failure.
+    const bool antes = std::exchange(m_semVigia, true);
     m_socket->connectToHostEncrypted(m_host, m_porta);
-    if (!m_socket->waitForEncrypted(timeoutMs)) {
+    const bool aberta = m_socket->waitForEncrypted(timeoutMs);
+    if (!aberta) {
         textoSocket = m_socket->errorString();
         falha = falhaDaLigacao(m_socket->error(), textoSocket, m_chavePedida);
         m_socket->abort();
-        return false;
     }
+    m_semVigia = antes;
+    if (!aberta)
+        return false;
+    // Another connection: the serving station may have been replaced meanwhile.
+    m_recursosLidos = false;
+    m_recursos.clear();
     return true;
 }
 
 bool RemoteDatabaseClient::ligar(const QString &host, quint16 porta, QString &erro, int timeoutMs)
 {
     desligar();
+    m_desligado = false;
     m_host = host;
     m_porta = porta;
     FalhaRede falha = FalhaRede::Outra;
@@ -117,6 +139,18 @@ bool RemoteDatabaseClient::ligado() const
     return socketPronto() && !m_perdida;
 }
 
+bool RemoteDatabaseClient::alcancavel() const
+{
+    if (m_perdida || m_fechada || m_desligado)
+        return false;
+    return socketPronto() || (!m_host.isEmpty() && m_porta != 0);
+}
+
+QString RemoteDatabaseClient::endereco() const
+{
+    return enderecoServidor(m_host, m_porta);
+}
+
 bool RemoteDatabaseClient::garantirLigacao(FalhaRede &falha, QString &textoSocket, int timeoutMs)
 {
     const bool avisada = std::exchange(m_retomadaAvisada, false);
@@ -132,6 +166,13 @@ bool RemoteDatabaseClient::garantirLigacao(FalhaRede &falha, QString &textoSocke
     m_respostas.clear();
     if (!abrir(falha, textoSocket, timeoutMs))
         return false;
+    if (m_fechada) {
+        // Back before the probe heard it: the probe's answer is of no use now.
+        m_fechada = false;
+        ++m_geracao;
+        m_sondaEmCurso = false;
+        m_temporizadorSonda->stop();
+    }
     if (!avisada)
         emit ligacaoRestabelecida();
     return true;
@@ -152,7 +193,11 @@ void RemoteDatabaseClient::perder(FalhaRede falha, const QString &textoSocket)
         return;
     }
     m_perdida = true;
+    m_fechada = false;
     ++m_geracao;
+    // A probe of the closed connection may be out: its answer is ignored, a new one starts.
+    m_sondaEmCurso = false;
+    m_temporizadorSonda->stop();
     falhar(falha, textoSocket);
     m_erroPerdida = m_ultimoErro;
     sondar();
@@ -180,9 +225,22 @@ void RemoteDatabaseClient::lancarEmFundo(const QList<TrocaFundo::Pedido> &pedido
         Qt::QueuedConnection);
 }
 
+void RemoteDatabaseClient::vigiarRegresso()
+{
+    if (m_perdida || m_fechada || m_desligado || m_host.isEmpty() || m_porta == 0 || m_psk.isEmpty())
+        return;
+    m_fechada = true;
+    ++m_geracao;
+    qInfo().noquote() << QStringLiteral("Rede: ligação a %1 fechada — à espera que volte").arg(endereco());
+    // Not at once: a serving station that closes connections to make room
+    // (at its cap) is not asked for another straight away.
+    m_sondaEmCurso = false;
+    m_temporizadorSonda->start(kIntervaloSondaMs);
+}
+
 void RemoteDatabaseClient::sondar()
 {
-    if (!m_perdida || m_sondaEmCurso)
+    if (!(m_perdida || m_fechada) || m_sondaEmCurso)
         return;
     m_sondaEmCurso = true;
     m_inicioSonda.start();
@@ -194,6 +252,7 @@ void RemoteDatabaseClient::sondar()
                       m_sondaEmCurso = false;
                       if (r.ok) {
                           m_perdida = false;
+                          m_fechada = false;
                           m_erroPerdida.clear();
                           m_retomadaAvisada = true;
                           ++m_geracao;
@@ -203,7 +262,8 @@ void RemoteDatabaseClient::sondar()
                           return;
                       }
                       // What the serving station does now tells the cashier more.
-                      m_erroPerdida = textoFalhaRede(r.falha, m_host, m_porta);
+                      if (m_perdida)
+                          m_erroPerdida = textoFalhaRede(r.falha, m_host, m_porta);
                       m_temporizadorSonda->start(int(qMax<qint64>(0, kIntervaloSondaMs - m_inicioSonda.elapsed())));
                   });
 }
@@ -314,6 +374,7 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
         m_semDesfecho = true;
         m_socket->abort();
         falhar(FalhaRede::FalhaEnvio, textoSocket);
+        vigiarRegresso();
         return QJsonValue();
     }
 
@@ -335,6 +396,7 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
             // Closed, not silent: the next request connects again.
             m_semDesfecho = true;
             falhar(FalhaRede::PerdidaAMeio, m_socket->errorString());
+            vigiarRegresso();
             return QJsonValue();
         }
         const qint64 decorrido = relogio.elapsed();
@@ -356,4 +418,49 @@ QJsonValue RemoteDatabaseClient::pedidoComErro(const QString &op, const QJsonObj
     if (!ok)
         erro = m_ultimoErro;
     return r;
+}
+
+bool RemoteDatabaseClient::recursoDoServidor(const QString &recurso, bool &tem, QString &erro)
+{
+    tem = false;
+    if (!m_recursosLidos) {
+        bool ok = false;
+        const QJsonValue d = pedido(QStringLiteral("capacidades"), {}, ok);
+        if (ok) {
+            m_recursos.clear();
+            for (const QJsonValue &v : d.toObject().value(QStringLiteral("recursos")).toArray())
+                m_recursos << v.toString();
+        } else if (m_ultimoErro == QStringLiteral("operação desconhecida: capacidades")) {
+            // A serving station of an earlier version.
+            m_recursos.clear();
+        } else {
+            erro = textoFalha();
+            return false;
+        }
+        m_recursosLidos = true;
+        QStringList falta;
+        for (const QString &r : RecursosRede::todos())
+            if (!m_recursos.contains(r))
+                falta << r;
+        if (!falta.isEmpty())
+            avisarVersao(falta);
+    }
+    tem = m_recursos.contains(recurso);
+    return true;
+}
+
+void RemoteDatabaseClient::avisarVersao(const QStringList &falta)
+{
+    const QString chave = endereco() + QLatin1Char(' ') + falta.join(QLatin1Char(','));
+    if (m_avisosDados.contains(chave))
+        return;
+    m_avisosDados << chave;
+    QStringList oQue;
+    for (const QString &r : falta)
+        oQue << I18n::t(QStringLiteral("rede.recurso_") + r);
+    m_avisoVersao = I18n::t(QStringLiteral("rede.servidor_antigo"),
+                            {{QStringLiteral("endereco"), endereco()}, {QStringLiteral("falta"), oQue.join(QStringLiteral("; "))}});
+    qWarning().noquote() << QStringLiteral("Rede: o posto Servidor %1 é de uma versão anterior — falta %2")
+                                .arg(endereco(), falta.join(QStringLiteral(", ")));
+    emit servidorDesatualizado();
 }

@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <utility>
 
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
@@ -36,7 +37,9 @@ class QTimer;
 // on a thread of its own asks the serving station again, an attempt at most
 // every kIntervaloSondaMs. When it answers, ligacaoRetomada is emitted and
 // requests go out again. A connection that closes (not silent) is opened
-// again by the next request.
+// again by the next request; meanwhile the probe asks too, so that a station
+// that sends no request of its own (a production monitor) hears when the
+// serving station is back (ligacaoRetomada) and may ask again (alcancavel).
 class RemoteDatabaseClient : public QObject, public ServidorRemoto {
     Q_OBJECT
 public:
@@ -59,6 +62,18 @@ public:
     [[nodiscard]] bool ligar(const QString &host, quint16 porta, QString &erro, int timeoutMs);
     // Connected, and the link not taken as lost.
     bool ligado() const override;
+    bool alcancavel() const override;
+    QString endereco() const override;
+    bool ultimaCaixaRepetida() const override { return m_caixaRepetida; }
+    // What the serving station declares it does ("capacidades",
+    // net/RecursosRede.h), asked once per connection: tem says whether it
+    // has recurso. False with erro when it could not be asked; a serving
+    // station of an earlier version has none. The first time a serving
+    // station is found to lack any that this version needs,
+    // servidorDesatualizado is emitted (once per address and lack).
+    [[nodiscard]] bool recursoDoServidor(const QString &recurso, bool &tem, QString &erro);
+    // The warning of an older serving station not yet shown; empty once taken.
+    QString tomarAvisoVersao() { return std::exchange(m_avisoVersao, QString()); }
     // The link is taken as lost: requests fail at once, the probe runs.
     bool ligacaoEmFalta() const { return m_perdida; }
     // Requests that went to the network (a connection opened or a request
@@ -108,6 +123,7 @@ public:
                                       QString &erro, int posto) override;
     EstadoCaixa caixaEstado(int posto, bool *ok = nullptr) override;
     bool caixaPeriodoSessao(int sessaoId, QString &abertura, QString &fecho, bool &ok) override;
+    Resultado<FechoSessao> caixaFechoSessao(int sessaoId) override;
     [[nodiscard]] bool autenticar(const QString &pin, int &id, QString &nome) override;
     QList<OperadorLogin> operadoresLogin(bool *ok = nullptr) override;
     [[nodiscard]] bool autenticarOperador(int operadorId, const QString &pin, int &id, QString &nome) override;
@@ -175,8 +191,11 @@ signals:
     void ligacaoPerdida();
     // A request found the connection down and opened it again.
     void ligacaoRestabelecida();
-    // The probe heard the serving station after the link was lost.
+    // The probe heard the serving station after the link was lost, or after
+    // the connection closed.
     void ligacaoRetomada();
+    // The serving station is of an earlier version (tomarAvisoVersao).
+    void servidorDesatualizado();
 
 private:
     bool abrir(FalhaRede &falha, QString &textoSocket, int timeoutMs);
@@ -189,6 +208,18 @@ private:
     // The same, and the link taken as lost (once: then the probe runs).
     void perder(FalhaRede falha, const QString &textoSocket = QString());
     void sondar();
+    // The connection closed outside a request, or under one: the probe asks
+    // until the serving station answers again.
+    void vigiarRegresso();
+    // A drawer write with its request uid (registo); on failure erro is the text to show.
+    QJsonValue escritaCaixa(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
+    // A sale or waste record on account conta_id (> 0) only where the serving
+    // station checks that the account was not settled elsewhere.
+    bool mesaVerificada(int conta_id, QString &erro);
+    void avisarVersao(const QStringList &falta);
+    // Silence allowed to a background report: short when the serving station
+    // says it is working on it, else the whole ceiling.
+    int silencioRelatorio() const;
     void lancarEmFundo(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
                        TrocaFundo::Fim fim);
     // The link starts afresh (a new connection, or none): not lost, no probe.
@@ -197,7 +228,9 @@ private:
     void aoPsk(QSslPreSharedKeyAuthenticator *auth);
     // One registration: params get "pedido_uid" (kept or new for this op and
     // impressao); on failure erro is the text to show.
-    QJsonValue registo(const QString &op, QJsonObject params, const QByteArray &impressao, bool &ok, QString &erro);
+    // textoIncerto: the text of an unknown outcome (empty: a document's).
+    QJsonValue registo(const QString &op, QJsonObject params, const QByteArray &impressao, bool &ok, QString &erro,
+                       int timeoutMs, const QString &textoIncerto = QString());
     QString textoFalha() const;
 
     struct RegistoIncerto {
@@ -207,6 +240,12 @@ private:
     QHash<QString, RegistoIncerto> m_registosIncertos;
     // The last request was written and then got no answer.
     bool m_semDesfecho = false;
+    bool m_caixaRepetida = false;
+    // What the serving station of this connection declares; read once per connection.
+    QStringList m_recursos;
+    bool m_recursosLidos = false;
+    QString m_avisoVersao;
+    QStringList m_avisosDados;
 
     QSslSocket *m_socket = nullptr;
     BufferLinhas m_buffer;
@@ -221,6 +260,12 @@ private:
     bool m_chavePedida = false;
 
     bool m_perdida = false;
+    // The connection closed (not silent) and the probe asks meanwhile.
+    bool m_fechada = false;
+    // desligar() ran: no probe, nothing to ask until ligar().
+    bool m_desligado = true;
+    // The connection is being replaced or dropped here: its close is not the serving station's.
+    bool m_semVigia = false;
     QString m_erroPerdida;
     qint64 m_esperas = 0;
     // The thread of the probe and of the exchanges in the background, made

@@ -17,6 +17,7 @@
 #include "i18n/I18n.h"
 #include "net/LinhasRede.h"
 #include "net/PedidoEmFundo.h"
+#include "net/RecursosRede.h"
 #include "pagamento/Parcela.h"
 
 #include <QDebug>
@@ -31,6 +32,14 @@ namespace {
 constexpr int kLimiteRegisto = 15000;
 // The daily report of a period: one report per day on the serving station.
 constexpr int kLimiteDiario = 30000;
+// A report of a period in the background, with Cancel: it waits while the
+// serving station works on it, up to kTetoRelatorioMs in all. A serving
+// station that says it is working ("em_curso" lines) is taken as silent
+// after kSilencioRelatorioMs without a byte; one of an earlier version says
+// nothing until it answers, and gets the whole ceiling.
+constexpr int kLigarRelatorioMs = 5000;
+constexpr int kSilencioRelatorioMs = 30000;
+constexpr int kTetoRelatorioMs = 10 * 60 * 1000;
 
 QJsonObject paramsRelatorio(const QString &de, const QString &ate, int posto)
 {
@@ -54,30 +63,46 @@ QString RemoteDatabaseClient::textoFalha() const
 }
 
 QJsonValue RemoteDatabaseClient::registo(const QString &op, QJsonObject params, const QByteArray &impressao,
-                                         bool &ok, QString &erro)
+                                         bool &ok, QString &erro, int timeoutMs, const QString &textoIncerto)
 {
     const auto it = m_registosIncertos.constFind(op);
     const QString uid = (it != m_registosIncertos.cend() && it->impressao == impressao)
         ? it->uid
         : QUuid::createUuid().toString(QUuid::WithoutBraces);
     params.insert(QStringLiteral("pedido_uid"), uid);
-    const QJsonValue d = pedido(op, params, ok, kLimiteRegisto);
+    const QJsonValue d = pedido(op, params, ok, timeoutMs);
     if (ok) {
         m_registosIncertos.remove(op);
         return d;
     }
     if (m_semDesfecho) {
-        // The serving station may have registered it: the same lines go out again with this uid.
+        // The serving station may have registered it: the same request goes out again with this uid.
         m_registosIncertos.insert(op, RegistoIncerto{impressao, uid});
-        erro = I18n::t(QStringLiteral("rede.resultado_incerto"));
+        erro = textoIncerto.isEmpty() ? I18n::t(QStringLiteral("rede.resultado_incerto")) : textoIncerto;
         qWarning().noquote() << QStringLiteral("Rede: %1 sem desfecho conhecido — %2").arg(op, textoFalha());
     } else {
-        // Not sent, or answered with a refusal: an earlier unknown outcome of the same lines stays kept.
+        // Not sent, or answered with a refusal: an earlier unknown outcome of the same request stays kept.
         if (it != m_registosIncertos.cend() && it->impressao != impressao)
             m_registosIncertos.remove(op);
         erro = textoFalha();
     }
     return QJsonValue();
+}
+
+bool RemoteDatabaseClient::mesaVerificada(int conta_id, QString &erro)
+{
+    if (conta_id <= 0)
+        return true;
+    bool tem = false;
+    if (!recursoDoServidor(RecursosRede::kContaVersao, tem, erro))
+        return false;
+    if (tem)
+        return true;
+    // The check that the table was not paid at another station lives on the
+    // serving station: without it two stations could settle one account.
+    erro = I18n::t(QStringLiteral("rede.servidor_antigo_mesa"),
+                   {{QStringLiteral("endereco"), enderecoServidor(m_host, m_porta)}});
+    return false;
 }
 
 ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<ItemComanda> &itens,
@@ -112,7 +137,9 @@ ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<Ite
         params.insert(QStringLiteral("conta_versao"), versaoConta);
     bool ok = false;
     ResultadoVenda r;
-    const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro);
+    if (!mesaVerificada(conta_id, r.erro))
+        return r;
+    const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
     return ok ? ResultadoVenda::deJson(d.toObject()) : r;
 }
 
@@ -127,7 +154,7 @@ ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &
                              {QStringLiteral("conta_aberta_id"), conta_aberta_id}};
     bool ok = false;
     ResultadoVenda r;
-    const QJsonValue d = registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), ok, r.erro);
+    const QJsonValue d = registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
     return ok ? ResultadoVenda::deJson(d.toObject()) : r;
 }
 
@@ -146,7 +173,9 @@ ResultadoQuebra RemoteDatabaseClient::registarQuebra(const QList<ItemComanda> &i
         params.insert(QStringLiteral("conta_versao"), versaoConta);
     bool ok = false;
     ResultadoQuebra r;
-    const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro);
+    if (!mesaVerificada(conta_id, r.erro))
+        return r;
+    const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
     return ok ? ResultadoQuebra::deJson(d.toObject()) : r;
 }
 
@@ -159,7 +188,7 @@ ResultadoNotaCredito RemoteDatabaseClient::emitirNotaCredito(int doc_id, const Q
                              {QStringLiteral("operador_id"), operador_id}};
     bool ok = false;
     ResultadoNotaCredito r;
-    const QJsonValue d = registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), ok, r.erro);
+    const QJsonValue d = registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), ok, r.erro, kLimiteRegisto);
     return ok ? ResultadoNotaCredito::deJson(d.toObject()) : r;
 }
 
@@ -184,7 +213,7 @@ ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte
                              {QStringLiteral("operador_id"), operador_id}};
     bool ok = false;
     ResultadoRecibo r;
-    const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro);
+    const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro, kLimiteRegisto);
     return ok ? resultadoReciboDeJson(d.toObject()) : r;
 }
 
@@ -331,6 +360,12 @@ QVariantList RemoteDatabaseClient::relatorioVendasDiario(const QString &de, cons
     return ok ? d.toArray().toVariantList() : QVariantList();
 }
 
+int RemoteDatabaseClient::silencioRelatorio() const
+{
+    return m_recursosLidos && m_recursos.contains(RecursosRede::kRelatorioEmCurso) ? kSilencioRelatorioMs
+                                                                                   : kTetoRelatorioMs;
+}
+
 ServidorRemoto::RelatorioEmFundo RemoteDatabaseClient::relatorioVendasEmFundo(const QString &de, const QString &ate,
                                                                              int posto)
 {
@@ -341,10 +376,11 @@ ServidorRemoto::RelatorioEmFundo RemoteDatabaseClient::relatorioVendasEmFundo(co
         };
     auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
     const QJsonObject params = paramsRelatorio(de, ate, posto);
-    return [ligacao, params](const std::atomic<bool> &cancelar, QString &erro) {
+    const int silencio = silencioRelatorio();
+    return [ligacao, params, silencio](const std::atomic<bool> &cancelar, QString &erro) {
         bool ok = false;
-        const QJsonValue d =
-            ligacao->pedir(QStringLiteral("relatorio_vendas"), params, kLimiteRegisto, cancelar, ok, erro);
+        const QJsonValue d = ligacao->pedir(QStringLiteral("relatorio_vendas"), params, kLigarRelatorioMs, cancelar,
+                                            ok, erro, silencio, kTetoRelatorioMs);
         return ok ? d.toObject().toVariantMap() : QVariantMap();
     };
 }
@@ -360,9 +396,10 @@ ServidorRemoto::RelatorioDiarioEmFundo RemoteDatabaseClient::relatorioVendasDiar
         };
     auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
     const QJsonObject params = paramsRelatorio(de, ate, posto);
-    return [ligacao, params](const std::atomic<bool> &cancelar, bool &lido, QString &erro) {
-        const QJsonValue d =
-            ligacao->pedir(QStringLiteral("relatorio_vendas_diario"), params, kLimiteDiario, cancelar, lido, erro);
+    const int silencio = silencioRelatorio();
+    return [ligacao, params, silencio](const std::atomic<bool> &cancelar, bool &lido, QString &erro) {
+        const QJsonValue d = ligacao->pedir(QStringLiteral("relatorio_vendas_diario"), params, kLigarRelatorioMs,
+                                            cancelar, lido, erro, silencio, kTetoRelatorioMs);
         lido = lido && d.isArray();
         return lido ? d.toArray().toVariantList() : QVariantList();
     };

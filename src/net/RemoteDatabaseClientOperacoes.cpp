@@ -1,17 +1,24 @@
 #include "net/RemoteDatabaseClient.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "caixa/FechoSessao.h"
 #include "comanda/ItemComandaJson.h"
 #include "net/JsonEscrita.h"
+#include "i18n/I18n.h"
 #include "net/JsonRede.h"
+#include "net/RecursosRede.h"
 #include "operadores/OperadorLogin.h"
 #include "sala/Artigo.h"
 #include "sala/ContaAberta.h"
 #include "sala/Mesa.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
+
+// A drawer write: as any short request.
+constexpr int kLimiteCaixa = 5000;
 
 // The shop profile a terminal takes over, in this order.
 const char *const kChavesLoja[] = {"loja_nome",       "loja_nome_fiscal", "loja_slogan",   "loja_nif",
@@ -228,15 +235,34 @@ int RemoteDatabaseClient::caixaSessaoAbertaId(int posto)
     return jsonInteiro(d.toObject(), QStringLiteral("sessao_id"), -1);
 }
 
+// A drawer write goes with a request uid, as the documents do: after a lost
+// answer the same request (same values) goes out again with it and gets the
+// first answer. Against a serving station of an earlier version, which reads
+// no uid, a repeat would write again: the cashier is told to look first.
+QJsonValue RemoteDatabaseClient::escritaCaixa(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
+{
+    m_caixaRepetida = false;
+    bool comUid = false;
+    QString motivo;
+    // Unknown (the check itself failed): the request tells its own failure.
+    (void)recursoDoServidor(RecursosRede::kCaixaPedidoUid, comUid, motivo);
+    const QString endereco = enderecoServidor(m_host, m_porta);
+    const QString incerto =
+        I18n::t(comUid ? QStringLiteral("rede.caixa_resultado_incerto") : QStringLiteral("rede.caixa_resultado_incerto_antigo"),
+                {{QStringLiteral("endereco"), endereco}});
+    const QJsonValue d =
+        registo(op, params, QJsonDocument(params).toJson(QJsonDocument::Compact), ok, erro, kLimiteCaixa, incerto);
+    m_caixaRepetida = ok && jsonBooleano(d.toObject(), QStringLiteral("repetido"));
+    return d;
+}
+
 bool RemoteDatabaseClient::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
 {
     bool ok = false;
-    pedido(QStringLiteral("caixa_abrir"),
-           {{QStringLiteral("operador_id"), operador_id}, {QStringLiteral("fundo"), fundo},
-            {QStringLiteral("posto"), posto}},
-           ok);
-    if (!ok)
-        erro = m_ultimoErro;
+    escritaCaixa(QStringLiteral("caixa_abrir"),
+                 {{QStringLiteral("operador_id"), operador_id}, {QStringLiteral("fundo"), fundo},
+                  {QStringLiteral("posto"), posto}},
+                 ok, erro);
     return ok;
 }
 
@@ -244,16 +270,14 @@ bool RemoteDatabaseClient::caixaFechar(int operador_id, double saldoContado, boo
                                        double &saldoEsperado, double &diferenca, QString &erro, int posto)
 {
     bool ok = false;
-    const QJsonValue d = pedido(QStringLiteral("caixa_fechar"),
-                                {{QStringLiteral("operador_id"), operador_id},
-                                 {QStringLiteral("saldo_contado"), saldoContado},
-                                 {QStringLiteral("com_contagem"), comContagem},
-                                 {QStringLiteral("posto"), posto}},
-                                ok);
-    if (!ok) {
-        erro = m_ultimoErro;
+    const QJsonValue d = escritaCaixa(QStringLiteral("caixa_fechar"),
+                                      {{QStringLiteral("operador_id"), operador_id},
+                                       {QStringLiteral("saldo_contado"), saldoContado},
+                                       {QStringLiteral("com_contagem"), comContagem},
+                                       {QStringLiteral("posto"), posto}},
+                                      ok, erro);
+    if (!ok)
         return false;
-    }
     const QJsonObject o = d.toObject();
     saldoEsperado = jsonDuplo(o, QStringLiteral("saldo_esperado"));
     diferenca = jsonDuplo(o, QStringLiteral("diferenca"));
@@ -264,15 +288,13 @@ bool RemoteDatabaseClient::caixaMovimento(int operador_id, const QString &tipo, 
                                           const QString &motivo, QString &erro, int posto)
 {
     bool ok = false;
-    pedido(QStringLiteral("caixa_movimento"),
-           {{QStringLiteral("operador_id"), operador_id},
-            {QStringLiteral("tipo"), tipo},
-            {QStringLiteral("valor"), valor},
-            {QStringLiteral("motivo"), motivo},
-            {QStringLiteral("posto"), posto}},
-           ok);
-    if (!ok)
-        erro = m_ultimoErro;
+    escritaCaixa(QStringLiteral("caixa_movimento"),
+                 {{QStringLiteral("operador_id"), operador_id},
+                  {QStringLiteral("tipo"), tipo},
+                  {QStringLiteral("valor"), valor},
+                  {QStringLiteral("motivo"), motivo},
+                  {QStringLiteral("posto"), posto}},
+                 ok, erro);
     return ok;
 }
 
@@ -295,6 +317,15 @@ bool RemoteDatabaseClient::caixaPeriodoSessao(int sessaoId, QString &abertura, Q
     abertura = jsonTexto(o, QStringLiteral("abertura"));
     fecho = jsonTexto(o, QStringLiteral("fecho"));
     return true;
+}
+
+Resultado<FechoSessao> RemoteDatabaseClient::caixaFechoSessao(int sessaoId)
+{
+    bool ok = false;
+    const QJsonValue d = pedido(QStringLiteral("caixa_fecho_sessao"), {{QStringLiteral("sessao_id"), sessaoId}}, ok);
+    if (!ok || !d.isObject())
+        return Falha{textoFalha()};
+    return fechoSessaoDeJson(d.toObject());
 }
 
 bool RemoteDatabaseClient::autenticar(const QString &pin, int &id, QString &nome)

@@ -24,6 +24,9 @@ TrocaFundo::TrocaFundo(const QString &host, quint16 porta, const QByteArray &psk
 {
     m_prazo.setSingleShot(true);
     connect(&m_prazo, &QTimer::timeout, this, &TrocaFundo::aoPrazo);
+    m_teto.setSingleShot(true);
+    // Still talking at the ceiling: slow, not silent.
+    connect(&m_teto, &QTimer::timeout, this, [this] { falhar(m_enviado ? FalhaRede::Lenta : FalhaRede::SemResposta); });
 }
 
 TrocaFundo::~TrocaFundo()
@@ -54,6 +57,8 @@ void TrocaFundo::iniciar()
         falhar(m_enviado ? FalhaRede::PerdidaAMeio : falhaDaLigacao(erro, m_socket->errorString(), m_chavePedida));
     });
     m_prazo.start(m_limites.ligarMs);
+    if (m_limites.tetoMs > 0)
+        m_teto.start(m_limites.tetoMs);
     m_socket->connectToHostEncrypted(m_host, m_porta);
 }
 
@@ -123,6 +128,7 @@ void TrocaFundo::terminar(Resultado r)
         return;
     m_terminada = true;
     m_prazo.stop();
+    m_teto.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         if (r.ok)

@@ -31,6 +31,7 @@ public:
     struct Limites {
         int ligarMs = 5000;    // to open the TCP connection
         int silencioMs = 5000; // once open, silence allowed since the last byte received
+        int tetoMs = 0;        // the whole exchange at most, however it goes on (0: no ceiling)
     };
     struct Resultado {
         bool ok = false;
@@ -65,6 +66,7 @@ private:
     Fim m_fim;
     QSslSocket *m_socket = nullptr;
     QTimer m_prazo;
+    QTimer m_teto;
     BufferLinhas m_buffer;
     QList<QJsonObject> m_respostas;
     bool m_chavePedida = false;

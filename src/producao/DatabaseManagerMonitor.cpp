@@ -365,13 +365,15 @@ void DatabaseManager::producaoLimpar(int dias)
 
 namespace {
 
-// A monitor asks the serving station only while connected: no request is
-// sent (and no reconnection tried) from a disconnected one.
+// A monitor asks the serving station only while it can be reached: none is
+// sent (and no reconnection waited on) while it is away. The terminal's probe
+// asks meanwhile, off the window's thread, and once the serving station
+// answers the next read goes out again.
 bool semLigacaoMonitor(ServidorRemoto *s, QString &erro)
 {
-    if (s->ligado())
+    if (s->alcancavel())
         return false;
-    erro = I18n::t(QStringLiteral("monitor.sem_ligacao"));
+    erro = I18n::t(QStringLiteral("monitor.sem_ligacao"), {{QStringLiteral("endereco"), s->endereco()}});
     return true;
 }
 

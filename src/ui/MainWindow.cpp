@@ -8,6 +8,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "i18n/VersaoCompilacao.h"
+#include "net/RemoteDatabaseClient.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
 #include "ui/comanda/ComandaWidget.h"
@@ -268,6 +269,12 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
         connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
         connect(db, &DatabaseManager::ligacaoServidorPerdida, this, &MainWindow::avisarLigacaoServidorPerdida);
         connect(db, &DatabaseManager::ligacaoServidorRetomada, this, &MainWindow::avisarLigacaoServidorRetomada);
+        // A serving station older than this terminal: said once, after the window shows.
+        if (RemoteDatabaseClient *cliente = db->clienteRede()) {
+            connect(cliente, &RemoteDatabaseClient::servidorDesatualizado, this, &MainWindow::avisarServidorDesatualizado,
+                    Qt::QueuedConnection);
+            QTimer::singleShot(0, this, &MainWindow::avisarServidorDesatualizado);
+        }
     }
 
     auto *perfilTimer = new QTimer(this);
@@ -679,6 +686,15 @@ void MainWindow::avisarLigacaoServidorPerdida()
     estadoLabel->setText(I18n::t(QStringLiteral("header.servidor_perdido")));
     estadoLabel->setStyleSheet(kEstadoAviso);
     m_avisoLigacao = true;
+}
+
+void MainWindow::avisarServidorDesatualizado()
+{
+    RemoteDatabaseClient *cliente = db ? db->clienteRede() : nullptr;
+    const QString texto = cliente ? cliente->tomarAvisoVersao() : QString();
+    if (texto.isEmpty())
+        return;
+    QMessageBox::warning(this, I18n::t(QStringLiteral("rede.aviso_versao_titulo")), texto, QMessageBox::Ok);
 }
 
 void MainWindow::avisarLigacaoServidorRetomada()

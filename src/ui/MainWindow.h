@@ -74,6 +74,8 @@ public slots:
     void avisarLigacaoServidorPerdida();
     // Clears the lost-link warning (only that) once the serving station answers.
     void avisarLigacaoServidorRetomada();
+    // The terminal's client found its serving station older than itself.
+    void avisarServidorDesatualizado();
     // Online table orders (MainWindowPedidosMesa.cpp).
     void onPedidosMesaRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
     void lancarAceitesNoSite(QList<PedidoMesa> porLancar);

@@ -5,7 +5,12 @@
 #include "net/ChaveRede.h"
 #include "net/FalhaRede.h"
 #include "net/LinhasRede.h"
+#include "net/RecursosRede.h"
 #include "net/RemoteDatabaseClient.h"
+#include "comanda/ItemComanda.h"
+#include "fiscal/ResultadoQuebra.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/Parcela.h"
 #include "sala/Artigo.h"
 
 #include <QJsonArray>
@@ -52,28 +57,39 @@ public:
         QMutexLocker l(&m_mutex);
         return m_ids;
     }
+    QStringList ops()
+    {
+        QMutexLocker l(&m_mutex);
+        return m_ops;
+    }
 
 private:
     void ler(QTcpSocket *s)
     {
-        m_buffer.append(s->readAll());
-        const qsizetype fim = m_buffer.indexOf('\n');
+        QByteArray &buffer = m_buffers[s];
+        buffer.append(s->readAll());
+        const qsizetype fim = buffer.indexOf('\n');
         if (fim < 0)
             return;
         QJsonObject p;
-        objetoDeLinha(m_buffer.left(fim), p);
-        m_buffer.remove(0, fim + 1);
+        objetoDeLinha(buffer.left(fim), p);
+        buffer.remove(0, fim + 1);
         const int id = p.value(QStringLiteral("id")).toInt();
         const QString op = p.value(QStringLiteral("op")).toString();
-        {
-            QMutexLocker l(&m_mutex);
-            m_ids << id;
-        }
         const auto resposta = [](int i, const QJsonValue &dados) {
             return linhaDeObjeto({{"tipo", "resposta"}, {"id", i}, {"ok", true}, {"dados", dados}});
         };
+        {
+            QMutexLocker l(&m_mutex);
+            m_ops << op;
+            // The terminal's probe (on a connection of its own) is not one of the requests counted.
+            if (op != QLatin1String("ping"))
+                m_ids << id;
+        }
         const QJsonObject x{{"x", 1}};
-        if (op == QLatin1String("responder")) {
+        if (op == QLatin1String("ping")) {
+            s->write(resposta(id, QJsonObject()));
+        } else if (op == QLatin1String("responder")) {
             s->write(resposta(id, x));
         } else if (op == QLatin1String("recusar")) {
             s->write(linhaDeObjeto({{"tipo", "resposta"}, {"id", id}, {"ok", false}, {"erro", "recusado aqui"}}));
@@ -89,7 +105,7 @@ private:
         } else if (op == QLatin1String("artigos")) {
             s->write(resposta(id, QJsonArray{QJsonObject{{"id", 7}, {"designacao", "Bica"}, {"preco", 0.8}},
                                              QJsonObject{{"id", 9}, {"designacao", "Galão"}, {"preco", 1.4}}}));
-        } else if (op == QLatin1String("artigos_alterados")) {
+        } else if (op == QLatin1String("artigos_alterados") || op == QLatin1String("capacidades")) {
             // A serving station of an older version.
             s->write(linhaDeObjeto(
                 {{"tipo", "resposta"}, {"id", id}, {"ok", false}, {"erro", "operação desconhecida: " + op}}));
@@ -104,9 +120,10 @@ private:
     QSslServer *m_srv = nullptr;
     QTcpSocket *m_ligacao = nullptr;
     QByteArray m_psk;
-    QByteArray m_buffer;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
     QMutex m_mutex;
     QList<int> m_ids;
+    QStringList m_ops;
 };
 
 class TstClienteRede : public QObject {
@@ -123,6 +140,7 @@ private slots:
     void respostaRepetidaFicaAUltima();
     void chaveErradaNaoLiga();
     void servidorAntigoDaArtigosTodos();
+    void servidorAntigoDitoUmaVez();
 
 private:
     template <class F>
@@ -325,6 +343,50 @@ void TstClienteRede::servidorAntigoDaArtigosTodos()
     QCOMPARE(r.artigos.size(), 2);
     QCOMPARE(r.artigos.at(1).designacao, QString::fromUtf8("Galão"));
     QVERIFY(c.ligado());
+}
+
+// A serving station of an earlier version does not know "capacidades": the
+// terminal says so once, naming what to update and what it lacks, and pays
+// no table there, since nothing on that station would stop a second payment.
+void TstClienteRede::servidorAntigoDitoUmaVez()
+{
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    QSignalSpy aviso(&c, &RemoteDatabaseClient::servidorDesatualizado);
+    bool tem = true;
+    QString erro;
+    QVERIFY2(c.recursoDoServidor(RecursosRede::kCaixaPedidoUid, tem, erro), qPrintable(erro));
+    QVERIFY(!tem);
+    QCOMPARE(aviso.count(), 1);
+    const QString endereco = enderecoServidor(QStringLiteral("127.0.0.1"), m_porta);
+    QStringList falta;
+    for (const QString &r : RecursosRede::todos())
+        falta << I18n::t(QStringLiteral("rede.recurso_") + r);
+    QCOMPARE(c.tomarAvisoVersao(),
+             I18n::t("rede.servidor_antigo", {{"endereco", endereco}, {"falta", falta.join(QStringLiteral("; "))}}));
+    QVERIFY(c.tomarAvisoVersao().isEmpty());
+
+    const QString recusa = I18n::t("rede.servidor_antigo_mesa", {{"endereco", endereco}});
+    const ResultadoVenda v = c.registarVenda(5, {}, {Parcela{"cash", 6.0, 6.0}}, 1, {}, QString(), QString(),
+                                             QString(), QString(), QString(), QString(), 3);
+    QVERIFY(!v.ok);
+    QCOMPARE(v.erro, recusa);
+    const ResultadoQuebra q = c.registarQuebra({}, QStringLiteral("danificado"), QString(), 1, 5, "M5", 3);
+    QVERIFY(!q.ok);
+    QCOMPARE(q.erro, recusa);
+    QVERIFY(!naEstacao([this] { return m_estacao->ops(); }).contains(QStringLiteral("registar_venda")));
+    QVERIFY(!naEstacao([this] { return m_estacao->ops(); }).contains(QStringLiteral("registar_quebra")));
+
+    // Another connection to it: asked again, not said again.
+    naEstacao([this] { m_estacao->fecharLigacao(); });
+    QTRY_VERIFY(!c.ligado());
+    bool ok = false;
+    c.pedido(QStringLiteral("responder"), {}, ok);
+    QVERIFY(ok);
+    QVERIFY(c.recursoDoServidor(RecursosRede::kContaVersao, tem, erro));
+    QVERIFY(!tem);
+    QCOMPARE(naEstacao([this] { return m_estacao->ops(); }).count(QStringLiteral("capacidades")), 2);
+    QCOMPARE(aviso.count(), 1);
 }
 
 QTEST_MAIN(TstClienteRede)

@@ -10,6 +10,7 @@
 
 #include "app/Relogio.h"
 #include "caixa/EstadoCaixa.h"
+#include "caixa/FechoSessao.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
@@ -388,6 +389,7 @@ const QMap<QString, QString> &operacoesQueNaoSaoLeituras()
 {
     static const QMap<QString, QString> m{
         {QStringLiteral("ping"), QStringLiteral("probes the link")},
+        {QStringLiteral("capacidades"), QStringLiteral("declares what this version does, not shop data")},
         {QStringLiteral("abrir_conta"), QStringLiteral("writes an account")},
         {QStringLiteral("atualizar_conta"), QStringLiteral("writes an account")},
         {QStringLiteral("fechar_conta"), QStringLiteral("writes an account")},
@@ -750,6 +752,20 @@ Retrato segundasVias(DatabaseManager &d, bool descontar)
     return Leituras()("vias", vias)("linhas", linhas)("mesas", mesas)("erros", erros)("operadores", operadores);
 }
 
+// How the closed and the open session stand, and a session that does not exist (refused).
+Retrato fechoDasSessoes(const std::function<Resultado<FechoSessao>(int)> &ler)
+{
+    QList<bool> ok;
+    QList<QJsonObject> fechos;
+    for (const int sessao : {g_loja.fechada, g_loja.sessao, 999999}) {
+        const Resultado<FechoSessao> f = ler(sessao);
+        ok << f.ok();
+        if (f)
+            fechos << fechoSessaoParaJson(*f);
+    }
+    return Leituras()("ok", ok)("fechos", fechos);
+}
+
 Leitura ler(const QString &op, std::function<Retrato(DatabaseManager &)> f, QStringList semValor = {})
 {
     return Leitura{op, f, f, std::move(semValor)};
@@ -823,6 +839,10 @@ QList<Leitura> leituras()
                 }
                 return Leituras()("ok", ok)("abertura", abertura)("fecho", fecho);
             }),
+        Leitura{"caixa_fecho_sessao",
+                [](DatabaseManager &d) { return fechoDasSessoes([&](int id) { return d.servidorRemoto()->caixaFechoSessao(id); }); },
+                [](DatabaseManager &d) { return fechoDasSessoes([&](int id) { return lerFechoSessao(d.ligacao(), id); }); },
+                {}},
         ler("autenticar",
             [](DatabaseManager &d) {
                 int id = 0;

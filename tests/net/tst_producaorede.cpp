@@ -51,6 +51,7 @@ private slots:
     void enviarGuardaUmaVez();
     void estadosDoMonitor();
     void monitorSemLigacao();
+    void monitorVoltaSozinho();
     void gruposOpcoesDoServidor();
     void rotasComImpressorasDoTerminal();
     void jaEnviadoSoNoServidor();
@@ -114,7 +115,8 @@ void TstProducaoRede::monitorSemLigacao()
     QVERIFY(par.valido());
     DatabaseManager &t = par.terminal.db();
     t.clienteRede()->desligar();
-    const QString semLigacao = I18n::t("monitor.sem_ligacao");
+    const QString semLigacao =
+        I18n::t("monitor.sem_ligacao", {{"endereco", QStringLiteral("127.0.0.1:%1").arg(par.servidor.porta())}});
     // A request would have reconnected and succeeded: these answer before any.
     for (const QVariantMap &m : {t.producaoSeccoesQml(), t.producaoAbertosQml(1), t.producaoEstadoQml(1, "pronto"),
                                  t.producaoRecuperarQml(1)}) {
@@ -122,6 +124,36 @@ void TstProducaoRede::monitorSemLigacao()
         QCOMPARE(m.value("erro").toString(), semLigacao);
     }
     QVERIFY(!t.clienteRede()->ligado());
+}
+
+// The serving station goes away and comes back while a station only reads
+// orders (a production monitor: no till request of its own). Meanwhile its
+// reads say so, naming the address, and wait on nothing; once the serving
+// station is back they read its orders again by themselves.
+void TstProducaoRede::monitorVoltaSozinho()
+{
+    ParRede par;
+    QVERIFY(par.valido());
+    const quint16 porta = par.servidor.porta();
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return limparSeccoes(b) && seccao(b, 1, "Cozinha", 0, "monitor"); }));
+    DatabaseManager &t = par.terminal.db();
+    QVERIFY(t.producaoAbertosQml(1).value("ok").toBool());
+
+    par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
+    const QString semLigacao =
+        I18n::t("monitor.sem_ligacao", {{"endereco", QStringLiteral("127.0.0.1:%1").arg(porta)}});
+    QTRY_COMPARE(t.producaoAbertosQml(1).value("erro").toString(), semLigacao);
+    const qint64 esperas = t.clienteRede()->esperas();
+    QCOMPARE(t.producaoSeccoesQml().value("erro").toString(), semLigacao);
+    QCOMPARE(t.clienteRede()->esperas(), esperas);
+
+    QVERIFY(par.servidor.correr([porta](BdTeste &b) {
+        QString e;
+        return b.db().iniciarServidor(porta, e)
+            && b.db().producaoGuardarPedidos(QJsonArray{ordem("volta", "Cozinha")}, e);
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(t.producaoAbertosQml(1).value("ok").toBool(), 30000);
+    QCOMPARE(t.producaoAbertosQml(1).value("pedidos").toList().size(), 1);
 }
 
 void TstProducaoRede::gruposOpcoesDoServidor()

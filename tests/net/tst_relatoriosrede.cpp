@@ -7,13 +7,17 @@
 #include "db/DatabaseManager.h"
 #include "db/ServidorRemoto.h"
 #include "net/LeiturasServidor.h"
+#include "net/ChaveRede.h"
+#include "net/FalhaRede.h"
 #include "net/LinhasRede.h"
 #include "net/LocalServer.h"
+#include "net/PedidoEmFundo.h"
 #include "net/RemoteDatabaseClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 
@@ -80,6 +84,8 @@ private slots:
     void leituraQueNinguemEspera_data();
     void leituraQueNinguemEspera();
     void esperaNaoDaLugar();
+    void relatorioLento_data();
+    void relatorioLento();
 };
 
 void TstRelatoriosRede::respostaDeSempre_data()
@@ -330,6 +336,63 @@ void TstRelatoriosRede::esperaNaoDaLugar()
     const QJsonObject relatorio = espera.lerObjeto(60000);
     QCOMPARE(relatorio.value("id").toInt(), 1);
     QVERIFY(relatorio.value("ok").toBool());
+}
+
+// A report the serving station takes a while over: it says it is working on
+// it, so a wait that allows less silence than the report takes still gets
+// it; a wait that reaches its ceiling meanwhile is told as slow, not as a
+// serving station that does not answer.
+void TstRelatoriosRede::relatorioLento_data()
+{
+    QTest::addColumn<int>("tetoMs");
+    QTest::newRow("chega") << 0;
+    QTest::newRow("teto") << 2 * LocalServer::kEmCursoMs;
+}
+
+void TstRelatoriosRede::relatorioLento()
+{
+    QFETCH(int, tetoMs);
+    ParRede par;
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr([](BdTeste &b) { return vendasDeMarco(b); }));
+    const auto emCurso = [&] {
+        return par.servidor.correr([](BdTeste &b) { return b.db().servidorRede()->leituras().emCurso(); });
+    };
+    const PedidoEmFundo ligacao(QStringLiteral("127.0.0.1"), par.servidor.porta(),
+                                ChaveRede::psk(ChaveRede::normalizar(par.servidor.chave())));
+    const int silencioMs = 5 * LocalServer::kEmCursoMs / 2;
+    FiosPresos presos(par.servidor);
+    std::atomic<bool> cancelar{false};
+    std::atomic<bool> acabou{false};
+    bool ok = false;
+    QString erro;
+    QJsonValue dados;
+    QThread *fio = QThread::create([&] {
+        dados = ligacao.pedir("relatorio_vendas", paramsRelatorio("2026-03-01", "2026-03-31", 1), 5000, cancelar, ok,
+                              erro, silencioMs, tetoMs);
+        acabou = true;
+    });
+    fio->start();
+    QTRY_COMPARE_WITH_TIMEOUT(emCurso(), 1, 20000);
+    if (tetoMs > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(acabou.load(), 60000);
+        presos.soltar();
+    } else {
+        // Held well past the silence allowed: only the lines that say it is in progress keep the wait.
+        QTest::qWait(silencioMs + 2 * LocalServer::kEmCursoMs);
+        QVERIFY(!acabou.load());
+        presos.soltar();
+        QTRY_VERIFY_WITH_TIMEOUT(acabou.load(), 60000);
+    }
+    fio->wait();
+    delete fio;
+    if (tetoMs > 0) {
+        QVERIFY(!ok);
+        QCOMPARE(erro, textoFalhaRede(FalhaRede::Lenta, QStringLiteral("127.0.0.1"), par.servidor.porta()));
+    } else {
+        QVERIFY2(ok, qPrintable(erro));
+        QVERIFY(dados.toObject().value("ok").toBool());
+    }
 }
 
 QTEST_MAIN(TstRelatoriosRede)

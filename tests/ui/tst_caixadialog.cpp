@@ -1,4 +1,5 @@
 #include "FiscalTeste.h"
+#include "ProxyControlado.h"
 #include "RedeTeste.h"
 #include "UiTeste.h"
 
@@ -45,6 +46,8 @@ private slots:
     void fechoSemContagem();
     void fechoNumTerminal();
     void talaoFechoSemLeituras();
+    void fechoSemResposta_data();
+    void fechoSemResposta();
     void estadoIlegivelNumTerminal();
     void linhasDeTexto_data();
     void linhasDeTexto();
@@ -395,6 +398,84 @@ void TstCaixaDialog::talaoFechoSemLeituras()
     QVERIFY2(texto.contains(QStringLiteral("107,80")), qPrintable(texto));
     QCOMPARE(TalaoFechoPendente::lerGuardado(terminal).sessaoId, 0);
     QTRY_VERIFY(!botao(depois, "btnTalaoFechoPendente") || !botao(depois, "btnTalaoFechoPendente")->isVisible());
+}
+
+// A terminal's close whose answer was lost: the serving station closed the
+// session, once; the cashier is told so and the slip prints what the serving
+// station recorded, at once when it can be asked ("cortada": the connection
+// dropped), or kept until it answers again ("silencio": no answer in time).
+void TstCaixaDialog::fechoSemResposta_data()
+{
+    QTest::addColumn<bool>("silencio");
+    QTest::newRow("cortada") << false;
+    QTest::newRow("silencio") << true;
+}
+
+void TstCaixaDialog::fechoSemResposta()
+{
+    QFETCH(bool, silencio);
+    m_bd.reset();
+    PostoServidor servidor;
+    QVERIFY(servidor.valido());
+    ProxyControlado proxy;
+    const quint16 porta = proxy.iniciar(servidor.porta());
+    QVERIFY(porta != 0);
+    QVERIFY(servidor.correr([](BdTeste &b) {
+        AppFiscal::carregar(&b.db());
+        return abrirCaixaTeste(b, 1, 100);
+    }));
+    BdTeste t;
+    DatabaseManager &terminal = t.db();
+    AppFiscal::carregar(&terminal);
+    QString erro;
+    QVERIFY2(terminal.ligarComoTerminal("127.0.0.1", porta, erro, 3000, servidor.chave()), qPrintable(erro));
+    QVERIFY(terminal.configSet("caixa_contagem_fecho", "1"));
+    const auto sessoes = [&] {
+        return servidor.correr([](BdTeste &b) {
+            return b.valor("SELECT COUNT(*) || ' ' || GROUP_CONCAT(estado || ' ' || saldo_contado) FROM caixa_sessao")
+                .toString();
+        });
+    };
+
+    CaixaDialog d(&terminal, 1, "Ana");
+    d.show();
+    CaixasVistas caixas;
+    Taloes taloes;
+    // The reads before the count go as usual; then the close itself meets the fault.
+    QuandoModal<CaixaValorDialog> contagem([&](CaixaValorDialog *v) {
+        if (silencio)
+            servidor.congelar(); // the close gets in and is carried out only when it resumes
+        else
+            proxy.cortarProximaResposta();
+        digitar("101.50")(v);
+    });
+    QuandoModal<QMessageBox> respostas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<CaixaReciboDialog> talao(taloes.acao(), QuandoModal<CaixaReciboDialog>::Sempre);
+    botao(d, "btnFecharCaixa")->click();
+    if (silencio) {
+        QCOMPARE(taloes.textos.size(), 0);
+        QCOMPARE(caixas.textos.size(), 1);
+        QVERIFY2(caixas.textos.first().startsWith(I18n::t("caixa.fecho_incerto", {{"erro", QString()}}).trimmed()),
+                 qPrintable(caixas.textos.first()));
+        QVERIFY(TalaoFechoPendente::lerGuardado(terminal).porConfirmar);
+        servidor.descongelar();
+        QTRY_VERIFY_WITH_TIMEOUT(!terminal.clienteRede()->ligacaoEmFalta(), 60000);
+        CaixaDialog depois(&terminal, 1, "Ana");
+        depois.show();
+        QPushButton *imprimir = botao(depois, "btnTalaoFechoPendente");
+        QVERIFY(imprimir);
+        imprimir->click();
+    }
+    QCOMPARE(sessoes(), QString("1 fechada 101.5"));
+    QCOMPARE(taloes.textos.size(), 1);
+    const QStringList vistas = caixas.textos.mid(silencio ? 1 : 0);
+    QCOMPARE(vistas.size(), 2);
+    QCOMPARE(vistas.first(), I18n::t("caixa.fecho_confirmado"));
+    // The count's outcome as the serving station recorded it: 100 expected, 1.50 over.
+    QVERIFY2(vistas.last().contains(AppFiscal::fmtMoeda(100)) && vistas.last().contains(AppFiscal::fmtMoeda(1.5)),
+             qPrintable(vistas.last()));
+    QVERIFY2(taloes.textos.first().contains(QStringLiteral("101,50")), qPrintable(taloes.textos.first()));
+    QCOMPARE(TalaoFechoPendente::lerGuardado(terminal).sessaoId, 0);
 }
 
 // A drawer whose state cannot be read is neither open nor closed: no open

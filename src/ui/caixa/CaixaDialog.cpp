@@ -2,10 +2,12 @@
 
 #include "app/Relogio.h"
 #include "caixa/EstadoCaixa.h"
+#include "caixa/FechoSessao.h"
 #include "caixa/ResumoFechoCaixa.h"
 #include "caixa/TalaoFechoPendente.h"
 #include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
+#include "db/ServidorRemoto.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
@@ -263,6 +265,7 @@ void CaixaDialog::abrirCaixa()
         aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_abrir")) : erro);
         return;
     }
+    avisarSeRepetida();
     const int sessao = db->caixaSessaoAtual(1);
     if (sessao <= 0) {
         // Open, but its number could not be read: no slip with a made-up one.
@@ -300,42 +303,91 @@ void CaixaDialog::fecharCaixa(int sessaoId, const QString &abertaPor, double sal
                                       false)) {
         return;
     }
-    double esperado = 0.0;
-    double diferenca = 0.0;
-    QString erro;
-    if (!db->caixaFechar(operador_id, contado, comContagem, esperado, diferenca, erro, 1)) {
-        aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_fechar")) : erro);
-        return;
-    }
-    if (comContagem) {
-        QString dif;
-        if (diferenca == 0.0)
-            dif = t(QStringLiteral("caixa.sem_diferenca"));
-        else if (diferenca > 0.0)
-            dif = t(QStringLiteral("caixa.sobra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(diferenca)}});
-        else
-            dif = t(QStringLiteral("caixa.quebra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-diferenca)}});
-        QMessageBox::information(this, t(QStringLiteral("caixa.fechada_titulo")),
-                                 t(QStringLiteral("caixa.fechada_msg"),
-                                   {{QStringLiteral("esperado"), AppFiscal::fmtMoeda(esperado)},
-                                    {QStringLiteral("contado"), AppFiscal::fmtMoeda(contado)},
-                                    {QStringLiteral("dif"), dif}}));
-    }
     // Kept until the slip is shown: reads that fail now are made again later.
     TalaoFechoPendente pendente;
     pendente.sessaoId = sessaoId;
     pendente.abertaPor = abertaPor;
     pendente.fechadaPor = operador_nome;
-    pendente.saldoEsperado = esperado;
     pendente.comContagem = comContagem;
     pendente.saldoContado = contado;
-    pendente.diferenca = diferenca;
-    if (!pendente.guardar(*db))
-        qWarning().noquote() << "Caixa: talão de fecho por imprimir não guardado —" << db->ultimoErro();
+    QString erro;
+    if (!db->caixaFechar(operador_id, contado, comContagem, pendente.saldoEsperado, pendente.diferenca, erro, 1)) {
+        ServidorRemoto *remoto = db->servidorRemoto();
+        if (remoto && remoto->ultimoSemDesfecho()) {
+            // The serving station may have closed it: its row tells.
+            pendente.porConfirmar = true;
+            guardarPendente(pendente);
+            confirmarFecho(pendente);
+            return;
+        }
+        aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_fechar")) : erro);
+        return;
+    }
+    avisarSeRepetida();
+    concluirFecho(pendente);
+}
+
+void CaixaDialog::avisarSeRepetida()
+{
+    const ServidorRemoto *remoto = db ? db->servidorRemoto() : nullptr;
+    if (remoto && remoto->ultimaCaixaRepetida())
+        QMessageBox::information(this, t(QStringLiteral("caixa.titulo")), t(QStringLiteral("caixa.ja_registado")));
+}
+
+void CaixaDialog::concluirFecho(const TalaoFechoPendente &p)
+{
+    if (p.comContagem) {
+        QString dif;
+        if (p.diferenca == 0.0)
+            dif = t(QStringLiteral("caixa.sem_diferenca"));
+        else if (p.diferenca > 0.0)
+            dif = t(QStringLiteral("caixa.sobra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(p.diferenca)}});
+        else
+            dif = t(QStringLiteral("caixa.quebra"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-p.diferenca)}});
+        QMessageBox::information(this, t(QStringLiteral("caixa.fechada_titulo")),
+                                 t(QStringLiteral("caixa.fechada_msg"),
+                                   {{QStringLiteral("esperado"), AppFiscal::fmtMoeda(p.saldoEsperado)},
+                                    {QStringLiteral("contado"), AppFiscal::fmtMoeda(p.saldoContado)},
+                                    {QStringLiteral("dif"), dif}}));
+    }
+    guardarPendente(p);
     QString erroTalao;
-    if (!mostrarTalaoFecho(pendente, erroTalao))
+    if (!mostrarTalaoFecho(p, erroTalao))
         aviso(this, t(QStringLiteral("caixa.talao_fecho_por_ler"), {{QStringLiteral("erro"), erroTalao}}));
     accept();
+}
+
+void CaixaDialog::guardarPendente(const TalaoFechoPendente &p)
+{
+    if (!p.guardar(*db))
+        qWarning().noquote() << "Caixa: talão de fecho por imprimir não guardado —" << db->ultimoErro();
+}
+
+void CaixaDialog::confirmarFecho(TalaoFechoPendente p)
+{
+    ServidorRemoto *remoto = db->servidorRemoto();
+    const Resultado<FechoSessao> f = remoto ? remoto->caixaFechoSessao(p.sessaoId) : lerFechoSessao(db->ligacao(), p.sessaoId);
+    if (!f) {
+        // Still unknown: the slip stays kept, and is offered on the closed page.
+        aviso(this, t(QStringLiteral("caixa.fecho_incerto"), {{QStringLiteral("erro"), f.erro()}}));
+        accept();
+        return;
+    }
+    if (!f->fechada) {
+        if (!TalaoFechoPendente::esquecer(*db))
+            qWarning().noquote() << "Caixa: talão de fecho por imprimir não esquecido —" << db->ultimoErro();
+        aviso(this, t(QStringLiteral("caixa.fecho_nao_registado")));
+        atualizar();
+        return;
+    }
+    // What the close recorded there, not what this station asked.
+    p.porConfirmar = false;
+    p.saldoEsperado = f->saldoEsperado;
+    p.comContagem = f->comContagem;
+    p.saldoContado = f->saldoContado;
+    p.diferenca = f->diferenca;
+    QMessageBox::information(this, t(QStringLiteral("caixa.fechada_titulo")), t(QStringLiteral("caixa.fecho_confirmado")));
+    concluirFecho(p);
 }
 
 bool CaixaDialog::mostrarTalaoFecho(const TalaoFechoPendente &p, QString &erro)
@@ -369,6 +421,10 @@ void CaixaDialog::imprimirTalaoPendente()
     const TalaoFechoPendente p = db ? TalaoFechoPendente::lerGuardado(*db) : TalaoFechoPendente();
     if (p.sessaoId <= 0)
         return;
+    if (p.porConfirmar) {
+        confirmarFecho(p);
+        return;
+    }
     QString erro;
     if (!mostrarTalaoFecho(p, erro)) {
         aviso(this, t(QStringLiteral("caixa.talao_fecho_ainda_por_ler"), {{QStringLiteral("erro"), erro}}));
@@ -389,6 +445,7 @@ void CaixaDialog::registarMovimento(const QString &tipo, bool pedirMotivo)
         aviso(this, erro.isEmpty() ? t(QStringLiteral("caixa.erro_movimento")) : erro);
         return;
     }
+    avisarSeRepetida();
     // The slip names the session of the page when the state cannot be read again.
     bool lido = false;
     const EstadoCaixa e = db->caixaEstado(1, &lido);

@@ -29,6 +29,14 @@ private:
     // a read failed, and nothing is shown.
     bool mostrarTalaoFecho(const TalaoFechoPendente &t, QString &erro);
     void imprimirTalaoPendente();
+    // After a close that answered: the count's outcome, the slip kept and shown.
+    void concluirFecho(const TalaoFechoPendente &p);
+    // A terminal's close that got no answer (p.porConfirmar): the serving
+    // station's row tells whether it was recorded and what it recorded.
+    void confirmarFecho(TalaoFechoPendente p);
+    void guardarPendente(const TalaoFechoPendente &p);
+    // A terminal's write answered with what its first attempt recorded: said so.
+    void avisarSeRepetida();
     void ajustarTamanho();
     void abrirCaixa();
     void fecharCaixa(int sessaoId, const QString &abertaPor, double saldo);

@@ -1,0 +1,6 @@
+#include "net/RecursosRede.h"
+
+QStringList RecursosRede::todos()
+{
+    return {kArtigosAlterados, kContaVersao, kCaixaPedidoUid, kRelatorioEmCurso};
+}
