@@ -14,6 +14,7 @@
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
+#include "stock/TotaisCompra.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -303,26 +304,54 @@ QString inserirCabecalhoCompra(const QSqlDatabase &bd, const PedidoCompra &p, in
     return QString();
 }
 
-// One compra_linhas row of the purchase on the prepared statement ins.
-bool inserirLinhaCompra(QSqlQuery &ins, qint64 compraId, int artigoId, const QString &uid, const QString &codigo,
-                        const QVariant &designacao, double qtd, double custo, double iva, double total)
+// One compra_linhas row as it is written.
+struct LinhaCompra {
+    qint64 compraId = 0;
+    int artigoId = 0;
+    QString artigoUid;
+    QString codigo;
+    QVariant designacao;     // the catalogue's name, control characters dropped
+    double quantidade = 0.0; // the article's units, 3 decimals
+    double custoUnit = 0.0;  // EUR per unit without VAT, as received
+    double iva = 0.0;        // VAT rate, percent
+    double total = 0.0;      // EUR without VAT, cents: TotaisCompra::totalLinha
+};
+
+// The row of an asked line of the purchase compraId, with its net total.
+LinhaCompra linhaCompraDe(const LinhaPedidoCompra &p, qint64 compraId)
 {
-    ins.addBindValue(compraId);
-    ins.addBindValue(artigoId);
-    ins.addBindValue(uid);
-    ins.addBindValue(codigo);
-    ins.addBindValue(designacao);
-    ins.addBindValue(qtd);
-    ins.addBindValue(custo);
-    ins.addBindValue(iva);
-    ins.addBindValue(total);
+    LinhaCompra l;
+    l.compraId = compraId;
+    l.artigoId = p.artigoId;
+    l.artigoUid = p.uid;
+    l.codigo = p.codigo;
+    l.designacao = p.designacao;
+    l.quantidade = p.qtd;
+    l.custoUnit = p.custo;
+    l.iva = p.iva;
+    l.total = TotaisCompra::totalLinha(l.quantidade, l.custoUnit);
+    return l;
+}
+
+// One compra_linhas row of the purchase on the prepared statement ins.
+bool inserirLinhaCompra(QSqlQuery &ins, const LinhaCompra &l)
+{
+    ins.addBindValue(l.compraId);
+    ins.addBindValue(l.artigoId);
+    ins.addBindValue(l.artigoUid);
+    ins.addBindValue(l.codigo);
+    ins.addBindValue(l.designacao);
+    ins.addBindValue(l.quantidade);
+    ins.addBindValue(l.custoUnit);
+    ins.addBindValue(l.iva);
+    ins.addBindValue(l.total);
     return ins.exec();
 }
 
 // The automatic deposit line, when the lines take one and the deposit article
 // exists: its total joins the net sum (no VAT, no stock).
 QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuery &ins, qint64 compraId,
-                            double &somaLiquido)
+                            TotaisCompra &soma)
 {
     const QVariantMap dep = db.compraSdrQml(p.linhas);
     const double qtd = dep.value(QStringLiteral("qtd")).toDouble();
@@ -336,26 +365,31 @@ QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuer
         return textoErroSql(art);
     if (!art.next())
         return QString();
-    const double valor = dep.value(QStringLiteral("valor")).toDouble();
-    const double total = arredondarCentimos(qtd * valor);
-    if (!inserirLinhaCompra(ins, compraId, depId, art.value(2).toString(), art.value(0).toString(),
-                            textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
+    LinhaCompra l;
+    l.compraId = compraId;
+    l.artigoId = depId;
+    l.artigoUid = art.value(2).toString();
+    l.codigo = art.value(0).toString();
+    l.designacao = textoSemControlo(art.value(1).toString());
+    l.quantidade = qtd;
+    l.custoUnit = dep.value(QStringLiteral("valor")).toDouble();
+    l.total = TotaisCompra::totalLinha(l.quantidade, l.custoUnit);
+    if (!inserirLinhaCompra(ins, l))
         return textoErroSql(ins);
-    somaLiquido += total;
+    soma.juntarSemIva(l.total);
     return QString();
 }
 
 // The totals, the payment and the due date on the header.
-QString fecharCompra(const QSqlDatabase &bd, const PedidoCompra &p, double somaLiquido, double somaIva,
-                     CompraGravada &g)
+QString fecharCompra(const QSqlDatabase &bd, const PedidoCompra &p, const TotaisCompra &soma, CompraGravada &g)
 {
-    g.total = arredondarCentimos(somaLiquido + somaIva);
+    g.total = soma.total();
     g.vencimento = Relogio::hoje().addDays(qMax(0, p.prazo)).toString(QStringLiteral("yyyy-MM-dd"));
     QSqlQuery q(bd);
     q.prepare(QStringLiteral("UPDATE compras SET total_sem_iva = ?, total_iva = ?, total = ?, pagamento = ?, "
                              "vencimento = ?, pago = ? WHERE id = ?"));
-    q.addBindValue(arredondarCentimos(somaLiquido));
-    q.addBindValue(arredondarCentimos(somaIva));
+    q.addBindValue(soma.semIva());
+    q.addBindValue(soma.iva());
     q.addBindValue(g.total);
     q.addBindValue(p.caixa ? QStringLiteral("caixa") : QStringLiteral("cc"));
     q.addBindValue(g.vencimento);
@@ -412,14 +446,12 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     QSqlQuery ins(m_db);
     ins.prepare(QStringLiteral("INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
                                "quantidade, custo_unit, iva, total) VALUES (?,?,?,?,?,?,?,?,?)"));
-    double somaLiquido = 0.0;
-    double somaIva = 0.0;
+    TotaisCompra soma;
     for (const LinhaPedidoCompra &l : std::as_const(p.aGravar)) {
-        const double total = arredondarCentimos(l.qtd * l.custo);
-        if (!inserirLinhaCompra(ins, g.id, l.artigoId, l.uid, l.codigo, l.designacao, l.qtd, l.custo, l.iva, total))
+        const LinhaCompra linha = linhaCompraDe(l, g.id);
+        if (!inserirLinhaCompra(ins, linha))
             return falhar(textoErroSql(ins));
-        somaLiquido += total;
-        somaIva += arredondarCentimos(total * l.iva / 100.0);
+        soma.juntarLinha(linha.total, l.iva);
         // The deposit article entered by hand moves no stock.
         if (l.codigo != QLatin1String("SDR")) {
             const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, l.custo, g.id, g.numero, operador_id, nota);
@@ -428,10 +460,10 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         }
     }
     if (p.sdr) {
-        if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, somaLiquido); !erro.isEmpty())
+        if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, soma); !erro.isEmpty())
             return falhar(erro);
     }
-    if (const QString erro = fecharCompra(m_db, p, somaLiquido, somaIva, g); !erro.isEmpty())
+    if (const QString erro = fecharCompra(m_db, p, soma, g); !erro.isEmpty())
         return falhar(erro);
     if (p.caixa && g.total > 0.0) {
         QString erro;
