@@ -54,7 +54,12 @@ struct LinhaDocumentoStock {
 // does a value that is not finite.
 double custoLinhaGravado(const LinhaDocumentoStock &l);
 double ivaLinhaGravado(const LinhaDocumentoStock &l);
-// Unit cost without VAT as the purchase stores it (4 decimals).
+// The quantity as the purchase stores it (3 decimals); 0 when not finite.
+double quantidadeLinhaGravada(const LinhaDocumentoStock &l);
+// Unit cost without VAT as the purchase stores it: the typed cost to 4
+// decimals, or a cost typed with VAT divided by 1 + rate to the decimals of
+// TotaisCompra::custoSemIva, so that quantity x cost gives the net line the
+// totals show.
 double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva);
 
 struct TotaisDocumentoStock {
@@ -69,7 +74,9 @@ struct TotaisDocumentoStock {
     double total = 0.0;
 };
 
-// The totals of a document; sdr is the deposit answer of compraSdrQml (empty
-// when the deposit box is off or the document is not a purchase).
+// The totals of a document, as the purchase save computes them from the lines
+// it is sent (those with a quantity above 0); sdr is the deposit answer of
+// compraSdrQml (empty when the deposit box is off or the document is not a
+// purchase).
 TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
                                              const QVariantMap &sdr);
