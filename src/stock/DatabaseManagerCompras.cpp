@@ -21,6 +21,9 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 QString nomeArmazem(const QList<ArmazemRede> &lista, int id)
@@ -143,6 +146,7 @@ struct LinhaPedidoCompra {
     int artigoId = 0;
     double qtd = 0.0; // 3 decimals
     double custo = 0.0;
+    std::optional<double> custoComIva; // the unit cost typed with VAT, when sent
     double iva = 0.0;
     QString uid;
     QString codigo;
@@ -173,6 +177,29 @@ struct CompraGravada {
     QString vencimento;
 };
 
+// The unit cost typed with VAT of a line ("custo_com_iva", EUR), when it
+// carries one: the line's gross is then quantity x that cost, and its net cost
+// is computed from it (TotaisCompra::linhaComIva). A value that is no number
+// reads as NaN, which the check of the line refuses.
+std::optional<double> custoComIvaDe(const QVariantMap &l)
+{
+    const auto v = l.constFind(QStringLiteral("custo_com_iva"));
+    if (v == l.constEnd())
+        return std::nullopt;
+    bool numero = false;
+    const double c = v->toDouble(&numero);
+    return numero ? c + 0.0 : std::nan("");
+}
+
+// The cost a line is computed from: typed with VAT when it carries one (its
+// net cost is then not used), else the net cost.
+bool custoLinhaValido(const QVariantMap &l, QString &motivo)
+{
+    if (const std::optional<double> c = custoComIvaDe(l))
+        return numeroValido(CamposNumericos::CustoComIva, *c, motivo);
+    return numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo);
+}
+
 // Every number of every line, before anything is written.
 QString verificarLinhasCompra(DatabaseManager &db, const QVariantList &linhas, int operador_id)
 {
@@ -182,7 +209,7 @@ QString verificarLinhasCompra(DatabaseManager &db, const QVariantList &linhas, i
         const QVariantMap l = linhas.at(i).toMap();
         QString motivo;
         if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
-            || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
+            || !custoLinhaValido(l, motivo)
             || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
             erro = I18n::t(QStringLiteral("erro.linha_invalida"),
                            {{QStringLiteral("n"), i + 1},
@@ -249,6 +276,7 @@ QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int opera
         if (lp.artigoId < 1 || lp.qtd <= 0.0)
             continue;
         lp.custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
+        lp.custoComIva = custoComIvaDe(l);
         lp.iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
         p.aGravar << lp;
     }
@@ -312,13 +340,21 @@ struct LinhaCompra {
     QString codigo;
     QVariant designacao;     // the catalogue's name, control characters dropped
     double quantidade = 0.0; // the article's units, 3 decimals
-    double custoUnit = 0.0;  // EUR per unit without VAT, as received
+    double custoUnit = 0.0;  // EUR per unit without VAT: as received, or from the cost with VAT
     double iva = 0.0;        // VAT rate, percent
-    double total = 0.0;      // EUR without VAT, cents: TotaisCompra::totalLinha
+    double total = 0.0;      // EUR without VAT, cents
 };
 
-// The row of an asked line of the purchase compraId, with its net total.
-LinhaCompra linhaCompraDe(const LinhaPedidoCompra &p, qint64 compraId)
+// The money of an asked line: from its cost typed with VAT when it carries
+// one, else from its net cost.
+TotaisCompra::Linha valoresLinhaCompra(const LinhaPedidoCompra &p)
+{
+    return p.custoComIva ? TotaisCompra::linhaComIva(p.qtd, *p.custoComIva, p.iva)
+                         : TotaisCompra::linhaSemIva(p.qtd, p.custo, p.iva);
+}
+
+// The row of an asked line of the purchase compraId, with its money v.
+LinhaCompra linhaCompraDe(const LinhaPedidoCompra &p, const TotaisCompra::Linha &v, qint64 compraId)
 {
     LinhaCompra l;
     l.compraId = compraId;
@@ -327,9 +363,9 @@ LinhaCompra linhaCompraDe(const LinhaPedidoCompra &p, qint64 compraId)
     l.codigo = p.codigo;
     l.designacao = p.designacao;
     l.quantidade = p.qtd;
-    l.custoUnit = p.custo;
+    l.custoUnit = v.custoUnit;
     l.iva = p.iva;
-    l.total = TotaisCompra::totalLinha(l.quantidade, l.custoUnit);
+    l.total = v.semIva;
     return l;
 }
 
@@ -448,13 +484,15 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
                                "quantidade, custo_unit, iva, total) VALUES (?,?,?,?,?,?,?,?,?)"));
     TotaisCompra soma;
     for (const LinhaPedidoCompra &l : std::as_const(p.aGravar)) {
-        const LinhaCompra linha = linhaCompraDe(l, g.id);
+        const TotaisCompra::Linha valores = valoresLinhaCompra(l);
+        const LinhaCompra linha = linhaCompraDe(l, valores, g.id);
         if (!inserirLinhaCompra(ins, linha))
             return falhar(textoErroSql(ins));
-        soma.juntarLinha(linha.total, l.iva);
+        soma.juntarLinha(valores);
         // The deposit article entered by hand moves no stock.
         if (l.codigo != QLatin1String("SDR")) {
-            const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, l.custo, g.id, g.numero, operador_id, nota);
+            const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, linha.custoUnit, g.id, g.numero,
+                                                    operador_id, nota);
             if (!erro.isEmpty())
                 return falhar(erro);
         }

@@ -14,10 +14,27 @@ double centimosOuZero(double valor)
 
 } // namespace
 
-double TotaisCompra::custoSemIva(double custoComIva, double taxa)
+TotaisCompra::Linha TotaisCompra::linhaSemIva(double quantidade, double custoUnit, double taxa)
 {
-    const double c = arredondarCasas(custoComIva / (taxa / 100.0 + 1.0), kCasasCustoSemIva);
-    return std::isfinite(c) ? c : 0.0;
+    Linha l;
+    l.custoUnit = custoUnit;
+    l.semIva = totalLinha(quantidade, custoUnit);
+    l.iva = centimosOuZero(l.semIva * taxa / 100.0);
+    l.comIva = centimosOuZero(l.semIva + l.iva);
+    return l;
+}
+
+TotaisCompra::Linha TotaisCompra::linhaComIva(double quantidade, double custoComIva, double taxa)
+{
+    Linha l;
+    l.comIva = centimosOuZero(quantidade * custoComIva);
+    l.semIva = centimosOuZero(l.comIva / (taxa / 100.0 + 1.0));
+    l.iva = centimosOuZero(l.comIva - l.semIva);
+    if (quantidade > 0.0) {
+        const double c = arredondarCasas(l.semIva / quantidade, kCasasCustoSemIva);
+        l.custoUnit = std::isfinite(c) ? c : 0.0;
+    }
+    return l;
 }
 
 double TotaisCompra::totalLinha(double quantidade, double custoUnit)
@@ -25,10 +42,10 @@ double TotaisCompra::totalLinha(double quantidade, double custoUnit)
     return centimosOuZero(quantidade * custoUnit);
 }
 
-void TotaisCompra::juntarLinha(double totalLinha, double taxa)
+void TotaisCompra::juntarLinha(const Linha &linha)
 {
-    m_liquido += totalLinha;
-    m_iva += centimosOuZero(totalLinha * taxa / 100.0);
+    m_liquido += linha.semIva;
+    m_iva += linha.iva;
 }
 
 void TotaisCompra::juntarSemIva(double valor)

@@ -5,20 +5,32 @@
 // net total and VAT, and the document's three totals.
 class TotaisCompra {
 public:
-    // Decimals of a unit cost without VAT taken from a cost typed with VAT. At
-    // the largest quantity of a line (100,000) the rounding of the cost moves
-    // the line by at most 0.0005 EUR (4 decimals could move it by 5 EUR), and
-    // the editor and the save compute the line from this same cost.
+    // Decimals of the net unit cost of a line typed with VAT. At the largest
+    // quantity of a line (100,000) this rounding moves quantity × cost by at
+    // most 0.0005 EUR, so quantity × cost gives back the line's net to the cent.
     static constexpr int kCasasCustoSemIva = 8;
 
-    // A unit cost typed with VAT (EUR), without it: divided by 1 + taxa/100
-    // (taxa in percent) and kept to kCasasCustoSemIva decimals.
-    static double custoSemIva(double custoComIva, double taxa);
+    // One line's money (EUR).
+    struct Linha {
+        double custoUnit = 0.0; // per unit without VAT, as stored on the line
+        double semIva = 0.0;    // net, cents: the line's stored total
+        double iva = 0.0;       // cents
+        double comIva = 0.0;    // semIva + iva, cents
+    };
+
+    // A line whose unit cost is without VAT: net = quantity × cost rounded to
+    // cents, VAT = net × rate rounded to cents (taxa in percent).
+    static Linha linhaSemIva(double quantidade, double custoUnit, double taxa);
+    // A line whose unit cost was typed with VAT: its gross is what was typed,
+    // quantity × cost rounded to cents; net = gross / (1 + taxa/100) rounded to
+    // cents, VAT = gross − net, and the net unit cost is net / quantity to
+    // kCasasCustoSemIva decimals (0 for a quantity not above 0).
+    static Linha linhaComIva(double quantidade, double custoComIva, double taxa);
     // A line's net total (EUR, cents): quantity × unit cost without VAT.
     static double totalLinha(double quantidade, double custoUnit);
 
-    // A line: its net total (from totalLinha) and its VAT rate (percent).
-    void juntarLinha(double totalLinha, double taxa);
+    // A line of the purchase.
+    void juntarLinha(const Linha &linha);
     // An amount without VAT (the deposit line).
     void juntarSemIva(double valor);
 

@@ -757,40 +757,51 @@ void TstComprasStock::gravarCustoComIva()
 
 void TstComprasStock::mostradoGravadoLiquidado_data()
 {
-    // Each line: quantity, unit cost and VAT code, as typed in the line's fields.
+    // Each line: quantity, unit cost and VAT code, as typed in the line's fields;
+    // then the supplier invoice's net and total. With VAT the total is the sum
+    // of the lines' amounts typed (quantity × cost, to the cent).
     QTest::addColumn<bool>("comIva");
     QTest::addColumn<QList<QStringList>>("linhas");
-    QTest::newRow("500 × 0,45 com IVA a 13 %") << true << QList<QStringList>{{"500", "0,45", "intermedia"}};
-    QTest::newRow("1000 × 1,00 com IVA a 23 %") << true << QList<QStringList>{{"1000", "1", "normal"}};
-    QTest::newRow("0,375 kg × 12,90 com IVA a 6 %") << true << QList<QStringList>{{"0,375", "12,9", "reduzida"}};
-    QTest::newRow("2,755 kg × 7,99 com IVA a 13 %") << true << QList<QStringList>{{"2,755", "7,99", "intermedia"}};
-    QTest::newRow("100000 × 0,0125 com IVA a 23 %") << true << QList<QStringList>{{"100000", "0,0125", "normal"}};
-    QTest::newRow("três taxas com IVA")
+    QTest::addColumn<double>("semIva");
+    QTest::addColumn<double>("total");
+    QTest::newRow("500 × 0,45 com IVA a 13 %")
+        << true << QList<QStringList>{{"500", "0,45", "intermedia"}} << 199.12 << 225.00;
+    QTest::newRow("1000 × 1,00 com IVA a 23 %")
+        << true << QList<QStringList>{{"1000", "1", "normal"}} << 813.01 << 1000.00;
+    QTest::newRow("0,375 kg × 12,90 com IVA a 6 %")
+        << true << QList<QStringList>{{"0,375", "12,9", "reduzida"}} << 4.57 << 4.84;
+    QTest::newRow("2,755 kg × 7,99 com IVA a 13 %")
+        << true << QList<QStringList>{{"2,755", "7,99", "intermedia"}} << 19.48 << 22.01;
+    QTest::newRow("100000 × 0,0125 com IVA a 23 %")
+        << true << QList<QStringList>{{"100000", "0,0125", "normal"}} << 1016.26 << 1250.00;
+    QTest::newRow("quatro taxas com IVA")
         << true
         << QList<QStringList>{{"500", "0,45", "intermedia"}, {"0,375", "12,9", "normal"}, {"3", "0,3333", "reduzida"},
-                              {"24", "1,19", "isento"}};
+                              {"24", "1,19", "isento"}}
+        << 232.55 << 259.40;
     QTest::newRow("linha negativa fica de fora")
-        << true << QList<QStringList>{{"500", "0,45", "intermedia"}, {"-2", "5", "normal"}};
-    QTest::newRow("sem IVA: 500 × 0,3982 a 13 %") << false << QList<QStringList>{{"500", "0,3982", "intermedia"}};
-    QTest::newRow("sem IVA: 0,375 kg × 12,90 a 23 %") << false << QList<QStringList>{{"0,375", "12,9", "normal"}};
+        << true << QList<QStringList>{{"500", "0,45", "intermedia"}, {"-2", "5", "normal"}} << 199.12 << 225.00;
+    QTest::newRow("sem IVA: 500 × 0,3982 a 13 %")
+        << false << QList<QStringList>{{"500", "0,3982", "intermedia"}} << 199.10 << 224.98;
+    QTest::newRow("sem IVA: 0,375 kg × 12,90 a 23 %")
+        << false << QList<QStringList>{{"0,375", "12,9", "normal"}} << 4.84 << 5.95;
 }
 
 // What the editor shows is what the purchase stores and what the supplier's
-// account owes; a settlement of exactly that amount is taken and closes it.
+// account owes, and it is the supplier's invoice: a settlement of exactly the
+// invoice amount is taken and closes it.
 void TstComprasStock::mostradoGravadoLiquidado()
 {
     QFETCH(bool, comIva);
     QFETCH(QList<QStringList>, linhas);
+    QFETCH(double, semIva);
+    QFETCH(double, total);
     QVERIFY(m_bd->db().configSet("stock_custo_com_iva", comIva ? "1" : "0"));
     QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
-    double bruto = 0.0; // quantity × cost as typed, lines above 0
-    for (int i = 0; i < linhas.size(); ++i) {
+    for (int i = 0; i < linhas.size(); ++i)
         QVERIFY(artigo(QStringLiteral("L%1").arg(i), 1, 0) > 0);
-        const double q = ::lerNumero(linhas[i][0]);
-        if (q > 0)
-            bruto += q * ::lerNumero(linhas[i][1]);
-    }
     QString mostrado;
+    double colunaTotal = 0.0; // the line-total column over the lines above 0
     comEditor("CP", [&](QDialog *d) {
         auto *forn = d->findChild<QComboBox *>("fornecedor");
         forn->setCurrentIndex(forn->findData(m_forn));
@@ -801,21 +812,25 @@ void TstComprasStock::mostradoGravadoLiquidado()
             campoEm(tb, i, 2)->setText(linhas[i][1]);
             campoEm(tb, i, 1)->setText(linhas[i][0]);
         }
+        for (int i = 0; i < linhas.size(); ++i)
+            if (::lerNumero(linhas[i][0]) > 0)
+                colunaTotal += ::lerNumero(textoCelula(tb, i, 4).remove(m_bd->db().moedaQml()));
         mostrado = d->findChild<QLabel *>("totais")->text();
         QuandoModal<QMessageBox> ok([](QMessageBox *m) { m->accept(); });
         primario(d)->click();
         QVERIFY(!d->isVisible());
     });
     const qint64 id = m_bd->valor("SELECT id FROM compras").toLongLong();
-    const double total = m_bd->valor("SELECT total FROM compras").toDouble();
     auto moeda = [&](const char *coluna) {
         return AppFiscal::fmtMoeda(m_bd->valor(QStringLiteral("SELECT %1 FROM compras").arg(coluna)).toDouble());
     };
     const QString gravado = t("cs.total_sem_iva") + " " + moeda("total_sem_iva") + "    " + t("cs.total_iva") + " "
         + moeda("total_iva") + "    " + t("cs.total") + " " + moeda("total");
     QCOMPARE(mostrado, gravado);
-    if (comIva) // one rounding of the net and one of the VAT per line, at most
-        QVERIFY2(qAbs(total - bruto) <= 0.01 * linhas.size() + 1e-9, qPrintable(QString::number(total)));
+    QCOMPARE(m_bd->valor("SELECT total_sem_iva FROM compras").toDouble(), semIva);
+    QCOMPARE(m_bd->valor("SELECT total FROM compras").toDouble(), total);
+    if (comIva) // the lines shown with VAT add up to the total
+        QCOMPARE(arredondarCentimos(colunaTotal), total);
 
     // Each stored line: quantity × unit cost gives its total back, and the
     // stock entry carries that cost.

@@ -85,7 +85,7 @@ QString textoTaxa(double valor)
 
 double custoLinhaGravado(const LinhaDocumentoStock &l)
 {
-    return std::isfinite(l.custo) && l.custo > 0.0 ? l.custo : 0.0;
+    return std::isfinite(l.custo) && l.custo > 0.0 ? arredondarCasas(l.custo, 4) : 0.0;
 }
 
 double ivaLinhaGravado(const LinhaDocumentoStock &l)
@@ -98,10 +98,17 @@ double quantidadeLinhaGravada(const LinhaDocumentoStock &l)
     return std::isfinite(l.quantidade) ? arredondarQtdStock(l.quantidade) : 0.0;
 }
 
+TotaisCompra::Linha valoresLinha(const LinhaDocumentoStock &l, bool custosComIva)
+{
+    const double qtd = quantidadeLinhaGravada(l);
+    const double c = custoLinhaGravado(l);
+    return custosComIva ? TotaisCompra::linhaComIva(qtd, c, ivaLinhaGravado(l))
+                        : TotaisCompra::linhaSemIva(qtd, c, ivaLinhaGravado(l));
+}
+
 double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva)
 {
-    const double c = custoLinhaGravado(l);
-    return custosComIva ? TotaisCompra::custoSemIva(c, ivaLinhaGravado(l)) : arredondarOuZero(c, 4);
+    return valoresLinha(l, custosComIva).custoUnit;
 }
 
 TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
@@ -110,12 +117,11 @@ TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &l
     TotaisDocumentoStock t;
     TotaisCompra soma;
     for (const LinhaDocumentoStock &l : linhas) {
-        const double qtd = quantidadeLinhaGravada(l);
-        const double n = TotaisCompra::totalLinha(qtd, custoUnitSemIva(l, custosComIva));
+        const TotaisCompra::Linha v = valoresLinha(l, custosComIva);
         // The save leaves out a line without a quantity, and so do the totals.
-        if (qtd > 0.0)
-            soma.juntarLinha(n, ivaLinhaGravado(l));
-        t.totalLinha.append(custosComIva ? qtd * custoLinhaGravado(l) : n);
+        if (quantidadeLinhaGravada(l) > 0.0)
+            soma.juntarLinha(v);
+        t.totalLinha.append(custosComIva ? v.comIva : v.semIva);
     }
     if (!sdr.isEmpty()) {
         const double qtd = sdr.value(QStringLiteral("qtd")).toDouble();
