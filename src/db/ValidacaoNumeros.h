@@ -44,6 +44,7 @@ inline constexpr CampoNumerico ValorMovimentoCaixa{"campo.valor_caixa", kValorMa
 inline constexpr CampoNumerico SaldoContado{"campo.saldo_contado", kValorMaximo, SinalCampo::NaoNegativo};
 inline constexpr CampoNumerico ValorAlocado{"campo.valor_recibo", kValorMaximo, SinalCampo::Positivo};
 inline constexpr CampoNumerico Custo{"campo.custo", kValorMaximo, SinalCampo::NaoNegativo};
+inline constexpr CampoNumerico CustoComIva{"campo.custo_com_iva", kValorMaximo, SinalCampo::NaoNegativo};
 inline constexpr CampoNumerico ValorLiquidacao{"campo.valor_liquidacao", kValorMaximo, SinalCampo::NaoNegativo};
 // A stock document's line; a line of 0 is left out by its writer.
 inline constexpr CampoNumerico QuantidadeStock{"campo.quantidade", kQuantidadeMaxima, SinalCampo::NaoNegativo};

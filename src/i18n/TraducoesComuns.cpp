@@ -205,6 +205,7 @@ const LinhaTraducao linhas[] = {
     {"campo.saldo_contado", "Saldo contado", "Counted cash", "Geteld saldo"},
     {"campo.valor_recibo", "Valor a liquidar da fatura", "Amount settled on the invoice", "Bedrag voor de factuur"},
     {"campo.custo", "Custo unitário", "Unit cost", "Kostprijs per eenheid"},
+    {"campo.custo_com_iva", "Custo unitário com IVA", "Unit cost incl. VAT", "Kostprijs per eenheid incl. btw"},
     {"campo.valor_liquidacao", "Valor a pagar da compra", "Amount paid on the purchase", "Bedrag voor de inkoop"},
     {"campo.contagem", "Quantidade contada", "Counted quantity", "Getelde hoeveelheid"},
     {"campo.operador", "Operador", "Operator", "Medewerker"},

@@ -14,11 +14,15 @@
 #include "stock/DocumentosStock.h"
 #include "stock/NumeroDocumentoStock.h"
 #include "stock/StockTextos.h"
+#include "stock/TotaisCompra.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -142,6 +146,7 @@ struct LinhaPedidoCompra {
     int artigoId = 0;
     double qtd = 0.0; // 3 decimals
     double custo = 0.0;
+    std::optional<double> custoComIva; // the unit cost typed with VAT, when sent
     double iva = 0.0;
     QString uid;
     QString codigo;
@@ -172,6 +177,29 @@ struct CompraGravada {
     QString vencimento;
 };
 
+// The unit cost typed with VAT of a line ("custo_com_iva", EUR), when it
+// carries one: the line's gross is then quantity x that cost, and its net cost
+// is computed from it (TotaisCompra::linhaComIva). A value that is no number
+// reads as NaN, which the check of the line refuses.
+std::optional<double> custoComIvaDe(const QVariantMap &l)
+{
+    const auto v = l.constFind(QStringLiteral("custo_com_iva"));
+    if (v == l.constEnd())
+        return std::nullopt;
+    bool numero = false;
+    const double c = v->toDouble(&numero);
+    return numero ? c + 0.0 : std::nan("");
+}
+
+// The cost a line is computed from: typed with VAT when it carries one (its
+// net cost is then not used), else the net cost.
+bool custoLinhaValido(const QVariantMap &l, QString &motivo)
+{
+    if (const std::optional<double> c = custoComIvaDe(l))
+        return numeroValido(CamposNumericos::CustoComIva, *c, motivo);
+    return numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo);
+}
+
 // Every number of every line, before anything is written.
 QString verificarLinhasCompra(DatabaseManager &db, const QVariantList &linhas, int operador_id)
 {
@@ -181,7 +209,7 @@ QString verificarLinhasCompra(DatabaseManager &db, const QVariantList &linhas, i
         const QVariantMap l = linhas.at(i).toMap();
         QString motivo;
         if (!numeroValido(CamposNumericos::QuantidadeStock, l.value(QStringLiteral("quantidade")).toDouble(), motivo)
-            || !numeroValido(CamposNumericos::Custo, l.value(QStringLiteral("custo_unit")).toDouble(), motivo)
+            || !custoLinhaValido(l, motivo)
             || !validarTaxaIva(modulo, l.value(QStringLiteral("iva")).toDouble(), motivo))
             erro = I18n::t(QStringLiteral("erro.linha_invalida"),
                            {{QStringLiteral("n"), i + 1},
@@ -248,6 +276,7 @@ QString lerPedidoCompra(DatabaseManager &db, const QVariantMap &dados, int opera
         if (lp.artigoId < 1 || lp.qtd <= 0.0)
             continue;
         lp.custo = l.value(QStringLiteral("custo_unit")).toDouble() + 0.0;
+        lp.custoComIva = custoComIvaDe(l);
         lp.iva = l.value(QStringLiteral("iva")).toDouble() + 0.0;
         p.aGravar << lp;
     }
@@ -303,26 +332,62 @@ QString inserirCabecalhoCompra(const QSqlDatabase &bd, const PedidoCompra &p, in
     return QString();
 }
 
-// One compra_linhas row of the purchase on the prepared statement ins.
-bool inserirLinhaCompra(QSqlQuery &ins, qint64 compraId, int artigoId, const QString &uid, const QString &codigo,
-                        const QVariant &designacao, double qtd, double custo, double iva, double total)
+// One compra_linhas row as it is written.
+struct LinhaCompra {
+    qint64 compraId = 0;
+    int artigoId = 0;
+    QString artigoUid;
+    QString codigo;
+    QVariant designacao;     // the catalogue's name, control characters dropped
+    double quantidade = 0.0; // the article's units, 3 decimals
+    double custoUnit = 0.0;  // EUR per unit without VAT: as received, or from the cost with VAT
+    double iva = 0.0;        // VAT rate, percent
+    double total = 0.0;      // EUR without VAT, cents
+};
+
+// The money of an asked line: from its cost typed with VAT when it carries
+// one, else from its net cost.
+TotaisCompra::Linha valoresLinhaCompra(const LinhaPedidoCompra &p)
 {
-    ins.addBindValue(compraId);
-    ins.addBindValue(artigoId);
-    ins.addBindValue(uid);
-    ins.addBindValue(codigo);
-    ins.addBindValue(designacao);
-    ins.addBindValue(qtd);
-    ins.addBindValue(custo);
-    ins.addBindValue(iva);
-    ins.addBindValue(total);
+    return p.custoComIva ? TotaisCompra::linhaComIva(p.qtd, *p.custoComIva, p.iva)
+                         : TotaisCompra::linhaSemIva(p.qtd, p.custo, p.iva);
+}
+
+// The row of an asked line of the purchase compraId, with its money v.
+LinhaCompra linhaCompraDe(const LinhaPedidoCompra &p, const TotaisCompra::Linha &v, qint64 compraId)
+{
+    LinhaCompra l;
+    l.compraId = compraId;
+    l.artigoId = p.artigoId;
+    l.artigoUid = p.uid;
+    l.codigo = p.codigo;
+    l.designacao = p.designacao;
+    l.quantidade = p.qtd;
+    l.custoUnit = v.custoUnit;
+    l.iva = p.iva;
+    l.total = v.semIva;
+    return l;
+}
+
+// One compra_linhas row of the purchase on the prepared statement ins.
+bool inserirLinhaCompra(QSqlQuery &ins, const LinhaCompra &l)
+{
+    ins.addBindValue(l.compraId);
+    ins.addBindValue(l.artigoId);
+    ins.addBindValue(l.artigoUid);
+    ins.addBindValue(l.codigo);
+    ins.addBindValue(l.designacao);
+    ins.addBindValue(l.quantidade);
+    ins.addBindValue(l.custoUnit);
+    ins.addBindValue(l.iva);
+    ins.addBindValue(l.total);
     return ins.exec();
 }
 
 // The automatic deposit line, when the lines take one and the deposit article
 // exists: its total joins the net sum (no VAT, no stock).
 QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuery &ins, qint64 compraId,
-                            double &somaLiquido)
+                            TotaisCompra &soma)
 {
     const QVariantMap dep = db.compraSdrQml(p.linhas);
     const double qtd = dep.value(QStringLiteral("qtd")).toDouble();
@@ -336,26 +401,31 @@ QString linhaDepositoCompra(DatabaseManager &db, const PedidoCompra &p, QSqlQuer
         return textoErroSql(art);
     if (!art.next())
         return QString();
-    const double valor = dep.value(QStringLiteral("valor")).toDouble();
-    const double total = arredondarCentimos(qtd * valor);
-    if (!inserirLinhaCompra(ins, compraId, depId, art.value(2).toString(), art.value(0).toString(),
-                            textoSemControlo(art.value(1).toString()), qtd, valor, 0.0, total))
+    LinhaCompra l;
+    l.compraId = compraId;
+    l.artigoId = depId;
+    l.artigoUid = art.value(2).toString();
+    l.codigo = art.value(0).toString();
+    l.designacao = textoSemControlo(art.value(1).toString());
+    l.quantidade = qtd;
+    l.custoUnit = dep.value(QStringLiteral("valor")).toDouble();
+    l.total = TotaisCompra::totalLinha(l.quantidade, l.custoUnit);
+    if (!inserirLinhaCompra(ins, l))
         return textoErroSql(ins);
-    somaLiquido += total;
+    soma.juntarSemIva(l.total);
     return QString();
 }
 
 // The totals, the payment and the due date on the header.
-QString fecharCompra(const QSqlDatabase &bd, const PedidoCompra &p, double somaLiquido, double somaIva,
-                     CompraGravada &g)
+QString fecharCompra(const QSqlDatabase &bd, const PedidoCompra &p, const TotaisCompra &soma, CompraGravada &g)
 {
-    g.total = arredondarCentimos(somaLiquido + somaIva);
+    g.total = soma.total();
     g.vencimento = Relogio::hoje().addDays(qMax(0, p.prazo)).toString(QStringLiteral("yyyy-MM-dd"));
     QSqlQuery q(bd);
     q.prepare(QStringLiteral("UPDATE compras SET total_sem_iva = ?, total_iva = ?, total = ?, pagamento = ?, "
                              "vencimento = ?, pago = ? WHERE id = ?"));
-    q.addBindValue(arredondarCentimos(somaLiquido));
-    q.addBindValue(arredondarCentimos(somaIva));
+    q.addBindValue(soma.semIva());
+    q.addBindValue(soma.iva());
     q.addBindValue(g.total);
     q.addBindValue(p.caixa ? QStringLiteral("caixa") : QStringLiteral("cc"));
     q.addBindValue(g.vencimento);
@@ -412,26 +482,26 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
     QSqlQuery ins(m_db);
     ins.prepare(QStringLiteral("INSERT INTO compra_linhas (compra_id, artigo_id, artigo_uid, codigo, designacao, "
                                "quantidade, custo_unit, iva, total) VALUES (?,?,?,?,?,?,?,?,?)"));
-    double somaLiquido = 0.0;
-    double somaIva = 0.0;
+    TotaisCompra soma;
     for (const LinhaPedidoCompra &l : std::as_const(p.aGravar)) {
-        const double total = arredondarCentimos(l.qtd * l.custo);
-        if (!inserirLinhaCompra(ins, g.id, l.artigoId, l.uid, l.codigo, l.designacao, l.qtd, l.custo, l.iva, total))
+        const TotaisCompra::Linha valores = valoresLinhaCompra(l);
+        const LinhaCompra linha = linhaCompraDe(l, valores, g.id);
+        if (!inserirLinhaCompra(ins, linha))
             return falhar(textoErroSql(ins));
-        somaLiquido += total;
-        somaIva += arredondarCentimos(total * l.iva / 100.0);
+        soma.juntarLinha(valores);
         // The deposit article entered by hand moves no stock.
         if (l.codigo != QLatin1String("SDR")) {
-            const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, l.custo, g.id, g.numero, operador_id, nota);
+            const QString erro = entradaStockCompra(l.artigoId, p.armazem, l.qtd, linha.custoUnit, g.id, g.numero,
+                                                    operador_id, nota);
             if (!erro.isEmpty())
                 return falhar(erro);
         }
     }
     if (p.sdr) {
-        if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, somaLiquido); !erro.isEmpty())
+        if (const QString erro = linhaDepositoCompra(*this, p, ins, g.id, soma); !erro.isEmpty())
             return falhar(erro);
     }
-    if (const QString erro = fecharCompra(m_db, p, somaLiquido, somaIva, g); !erro.isEmpty())
+    if (const QString erro = fecharCompra(m_db, p, soma, g); !erro.isEmpty())
         return falhar(erro);
     if (p.caixa && g.total > 0.0) {
         QString erro;

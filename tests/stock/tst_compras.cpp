@@ -1,12 +1,18 @@
 #include "FixtureCompras.h"
 
 #include "caixa/EstadoCaixa.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
+#include "stock/TotaisCompra.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <cmath>
 
 using namespace fixture;
 
@@ -28,6 +34,10 @@ private slots:
     void compraCustoMedio_data();
     void compraCustoMedio();
     void compraLinhasTotaisEIva();
+    void compraCustoComIva();
+    void compraCustoComIvaRecusado_data();
+    void compraCustoComIvaRecusado();
+    void custoLiquidoDevolveLinha();
     void nomeComPercentagem();
     void compraDeposito_data();
     void compraDeposito();
@@ -353,6 +363,122 @@ void TstCompras::compraLinhasTotaisEIva()
     QVERIFY(r2.value("ok").toBool());
     QCOMPARE(m_bd->valor("SELECT length(referencia) || '|' || (obs IS NULL) FROM compras WHERE numero = 2").toString(),
              QStringLiteral("50|1"));
+}
+
+namespace {
+
+// A line whose unit cost was typed with VAT: only "custo_com_iva" is sent.
+QVariantMap linhaComIva(int artigoId, double qtd, double custoComIva, double iva)
+{
+    return {{"artigo_id", artigoId}, {"quantidade", qtd}, {"custo_com_iva", custoComIva}, {"iva", iva}};
+}
+
+} // namespace
+
+// A line with its cost typed with VAT keeps the gross typed: net = gross / (1 +
+// rate) to the cent, VAT = gross - net, and its net unit cost gives the net
+// back; a net cost sent beside it is not used. A line without it is as before.
+void TstCompras::compraCustoComIva()
+{
+    const int a = artigo(*m_bd, "A1", 0, 0);
+    const int b = artigo(*m_bd, "B1", 0, 0);
+    const int c = artigo(*m_bd, "C1", 0, 0);
+    const QString forn = fornecedor(*m_bd, "Fornecedor");
+    QVariantMap ignorado = linhaComIva(b, 1000, 1, 23);
+    ignorado.insert("custo_unit", 9.99);
+    const QVariantMap r = comprar(forn, {linhaComIva(a, 500, 0.45, 13), ignorado, linhaComIva(c, 2.755, 7.99, 13),
+                                         linha(c, 500, 0.3982, 13)},
+                                  "cc", false);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    // 225.00 + 1000.00 + 22.01 typed with VAT, and 199.10 + 25.88
+    QCOMPARE(r.value("total").toDouble(), 1471.99);
+    QCOMPARE(m_bd->valor("SELECT total_sem_iva || '|' || total_iva || '|' || total FROM compras").toString(),
+             QStringLiteral("1230.71|241.28|1471.99"));
+
+    QSqlQuery q(db().ligacao());
+    QVERIFY(q.exec("SELECT quantidade, custo_unit, iva, total FROM compra_linhas ORDER BY id"));
+    const QList<QList<double>> esperado{{500, 0.39824, 13, 199.12},
+                                        {1000, 0.81301, 23, 813.01},
+                                        {2.755, 7.0707804, 13, 19.48},
+                                        {500, 0.3982, 13, 199.10}};
+    for (const QList<double> &e : esperado) {
+        QVERIFY(q.next());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(q.value(i).toDouble(), e.at(i));
+    }
+    QVERIFY(!q.next());
+    // The stock entry carries the net cost stored on the line.
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT ultimo_custo || '|' || custo_medio FROM artigos WHERE id = %1").arg(b))
+                 .toString(),
+             QStringLiteral("0.81301|0.81"));
+
+    // On the supplier's account the invoice's amount is open, and paying it closes it.
+    QCOMPARE(db().fornecedorComprasAbertoQml(forn).value(0).toMap().value("divida").toDouble(), 1471.99);
+    const QVariantMap liq = db().liquidacaoGravarQml(
+        {{"fornecedor_uid", forn}, {"meio", "transferencia"},
+         {"linhas", QVariantList{QVariantMap{{"compra_id", r.value("id")}, {"valor", 1471.99}}}}},
+        0);
+    QVERIFY2(liq.value("ok").toBool(), qPrintable(liq.value("erro").toString()));
+    QVERIFY(db().fornecedorComprasAbertoQml(forn).isEmpty());
+}
+
+void TstCompras::compraCustoComIvaRecusado_data()
+{
+    QTest::addColumn<QVariant>("custoComIva");
+    QTest::newRow("NaN") << QVariant(std::nan(""));
+    QTest::newRow("infinito") << QVariant(HUGE_VAL);
+    QTest::newRow("negativo") << QVariant(-0.01);
+    QTest::newRow("acima de 1 000 000") << QVariant(1000000.01);
+    QTest::newRow("não é número") << QVariant(QStringLiteral("0,45"));
+}
+
+// A bad cost with VAT refuses the purchase naming the line and the field,
+// even beside a good net cost, and nothing is written.
+void TstCompras::compraCustoComIvaRecusado()
+{
+    QFETCH(QVariant, custoComIva);
+    const int a = artigo(*m_bd, "A1", 5, 1.0);
+    const QString forn = fornecedor(*m_bd, "F");
+    QVariantMap ma = linhaComIva(a, 3, 1, 23);
+    ma.insert("custo_com_iva", custoComIva);
+    ma.insert("custo_unit", 1.0);
+    const QVariantMap r = comprar(forn, {linhaComIva(a, 1, 1, 23), ma});
+    QVERIFY(!r.value("ok").toBool());
+    const QString motivo =
+        I18n::t("erro.numero_fora_limites", {{"campo", I18n::t("campo.custo_com_iva")}, {"max", "1000000"}});
+    QCOMPARE(r.value("erro").toString(),
+             I18n::t("erro.linha_invalida", {{"n", 2}, {"artigo", QString::number(a)}, {"erro", motivo}}));
+    QCOMPARE(contar(*m_bd, "compras") + contar(*m_bd, "compra_linhas") + contar(*m_bd, "stock_movimentos")
+                 + contar(*m_bd, "log_auditoria", "tipo = 'compra'"),
+             0);
+    QCOMPARE(m_bd->valor("SELECT stock || '|' || custo_medio FROM artigos").toString(), QStringLiteral("5|1"));
+}
+
+// Quantity × the net cost of a line typed with VAT gives back its net to the
+// cent, up to the largest quantity and with weighed quantities (3 decimals),
+// and net + VAT is the gross typed.
+void TstCompras::custoLiquidoDevolveLinha()
+{
+    const QList<double> taxas = AppFiscal::taxasIvaDoModulo(QStringLiteral("PT"));
+    QRandomGenerator gerador(86);
+    auto verificar = [&](double qtd, double custo, double taxa) {
+        const TotaisCompra::Linha l = TotaisCompra::linhaComIva(qtd, custo, taxa);
+        const QString caso = QStringLiteral("%1 × %2 a %3 %").arg(qtd, 0, 'f', 3).arg(custo, 0, 'f', 4).arg(taxa);
+        QVERIFY2(emCentimos(qtd * l.custoUnit) == emCentimos(l.semIva), qPrintable(caso));
+        QVERIFY2(emCentimos(l.semIva) + emCentimos(l.iva) == emCentimos(qtd * custo), qPrintable(caso));
+    };
+    for (double qtd : {0.001, 0.375, 2.755, 99999.999, 100000.0})
+        for (double custo : {0.0001, 0.0125, 0.45, 7.99, 999999.9999, 1000000.0})
+            for (double taxa : taxas)
+                verificar(qtd, custo, taxa);
+    for (int i = 0; i < 20000; ++i) {
+        const double qtd = double(gerador.bounded(1, 100000001)) / 1000.0;
+        // 4 decimals, below 10 or up to the bound
+        const double custo = double(gerador.bounded(qint64(0), i % 2 ? qint64(100000) : qint64(10000000000))) / 10000.0;
+        verificar(qtd, custo, taxas.at(int(gerador.bounded(int(taxas.size())))));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TstCompras::compraDeposito_data()

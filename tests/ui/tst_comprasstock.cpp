@@ -4,6 +4,7 @@
 
 #include "../stock/FixtureCompras.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -69,6 +71,8 @@ private slots:
     void editorRemoverLinhaDoMeio();
 
     void gravarCustoComIva();
+    void mostradoGravadoLiquidado_data();
+    void mostradoGravadoLiquidado();
     void gravarLinhasZero();
     void perguntaPagamento_data();
     void perguntaPagamento();
@@ -749,6 +753,111 @@ void TstComprasStock::gravarCustoComIva()
     QCOMPARE(m_bd->valor("SELECT total FROM compras").toDouble(), 12.30);
     QCOMPARE(m_bd->valor("SELECT num_operador FROM compras").toInt(), 1);
     QCOMPARE(m_ecra->tabelas[1]->rowCount(), 1); // the list is refilled
+}
+
+void TstComprasStock::mostradoGravadoLiquidado_data()
+{
+    // Each line: quantity, unit cost and VAT code, as typed in the line's fields;
+    // then the supplier invoice's net and total. With VAT the total is the sum
+    // of the lines' amounts typed (quantity × cost, to the cent).
+    QTest::addColumn<bool>("comIva");
+    QTest::addColumn<QList<QStringList>>("linhas");
+    QTest::addColumn<double>("semIva");
+    QTest::addColumn<double>("total");
+    QTest::newRow("500 × 0,45 com IVA a 13 %")
+        << true << QList<QStringList>{{"500", "0,45", "intermedia"}} << 199.12 << 225.00;
+    QTest::newRow("1000 × 1,00 com IVA a 23 %")
+        << true << QList<QStringList>{{"1000", "1", "normal"}} << 813.01 << 1000.00;
+    QTest::newRow("0,375 kg × 12,90 com IVA a 6 %")
+        << true << QList<QStringList>{{"0,375", "12,9", "reduzida"}} << 4.57 << 4.84;
+    QTest::newRow("2,755 kg × 7,99 com IVA a 13 %")
+        << true << QList<QStringList>{{"2,755", "7,99", "intermedia"}} << 19.48 << 22.01;
+    QTest::newRow("100000 × 0,0125 com IVA a 23 %")
+        << true << QList<QStringList>{{"100000", "0,0125", "normal"}} << 1016.26 << 1250.00;
+    QTest::newRow("quatro taxas com IVA")
+        << true
+        << QList<QStringList>{{"500", "0,45", "intermedia"}, {"0,375", "12,9", "normal"}, {"3", "0,3333", "reduzida"},
+                              {"24", "1,19", "isento"}}
+        << 232.55 << 259.40;
+    QTest::newRow("linha negativa fica de fora")
+        << true << QList<QStringList>{{"500", "0,45", "intermedia"}, {"-2", "5", "normal"}} << 199.12 << 225.00;
+    QTest::newRow("sem IVA: 500 × 0,3982 a 13 %")
+        << false << QList<QStringList>{{"500", "0,3982", "intermedia"}} << 199.10 << 224.98;
+    QTest::newRow("sem IVA: 0,375 kg × 12,90 a 23 %")
+        << false << QList<QStringList>{{"0,375", "12,9", "normal"}} << 4.84 << 5.95;
+}
+
+// What the editor shows is what the purchase stores and what the supplier's
+// account owes, and it is the supplier's invoice: a settlement of exactly the
+// invoice amount is taken and closes it.
+void TstComprasStock::mostradoGravadoLiquidado()
+{
+    QFETCH(bool, comIva);
+    QFETCH(QList<QStringList>, linhas);
+    QFETCH(double, semIva);
+    QFETCH(double, total);
+    QVERIFY(m_bd->db().configSet("stock_custo_com_iva", comIva ? "1" : "0"));
+    QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
+    for (int i = 0; i < linhas.size(); ++i)
+        QVERIFY(artigo(QStringLiteral("L%1").arg(i), 1, 0) > 0);
+    QString mostrado;
+    double colunaTotal = 0.0; // the line-total column over the lines above 0
+    comEditor("CP", [&](QDialog *d) {
+        auto *forn = d->findChild<QComboBox *>("fornecedor");
+        forn->setCurrentIndex(forn->findData(m_forn));
+        QTableWidget *tb = linhasDe(d);
+        for (int i = 0; i < linhas.size(); ++i) {
+            lerCodigo(d, QStringLiteral("L%1").arg(i), {"1", "esc"});
+            campoEm(tb, i, 3)->setText(::textoTaxa(AppFiscal::taxaPorCodigo(linhas[i][2])));
+            campoEm(tb, i, 2)->setText(linhas[i][1]);
+            campoEm(tb, i, 1)->setText(linhas[i][0]);
+        }
+        for (int i = 0; i < linhas.size(); ++i)
+            if (::lerNumero(linhas[i][0]) > 0)
+                colunaTotal += ::lerNumero(textoCelula(tb, i, 4).remove(m_bd->db().moedaQml()));
+        mostrado = d->findChild<QLabel *>("totais")->text();
+        QuandoModal<QMessageBox> ok([](QMessageBox *m) { m->accept(); });
+        primario(d)->click();
+        QVERIFY(!d->isVisible());
+    });
+    const qint64 id = m_bd->valor("SELECT id FROM compras").toLongLong();
+    auto moeda = [&](const char *coluna) {
+        return AppFiscal::fmtMoeda(m_bd->valor(QStringLiteral("SELECT %1 FROM compras").arg(coluna)).toDouble());
+    };
+    const QString gravado = t("cs.total_sem_iva") + " " + moeda("total_sem_iva") + "    " + t("cs.total_iva") + " "
+        + moeda("total_iva") + "    " + t("cs.total") + " " + moeda("total");
+    QCOMPARE(mostrado, gravado);
+    QCOMPARE(m_bd->valor("SELECT total_sem_iva FROM compras").toDouble(), semIva);
+    QCOMPARE(m_bd->valor("SELECT total FROM compras").toDouble(), total);
+    if (comIva) // the lines shown with VAT add up to the total
+        QCOMPARE(arredondarCentimos(colunaTotal), total);
+
+    // Each stored line: quantity × unit cost gives its total back, and the
+    // stock entry carries that cost.
+    QSqlQuery l(m_bd->db().ligacao());
+    QVERIFY(l.exec("SELECT l.quantidade, l.custo_unit, l.total, a.stock, a.ultimo_custo, a.codigo "
+                   "FROM compra_linhas l JOIN artigos a ON a.id = l.artigo_id ORDER BY l.id"));
+    while (l.next()) {
+        const QString linha = l.value(5).toString();
+        QCOMPARE(l.value(2).toDouble(), arredondarCentimos(l.value(0).toDouble() * l.value(1).toDouble()));
+        QCOMPARE(l.value(3).toDouble(), l.value(0).toDouble());
+        QCOMPARE(l.value(4).toDouble(), l.value(1).toDouble());
+        if (!comIva) // typed without VAT: the cost is stored as typed
+            QCOMPARE(l.value(1).toDouble(), ::lerNumero(linhas[linha.mid(1).toInt()][1]));
+    }
+
+    double divida = -1.0;
+    for (const QVariant &v : m_bd->db().fornecedoresContaCorrenteQml())
+        if (v.toMap().value("uid").toString() == m_forn)
+            divida = v.toMap().value("divida").toDouble();
+    QCOMPARE(divida, total);
+    const QVariantMap r = m_bd->db().liquidacaoGravarQml(
+        {{"fornecedor_uid", m_forn}, {"meio", "transferencia"},
+         {"linhas", QVariantList{QVariantMap{{"compra_id", id}, {"valor", total}}}}},
+        1);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("total").toDouble(), total);
+    QVERIFY(m_bd->db().fornecedorComprasAbertoQml(m_forn).isEmpty());
 }
 
 void TstComprasStock::gravarLinhasZero()

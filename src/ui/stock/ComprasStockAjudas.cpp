@@ -1,6 +1,8 @@
 #include "ui/stock/ComprasStockAjudas.h"
 
 #include "db/Arredondamento.h"
+#include "stock/StockTextos.h"
+#include "stock/TotaisCompra.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/teclados/Teclados.h"
 
@@ -83,7 +85,7 @@ QString textoTaxa(double valor)
 
 double custoLinhaGravado(const LinhaDocumentoStock &l)
 {
-    return std::isfinite(l.custo) && l.custo > 0.0 ? l.custo : 0.0;
+    return std::isfinite(l.custo) && l.custo > 0.0 ? arredondarCasas(l.custo, 4) : 0.0;
 }
 
 double ivaLinhaGravado(const LinhaDocumentoStock &l)
@@ -91,28 +93,36 @@ double ivaLinhaGravado(const LinhaDocumentoStock &l)
     return std::isfinite(l.iva) && l.iva > 0.0 ? l.iva : 0.0;
 }
 
+double quantidadeLinhaGravada(const LinhaDocumentoStock &l)
+{
+    return std::isfinite(l.quantidade) ? arredondarQtdStock(l.quantidade) : 0.0;
+}
+
+TotaisCompra::Linha valoresLinha(const LinhaDocumentoStock &l, bool custosComIva)
+{
+    const double qtd = quantidadeLinhaGravada(l);
+    const double c = custoLinhaGravado(l);
+    return custosComIva ? TotaisCompra::linhaComIva(qtd, c, ivaLinhaGravado(l))
+                        : TotaisCompra::linhaSemIva(qtd, c, ivaLinhaGravado(l));
+}
+
 double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva)
 {
-    const double c = custoLinhaGravado(l);
-    return arredondarOuZero(custosComIva ? c / (ivaLinhaGravado(l) / 100.0 + 1.0) : c, 4);
+    return valoresLinha(l, custosComIva).custoUnit;
 }
 
 TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
                                              const QVariantMap &sdr)
 {
     TotaisDocumentoStock t;
-    double ivaCent = 0.0;
+    TotaisCompra soma;
     for (const LinhaDocumentoStock &l : linhas) {
-        const double custo = custoLinhaGravado(l);
-        const double iva = ivaLinhaGravado(l);
-        const double qtd = std::isfinite(l.quantidade) ? l.quantidade : 0.0;
-        const double c = custosComIva ? custo / (iva / 100.0 + 1.0) : custo;
-        const double n = arredondarOuZero(qtd * c, 2);
-        ivaCent += arredondarCasas(iva * n, 0);
-        t.semIva += n;
-        t.totalLinha.append(custosComIva ? qtd * custo : n);
+        const TotaisCompra::Linha v = valoresLinha(l, custosComIva);
+        // The save leaves out a line without a quantity, and so do the totals.
+        if (quantidadeLinhaGravada(l) > 0.0)
+            soma.juntarLinha(v);
+        t.totalLinha.append(custosComIva ? v.comIva : v.semIva);
     }
-    t.iva = ivaCent / 100.0;
     if (!sdr.isEmpty()) {
         const double qtd = sdr.value(QStringLiteral("qtd")).toDouble();
         if (qtd > 0.0 && sdr.value(QStringLiteral("artigo_id")).toInt() >= 1
@@ -120,12 +130,13 @@ TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &l
             t.linhaSdr = true;
             t.sdrQtd = qtd;
             t.sdrValor = sdr.value(QStringLiteral("valor")).toDouble();
-            t.sdrTotal = arredondarOuZero(qtd * t.sdrValor, 2);
+            t.sdrTotal = TotaisCompra::totalLinha(qtd, t.sdrValor);
             t.sdrDesignacao = sdr.value(QStringLiteral("designacao")).toString();
-            t.semIva += t.sdrTotal;
+            soma.juntarSemIva(t.sdrTotal);
         }
     }
-    t.semIva = arredondarOuZero(t.semIva, 2);
-    t.total = arredondarOuZero(t.semIva + t.iva, 2);
+    t.semIva = soma.semIva();
+    t.iva = soma.iva();
+    t.total = soma.total();
     return t;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stock/TotaisCompra.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,10 +53,17 @@ struct LinhaDocumentoStock {
 };
 
 // The amounts a line is saved with: a cost or rate below 0 counts as 0, and so
-// does a value that is not finite.
+// does a value that is not finite; the cost keeps 4 decimals.
 double custoLinhaGravado(const LinhaDocumentoStock &l);
 double ivaLinhaGravado(const LinhaDocumentoStock &l);
-// Unit cost without VAT as the purchase stores it (4 decimals).
+// The quantity as the purchase stores it (3 decimals); 0 when not finite.
+double quantidadeLinhaGravada(const LinhaDocumentoStock &l);
+// A line's money as the purchase save computes it (TotaisCompra) from the
+// quantity and custoLinhaGravado: a net cost, or a cost typed with VAT whose
+// gross is quantity x cost.
+TotaisCompra::Linha valoresLinha(const LinhaDocumentoStock &l, bool custosComIva);
+// Unit cost without VAT as the purchase stores it: the typed cost to 4
+// decimals, or the net of a line typed with VAT divided by its quantity.
 double custoUnitSemIva(const LinhaDocumentoStock &l, bool custosComIva);
 
 struct TotaisDocumentoStock {
@@ -69,7 +78,9 @@ struct TotaisDocumentoStock {
     double total = 0.0;
 };
 
-// The totals of a document; sdr is the deposit answer of compraSdrQml (empty
-// when the deposit box is off or the document is not a purchase).
+// The totals of a document, as the purchase save computes them from the lines
+// it is sent (those with a quantity above 0); sdr is the deposit answer of
+// compraSdrQml (empty when the deposit box is off or the document is not a
+// purchase).
 TotaisDocumentoStock calcularTotaisDocumento(const QList<LinhaDocumentoStock> &linhas, bool custosComIva,
                                              const QVariantMap &sdr);

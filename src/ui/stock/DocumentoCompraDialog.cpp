@@ -560,17 +560,22 @@ void DocumentoCompraDialog::custosComIvaAlterado(bool ligado)
 
 // ---- the save ----
 
-// The lines with a quantity above 0, as both save calls take them.
+// The lines with a quantity above 0, as both save calls take them; a cost
+// typed with VAT travels as typed, and the purchase save computes the line
+// from it as the totals here do.
 QVariantList DocumentoCompraDialog::entradasDocumento() const
 {
     QVariantList entradas;
     for (const LinhaDocumentoStock &l : m_linhas) {
         if (!(l.quantidade > 0.0))
             continue;
-        entradas.append(QVariantMap{{QStringLiteral("artigo_id"), l.artigo_id},
-                                    {QStringLiteral("quantidade"), l.quantidade},
-                                    {QStringLiteral("custo_unit"), custoUnitSemIva(l, custosComIva())},
-                                    {QStringLiteral("iva"), ivaLinhaGravado(l)}});
+        QVariantMap e{{QStringLiteral("artigo_id"), l.artigo_id},
+                      {QStringLiteral("quantidade"), l.quantidade},
+                      {QStringLiteral("custo_unit"), custoUnitSemIva(l, custosComIva())},
+                      {QStringLiteral("iva"), ivaLinhaGravado(l)}};
+        if (custosComIva())
+            e.insert(QStringLiteral("custo_com_iva"), custoLinhaGravado(l));
+        entradas.append(e);
     }
     return entradas;
 }
