@@ -185,7 +185,12 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
         return recusar("guia.erro_tipo");
     g.tipoDoc = tipo == QLatin1String("GT") ? 6 : 7;
     // The same rule as every issued document: an unknown module stays Portuguese.
-    const bool pt = g.pt = db.moduloFiscal() == QLatin1String("PT");
+    const QString modulo = db.moduloFiscal();
+    const bool pt = g.pt = modulo == QLatin1String("PT");
+    // A NIF or NUIT is its digits; a VAT number elsewhere keeps its letters.
+    const auto nifDoModulo = [&modulo](const QString &nif) {
+        return nifClienteSoDigitos(modulo) ? soDigitos(nif) : nifClienteNormalizado(textoSemControlo(nif), modulo);
+    };
 
     // Recipient.
     const QList<ArmazemRede> armazens = db.armazensRede();
@@ -207,7 +212,7 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
             return recusar("guia.erro_global_viatura");
         destNome = I18n::t(QStringLiteral("guia.global_dest_nome"));
     } else if (!p.destProprio) {
-        destNif = soDigitos(p.dest_nif);
+        destNif = nifDoModulo(p.dest_nif);
         destNome = limitarTexto(p.dest_nome, 100);
         destMorada = limitarTexto(p.dest_morada, 200);
         destCp = limitarTexto(p.dest_cp, 20);
@@ -215,7 +220,7 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
         if (destNome.isEmpty())
             return recusar("guia.erro_dest");
     } else {
-        destNif = soDigitos(AppFiscal::dadoLoja(QStringLiteral("nif")));
+        destNif = nifDoModulo(AppFiscal::dadoLoja(QStringLiteral("nif")));
         destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome_fiscal")));
         if (destNome.isEmpty())
             destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome")));

@@ -284,6 +284,40 @@ inline bool nenhumaJanelaAberta()
     return true;
 }
 
+// The key of an on-screen keypad with that letter ("baseChar") or text.
+inline QPushButton *teclaComTexto(QDialog *d, const QString &texto)
+{
+    const auto botoes = acharTodos<QPushButton>(d);
+    for (QPushButton *b : botoes) {
+        if (b->property("baseChar").toString() == texto)
+            return b;
+    }
+    for (QPushButton *b : botoes) {
+        QString t = b->text();
+        t.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (t == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+// Taps texto on an on-screen keypad key by key (a blank on the space key),
+// then its confirm key. A key it lacks fails the test and closes the keypad.
+inline void teclarEConfirmar(QDialog *teclado, const QString &texto)
+{
+    for (const QChar c : texto + QChar(0)) {
+        const QString tecla = c == QChar(0)           ? I18n::t(QStringLiteral("caixa.confirmar"))
+                              : c == QLatin1Char(' ') ? I18n::t(QStringLiteral("valordialog.espaco"))
+                                                      : QString(c);
+        QPushButton *b = teclaComTexto(teclado, tecla);
+        if (!b) {
+            teclado->reject();
+            QFAIL(qPrintable(QStringLiteral("no key ") + tecla));
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
 inline void clicarEm(QDialog *d, const QString &nomeOuTexto)
 {
     const auto bs = d->findChildren<QPushButton *>();
