@@ -12,9 +12,7 @@
 #include "sala/ContaAberta.h"
 #include "ui/pagamento/PagamentoWidget.h"
 #include "ui/pagamento/ReceiptDialog.h"
-#include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
-#include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -436,14 +434,8 @@ void TstPagamento::nifDoTeclado()
     CaixasVistas caixas;
     QuandoModal<QMessageBox> semCaixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
     QString aberto;
-    const auto teclar = [&](QDialog *k) {
-        aberto = k->metaObject()->className();
-        teclarEConfirmar(k, teclas);
-    };
     QuandoModal<QDialog> dados(QStringLiteral("dialogoDadosFiscais"), [&](QDialog *d) {
-        QuandoModal<TextoNumericoDialog> digitos([&](TextoNumericoDialog *k) { teclar(k); });
-        QuandoModal<AlfanumericoKeypadDialog> letras([&](AlfanumericoKeypadDialog *k) { teclar(k); });
-        QTest::mouseClick(d->findChild<QLineEdit *>("campoNif"), Qt::LeftButton);
+        aberto = tocarETeclar(d->findChild<QLineEdit *>("campoNif"), teclas);
         d->findChild<QPushButton *>("btnFinalizar")->click();
     });
     botao("confirmarBotao")->click();

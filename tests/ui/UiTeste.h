@@ -1,6 +1,8 @@
 #pragma once
 
 #include "i18n/I18n.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
+#include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -316,6 +319,21 @@ inline void teclarEConfirmar(QDialog *teclado, const QString &texto)
         }
         QTest::mouseClick(b, Qt::LeftButton);
     }
+}
+
+// Taps a field and answers the text keypad it opens, digits or letters, with
+// teclarEConfirmar; the keypad's class name, empty when none opened.
+inline QString tocarETeclar(QLineEdit *campo, const QString &teclas)
+{
+    QString aberto;
+    const auto responder = [&](QDialog *k) {
+        aberto = QString::fromLatin1(k->metaObject()->className());
+        teclarEConfirmar(k, teclas);
+    };
+    QuandoModal<TextoNumericoDialog> digitos([&](TextoNumericoDialog *k) { responder(k); });
+    QuandoModal<AlfanumericoKeypadDialog> letras([&](AlfanumericoKeypadDialog *k) { responder(k); });
+    QTest::mouseClick(campo, Qt::LeftButton);
+    return aberto;
 }
 
 inline void clicarEm(QDialog *d, const QString &nomeOuTexto)

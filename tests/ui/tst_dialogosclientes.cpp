@@ -16,8 +16,6 @@
 #include "pagamento/TalaoRecibo.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/impressao/EscolhaImpressora.h"
-#include "ui/teclados/AlfanumericoKeypadDialog.h"
-#include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -342,9 +340,7 @@ void TstDialogosClientes::nifDoTecladoNaFatura()
     QuandoModal<QMessageBox> semCaixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
     QuandoModal<QDialog> picker("dialogoEscolherCliente", [&](QDialog *d) {
         QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
-            QuandoModal<TextoNumericoDialog> digitos([&](TextoNumericoDialog *k) { teclarEConfirmar(k, teclas); });
-            QuandoModal<AlfanumericoKeypadDialog> letras([&](AlfanumericoKeypadDialog *k) { teclarEConfirmar(k, teclas); });
-            QTest::mouseClick(e->findChild<QLineEdit *>("campoNif"), Qt::LeftButton);
+            tocarETeclar(e->findChild<QLineEdit *>("campoNif"), teclas);
             if (QTest::currentTestFailed())
                 return e->reject();
             auto dados = completo(e->findChild<QLineEdit *>("campoNif")->text());

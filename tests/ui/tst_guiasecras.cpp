@@ -17,7 +17,6 @@
 #include "ui/guias/FormGuia.h"
 #include "ui/guias/GuiasDialog.h"
 #include "ui/guias/PesquisarArtigos.h"
-#include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "sync/WebSyncClient.h"
 
@@ -442,11 +441,8 @@ void TstGuiasEcras::formNifDoTeclado()
     AppFiscal::carregar(&db());
     FormGuia form(nullptr, &db(), 1, QStringLiteral("GT"), {linha(3, 1)}, nullptr, {});
     form.findChild<QCheckBox *>(QStringLiteral("proprio"))->setChecked(false);
-    {
-        QuandoModal<AlfanumericoKeypadDialog> teclado([&](AlfanumericoKeypadDialog *k) { teclarEConfirmar(k, teclas); });
-        QTest::mouseClick(form.findChild<QLineEdit *>(QStringLiteral("destNif")), Qt::LeftButton);
-        QCOMPARE(teclado.vistos, 1);
-    }
+    QCOMPARE(tocarETeclar(form.findChild<QLineEdit *>(QStringLiteral("destNif")), teclas),
+             QStringLiteral("AlfanumericoKeypadDialog"));
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("destNif"))->text(), nif);
     form.findChild<QLineEdit *>(QStringLiteral("destNome"))->setText(QStringLiteral("Cliente Lda"));
     form.findChild<QLineEdit *>(QStringLiteral("descargaMorada"))->setText(QStringLiteral("Rua 5"));
