@@ -47,6 +47,7 @@ private slots:
     void pickerEscolheEPedeMorada();
     void nifDoTecladoNaFatura_data();
     void nifDoTecladoNaFatura();
+    void editarGuardaONifGuardado();
     void contasAlocaPelaOrdem();
     void contasRecusas_data();
     void contasRecusas();
@@ -364,6 +365,28 @@ void TstDialogosClientes::nifDoTecladoNaFatura()
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QByteArray talao = talaoReciboEscPos(prepararDadosRecibo(&db, QString(), "Ana", itens, r));
     QCOMPARE(nifNasSaidas(*m_bd, r.doc_id, talao, kOperador), QStringList(6, nif));
+}
+
+// A customer stored with a number written otherwise (from before, or from the
+// back office) is saved on its own row: editing never makes a second customer.
+void TstDialogosClientes::editarGuardaONifGuardado()
+{
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(db.configSet("fiscal_modulo", "IE"));
+    AppFiscal::carregar(&db);
+    QVERIFY(m_bd->exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) VALUES "
+                       "('ie 9825613n', 'Murphy Ltd', 'Main St 1', 'H91 E2K3', 'Galway')"));
+    const int antes = m_bd->valor("SELECT COUNT(*) FROM clientes").toInt();
+    Cliente c;
+    QVERIFY(db.clienteObter("ie 9825613n", c));
+    QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
+        e->findChild<QLineEdit *>("campoTelefone")->setText("091 555");
+        primario(e)->click();
+    });
+    QVERIFY(dialogoCliente(nullptr, &db, c, false, kOperador));
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes").toInt(), antes);
+    QCOMPARE(m_bd->valor("SELECT telefone FROM clientes WHERE contribuinte = 'ie 9825613n'").toString(),
+             QStringLiteral("091 555"));
 }
 
 void TstDialogosClientes::contasAlocaPelaOrdem()

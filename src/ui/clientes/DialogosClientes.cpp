@@ -202,7 +202,8 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     QObject::connect(guardar, &QPushButton::clicked, &dlg, [&]() {
         Cliente c = cliente;
         c.nome = eNome->text().trimmed();
-        c.contribuinte = nifClienteNormalizado(eNif->text(), AppFiscal::modulo());
+        // A stored customer's number cannot change: it stays as stored, so the save finds its row.
+        c.contribuinte = novo ? nifClienteNormalizado(eNif->text(), AppFiscal::modulo()) : eNif->text().trimmed();
         c.morada = eMorada->text().trimmed();
         c.cod_postal = eCp->text().trimmed();
         c.localidade = eLocal->text().trimmed();
