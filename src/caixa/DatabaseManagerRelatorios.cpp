@@ -194,11 +194,12 @@ QVariantList relatorioVendasPorDia(const QSqlDatabase &db, int posto, const QStr
         ok = false;
         return lista;
     }
+    const Resultado<QList<double>> taxas = db_taxasIvaModulo(db);
     for (auto it = dias.begin(); it != dias.end(); ++it) {
         // Only calendar days written as "yyyy-MM-dd" are days of the report.
         if (QDate::fromString(it.key(), fmt).toString(fmt) != it.key() || it->r.nDocs <= 0)
             continue;
-        it->r.resumoIva = it->porTaxa.values();
+        it->r.resumoIva = linhasIvaResumo(it->porTaxa, taxas);
         QVariantMap m = mapaRelatorio(it->r, true, it->operadores);
         m.insert(QStringLiteral("ok"), true);
         m.insert(QStringLiteral("data"), it.key());

@@ -4,6 +4,7 @@
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "pagamento/MetodoPagamento.h"
 
 #include <QDateTime>
@@ -211,7 +212,7 @@ bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, 
                 e.valor += q.value(2).toDouble();
             }
         }
-        r.resumoIva = porTaxa.values();
+        r.resumoIva = linhasIvaResumo(porTaxa, db_taxasIvaModulo(db));
     }
 
     {
@@ -225,4 +226,26 @@ bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, 
                                                     q.value(2).toDouble(), q.value(3).toDouble()};
     }
     return totaisOk;
+}
+
+Resultado<QList<double>> db_taxasIvaModulo(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT valor FROM config WHERE chave = 'fiscal_modulo'")))
+        return Falha{textoErroSql(q)};
+    const QString modulo = q.next() ? moduloFiscalNormalizado(q.value(0).toString()) : QString();
+    return AppFiscal::taxasIvaDoModulo(modulo.isEmpty() ? QStringLiteral("PT") : modulo);
+}
+
+QList<FechoCaixaIva> linhasIvaResumo(const QMap<double, FechoCaixaIva> &porTaxa,
+                                     const Resultado<QList<double>> &taxasModulo)
+{
+    if (!taxasModulo)
+        return porTaxa.values();
+    QList<FechoCaixaIva> linhas;
+    for (const FechoCaixaIva &e : porTaxa) {
+        if (taxasModulo->contains(e.taxa) || emCentimos(e.base) != 0 || emCentimos(e.valor) != 0)
+            linhas << e;
+    }
+    return linhas;
 }

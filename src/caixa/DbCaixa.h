@@ -1,7 +1,10 @@
 #pragma once
 
 #include "caixa/ResumoFechoCaixa.h"
+#include "db/Resultado.h"
 
+#include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -29,6 +32,18 @@ QString db_nomeLojaTalao();
 // failing statement's text.
 bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, const QString &fim,
                       ResumoFechoCaixa &r, QString *erro = nullptr);
+
+// The VAT rates of the fiscal module stored on db ("fiscal_modulo"; none, an
+// empty or an unknown code is Portugal's), or why they could not be read.
+Resultado<QList<double>> db_taxasIvaModulo(const QSqlDatabase &db);
+
+// The VAT lines of a summary, by ascending rate, from its rates merged over
+// the four slots of the documents. A document's unused slots carry 23, 13, 6
+// and 0 with nothing on them: a rate outside the module's is listed only when
+// an amount (a cent or more of base or VAT) stands on it. When the module's
+// rates could not be read every rate stays, so nothing read is hidden.
+QList<FechoCaixaIva> linhasIvaResumo(const QMap<double, FechoCaixaIva> &porTaxa,
+                                     const Resultado<QList<double>> &taxasModulo);
 
 class QSqlQuery;
 

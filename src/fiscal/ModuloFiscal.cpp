@@ -30,6 +30,25 @@ bool nifPortuguesValido(const QString &nif)
     return nif.at(8).unicode() - u'0' == digito;
 }
 
+bool nifClienteSoDigitos(const QString &modulo)
+{
+    const QString m = moduloFiscalNormalizado(modulo);
+    return m.isEmpty() || m == QLatin1String("PT") || m == QLatin1String("MZ");
+}
+
+QString nifClienteNormalizado(const QString &nif, const QString &modulo)
+{
+    if (nifClienteSoDigitos(modulo))
+        return nif.trimmed();
+    QString r;
+    r.reserve(nif.size());
+    for (const QChar c : nif) {
+        if (!c.isSpace())
+            r += c;
+    }
+    return r.toUpper();
+}
+
 QString DatabaseManager::moduloFiscal()
 {
     const QString m = moduloFiscalNormalizado(configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")));

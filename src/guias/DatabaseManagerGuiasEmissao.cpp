@@ -167,6 +167,29 @@ struct GuiaPreparada {
     bool destinoCentral = false; // the unloading warehouse belongs to another shop
 };
 
+// The recipient of a document that is not a van's global one: the customer
+// typed, or the company itself. False when the customer has no name.
+bool destinatarioGuia(const NovaGuia &p, const QString &modulo, GuiaPreparada &g)
+{
+    // A NIF or NUIT is its digits; a VAT number elsewhere keeps its letters.
+    const auto nifDoModulo = [&modulo](const QString &nif) {
+        return nifClienteSoDigitos(modulo) ? soDigitos(nif) : nifClienteNormalizado(textoSemControlo(nif), modulo);
+    };
+    if (p.destProprio) {
+        g.destNif = nifDoModulo(AppFiscal::dadoLoja(QStringLiteral("nif")));
+        g.destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome_fiscal")));
+        if (g.destNome.isEmpty())
+            g.destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome")));
+        return true;
+    }
+    g.destNif = nifDoModulo(p.dest_nif);
+    g.destNome = limitarTexto(p.dest_nome, 100);
+    g.destMorada = limitarTexto(p.dest_morada, 200);
+    g.destCp = limitarTexto(p.dest_cp, 20);
+    g.destLocalidade = limitarTexto(p.dest_localidade, 80);
+    return !g.destNome.isEmpty();
+}
+
 // Every check of a new transport document that can refuse it without writing
 // or asking the Tax Authority, in the order the issue runs them; g receives the
 // document as it will be stored. Empty when it may be issued.
@@ -185,13 +208,12 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
         return recusar("guia.erro_tipo");
     g.tipoDoc = tipo == QLatin1String("GT") ? 6 : 7;
     // The same rule as every issued document: an unknown module stays Portuguese.
-    const bool pt = g.pt = db.moduloFiscal() == QLatin1String("PT");
+    const QString modulo = db.moduloFiscal();
+    const bool pt = g.pt = modulo == QLatin1String("PT");
 
     // Recipient.
     const QList<ArmazemRede> armazens = db.armazensRede();
     ArmazemRede viatura;
-    QString &destNif = g.destNif, &destNome = g.destNome, &destMorada = g.destMorada, &destCp = g.destCp,
-            &destLocalidade = g.destLocalidade;
     if (p.global) {
         if (tipo != QLatin1String("GT"))
             return recusar("guia.erro_global_tipo");
@@ -205,22 +227,11 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
         }
         if (!achada)
             return recusar("guia.erro_global_viatura");
-        destNome = I18n::t(QStringLiteral("guia.global_dest_nome"));
-    } else if (!p.destProprio) {
-        destNif = soDigitos(p.dest_nif);
-        destNome = limitarTexto(p.dest_nome, 100);
-        destMorada = limitarTexto(p.dest_morada, 200);
-        destCp = limitarTexto(p.dest_cp, 20);
-        destLocalidade = limitarTexto(p.dest_localidade, 80);
-        if (destNome.isEmpty())
-            return recusar("guia.erro_dest");
-    } else {
-        destNif = soDigitos(AppFiscal::dadoLoja(QStringLiteral("nif")));
-        destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome_fiscal")));
-        if (destNome.isEmpty())
-            destNome = textoSemControlo(AppFiscal::dadoLoja(QStringLiteral("nome")));
+        g.destNome = I18n::t(QStringLiteral("guia.global_dest_nome"));
+    } else if (!destinatarioGuia(p, modulo, g)) {
+        return recusar("guia.erro_dest");
     }
-    if (pt && !destNif.isEmpty() && !nifValido(destNif))
+    if (pt && !g.destNif.isEmpty() && !nifValido(g.destNif))
         return recusar("guia.erro_nif");
 
     // Places.
@@ -239,10 +250,10 @@ QString prepararGuia(DatabaseManager &db, const NovaGuia &p, int operador_id, Gu
         return recusar("guia.erro_descarga");
     if (carga.armazem_id > 0 && !cargaDesta)
         return recusar("guia.erro_carga_outra_loja");
-    if (!p.global && destMorada.isEmpty()) {
-        destMorada = descarga.morada;
-        destCp = descarga.cp;
-        destLocalidade = descarga.localidade;
+    if (!p.global && g.destMorada.isEmpty()) {
+        g.destMorada = descarga.morada;
+        g.destCp = descarga.cp;
+        g.destLocalidade = descarga.localidade;
     }
 
     // Plate and start of transport.

@@ -105,9 +105,12 @@ NovaGuia pedidoDoCaso(const QString &caso, int &operador)
             p.tipo = QStringLiteral("GA");
     } else if (caso == QLatin1String("sem permissao"))
         operador = 2;
+    else if (caso == QLatin1String("propria empresa"))
+        p.destProprio = true;
     else if (caso == QLatin1String("sem destinatario"))
         p.dest_nome = QStringLiteral("   ");
-    else if (caso.startsWith(QLatin1String("nif ")) || caso.startsWith(QLatin1String("MZ ")))
+    else if (caso.startsWith(QLatin1String("nif ")) || caso.startsWith(QLatin1String("MZ "))
+             || caso.startsWith(QLatin1String("IE ")) || caso.startsWith(QLatin1String("NL ")))
         p.dest_nif = caso.section(QLatin1Char(' '), 1).replace(QLatin1Char('_'), QLatin1Char(' '));
     else if (caso == QLatin1String("inicio -16 min"))
         p.inicio = kAgora.addSecs(-16 * 60);
@@ -297,6 +300,9 @@ void TstGuias::aceites_data()
     QTest::newRow("MZ digito errado") << "MZ 123456788" << "MZ" << "GT" << "123456788";
     QTest::newRow("MZ comeca por 0") << "MZ 012345679" << "MZ" << "GT" << "012345679";
     QTest::newRow("MZ 8 digitos") << "MZ 12345678" << "MZ" << "GT" << "12345678";
+    QTest::newRow("IE numero de IVA") << "IE ie_9825613n" << "IE" << "GT" << "IE9825613N";
+    QTest::newRow("NL numero de IVA") << "NL NL001234567B01" << "NL" << "GT" << "NL001234567B01";
+    QTest::newRow("IE a propria empresa") << "propria empresa" << "IE" << "GT" << "IE1234567T";
     QTest::newRow("inicio -10 min") << "inicio -10 min" << "PT" << "GT" << "123456789";
     QTest::newRow("300 linhas") << "300 linhas" << "PT" << "GT" << "123456789";
     QTest::newRow("qtd 999999") << "qtd 999999" << "PT" << "GT" << "123456789";
@@ -310,6 +316,8 @@ void TstGuias::aceites()
     QFETCH(QString, nifGuardado);
     BdTeste &t = *m_bd;
     QVERIFY(t.db().configSet("fiscal_modulo", modulo));
+    if (caso == QLatin1String("propria empresa"))
+        QVERIFY(t.db().configSet("loja_nif", "ie 1234567t"));
     AppFiscal::carregar(&t.db());
     int operador = 1;
     const ResultadoEmissaoGuia r = t.db().emitirGuia(pedidoDoCaso(caso, operador), operador);

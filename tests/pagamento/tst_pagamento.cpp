@@ -103,6 +103,8 @@ private slots:
     void registoRecusadoRecomeca();
     void conclusao_data();
     void conclusao();
+    void nifDoTeclado_data();
+    void nifDoTeclado();
     void contaCorrente_data();
     void contaCorrente();
     void mesaPagaNoutroPosto_data();
@@ -396,6 +398,52 @@ void TstPagamento::conclusao()
         QVERIFY(falsa.esperar(1));
         QVERIFY(lerTalao(falsa.recebidos().constFirst()).texto.contains("Nome: Rui Lopes\nNIF: 123456789\n"));
     }
+}
+
+void TstPagamento::nifDoTeclado_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QString>("teclado"); // the keypad the tax-number field opens
+    QTest::addColumn<QString>("teclas");  // tapped on it, lower case as the keypad starts
+    QTest::addColumn<QString>("nif");
+    QTest::newRow("PT") << "PT" << "TextoNumericoDialog" << "509999999" << "509999999";
+    QTest::newRow("MZ") << "MZ" << "TextoNumericoDialog" << "400123456" << "400123456";
+    QTest::newRow("IE") << "IE" << "AlfanumericoKeypadDialog" << "ie9825613n" << "IE9825613N";
+    QTest::newRow("NL com espacos") << "NL" << "AlfanumericoKeypadDialog" << "nl0012 34567 b01" << "NL001234567B01";
+}
+
+// The customer's tax number typed on the payment screen's keypad reaches the
+// document, its receipt, the second copy and the credit note as the module
+// writes it: a VAT number keeps its letters.
+void TstPagamento::nifDoTeclado()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QString, teclado);
+    QFETCH(QString, teclas);
+    QFETCH(QString, nif);
+    DatabaseManager &db = m_t->db();
+    QVERIFY(db.configSet("fiscal_modulo", modulo));
+    AppFiscal::carregar(&db);
+    ImpressoraFalsa falsa;
+    QVERIFY(falsa.iniciar());
+    QVERIFY(m_t->exec("INSERT INTO impressoras (id, nome, tipo, destino, ativo, por_defeito) VALUES "
+                      "(9, 'Talões', 'fisica', '" + falsa.destino() + "', 1, 1)"));
+    QVERIFY(db.configSet("receipt_impressao_direta", "1"));
+    QVERIFY(db.configSet("receipt_mostrar_previsualizacao", "0"));
+    novo(4.5, 0, {linhaRecibo(1, "Bica", 4.5, 1, AppFiscal::taxaPorCodigo("normal"))});
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> semCaixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QString aberto;
+    QuandoModal<QDialog> dados(QStringLiteral("dialogoDadosFiscais"), [&](QDialog *d) {
+        aberto = tocarETeclar(d->findChild<QLineEdit *>("campoNif"), teclas);
+        d->findChild<QPushButton *>("btnFinalizar")->click();
+    });
+    botao("confirmarBotao")->click();
+    QCOMPARE(caixas.textos, QStringList());
+    QCOMPARE(aberto, teclado);
+    QVERIFY(falsa.esperar(1));
+    const qint64 doc = m_t->valor("SELECT MAX(id) FROM docs").toLongLong();
+    QCOMPARE(nifNasSaidas(*m_t, doc, falsa.recebidos().constFirst(), kOperador), QStringList(6, nif));
 }
 
 void TstPagamento::contaCorrente_data()

@@ -1,9 +1,15 @@
 #include "FiscalTeste.h"
 
+#include "../pagamento/ApoioRecibo.h"
+
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/ResultadoNotaCredito.h"
+#include "fiscal/ResultadoVenda.h"
+#include "pagamento/DadosRecibo.h"
+#include "pagamento/TalaoRecibo.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -234,4 +240,46 @@ bool gerarArtigosTeste(BdTeste &t, int n)
                                  "INSERT INTO artigos (codigo, designacao, stock, uid, baixa_stock) SELECT 'GA' || i, "
                                  "'Artigo gerado ' || i, 1 + i % 7, 'uid-ga-' || i, 1 FROM n")
                       .arg(n));
+}
+
+namespace {
+
+QString nifDoTalao(const QByteArray &bytes)
+{
+    QString nif;
+    for (const QString &linha : lerTalao(bytes).linhas()) {
+        for (const QString &rotulo : {QStringLiteral("NIF: "), QStringLiteral("NUIT: ")})
+            if (linha.startsWith(rotulo))
+                nif = linha.mid(rotulo.size()).trimmed();
+    }
+    return nif;
+}
+
+// The receipt a stored document prints, reloaded by id.
+QPair<ResultadoVenda, QByteArray> reimpressao(DatabaseManager &db, qint64 id, bool primeira)
+{
+    QList<ItemComanda> itens;
+    QString nome, erro;
+    const ResultadoVenda r = db.prepararReimpressao(int(id), itens, nome, erro, primeira);
+    if (!r.ok)
+        return {r, QByteArray("erro: ") + erro.toUtf8()};
+    return {r, talaoReciboEscPos(prepararDadosRecibo(&db, nome, QString(), itens, r))};
+}
+
+} // namespace
+
+QStringList nifNasSaidas(BdTeste &t, qint64 docId, const QByteArray &talaoVenda, int operador)
+{
+    DatabaseManager &db = t.db();
+    const auto contribuinte = [&t](qint64 id) {
+        return t.valor(QStringLiteral("SELECT contribuinte FROM docs WHERE id = %1").arg(id)).toString();
+    };
+    QStringList r{contribuinte(docId), nifDoTalao(talaoVenda)};
+    const auto via = reimpressao(db, docId, false);
+    r << via.first.adq_nif << nifDoTalao(via.second);
+    const ResultadoNotaCredito nc = db.emitirNotaCredito(int(docId), QStringLiteral("erro_preco"), QString(), operador);
+    if (!nc.ok)
+        return r << QStringLiteral("erro: ") + nc.erro;
+    r << contribuinte(nc.nc_id) << nifDoTalao(reimpressao(db, nc.nc_id, true).second);
+    return r;
 }

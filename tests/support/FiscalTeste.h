@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -88,3 +89,10 @@ inline constexpr const char *kNifEmpresaTeste = "509999999";
 [[nodiscard]] bool gerarVendasTeste(BdTeste &t, const QDate &dia, int n);
 // n articles with stock under stock control, codes "GA1".."GAn".
 [[nodiscard]] bool gerarArtigosTeste(BdTeste &t, int n);
+
+// The customer's tax number on every output of the stored sale docId, in
+// order: its row, its receipt (talaoVenda, the bytes printed), the second
+// copy as reloaded and as printed, and a credit note issued on it by
+// operador: its row and its receipt. A receipt gives the number of its last
+// "NIF: " or "NUIT: " line, the customer's; a step that fails gives its reason.
+QStringList nifNasSaidas(BdTeste &t, qint64 docId, const QByteArray &talaoVenda, int operador);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "i18n/I18n.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
+#include "ui/teclados/TextoNumericoDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -282,6 +285,55 @@ inline bool nenhumaJanelaAberta()
             return false;
     }
     return true;
+}
+
+// The key of an on-screen keypad with that letter ("baseChar") or text.
+inline QPushButton *teclaComTexto(QDialog *d, const QString &texto)
+{
+    const auto botoes = acharTodos<QPushButton>(d);
+    for (QPushButton *b : botoes) {
+        if (b->property("baseChar").toString() == texto)
+            return b;
+    }
+    for (QPushButton *b : botoes) {
+        QString t = b->text();
+        t.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (t == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+// Taps texto on an on-screen keypad key by key (a blank on the space key),
+// then its confirm key. A key it lacks fails the test and closes the keypad.
+inline void teclarEConfirmar(QDialog *teclado, const QString &texto)
+{
+    for (const QChar c : texto + QChar(0)) {
+        const QString tecla = c == QChar(0)           ? I18n::t(QStringLiteral("caixa.confirmar"))
+                              : c == QLatin1Char(' ') ? I18n::t(QStringLiteral("valordialog.espaco"))
+                                                      : QString(c);
+        QPushButton *b = teclaComTexto(teclado, tecla);
+        if (!b) {
+            teclado->reject();
+            QFAIL(qPrintable(QStringLiteral("no key ") + tecla));
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
+// Taps a field and answers the text keypad it opens, digits or letters, with
+// teclarEConfirmar; the keypad's class name, empty when none opened.
+inline QString tocarETeclar(QLineEdit *campo, const QString &teclas)
+{
+    QString aberto;
+    const auto responder = [&](QDialog *k) {
+        aberto = QString::fromLatin1(k->metaObject()->className());
+        teclarEConfirmar(k, teclas);
+    };
+    QuandoModal<TextoNumericoDialog> digitos([&](TextoNumericoDialog *k) { responder(k); });
+    QuandoModal<AlfanumericoKeypadDialog> letras([&](AlfanumericoKeypadDialog *k) { responder(k); });
+    QTest::mouseClick(campo, Qt::LeftButton);
+    return aberto;
 }
 
 inline void clicarEm(QDialog *d, const QString &nomeOuTexto)

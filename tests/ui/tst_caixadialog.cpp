@@ -32,6 +32,8 @@
 class TstCaixaDialog : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void tituloDoPosto_data();
@@ -57,8 +59,12 @@ private slots:
     void larguraDobrada();
     void impressaoTalao_data();
     void impressaoTalao();
+    void taxasDoModulo_data();
+    void taxasDoModulo();
+    void fechoPortuguesInalterado();
 
 private:
+    ChaveTeste *m_chave = nullptr;
     std::unique_ptr<BdTeste> m_bd;
 };
 
@@ -122,7 +128,51 @@ ResumoFechoCaixa resumoCheio()
     return r;
 }
 
+// Sells one line of 10.00 at each rate, paid in cash, as the payment screen does.
+void venderATaxas(BdTeste &t, const QList<double> &taxas)
+{
+    for (double taxa : taxas) {
+        ItemComanda it = itemTeste(0, "X", 10.0, 1, taxa);
+        it.iva_isencao = taxa == 0 ? QStringLiteral("M07") : QString();
+        const ResultadoVenda r = t.db().registarVendaReal(0, {it}, {Parcela("cash", 10, 10)}, 1, {}, QString(),
+                                                          QString(), QString(), QString(), QString(), QString());
+        QVERIFY2(r.ok, qPrintable(r.erro));
+    }
+}
+
+// The rate column of a close slip's VAT lines, in order.
+QStringList taxasDoTalao(const QString &texto)
+{
+    const QStringList linhas = texto.split(QLatin1Char('\n'));
+    QStringList taxas;
+    for (qsizetype i = linhas.indexOf(QStringLiteral("IVA        Base            Valor")) + 1;
+         i > 0 && i < linhas.size() && linhas.at(i) != TextoTalao::regra(); ++i)
+        taxas << linhas.at(i).section(QLatin1Char(' '), 0, 0);
+    return taxas;
+}
+
+// A shop of that module with its drawer open and its documents' series.
+void lojaDoModulo(BdTeste &t, const QString &modulo)
+{
+    QVERIFY(t.db().configSet("fiscal_modulo", modulo));
+    AppFiscal::carregar(&t.db());
+    QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
+    QVERIFY(empresaTeste(t));
+    QVERIFY(abrirCaixaTeste(t, 1, 100));
+}
+
 } // namespace
+
+void TstCaixaDialog::initTestCase()
+{
+    m_chave = new ChaveTeste;
+    QVERIFY(m_chave->valida());
+}
+
+void TstCaixaDialog::cleanupTestCase()
+{
+    delete m_chave;
+}
 
 void TstCaixaDialog::init()
 {
@@ -333,8 +383,6 @@ void TstCaixaDialog::fechoNumTerminal()
 void TstCaixaDialog::talaoFechoSemLeituras()
 {
     m_bd.reset();
-    ChaveTeste chave;
-    QVERIFY(chave.valida());
     ParRede par;
     QVERIFY(par.valido());
     DatabaseManager &terminal = par.terminal.db();
@@ -686,6 +734,108 @@ void TstCaixaDialog::impressaoTalao()
         QCOMPARE(pedidos, 0);
     if (resultado != "talao")
         QVERIFY(falsa.recebidos().isEmpty());
+}
+
+void TstCaixaDialog::taxasDoModulo_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QList<double>>("vendidas");
+    QTest::addColumn<double>("guardada"); // a rate another stored document carries with an amount; 0: none
+    QTest::addColumn<QStringList>("taxas");
+    // A document's unused slots hold 23, 13, 6 and 0 with nothing on them.
+    QTest::newRow("PT") << "PT" << QList<double>{23} << 0.0 << QStringList{"0%", "6%", "13%", "23%"};
+    QTest::newRow("MZ") << "MZ" << QList<double>{16, 5} << 0.0 << QStringList{"0%", "5%", "16%"};
+    QTest::newRow("IE") << "IE" << QList<double>{13.5, 23} << 0.0 << QStringList{"0%", "13,5%", "23%"};
+    QTest::newRow("NL") << "NL" << QList<double>{9} << 0.0 << QStringList{"0%", "9%"};
+    QTest::newRow("NL com outra taxa guardada") << "NL" << QList<double>{21} << 6.0
+                                                << QStringList{"0%", "6%", "21%"};
+}
+
+// The close slip and the sales report list the module's rates and any other
+// rate a document carries an amount on, never an empty slot of another rate.
+void TstCaixaDialog::taxasDoModulo()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QList<double>, vendidas);
+    QFETCH(double, guardada);
+    QFETCH(QStringList, taxas);
+    BdTeste &t = *m_bd;
+    DatabaseManager &db = t.db();
+    lojaDoModulo(t, modulo);
+    venderATaxas(t, vendidas);
+    // On the sales' own day and time, so that the session and the day hold it.
+    if (guardada > 0)
+        QVERIFY(t.exec(QStringLiteral("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, tot_liquido, tot_iva, "
+                                      "tot_valor, doc_serie, doc_type, suj_taxa1, suj_valor1, suj_iva1) "
+                                      "SELECT 1, 1, 900, d_doc, h_doc, 10, %1, 10 + %1, 'S9', 'FS', %2, 10, %1 "
+                                      "FROM docs WHERE id = (SELECT MAX(id) FROM docs)")
+                           .arg(guardada / 10)
+                           .arg(guardada)));
+
+    const QString de = t.valor("SELECT MIN(d_doc) FROM docs").toString();
+    const QString ate = t.valor("SELECT MAX(d_doc) FROM docs").toString();
+    QStringList doRelatorio;
+    for (const QVariant &v : db.relatorioVendasQml(de, ate, 1).value("resumoIva").toList())
+        doRelatorio << AppFiscal::fmtPercentagem(v.toMap().value("taxa").toDouble());
+    QCOMPARE(doRelatorio, taxas);
+    QStringList doDiario;
+    for (const QVariant &dia : db.relatorioVendasDiarioQml(de, ate, 1))
+        for (const QVariant &v : dia.toMap().value("resumoIva").toList())
+            doDiario << AppFiscal::fmtPercentagem(v.toMap().value("taxa").toDouble());
+    if (de == ate)
+        QCOMPARE(doDiario, taxas);
+
+    CaixaDialog d(&db, 1, "Ana");
+    CaixasVistas caixas;
+    Taloes taloes;
+    fecharConfirmando(d, caixas, taloes);
+    QCOMPARE(taloes.textos.size(), 1);
+    QCOMPARE(taxasDoTalao(taloes.textos.first()), taxas);
+    QVERIFY(db.configSet("fiscal_modulo", "PT"));
+    AppFiscal::carregar(&db);
+}
+
+// A Portuguese close slip over the documents the sale writes, as it always
+// printed: every rate of the slots, the empty ones among them.
+void TstCaixaDialog::fechoPortuguesInalterado()
+{
+    BdTeste &t = *m_bd;
+    lojaDoModulo(t, "PT");
+    venderATaxas(t, {13, 23, 23});
+    const int sessao = t.db().caixaEstado(1).sessao_id;
+    ResumoFechoCaixa r = t.db().resumoFechoCaixa(sessao, 1);
+    t.db().aplicarOpcoesTalaoFecho(r);
+    CaixaReciboDialog d(sessao, "Ana", "2026-03-01 09:00:00", "Rui", "2026-03-01 21:00:00", r, 130, true, 130, 0);
+    const QString esperado = QStringLiteral("            Tarvelo - Loja 1\n"
+                                            "----------------------------------------\n"
+                                            "           FECHO DE CAIXA #1\n"
+                                            "----------------------------------------\n"
+                                            "Aberta por: Ana\n"
+                                            "  2026-03-01 09:00:00\n"
+                                            "Fechada por: Rui\n"
+                                            "  2026-03-01 21:00:00\n"
+                                            "----------------------------------------\n"
+                                            "IVA        Base            Valor\n"
+                                            "0%           EUR0,00             EUR0,00\n"
+                                            "6%           EUR0,00             EUR0,00\n"
+                                            "13%          EUR8,85             EUR1,15\n"
+                                            "23%         EUR16,26             EUR3,74\n"
+                                            "----------------------------------------\n"
+                                            "TOTAL VENDAS:                   EUR30,00\n"
+                                            "                          3 documento(s)\n"
+                                            "----------------------------------------\n"
+                                            "Metodo / Nº / Total\n"
+                                            "CASH (3)                        EUR30,00\n"
+                                            "----------------------------------------\n"
+                                            "Vendas por Artigo\n"
+                                            "3 Artigo X                      EUR30,00\n"
+                                            "----------------------------------------\n"
+                                            "Saldo esperado:                EUR130,00\n"
+                                            "Saldo contado:                 EUR130,00\n"
+                                            "Diferenca:                       EUR0,00\n"
+                                            "----------------------------------------\n"
+                                            "  Documento interno - sem valor fiscal\n\n\n");
+    QCOMPARE(d.textoTalao(), esperado);
 }
 
 QTEST_MAIN(TstCaixaDialog)

@@ -12,6 +12,8 @@
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
 #include "net/RemoteDatabaseClient.h"
+#include "pagamento/DadosRecibo.h"
+#include "pagamento/TalaoRecibo.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/impressao/EscolhaImpressora.h"
 
@@ -43,6 +45,9 @@ private slots:
     void pickerNovoComNif_data();
     void pickerNovoComNif();
     void pickerEscolheEPedeMorada();
+    void nifDoTecladoNaFatura_data();
+    void nifDoTecladoNaFatura();
+    void editarGuardaONifGuardado();
     void contasAlocaPelaOrdem();
     void contasRecusas_data();
     void contasRecusas();
@@ -240,19 +245,26 @@ void TstDialogosClientes::editorLimite()
 
 void TstDialogosClientes::pickerNovoComNif_data()
 {
+    QTest::addColumn<QString>("modulo");
     QTest::addColumn<QString>("pesquisa");
     QTest::addColumn<QString>("nif");
     QTest::addColumn<int>("linhas");
-    QTest::newRow("digitos") << "501" << "501" << 2;
-    QTest::newRow("letras e espaco") << "Ana 5" << "" << 1;
-    QTest::newRow("sem resultado") << "xyz" << "" << 1;
+    QTest::newRow("digitos") << "PT" << "501" << "501" << 2;
+    QTest::newRow("letras e espaco") << "PT" << "Ana 5" << "" << 1;
+    QTest::newRow("sem resultado") << "PT" << "xyz" << "" << 1;
+    QTest::newRow("numero de IVA") << "IE" << "ie9825613n" << "IE9825613N" << 1;
+    QTest::newRow("numero de IVA em Portugal") << "PT" << "ie9825613n" << "" << 1;
+    QTest::newRow("nome sem algarismos") << "NL" << "Ana" << "" << 1;
 }
 
 void TstDialogosClientes::pickerNovoComNif()
 {
+    QFETCH(QString, modulo);
     QFETCH(QString, pesquisa);
     QFETCH(QString, nif);
     QFETCH(int, linhas);
+    QVERIFY(m_bd->db().configSet("fiscal_modulo", modulo));
+    AppFiscal::carregar(&m_bd->db());
     QString nifEditor;
     int vistas = -1;
     bool placeholderInerte = false;
@@ -301,6 +313,80 @@ void TstDialogosClientes::pickerEscolheEPedeMorada()
     QCOMPARE(caixas.textos, QStringList{I18n::t("clientes.completar_dados")});
     QCOMPARE(escolhido.contribuinte, QStringLiteral("502222222"));
     QCOMPARE(escolhido.cod_postal, QStringLiteral("4000-001"));
+}
+
+void TstDialogosClientes::nifDoTecladoNaFatura_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QString>("teclas"); // on the editor's tax-number keypad
+    QTest::addColumn<QString>("nif");
+    QTest::newRow("PT") << "PT" << "509999999" << "509999999";
+    QTest::newRow("MZ") << "MZ" << "400123456" << "400123456";
+    QTest::newRow("IE") << "IE" << "ie 9825613 n" << "IE9825613N";
+    QTest::newRow("NL") << "NL" << "nl001234567b01" << "NL001234567B01";
+}
+
+// A customer made in the credit invoice's picker, the tax number typed on the
+// editor's keypad: the customer, the invoice, its receipt, the second copy and
+// the credit note carry the number as the module writes it.
+void TstDialogosClientes::nifDoTecladoNaFatura()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QString, teclas);
+    QFETCH(QString, nif);
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(db.configSet("fiscal_modulo", modulo));
+    AppFiscal::carregar(&db);
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> semCaixas(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    QuandoModal<QDialog> picker("dialogoEscolherCliente", [&](QDialog *d) {
+        QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
+            tocarETeclar(e->findChild<QLineEdit *>("campoNif"), teclas);
+            if (QTest::currentTestFailed())
+                return e->reject();
+            auto dados = completo(e->findChild<QLineEdit *>("campoNif")->text());
+            preencher(e, dados);
+            primario(e)->click();
+        });
+        d->findChild<QPushButton *>("btnNovo")->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    Cliente c;
+    QVERIFY(dialogoEscolherCliente(nullptr, &db, &c, kOperador));
+    QCOMPARE(caixas.textos, QStringList());
+    QCOMPARE(c.contribuinte, nif);
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes WHERE contribuinte = '" + nif + "'").toInt(), 1);
+
+    // The invoice as the credit-account button issues it.
+    const QList<ItemComanda> itens{itemTeste(0, "X", 20, 1, AppFiscal::taxaPorCodigo("normal"))};
+    const ResultadoVenda r = db.registarVendaReal(0, itens, {}, kOperador, {}, c.nome, c.contribuinte, c.morada,
+                                                  c.cod_postal, c.localidade, "FT");
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    const QByteArray talao = talaoReciboEscPos(prepararDadosRecibo(&db, QString(), "Ana", itens, r));
+    QCOMPARE(nifNasSaidas(*m_bd, r.doc_id, talao, kOperador), QStringList(6, nif));
+}
+
+// A customer stored with a number written otherwise (from before, or from the
+// back office) is saved on its own row: editing never makes a second customer.
+void TstDialogosClientes::editarGuardaONifGuardado()
+{
+    DatabaseManager &db = m_bd->db();
+    QVERIFY(db.configSet("fiscal_modulo", "IE"));
+    AppFiscal::carregar(&db);
+    QVERIFY(m_bd->exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) VALUES "
+                       "('ie 9825613n', 'Murphy Ltd', 'Main St 1', 'H91 E2K3', 'Galway')"));
+    const int antes = m_bd->valor("SELECT COUNT(*) FROM clientes").toInt();
+    Cliente c;
+    QVERIFY(db.clienteObter("ie 9825613n", c));
+    QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
+        e->findChild<QLineEdit *>("campoTelefone")->setText("091 555");
+        primario(e)->click();
+    });
+    QVERIFY(dialogoCliente(nullptr, &db, c, false, kOperador));
+    QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes").toInt(), antes);
+    QCOMPARE(m_bd->valor("SELECT telefone FROM clientes WHERE contribuinte = 'ie 9825613n'").toString(),
+             QStringLiteral("091 555"));
 }
 
 void TstDialogosClientes::contasAlocaPelaOrdem()

@@ -164,6 +164,8 @@ private slots:
     void formGlobal_data();
     void formGlobal();
     void formDestinatario();
+    void formNifDoTeclado_data();
+    void formNifDoTeclado();
     void formRegressoGa();
     void formEmitir();
     void formRecusasAntesDaPergunta_data();
@@ -415,6 +417,49 @@ void TstGuiasEcras::formDestinatario()
     // Recipient data from the caller: without a name ignored.
     FormGuia semNome(nullptr, &db(), 1, QStringLiteral("GT"), {}, nullptr, {{"nif", "123456789"}});
     QVERIFY(semNome.findChild<QCheckBox *>(QStringLiteral("proprio"))->isChecked());
+}
+
+void TstGuiasEcras::formNifDoTeclado_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QString>("teclas"); // on the recipient's tax-number keypad
+    QTest::addColumn<QString>("nif");
+    QTest::newRow("PT") << "PT" << "509999999" << "509999999";
+    QTest::newRow("MZ") << "MZ" << "400123456" << "400123456";
+    QTest::newRow("IE") << "IE" << "ie9825613n" << "IE9825613N";
+    QTest::newRow("NL") << "NL" << "nl 0012 34567 b01" << "NL001234567B01";
+}
+
+// The recipient's tax number typed on the form's keypad is the one the
+// transport document stores and prints.
+void TstGuiasEcras::formNifDoTeclado()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QString, teclas);
+    QFETCH(QString, nif);
+    QVERIFY(db().configSet("fiscal_modulo", modulo));
+    AppFiscal::carregar(&db());
+    FormGuia form(nullptr, &db(), 1, QStringLiteral("GT"), {linha(3, 1)}, nullptr, {});
+    form.findChild<QCheckBox *>(QStringLiteral("proprio"))->setChecked(false);
+    QCOMPARE(tocarETeclar(form.findChild<QLineEdit *>(QStringLiteral("destNif")), teclas),
+             QStringLiteral("AlfanumericoKeypadDialog"));
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("destNif"))->text(), nif);
+    form.findChild<QLineEdit *>(QStringLiteral("destNome"))->setText(QStringLiteral("Cliente Lda"));
+    form.findChild<QLineEdit *>(QStringLiteral("descargaMorada"))->setText(QStringLiteral("Rua 5"));
+    form.findChild<QLineEdit *>(QStringLiteral("descargaLocalidade"))->setText(QStringLiteral("Gaia"));
+    auto *cbCarga = form.findChild<QComboBox *>(QStringLiteral("cargaArmazem"));
+    cbCarga->setCurrentIndex(cbCarga->findData(1));
+    {
+        ModaisPorOrdem m;
+        m.acoes << sim();
+        acao(&form, QStringLiteral("emitir"))->click();
+        QCOMPARE(m.inesperados, QStringList());
+    }
+    QVERIFY2(form.resultado.ok, qPrintable(form.resultado.erro));
+    Guia g;
+    QVERIFY(db().carregarGuia(form.resultado.id, g));
+    QCOMPARE(g.dest_nif, nif);
+    QVERIFY(db().textosGuiaTalao(g, QString()).contains(QStringLiteral("NIF: ") + nif + QLatin1Char('\n')));
 }
 
 void TstGuiasEcras::formRegressoGa()

@@ -150,6 +150,8 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void passoUm();
     void paisEContribuinte();
+    void paisDaLojaNova_data();
+    void paisDaLojaNova();
     void empresa_data();
     void empresa();
     void administrador_data();
@@ -220,6 +222,57 @@ void TstSetupWizard::paisEContribuinte()
     a.seguinte()->click();
     QCOMPARE(a.campo("loja_pais")->text(), QStringLiteral("Portugal"));
     QVERIFY(a.legendaNif()->text().startsWith("VAT / Tax number <span"));
+}
+
+void TstSetupWizard::paisDaLojaNova_data()
+{
+    QTest::addColumn<QString>("guardado"); // the shop's country before the wizard (the seed's "Portugal")
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("digitado"); // typed on the company page, then another module chosen
+    QTest::addColumn<QString>("pais");
+    const QString pt = QStringLiteral("🇵🇹 Portugal"), mz = QStringLiteral("🇲🇿 Moçambique / Mozambique"),
+                  ie = QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"),
+                  nl = QStringLiteral("🇳🇱 Países Baixos / Netherlands");
+    QTest::newRow("PT") << "Portugal" << pt << "" << "Portugal";
+    QTest::newRow("MZ") << "Portugal" << mz << "" << "Moçambique";
+    QTest::newRow("IE") << "Portugal" << ie << "" << "Ireland";
+    QTest::newRow("NL") << "Portugal" << nl << "" << "Nederland";
+    QTest::newRow("o dono escreveu outro") << "Portugal" << ie << "Éire" << "Éire";
+    QTest::newRow("outro pais guardado") << "España" << nl << "" << "España";
+}
+
+// A new shop's country follows the module chosen, and reaches the receipts'
+// store identity; a country the owner wrote stays.
+void TstSetupWizard::paisDaLojaNova()
+{
+    QFETCH(QString, guardado);
+    QFETCH(QString, botao);
+    QFETCH(QString, digitado);
+    QFETCH(QString, pais);
+    Assistente a([&](BdTeste &t) { QVERIFY(t.db().configSet("loja_pais", guardado)); });
+    a.botaoTexto(botao)->click();
+    a.seguinte()->click();
+    if (!digitado.isEmpty()) {
+        a.campo("loja_pais")->setText(digitado);
+        a.voltar()->click();
+        a.botaoTexto("🇳🇱 Países Baixos / Netherlands")->click();
+        a.seguinte()->click();
+    }
+    QCOMPARE(a.campo("loja_pais")->text(), pais);
+
+    a.campo("loja_nome")->setText("Café Central");
+    a.campo("loja_nif")->setText("509876544");
+    a.campo("loja_email")->setText("geral@cafe.pt");
+    a.campo("loja_morada")->setText("Rua Direita 1");
+    a.campo("loja_localidade")->setText("Braga");
+    a.seguinte()->click();
+    a.preencherAdmin("Maria", "246813", "246813");
+    a.seguinte()->click();
+    a.seguinte()->click();
+    QCOMPARE(a.erro(), QString());
+    QCOMPARE(a.d->result(), int(QDialog::Accepted));
+    QCOMPARE(a.t.db().configStr("loja_pais"), pais);
+    QCOMPARE(AppFiscal::dadoLoja("pais"), pais);
 }
 
 void TstSetupWizard::empresa_data()

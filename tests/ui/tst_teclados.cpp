@@ -26,22 +26,6 @@
 
 namespace {
 
-QPushButton *teclaComTexto(QDialog *d, const QString &texto)
-{
-    const auto botoes = acharTodos<QPushButton>(d);
-    for (QPushButton *b : botoes) {
-        if (b->property("baseChar").toString() == texto)
-            return b;
-    }
-    for (QPushButton *b : botoes) {
-        QString t = b->text();
-        t.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        if (t == texto)
-            return b;
-    }
-    return nullptr;
-}
-
 // Plays a sequence of space-separated inputs on a keypad:
 //   "k" + key     a physical key: k0..k9, "k,", "k.", kBS, kDel, kC, kSP, kEsc, kRet,
 //                 or any other character typed as text (kA, kx)

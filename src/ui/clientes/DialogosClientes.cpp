@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
@@ -27,15 +28,22 @@ QString t(const QString &chave)
     return I18n::t(chave);
 }
 
-bool soDigitos(const QString &texto)
+// Whether a search text reads as a customer's tax number of the module: digits
+// only where the numbers are (the NIF, the NUIT); elsewhere letters and digits,
+// at least one digit among them (a VAT number), not a name.
+bool pareceNif(const QString &texto, const QString &modulo)
 {
     if (texto.isEmpty())
         return false;
+    const bool soDigitos = nifClienteSoDigitos(modulo);
+    bool algarismo = false;
     for (const QChar c : texto) {
-        if (!c.isDigit())
+        if (c.isDigit())
+            algarismo = true;
+        else if (soDigitos || !c.isLetter())
             return false;
     }
-    return true;
+    return algarismo;
 }
 
 } // namespace
@@ -161,7 +169,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     eNif->setEnabled(novo);
     eCp->setMaxLength(20);
     instalarTecladoAlfanumerico(eNome, t(QStringLiteral("clientes.nome")), &dlg, 120);
-    instalarTecladoTextoNumerico(eNif, t(QStringLiteral("clientes.nif")), &dlg, 20);
+    instalarTecladoNif(eNif, t(QStringLiteral("clientes.nif")), &dlg, 20);
     instalarTecladoAlfanumerico(eMorada, t(QStringLiteral("clientes.morada")), &dlg, 150);
     instalarTecladoAlfanumerico(eCp, t(QStringLiteral("clientes.cod_postal")), &dlg, 20);
     instalarTecladoAlfanumerico(eLocal, t(QStringLiteral("clientes.localidade")), &dlg, 80);
@@ -194,7 +202,8 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
     QObject::connect(guardar, &QPushButton::clicked, &dlg, [&]() {
         Cliente c = cliente;
         c.nome = eNome->text().trimmed();
-        c.contribuinte = eNif->text().trimmed();
+        // A stored customer's number cannot change: it stays as stored, so the save finds its row.
+        c.contribuinte = novo ? nifClienteNormalizado(eNif->text(), AppFiscal::modulo()) : eNif->text().trimmed();
         c.morada = eMorada->text().trimmed();
         c.cod_postal = eCp->text().trimmed();
         c.localidade = eLocal->text().trimmed();
@@ -307,8 +316,8 @@ bool dialogoEscolherCliente(QWidget *pai, DatabaseManager *db, Cliente *escolhid
     QObject::connect(novoBtn, &QPushButton::clicked, &dlg, [&]() {
         Cliente c;
         const QString filtro = pesquisa->text().trimmed();
-        if (soDigitos(filtro))
-            c.contribuinte = filtro;
+        if (pareceNif(filtro, AppFiscal::modulo()))
+            c.contribuinte = nifClienteNormalizado(filtro, AppFiscal::modulo());
         if (dialogoCliente(&dlg, db, c, true, operador_id)) {
             *escolhido = c;
             dlg.accept();

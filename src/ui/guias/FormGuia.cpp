@@ -358,7 +358,10 @@ void FormGuia::escolherCliente()
 
 void FormGuia::procurarNif()
 {
-    const QString nif = edNif->text().trimmed();
+    // A VAT number is kept without blanks and in capitals, as it is issued.
+    const QString nif = nifClienteNormalizado(edNif->text(), AppFiscal::modulo());
+    if (nif != edNif->text().trimmed())
+        edNif->setText(nif);
     if (nif.isEmpty() || !edNome->text().trimmed().isEmpty())
         return;
     Cliente c;

@@ -1,5 +1,7 @@
 #include "ui/pagamento/DialogoDadosFiscais.h"
 
+#include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/teclados/Teclados.h"
@@ -80,7 +82,7 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     instalarTecladoAlfanumerico(campoNome, tituloNome, &dlg, 60);
     QLineEdit *campoNif = campo(&dlg, QStringLiteral("campoNif"), 20);
     campoNif->setPlaceholderText(I18n::t(QStringLiteral("pagamento.nif_placeholder")));
-    instalarTecladoTextoNumerico(campoNif, tituloNif, &dlg, 20);
+    instalarTecladoNif(campoNif, tituloNif, &dlg, 20);
     form->addRow(rotulo(QStringLiteral("pagamento.campo_nome_cliente"), &dlg), campoNome);
     form->addRow(rotulo(QStringLiteral("pagamento.campo_nif_cliente"), &dlg), campoNif);
     lv->addLayout(form);
@@ -127,7 +129,7 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     if (dlg.exec() != QDialog::Accepted)
         return false;
     nome = campoNome->text().trimmed();
-    nif = campoNif->text().trimmed();
+    nif = nifClienteNormalizado(campoNif->text(), AppFiscal::modulo());
     morada = campoMorada->text().trimmed();
     cod_postal = campoCp->text().trimmed();
     localidade = campoLocalidade->text().trimmed();

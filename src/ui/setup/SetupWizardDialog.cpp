@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -338,21 +339,24 @@ QWidget *SetupWizardDialog::criarPaginaEmpresa()
         camposEmpresa.at(i)->setObjectName(QString::fromLatin1(kCampos[i].chave));
         camposEmpresa.at(i)->setText(db ? db->configStr(QString::fromLatin1(kCampos[i].chave)) : QString());
     }
-    auto par = [l](QWidget *a, QWidget *b) {
+    // A new shop's seeded country is the wizard's own default: the chosen
+    // module's country replaces it, as it replaces what the wizard put there.
+    paisPosto = nomePais(QStringLiteral("PT"));
+    auto linha = [l](std::initializer_list<QWidget *> campos) {
         auto *h = new QHBoxLayout;
         h->setSpacing(10);
-        h->addWidget(a, 1);
-        h->addWidget(b ? b : new QWidget, 1);
+        for (QWidget *c : campos)
+            h->addWidget(c, 1);
         l->addLayout(h);
     };
-    l->addWidget(w[0]);
-    l->addWidget(w[1]);
+    // Names side by side and the country beside the town, so that every field
+    // stays in view at 1366 x 768, an error shown below them included.
+    linha({w[0], w[1]});
     l->addWidget(w[2]);
-    par(w[3], w[4]);
-    par(w[5], w[6]);
+    linha({w[3], w[4]});
+    linha({w[5], w[6]});
     l->addWidget(w[7]);
-    par(w[8], w[9]);
-    par(w[10], nullptr);
+    linha({w[8], w[9], w[10]});
     l->addWidget(subtitulo(QStringLiteral("* Campos obrigatórios  /  Required fields  /  Verplichte velden")));
     l->addStretch(1);
     return p;

@@ -67,7 +67,7 @@ private:
     QButtonGroup *grupoPais = nullptr;
     QList<QLineEdit *> camposEmpresa;   // in the order of the "loja_" settings
     QLabel *nifLabel = nullptr;
-    QString paisPosto;                  // the country name the wizard last put in the field
+    QString paisPosto;                  // the country name the wizard last put in the field (the seed's at first)
     QLineEdit *adminNome = nullptr;
     QLineEdit *adminPin = nullptr;
     QLineEdit *adminPinConfirmar = nullptr;

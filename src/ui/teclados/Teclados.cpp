@@ -1,6 +1,8 @@
 #include "ui/teclados/Teclados.h"
 
 #include "db/Arredondamento.h"
+#include "fiscal/AppFiscal.h"
+#include "fiscal/ModuloFiscal.h"
 #include "ui/teclados/AlfanumericoKeypadDialog.h"
 #include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/TextoNumericoDialog.h"
@@ -215,6 +217,21 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
     // A read-only field opens nothing and changes nothing.
     new CliqueFaz(campo, campo, [=] {
         if (!campo->isReadOnly() && abrirTecladoAlfanumerico(campo, titulo, janela, maxCaracteres) && aoConfirmar)
+            aoConfirmar();
+    });
+}
+
+void instalarTecladoNif(QLineEdit *campo, const QString &titulo, QWidget *pai, int maximo,
+                        std::function<void()> aoConfirmar)
+{
+    const QString modulo = AppFiscal::modulo();
+    if (nifClienteSoDigitos(modulo)) {
+        instalarTecladoTextoNumerico(campo, titulo, pai, maximo, std::move(aoConfirmar));
+        return;
+    }
+    instalarTecladoAlfanumerico(campo, titulo, pai, maximo, [campo, modulo, aoConfirmar] {
+        campo->setText(nifClienteNormalizado(campo->text(), modulo));
+        if (aoConfirmar)
             aoConfirmar();
     });
 }

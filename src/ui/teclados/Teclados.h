@@ -32,6 +32,13 @@ bool abrirTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *
 void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidget *pai, int maxCaracteres,
                                  std::function<void()> aoConfirmar = {});
 
+// A customer's tax number: in a module whose numbers are digits only (the
+// NIF, the NUIT) the digit keypad of at most maximo digits; elsewhere the
+// alphanumeric keypad of at most maximo characters, whose confirmed text the
+// field keeps trimmed, without blanks and in capitals (a VAT number).
+void instalarTecladoNif(QLineEdit *campo, const QString &titulo, QWidget *pai, int maximo,
+                        std::function<void()> aoConfirmar = {});
+
 // A press on the text of a spin box opens the numeric keypad (the spin box's
 // decimals, no currency symbol; 0 confirmable when the range allows it) and
 // sets the confirmed value, held within the range. The arrows stay, laid out
