@@ -114,6 +114,11 @@ struct LimitesWeb {
 // what either disk has free beyond the reserve, the database's half.
 qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco);
 
+// The name of the history restore's download (a QTemporaryFile template):
+// beside the shop database, under a name the start-up's clean-up of a restore
+// killed half-way removes (db_limparRestosReposicao).
+QString modeloDescargaRestauro(const QString &caminhoBd);
+
 // The outcome of a history restore; the totals are the reply's documents and
 // consultations, set even when applying them failed.
 struct ResultadoRestauro {
@@ -285,7 +290,8 @@ public:
 
     // ---- history restore ----
     // GET "/api/sync/restaurar.php", the reply streamed to an owner-only
-    // temporary file (removed afterwards), indexed on a worker and applied by
+    // file beside the database (modeloDescargaRestauro; removed afterwards,
+    // or at the next start when the program died meanwhile), indexed on a worker and applied by
     // DatabaseManager::syncAplicarRestauro one element at a time. Refused
     // while a run or another restore is in progress, and while documents,
     // consultations or cash rows await upload (the restore moves their

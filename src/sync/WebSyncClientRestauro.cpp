@@ -7,7 +7,6 @@
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -34,6 +33,11 @@ struct IndiceRestauro {
 };
 
 } // namespace
+
+QString modeloDescargaRestauro(const QString &caminhoBd)
+{
+    return caminhoBd + QStringLiteral(".reposicao_historico_XXXXXX.parcial");
+}
 
 qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco)
 {
@@ -68,8 +72,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     };
     auto estado = std::make_shared<Estado>();
     estado->reserva = std::make_unique<ReservaEscrita>(m_db->ligacao());
-    estado->ficheiro =
-        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvelo-restauro-XXXXXX.json"));
+    estado->ficheiro = std::make_unique<QTemporaryFile>(modeloDescargaRestauro(m_db->caminhoBd()));
     QTemporaryFile *ficheiro = estado->ficheiro.get();
     const auto terminar = [this, estado, fim](const ResultadoRestauro &r) {
         estado->ficheiro.reset(); // removes the file

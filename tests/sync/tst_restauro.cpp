@@ -529,7 +529,8 @@ void TstRestauro::cliente()
     QVERIFY(!loja.db().escritaReservada());
     if (!loja.central().pedidos.isEmpty())
         QCOMPARE(loja.central().pedidos.at(0).consulta, QByteArray("loja_id=7"));
-    QCOMPARE(QDir::temp().entryList({"tarvelo-restauro-*"}).size(), 0);
+    // The download lived beside the database, and went with the restore.
+    QCOMPARE(QDir(loja.bd().pasta()).entryList({"*.reposicao_*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A run started while a restore waits for its reply is refused; once the
