@@ -382,6 +382,15 @@ signals:
 private:
     // The refusal text of an operation (empty when it may go on).
     QString recusa(bool precisaBd) const;
+    // The back office at caminho answered with a body its caller cannot use
+    // (no JSON object, or without the fields it needs): told as such, with
+    // the address.
+    QString respostaInvalida(const QString &caminho) const;
+    // The reply convention on a body: "ok" true, else the reply's "erro"
+    // string, else fallbackChave's text; a body that is no JSON object is
+    // respostaInvalida(caminho).
+    ResultadoWeb lerConvencao(const QByteArray &corpo, const QString &caminho,
+                              const QString &fallbackChave = QStringLiteral("sync.erro_resposta_inesperada")) const;
     void adiar(std::function<void()> passo);
     // GET caminho with the body written into destino as it arrives, at most
     // maxBytes. RespostaWeb::corpo holds the body only of an HTTP error.

@@ -98,7 +98,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     }
     const QString caminho = QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(m_config.lojaId);
     pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs, limite,
-                      [this, ficheiro, terminar, esvaziarPrimeiro, limite](const RespostaWeb &w) {
+                      [this, caminho, ficheiro, terminar, esvaziarPrimeiro, limite](const RespostaWeb &w) {
         if (!w.ok || !ficheiro->flush()) {
             ResultadoRestauro r;
             r.erro = w.ok ? I18n::t(QStringLiteral("sync.erro_ficheiro_temporario")) : w.erro;
@@ -117,11 +117,13 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
                 i->lido = i->fonte.indexar();
                 return i;
             },
-            [this, terminar, esvaziarPrimeiro](std::shared_ptr<IndiceRestauro> i) {
+            [this, caminho, terminar, esvaziarPrimeiro](std::shared_ptr<IndiceRestauro> i) {
                 ResultadoRestauro r;
                 if (!i || !i->lido || !i->fonte.ok().toBool(false)) {
                     const QJsonValue e = i && i->lido ? i->fonte.erroResposta() : QJsonValue();
-                    r.erro = e.isString() ? e.toString() : I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
+                    r.erro = e.isString()            ? e.toString()
+                        : i && i->lido               ? I18n::t(QStringLiteral("sync.erro_resposta_inesperada"))
+                                                     : respostaInvalida(caminho);
                     terminar(r);
                     return;
                 }
