@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
@@ -247,6 +248,11 @@ void TstImpressaoFicheiro::copias()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         QSKIP("pdftotext and pdftoppm not installed (poppler-utils)");
+    // The two prints read the same "now".
+    struct RelogioFixo {
+        RelogioFixo() { Relogio::definir([] { return QDateTime(QDate(2026, 5, 15), QTime(12, 0)); }); }
+        ~RelogioFixo() { Relogio::definir(nullptr); }
+    } relogio;
     QTemporaryDir dir;
     const auto imprimir = [&](const QString &nome, int n) {
         const QString pdf = dir.filePath(nome);
