@@ -95,6 +95,7 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
         LeituraFeita &f = e->f;
         f.estadoHttp = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         f.textoRede = resposta->errorString();
+        f.erroRede = int(resposta->error());
         if (!e->parada) {
             const QNetworkReply::NetworkError erro = resposta->error();
             if (erro == QNetworkReply::NoError)
@@ -111,6 +112,34 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
     if (regras.totalMs > 0)
         teto->start(regras.totalMs);
 }
+
+namespace {
+
+// Why the network failed, in the operator's language.
+QString motivoRede(const LeituraFeita &l, const QUrl &url, const QString &semCredenciais)
+{
+    switch (QNetworkReply::NetworkError(l.erroRede)) {
+    case QNetworkReply::ConnectionRefusedError:
+        return I18n::t(QStringLiteral("sync.motivo_ligacao_recusada"));
+    case QNetworkReply::HostNotFoundError:
+        return I18n::t(QStringLiteral("sync.motivo_endereco_desconhecido"));
+    case QNetworkReply::RemoteHostClosedError:
+        return I18n::t(QStringLiteral("sync.motivo_ligacao_fechada"));
+    case QNetworkReply::TimeoutError:
+        return I18n::t(QStringLiteral("sync.motivo_tempo_ligacao"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return I18n::t(QStringLiteral("sync.motivo_ligacao_segura"));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return I18n::t(QStringLiteral("sync.motivo_sem_rede"));
+    default:
+        // Qt names the whole URL in its text: user info kept out.
+        return I18n::t(QStringLiteral("sync.motivo_rede_outro"),
+                       {{QStringLiteral("detalhe"), textoErroSemUrl(l.textoRede, url, semCredenciais)}});
+    }
+}
+
+} // namespace
 
 QString textoLeitura(const LeituraFeita &l, const QUrl &url)
 {
@@ -143,6 +172,12 @@ QString textoLeitura(const LeituraFeita &l, const QUrl &url)
     case LeituraFeita::ErroRede:
         break;
     }
-    // Qt names the whole URL in its text: user info kept out.
-    return textoErroSemUrl(l.textoRede, url, semCredenciais);
+    const QNetworkReply::NetworkError codigo = QNetworkReply::NetworkError(l.erroRede);
+    if (codigo == QNetworkReply::InsecureRedirectError || codigo == QNetworkReply::TooManyRedirectsError)
+        return I18n::t(QStringLiteral("sync.erro_redirecionamento"), {{QStringLiteral("url"), semCredenciais}});
+    if (l.estadoHttp >= 400)
+        return I18n::t(QStringLiteral("sync.erro_http_servidor"),
+                       {{QStringLiteral("url"), semCredenciais}, {QStringLiteral("estado"), l.estadoHttp}});
+    return I18n::t(QStringLiteral("sync.erro_rede_servidor"),
+                   {{QStringLiteral("url"), semCredenciais}, {QStringLiteral("motivo"), motivoRede(l, url, semCredenciais)}});
 }

@@ -41,6 +41,7 @@ struct LeituraFeita {
     QByteArrayList partes; // the body kept in memory, in the blocks it came in
     qint64 recebidos = 0;  // body bytes received
     int estadoHttp = 0;    // 0 when no status line came
+    int erroRede = 0;      // ErroRede: the network layer's code (QNetworkReply::NetworkError)
     QString textoRede;     // the network layer's text (its "Unknown error" when there was none)
     QString recusa;        // Recusado: why, as told to staff
     RegrasLeitura regras;  // the rules it was read by
@@ -56,5 +57,6 @@ void lerResposta(QNetworkReply *resposta, const RegrasLeitura &regras, std::func
 // The text for staff of a reply that ended as l says, from the back office at
 // url: the time waited, the bound passed, how much of a cut reply came, the
 // refusal, that a complete reply was not valid (its caller could not use its
-// body), or the network layer's text; the address without user info.
+// body), the HTTP error's status, a redirect refused, or why the network
+// failed, in the operator's language; the address without user info.
 QString textoLeitura(const LeituraFeita &l, const QUrl &url);

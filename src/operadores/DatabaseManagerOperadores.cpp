@@ -46,8 +46,9 @@ enum class Entrada { Aceite, Recusada, Partilhada, ForaDeSo };
 // A PIN login on this shop: the active point-of-sale user holding pin (only
 // the user *operadorId when given, only one of *so when given), recorded in
 // the audit log grouped by minute, so that a stream of logins cannot push the
-// older rows out. A PIN that another such user holds too identifies nobody:
-// Partilhada, and nobody's session opens. The caller records a failure.
+// older rows out. Without a chosen operator, a PIN that another such user
+// holds too identifies nobody: Partilhada, and nobody's session opens. The
+// caller records a failure.
 Entrada entrarComPin(DatabaseManager &dm, const QString &pin, const int *operadorId, const QList<int> *so, int &id,
                      QString &nome, const QString &origem)
 {
@@ -66,15 +67,20 @@ Entrada entrarComPin(DatabaseManager &dm, const QString &pin, const int *operado
         donos.append({q.value(0).toInt(), q.value(1).toString()});
     if (donos.isEmpty())
         return Entrada::Recusada;
-    // For a chosen operator only his own PIN tells anything, shared or not.
-    if (operadorId && std::none_of(donos.cbegin(), donos.cend(), [&](const auto &d) { return d.first == *operadorId; }))
-        return Entrada::Recusada;
-    if (donos.size() > 1)
+    // A chosen operator is who logs in with his own PIN, whoever else holds
+    // it too; only the PIN alone leaves a shared one undecided.
+    auto dono = donos.cbegin();
+    if (operadorId) {
+        dono = std::find_if(donos.cbegin(), donos.cend(), [&](const auto &d) { return d.first == *operadorId; });
+        if (dono == donos.cend())
+            return Entrada::Recusada;
+    } else if (donos.size() > 1) {
         return Entrada::Partilhada;
-    if (so && !so->contains(donos.first().first))
+    }
+    if (so && !so->contains(dono->first))
         return Entrada::ForaDeSo;
-    id = donos.first().first;
-    nome = donos.first().second;
+    id = dono->first;
+    nome = dono->second;
     dm.auditoriaGravarLogin(origem, id);
     return Entrada::Aceite;
 }

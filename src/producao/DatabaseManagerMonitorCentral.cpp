@@ -57,7 +57,7 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
     QUrl url(configStr(QStringLiteral("monitor_central_url")).trimmed() + kCaminhoMonitor);
     if (!enderecoAceite(url)) {
         m_monitorCentralOk = false;
-        erro = semLigacao + QStringLiteral(" (endereço da central inválido: é preciso https)");
+        erro = semLigacao + QStringLiteral(" (") + I18n::t(QStringLiteral("sync.erro_endereco_inseguro")) + QLatin1Char(')');
         qWarning().noquote() << "Monitor central: endereço recusado" << urlParaLog(url);
         return {};
     }
@@ -104,22 +104,22 @@ QJsonObject DatabaseManager::monitorCentralPedido(const QString &metodo, const Q
         erro = semLigacao + QStringLiteral(" (") + textoLeitura(l, QUrl(urlParaLog(url))) + QLatin1Char(')');
         return {};
     }
-    // Qt names the whole URL in its error text: keep the query out of it.
-    const QString erroRede = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
-        ? textoErroSemUrl(l.textoRede, url, urlParaLog(url))
-        : textoLeitura(l, QUrl(urlParaLog(url)));
+    // The address without its query, and why, in the operator's language.
+    const QString erroRede = textoLeitura(l, QUrl(urlParaLog(url)));
     const QJsonDocument doc = l.fim == LeituraFeita::Completa || l.fim == LeituraFeita::ErroRede
         ? QJsonDocument::fromJson(l.partes.join())
         : QJsonDocument();
     if (!doc.isObject()) {
         m_monitorCentralOk = false;
-        // A reply that came whole, or an HTTP error's: the central answered,
-        // with something that is no JSON object.
+        // The central answered: whole, with something that is no JSON
+        // object; with an HTTP error; or sending the request elsewhere
+        // (refused). Otherwise it was not reached.
         const bool respondeu = l.fim == LeituraFeita::Completa || (l.fim == LeituraFeita::ErroRede && l.estadoHttp > 0);
-        erro = respondeu ? I18n::t(QStringLiteral("monitor.central_resposta_invalida"),
-                                   {{QStringLiteral("detalhe"),
-                                     l.fim == LeituraFeita::Completa ? urlParaLog(url) : erroRede}})
-                         : semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')');
+        erro = !respondeu ? semLigacao + QStringLiteral(" (") + erroRede + QLatin1Char(')')
+            : l.fim == LeituraFeita::ErroRede && l.estadoHttp < 400
+            ? erroRede
+            : I18n::t(QStringLiteral("monitor.central_resposta_invalida"),
+                      {{QStringLiteral("detalhe"), l.fim == LeituraFeita::Completa ? urlParaLog(url) : erroRede}});
         qWarning().noquote() << "Monitor central: resposta inválida de" << urlParaLog(url) << "—" << erroRede;
         return {};
     }

@@ -57,7 +57,9 @@ int linhasDoPacote(const PacoteSync &pacote)
 RespostaEnvio lerRespostaEnvio(const PacoteSync &pacote, const QByteArray &corpo)
 {
     RespostaEnvio r;
-    const QJsonObject o = QJsonDocument::fromJson(corpo).object();
+    const QJsonDocument d = QJsonDocument::fromJson(corpo);
+    r.objeto = d.isObject();
+    const QJsonObject o = d.object();
     r.ok = o.value(QStringLiteral("ok")).toBool(false);
     if (!r.ok) {
         r.temErro = o.value(QStringLiteral("erro")).isString();

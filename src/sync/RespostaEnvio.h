@@ -12,6 +12,7 @@
 // The back office's reply to an upload.
 struct RespostaEnvio {
     bool ok = false;          // "ok" is true
+    bool objeto = false;      // the body is a JSON object
     bool temErro = false;     // "erro" is a JSON string
     QString erro;             // that string
     int rejeitados = 0;       // elements of "rejeitados"."docs" and ."consultas"

@@ -230,26 +230,60 @@ void WebSyncClient::acompanhar(PedidoExterno pedido, const RegrasLeitura &regras
     });
 }
 
+QString WebSyncClient::respostaInvalida(const QString &caminho) const
+{
+    return I18n::t(QStringLiteral("sync.erro_resposta_invalida"),
+                   {{QStringLiteral("url"), urlSemCredenciais(QUrl(m_config.servidorUrl + caminho, QUrl::TolerantMode))}});
+}
+
+namespace {
+
+// A body's top-level object, and whether it was one.
+struct CorpoJson {
+    bool objeto = false;
+    QJsonObject o;
+};
+
+CorpoJson lerCorpoJson(const QByteArray &corpo)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(corpo);
+    return {d.isObject(), d.object()};
+}
+
+ResultadoWeb convencao(const CorpoJson &c, const QString &invalida, const QString &fallbackChave)
+{
+    ResultadoWeb r;
+    r.resposta = c.o;
+    r.ok = c.o.value(QStringLiteral("ok")).toBool(false);
+    if (r.ok)
+        return r;
+    const QJsonValue e = c.o.value(QStringLiteral("erro"));
+    r.erro = e.isString() ? e.toString() : c.objeto ? I18n::t(fallbackChave) : invalida;
+    return r;
+}
+
+} // namespace
+
+ResultadoWeb WebSyncClient::lerConvencao(const QByteArray &corpo, const QString &caminho,
+                                         const QString &fallbackChave) const
+{
+    return convencao(lerCorpoJson(corpo), respostaInvalida(caminho), fallbackChave);
+}
+
 void WebSyncClient::pedirJson(const QString &metodo, const QString &caminho, const QByteArray &corpo, int limiteMs,
                               const QString &fallbackChave, std::function<void(const ResultadoWeb &)> fim)
 {
-    pedir(metodo, caminho, corpo, limiteMs, [this, fallbackChave, fim](const RespostaWeb &w) {
+    pedir(metodo, caminho, corpo, limiteMs, [this, caminho, fallbackChave, fim](const RespostaWeb &w) {
         if (!w.ok) {
             ResultadoWeb r;
             r.erro = w.erro;
             fim(r);
             return;
         }
-        emTrabalhador<QJsonObject>(
-            this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo).object(); },
-            [fallbackChave, fim](const QJsonObject &o) {
-                ResultadoWeb r;
-                r.resposta = o;
-                r.ok = o.value(QStringLiteral("ok")).toBool(false);
-                if (!r.ok)
-                    r.erro = o.value(QStringLiteral("erro")).isString() ? o.value(QStringLiteral("erro")).toString()
-                                                                        : I18n::t(fallbackChave);
-                fim(r);
+        emTrabalhador<CorpoJson>(
+            this, [corpo = w.corpo] { return lerCorpoJson(corpo); },
+            [this, caminho, fallbackChave, fim](const CorpoJson &c) {
+                fim(convencao(c, respostaInvalida(caminho), fallbackChave));
             });
     });
 }

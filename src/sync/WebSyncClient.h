@@ -114,6 +114,11 @@ struct LimitesWeb {
 // what either disk has free beyond the reserve, the database's half.
 qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco);
 
+// The name of the history restore's download (a QTemporaryFile template):
+// beside the shop database, under a name the start-up's clean-up of a restore
+// killed half-way removes (db_limparRestosReposicao).
+QString modeloDescargaRestauro(const QString &caminhoBd);
+
 // The outcome of a history restore; the totals are the reply's documents and
 // consultations, set even when applying them failed.
 struct ResultadoRestauro {
@@ -285,7 +290,8 @@ public:
 
     // ---- history restore ----
     // GET "/api/sync/restaurar.php", the reply streamed to an owner-only
-    // temporary file (removed afterwards), indexed on a worker and applied by
+    // file beside the database (modeloDescargaRestauro; removed afterwards,
+    // or at the next start when the program died meanwhile), indexed on a worker and applied by
     // DatabaseManager::syncAplicarRestauro one element at a time. Refused
     // while a run or another restore is in progress, and while documents,
     // consultations or cash rows await upload (the restore moves their
@@ -376,6 +382,15 @@ signals:
 private:
     // The refusal text of an operation (empty when it may go on).
     QString recusa(bool precisaBd) const;
+    // The back office at caminho answered with a body its caller cannot use
+    // (no JSON object, or without the fields it needs): told as such, with
+    // the address.
+    QString respostaInvalida(const QString &caminho) const;
+    // The reply convention on a body: "ok" true, else the reply's "erro"
+    // string, else fallbackChave's text; a body that is no JSON object is
+    // respostaInvalida(caminho).
+    ResultadoWeb lerConvencao(const QByteArray &corpo, const QString &caminho,
+                              const QString &fallbackChave = QStringLiteral("sync.erro_resposta_inesperada")) const;
     void adiar(std::function<void()> passo);
     // GET caminho with the body written into destino as it arrives, at most
     // maxBytes. RespostaWeb::corpo holds the body only of an HTTP error.

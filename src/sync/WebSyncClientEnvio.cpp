@@ -77,9 +77,9 @@ void WebSyncClient::publicar(std::shared_ptr<Envio> envio)
                               envio->resposta = resposta;
                               envio->pacote.clear();
                               if (!resposta.ok) {
-                                  envio->resultado.erro = resposta.temErro
-                                      ? resposta.erro
-                                      : I18n::t(QStringLiteral("sync.erro_servidor_rejeitou"));
+                                  envio->resultado.erro = resposta.temErro ? resposta.erro
+                                      : resposta.objeto ? I18n::t(QStringLiteral("sync.erro_servidor_rejeitou"))
+                                                        : respostaInvalida(QStringLiteral("/api/sync/push.php"));
                                   envio->fim(envio->resultado);
                                   return;
                               }

@@ -7,7 +7,6 @@
 #include "sync/Trabalhador.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -34,6 +33,11 @@ struct IndiceRestauro {
 };
 
 } // namespace
+
+QString modeloDescargaRestauro(const QString &caminhoBd)
+{
+    return caminhoBd + QStringLiteral(".reposicao_historico_XXXXXX.parcial");
+}
 
 qint64 limiteFicheiroRestauro(qint64 livreTemporario, qint64 livreBaseDados, bool mesmoDisco)
 {
@@ -68,8 +72,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     };
     auto estado = std::make_shared<Estado>();
     estado->reserva = std::make_unique<ReservaEscrita>(m_db->ligacao());
-    estado->ficheiro =
-        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tarvelo-restauro-XXXXXX.json"));
+    estado->ficheiro = std::make_unique<QTemporaryFile>(modeloDescargaRestauro(m_db->caminhoBd()));
     QTemporaryFile *ficheiro = estado->ficheiro.get();
     const auto terminar = [this, estado, fim](const ResultadoRestauro &r) {
         estado->ficheiro.reset(); // removes the file
@@ -95,7 +98,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
     }
     const QString caminho = QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(m_config.lojaId);
     pedirParaFicheiro(caminho, ficheiro, m_limites.restauroMs, limite,
-                      [this, ficheiro, terminar, esvaziarPrimeiro, limite](const RespostaWeb &w) {
+                      [this, caminho, ficheiro, terminar, esvaziarPrimeiro, limite](const RespostaWeb &w) {
         if (!w.ok || !ficheiro->flush()) {
             ResultadoRestauro r;
             r.erro = w.ok ? I18n::t(QStringLiteral("sync.erro_ficheiro_temporario")) : w.erro;
@@ -114,11 +117,13 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
                 i->lido = i->fonte.indexar();
                 return i;
             },
-            [this, terminar, esvaziarPrimeiro](std::shared_ptr<IndiceRestauro> i) {
+            [this, caminho, terminar, esvaziarPrimeiro](std::shared_ptr<IndiceRestauro> i) {
                 ResultadoRestauro r;
                 if (!i || !i->lido || !i->fonte.ok().toBool(false)) {
                     const QJsonValue e = i && i->lido ? i->fonte.erroResposta() : QJsonValue();
-                    r.erro = e.isString() ? e.toString() : I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
+                    r.erro = e.isString()            ? e.toString()
+                        : i && i->lido               ? I18n::t(QStringLiteral("sync.erro_resposta_inesperada"))
+                                                     : respostaInvalida(caminho);
                     terminar(r);
                     return;
                 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-QString erroDe(const QJsonObject &o)
-{
-    const QJsonValue e = o.value(QStringLiteral("erro"));
-    return e.isString() ? e.toString() : I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
-}
-
 // A whole, non-negative JSON number within an int; -1 otherwise.
 int revisaoDe(const QJsonValue &v)
 {
@@ -51,11 +45,12 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao, int revis
         httpPost(QStringLiteral("/api/sync/nova_serie.php"), corpo, ok, erro, m_limites.pedidoMs);
     if (!ok)
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(resposta).object();
-    if (!o.value(QStringLiteral("ok")).toBool(false)) {
-        erro = erroDe(o);
+    const ResultadoWeb r = lerConvencao(resposta, QStringLiteral("/api/sync/nova_serie.php"));
+    if (!r.ok) {
+        erro = r.erro;
         return false;
     }
+    const QJsonObject &o = r.resposta;
     // Without a revision to store the station would fall back to "A".
     const int concedida = revisaoDe(o.value(QStringLiteral("serie_revisao")));
     if (concedida < 0) {
@@ -89,11 +84,12 @@ bool WebSyncClient::consultarSerieInfo(int &serieRevisao, QList<int> &revisoesUs
     const QByteArray resposta = httpGet(QStringLiteral("/api/sync/serie_info.php"), ok, erro, m_limites.pedidoMs);
     if (!ok)
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(resposta).object();
-    if (!o.value(QStringLiteral("ok")).toBool(false)) {
-        erro = erroDe(o);
+    const ResultadoWeb r = lerConvencao(resposta, QStringLiteral("/api/sync/serie_info.php"));
+    if (!r.ok) {
+        erro = r.erro;
         return false;
     }
+    const QJsonObject &o = r.resposta;
     serieRevisao = o.value(QStringLiteral("serie_revisao")).toInt(0);
     const QJsonArray usadas = o.value(QStringLiteral("revisoes_usadas")).toArray();
     for (const QJsonValue &v : usadas)

@@ -17,8 +17,6 @@ namespace {
 
 const QString kSeparadorAviso = QStringLiteral(" \u2014 \u26A0 ");
 
-QJsonObject objetoDe(const QByteArray &corpo) { return QJsonDocument::fromJson(corpo).object(); }
-
 // The reply convention: "ok" true, else the reply's "erro" string, else the fallback.
 QString erroDaResposta(const QJsonObject &o)
 {
@@ -204,16 +202,17 @@ void WebSyncClient::receberAlteracoes(std::function<void(bool ok, const QString 
     if (m_db->autovendaAtiva())
         caminho += QStringLiteral("&autovenda_matricula=")
             + QString::fromLatin1(QUrl::toPercentEncoding(m_db->autovendaMatricula()));
-    pedir(QStringLiteral("GET"), caminho, QByteArray(), m_limites.pedidoMs, [this, fim](const RespostaWeb &w) {
+    pedir(QStringLiteral("GET"), caminho, QByteArray(), m_limites.pedidoMs, [this, caminho, fim](const RespostaWeb &w) {
         if (!w.ok) {
             fim(false, w.erro);
             return;
         }
-        emTrabalhador<QJsonObject>(
-            this, [corpo = w.corpo] { return objetoDe(corpo); },
-            [this, fim](const QJsonObject &o) {
+        emTrabalhador<QJsonDocument>(
+            this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo); },
+            [this, caminho, fim](const QJsonDocument &d) {
+                const QJsonObject o = d.object();
                 if (!o.value(QStringLiteral("ok")).toBool(false)) {
-                    fim(false, erroDaResposta(o));
+                    fim(false, d.isObject() ? erroDaResposta(o) : respostaInvalida(caminho));
                     return;
                 }
                 // Compared outside the transaction; only the differing rows written.
@@ -265,12 +264,12 @@ bool WebSyncClient::enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, 
                                          m_limites.pedidoMs);
     if (!ok)
         return false;
-    const QJsonObject o = objetoDe(resposta);
-    if (o.value(QStringLiteral("ok")).toBool(false)) {
-        aplicado = o.value(QStringLiteral("aplicado")).toBool(false);
+    const ResultadoWeb r = lerConvencao(resposta, QStringLiteral("/api/sync/enviar_perfil_loja.php"));
+    if (r.ok) {
+        aplicado = r.resposta.value(QStringLiteral("aplicado")).toBool(false);
         return true;
     }
-    erro = erroDaResposta(o);
+    erro = r.erro;
     return false;
 }
 

@@ -28,14 +28,13 @@ bool WebSyncClient::acaoZonasMesas(const QJsonObject &corpo, QString &erro, int 
         httpPost(kCaminhoZonasMesas, QJsonDocument(corpo).toJson(QJsonDocument::Compact), ok, erro, m_limites.pedidoMs);
     if (!ok)
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(resposta).object();
-    if (o.value(QStringLiteral("ok")).toBool(false)) {
+    const ResultadoWeb r = lerConvencao(resposta, kCaminhoZonasMesas);
+    if (r.ok) {
         if (idNovo)
-            *idNovo = o.value(QStringLiteral("id")).toInt(0);
+            *idNovo = r.resposta.value(QStringLiteral("id")).toInt(0);
         return true;
     }
-    const QJsonValue e = o.value(QStringLiteral("erro"));
-    erro = e.isString() ? e.toString() : I18n::t(QStringLiteral("sync.erro_resposta_inesperada"));
+    erro = r.erro;
     return false;
 }
 

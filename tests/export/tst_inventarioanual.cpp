@@ -110,11 +110,15 @@ private:
     std::unique_ptr<BdTeste> m_bd;
     int m_a1 = 0;
     int m_a2 = 0;
+    QTemporaryDir m_casa;
 };
 
 void TstInventarioAnual::initTestCase()
 {
     Relogio::definir(&agoraFixo);
+    // The test paths lie under the home folder: one of this program's own.
+    QVERIFY(m_casa.isValid());
+    qputenv("HOME", m_casa.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
 }
 

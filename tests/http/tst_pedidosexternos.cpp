@@ -21,9 +21,11 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QHostAddress>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -335,7 +337,20 @@ QString diferencas(const QString &antes, const QString &depois)
 // How a peer fails in the texts' table: a body that is not what was asked
 // (an HTML page with a success status), an HTTP error with an HTML page,
 // silence, or a reply cut after a few bytes of its body.
-enum class Falha { NaoJson, ErroHtml, Silencio, Cortada };
+// Recusada: nothing listens at the peer's address (a back office that is
+// down); Redirecionada: it sends the request on to another origin.
+enum class Falha { NaoJson, ErroHtml, Silencio, Cortada, Recusada, Redirecionada };
+
+// An address on this machine where nothing listens.
+QString enderecoSemServidor()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return QString();
+    const quint16 porta = s.serverPort();
+    s.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(porta);
+}
 
 const Linha *linhaDaRota(const QList<Linha> &todas, const QString &rota)
 {
@@ -656,6 +671,21 @@ void TstPedidosExternos::textos_data()
         QTest::newRow(nome) << QString::fromLatin1(rota) << QString::fromLatin1(idioma) << int(f)
                             << QString::fromLatin1(chave) << v;
     };
+    // A back office that is down: its address and why, in the operator's language.
+    for (const char *rota : {"central.ping", "central.catalogo", "central.envio", "pedidos_mesa.decidir"}) {
+        for (const char *idioma : {"pt", "en"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 sem servidor, %2").arg(rota, idioma)))
+                << QString::fromLatin1(rota) << QString::fromLatin1(idioma) << int(Falha::Recusada)
+                << "sync.erro_rede_servidor" << QVariantMap{{"url", kMarca}, {"motivo", "sync.motivo_ligacao_recusada"}};
+        }
+    }
+    // A body that is no JSON object is told as such, with the address.
+    for (const char *rota : {"central.ping", "central.catalogo", "central.envio", "central.restauro",
+                             "central.nova_serie", "central.serie_info", "central.perfil_loja", "central.zonas_mesas"})
+        linha(qPrintable(QStringLiteral("%1, resposta não JSON").arg(rota)), rota, "en", Falha::NaoJson,
+              "sync.erro_resposta_invalida", url);
+    linha("secções do monitor, redirecionado para outro endereço", "monitor.info", "nl", Falha::Redirecionada,
+          "sync.erro_redirecionamento", url);
     linha("decisão de um pedido online, resposta não JSON", "pedidos_mesa.decidir", "pt", Falha::NaoJson,
           "sync.erro_resposta_invalida", url);
     linha("decisão de um pedido online, em inglês", "pedidos_mesa.decidir", "en", Falha::NaoJson,
@@ -700,6 +730,18 @@ void TstPedidosExternos::textos()
     RespostaCentral central = f == Falha::ErroHtml ? RespostaCentral::html("<html>Bad gateway</html>", 502)
                                                    : RespostaCentral::html("<html>Tarvelo</html>");
     central.silencio = f == Falha::Silencio;
+    if (f == Falha::Redirecionada)
+        central.redirecionar = "http://127.0.0.1:1/api/sync/ementa_monitor.php";
+    const QString morta = f == Falha::Recusada ? enderecoSemServidor() : QString();
+    if (f == Falha::Recusada)
+        QVERIFY(!morta.isEmpty());
+    const auto apontar = [this](const QString &url) {
+        QVERIFY(m_loja->db().configSet("sync_servidor_url", url));
+        QVERIFY(m_loja->db().configSet("monitor_central_url", url));
+        m_loja->cliente().configurar(url, LojaCentral::kChave, LojaCentral::kLoja);
+    };
+    if (!morta.isEmpty())
+        apontar(morta);
     RespostaAT at{200, envelopeAT("<r><codResultOper>2001</codResultOper></r>"), f == Falha::Silencio};
     at.cortarEm = f == Falha::Cortada ? 20 : -1;
     m_loja->central().responder = [central](const PedidoCentral &) { return central; };
@@ -708,17 +750,21 @@ void TstPedidosExternos::textos()
         l->preparar(m_c);
 
     I18n::definirIdiomaGlobal(&m_loja->db(), idioma);
+    if (valores.contains(QStringLiteral("motivo")))
+        valores.insert(QStringLiteral("motivo"), I18n::t(valores.value(QStringLiteral("motivo")).toString()));
     const QString modelo = I18n::t(chave, valores);
     const QString semLigacao = I18n::t(QStringLiteral("monitor.central_sem_ligacao"));
     const QString texto = l->correr(m_c);
     m_c.pedidosMesa.reset();
     I18n::definirIdiomaGlobal(&m_loja->db(), QStringLiteral("pt"));
+    if (!morta.isEmpty())
+        apontar(m_loja->central().url());
 
     for (const QString &parte : modelo.split(kMarca))
         QVERIFY2(texto.contains(parte), qPrintable(texto + QStringLiteral(" ≠ ") + modelo));
     const QString endereco = rotaChamada(rota)->par == ParExterno::AT
         ? QStringLiteral("https://127.0.0.1:%1").arg(m_at->porta())
-        : m_loja->central().url();
+        : !morta.isEmpty() ? morta : m_loja->central().url();
     QVERIFY2(texto.contains(endereco), qPrintable(texto));
     for (const QString &cru : {QStringLiteral("Unknown error"), QStringLiteral("Connection closed"), semLigacao})
         QVERIFY2(!texto.contains(cru), qPrintable(texto));

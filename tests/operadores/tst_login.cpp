@@ -131,8 +131,9 @@ void TstLogin::login()
 }
 
 // A database from before the one-PIN rule may hold two active users with one
-// PIN: such a PIN logs nobody in, whichever tile was chosen, and says why; a
-// holder who cannot log in (inactive, no point of sale) makes no difference.
+// PIN: typed alone it logs nobody in and says why; with a tile chosen it logs
+// in the chosen holder, and nobody else; a holder who cannot log in
+// (inactive, no point of sale) makes no difference.
 void TstLogin::pinPartilhado_data()
 {
     QTest::addColumn<QString>("modo");
@@ -143,8 +144,8 @@ void TstLogin::pinPartilhado_data()
     // 20 Rui shares Ana's 246810; 21 Lia shares inactive Bruno's 975310; 22
     // Rita shares Eva's 112233 (usa_pos 0).
     QTest::newRow("PIN sozinho partilhado") << "pin" << 0 << "246810" << 0 << "erro.pin_ambiguo";
-    QTest::newRow("operador com PIN partilhado") << "operador" << 10 << "246810" << 0 << "erro.pin_ambiguo";
-    QTest::newRow("o outro dono escolhido") << "operador" << 20 << "246810" << 0 << "erro.pin_ambiguo";
+    QTest::newRow("operador com PIN partilhado") << "operador" << 10 << "246810" << 10 << "";
+    QTest::newRow("o outro dono escolhido") << "operador" << 20 << "246810" << 20 << "";
     QTest::newRow("operador que não é dono") << "operador" << 14 << "246810" << 0 << "erro.pin_invalido";
     QTest::newRow("dono inativo") << "pin" << 0 << "975310" << 21 << "";
     QTest::newRow("dono sem ponto de venda") << "operador" << 22 << "112233" << 22 << "";
@@ -168,7 +169,10 @@ void TstLogin::pinPartilhado()
                                                  : t.db().autenticarOperador(escolhido, pin, id, nome);
     QCOMPARE(ok, idEsperado > 0);
     QCOMPARE(id, ok ? idEsperado : -5);
-    if (!ok) {
+    if (ok) {
+        QCOMPARE(t.valor("SELECT group_concat(entidade_id) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(),
+                 idEsperado);
+    } else {
         QCOMPARE(t.db().ultimoErro(), I18n::t(erro));
         QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'login_sucesso'").toInt(), 0);
         if (erro == QLatin1String("erro.pin_ambiguo"))

@@ -42,8 +42,12 @@ public:
         l.posto = a;
         l.servidor = new QTcpSocket(this);
         l.reter = m_reterNovas;
+        // Precise: a coarse timer may fire up to 5% early, and the bytes the
+        // early delivery draws from the serving station would then be held
+        // again until the deadline, after the test saw none waiting.
         l.relogio = new QTimer(this);
         l.relogio->setSingleShot(true);
+        l.relogio->setTimerType(Qt::PreciseTimer);
         m_ligacoes.append(l);
         QTcpSocket *b = l.servidor;
         connect(a, &QIODevice::readyRead, this, [this, i] { doPosto(i); });
@@ -86,8 +90,10 @@ public:
         entregar(i);
     }
 
+    // Also when the deadline's timer fires: from then on nothing is held.
     void entregar(int i)
     {
+        m_respostasAte = qMin(m_respostasAte, m_relogio.elapsed());
         Ligacao &l = m_ligacoes[i];
         if (l.posto->state() == QAbstractSocket::ConnectedState)
             l.posto->write(l.resposta);

@@ -140,8 +140,12 @@ void TstEnvioSync::respostas_data()
         << I18n::t("gestao.sync_falhas_resumo", {{"lista", R"(artigos "#12", familias "Bebidas", seccoes "S9")"}});
     QTest::newRow("ok falso com erro") << kVarios << QByteArray(R"({"ok":false,"erro":"Loja suspensa"})") << false
                                        << "Loja suspensa" << 12 << kNadaAceite << "anterior";
-    QTest::newRow("200 que não é JSON") << kVarios << QByteArray("<html>ok</html>") << false
-                                        << I18n::t("sync.erro_servidor_rejeitou") << 12 << kNadaAceite << "anterior";
+    QTest::newRow("ok falso sem erro") << kVarios << QByteArray(R"({"ok":false})") << false
+                                       << I18n::t("sync.erro_servidor_rejeitou") << 12 << kNadaAceite << "anterior";
+    QTest::newRow("200 que não é JSON: dito, com o endereço")
+        << kVarios << QByteArray("<html>ok</html>") << false
+        << I18n::t("sync.erro_resposta_invalida", {{"url", "%1/api/sync/push.php"}}) << 12
+        << kNadaAceite << "anterior";
 }
 
 // Each reply as SQL sees it afterwards.
@@ -166,12 +170,13 @@ void TstEnvioSync::respostas()
         QVERIFY(m_loja->bd().exec(sql));
     m_loja->central().rota("/api/sync/push.php", RespostaCentral::json(resposta));
 
-    QString erro;
+    QString texto;
     int enviados = -1;
-    QTEST(m_loja->cliente().enviarPendentes(erro, &enviados), "ok");
+    QTEST(m_loja->cliente().enviarPendentes(texto, &enviados), "ok");
     QFETCH(bool, ok);
+    QFETCH(QString, erro); // %1: the fake's address
     if (!ok)
-        QTEST(erro, "erro");
+        QCOMPARE(texto, erro.replace("%1", m_loja->central().url()));
     QTEST(enviados, "enviados");
     QCOMPARE(m_loja->central().pedidos.size(), enviados > 0 ? 1 : 0);
     QTEST(m_loja->bd().valor(kEstado).toString(), "estado");

@@ -495,7 +495,9 @@ void TstRestauro::cliente_data()
                                        << nada;
     QTest::newRow("erro não texto") << "" << QByteArray(R"(200 {"ok":false,"erro":5})") << false
                                     << I18n::t("sync.erro_resposta_inesperada") << 1 << 0 << nada;
-    QTest::newRow("não é JSON") << "" << QByteArray("200 <html>") << false << I18n::t("sync.erro_resposta_inesperada")
+    QTest::newRow("não é JSON: dito, com o endereço")
+        << "" << QByteArray("200 <html>") << false
+        << I18n::t("sync.erro_resposta_invalida", {{"url", "%1/api/sync/restaurar.php?loja_id=7"}})
                                 << 1 << 0 << nada;
     QTest::newRow("HTTP 500 com erro") << "" << QByteArray(R"(500 {"ok":false,"erro":"em manutenção"})") << false
                                        << "em manutenção" << 1 << 0 << nada;
@@ -521,7 +523,8 @@ void TstRestauro::cliente()
     loja.central().rota("/api/sync/restaurar.php", RespostaCentral::json(resposta.mid(espaco + 1), resposta.left(espaco).toInt()));
     const QVariantMap r = loja.cliente().restaurarHistoricoQml();
     QTEST(r.value("ok").toBool(), "ok");
-    QTEST(r.value("erro").toString(), "erro");
+    QFETCH(QString, erro);
+    QCOMPARE(r.value("erro").toString(), erro.replace("%1", loja.central().url()));
     QTEST(int(loja.central().pedidos.size()), "pedidos");
     QTEST(r.value("totalDocs").toInt(), "totalDocs");
     QTEST(contagens(loja.bd()), "contagens");
@@ -529,7 +532,8 @@ void TstRestauro::cliente()
     QVERIFY(!loja.db().escritaReservada());
     if (!loja.central().pedidos.isEmpty())
         QCOMPARE(loja.central().pedidos.at(0).consulta, QByteArray("loja_id=7"));
-    QCOMPARE(QDir::temp().entryList({"tarvelo-restauro-*"}).size(), 0);
+    // The download lived beside the database, and went with the restore.
+    QCOMPARE(QDir(loja.bd().pasta()).entryList({"*.reposicao_*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A run started while a restore waits for its reply is refused; once the

@@ -130,12 +130,12 @@ void TstWebSync::chamada_data()
                                                         << true << "" << "";
     QTest::newRow("500 com erro") << "%1" << 500 << QByteArray(R"({"ok":false,"erro":"X"})") << false << false << "X"
                                   << "X";
-    QTest::newRow("404 HTML: o texto da rede")
-        << "%1" << 404 << html.toUtf8() << false << false
-        << "Error transferring %1/api/sync/ping.php - server replied: X"
-        << "Error transferring %1/api/sync/ping.php - server replied: X";
-    QTest::newRow("200 HTML: o texto da operação") << "%1" << 200 << html.toUtf8() << false << true << ""
-                                                   << I18n::t("sync.erro_resposta_inesperada");
+    const QString http404 = I18n::t("sync.erro_http_servidor", {{"estado", 404}, {"url", "%1/api/sync/ping.php"}});
+    QTest::newRow("404 HTML: o estado, com o endereço") << "%1" << 404 << html.toUtf8() << false << false << http404
+                                                       << http404;
+    QTest::newRow("200 HTML: resposta inválida, com o endereço")
+        << "%1" << 200 << html.toUtf8() << false << true << ""
+        << I18n::t("sync.erro_resposta_invalida", {{"url", "%1/api/sync/ping.php"}});
     // Megabytes arrive in many reads: the body comes whole and in order.
     QByteArray grande(3 * 1024 * 1024, 'a');
     for (int i = 0; i < grande.size(); i += 4096)

@@ -105,8 +105,9 @@ void TstZonasMesasSync::acoes_data()
     QTest::newRow("apagar mesa: ok falso sem erro")
         << "mesaApagar" << 200 << QByteArray(R"({"ok":false})") << true << false << -1 << inesperada
         << QByteArray(R"({"acao":"apagar_mesa","id":12})");
-    QTest::newRow("resposta que não é JSON")
-        << "mesaApagar" << 200 << QByteArray("<html>erro</html>") << true << false << -1 << inesperada
+    QTest::newRow("resposta que não é JSON: dito, com o endereço")
+        << "mesaApagar" << 200 << QByteArray("<html>erro</html>") << true << false << -1
+        << I18n::t("sync.erro_resposta_invalida", {{"url", "%1" + QString::fromLatin1(kCaminho)}})
         << QByteArray(R"({"acao":"apagar_mesa","id":12})");
     QTest::newRow("HTTP 500 com erro")
         << "zonaApagar" << 500 << QByteArray(R"({"ok":false,"erro":"Base de dados em baixo"})") << true << false
@@ -152,7 +153,7 @@ void TstZonasMesasSync::acoes()
         QFAIL("unknown operation");
 
     QCOMPARE(r, ok);
-    QCOMPARE(texto, erro);
+    QCOMPARE(texto, erro.replace("%1", central().url())); // %1: the fake's address
     QCOMPARE(idNovo, id);
     const QList<PedidoCentral> pedidos = central().pedidosPara(kCaminho);
     if (corpo.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include "sala/ContaAberta.h"
 #include "ui/PaginaIndisponivel.h"
@@ -683,8 +684,9 @@ void TstComandaAcoes::desperdicio()
 
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
     QString subtitulo, destacada, mensagem, talao;
-    const QString pdf = QDir::temp().filePath(QStringLiteral("quebra_%1.pdf").arg(QCoreApplication::applicationPid()));
-    QFile::remove(pdf);
+    QTemporaryDir pasta;
+    QVERIFY(pasta.isValid());
+    const QString pdf = pasta.filePath(QStringLiteral("quebra.pdf"));
     EscolhaImpressora::definir([&](QPrinter &p, QWidget *, const QString &) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
@@ -743,7 +745,6 @@ void TstComandaAcoes::desperdicio()
     } else {
         QVERIFY(talao.contains(QStringLiteral("NAO E DOCUMENTO FISCAL")));
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QFile::remove(pdf);
     }
     if (impressora != QLatin1String("morta"))
         falsa.parar();

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -74,6 +75,10 @@ QPushButton *botaoOk(QWidget *d)
 
 void TstGestaoAt::initTestCase()
 {
+    // The test paths lie under the home folder: one of this program's own.
+    static QTemporaryDir casa;
+    QVERIFY(casa.isValid());
+    qputenv("HOME", casa.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
 }
 

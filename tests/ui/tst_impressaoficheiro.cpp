@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "UiTeste.h"
 
+#include "app/Relogio.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
@@ -22,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +38,8 @@ private slots:
     void cleanup();
     void escritores_data();
     void escritores();
+    void copias_data();
+    void copias();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -62,6 +67,59 @@ std::unique_ptr<QuandoModal<QDialog>> imprimirNaPrevisao(const QString &nome)
         d->findChild<QPushButton *>(QStringLiteral("btnImprimir"))->click();
         d->reject();
     });
+}
+
+// Runs one of the writers that print through the print dialog.
+void escrever(DatabaseManager &db, const QString &escritor)
+{
+    if (escritor == "recibo") {
+        ReceiptDialog dlg(&db, "Mesa 1", "Ana", {linhaRecibo(1, "Bica", 1.0)}, venda());
+        dlg.imprimir();
+    } else if (escritor == "talão de cliente") {
+        const auto previsao = imprimirNaPrevisao("dialogoTalaoTexto");
+        dialogoTalaoTexto(nullptr, &db, "Clientes", "RECIBO RG 1/1\nCliente: Ana\n", QString(), QString());
+    } else if (escritor == "relatório") {
+        GestaoWidget g(&db);
+        g.mostrarRelatorios();
+        g.findChild<QPushButton *>(QStringLiteral("btnRelImprimir"))->click();
+    } else {
+        QStringList linhas;
+        for (int i = 1; i <= 150; ++i)
+            linhas << QStringLiteral("linha %1 da auditoria").arg(i);
+        GestaoWidget g(&db);
+        g.imprimirTextoPre("Auditoria", linhas.join('\n'));
+    }
+}
+
+// The text of each page of a PDF, and the picture of each page (PNG bytes).
+struct PaginasPdf {
+    QStringList textos;
+    QList<QByteArray> imagens;
+};
+
+PaginasPdf lerPdf(const QString &pdf, const QString &pasta)
+{
+    PaginasPdf r;
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!texto.waitForFinished(30000))
+        return r;
+    r.textos = QString::fromUtf8(texto.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!r.textos.isEmpty() && r.textos.last().isEmpty())
+        r.textos.removeLast();
+    const QString prefixo = QDir(pasta).filePath(QFileInfo(pdf).baseName());
+    QProcess imagem;
+    imagem.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf, prefixo});
+    if (!imagem.waitForFinished(30000))
+        return r;
+    const QStringList pngs = QDir(pasta).entryList({QFileInfo(pdf).baseName() + QStringLiteral("-*.png")}, QDir::Files,
+                                                   QDir::Name);
+    for (const QString &png : pngs) {
+        QFile f(QDir(pasta).filePath(png));
+        if (f.open(QIODevice::ReadOnly))
+            r.imagens << f.readAll();
+    }
+    return r;
 }
 
 } // namespace
@@ -166,6 +224,70 @@ void TstImpressaoFicheiro::escritores()
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
     }
+}
+
+void TstImpressaoFicheiro::copias_data()
+{
+    QTest::addColumn<QString>("escritor");
+    QTest::addColumn<int>("copias");
+    QTest::addColumn<bool>("agrupar");
+    QTest::newRow("relatório, 2 cópias") << "relatório" << 2 << true;
+    QTest::newRow("talão de cliente, 3 cópias") << "talão de cliente" << 3 << true;
+    QTest::newRow("recibo, 2 cópias") << "recibo" << 2 << true;
+    QTest::newRow("texto de várias páginas, 2 cópias agrupadas") << "auditoria" << 2 << true;
+    QTest::newRow("texto de várias páginas, 2 cópias por página") << "auditoria" << 2 << false;
+}
+
+// Copies asked in the print dialog reach a file as they reach a printer:
+// the pages repeated, each copy drawn as the single one is.
+void TstImpressaoFicheiro::copias()
+{
+    QFETCH(QString, escritor);
+    QFETCH(int, copias);
+    QFETCH(bool, agrupar);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftotext and pdftoppm not installed (poppler-utils)");
+    // The two prints read the same "now".
+    struct RelogioFixo {
+        RelogioFixo() { Relogio::definir([] { return QDateTime(QDate(2026, 5, 15), QTime(12, 0)); }); }
+        ~RelogioFixo() { Relogio::definir(nullptr); }
+    } relogio;
+    QTemporaryDir dir;
+    const auto imprimir = [&](const QString &nome, int n) {
+        const QString pdf = dir.filePath(nome);
+        EscolhaImpressora::definir([&, pdf, n](QPrinter &p, QWidget *, const QString &) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            p.setCopyCount(n);
+            p.setCollateCopies(agrupar);
+            return true;
+        });
+        CaixasVistas vistas;
+        {
+            QuandoModal<QMessageBox> caixas(responderCaixa(&vistas), QuandoModal<QMessageBox>::Sempre);
+            escrever(m_bd->db(), escritor);
+        }
+        return lerPdf(pdf, dir.path());
+    };
+    const PaginasPdf uma = imprimir(QStringLiteral("uma.pdf"), 1);
+    QVERIFY(!uma.textos.isEmpty());
+    QCOMPARE(uma.imagens.size(), uma.textos.size());
+    if (escritor == "auditoria")
+        QVERIFY(uma.textos.size() > 1);
+
+    const PaginasPdf varias = imprimir(QStringLiteral("varias.pdf"), copias);
+    PaginasPdf esperado;
+    for (int a = 0; a < (agrupar ? copias : 1); ++a)
+        for (int i = 0; i < uma.textos.size(); ++i)
+            for (int b = 0; b < (agrupar ? 1 : copias); ++b) {
+                esperado.textos << uma.textos.at(i);
+                esperado.imagens << uma.imagens.at(i);
+            }
+    QCOMPARE(varias.textos, esperado.textos);
+    QCOMPARE(varias.imagens.size(), esperado.imagens.size());
+    for (int i = 0; i < esperado.imagens.size(); ++i)
+        QVERIFY2(varias.imagens.at(i) == esperado.imagens.at(i), qPrintable(QStringLiteral("page %1 drawn otherwise").arg(i + 1)));
 }
 
 QTEST_MAIN(TstImpressaoFicheiro)

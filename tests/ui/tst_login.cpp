@@ -185,6 +185,7 @@ private slots:
     void login_data();
     void login();
     void pinVazio();
+    void pinPartilhado_data();
     void pinPartilhado();
     void erroAteAoDigito();
     void modoOperadorBloqueado();
@@ -342,16 +343,37 @@ void TstLogin::login()
     }
 }
 
-// A PIN two active users hold (an older database) opens nobody's session,
-// and the screen says why rather than "wrong PIN".
+// A PIN two active users hold (an older database): typed alone it opens
+// nobody's session, and the screen says why rather than "wrong PIN"; after
+// a tile it opens the chosen operator's.
+void TstLogin::pinPartilhado_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<int>("idEsperado"); // 0 = refused
+    QTest::newRow("PIN sozinho") << "pin" << 0;
+    QTest::newRow("operador escolhido") << "operador" << 14;
+}
+
 void TstLogin::pinPartilhado()
 {
-    Ecra e;
+    QFETCH(QString, modo);
+    QFETCH(int, idEsperado);
+    Ecra e(modo);
     QVERIFY(e.t.exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (15, 'Rui', '135790', 1, 1)"));
+    if (idEsperado > 0) {
+        QVERIFY(e.mosaico(idEsperado));
+        QTest::mouseClick(e.mosaico(idEsperado), Qt::LeftButton);
+    }
     QTest::keyClicks(e.w.get(), QStringLiteral("135790"));
     QTest::keyClick(e.w.get(), Qt::Key_Return);
-    QCOMPARE(e.entrou->count(), 0);
-    QCOMPARE(e.erro(), I18n::t(QStringLiteral("erro.pin_ambiguo")));
+    if (idEsperado == 0) {
+        QCOMPARE(e.entrou->count(), 0);
+        QCOMPARE(e.erro(), I18n::t(QStringLiteral("erro.pin_ambiguo")));
+        return;
+    }
+    QCOMPARE(e.entrou->count(), 1);
+    QCOMPARE(e.entrou->first().at(0).toInt(), idEsperado);
+    QCOMPARE(e.erro(), QString());
 }
 
 void TstLogin::pinVazio()

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -189,6 +190,10 @@ bool ficheirosIguais(const QString &a, const QString &b)
 
 void TstSaftEmFundo::initTestCase()
 {
+    // The test paths lie under the home folder: one of this program's own.
+    static QTemporaryDir casa;
+    QVERIFY(casa.isValid());
+    qputenv("HOME", casa.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setQuitOnLastWindowClosed(false);
     m_chave = std::make_unique<ChaveTeste>();

@@ -1,8 +1,11 @@
 #include "ui/impressao/EscolhaImpressora.h"
 
 #include "app/FicheiroUtilizador.h"
+#include "i18n/I18n.h"
 #include "ui/impressao/DialogoQtToque.h"
+#include "ui/impressao/PaginasGravadas.h"
 
+#include <QDir>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -46,6 +49,7 @@ bool EscolhaImpressora::imprimir(QWidget *pai, const QString &titulo,
             *erro = ficheiro.erro();
         return false;
     }
+    bool pintado = true;
     {
         QPdfWriter pdf(ficheiro.dispositivo());
         pdf.setResolution(impressora.resolution());
@@ -53,7 +57,26 @@ bool EscolhaImpressora::imprimir(QWidget *pai, const QString &titulo,
         pdf.setPageRanges(impressora.pageRanges());
         pdf.setTitle(impressora.docName());
         pdf.setCreator(impressora.creator());
-        pintar(&pdf);
+        const int copias = impressora.copyCount();
+        if (copias <= 1) {
+            pintar(&pdf);
+        } else {
+            // No print system repeats a file's pages: painted once, kept,
+            // and written as many times as the copies asked.
+            PaginasGravadas gravadas(impressora.pageLayout(), impressora.resolution());
+            gravadas.setPageRanges(impressora.pageRanges());
+            pintar(&gravadas);
+            pdf.setPageLayout(gravadas.pageLayout());
+            pintado = gravadas.reproduzir(&pdf, copias, impressora.collateCopies());
+        }
+    }
+    if (!pintado) {
+        // Nothing could be painted on the file: the temporary one goes, the name stays.
+        if (erro)
+            *erro = I18n::t(QStringLiteral("ficheiro.erro_gravar"),
+                            {{QStringLiteral("caminho"), QDir::toNativeSeparators(destino)},
+                             {QStringLiteral("erro"), QStringLiteral("PDF")}});
+        return false;
     }
     if (!ficheiro.confirmar()) {
         if (erro)
