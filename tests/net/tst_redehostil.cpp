@@ -3,6 +3,7 @@
 // right ones mixed in, unfinished lines and request floods, peers that never
 // read their answers, refusals aimed at the audit trail, and recorded sessions
 // read back with the shop key.
+#include "InundacaoSemChave.h"
 #include "ProxyGravador.h"
 #include "RedeTeste.h"
 
@@ -76,30 +77,6 @@ bool terminalEntra(PostoServidor &s, QString &erro)
     }
     terminal.db().desligarTerminalQml();
     return true;
-}
-
-// The first flight of a station that starts a handshake: its ClientHello.
-QByteArray clientHello()
-{
-    QTcpServer srv;
-    if (!srv.listen(QHostAddress::LocalHost, 0))
-        return {};
-    QSslSocket c;
-    c.setSslConfiguration(CanalRede::configuracao());
-    c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), srv.serverPort());
-    QTcpSocket *a = nullptr;
-    QByteArray b;
-    (void)QTest::qWaitFor(
-        [&] {
-            if (!a)
-                a = srv.nextPendingConnection();
-            if (a)
-                b += a->readAll();
-            return b.size() >= 5 && b.size() >= 5 + ((uchar(b[3]) << 8) | uchar(b[4]));
-        },
-        5000);
-    c.abort();
-    return b;
 }
 
 int abertos(const QList<QTcpSocket *> &l)
@@ -341,6 +318,8 @@ class TstRedeHostil : public QObject {
 private slots:
     void aceitaSobInundacao_data();
     void aceitaSobInundacao();
+    void religacoesSemChave_data();
+    void religacoesSemChave();
     void ligacoesLimitadas_data();
     void ligacoesLimitadas();
     void lugarParaQuemChega_data();
@@ -388,7 +367,7 @@ void TstRedeHostil::aceitaSobInundacao()
     // Long enough for 100 peers to connect and be sorted on a loaded machine.
     const int handshakeMs = 10000;
     limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
-    const QByteArray hello = tls ? clientHello() : QByteArray();
+    const QByteArray hello = tls ? helloTls() : QByteArray();
     QVERIFY(!tls || hello.size() > 40);
 
     QObject dono;
@@ -426,6 +405,63 @@ void TstRedeHostil::aceitaSobInundacao()
     QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 10000);
     // The listener still accepts.
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+    QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+}
+
+// Peers without the key from 20 addresses, 8 from each, every one back as
+// soon as it is closed: the serving station keeps answering a connected
+// terminal, lets a new one in, and closes a socket that does not
+// authenticate by its time limit, all while they go on.
+void TstRedeHostil::religacoesSemChave_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::newRow("TCP calado") << int(InundacaoSemChave::Modo::TcpCalado);
+    QTest::newRow("handshake a meio") << int(InundacaoSemChave::Modo::HelloPendurado);
+}
+
+void TstRedeHostil::religacoesSemChave()
+{
+    QFETCH(int, modo);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const int handshakeMs = 2000;
+    limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
+    BdTeste ligado(QStringLiteral("ligado"));
+    QString erro;
+    QVERIFY2(ligado.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), s.porta(), erro, 3000, s.chave()),
+             qPrintable(erro));
+    RemoteDatabaseClient *cliente = ligado.db().clienteRede();
+
+    InundacaoSemChave inundacao(s.porta(), 20, 8, InundacaoSemChave::Modo(modo));
+    inundacao.iniciar();
+    // Well under way: every peer has been closed and come back many times.
+    QVERIFY(QTest::qWaitFor([&] { return inundacao.ligacoes() >= 2000; }, 60000));
+
+    // From an address of its own, which the flood never makes give way: only
+    // its time limit closes it.
+    QTcpSocket calado;
+    QVERIFY(calado.bind(QHostAddress(QStringLiteral("127.0.0.90")), 0));
+    calado.connectToHost(QHostAddress::LocalHost, s.porta());
+    QVERIFY(calado.waitForConnected(5000));
+
+    // The connected terminal is answered, every time within its own limit...
+    for (int i = 0; i < 20; ++i) {
+        bool ok = false;
+        cliente->pedido(QStringLiteral("ping"), {}, ok);
+        QVERIFY2(ok, qPrintable(QStringLiteral("ping %1: %2").arg(i + 1).arg(cliente->ultimoErro())));
+    }
+    // ...a new terminal connects and logs in...
+    QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+    // ...and the silent socket is closed while the flood goes on.
+    QVERIFY(calado.state() == QAbstractSocket::UnconnectedState || calado.waitForDisconnected(handshakeMs + 10000));
+    const long antes = inundacao.ligacoes();
+    QVERIFY(QTest::qWaitFor([&] { return inundacao.ligacoes() > antes; }, 10000));
+
+    // Once they stop, what they left waiting in the system is taken and let go.
+    inundacao.parar();
+    QVERIFY(QTest::qWaitFor([&] { return noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }) == 0; },
+                            15000));
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
 }
 
