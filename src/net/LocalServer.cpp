@@ -35,6 +35,9 @@ constexpr int kVerificarPrazosMs = 250;
 // many the listener stops until the server has taken them (in the next pass,
 // after the stations' requests of this one).
 constexpr int kAceitesPorVolta = 16;
+// And the time the server spends per pass starting their handshakes (each
+// sets up its TLS state, about a millisecond): those left wait for the next.
+constexpr qint64 kAceitarNsPorVolta = 4 * 1000 * 1000;
 // Connections the system keeps waiting for an accept: room for every peer of
 // a flood of a few hundred, so that a station's connect is queued behind them
 // rather than dropped (and retried by its system only a second later).
@@ -104,12 +107,7 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     m_prazos = new QTimer(this);
     m_prazos->setInterval(kVerificarPrazosMs);
     connect(m_prazos, &QTimer::timeout, this, &LocalServer::fecharPrazosVencidos);
-    connect(m_escuta, &QTcpServer::pendingConnectionAvailable, this, [this] {
-        if (m_aceitesAgendados)
-            return;
-        m_aceitesAgendados = true;
-        QMetaObject::invokeMethod(this, &LocalServer::aceitarPendentes, Qt::QueuedConnection);
-    });
+    connect(m_escuta, &QTcpServer::pendingConnectionAvailable, this, &LocalServer::agendarAceites);
     // Terminals keep the articles they show; a change here tells them to
     // ask for what changed ("artigos_alterados").
     connect(m_db, &DatabaseManager::catalogoAlterado, this,
@@ -219,12 +217,29 @@ void LocalServer::registarRecusa(Recusa tipo, const QString &endereco, const QSt
     qWarning().noquote() << linha;
 }
 
+void LocalServer::agendarAceites()
+{
+    if (m_aceitesAgendados)
+        return;
+    m_aceitesAgendados = true;
+    QMetaObject::invokeMethod(this, &LocalServer::aceitarPendentes, Qt::QueuedConnection);
+}
+
 void LocalServer::aceitarPendentes()
 {
     m_aceitesAgendados = false;
-    // At most kAceitesPorVolta: the listener takes no more until these are gone.
-    while (QTcpSocket *t = m_escuta->nextPendingConnection())
+    // At most kAceitesPorVolta wait (the listener takes no more until they
+    // are gone), and only kAceitarNsPorVolta of this pass goes to them.
+    QElapsedTimer gasto;
+    gasto.start();
+    while (gasto.nsecsElapsed() < kAceitarNsPorVolta) {
+        QTcpSocket *t = m_escuta->nextPendingConnection();
+        if (!t)
+            return;
         aceitar(static_cast<QSslSocket *>(t));
+    }
+    if (m_escuta->hasPendingConnections())
+        agendarAceites();
 }
 
 void LocalServer::aceitar(QSslSocket *s)

@@ -153,7 +153,8 @@ private:
     // (the cap on all connections once a minute in all).
     enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, Orcamento, Lugar };
 
-    // The sockets the listener took in this pass (a bounded number).
+    // The sockets the listener took, a bounded number and time per pass.
+    void agendarAceites();
     void aceitarPendentes();
     void aceitar(QSslSocket *s);
     void autenticada(QSslSocket *s);

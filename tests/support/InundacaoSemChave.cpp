@@ -8,7 +8,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
 #include <QTimer>
 
 QByteArray helloTls()
@@ -19,17 +18,15 @@ QByteArray helloTls()
     QSslSocket c;
     c.setSslConfiguration(CanalRede::configuracao());
     c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), srv.serverPort());
-    QTcpSocket *a = nullptr;
+    if (!c.waitForConnected(5000) || !srv.waitForNewConnection(5000))
+        return {};
+    QTcpSocket *a = srv.nextPendingConnection();
     QByteArray b;
-    (void)QTest::qWaitFor(
-        [&] {
-            if (!a)
-                a = srv.nextPendingConnection();
-            if (a)
-                b += a->readAll();
-            return b.size() >= 5 && b.size() >= 5 + ((uchar(b[3]) << 8) | uchar(b[4]));
-        },
-        5000);
+    for (int i = 0; i < 50 && !(b.size() >= 5 && b.size() >= 5 + ((uchar(b[3]) << 8) | uchar(b[4]))); ++i) {
+        (void)c.waitForBytesWritten(100);
+        if (a->waitForReadyRead(100))
+            b += a->readAll();
+    }
     c.abort();
     return b;
 }
