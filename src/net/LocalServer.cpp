@@ -149,6 +149,9 @@ bool LocalServer::iniciar(quint16 porta, QString &erro)
         erro = m_escuta->errorString();
         return false;
     }
+    // The stations known from earlier runs; without them only this run's count.
+    if (const Feito lidas = m_entradasConhecidas.carregar(m_db->ligacao()); !lidas)
+        qWarning().noquote() << QStringLiteral("Rede: postos conhecidos não lidos — %1").arg(lidas.erro());
     return true;
 }
 

@@ -332,6 +332,8 @@ private slots:
     void pinsPorAlvoEntreEnderecos_data();
     void pinsPorAlvoEntreEnderecos();
     void entradasConhecidas();
+    void entradasConhecidasGuardadas();
+    void postosConhecidosDepoisDeReiniciar();
     void recusasNaoApagamAuditoria();
     void saidaLimitada_data();
     void saidaLimitada();
@@ -934,7 +936,7 @@ void TstRedeHostil::entradasConhecidas()
 {
     qint64 agora = 0;
     EntradasConhecidas e([&agora] { return agora; });
-    e.registar(QStringLiteral("10.0.0.2"), 20);
+    QVERIFY(e.registar(QStringLiteral("10.0.0.2"), 20));
     QVERIFY(e.conhecida(QStringLiteral("10.0.0.2"), 20));
     QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 21));
     QVERIFY(!e.conhecida(QStringLiteral("10.0.0.3"), 20));
@@ -946,14 +948,100 @@ void TstRedeHostil::entradasConhecidas()
 
     for (int i = 0; i < EntradasConhecidas::kMaximo; ++i) {
         ++agora;
-        e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7);
+        QVERIFY(e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7));
     }
     // The expired one made room first; then the oldest goes.
     QVERIFY(e.conhecida(QStringLiteral("10.1.0.0"), 7));
-    e.registar(QStringLiteral("10.2.0.1"), 7);
+    QVERIFY(e.registar(QStringLiteral("10.2.0.1"), 7));
     QVERIFY(!e.conhecida(QStringLiteral("10.1.0.0"), 7));
     QVERIFY(e.conhecida(QStringLiteral("10.1.0.1"), 7));
     QVERIFY(e.conhecida(QStringLiteral("10.2.0.1"), 7));
+}
+
+// Kept in the shop's file: a new list on the same file knows the newest
+// pairs, not those past their validity or over the maximum, and the file
+// holds no more than that.
+void TstRedeHostil::entradasConhecidasGuardadas()
+{
+    BdTeste b;
+    QVERIFY(b.valido());
+    qint64 agora = QDateTime(QDate(2024, 3, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto relogio = [&agora] { return agora; };
+    {
+        EntradasConhecidas e(relogio, 3);
+        QVERIFY(e.carregar(b.db().ligacao()));
+        for (int i = 0; i < 4; ++i) {
+            agora += 60000;
+            QVERIFY(e.registar(QStringLiteral("10.0.0.%1").arg(2 + i), 20));
+        }
+        agora += 60000;
+        QVERIFY(e.registar(QStringLiteral("10.0.0.3"), 21));
+    }
+    QCOMPARE(b.valor("SELECT COUNT(*) FROM postos_conhecidos").toInt(), 3);
+    EntradasConhecidas depois(relogio, 3);
+    QVERIFY(depois.carregar(b.db().ligacao()));
+    QVERIFY(!depois.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(!depois.conhecida(QStringLiteral("10.0.0.3"), 20));
+    QVERIFY(depois.conhecida(QStringLiteral("10.0.0.4"), 20));
+    QVERIFY(depois.conhecida(QStringLiteral("10.0.0.5"), 20));
+    QCOMPARE(depois.operadores(QStringLiteral("10.0.0.3")), QList<int>{21});
+
+    // Past their validity they are dropped from the file when it is read.
+    agora += EntradasConhecidas::kValidadeMs - 2 * 60000;
+    EntradasConhecidas maisTarde(relogio, 3);
+    QVERIFY(maisTarde.carregar(b.db().ligacao()));
+    QVERIFY(!maisTarde.conhecida(QStringLiteral("10.0.0.4"), 20));
+    QVERIFY(maisTarde.conhecida(QStringLiteral("10.0.0.5"), 20));
+    QCOMPARE(b.valor("SELECT COUNT(*) FROM postos_conhecidos").toInt(), 2);
+}
+
+// The manager's station logged him in before the serving station restarted;
+// afterwards a stranger with the key guesses his PIN from twenty addresses:
+// the manager's station still logs him in, a new station must wait.
+void TstRedeHostil::postosConhecidosDepoisDeReiniciar()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const auto tentar = [](LigacaoCrua &l, int id, const QString &pin) {
+        l.escrever(pedido(id, QStringLiteral("autenticar_operador"),
+                          {{QStringLiteral("operador_id"), 20}, {QStringLiteral("pin"), pin}}));
+        return l.lerObjeto();
+    };
+    const QHostAddress doGerente(QStringLiteral("127.0.0.50"));
+    {
+        LigacaoCrua antes;
+        QVERIFY(antes.ligar(s.porta(), s.chave(), 3000, doGerente));
+        QVERIFY(tentar(antes, 1, QStringLiteral("246813")).value(QStringLiteral("ok")).toBool());
+    }
+    QVERIFY(s.reiniciar());
+
+    const QString aguardar = I18n::t(QStringLiteral("login.aguardar")).section(QLatin1Char(':'), 0, 0);
+    std::vector<std::unique_ptr<LigacaoCrua>> estranhos;
+    for (int i = 0; i < 20; ++i) {
+        estranhos.push_back(std::make_unique<LigacaoCrua>());
+        const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i));
+        QVERIFY2(estranhos.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+    }
+    int id = 1;
+    bool espera = false;
+    for (int volta = 0; volta < 10; ++volta) {
+        for (auto &e : estranhos) {
+            ++id;
+            const QString erro = tentar(*e, id, QString::number(100000 + id)).value(QStringLiteral("erro")).toString();
+            espera = espera || erro.startsWith(aguardar);
+        }
+    }
+    QVERIFY(espera);
+
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.60"))));
+    QVERIFY(tentar(nova, ++id, QStringLiteral("246813")).value(QStringLiteral("erro")).toString().startsWith(aguardar));
+    LigacaoCrua doGerenteDepois;
+    QVERIFY(doGerenteDepois.ligar(s.porta(), s.chave(), 3000, doGerente));
+    const QJsonObject r = tentar(doGerenteDepois, ++id, QStringLiteral("246813"));
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("erro")).toString()));
+    QCOMPARE(r.value(QStringLiteral("dados")).toObject().value(QStringLiteral("id")).toInt(), 20);
 }
 
 void TstRedeHostil::recusasNaoApagamAuditoria()
