@@ -379,13 +379,8 @@ int main(int argc, char *argv[])
     // Connections with the key the serving station holds.
     const auto ligacoesServidor = [&] { return int(noServidor([](LocalServer &l) { return l.ligacoes(); })); };
 
-    // Every slot held by idle connections with the key, and peers without
-    // the key coming and going from 20 other addresses for a while: the
-    // server's memory (this process's, the clients' sockets being freed as
-    // they go) before, at its peak and after, beside the sockets it still
-    // holds and those it counts, and how long a terminal takes to connect
-    // and log in meanwhile.
-    const auto semChave = [&](SemChave::Modo modo, int segundos) {
+    // The operator the new terminals log in with.
+    const auto criarAna = [&] {
         QMetaObject::invokeMethod(
             ctxServidor,
             [&] {
@@ -393,6 +388,15 @@ int main(int argc, char *argv[])
                                                           "usa_pos, ativo) VALUES (20, 'Ana', '246813', 1, 1)"));
             },
             Qt::BlockingQueuedConnection);
+    };
+    // Every slot held by idle connections with the key, and peers without
+    // the key coming and going from 20 other addresses for a while: the
+    // server's memory (this process's, the clients' sockets being freed as
+    // they go) before, at its peak and after, beside the sockets it still
+    // holds and those it counts, and how long a terminal takes to connect
+    // and log in meanwhile.
+    const auto semChave = [&](SemChave::Modo modo, int segundos) {
+        criarAna();
         const int total = LocalServer::Limites().ligacoesTotal;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
@@ -479,13 +483,7 @@ int main(int argc, char *argv[])
     Pausas *pausas = nullptr;
     QMetaObject::invokeMethod(ctxServidor, [&] { pausas = new Pausas(ctxServidor); }, Qt::BlockingQueuedConnection);
     const auto inundacao = [&](InundacaoSemChave::Modo modo, int segundos) {
-        QMetaObject::invokeMethod(
-            ctxServidor,
-            [&] {
-                (void)execBench(*servidor, QStringLiteral("INSERT OR IGNORE INTO utilizadores (id, nome, pin_code, "
-                                                          "usa_pos, ativo) VALUES (20, 'Ana', '246813', 1, 1)"));
-            },
-            Qt::BlockingQueuedConnection);
+        criarAna();
         DatabaseManager t(nullptr, QStringLiteral("terminal_inundacao"));
         QTemporaryDir d;
         if (!t.ligarSqlite(d.path() + QStringLiteral("/loja.sqlite")))

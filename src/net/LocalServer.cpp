@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "net/CamposPedido.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 #include "net/LeiturasServidor.h"
@@ -600,6 +601,11 @@ void LocalServer::processarLinha(QTcpSocket *ligacao, const QByteArray &linha)
     const int id = jsonInteiro(o, QStringLiteral("id"));
     const QString op = jsonTexto(o, QStringLiteral("op"));
     const QJsonObject params = jsonObjeto(o, QStringLiteral("params"));
+    // A field of another type than its operation declares runs nothing.
+    if (const QString recusado = campoRecusado(op, params); !recusado.isEmpty()) {
+        enviarResposta(ligacao, id, false, QJsonValue(), recusado);
+        return;
+    }
     if (adiarRelatorio(ligacao, id, op, params))
         return;
     bool ok = false;
