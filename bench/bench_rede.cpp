@@ -495,6 +495,9 @@ int main(int argc, char *argv[])
         };
         const auto correr = [&](bool comPares) {
             Figuras f;
+            // Connected again if an earlier figure closed it to make room.
+            bool ligado = false;
+            cliente->pedido(QStringLiteral("ping"), {}, ligado);
             std::unique_ptr<InundacaoSemChave> pares;
             if (comPares) {
                 pares = std::make_unique<InundacaoSemChave>(porta, 20, 8, modo);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -286,37 +288,65 @@ QString recusa(const QString &caminho, Tipo tipo, const char *nomePessoas)
                                                             {QStringLiteral("tipo"), tipoTexto}});
 }
 
-QString verificarCampos(const QJsonObject &o, const Campo *campos, int n, const QString &prefixo);
+// Where a field is: the names and list positions down to it, written out
+// only for a refusal.
+class Caminho {
+public:
+    void entrar(const char *nome) { m_partes.push_back({nome, -1}); }
+    void entrar(qsizetype indice) { m_partes.push_back({nullptr, indice}); }
+    void sair() { m_partes.pop_back(); }
+    QString texto() const
+    {
+        QString r;
+        for (const auto &[nome, indice] : m_partes) {
+            if (nome) {
+                if (!r.isEmpty())
+                    r += QLatin1Char('.');
+                r += QLatin1String(nome);
+            } else {
+                r += QLatin1Char('[') + QString::number(indice) + QLatin1Char(']');
+            }
+        }
+        return r;
+    }
+
+private:
+    std::vector<std::pair<const char *, qsizetype>> m_partes;
+};
+
+QString verificarCampos(const QJsonObject &o, const Campo *campos, int n, Caminho &caminho);
 
 // v, at caminho, against c: empty when it has its type (or is absent).
-QString verificar(const QJsonValue &v, const Campo &c, const QString &caminho)
+QString verificar(const QJsonValue &v, const Campo &c, Caminho &caminho)
 {
     if (v.isUndefined())
         return QString();
     if (!doTipo(v, c.tipo))
-        return recusa(caminho, c.tipo, c.nomePessoas);
+        return recusa(caminho.texto(), c.tipo, c.nomePessoas);
     if (c.tipo == Tipo::Objeto)
-        return verificarCampos(v.toObject(), c.campos, c.nCampos, caminho + QLatin1Char('.'));
+        return verificarCampos(v.toObject(), c.campos, c.nCampos, caminho);
     if (c.tipo != Tipo::Lista)
         return QString();
     const QJsonArray a = v.toArray();
+    const Campo e{c.nome, c.elemento, c.nomePessoas, c.campos, c.nCampos};
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const QString elemento = caminho + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
-        const Campo e{c.nome, c.elemento, c.nomePessoas, c.campos, c.nCampos};
+        caminho.entrar(i);
         // An element is never absent: one that is not there is null.
         const QJsonValue ev = a.at(i);
-        const QString r = verificar(ev.isUndefined() ? QJsonValue(QJsonValue::Null) : ev, e, elemento);
+        const QString r = verificar(ev.isUndefined() ? QJsonValue(QJsonValue::Null) : ev, e, caminho);
+        caminho.sair();
         if (!r.isEmpty())
             return r;
     }
     return QString();
 }
 
-QString verificarCampos(const QJsonObject &o, const Campo *campos, int n, const QString &prefixo)
+QString verificarCampos(const QJsonObject &o, const Campo *campos, int n, Caminho &caminho)
 {
     for (int i = 0; i < n; ++i) {
-        const QString nome = QLatin1String(campos[i].nome);
-        const QString r = verificar(o.value(nome), campos[i], prefixo + nome);
+        caminho.entrar(campos[i].nome);
+        const QString r = verificar(o.value(QLatin1String(campos[i].nome)), campos[i], caminho);
+        caminho.sair();
         if (!r.isEmpty())
             return r;
     }
@@ -334,5 +364,8 @@ QString campoRecusado(const QString &op, const QJsonObject &params)
         return h;
     }();
     const Operacao *o = porNome.value(op);
-    return o ? verificarCampos(params, o->campos, o->n, QString()) : QString();
+    if (!o)
+        return QString();
+    Caminho caminho;
+    return verificarCampos(params, o->campos, o->n, caminho);
 }
