@@ -4,8 +4,11 @@
 // the network against the same call on a local database, in rounds that
 // measure each in turn (ratios are taken within a round; the medians of the
 // rounds are the figures). Usage: bench_rede [n] [pedidos] — "pedidos" stops
-// after the round trips (for profiling), "semchave [s]" runs only the last
-// figures (keyless peers while every slot is held, s seconds each). Then the station
+// after the round trips (for profiling), "semchave [s]" runs only the
+// figures of keyless peers while every slot is held (s seconds each),
+// "inundacao [s]" only those of 20 addresses x 8 keyless peers that connect
+// again as soon as they are closed (s seconds, 25 by default, beside the same
+// run without them). Then the station
 // under hostile peers: the cost of the ECDHE-PSK handshake against a plain
 // PSK one, a peer sending one unfinished line of 8, 16 and 31 MiB (server
 // CPU, and another station's "ping" meanwhile), twelve such lines of 31 MiB
@@ -30,6 +33,7 @@
 #include "net/RemoteDatabaseClient.h"
 
 #include "ApoioBench.h"
+#include "InundacaoSemChave.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,6 +45,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -270,6 +275,38 @@ private:
     QByteArray m_psk;
 };
 
+// The longest time the serving station's thread spent away from its event
+// loop: a 2 ms timer there notes the longest gap between two of its turns
+// beyond its interval. Made and read on that thread.
+class Pausas : public QObject {
+public:
+    explicit Pausas(QObject *pai)
+        : QObject(pai)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double ms = m_relogio.nsecsElapsed() / 1e6;
+            m_relogio.start();
+            m_maior = std::max(m_maior.load(), ms - 2.0);
+        });
+        m_relogio.start();
+        m_timer.start();
+    }
+    // The longest since the last call.
+    double tirar()
+    {
+        const double m = m_maior;
+        m_maior = 0;
+        return m;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    std::atomic<double> m_maior{0};
+};
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -342,13 +379,8 @@ int main(int argc, char *argv[])
     // Connections with the key the serving station holds.
     const auto ligacoesServidor = [&] { return int(noServidor([](LocalServer &l) { return l.ligacoes(); })); };
 
-    // Every slot held by idle connections with the key, and peers without
-    // the key coming and going from 20 other addresses for a while: the
-    // server's memory (this process's, the clients' sockets being freed as
-    // they go) before, at its peak and after, beside the sockets it still
-    // holds and those it counts, and how long a terminal takes to connect
-    // and log in meanwhile.
-    const auto semChave = [&](SemChave::Modo modo, int segundos) {
+    // The operator the new terminals log in with.
+    const auto criarAna = [&] {
         QMetaObject::invokeMethod(
             ctxServidor,
             [&] {
@@ -356,6 +388,15 @@ int main(int argc, char *argv[])
                                                           "usa_pos, ativo) VALUES (20, 'Ana', '246813', 1, 1)"));
             },
             Qt::BlockingQueuedConnection);
+    };
+    // Every slot held by idle connections with the key, and peers without
+    // the key coming and going from 20 other addresses for a while: the
+    // server's memory (this process's, the clients' sockets being freed as
+    // they go) before, at its peak and after, beside the sockets it still
+    // holds and those it counts, and how long a terminal takes to connect
+    // and log in meanwhile.
+    const auto semChave = [&](SemChave::Modo modo, int segundos) {
+        criarAna();
         const int total = LocalServer::Limites().ligacoesTotal;
         std::vector<std::unique_ptr<QSslSocket>> parados;
         int proximo = 0;
@@ -435,6 +476,98 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 1000 && ligacoesServidor() > 1; ++i)
             QThread::msleep(10);
     };
+    // 20 addresses x 8 peers without the key, each connecting again as soon
+    // as it is closed, for a while: the connected terminal's pings (one each
+    // 20 ms), a new terminal's connect and login every 2 s, and the serving
+    // station thread's longest stall; the same run without them is the floor.
+    Pausas *pausas = nullptr;
+    QMetaObject::invokeMethod(ctxServidor, [&] { pausas = new Pausas(ctxServidor); }, Qt::BlockingQueuedConnection);
+    const auto inundacao = [&](InundacaoSemChave::Modo modo, int segundos) {
+        criarAna();
+        DatabaseManager t(nullptr, QStringLiteral("terminal_inundacao"));
+        QTemporaryDir d;
+        if (!t.ligarSqlite(d.path() + QStringLiteral("/loja.sqlite")))
+            return;
+        struct Figuras {
+            std::vector<double> pings, entradas;
+            int falhas = 0, recusadas = 0;
+            double pausa = 0;
+        };
+        const auto correr = [&](bool comPares) {
+            Figuras f;
+            // Connected again if an earlier figure closed it to make room.
+            bool ligado = false;
+            cliente->pedido(QStringLiteral("ping"), {}, ligado);
+            std::unique_ptr<InundacaoSemChave> pares;
+            if (comPares) {
+                pares = std::make_unique<InundacaoSemChave>(porta, 20, 8, modo);
+                pares->iniciar();
+                QThread::msleep(1000);
+            }
+            double pausa = 0;
+            QMetaObject::invokeMethod(ctxServidor, [&] { pausa = pausas->tirar(); }, Qt::BlockingQueuedConnection);
+            QElapsedTimer parede;
+            parede.start();
+            qint64 proximaEntrada = 1000;
+            bool ok = false;
+            while (parede.elapsed() < segundos * 1000) {
+                QElapsedTimer r;
+                r.start();
+                cliente->pedido(QStringLiteral("ping"), {}, ok);
+                f.pings.push_back(r.nsecsElapsed() / 1e6);
+                f.falhas += ok ? 0 : 1;
+                if (parede.elapsed() >= proximaEntrada) {
+                    QString e;
+                    int id = 0;
+                    QString nome;
+                    r.start();
+                    const bool entrou = t.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, e, 8000, chave)
+                        && t.autenticar(QStringLiteral("246813"), id, nome);
+                    if (entrou)
+                        f.entradas.push_back(r.nsecsElapsed() / 1e6);
+                    else
+                        ++f.recusadas;
+                    t.desligarTerminalQml();
+                    proximaEntrada = parede.elapsed() + 2000;
+                }
+                QThread::msleep(20);
+            }
+            QMetaObject::invokeMethod(ctxServidor, [&] { f.pausa = pausas->tirar(); }, Qt::BlockingQueuedConnection);
+            if (pares)
+                pares->parar();
+            return f;
+        };
+        const Figuras chao = correr(false);
+        const Figuras com = correr(true);
+        // What the peers left waiting in the system is let go before the next figures.
+        for (int i = 0; i < 1000 && noServidor([](LocalServer &l) { return l.porAutenticar(); }) > 0; ++i)
+            QThread::msleep(10);
+        const char *nomes[] = {"silent TCP", "TLS hello left hanging"};
+        const auto linha = [&](const char *nome, const Figuras &f) {
+            std::printf("  %-28s %zu pings (%d failed): p50 %.2f ms  p99 %.2f ms  max %.2f ms; new terminal in %zu of "
+                        "%zu: median %.1f ms  max %.1f ms; server thread's longest stall %.1f ms\n",
+                        nome, f.pings.size(), f.falhas, percentil(f.pings, 50), percentil(f.pings, 99),
+                        percentil(f.pings, 100), f.entradas.size(), f.entradas.size() + size_t(f.recusadas),
+                        percentil(f.entradas, 50), percentil(f.entradas, 100), f.pausa);
+        };
+        std::printf("20 addresses x 8 peers without the key (%s), each back as soon as it is closed, %d s (goals: "
+                    "p99 <= 50 ms, max <= 500 ms, every login within 2 s, stall <= 50 ms):\n",
+                    nomes[int(modo)], segundos);
+        linha("quiet network (floor)", chao);
+        linha("with the peers", com);
+        std::printf("  with / floor: ping p99 %.1fx, max %.1fx; login max %.1fx; stall %.1fx\n",
+                    percentil(com.pings, 99) / std::max(percentil(chao.pings, 99), 0.001),
+                    percentil(com.pings, 100) / std::max(percentil(chao.pings, 100), 0.001),
+                    percentil(com.entradas, 100) / std::max(percentil(chao.entradas, 100), 0.001),
+                    com.pausa / std::max(chao.pausa, 0.001));
+    };
+    if (argc > 2 && QByteArray(argv[2]) == "inundacao") {
+        const int segundos = argc > 3 ? QByteArray(argv[3]).toInt() : 25;
+        for (const auto modo : {InundacaoSemChave::Modo::TcpCalado, InundacaoSemChave::Modo::HelloPendurado})
+            inundacao(modo, segundos);
+        encerrar();
+        return 0;
+    }
     if (argc > 2 && QByteArray(argv[2]) == "semchave") {
         const int segundos = argc > 3 ? QByteArray(argv[3]).toInt() : 20;
         for (const auto modo : {SemChave::Tcp, SemChave::ChaveErrada, SemChave::Pendurado})
@@ -712,6 +845,8 @@ int main(int argc, char *argv[])
 
     for (const auto modo : {SemChave::Tcp, SemChave::ChaveErrada, SemChave::Pendurado})
         semChave(modo, 20);
+    for (const auto modo : {InundacaoSemChave::Modo::TcpCalado, InundacaoSemChave::Modo::HelloPendurado})
+        inundacao(modo, 25);
 
     encerrar();
     return 0;

@@ -222,6 +222,15 @@ CREATE TABLE IF NOT EXISTS pedidos_mesa_lancados (
     lancado_em VARCHAR(19) NOT NULL
 );
 
+-- Station addresses each operator logged in from over the station network
+-- (the newest 4096, none older than 30 days).
+CREATE TABLE IF NOT EXISTS postos_conhecidos (
+    endereco VARCHAR(64) NOT NULL,
+    operador_id INTEGER NOT NULL,
+    entrou_em VARCHAR(19) NOT NULL,
+    PRIMARY KEY (endereco, operador_id)
+);
+
 CREATE TABLE IF NOT EXISTS schema_migrations (versao INTEGER PRIMARY KEY, descricao TEXT, aplicada_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 
 -- modo_envio comes by migration 36.

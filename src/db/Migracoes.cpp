@@ -795,6 +795,16 @@ const Migracao MIGRACOES[] = {
     // window's thread); this one holds all the count looks at.
     {94, "índice dos artigos por família com o estado (contagens da lista de famílias)", nullptr, nullptr,
      "CREATE INDEX IF NOT EXISTS idx_artigos_familia_estado ON artigos (familia, apagado, desactivo)"},
+    // The stations each operator logged in from over the station network, so
+    // that a restart does not forget which stations may still log him in
+    // while wrong PINs from elsewhere keep him waiting.
+    {95, "postos_conhecidos", nullptr, nullptr,
+     "CREATE TABLE IF NOT EXISTS postos_conhecidos ("
+     "endereco VARCHAR(64) NOT NULL, "
+     "operador_id INTEGER NOT NULL, "
+     "entrou_em VARCHAR(19) NOT NULL, "
+     "PRIMARY KEY (endereco, operador_id)"
+     ")"},
 };
 const std::size_t MIGRACOES_N = sizeof(MIGRACOES) / sizeof(MIGRACOES[0]);
 

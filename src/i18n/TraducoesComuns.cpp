@@ -111,6 +111,7 @@ const LinhaTraducao linhas[] = {
      "Credit limit exceeded.\nLimit: :limite · Owed: :saldo · This invoice: :total",
      "Kredietlimiet overschreden.\nLimiet: :limite · Openstaand: :saldo · Deze factuur: :total"},
     {"erro.gravar", "Erro ao gravar: :erro", "Error while saving: :erro", "Fout bij opslaan: :erro"},
+    {"erro.ler", "Erro ao ler: :erro", "Error while reading: :erro", "Fout bij lezen: :erro"},
     {"erro.motivo_isencao_obrigatorio", "Escolha o motivo de isenção de IVA (obrigatório para IVA a 0%).",
      "Choose the VAT exemption reason (required for 0% VAT).",
      "Kies de reden voor btw-vrijstelling (verplicht bij 0% btw)."},

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
+#include "net/CamposPedido.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
 #include "net/LeiturasServidor.h"
@@ -14,7 +15,6 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -30,21 +30,42 @@ constexpr qint64 kRecusasLogMs = 60000;
 // much past its limit.
 constexpr int kVerificarPrazosMs = 250;
 
-// Hands every accepted descriptor to the server, and never keeps a
-// pending connection of its own: accepting is never paused.
+// Connections taken from the system per pass of the event loop. A peer that
+// connects again as soon as it is closed is back before the next accept, so
+// accepting until none is waiting would never end under a flood: past this
+// many the listener stops until the server has taken them (in the next pass,
+// after the stations' requests of this one).
+constexpr int kAceitesPorVolta = 16;
+// And the time the server spends per pass starting their handshakes (each
+// sets up its TLS state, about a millisecond): those left wait for the next.
+constexpr qint64 kAceitarNsPorVolta = 4 * 1000 * 1000;
+// Connections the system keeps waiting for an accept: room for every peer of
+// a flood of a few hundred, so that a station's connect is queued behind them
+// rather than dropped (and retried by its system only a second later).
+constexpr int kFilaEscuta = 1024;
+
+// Takes at most kAceitesPorVolta sockets per pass; their handshakes start
+// when the server takes them (LocalServer::aceitarPendentes).
 class Escuta : public QTcpServer {
 public:
-    Escuta(std::function<void(qintptr)> aceitar, QObject *parent)
+    explicit Escuta(QObject *parent)
         : QTcpServer(parent)
-        , m_aceitar(std::move(aceitar))
     {
+        setMaxPendingConnections(kAceitesPorVolta);
+        setListenBacklogSize(kFilaEscuta);
     }
 
 protected:
-    void incomingConnection(qintptr descritor) override { m_aceitar(descritor); }
-
-private:
-    std::function<void(qintptr)> m_aceitar;
+    void incomingConnection(qintptr descritor) override
+    {
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(descritor)) {
+            delete s;
+            return;
+        }
+        s->setReadBufferSize(kLeituraBytes);
+        addPendingConnection(s);
+    }
 };
 
 // The peer's address as text; IPv4 peers of the dual-stack listener as IPv4.
@@ -76,7 +97,7 @@ qint64 agoraMs()
 LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
-    , m_escuta(new Escuta([this](qintptr d) { aceitar(d); }, this))
+    , m_escuta(new Escuta(this))
     , m_limitadorEnderecos({}, kJanelaPinEnderecoMs)
     , m_limitadorAlvos({}, kJanelaPinAlvoMs)
     , m_biometriaEnderecos(m_limites.biometriaPorEndereco, m_limites.janelaBiometriaMs)
@@ -87,6 +108,7 @@ LocalServer::LocalServer(DatabaseManager *db, QObject *parent)
     m_prazos = new QTimer(this);
     m_prazos->setInterval(kVerificarPrazosMs);
     connect(m_prazos, &QTimer::timeout, this, &LocalServer::fecharPrazosVencidos);
+    connect(m_escuta, &QTcpServer::pendingConnectionAvailable, this, &LocalServer::agendarAceites);
     // Terminals keep the articles they show; a change here tells them to
     // ask for what changed ("artigos_alterados").
     connect(m_db, &DatabaseManager::catalogoAlterado, this,
@@ -128,6 +150,9 @@ bool LocalServer::iniciar(quint16 porta, QString &erro)
         erro = m_escuta->errorString();
         return false;
     }
+    // The stations known from earlier runs; without them only this run's count.
+    if (const Feito lidas = m_entradasConhecidas.carregar(m_db->ligacao()); !lidas)
+        qWarning().noquote() << QStringLiteral("Rede: postos conhecidos não lidos — %1").arg(lidas.erro());
     return true;
 }
 
@@ -151,6 +176,8 @@ void LocalServer::parar()
     m_ligacoesPorEndereco.clear();
     m_fila.clear();
     m_entradaPendente = 0;
+    while (QTcpSocket *t = m_escuta->nextPendingConnection())
+        delete t;
     if (m_escuta->isListening())
         m_escuta->close();
 }
@@ -194,10 +221,36 @@ void LocalServer::registarRecusa(Recusa tipo, const QString &endereco, const QSt
     qWarning().noquote() << linha;
 }
 
-void LocalServer::aceitar(qintptr descritor)
+void LocalServer::agendarAceites()
 {
-    auto *s = new QSslSocket(this);
-    if (!s->setSocketDescriptor(descritor)) {
+    if (m_aceitesAgendados)
+        return;
+    m_aceitesAgendados = true;
+    QMetaObject::invokeMethod(this, &LocalServer::aceitarPendentes, Qt::QueuedConnection);
+}
+
+void LocalServer::aceitarPendentes()
+{
+    m_aceitesAgendados = false;
+    // At most kAceitesPorVolta wait (the listener takes no more until they
+    // are gone), and only kAceitarNsPorVolta of this pass goes to them.
+    QElapsedTimer gasto;
+    gasto.start();
+    while (gasto.nsecsElapsed() < kAceitarNsPorVolta) {
+        QTcpSocket *t = m_escuta->nextPendingConnection();
+        if (!t)
+            return;
+        aceitar(static_cast<QSslSocket *>(t));
+    }
+    if (m_escuta->hasPendingConnections())
+        agendarAceites();
+}
+
+void LocalServer::aceitar(QSslSocket *s)
+{
+    s->setParent(this);
+    // Gone while it waited for this pass: nothing to authenticate.
+    if (s->state() != QAbstractSocket::ConnectedState) {
         delete s;
         return;
     }
@@ -225,7 +278,6 @@ void LocalServer::aceitar(qintptr descritor)
     if (!m_prazos->isActive())
         m_prazos->start();
 
-    s->setReadBufferSize(kLeituraBytes);
     s->setSslConfiguration(CanalRede::configuracao());
     connect(s, &QSslSocket::preSharedKeyAuthenticationRequired, this, [this](QSslPreSharedKeyAuthenticator *auth) {
         // Only the shop's identity gets the key; anything else fails the handshake.
@@ -549,6 +601,11 @@ void LocalServer::processarLinha(QTcpSocket *ligacao, const QByteArray &linha)
     const int id = jsonInteiro(o, QStringLiteral("id"));
     const QString op = jsonTexto(o, QStringLiteral("op"));
     const QJsonObject params = jsonObjeto(o, QStringLiteral("params"));
+    // A field of another type than its operation declares runs nothing.
+    if (const QString recusado = campoRecusado(op, params); !recusado.isEmpty()) {
+        enviarResposta(ligacao, id, false, QJsonValue(), recusado);
+        return;
+    }
     if (adiarRelatorio(ligacao, id, op, params))
         return;
     bool ok = false;

@@ -156,7 +156,10 @@ private:
     // (the cap on all connections once a minute in all).
     enum class Recusa { PorAutenticar, Autenticacao, Linha, Saida, LigacoesEndereco, Orcamento, Lugar };
 
-    void aceitar(qintptr descritor);
+    // The sockets the listener took, a bounded number and time per pass.
+    void agendarAceites();
+    void aceitarPendentes();
+    void aceitar(QSslSocket *s);
     void autenticada(QSslSocket *s);
     // Forgets s and closes it; agora frees it at once (only for a socket
     // none of whose own signals is being handled).
@@ -225,6 +228,7 @@ private:
     // Connections with a whole line waiting, in turn order.
     QList<QTcpSocket *> m_fila;
     bool m_aServir = false;
+    bool m_aceitesAgendados = false;
     bool m_voltaAgendada = false;
     qint64 m_entradaPendente = 0;
     // Sockets still in the handshake, with their peer address.

@@ -41,7 +41,9 @@ QList<ItemComanda> lerItens(const QJsonObject &params)
 }
 
 // The version of the open account the lines were read with; -1 from a
-// terminal of an earlier version (the account then only has to exist).
+// terminal of an earlier version (the account then only has to exist). One
+// that is there but no whole number of 0 or more was refused before
+// (CamposPedido).
 int versaoConta(const QJsonObject &params)
 {
     return jsonInteiro(params, QStringLiteral("conta_versao"), -1);
@@ -71,7 +73,9 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     const bool registo = op == QLatin1String("registar_venda") || op == QLatin1String("registar_consulta")
         || op == QLatin1String("registar_quebra") || op == QLatin1String("emitir_nota_credito")
         || op == QLatin1String("registar_recibo");
-    if (registo && !uid.isEmpty()) {
+    // A uid that is there must be one (a number or an empty text is refused
+    // like a malformed uid); only a terminal of an earlier version sends none.
+    if (registo && params.contains(QStringLiteral("pedido_uid"))) {
         // A repeat gets its first answer, and no events: the others heard them then.
         QJsonObject anterior;
         QString motivo;

@@ -15,6 +15,7 @@
 #include "sala/ContaAberta.h"
 #include "sala/Mesa.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -147,7 +148,9 @@ struct Tentativa {
     {
         if (daLigacao)
             daLigacao->registarSucesso(chave());
-        conhecidas.registar(endereco, id);
+        if (const Feito gravada = conhecidas.registar(endereco, id); !gravada)
+            qWarning().noquote() << QStringLiteral("Rede: posto conhecido %1 não gravado — %2")
+                                        .arg(endereco, gravada.erro());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/DatabaseManager.h"
+#include "db/TextoSemControlo.h"
 #include "net/LinhasRede.h"
 #include "producao/LinhaAnulacao.h"
 #include "producao/RotaProducao.h"
@@ -82,9 +83,10 @@ QJsonValue LocalServer::tratarProducao(const QString &op, const QJsonObject &par
         }
         for (int s : seccoes)
             producaoAlterada(s);
+        // As the terminal sent them, but for control and bidi characters.
         QJsonArray naoEntregues;
         for (auto it = recusados.cbegin(); it != recusados.cend(); ++it)
-            naoEntregues.append(it.key());
+            naoEntregues.append(textoSemControlo(it.key()));
         return QJsonObject{{QStringLiteral("nao_entregues"), naoEntregues}};
     }
     if (op == QLatin1String("producao_seccoes"))

@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "db/DbUid.h"
 #include "db/ErroSql.h"
+#include "i18n/I18n.h"
 
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -14,7 +15,15 @@ const int kDiasGuardados = 7;
 // A request uid is the uid a terminal makes for each registration; any other
 // text could not tell a repeat from a new request, so it is refused (the
 // request registers nothing) rather than replaced.
-const QString kUidInvalido = QStringLiteral("pedido_uid inválido: não tem a forma de um uid");
+QString uidInvalido()
+{
+    return I18n::t(QStringLiteral("rede.pedido_uid_invalido"));
+}
+
+QString erroLer(const QString &causa)
+{
+    return I18n::t(QStringLiteral("erro.ler"), {{QStringLiteral("erro"), causa}});
+}
 
 QString textoInstante(const QDateTime &dt)
 {
@@ -27,29 +36,29 @@ DatabaseManager::PedidoRegisto DatabaseManager::pedidoRegistoObter(const QString
                                                                    QJsonObject &resultado, QString &erro)
 {
     if (!db_uidValido(pedidoUid)) {
-        erro = kUidInvalido;
+        erro = uidInvalido();
         return PedidoRegisto::Erro;
     }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("SELECT op, resultado FROM pedidos_registo WHERE pedido_uid = ?"))) {
-        erro = QStringLiteral("Erro ao ler: ") + textoErroSql(q);
+        erro = erroLer(textoErroSql(q));
         return PedidoRegisto::Erro;
     }
     q.addBindValue(pedidoUid);
     if (!q.exec()) {
-        erro = QStringLiteral("Erro ao ler: ") + textoErroSql(q);
+        erro = erroLer(textoErroSql(q));
         return PedidoRegisto::Erro;
     }
     if (!q.next())
         return PedidoRegisto::Novo;
     if (q.value(0).toString() != op) {
         // A uid names one request: the same uid on another operation is refused.
-        erro = QStringLiteral("pedido_uid já usado noutra operação: ") + q.value(0).toString();
+        erro = I18n::t(QStringLiteral("rede.pedido_uid_outra_operacao"), {{QStringLiteral("op"), q.value(0).toString()}});
         return PedidoRegisto::Erro;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(q.value(1).toString().toUtf8());
     if (!doc.isObject()) {
-        erro = QStringLiteral("Erro ao ler: resposta guardada ilegível");
+        erro = erroLer(QStringLiteral("resposta guardada ilegível"));
         return PedidoRegisto::Erro;
     }
     resultado = doc.object();
@@ -59,7 +68,7 @@ DatabaseManager::PedidoRegisto DatabaseManager::pedidoRegistoObter(const QString
 bool DatabaseManager::pedidoRegistoReservar(const QString &pedidoUid, const QString &op, QString &erro)
 {
     if (!db_uidValido(pedidoUid)) {
-        erro = kUidInvalido;
+        erro = uidInvalido();
         return false;
     }
     QSqlQuery q(m_db);

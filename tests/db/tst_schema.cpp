@@ -300,7 +300,7 @@ const QStringList kTabelas = {
     QStringLiteral("mesa_comandas_enviadas"), QStringLiteral("mesas"), QStringLiteral("mov_armazem"),
     QStringLiteral("mov_armazem_linhas"), QStringLiteral("opcoes_grupo_itens"), QStringLiteral("papel_permissoes"),
     QStringLiteral("pedido_anulacoes"), QStringLiteral("pedidos_mesa_lancados"), QStringLiteral("pedidos_registo"),
-    QStringLiteral("postos_config"),
+    QStringLiteral("postos_config"), QStringLiteral("postos_conhecidos"),
     QStringLiteral("producao_linhas"),
     QStringLiteral("producao_pedidos"), QStringLiteral("quebra_linhas"), QStringLiteral("quebras"),
     QStringLiteral("recibo_linhas"), QStringLiteral("recibos"), QStringLiteral("schema_migrations"),
@@ -521,6 +521,7 @@ const Descricao kDescricoes[] = {
     {92, "índice das compras em aberto (dívida em cêntimos)"},
     {93, "índice das notas de crédito pela origem e tipo (autovenda)"},
     {94, "índice dos artigos por família com o estado (contagens da lista de famílias)"},
+    {95, "postos_conhecidos"},
 };
 
 // Rows of the seeded tables, to compare before and after running scripts again.
@@ -592,7 +593,7 @@ void TstSchema::novaBd_tabelas()
     QVERIFY(l.ok());
     const QStringList tabelas = l.coluna(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name"));
-    QCOMPARE(tabelas.size(), 62);
+    QCOMPARE(tabelas.size(), 63);
     QCOMPARE(tabelas, kTabelas);
 }
 
@@ -1034,7 +1035,7 @@ void TstSchema::semObjetosDasMigracoes_chegaAoEsquemaAtual()
         "producao_linhas", "fiscal_isencoes", "guias", "guia_linhas", "autovenda_fechos", "fornecedores", "compras",
         "compra_linhas", "mov_armazem", "mov_armazem_linhas", "inventarios", "inventario_linhas", "liquidacoes",
         "liquidacao_linhas", "etiqueta_modelos", "etiquetas_impressas", "etiquetas_preco_ref", "postos_config",
-        "pedidos_registo", "pedidos_mesa_lancados", "schema_migrations",
+        "pedidos_registo", "pedidos_mesa_lancados", "postos_conhecidos", "schema_migrations",
     };
     const QMap<QString, QStringList> colunasDeMigracao = {
         {"mesas", {"ativo", "ordem"}},

@@ -3,6 +3,7 @@
 // right ones mixed in, unfinished lines and request floods, peers that never
 // read their answers, refusals aimed at the audit trail, and recorded sessions
 // read back with the shop key.
+#include "InundacaoSemChave.h"
 #include "ProxyGravador.h"
 #include "RedeTeste.h"
 
@@ -76,30 +77,6 @@ bool terminalEntra(PostoServidor &s, QString &erro)
     }
     terminal.db().desligarTerminalQml();
     return true;
-}
-
-// The first flight of a station that starts a handshake: its ClientHello.
-QByteArray clientHello()
-{
-    QTcpServer srv;
-    if (!srv.listen(QHostAddress::LocalHost, 0))
-        return {};
-    QSslSocket c;
-    c.setSslConfiguration(CanalRede::configuracao());
-    c.connectToHostEncrypted(QStringLiteral("127.0.0.1"), srv.serverPort());
-    QTcpSocket *a = nullptr;
-    QByteArray b;
-    (void)QTest::qWaitFor(
-        [&] {
-            if (!a)
-                a = srv.nextPendingConnection();
-            if (a)
-                b += a->readAll();
-            return b.size() >= 5 && b.size() >= 5 + ((uchar(b[3]) << 8) | uchar(b[4]));
-        },
-        5000);
-    c.abort();
-    return b;
 }
 
 int abertos(const QList<QTcpSocket *> &l)
@@ -341,6 +318,8 @@ class TstRedeHostil : public QObject {
 private slots:
     void aceitaSobInundacao_data();
     void aceitaSobInundacao();
+    void religacoesSemChave_data();
+    void religacoesSemChave();
     void ligacoesLimitadas_data();
     void ligacoesLimitadas();
     void lugarParaQuemChega_data();
@@ -353,6 +332,8 @@ private slots:
     void pinsPorAlvoEntreEnderecos_data();
     void pinsPorAlvoEntreEnderecos();
     void entradasConhecidas();
+    void entradasConhecidasGuardadas();
+    void postosConhecidosDepoisDeReiniciar();
     void recusasNaoApagamAuditoria();
     void saidaLimitada_data();
     void saidaLimitada();
@@ -388,7 +369,7 @@ void TstRedeHostil::aceitaSobInundacao()
     // Long enough for 100 peers to connect and be sorted on a loaded machine.
     const int handshakeMs = 10000;
     limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
-    const QByteArray hello = tls ? clientHello() : QByteArray();
+    const QByteArray hello = tls ? helloTls() : QByteArray();
     QVERIFY(!tls || hello.size() > 40);
 
     QObject dono;
@@ -426,6 +407,63 @@ void TstRedeHostil::aceitaSobInundacao()
     QTRY_COMPARE_WITH_TIMEOUT(noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }), 0, 10000);
     // The listener still accepts.
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+    QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+}
+
+// Peers without the key from 20 addresses, 8 from each, every one back as
+// soon as it is closed: the serving station keeps answering a connected
+// terminal, lets a new one in, and closes a socket that does not
+// authenticate by its time limit, all while they go on.
+void TstRedeHostil::religacoesSemChave_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::newRow("TCP calado") << int(InundacaoSemChave::Modo::TcpCalado);
+    QTest::newRow("handshake a meio") << int(InundacaoSemChave::Modo::HelloPendurado);
+}
+
+void TstRedeHostil::religacoesSemChave()
+{
+    QFETCH(int, modo);
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const int handshakeMs = 2000;
+    limites(s, [&](LocalServer::Limites &l) { l.handshakeMs = handshakeMs; });
+    BdTeste ligado(QStringLiteral("ligado"));
+    QString erro;
+    QVERIFY2(ligado.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), s.porta(), erro, 3000, s.chave()),
+             qPrintable(erro));
+    RemoteDatabaseClient *cliente = ligado.db().clienteRede();
+
+    InundacaoSemChave inundacao(s.porta(), 20, 8, InundacaoSemChave::Modo(modo));
+    inundacao.iniciar();
+    // Well under way: every peer has been closed and come back many times.
+    QVERIFY(QTest::qWaitFor([&] { return inundacao.ligacoes() >= 2000; }, 60000));
+
+    // From an address of its own, which the flood never makes give way: only
+    // its time limit closes it.
+    QTcpSocket calado;
+    QVERIFY(calado.bind(QHostAddress(QStringLiteral("127.0.0.90")), 0));
+    calado.connectToHost(QHostAddress::LocalHost, s.porta());
+    QVERIFY(calado.waitForConnected(5000));
+
+    // The connected terminal is answered, every time within its own limit...
+    for (int i = 0; i < 20; ++i) {
+        bool ok = false;
+        cliente->pedido(QStringLiteral("ping"), {}, ok);
+        QVERIFY2(ok, qPrintable(QStringLiteral("ping %1: %2").arg(i + 1).arg(cliente->ultimoErro())));
+    }
+    // ...a new terminal connects and logs in...
+    QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
+    // ...and the silent socket is closed while the flood goes on.
+    QVERIFY(calado.state() == QAbstractSocket::UnconnectedState || calado.waitForDisconnected(handshakeMs + 10000));
+    const long antes = inundacao.ligacoes();
+    QVERIFY(QTest::qWaitFor([&] { return inundacao.ligacoes() > antes; }, 10000));
+
+    // Once they stop, what they left waiting in the system is taken and let go.
+    inundacao.parar();
+    QVERIFY(QTest::qWaitFor([&] { return noServidor(s, [](LocalServer &l) { return l.porAutenticar(); }) == 0; },
+                            15000));
     QVERIFY2(terminalEntra(s, erro), qPrintable(erro));
 }
 
@@ -898,7 +936,7 @@ void TstRedeHostil::entradasConhecidas()
 {
     qint64 agora = 0;
     EntradasConhecidas e([&agora] { return agora; });
-    e.registar(QStringLiteral("10.0.0.2"), 20);
+    QVERIFY(e.registar(QStringLiteral("10.0.0.2"), 20));
     QVERIFY(e.conhecida(QStringLiteral("10.0.0.2"), 20));
     QVERIFY(!e.conhecida(QStringLiteral("10.0.0.2"), 21));
     QVERIFY(!e.conhecida(QStringLiteral("10.0.0.3"), 20));
@@ -910,14 +948,100 @@ void TstRedeHostil::entradasConhecidas()
 
     for (int i = 0; i < EntradasConhecidas::kMaximo; ++i) {
         ++agora;
-        e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7);
+        QVERIFY(e.registar(QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 7));
     }
     // The expired one made room first; then the oldest goes.
     QVERIFY(e.conhecida(QStringLiteral("10.1.0.0"), 7));
-    e.registar(QStringLiteral("10.2.0.1"), 7);
+    QVERIFY(e.registar(QStringLiteral("10.2.0.1"), 7));
     QVERIFY(!e.conhecida(QStringLiteral("10.1.0.0"), 7));
     QVERIFY(e.conhecida(QStringLiteral("10.1.0.1"), 7));
     QVERIFY(e.conhecida(QStringLiteral("10.2.0.1"), 7));
+}
+
+// Kept in the shop's file: a new list on the same file knows the newest
+// pairs, not those past their validity or over the maximum, and the file
+// holds no more than that.
+void TstRedeHostil::entradasConhecidasGuardadas()
+{
+    BdTeste b;
+    QVERIFY(b.valido());
+    qint64 agora = QDateTime(QDate(2024, 3, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto relogio = [&agora] { return agora; };
+    {
+        EntradasConhecidas e(relogio, 3);
+        QVERIFY(e.carregar(b.db().ligacao()));
+        for (int i = 0; i < 4; ++i) {
+            agora += 60000;
+            QVERIFY(e.registar(QStringLiteral("10.0.0.%1").arg(2 + i), 20));
+        }
+        agora += 60000;
+        QVERIFY(e.registar(QStringLiteral("10.0.0.3"), 21));
+    }
+    QCOMPARE(b.valor("SELECT COUNT(*) FROM postos_conhecidos").toInt(), 3);
+    EntradasConhecidas depois(relogio, 3);
+    QVERIFY(depois.carregar(b.db().ligacao()));
+    QVERIFY(!depois.conhecida(QStringLiteral("10.0.0.2"), 20));
+    QVERIFY(!depois.conhecida(QStringLiteral("10.0.0.3"), 20));
+    QVERIFY(depois.conhecida(QStringLiteral("10.0.0.4"), 20));
+    QVERIFY(depois.conhecida(QStringLiteral("10.0.0.5"), 20));
+    QCOMPARE(depois.operadores(QStringLiteral("10.0.0.3")), QList<int>{21});
+
+    // Past their validity they are dropped from the file when it is read.
+    agora += EntradasConhecidas::kValidadeMs - 2 * 60000;
+    EntradasConhecidas maisTarde(relogio, 3);
+    QVERIFY(maisTarde.carregar(b.db().ligacao()));
+    QVERIFY(!maisTarde.conhecida(QStringLiteral("10.0.0.4"), 20));
+    QVERIFY(maisTarde.conhecida(QStringLiteral("10.0.0.5"), 20));
+    QCOMPARE(b.valor("SELECT COUNT(*) FROM postos_conhecidos").toInt(), 2);
+}
+
+// The manager's station logged him in before the serving station restarted;
+// afterwards a stranger with the key guesses his PIN from twenty addresses:
+// the manager's station still logs him in, a new station must wait.
+void TstRedeHostil::postosConhecidosDepoisDeReiniciar()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    criarOperadores(s);
+    const auto tentar = [](LigacaoCrua &l, int id, const QString &pin) {
+        l.escrever(pedido(id, QStringLiteral("autenticar_operador"),
+                          {{QStringLiteral("operador_id"), 20}, {QStringLiteral("pin"), pin}}));
+        return l.lerObjeto();
+    };
+    const QHostAddress doGerente(QStringLiteral("127.0.0.50"));
+    {
+        LigacaoCrua antes;
+        QVERIFY(antes.ligar(s.porta(), s.chave(), 3000, doGerente));
+        QVERIFY(tentar(antes, 1, QStringLiteral("246813")).value(QStringLiteral("ok")).toBool());
+    }
+    QVERIFY(s.reiniciar());
+
+    const QString aguardar = I18n::t(QStringLiteral("login.aguardar")).section(QLatin1Char(':'), 0, 0);
+    std::vector<std::unique_ptr<LigacaoCrua>> estranhos;
+    for (int i = 0; i < 20; ++i) {
+        estranhos.push_back(std::make_unique<LigacaoCrua>());
+        const QHostAddress origem(QStringLiteral("127.0.0.%1").arg(2 + i));
+        QVERIFY2(estranhos.back()->ligar(s.porta(), s.chave(), 10000, origem), qPrintable(origem.toString()));
+    }
+    int id = 1;
+    bool espera = false;
+    for (int volta = 0; volta < 10; ++volta) {
+        for (auto &e : estranhos) {
+            ++id;
+            const QString erro = tentar(*e, id, QString::number(100000 + id)).value(QStringLiteral("erro")).toString();
+            espera = espera || erro.startsWith(aguardar);
+        }
+    }
+    QVERIFY(espera);
+
+    LigacaoCrua nova;
+    QVERIFY(nova.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.60"))));
+    QVERIFY(tentar(nova, ++id, QStringLiteral("246813")).value(QStringLiteral("erro")).toString().startsWith(aguardar));
+    LigacaoCrua doGerenteDepois;
+    QVERIFY(doGerenteDepois.ligar(s.porta(), s.chave(), 3000, doGerente));
+    const QJsonObject r = tentar(doGerenteDepois, ++id, QStringLiteral("246813"));
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("erro")).toString()));
+    QCOMPARE(r.value(QStringLiteral("dados")).toObject().value(QStringLiteral("id")).toInt(), 20);
 }
 
 void TstRedeHostil::recusasNaoApagamAuditoria()

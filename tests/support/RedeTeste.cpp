@@ -48,6 +48,24 @@ PostoServidor::PostoServidor()
         Qt::BlockingQueuedConnection);
 }
 
+bool PostoServidor::reiniciar()
+{
+    QMetaObject::invokeMethod(
+        m_contexto,
+        [this] {
+            m_ok = false;
+            QString erro;
+            if (!m_bd->reabrir() || !m_bd->db().iniciarServidor(0, erro)) {
+                qWarning("PostoServidor: %s", qPrintable(erro));
+                return;
+            }
+            m_porta = m_bd->db().portaServidor();
+            m_ok = m_bd->db().chaveRedeServidor() == m_chave;
+        },
+        Qt::BlockingQueuedConnection);
+    return m_ok;
+}
+
 void PostoServidor::congelar()
 {
     if (m_congelada)

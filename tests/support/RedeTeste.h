@@ -30,6 +30,10 @@ public:
     quint16 porta() const { return m_porta; }
     QString chave() const { return m_chave; }
     QString pasta() const { return m_pasta; }
+    // Stops the serving station and starts it again on the same shop file
+    // with a new manager, as a restart of the program; porta() is the new
+    // port. False (with a warning) when it does not start.
+    [[nodiscard]] bool reiniciar();
 
     // Holds the serving station's thread, as SIGSTOP holds a process: the
     // system still accepts connections, nothing is read, answered or

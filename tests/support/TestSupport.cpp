@@ -37,6 +37,7 @@ BdTeste::BdTeste()
 }
 
 BdTeste::BdTeste(const QString &nomeLigacao)
+    : m_nomeLigacao(nomeLigacao)
 {
     const QString modelo = modeloBd();
     m_db = std::make_unique<DatabaseManager>(nullptr, nomeLigacao);
@@ -52,6 +53,14 @@ BdTeste::BdTeste(const QString &nomeLigacao)
 BdTeste::~BdTeste()
 {
     m_db.reset();
+}
+
+bool BdTeste::reabrir()
+{
+    m_db.reset();
+    m_db = std::make_unique<DatabaseManager>(nullptr, m_nomeLigacao);
+    m_ok = m_db->ligarSqlite(caminho());
+    return m_ok;
 }
 
 bool BdTeste::exec(const QString &sql)

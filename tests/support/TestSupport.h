@@ -32,8 +32,12 @@ public:
     // Runs one statement on the shop connection; false (and a warning) on error.
     [[nodiscard]] bool exec(const QString &sql);
     QVariant valor(const QString &sql);
+    // Closes the shop and opens the same file with a new manager, as the
+    // program does at its next start: nothing kept in memory survives.
+    [[nodiscard]] bool reabrir();
 
 private:
+    QString m_nomeLigacao;
     QTemporaryDir m_dir;
     std::unique_ptr<DatabaseManager> m_db;
     bool m_ok = false;
