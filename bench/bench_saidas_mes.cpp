@@ -44,6 +44,7 @@
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
+#include "guias/Guia.h"
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/PaginaRecibo.h"
 #include "pagamento/Parcela.h"
@@ -100,15 +101,14 @@ private:
     quint64 m_estado = 20250301;
 };
 
-// A tax number that passes the check digit: 5, seven digits of n, the check.
-QString nifValido(int n)
+// A tax number that the program accepts: 5, seven digits of n, the check digit.
+QString nifCliente(int n)
 {
-    QString t = QStringLiteral("5%1").arg(n, 7, 10, QLatin1Char('0'));
-    int s = 0;
-    for (int i = 0; i < 8; ++i)
-        s += (9 - i) * (t.at(i).unicode() - u'0');
-    const int r = s % 11;
-    return t + QString::number(r < 2 ? 0 : 11 - r);
+    const QString base = QStringLiteral("5%1").arg(n, 7, 10, QLatin1Char('0'));
+    for (int d = 0; d < 10; ++d)
+        if (nifValido(base + QString::number(d)))
+            return base + QString::number(d);
+    return base;
 }
 
 struct ClienteMes {
@@ -118,13 +118,13 @@ struct ClienteMes {
 const QList<ClienteMes> &clientesMes()
 {
     static const QList<ClienteMes> c{
-        {nifValido(101), QStringLiteral("Restaurante O Pátio, Lda"), QStringLiteral("Rua da Alegria, 12"),
+        {nifCliente(101), QStringLiteral("Restaurante O Pátio, Lda"), QStringLiteral("Rua da Alegria, 12"),
          QStringLiteral("4000-042"), QStringLiteral("Porto")},
-        {nifValido(202), QStringLiteral("João Gonçalves & Filhos"), QStringLiteral("Av. da Liberdade, 200 3.º Esq."),
+        {nifCliente(202), QStringLiteral("João Gonçalves & Filhos"), QStringLiteral("Av. da Liberdade, 200 3.º Esq."),
          QStringLiteral("1250-147"), QStringLiteral("Lisboa")},
-        {nifValido(303), QStringLiteral("Associação Cultural Zé-Povinho"), QStringLiteral("Largo do Pelourinho, 1"),
+        {nifCliente(303), QStringLiteral("Associação Cultural Zé-Povinho"), QStringLiteral("Largo do Pelourinho, 1"),
          QStringLiteral("7000-501"), QStringLiteral("Évora")},
-        {nifValido(404), QStringLiteral("Maria Inês Albuquerque"), QStringLiteral("Travessa do Forno, 3"),
+        {nifCliente(404), QStringLiteral("Maria Inês Albuquerque"), QStringLiteral("Travessa do Forno, 3"),
          QStringLiteral("3000-123"), QStringLiteral("Coimbra")},
     };
     return c;
