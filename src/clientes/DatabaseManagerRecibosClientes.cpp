@@ -6,6 +6,7 @@
 #include "clientes/ReciboClienteJson.h"
 #include "db/Arredondamento.h"
 #include "db/ErroSql.h"
+#include "db/Resultado.h"
 #include "db/ServidorRemoto.h"
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
@@ -39,9 +40,9 @@ ResultadoRecibo recusa(const QString &erro)
 }
 
 // The customer's data could not be read (erro): no receipt on it.
-ResultadoRecibo recusaLeitura(const QString &erro)
+QString erroLeitura(const QString &erro)
 {
-    return recusa(I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), erro}}));
+    return I18n::t(QStringLiteral("clientes.erro_leitura"), {{QStringLiteral("erro"), erro}});
 }
 
 // The next receipt number of serie and posto, in numero: the database's
@@ -82,49 +83,231 @@ QString recusaAlocacoes(const QList<AlocacaoRecibo> &alocacoes, qint64 &valorCen
     return QString();
 }
 
-// Each allocation settles its invoice (read with ler, under the receipt's
-// write lock) and becomes a line of receipt id; r takes the lines. The
-// refusal, or empty.
-QString liquidarFaturas(const QList<AlocacaoRecibo> &alocacoes, const QString &nif, qint64 id, QSqlQuery &ler,
-                        QSqlQuery &atualizar, QSqlQuery &linha, ResultadoRecibo &r)
+// What a receipt is asked for, as the caller gave it.
+struct PedidoRecibo {
+    QString contribuinte;
+    QList<AlocacaoRecibo> alocacoes;
+    QString metodo;        // payment method code
+    double recebido = 0.0; // tendered; 0 or less for the receipt's value
+    int operador = 0;
+};
+
+// A receipt that passed its checks, with its amounts in euros, each rounded
+// to cents.
+struct ReciboAceite {
+    QString nif; // trimmed
+    Cliente cliente;
+    const MetodoPagamento *metodo = nullptr;
+    double valor = 0.0;    // the allocations added up
+    double recebido = 0.0; // as stored: tendered in cash when it covers the value, else the value
+    double troco = 0.0;
+};
+
+// Where and when the receipt is issued, read before its transaction.
+struct EmissaoRecibo {
+    int posto = 0;
+    QString serie;
+    QString dDoc;   // "yyyy-MM-dd"
+    QString hDoc;   // "HH:mm:ss"
+    QString codigo; // the series' validation code
+};
+
+// The receipt's number, its ATCUD and its row id, once written.
+struct ReciboNumerado {
+    int numero = 0;
+    QString atcud;
+    qint64 id = 0;
+};
+
+// The three statements that settle one invoice each, prepared once.
+struct ConsultasLiquidacao {
+    explicit ConsultasLiquidacao(const QSqlDatabase &db) : ler(db), atualizar(db), linha(db) {}
+    QSqlQuery ler;       // the invoice, under the receipt's write lock
+    QSqlQuery atualizar; // its paid and open amounts
+    QSqlQuery linha;     // the receipt's line
+};
+
+// The refusals, in the order the screens meet them; nothing is written.
+Resultado<ReciboAceite> aceitarRecibo(DatabaseManager &db, const PedidoRecibo &p)
+{
+    const QString operador = db.verificarOperador(p.operador);
+    if (!operador.isEmpty())
+        return Falha{operador};
+    if (!db.operadorPodePermissao(p.operador, QStringLiteral("venda_recibos")))
+        return Falha{I18n::t(QStringLiteral("perm.negado_msg"))};
+
+    ReciboAceite a;
+    a.nif = p.contribuinte.trimmed();
+    bool lido = true;
+    if (a.nif.isEmpty() || !db.clienteObter(a.nif, a.cliente, &lido))
+        return Falha{lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeitura(db.ultimoErro())};
+
+    a.metodo = metodoPagamento(p.metodo);
+    if (!a.metodo)
+        return Falha{I18n::t(QStringLiteral("erro.forma_pagamento_falta"))};
+
+    // A failed read of the drawer is not an open drawer.
+    if (db.caixaSessaoAtual(1) < 1)
+        return Falha{I18n::t(QStringLiteral("erro.caixa_fechada_venda"))};
+
+    qint64 valorCentimos = 0;
+    if (const QString erro = recusaAlocacoes(p.alocacoes, valorCentimos); !erro.isEmpty())
+        return Falha{erro};
+    a.valor = static_cast<double>(valorCentimos) / 100.0;
+    {
+        QString erro;
+        if (!numeroValido(CamposNumericos::Recebido, p.recebido, erro))
+            return Falha{erro};
+    }
+
+    const double entregue = arredondarCentimos(p.recebido > 0.0 ? p.recebido : a.valor);
+    a.recebido = (a.metodo->numerario && entregue >= a.valor) ? entregue : a.valor;
+    a.troco = arredondarCentimos(a.recebido - a.valor);
+    return a;
+}
+
+// This station's series for receipts, the moment of the receipt (one clock
+// reading) and the series' validation code; refused while the series is not
+// registered.
+Resultado<EmissaoRecibo> emissaoRecibo(DatabaseManager &db)
+{
+    EmissaoRecibo e;
+    e.posto = db.postoAtual();
+    e.serie = db.serieAtual(e.posto);
+    const QDateTime agora = Relogio::agora();
+    e.dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    e.hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
+
+    db.garantirTabelaSeriesAt();
+    QString erroSerie;
+    if (!db.verificarSerieAt(kTipoDocRecibo, QStringLiteral("RG"), e.serie, e.posto, erroSerie))
+        return Falha{erroSerie};
+    e.codigo = db.codigoValidacaoSerie(kTipoDocRecibo, QStringLiteral("RG"), e.serie, e.posto);
+    return e;
+}
+
+// The receipt's row, numbered after the last of its series, inside the
+// caller's transaction.
+Resultado<ReciboNumerado> inserirRecibo(const QSqlDatabase &db, const PedidoRecibo &p, const ReciboAceite &a,
+                                        const EmissaoRecibo &e)
+{
+    ReciboNumerado n;
+    if (const QString erro = proximoNumeroRecibo(db, e.serie, e.posto, n.numero); !erro.isEmpty())
+        return Falha{erro};
+    n.atcud = textoAtcud(e.codigo, n.numero);
+    const QString desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
+                                   .arg(a.metodo->rotulo, ponto2(a.valor), ponto2(a.recebido), ponto2(a.troco));
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO recibos (tipo_doc, doc_type, doc_serie, posto, numero, d_doc, h_doc, "
+                                  "contribuinte, nome_cf, valor, recebido, num_form_pag, des_form_pag, atcud, "
+                                  "num_operador, anulado, uid) VALUES (?, 'RG', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")))
+        return Falha{textoErroSql(q)};
+    q.addBindValue(kTipoDocRecibo);
+    q.addBindValue(e.serie);
+    q.addBindValue(e.posto);
+    q.addBindValue(n.numero);
+    q.addBindValue(e.dDoc);
+    q.addBindValue(e.hDoc);
+    q.addBindValue(a.nif);
+    q.addBindValue(textoSemControlo(a.cliente.nome));
+    q.addBindValue(a.valor);
+    q.addBindValue(a.recebido);
+    q.addBindValue(a.metodo->codigoGuardado);
+    q.addBindValue(desFormPag);
+    q.addBindValue(n.atcud);
+    q.addBindValue(p.operador >= 1 ? QVariant(p.operador) : QVariant(QMetaType(QMetaType::Int)));
+    q.addBindValue(db_novoUid());
+    if (!q.exec())
+        return Falha{textoErroSql(q)};
+    n.id = q.lastInsertId().toLongLong();
+    if (n.id < 1)
+        return Falha{QStringLiteral("Falha a obter o ID do recibo.")};
+    return n;
+}
+
+// Each allocation settles its invoice and becomes a line of receipt id; r
+// takes the lines. The refusal, or empty.
+QString liquidarFaturas(const QList<AlocacaoRecibo> &alocacoes, const QString &nif, qint64 id, ConsultasLiquidacao &c,
+                        ResultadoRecibo &r)
 {
     for (const AlocacaoRecibo &a : alocacoes) {
         const double montante = arredondarCentimos(a.valor);
-        ler.addBindValue(a.doc_id);
-        ler.addBindValue(nif);
-        if (!ler.exec() || !ler.next())
+        c.ler.addBindValue(a.doc_id);
+        c.ler.addBindValue(nif);
+        if (!c.ler.exec() || !c.ler.next())
             return I18n::t(QStringLiteral("erro.recibo_fatura_invalida"));
-        const QString ref = QStringLiteral("%1 %2/%3").arg(ler.value(0).toString(), ler.value(1).toString(),
-                                                             ler.value(2).toString());
-        const double pendente = ler.value(3).toDouble();
-        const QString docUid = ler.value(4).toString();
-        const QString data = ler.value(5).toString();
-        const double total = arredondarCentimos(ler.value(6).toDouble());
-        ler.finish();
+        const QString ref = QStringLiteral("%1 %2/%3").arg(c.ler.value(0).toString(), c.ler.value(1).toString(),
+                                                             c.ler.value(2).toString());
+        const double pendente = c.ler.value(3).toDouble();
+        const QString docUid = c.ler.value(4).toString();
+        const QString data = c.ler.value(5).toString();
+        const double total = arredondarCentimos(c.ler.value(6).toDouble());
+        c.ler.finish();
         if (montante > arredondarCentimos(pendente) + 0.001)
             return I18n::t(QStringLiteral("erro.recibo_valor_excede"));
         const double novoPendente = arredondarCentimos(pendente - montante);
 
-        atualizar.addBindValue(montante);
-        atualizar.addBindValue(novoPendente);
-        atualizar.addBindValue(a.doc_id);
-        if (!atualizar.exec())
-            return textoErroSql(atualizar);
-        if (atualizar.numRowsAffected() != 1)
+        c.atualizar.addBindValue(montante);
+        c.atualizar.addBindValue(novoPendente);
+        c.atualizar.addBindValue(a.doc_id);
+        if (!c.atualizar.exec())
+            return textoErroSql(c.atualizar);
+        if (c.atualizar.numRowsAffected() != 1)
             return I18n::t(QStringLiteral("erro.recibo_fatura_invalida"));
 
-        linha.addBindValue(id);
-        linha.addBindValue(a.doc_id);
-        linha.addBindValue(docUid);
-        linha.addBindValue(ref);
-        linha.addBindValue(montante);
-        if (!linha.exec())
-            return textoErroSql(linha);
+        c.linha.addBindValue(id);
+        c.linha.addBindValue(a.doc_id);
+        c.linha.addBindValue(docUid);
+        c.linha.addBindValue(ref);
+        c.linha.addBindValue(montante);
+        if (!c.linha.exec())
+            return textoErroSql(c.linha);
 
         r.linhas.append({ref, montante});
         r.detalhe.append({ref, data, total, montante, novoPendente});
     }
     return QString();
+}
+
+// The receipt's lines: every allocated invoice settled by its amount, inside
+// the caller's transaction; the result with its lines and figures, the
+// customer's balance read after them.
+Resultado<ResultadoRecibo> liquidarRecibo(DatabaseManager &db, const PedidoRecibo &p, const ReciboAceite &a,
+                                          const EmissaoRecibo &e, const ReciboNumerado &n)
+{
+    ResultadoRecibo r;
+    ConsultasLiquidacao c(db.ligacao());
+    if (!c.ler.prepare(QStringLiteral("SELECT doc_type, doc_serie, numero, pendente, uid, d_doc, tot_valor FROM docs "
+                                      "WHERE id = ? AND contribuinte = ? AND doc_type = 'FT' AND anulado = 0"))
+        || !c.atualizar.prepare(QStringLiteral("UPDATE docs SET pago = COALESCE(pago, 0) + ?, pendente = ? WHERE id = ?"))
+        || !c.linha.prepare(QStringLiteral("INSERT INTO recibo_linhas (recibo_id, doc_id, doc_uid, doc_ref, valor) "
+                                           "VALUES (?, ?, ?, ?, ?)")))
+        return Falha{textoErroSql(db.ligacao())};
+    if (const QString erro = liquidarFaturas(p.alocacoes, a.nif, n.id, c, r); !erro.isEmpty())
+        return Falha{erro};
+    if (r.linhas.isEmpty())
+        return Falha{I18n::t(QStringLiteral("erro.recibo_sem_valor"))};
+
+    r.ok = true;
+    r.id = n.id;
+    r.doc_type = QStringLiteral("RG");
+    r.doc_serie = e.serie;
+    r.numero = n.numero;
+    r.atcud = n.atcud;
+    r.d_doc = e.dDoc;
+    r.h_doc = e.hDoc;
+    r.nome_cf = a.cliente.nome;
+    r.contribuinte = a.nif;
+    r.metodo = p.metodo;
+    r.valor = a.valor;
+    r.recebido = a.recebido;
+    r.troco = a.troco;
+    // Read inside the transaction, which holds this receipt; unread, no receipt (not a debt of 0).
+    bool lido = false;
+    r.saldo_depois = db.clienteSaldo(a.nif, &lido);
+    if (!lido)
+        return Falha{erroLeitura(db.ultimoErro())};
+    return r;
 }
 
 } // namespace
@@ -202,51 +385,13 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
         if (pedido.respondido(anterior, &resultadoReciboDeJson))
             return anterior;
     }
-    const QString operador = verificarOperador(operador_id);
-    if (!operador.isEmpty())
-        return recusa(operador);
-    if (!operadorPodePermissao(operador_id, QStringLiteral("venda_recibos")))
-        return recusa(I18n::t(QStringLiteral("perm.negado_msg")));
-
-    const QString nif = contribuinte.trimmed();
-    Cliente cliente;
-    bool lido = true;
-    if (nif.isEmpty() || !clienteObter(nif, cliente, &lido))
-        return lido ? recusa(I18n::t(QStringLiteral("erro.ft_cliente_inexistente"))) : recusaLeitura(ultimoErro());
-
-    const MetodoPagamento *m = metodoPagamento(metodo);
-    if (!m)
-        return recusa(I18n::t(QStringLiteral("erro.forma_pagamento_falta")));
-
-    // A failed read of the drawer is not an open drawer.
-    if (caixaSessaoAtual(1) < 1)
-        return recusa(I18n::t(QStringLiteral("erro.caixa_fechada_venda")));
-
-    qint64 valorCentimos = 0;
-    if (const QString erro = recusaAlocacoes(alocacoes, valorCentimos); !erro.isEmpty())
-        return recusa(erro);
-    const double valor = static_cast<double>(valorCentimos) / 100.0;
-    {
-        QString erro;
-        if (!numeroValido(CamposNumericos::Recebido, recebido, erro))
-            return recusa(erro);
-    }
-
-    const double entregue = arredondarCentimos(recebido > 0.0 ? recebido : valor);
-    const double recebidoGuardado = (m->numerario && entregue >= valor) ? entregue : valor;
-    const double troco = arredondarCentimos(recebidoGuardado - valor);
-
-    const int posto = postoAtual();
-    const QString serie = serieAtual(posto);
-    const QDateTime agora = Relogio::agora();
-    const QString dDoc = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hDoc = agora.time().toString(QStringLiteral("HH:mm:ss"));
-
-    garantirTabelaSeriesAt();
-    QString erroSerie;
-    if (!verificarSerieAt(kTipoDocRecibo, QStringLiteral("RG"), serie, posto, erroSerie))
-        return recusa(erroSerie);
-    const QString codigo = codigoValidacaoSerie(kTipoDocRecibo, QStringLiteral("RG"), serie, posto);
+    const PedidoRecibo p{contribuinte, alocacoes, metodo, recebido, operador_id};
+    const Resultado<ReciboAceite> aceite = aceitarRecibo(*this, p);
+    if (!aceite)
+        return recusa(aceite.erro());
+    const Resultado<EmissaoRecibo> emissao = emissaoRecibo(*this);
+    if (!emissao)
+        return recusa(emissao.erro());
 
     // No transaction, no receipt: its parts could not be undone together. It
     // holds the write lock from the start, so the open amounts it reads are
@@ -257,87 +402,22 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     QString erroUid;
     if (!pedido.reservar(erroUid))
         return recusa(erroUid);
-
-    int numero = 0;
-    if (const QString erro = proximoNumeroRecibo(m_db, serie, posto, numero); !erro.isEmpty())
-        return recusa(erro);
-    const QString atcud = textoAtcud(codigo, numero);
-    const QString desFormPag = QStringLiteral("M:|%1 %2|R:%3|T:%4")
-                                   .arg(m->rotulo, ponto2(valor), ponto2(recebidoGuardado), ponto2(troco));
-
-    qint64 id = 0;
-    {
-        QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("INSERT INTO recibos (tipo_doc, doc_type, doc_serie, posto, numero, d_doc, h_doc, "
-                                      "contribuinte, nome_cf, valor, recebido, num_form_pag, des_form_pag, atcud, "
-                                      "num_operador, anulado, uid) VALUES (?, 'RG', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")))
-            return recusa(textoErroSql(q));
-        q.addBindValue(kTipoDocRecibo);
-        q.addBindValue(serie);
-        q.addBindValue(posto);
-        q.addBindValue(numero);
-        q.addBindValue(dDoc);
-        q.addBindValue(hDoc);
-        q.addBindValue(nif);
-        q.addBindValue(textoSemControlo(cliente.nome));
-        q.addBindValue(valor);
-        q.addBindValue(recebidoGuardado);
-        q.addBindValue(m->codigoGuardado);
-        q.addBindValue(desFormPag);
-        q.addBindValue(atcud);
-        q.addBindValue(operador_id >= 1 ? QVariant(operador_id) : QVariant(QMetaType(QMetaType::Int)));
-        q.addBindValue(db_novoUid());
-        if (!q.exec())
-            return recusa(textoErroSql(q));
-        id = q.lastInsertId().toLongLong();
-    }
-    if (id < 1)
-        return recusa(QStringLiteral("Falha a obter o ID do recibo."));
-
-    ResultadoRecibo r;
-    QSqlQuery ler(m_db);
-    QSqlQuery atualizar(m_db);
-    QSqlQuery linha(m_db);
-    if (!ler.prepare(QStringLiteral("SELECT doc_type, doc_serie, numero, pendente, uid, d_doc, tot_valor FROM docs "
-                                    "WHERE id = ? AND contribuinte = ? AND doc_type = 'FT' AND anulado = 0"))
-        || !atualizar.prepare(QStringLiteral("UPDATE docs SET pago = COALESCE(pago, 0) + ?, pendente = ? WHERE id = ?"))
-        || !linha.prepare(QStringLiteral("INSERT INTO recibo_linhas (recibo_id, doc_id, doc_uid, doc_ref, valor) "
-                                         "VALUES (?, ?, ?, ?, ?)")))
-        return recusa(textoErroSql(m_db));
-
-    if (const QString erro = liquidarFaturas(alocacoes, nif, id, ler, atualizar, linha, r); !erro.isEmpty())
-        return recusa(erro);
-    if (r.linhas.isEmpty())
-        return recusa(I18n::t(QStringLiteral("erro.recibo_sem_valor")));
-
-    r.ok = true;
-    r.id = id;
-    r.doc_type = QStringLiteral("RG");
-    r.doc_serie = serie;
-    r.numero = numero;
-    r.atcud = atcud;
-    r.d_doc = dDoc;
-    r.h_doc = hDoc;
-    r.nome_cf = cliente.nome;
-    r.contribuinte = nif;
-    r.metodo = metodo;
-    r.valor = valor;
-    r.recebido = recebidoGuardado;
-    r.troco = troco;
-    // Read inside the transaction, which holds this receipt; unread, no receipt (not a debt of 0).
-    r.saldo_depois = clienteSaldo(nif, &lido);
-    if (!lido)
-        return recusaLeitura(ultimoErro());
-    if (!pedido.guardar([&] { return resultadoReciboParaJson(r); }, erroUid))
+    const Resultado<ReciboNumerado> numerado = inserirRecibo(m_db, p, *aceite, *emissao);
+    if (!numerado)
+        return recusa(numerado.erro());
+    const Resultado<ResultadoRecibo> r = liquidarRecibo(*this, p, *aceite, *emissao, *numerado);
+    if (!r)
+        return recusa(r.erro());
+    if (!pedido.guardar([&] { return resultadoReciboParaJson(*r); }, erroUid))
         return recusa(erroUid);
     // The audit line goes with the receipt it records.
-    auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(id), QString(),
-                       ponto2(valor),
-                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)").arg(serie, QString::number(numero), cliente.nome, nif));
+    auditoriaGravarQml(QStringLiteral("recibo"), operador_id, QStringLiteral("recibo"), static_cast<int>(r->id),
+                       QString(), ponto2(r->valor),
+                       QStringLiteral("RG %1/%2 \u2014 %3 (%4)")
+                           .arg(r->doc_serie, QString::number(r->numero), aceite->cliente.nome, aceite->nif));
     if (!transacao.confirmar())
         return recusa(db_erroGravar(transacao.erro()));
-
-    return r;
+    return *r;
 }
 
 QVariantMap DatabaseManager::registarReciboQml(const QString &contribuinte, const QVariantList &alocacoes,

@@ -3,6 +3,7 @@
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
 #include "db/ErroSql.h"
+#include "db/Resultado.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "db/TextoSemControlo.h"
@@ -33,6 +34,139 @@ QString linhaFecho(double qtd, const QString &designacao)
 {
     return QStringLiteral("%1 %2").arg(QString::number(qtd, 'g', 10).rightJustified(7, QLatin1Char(' ')),
                                        textoSemControlo(designacao).left(33));
+}
+
+// Goods that go back from the van to the warehouse.
+struct RetornoFecho {
+    int artigo = 0;
+    double qtd = 0;
+    bool stock = false; // under stock control: moved between the warehouses
+    QString designacao;
+};
+
+// A van's day close as it is asked: its global transport document, the van
+// and the warehouse the returns go to, the goods returned and the waste.
+struct FechoAutovenda {
+    AutovendaGtGlobal gt;
+    QString matricula;
+    int van = 0;  // the van's warehouse
+    int dest = 0; // the warehouse the returns go to
+    QString destNome;
+    QList<RetornoFecho> retornos;
+    QList<ItemComanda> desperdicio; // at price 0, VAT 0
+};
+
+// The asked lines, each by its article as stored: an unknown article, or a
+// quantity that is not a finite number above 0, counts as none.
+void lerLinhasFecho(DatabaseManager &db, const QVariantList &linhas, FechoAutovenda &f)
+{
+    QString erro;
+    QSqlQuery *q = db.consultaPreparada(
+        QStringLiteral("SELECT codigo, designacao, COALESCE(baixa_stock,0) FROM artigos WHERE id = ?"), erro);
+    for (const QVariant &v : linhas) {
+        const QVariantMap m = v.toMap();
+        const int id = m.value(QStringLiteral("artigo_id")).toInt();
+        const double qtd = arredondarQtdStock(m.value(QStringLiteral("quantidade")).toDouble());
+        if (id <= 0 || !(qtd > 0.0) || !std::isfinite(qtd) || !q)
+            continue;
+        q->bindValue(0, id);
+        if (!q->exec() || !q->next()) {
+            q->finish();
+            continue;
+        }
+        const QString codigo = q->value(0).toString();
+        const QString designacao = q->value(1).toString();
+        const bool stock = q->value(2).toInt() == 1;
+        q->finish();
+        if (m.value(QStringLiteral("destino")).toString() == QLatin1String("desperdicio")) {
+            ItemComanda it;
+            it.artigo_id = id;
+            it.codigo = codigo;
+            it.designacao = designacao;
+            it.preco_unit = 0.0;
+            it.iva = 0.0;
+            it.quantidade = qtd;
+            f.desperdicio << it;
+        } else {
+            f.retornos << RetornoFecho{id, qtd, stock, designacao};
+        }
+    }
+}
+
+// What the closing row stores: each line with its quantity and destination.
+QJsonArray resumoFecho(const FechoAutovenda &f)
+{
+    QJsonArray resumo;
+    for (const RetornoFecho &l : std::as_const(f.retornos))
+        resumo.append(QJsonObject{{QStringLiteral("artigo_id"), l.artigo},
+                                  {QStringLiteral("qtd"), l.qtd},
+                                  {QStringLiteral("destino"), QStringLiteral("retorno")}});
+    for (const ItemComanda &it : std::as_const(f.desperdicio))
+        resumo.append(QJsonObject{{QStringLiteral("artigo_id"), it.artigo_id},
+                                  {QStringLiteral("qtd"), it.quantidade},
+                                  {QStringLiteral("destino"), QStringLiteral("desperdicio")}});
+    return resumo;
+}
+
+// The returns under stock control moved from the van to the warehouse,
+// inside the caller's transaction.
+Feito devolverAoArmazem(const QSqlDatabase &db, const FechoAutovenda &f, int operador_id)
+{
+    const QString base = QStringLiteral("Fecho autovenda %1 \u2014 retorno").arg(f.gt.ref);
+    MovimentoStock movimento(db);
+    for (const RetornoFecho &l : std::as_const(f.retornos)) {
+        if (f.dest <= 0 || f.van <= 0 || !l.stock)
+            continue;
+        QString falha = movimento.mover(l.artigo, f.van, -l.qtd, QStringLiteral("transferencia"), 0, QString(),
+                                        QString(), 0, operador_id, base + QStringLiteral(" \u2192 ") + f.destNome);
+        if (falha.isEmpty())
+            falha = movimento.mover(l.artigo, f.dest, l.qtd, QStringLiteral("transferencia"), 0, QString(), QString(),
+                                    0, operador_id, base + QStringLiteral(" \u2190 ") + f.matricula);
+        if (!falha.isEmpty())
+            return Falha{falha};
+    }
+    return {};
+}
+
+// The closing row, inside the caller's transaction.
+Feito inserirFecho(const QSqlDatabase &db, const FechoAutovenda &f, int operador_id)
+{
+    QSqlQuery ins(db);
+    if (!ins.prepare(QStringLiteral(
+            "INSERT INTO autovenda_fechos (gt_ref, matricula, num_operador, resumo) VALUES (?,?,?,?)")))
+        return Falha{textoErroSql(ins)};
+    ins.addBindValue(f.gt.ref);
+    ins.addBindValue(f.matricula);
+    ins.addBindValue(operador_id < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(operador_id));
+    ins.addBindValue(QString::fromUtf8(QJsonDocument(resumoFecho(f)).toJson(QJsonDocument::Compact)));
+    if (!ins.exec())
+        return Falha{textoErroSql(ins)};
+    return {};
+}
+
+// The close's 42-column slip.
+QString textoFecho(const FechoAutovenda &f, int quebraNumero, const QString &operador_nome)
+{
+    const QString regra(42, QLatin1Char('-'));
+    QStringList texto{QStringLiteral("FECHO AUTOVENDA"), f.matricula, textoSemControlo(referenciaGtComCodigoAt(f.gt)),
+                      Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm")), regra};
+    if (!f.retornos.isEmpty()) {
+        texto << QStringLiteral("RETORNO AO ARMAZEM")
+                + (f.destNome.isEmpty() ? QString() : QStringLiteral(": ") + textoSemControlo(f.destNome));
+        for (const RetornoFecho &l : std::as_const(f.retornos))
+            texto << linhaFecho(l.qtd, l.designacao);
+        texto << regra;
+    }
+    if (!f.desperdicio.isEmpty()) {
+        texto << QStringLiteral("DESPERDICIO")
+                + (quebraNumero > 0 ? QStringLiteral(" (quebra n.%1)").arg(quebraNumero) : QString());
+        for (const ItemComanda &it : std::as_const(f.desperdicio))
+            texto << linhaFecho(it.quantidade, it.designacao);
+        texto << regra;
+    }
+    if (!operador_nome.isEmpty())
+        texto << QStringLiteral("Operador: ") + textoSemControlo(operador_nome);
+    return texto.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -159,159 +293,63 @@ QVariantMap DatabaseManager::autovendaFecharDiaQml(const QVariantList &linhas, i
 {
     if (modoTerminal())
         return recusa(I18n::t(QStringLiteral("guia.erro_terminal")));
-    AutovendaGtGlobal gt;
-    if (!autovendaGtGlobal(gt))
+    FechoAutovenda f;
+    if (!autovendaGtGlobal(f.gt))
         return recusa(I18n::t(QStringLiteral("autovenda.erro_sem_gt"),
                               {{QStringLiteral("matricula"), autovendaMatricula()}}));
-    const QString matricula = autovendaMatricula();
-    const int van = armazemIdDaMatricula();
-    const int dest = gt.carga_armazem_id >= 1 ? gt.carga_armazem_id : armazemPrincipalId();
-    QString destNome;
+    f.matricula = autovendaMatricula();
+    f.van = armazemIdDaMatricula();
+    f.dest = f.gt.carga_armazem_id >= 1 ? f.gt.carga_armazem_id : armazemPrincipalId();
     const QList<ArmazemRede> armazens = armazensRede();
     for (const ArmazemRede &a : armazens) {
-        if (a.id == dest) {
-            destNome = a.nome;
+        if (a.id == f.dest) {
+            f.destNome = a.nome;
             break;
         }
     }
-
-    struct Retorno {
-        int artigo = 0;
-        double qtd = 0;
-        bool stock = false;
-        QString designacao;
-    };
-    QList<Retorno> retornos;
-    QList<ItemComanda> desperdicio;
-    {
-        QString erro;
-        QSqlQuery *q = consultaPreparada(
-            QStringLiteral("SELECT codigo, designacao, COALESCE(baixa_stock,0) FROM artigos WHERE id = ?"), erro);
-        for (const QVariant &v : linhas) {
-            const QVariantMap m = v.toMap();
-            const int id = m.value(QStringLiteral("artigo_id")).toInt();
-            const double qtd = arredondarQtdStock(m.value(QStringLiteral("quantidade")).toDouble());
-            // A quantity that is not a finite number counts as none.
-            if (id <= 0 || !(qtd > 0.0) || !std::isfinite(qtd) || !q)
-                continue;
-            q->bindValue(0, id);
-            if (!q->exec() || !q->next()) {
-                q->finish();
-                continue;
-            }
-            const QString codigo = q->value(0).toString();
-            const QString designacao = q->value(1).toString();
-            const bool stock = q->value(2).toInt() == 1;
-            q->finish();
-            if (m.value(QStringLiteral("destino")).toString() == QLatin1String("desperdicio")) {
-                ItemComanda it;
-                it.artigo_id = id;
-                it.codigo = codigo;
-                it.designacao = designacao;
-                it.preco_unit = 0.0;
-                it.iva = 0.0;
-                it.quantidade = qtd;
-                desperdicio << it;
-            } else {
-                retornos << Retorno{id, qtd, stock, designacao};
-            }
-        }
-    }
-
-    QJsonArray resumo;
-    for (const Retorno &l : std::as_const(retornos))
-        resumo.append(QJsonObject{{QStringLiteral("artigo_id"), l.artigo},
-                                  {QStringLiteral("qtd"), l.qtd},
-                                  {QStringLiteral("destino"), QStringLiteral("retorno")}});
-    for (const ItemComanda &it : std::as_const(desperdicio))
-        resumo.append(QJsonObject{{QStringLiteral("artigo_id"), it.artigo_id},
-                                  {QStringLiteral("qtd"), it.quantidade},
-                                  {QStringLiteral("destino"), QStringLiteral("desperdicio")}});
+    lerLinhasFecho(*this, linhas, f);
 
     // The waste record, the returns and the closing row commit together: a
     // close that failed leaves nothing, so a retry books the van's goods once.
     TransacaoBd t(m_db);
     if (!t.aberta()) {
-        qWarning().noquote() << "Autovenda: fecho de" << gt.ref << "recusado, transação não iniciada —" << t.erro();
+        qWarning().noquote() << "Autovenda: fecho de" << f.gt.ref << "recusado, transação não iniciada —" << t.erro();
         return recusa(db_erroGravar(t.erro()));
     }
     auto falhar = [&](const QString &erro) {
-        qWarning().noquote() << "Autovenda: fecho de" << gt.ref << "não gravado —" << erro;
+        qWarning().noquote() << "Autovenda: fecho de" << f.gt.ref << "não gravado —" << erro;
         return recusa(erro);
     };
 
     int quebraNumero = 0;
     ResultadoQuebra quebra;
-    if (!desperdicio.isEmpty()) {
-        quebra = gravarQuebra(desperdicio, QStringLiteral("outro"), QStringLiteral("Fecho autovenda ") + gt.ref,
+    if (!f.desperdicio.isEmpty()) {
+        quebra = gravarQuebra(f.desperdicio, QStringLiteral("outro"), QStringLiteral("Fecho autovenda ") + f.gt.ref,
                               operador_id, 0, QString(), -1, QString(), QStringLiteral("fecho_autovenda_quebra"));
         if (!quebra.ok)
             return falhar(quebra.erro);
         quebraNumero = quebra.numero;
     }
-
-    const QString base = QStringLiteral("Fecho autovenda %1 \u2014 retorno").arg(gt.ref);
-    MovimentoStock movimento(m_db);
-    for (const Retorno &l : std::as_const(retornos)) {
-        if (dest <= 0 || van <= 0 || !l.stock)
-            continue;
-        QString falha = movimento.mover(l.artigo, van, -l.qtd, QStringLiteral("transferencia"), 0, QString(),
-                                        QString(), 0, operador_id, base + QStringLiteral(" \u2192 ") + destNome);
-        if (falha.isEmpty())
-            falha = movimento.mover(l.artigo, dest, l.qtd, QStringLiteral("transferencia"), 0, QString(), QString(), 0,
-                                    operador_id, base + QStringLiteral(" \u2190 ") + matricula);
-        if (!falha.isEmpty())
-            return falhar(falha);
-    }
-
-    {
-        QSqlQuery ins(m_db);
-        if (!ins.prepare(QStringLiteral(
-                "INSERT INTO autovenda_fechos (gt_ref, matricula, num_operador, resumo) VALUES (?,?,?,?)")))
-            return falhar(textoErroSql(ins));
-        ins.addBindValue(gt.ref);
-        ins.addBindValue(matricula);
-        ins.addBindValue(operador_id < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(operador_id));
-        ins.addBindValue(QString::fromUtf8(QJsonDocument(resumo).toJson(QJsonDocument::Compact)));
-        if (!ins.exec())
-            return falhar(textoErroSql(ins));
-    }
+    if (const Feito d = devolverAoArmazem(m_db, f, operador_id); !d)
+        return falhar(d.erro());
+    if (const Feito i = inserirFecho(m_db, f, operador_id); !i)
+        return falhar(i.erro());
     if (!t.confirmar())
         return falhar(t.erro());
 
-    auditoriaGravarQml(QStringLiteral("autovenda_fecho"), operador_id, QStringLiteral("autovenda_fechos"), 0, gt.ref,
+    auditoriaGravarQml(QStringLiteral("autovenda_fecho"), operador_id, QStringLiteral("autovenda_fechos"), 0, f.gt.ref,
                        QString(),
                        QStringLiteral("Fecho autovenda %1 \u2014 %2 retorno(s), %3 desperd\u00EDcio(s)")
-                           .arg(gt.ref)
-                           .arg(retornos.size())
-                           .arg(desperdicio.size()));
-
-    const QString regra(42, QLatin1Char('-'));
-    QStringList texto{QStringLiteral("FECHO AUTOVENDA"), matricula, textoSemControlo(referenciaGtComCodigoAt(gt)),
-                      Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm")), regra};
-    if (!retornos.isEmpty()) {
-        texto << QStringLiteral("RETORNO AO ARMAZEM")
-                + (destNome.isEmpty() ? QString() : QStringLiteral(": ") + textoSemControlo(destNome));
-        for (const Retorno &l : std::as_const(retornos))
-            texto << linhaFecho(l.qtd, l.designacao);
-        texto << regra;
-    }
-    if (!desperdicio.isEmpty()) {
-        texto << QStringLiteral("DESPERDICIO")
-                + (quebraNumero > 0 ? QStringLiteral(" (quebra n.%1)").arg(quebraNumero) : QString());
-        for (const ItemComanda &it : std::as_const(desperdicio))
-            texto << linhaFecho(it.quantidade, it.designacao);
-        texto << regra;
-    }
-    if (!operador_nome.isEmpty())
-        texto << QStringLiteral("Operador: ") + textoSemControlo(operador_nome);
+                           .arg(f.gt.ref)
+                           .arg(f.retornos.size())
+                           .arg(f.desperdicio.size()));
 
     return {{QStringLiteral("ok"), true},
-            {QStringLiteral("ref"), gt.ref},
-            {QStringLiteral("retornados"), int(retornos.size())},
-            {QStringLiteral("desperdicio"), int(desperdicio.size())},
+            {QStringLiteral("ref"), f.gt.ref},
+            {QStringLiteral("retornados"), int(f.retornos.size())},
+            {QStringLiteral("desperdicio"), int(f.desperdicio.size())},
             {QStringLiteral("quebraNumero"), quebraNumero},
-            {QStringLiteral("texto"), texto.join(QLatin1Char('\n'))},
+            {QStringLiteral("texto"), textoFecho(f, quebraNumero, operador_nome)},
             {QStringLiteral("textoQuebra"),
-             desperdicio.isEmpty() ? QString() : textoTalaoQuebra(quebra, operador_nome, QString())}};
+             f.desperdicio.isEmpty() ? QString() : textoTalaoQuebra(quebra, operador_nome, QString())}};
 }

@@ -60,25 +60,20 @@ const char *const kCabeca =
 
 const QString kSeparador = QStringLiteral("<hr class=\"dash\">");
 
-} // namespace
-
-QString paginaReciboHtml(const DadosRecibo &d)
+// The second copy's banner, on a copy only.
+void segundaVia(QString &html, const ResultadoVenda &v)
 {
-    const ResultadoVenda &v = d.venda;
-    const bool mz = AppFiscal::modulo() == QLatin1String("MZ");
-    const QString rotuloNif = mz ? QStringLiteral("NUIT: ") : QStringLiteral("NIF: ");
-    QString html = QString::fromUtf8(kCabeca);
-    html.reserve(8192);
-
     if (v.segunda_via) {
         const QString numero = v.n_via >= 1 ? QStringLiteral(" (Nº %1)").arg(v.n_via) : QString();
         html += QStringLiteral("<div class=\"center bold\" style=\"border:2px solid #111;padding:4px;"
                                "margin-bottom:8px;letter-spacing:2px;font-size:14px;\">2ª VIA%1</div>")
                     .arg(numero);
     }
+}
 
-    // Store, document and customer.
-    html += QStringLiteral("<div class=\"center\">");
+// The store: name, legal name, tax number, address and contacts.
+void loja(QString &html, const QString &rotuloNif)
+{
     const QString nomeLoja = AppFiscal::dadoLoja(QStringLiteral("nome"));
     html += QStringLiteral("<div class=\"logo\">%1</div>").arg(h(nomeLoja.isEmpty() ? AppFiscal::marca() : nomeLoja));
     const QString nomeFiscal = AppFiscal::dadoLoja(QStringLiteral("nome_fiscal"));
@@ -100,7 +95,12 @@ QString paginaReciboHtml(const DadosRecibo &d)
     const QString web = juntar({AppFiscal::dadoLoja(QStringLiteral("email")), AppFiscal::dadoLoja(QStringLiteral("site"))});
     if (!web.isEmpty())
         html += pequena(web);
-    html += QStringLiteral("<hr class=\"dash\" style=\"margin:6px 0;\">");
+}
+
+// The table and operator, the moment, the title and the references.
+void documento(QString &html, const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
     if (const QString mesa = linhaMesaOperador(h(d.mesaNome), h(d.operadorNome), QStringLiteral(" &middot; "));
         !mesa.isEmpty())
         html += pequena(mesa);
@@ -114,8 +114,11 @@ QString paginaReciboHtml(const DadosRecibo &d)
         html += pequena(QStringLiteral("Motivo: ") + h(v.motivo_nc));
     if (!v.gt_global.isEmpty())
         html += pequena(QStringLiteral("Guia global: ") + h(v.gt_global));
-    html += QStringLiteral("</div>");
+}
 
+// The customer, when the document names one.
+void cliente(QString &html, const ResultadoVenda &v, const QString &rotuloNif)
+{
     const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifGenerico;
     const QString cpCliente = (v.adq_cp + QLatin1Char(' ') + v.adq_localidade).trimmed();
     if (nifReal || !v.adq_nome.isEmpty() || !v.adq_morada.isEmpty() || !v.adq_cp.isEmpty()
@@ -133,14 +136,16 @@ QString paginaReciboHtml(const DadosRecibo &d)
             html += pequena(h(cpCliente));
         html += QStringLiteral("</div>");
     }
-    html += kSeparador;
+}
 
-    // Lines.
+// The lines, merged by article; the discounts added up.
+double linhas(QString &html, const QList<ItemComanda> &itens)
+{
+    double totalDescontos = 0.0;
     html += QStringLiteral("<table width=\"100%\"><tr><th style=\"text-align:center;\">Qtd</th><th style=\"text-align:left;\">"
                            "Descrição</th><th style=\"text-align:right;\">Preço Unit.</th>"
                            "<th style=\"text-align:center;\">IVA</th><th style=\"text-align:right;\">Total</th></tr>");
-    double totalDescontos = 0.0;
-    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(d.itens, &totalDescontos);
+    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(itens, &totalDescontos);
     for (const LinhaAgrupada &g : grupos) {
         const double unitario = g.quantidade > 0.0 ? g.bruto / g.quantidade : 0.0;
         html += QStringLiteral("<tr><td style=\"text-align:center;\">%1</td><td>%2</td>"
@@ -159,8 +164,12 @@ QString paginaReciboHtml(const DadosRecibo &d)
     }
     html += QStringLiteral("</table>");
     html += kSeparador;
+    return totalDescontos;
+}
 
-    // Totals, due date or change, payments.
+// Totals, due date or change, payments.
+void totais(QString &html, const ResultadoVenda &v, double totalDescontos)
+{
     if (totalDescontos > 0.0)
         html += QStringLiteral("<div class=\"right small\">Total descontos: -%1</div>").arg(moeda(totalDescontos));
     html += QStringLiteral("<div class=\"right total-row\">TOTAL: %1</div>").arg(moeda(v.total));
@@ -180,8 +189,12 @@ QString paginaReciboHtml(const DadosRecibo &d)
         html += QStringLiteral("<div class=\"right small\" style=\"margin-top:2px;line-height:1.6;\">%1</div>")
                     .arg(partes.join(QStringLiteral("<br>")));
     }
+}
 
-    // VAT and exemptions.
+// The VAT summary and the exemption mentions.
+void iva(QString &html, const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
     html += kSeparador;
     html += QStringLiteral("<table width=\"100%\">");
     for (const ResumoIvaTaxa &e : d.resumoIva)
@@ -199,8 +212,12 @@ QString paginaReciboHtml(const DadosRecibo &d)
                             QStringLiteral("margin-top:4px;"));
         }
     }
+}
 
-    // Certification, QR code, thanks, slogan.
+// Certification, signature characters, ATCUD and QR code, thanks and slogan.
+void fecho(QString &html, const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
     html += kSeparador;
     if (AppFiscal::modulo() == QLatin1String("PT")) {
         html += QStringLiteral("<div class=\"center small\">Processado por programa certificado</div>");
@@ -219,6 +236,29 @@ QString paginaReciboHtml(const DadosRecibo &d)
     if (!slogan.isEmpty())
         html += QStringLiteral("<div class=\"center small\" style=\"font-style:italic; margin-top: 6px;\">%1</div>")
                     .arg(h(slogan));
+}
+
+} // namespace
+
+QString paginaReciboHtml(const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
+    const bool mz = AppFiscal::modulo() == QLatin1String("MZ");
+    const QString rotuloNif = mz ? QStringLiteral("NUIT: ") : QStringLiteral("NIF: ");
+    QString html = QString::fromUtf8(kCabeca);
+    html.reserve(8192);
+    segundaVia(html, v);
+    html += QStringLiteral("<div class=\"center\">");
+    loja(html, rotuloNif);
+    html += QStringLiteral("<hr class=\"dash\" style=\"margin:6px 0;\">");
+    documento(html, d);
+    html += QStringLiteral("</div>");
+    cliente(html, v, rotuloNif);
+    html += kSeparador;
+    const double totalDescontos = linhas(html, d.itens);
+    totais(html, v, totalDescontos);
+    iva(html, d);
+    fecho(html, d);
     html += QStringLiteral("</body></html>");
     return html;
 }

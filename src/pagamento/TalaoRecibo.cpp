@@ -72,17 +72,9 @@ QString juntar(const QStringList &partes)
     return r.join(QStringLiteral(" - "));
 }
 
-} // namespace
-
-QByteArray talaoReciboEscPos(const DadosRecibo &d)
+// The second copy's banner, on a copy only.
+void segundaVia(Talao &t, const ResultadoVenda &v)
 {
-    const ResultadoVenda &v = d.venda;
-    const QString modulo = AppFiscal::modulo();
-    const QString rotuloNif = modulo == QLatin1String("MZ") ? QStringLiteral("NUIT: ") : QStringLiteral("NIF: ");
-    Talao t;
-    t.bytes.reserve(2048);
-    t.bytes += EscPos::inicializar();
-
     if (v.segunda_via) {
         t.alinhar(1);
         t.negrito(1);
@@ -90,8 +82,11 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
                     .arg(v.n_via >= 1 ? QStringLiteral(" (No %1)").arg(v.n_via) : QString()));
         t.negrito(0);
     }
+}
 
-    // Store.
+// The store: name, legal name, tax number, address and contacts.
+void loja(Talao &t, const QString &rotuloNif)
+{
     t.alinhar(1);
     t.tamanho(0x11);
     t.negrito(1);
@@ -122,8 +117,12 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     if (!web.isEmpty())
         t.linha(web);
     t.separador();
+}
 
-    // Document.
+// The table and operator, the moment, the title and the references.
+void documento(Talao &t, const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
     if (const QString mesa = linhaMesaOperador(d.mesaNome, d.operadorNome, QStringLiteral(" - ")); !mesa.isEmpty())
         t.linha(mesa);
     t.linha(QStringLiteral("%1, %2").arg(d.dataDoc, d.horaDoc));
@@ -136,8 +135,11 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
         t.linha(QStringLiteral("Motivo: ") + v.motivo_nc);
     if (!v.gt_global.isEmpty())
         t.linha(QStringLiteral("Guia global: ") + v.gt_global);
+}
 
-    // Customer.
+// The customer, when the document names one.
+void cliente(Talao &t, const ResultadoVenda &v, const QString &rotuloNif)
+{
     const bool nifReal = !v.adq_nif.isEmpty() && v.adq_nif != kNifGenerico;
     if (nifReal || !v.adq_nome.isEmpty() || !v.adq_morada.isEmpty() || !v.adq_cp.isEmpty()
         || !v.adq_localidade.isEmpty()) {
@@ -154,10 +156,13 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     }
     t.alinhar(0);
     t.separador();
+}
 
-    // Lines.
+// The lines, merged by article; the discounts added up.
+double linhas(Talao &t, const QList<ItemComanda> &itens)
+{
     double totalDescontos = 0.0;
-    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(d.itens, &totalDescontos);
+    const QList<LinhaAgrupada> grupos = agruparLinhasRecibo(itens, &totalDescontos);
     for (const LinhaAgrupada &g : grupos) {
         t.cortada(QStringLiteral("%1x %2").arg(numeroRecibo(g.quantidade), g.designacao));
         const double unitario = g.quantidade > 0.0 ? g.bruto / g.quantidade : 0.0;
@@ -169,8 +174,12 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
         }
     }
     t.separador();
+    return totalDescontos;
+}
 
-    // Totals, due date or change, payments.
+// Totals, due date or change, payments.
+void totais(Talao &t, const ResultadoVenda &v, double totalDescontos)
+{
     if (totalDescontos > 0.0)
         t.aDireita(QStringLiteral("Total descontos: -") + AppFiscal::fmtMoeda(totalDescontos));
     t.negrito(1);
@@ -189,8 +198,12 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     for (const Parcela &p : v.pagamentos)
         t.aDireita(QStringLiteral("%1%2: %3").arg(prefixo, rotuloMetodoRecibo(p.metodo), AppFiscal::fmtMoeda(p.valor)));
     t.separador();
+}
 
-    // VAT and exemptions.
+// The VAT summary and the exemption mentions.
+void iva(Talao &t, const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
     for (const ResumoIvaTaxa &e : d.resumoIva)
         t.linha(QStringLiteral("IVA %1  Base: %2  IVA: %3")
                     .arg(AppFiscal::fmtPercentagem(e.taxa), AppFiscal::fmtMoeda(e.base), AppFiscal::fmtMoeda(e.iva)));
@@ -204,8 +217,12 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     }
     t.separador();
     t.alinhar(1);
+}
 
-    // Closing.
+// Certification, signature characters, ATCUD and QR code, thanks and slogan.
+void fecho(Talao &t, const DadosRecibo &d, const QString &modulo)
+{
+    const ResultadoVenda &v = d.venda;
     if (modulo == QLatin1String("PT")) {
         t.linha(QStringLiteral("Processado por programa certificado"));
         t.linha(d.modoTeste ? QStringLiteral("No TESTE/AT (chaves de teste)")
@@ -225,6 +242,26 @@ QByteArray talaoReciboEscPos(const DadosRecibo &d)
     const QString slogan = AppFiscal::dadoLoja(QStringLiteral("slogan"));
     if (!slogan.isEmpty())
         t.linha(slogan);
+}
+
+} // namespace
+
+QByteArray talaoReciboEscPos(const DadosRecibo &d)
+{
+    const ResultadoVenda &v = d.venda;
+    const QString modulo = AppFiscal::modulo();
+    const QString rotuloNif = modulo == QLatin1String("MZ") ? QStringLiteral("NUIT: ") : QStringLiteral("NIF: ");
+    Talao t;
+    t.bytes.reserve(2048);
+    t.bytes += EscPos::inicializar();
+    segundaVia(t, v);
+    loja(t, rotuloNif);
+    documento(t, d);
+    cliente(t, v, rotuloNif);
+    const double totalDescontos = linhas(t, d.itens);
+    totais(t, v, totalDescontos);
+    iva(t, d);
+    fecho(t, d, modulo);
     t.bytes += EscPos::avancos(3);
     t.bytes += EscPos::corteTotal();
     return t.bytes;

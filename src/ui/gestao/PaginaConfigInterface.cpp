@@ -77,23 +77,50 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
     linha->setStyleSheet(QStringLiteral("background: " COR_CINZA_700 "; border: none;"));
     v->addWidget(linha);
 
-    // Settings as stored; a missing database shows the defaults.
-    const auto ler = [this](const char *chave, const char *def) {
-        return m_db ? m_db->configStr(QString::fromLatin1(chave), QString::fromLatin1(def))
-                    : QString::fromLatin1(def);
-    };
-    const auto salvoNao0 = [&](const char *chave) { return ler(chave, "1").trimmed() != QLatin1String("0"); };
-    const auto salvo1 = [&](const char *chave) { return ler(chave, "0").trimmed() == QLatin1String("1"); };
-
     auto *grelha = new QGridLayout;
     grelha->setSpacing(14);
     grelha->setColumnStretch(0, 1);
     grelha->setColumnStretch(1, 1);
 
-    // Press and hold.
+    QWidget *cPl = cartaoPressaoLonga();
+    QWidget *cSc = cartaoScanner();
+    QWidget *cTf = cartaoTalaoFecho();
+    QWidget *cLogin = cartaoLogin();
+    QWidget *cPag = cartaoComprasPag();
+    construirCartaoAutovenda();
+
+    grelha->addWidget(cPl, 0, 0, Qt::AlignTop);
+    grelha->addWidget(cSc, 1, 0, Qt::AlignTop);
+    grelha->addWidget(cTf, 0, 1, Qt::AlignTop);
+    grelha->addWidget(cLogin, 1, 1, Qt::AlignTop);
+    grelha->addWidget(m_cartaoAutovenda, 2, 0, Qt::AlignTop);
+    grelha->addWidget(cPag, 2, 1, Qt::AlignTop);
+    v->addLayout(grelha);
+    v->addStretch(1);
+    setWidget(conteudo);
+}
+
+QString PaginaConfigInterface::lerDefinicao(const char *chave, const char *def) const
+{
+    return m_db ? m_db->configStr(QString::fromLatin1(chave), QString::fromLatin1(def)) : QString::fromLatin1(def);
+}
+
+bool PaginaConfigInterface::definicaoNao0(const char *chave) const
+{
+    return lerDefinicao(chave, "1").trimmed() != QLatin1String("0");
+}
+
+bool PaginaConfigInterface::definicao1(const char *chave) const
+{
+    return lerDefinicao(chave, "0").trimmed() == QLatin1String("1");
+}
+
+// Press and hold: on or off, and its time.
+QWidget *PaginaConfigInterface::cartaoPressaoLonga()
+{
     QWidget *cPl = criarCartao(QStringLiteral("cardInterface"), "gestao.config_interface_pl_titulo",
                                "gestao.config_interface_pl_desc");
-    m_chkPressaoLonga = caixa("gestao.config_interface_pl_ativo", salvoNao0("ui_pressao_longa_ativo"), false);
+    m_chkPressaoLonga = caixa("gestao.config_interface_pl_ativo", definicaoNao0("ui_pressao_longa_ativo"), false);
     m_chkPressaoLonga->setObjectName(QStringLiteral("chkPressaoLonga"));
     cPl->layout()->addWidget(m_chkPressaoLonga);
     auto *linhaTempo = new QHBoxLayout;
@@ -106,7 +133,7 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
     for (int ms : temposPressaoLonga())
         m_tempoPressao->addItem(textoTempoPressao(ms), ms);
     bool numero = false;
-    const int guardado = ler("ui_pressao_longa_ms", "2000").trimmed().toInt(&numero);
+    const int guardado = lerDefinicao("ui_pressao_longa_ms", "2000").trimmed().toInt(&numero);
     int indice = m_tempoPressao->findData(numero ? guardado : kTempoPorDefeito);
     if (indice < 0)
         indice = m_tempoPressao->findData(kTempoPorDefeito);
@@ -128,29 +155,40 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
             m_tempoPressao->setCurrentIndex(anterior);
     });
     m_tempoPressao->setProperty("indiceGuardado", indice);
+    return cPl;
+}
 
-    // Scanner.
+QWidget *PaginaConfigInterface::cartaoScanner()
+{
     QWidget *cSc = criarCartao(QStringLiteral("cardScanner"), "gestao.config_interface_sc_titulo",
                                "gestao.config_interface_sc_desc");
-    m_chkUsaScanner = caixa("gestao.config_interface_sc_ativo", salvoNao0("ui_usa_scanner"), false);
+    m_chkUsaScanner = caixa("gestao.config_interface_sc_ativo", definicaoNao0("ui_usa_scanner"), false);
     m_chkUsaScanner->setObjectName(QStringLiteral("chkUsaScanner"));
     cSc->layout()->addWidget(m_chkUsaScanner);
     ligarCaixa(m_chkUsaScanner, QStringLiteral("ui_usa_scanner"));
+    return cSc;
+}
 
-    // Cash-closing ticket.
+// The cash-closing ticket's optional parts.
+QWidget *PaginaConfigInterface::cartaoTalaoFecho()
+{
     QWidget *cTf = criarCartao(QStringLiteral("cardTalaoFecho"), "gestao.config_interface_tf_titulo",
                                "gestao.config_interface_tf_desc");
-    m_chkTalaoFechoArtigos = caixa("gestao.config_interface_tf_artigos", salvoNao0("talao_fecho_artigos"), false);
+    m_chkTalaoFechoArtigos = caixa("gestao.config_interface_tf_artigos", definicaoNao0("talao_fecho_artigos"), false);
     m_chkTalaoFechoArtigos->setObjectName(QStringLiteral("chkTalaoFechoArtigos"));
     m_chkTalaoFechoAnulacoes =
-        caixa("gestao.config_interface_tf_anulacoes", salvoNao0("talao_fecho_anulacoes"), false);
+        caixa("gestao.config_interface_tf_anulacoes", definicaoNao0("talao_fecho_anulacoes"), false);
     m_chkTalaoFechoAnulacoes->setObjectName(QStringLiteral("chkTalaoFechoAnulacoes"));
     cTf->layout()->addWidget(m_chkTalaoFechoArtigos);
     cTf->layout()->addWidget(m_chkTalaoFechoAnulacoes);
     ligarCaixa(m_chkTalaoFechoArtigos, QStringLiteral("talao_fecho_artigos"));
     ligarCaixa(m_chkTalaoFechoAnulacoes, QStringLiteral("talao_fecho_anulacoes"));
+    return cTf;
+}
 
-    // Login screen and PIN security.
+// Login screen and PIN security.
+QWidget *PaginaConfigInterface::cartaoLogin()
+{
     QWidget *cLogin = criarCartao(QStringLiteral("cardLogin"), "gestao.config_interface_login_titulo",
                                   "gestao.config_interface_login_desc");
     QCheckBox *chkLogin = caixa("gestao.config_interface_login_ativo",
@@ -179,23 +217,31 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
                          I18n::t(QStringLiteral("gestao.config_erro_gravar_definicao"), {{"erro", erro}}));
         }
     });
+    return cLogin;
+}
 
-    // Purchases payment.
+// Paying purchases from the drawer.
+QWidget *PaginaConfigInterface::cartaoComprasPag()
+{
     QWidget *cPag = criarCartao(QStringLiteral("cardComprasPag"), "cs.cfg_pag_titulo", "cs.cfg_pag_desc");
     QCheckBox *chkPag = caixa("cs.cfg_pag_caixa", !m_db || m_db->comprasPagCaixaPermitido(), true);
     chkPag->setObjectName(QStringLiteral("chkComprasPagCaixa"));
     cPag->layout()->addWidget(chkPag);
     ligarCaixa(chkPag, QStringLiteral("compras_pag_caixa"));
+    return cPag;
+}
 
-    // Van sales.
+// Van sales: the card, its settings as stored, and its refresh every 5 s.
+void PaginaConfigInterface::construirCartaoAutovenda()
+{
     m_cartaoAutovenda = criarCartao(QStringLiteral("cardAutovenda"), "gestao.config_interface_av_titulo",
                                     "gestao.config_interface_av_desc");
     construirAutovenda(m_cartaoAutovenda);
-    m_avAtivo->setChecked(salvo1("autovenda_ativo"));
-    m_avMatricula->setText(ler("autovenda_matricula", ""));
+    m_avAtivo->setChecked(definicao1("autovenda_ativo"));
+    m_avMatricula->setText(lerDefinicao("autovenda_matricula", ""));
     m_avMatricula->setEnabled(m_avAtivo->isChecked());
-    m_avBloqSemGt->setChecked(salvo1("autovenda_bloq_sem_gt"));
-    m_avBloqStock->setChecked(salvo1("autovenda_bloq_stock"));
+    m_avBloqSemGt->setChecked(definicao1("autovenda_bloq_sem_gt"));
+    m_avBloqStock->setChecked(definicao1("autovenda_bloq_stock"));
     connect(m_avAtivo, &QCheckBox::toggled, this, [this](bool on) {
         if (!gravar(QStringLiteral("autovenda_ativo"), on ? QStringLiteral("1") : QStringLiteral("0"))) {
             const QSignalBlocker b(m_avAtivo);
@@ -225,16 +271,6 @@ PaginaConfigInterface::PaginaConfigInterface(DatabaseManager *db, QWidget *paren
     m_avTimer->setInterval(5000);
     connect(m_avTimer, &QTimer::timeout, this, &PaginaConfigInterface::aoTemporizadorAutovenda);
     m_avTimer->start();
-
-    grelha->addWidget(cPl, 0, 0, Qt::AlignTop);
-    grelha->addWidget(cSc, 1, 0, Qt::AlignTop);
-    grelha->addWidget(cTf, 0, 1, Qt::AlignTop);
-    grelha->addWidget(cLogin, 1, 1, Qt::AlignTop);
-    grelha->addWidget(m_cartaoAutovenda, 2, 0, Qt::AlignTop);
-    grelha->addWidget(cPag, 2, 1, Qt::AlignTop);
-    v->addLayout(grelha);
-    v->addStretch(1);
-    setWidget(conteudo);
 }
 
 QLabel *PaginaConfigInterface::rotulo(const char *chave, const QString &estilo, bool nota)

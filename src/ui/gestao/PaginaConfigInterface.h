@@ -47,6 +47,16 @@ public:
     void aoTemporizadorAutovenda();
 
 private:
+    // A setting as stored; without a database, its default.
+    QString lerDefinicao(const char *chave, const char *def) const;
+    bool definicaoNao0(const char *chave) const; // on unless stored "0"
+    bool definicao1(const char *chave) const;    // on only when stored "1"
+    QWidget *cartaoPressaoLonga();
+    QWidget *cartaoScanner();
+    QWidget *cartaoTalaoFecho();
+    QWidget *cartaoLogin();
+    QWidget *cartaoComprasPag();
+    void construirCartaoAutovenda();
     QWidget *criarCartao(const QString &nome, const char *chaveTitulo, const char *chaveDescricao);
     QLabel *rotulo(const char *chave, const QString &estilo, bool nota = false);
     QCheckBox *caixa(const char *chave, bool marcada, bool traduzir);

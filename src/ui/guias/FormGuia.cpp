@@ -66,6 +66,34 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
         lay->addWidget(aviso);
     }
 
+    construirCabecalho(lay);
+    construirPainel(lay);
+    construirLinhas(lay);
+    construirFundo(lay);
+
+    if (chkGlobal) {
+        connect(chkGlobal, &QCheckBox::toggled, this, &FormGuia::marcarGlobal);
+        connect(descarga.combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &FormGuia::seguirMatricula);
+    }
+
+    if (!origem) {
+        if (chkGlobal && db->autovendaAtiva())
+            chkGlobal->setChecked(true);
+    } else {
+        prefillRegresso(*origem);
+    }
+    if (!destinatario.value(QStringLiteral("nome")).toString().trimmed().isEmpty())
+        preencherDestinatario(destinatario.value(QStringLiteral("nome")).toString(),
+                              destinatario.value(QStringLiteral("nif")).toString(),
+                              destinatario.value(QStringLiteral("morada")).toString(),
+                              destinatario.value(QStringLiteral("cp")).toString(),
+                              destinatario.value(QStringLiteral("localidade")).toString());
+    reconstruirLinhas();
+}
+
+// The summary of the folded panel and the button that folds it.
+void FormGuia::construirCabecalho(QVBoxLayout *lay)
+{
     auto *cab = new QHBoxLayout;
     lblResumo = nota(QString(), CSS_GUIAS_NOTA, this);
     lblResumo->setObjectName(QStringLiteral("resumo"));
@@ -78,7 +106,12 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     connect(btnRecolher, &QPushButton::clicked, this, &FormGuia::recolherExpandir);
     cab->addWidget(btnRecolher);
     lay->addLayout(cab);
+}
 
+// The panel that folds: the global document's choice, the two places, the
+// recipient and the transport.
+void FormGuia::construirPainel(QVBoxLayout *lay)
+{
     painel = new QWidget(this);
     auto *layPainel = new QVBoxLayout(painel);
     layPainel->setContentsMargins(0, 0, 0, 0);
@@ -96,6 +129,14 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     locais->addWidget(criarGrupoLocal(t(QStringLiteral("guia.local_descarga")), false));
     layPainel->addLayout(locais);
 
+    construirDestinatario(layPainel);
+    construirTransporte(layPainel);
+    lay->addWidget(painel);
+}
+
+// The recipient: the shop itself, or a customer's data.
+void FormGuia::construirDestinatario(QVBoxLayout *layPainel)
+{
     grpDest = new QGroupBox(t(QStringLiteral("guia.destinatario")), painel);
     auto *grid = new QGridLayout(grpDest);
     chkProprio = new QCheckBox(t(QStringLiteral("guia.dest_proprio")), grpDest);
@@ -140,7 +181,11 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     connect(btnCliente, &QPushButton::clicked, this, &FormGuia::escolherCliente);
     connect(edNif, &QLineEdit::editingFinished, this, &FormGuia::procurarNif);
     layPainel->addWidget(grpDest);
+}
 
+// The start of the transport, the vehicle and the notes.
+void FormGuia::construirTransporte(QVBoxLayout *layPainel)
+{
     auto *transp = new QHBoxLayout;
     transp->addWidget(new QLabel(t(QStringLiteral("guia.inicio")), painel));
     dtInicio = new QDateTimeEdit(Relogio::agora().addSecs(600), painel);
@@ -163,8 +208,11 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     instalarTecladoAlfanumerico(edObs, t(QStringLiteral("guia.obs")), this, 500);
     transp->addWidget(edObs, 1);
     layPainel->addLayout(transp);
-    lay->addWidget(painel);
+}
 
+// The lines' title, their add button and their table.
+void FormGuia::construirLinhas(QVBoxLayout *lay)
+{
     auto *cabLinhas = new QHBoxLayout;
     auto *lblLinhas = new QLabel(t(ga ? QStringLiteral("guia.ativos") : QStringLiteral("guia.mercadorias")), this);
     lblLinhas->setStyleSheet(QStringLiteral("color: " COR_CINZA_100 "; font-weight: bold; font-size: 14px;"));
@@ -193,7 +241,11 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lay->addWidget(tabela, 1);
     lay->addWidget(nota(t(QStringLiteral("guia.hint_stock")), CSS_GUIAS_NOTA, this));
+}
 
+// The Tax Authority note and the cancel and issue buttons.
+void FormGuia::construirFundo(QVBoxLayout *lay)
+{
     auto *fundo = new QHBoxLayout;
     auto *notaAt = nota(t(db->comunicacaoAtGuiasConfigurada() ? QStringLiteral("guia.nota_at_ativa")
                                                                : QStringLiteral("guia.nota_at_inativa")),
@@ -210,25 +262,6 @@ FormGuia::FormGuia(QWidget *pai, DatabaseManager *db_, int operadorId_, const QS
     connect(btnEmitir, &QPushButton::clicked, this, &FormGuia::emitir);
     fundo->addWidget(btnEmitir);
     lay->addLayout(fundo);
-
-    if (chkGlobal) {
-        connect(chkGlobal, &QCheckBox::toggled, this, &FormGuia::marcarGlobal);
-        connect(descarga.combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &FormGuia::seguirMatricula);
-    }
-
-    if (!origem) {
-        if (chkGlobal && db->autovendaAtiva())
-            chkGlobal->setChecked(true);
-    } else {
-        prefillRegresso(*origem);
-    }
-    if (!destinatario.value(QStringLiteral("nome")).toString().trimmed().isEmpty())
-        preencherDestinatario(destinatario.value(QStringLiteral("nome")).toString(),
-                              destinatario.value(QStringLiteral("nif")).toString(),
-                              destinatario.value(QStringLiteral("morada")).toString(),
-                              destinatario.value(QStringLiteral("cp")).toString(),
-                              destinatario.value(QStringLiteral("localidade")).toString());
-    reconstruirLinhas();
 }
 
 const ArmazemRede *FormGuia::armazem(int id) const

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 // The form in which one new GT or GA is prepared and issued. Accepted only
 // after a successful issue; `resultado` holds the last attempt.
@@ -42,6 +43,12 @@ private:
         QLineEdit *localidade = nullptr;
     };
 
+    void construirCabecalho(QVBoxLayout *lay);
+    void construirPainel(QVBoxLayout *lay);
+    void construirDestinatario(QVBoxLayout *layPainel);
+    void construirTransporte(QVBoxLayout *layPainel);
+    void construirLinhas(QVBoxLayout *lay);
+    void construirFundo(QVBoxLayout *lay);
     QWidget *criarGrupoLocal(const QString &titulo, bool carga);
     void atualizarPlaceholdersLocal(const Local &l);
     QString resumoLocal(const Local &l) const;

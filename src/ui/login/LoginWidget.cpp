@@ -96,6 +96,39 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     paginas->setStyleSheet(QStringLiteral("QStackedWidget#paginasLogin, QWidget#paginaBio, QWidget#paginaOperadores"
                                           " { background:" COR_FUNDO_NOITE "; }"));
 
+    construirPaginaBio();
+    construirPaginaOperadores();
+    raiz->addWidget(paginas, 6);
+
+    auto *separador = new QFrame(this);
+    separador->setFixedWidth(1);
+    separador->setStyleSheet(QStringLiteral("background:" COR_LINHA_ESCURA "; border:none;"));
+    raiz->addWidget(separador);
+
+    // Right half: the PIN panel at its natural size, scaled down when needed.
+    auto *painel = new QWidget;
+    painel->setObjectName(QStringLiteral("painelPin"));
+    painel->setAttribute(Qt::WA_TranslucentBackground);
+    painel->setStyleSheet(QStringLiteral("QWidget#painelPin { background:transparent; }"));
+    auto *layPin = new QVBoxLayout(painel);
+    layPin->setAlignment(Qt::AlignCenter);
+    layPin->setContentsMargins(32, 14, 32, 10);
+    layPin->setSpacing(0);
+
+    construirCabecalhoPin(painel, layPin);
+    construirTecladoPin(painel, layPin);
+    construirBotoesPin(painel, layPin);
+    construirVistaPin(painel, raiz);
+
+    atualizarVisorPin();
+    setFocusPolicy(Qt::StrongFocus);
+    connect(biometria, &BiometricManager::estadoMudou, this, &LoginWidget::onBioEstado);
+    connect(biometria, &BiometricManager::impressaoDetectada, this, &LoginWidget::onImpressaoDetectada);
+}
+
+// The fingerprint page of the left half.
+void LoginWidget::construirPaginaBio()
+{
     auto *paginaBio = new QWidget;
     paginaBio->setObjectName(QStringLiteral("paginaBio"));
     auto *layBio = new QVBoxLayout(paginaBio);
@@ -111,7 +144,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     mostrarEstadoBio(I18n::t(QStringLiteral("login.leitor_indisponivel")), QStringLiteral(COR_CINZA_600));
     layBio->addWidget(estadoBioLabel);
     paginas->addWidget(paginaBio);
+}
 
+// The operator page of the left half: the grid of operators, scrolled.
+void LoginWidget::construirPaginaOperadores()
+{
     auto *paginaOp = new QWidget;
     paginaOp->setObjectName(QStringLiteral("paginaOperadores"));
     auto *layOp = new QVBoxLayout(paginaOp);
@@ -135,23 +172,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     scroll->setWidget(interior);
     layOp->addWidget(scroll, 1);
     paginas->addWidget(paginaOp);
-    raiz->addWidget(paginas, 6);
+}
 
-    auto *separador = new QFrame(this);
-    separador->setFixedWidth(1);
-    separador->setStyleSheet(QStringLiteral("background:" COR_LINHA_ESCURA "; border:none;"));
-    raiz->addWidget(separador);
-
-    // Right half: the PIN panel at its natural size, scaled down when needed.
-    auto *painel = new QWidget;
-    painel->setObjectName(QStringLiteral("painelPin"));
-    painel->setAttribute(Qt::WA_TranslucentBackground);
-    painel->setStyleSheet(QStringLiteral("QWidget#painelPin { background:transparent; }"));
-    auto *layPin = new QVBoxLayout(painel);
-    layPin->setAlignment(Qt::AlignCenter);
-    layPin->setContentsMargins(32, 14, 32, 10);
-    layPin->setSpacing(0);
-
+// The PIN panel's logo, brand, operator name, PIN display and error line.
+void LoginWidget::construirCabecalhoPin(QWidget *painel, QVBoxLayout *layPin)
+{
     auto *logo = new QLabel(painel);
     logo->setAlignment(Qt::AlignCenter);
     logo->setStyleSheet(QStringLiteral("background:transparent;"));
@@ -191,7 +216,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     erroLabel->setFixedHeight(16);
     layPin->addWidget(erroLabel);
     layPin->addSpacing(8);
+}
 
+// The PIN panel's digit keys and the erase key.
+void LoginWidget::construirTecladoPin(QWidget *painel, QVBoxLayout *layPin)
+{
     tecladoWidget = new QWidget(painel);
     tecladoWidget->setObjectName(QStringLiteral("tecladoPin"));
     tecladoWidget->setStyleSheet(QStringLiteral("QWidget#tecladoPin { background:transparent; }"));
@@ -227,7 +256,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
         grelha->setRowStretch(i, 1);
     layPin->addWidget(tecladoWidget, 1);
     layPin->addSpacing(8);
+}
 
+// The PIN panel's enter and close buttons.
+void LoginWidget::construirBotoesPin(QWidget *painel, QVBoxLayout *layPin)
+{
     entrarBotao = new QPushButton(I18n::t(QStringLiteral("login.entrar")), painel);
     entrarBotao->setObjectName(QStringLiteral("entrarBotao"));
     entrarBotao->setFocusPolicy(Qt::NoFocus);
@@ -253,7 +286,11 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
                                          " QPushButton:hover { color:" COR_VERMELHO "; }"));
     connect(fechar, &QPushButton::clicked, this, []() { QCoreApplication::quit(); });
     layPin->addWidget(fechar, 0, Qt::AlignHCenter);
+}
 
+// The PIN panel at its natural size in a view that scales it down when needed.
+void LoginWidget::construirVistaPin(QWidget *painel, QHBoxLayout *raiz)
+{
     painel->adjustSize();
     const QSize natural = painel->sizeHint().expandedTo(painel->minimumSizeHint());
     painel->resize(natural);
@@ -267,11 +304,6 @@ LoginWidget::LoginWidget(DatabaseManager *db, QWidget *parent)
     vista->setFocusPolicy(Qt::NoFocus);
     vista->setStyleSheet(QStringLiteral("background: " COR_FUNDO_PROFUNDO "; border: none;"));
     raiz->addWidget(vista, 4);
-
-    atualizarVisorPin();
-    setFocusPolicy(Qt::StrongFocus);
-    connect(biometria, &BiometricManager::estadoMudou, this, &LoginWidget::onBioEstado);
-    connect(biometria, &BiometricManager::impressaoDetectada, this, &LoginWidget::onImpressaoDetectada);
 }
 
 LoginWidget::~LoginWidget()

@@ -10,10 +10,12 @@
 class DatabaseManager;
 class FingerprintWidget;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class VisorPin;
 
 // Login page: PIN pad on the right; on the left the fingerprint panel ("pin"
@@ -44,6 +46,12 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
+    void construirPaginaBio();
+    void construirPaginaOperadores();
+    void construirCabecalhoPin(QWidget *painel, QVBoxLayout *layPin);
+    void construirTecladoPin(QWidget *painel, QVBoxLayout *layPin);
+    void construirBotoesPin(QWidget *painel, QVBoxLayout *layPin);
+    void construirVistaPin(QWidget *painel, QHBoxLayout *raiz);
     void carregarOperadores();
     void selecionarOperador(int id, const QString &nome);
     void atualizarVisorPin();
