@@ -140,10 +140,10 @@ void TstTrabalhoEmFundo::escritaPropriaAoLadoDaLoja()
         QTRY_VERIFY(t.valor("SELECT COUNT(*) FROM familias WHERE id = 78").toInt() == 0 && escrita);
         visto = t.valor("SELECT nome FROM familias WHERE id = 77").toString();
     });
-    TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+    TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), QStringLiteral("a escrever"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
         ligacao = bd.connectionName();
         fio = QThread::currentThreadId();
-        TransacaoBd u(bd, TransacaoBd::Imediata{});
+        TransacaoBd u(bd);
         QSqlQuery q(bd);
         escrita = u.aberta() && q.exec(QStringLiteral("UPDATE familias SET nome = 'Depois' WHERE id = 77"))
             && q.exec(QStringLiteral("INSERT INTO familias (id, nome) VALUES (78, 'Nova')"));
@@ -173,7 +173,7 @@ void TstTrabalhoEmFundo::escritaAquiQuandoNaoPartilha()
     {
         const ReservaEscrita restauro(t.db().ligacao());
         QVERIFY(restauro.obtida());
-        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), QStringLiteral("a escrever"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
             ligacao = bd.connectionName();
             TransacaoBd u(bd, QStringLiteral("escrita"));
             erro = u.erro();
@@ -187,7 +187,7 @@ void TstTrabalhoEmFundo::escritaAquiQuandoNaoPartilha()
         memoria.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(memoria.open());
         Qt::HANDLE fio = nullptr;
-        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Memória"), p, memoria, [&](const QSqlDatabase &bd) {
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Memória"), QStringLiteral("a escrever"), p, memoria, [&](const QSqlDatabase &bd) {
             ligacao = bd.connectionName();
             fio = QThread::currentThreadId();
         });
