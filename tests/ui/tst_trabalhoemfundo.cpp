@@ -3,9 +3,11 @@
 
 #include "app/Progresso.h"
 #include "db/DatabaseManager.h"
+#include "db/LeituraPropria.h"
 #include "db/TransacaoBd.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@ private slots:
     void curtoSemDialogo();
     void passoSemVoltaIgnoraCancelar();
     void leituraPropriaSoLeitura();
+    void leituraQueEsperaCancelada();
     void lojaNaoPartilhadaLidaAqui();
     void escritaPropriaAoLadoDaLoja();
     void escritaAquiQuandoNaoPartilha();
@@ -100,6 +103,33 @@ void TstTrabalhoEmFundo::leituraPropriaSoLeitura()
     QCOMPARE(t.valor("SELECT nome FROM familias WHERE id = 77").toString(), QStringLiteral("Antes"));
     // The shop connection writes again afterwards, holding its file as before.
     QVERIFY(t.exec("UPDATE familias SET nome = 'Depois' WHERE id = 77"));
+}
+
+// A read that waits for a file another connection holds (here the shop
+// connection, which keeps its lock while it does not share the file) ends
+// on Cancel, long before its busy time would have, and reads nothing.
+void TstTrabalhoEmFundo::leituraQueEsperaCancelada()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO familias (nome) VALUES ('Loja')"));
+    std::atomic<bool> cancelar{false};
+    bool abriu = true;
+    qint64 ms = 0;
+    QElapsedTimer relogio;
+    std::unique_ptr<QThread> fio(QThread::create([&] {
+        LeituraPropria leitura(t.db().caminhoBd());
+        relogio.start();
+        abriu = leitura.abrir(&cancelar);
+        ms = relogio.elapsed();
+    }));
+    fio->start();
+    QTest::qWait(50);
+    cancelar = true;
+    QVERIFY(fio->wait(30000));
+    QVERIFY(!abriu);
+    // Its busy time is 5000 ms.
+    QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
 }
 
 void TstTrabalhoEmFundo::lojaNaoPartilhadaLidaAqui()
