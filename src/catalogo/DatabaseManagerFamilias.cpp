@@ -124,13 +124,11 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
+Feito DatabaseManager::gestaoEliminarFamilia(int id)
 {
     const auto falhar = [&](const QString &texto) {
         definirUltimoErro(texto);
-        if (erro)
-            *erro = texto;
-        return false;
+        return Feito(Falha{texto});
     };
     if (modoTerminal())
         return falhar(I18n::t(QStringLiteral("tabelas.so_servidor")));
@@ -147,11 +145,11 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     if (u.value(0).toInt() != 0)
         return falhar(I18n::t(QStringLiteral("err.familia_em_uso")));
     QSqlQuery q(m_db);
-    QString falha;
-    if (!correrSql(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id}, falha))
-        return falhar(falha);
+    if (const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id});
+        !f)
+        return falhar(f.erro());
     emit catalogoAlterado();
-    return true;
+    return {};
 }
 
 QVariantList DatabaseManager::gestaoFamiliasQml()
@@ -193,5 +191,5 @@ QVariantMap DatabaseManager::gestaoSalvarFamiliaQml(int id, const QString &nome,
 
 bool DatabaseManager::gestaoEliminarFamiliaQml(int id)
 {
-    return gestaoEliminarFamilia(id);
+    return gestaoEliminarFamilia(id).ok();
 }

@@ -111,6 +111,11 @@ const LinhaTraducao linhas[] = {
      "Credit limit exceeded.\nLimit: :limite · Owed: :saldo · This invoice: :total",
      "Kredietlimiet overschreden.\nLimiet: :limite · Openstaand: :saldo · Deze factuur: :total"},
     {"erro.gravar", "Erro ao gravar: :erro", "Error while saving: :erro", "Fout bij opslaan: :erro"},
+    {"erro.eliminado_entretanto",
+     "Nada foi eliminado: já não existe (foi eliminado noutro posto ou por uma sincronização entretanto).",
+     "Nothing was deleted: it no longer exists (another station or a synchronisation removed it meanwhile).",
+     "Er is niets verwijderd: het bestaat niet meer (een ander station of een synchronisatie heeft het intussen "
+     "verwijderd)."},
     {"erro.bd_ocupada", "o ficheiro da loja está ocupado — :quem; tenta de novo dentro de momentos",
      "the shop file is busy — :quem; try again in a moment",
      "het winkelbestand is bezet — :quem; probeer het zo meteen opnieuw"},

@@ -383,6 +383,9 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
         definirUltimoErro(erro);
         return false;
     }
+    // Removed meanwhile (another station, a pull): nothing was deleted here.
+    if (q.numRowsAffected() < 1)
+        return recusar(erro, QStringLiteral("erro.eliminado_entretanto"));
     if (alvo.existe)
         auditoriaGravarQml(QStringLiteral("utilizador_eliminado"), editorId, kEntidade, id, alvo.nome, QString(),
                            QString());
