@@ -14,7 +14,7 @@
 #include "ui/teclados/Teclados.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
+#include <QColor>
 #include <QDate>
 #include <QDialog>
 #include <QFontMetrics>
@@ -25,10 +25,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
+
+// An invoice row: a finger's height, room for two lines.
+constexpr int kAlturaFatura = 48;
 
 QString t(const QString &chave, const QVariantMap &vars = {})
 {
@@ -54,7 +56,10 @@ struct ContasClientes {
     QPushButton *editarBtn = nullptr;
     QLabel *cabecalho = nullptr;
     QLabel *divida = nullptr;
-    QVBoxLayout *caixasLayout = nullptr;
+    QVBoxLayout *direita = nullptr;
+    // The open invoices, one ticked row each (a model, not a widget per
+    // invoice: a customer may have thousands).
+    QListWidget *faturasLista = nullptr;
     QLineEdit *campoValor = nullptr;
     QLineEdit *campoRecebido = nullptr;
     QPushButton *emitirBtn = nullptr;
@@ -62,7 +67,6 @@ struct ContasClientes {
     QList<Cliente> clientes;
     Cliente atual;
     QList<FaturaPendente> faturas;
-    QList<QCheckBox *> caixas;
     // The reason in place of the invoices when they could not be read.
     QLabel *motivoFaturas = nullptr;
     QString metodo = metodoNumerario().codigo;
@@ -136,10 +140,13 @@ QGridLayout *construirMetodos(ContasClientes &c)
     return grelha;
 }
 
+void recalcular(ContasClientes &c);
+
 // Right: the customer, the invoices, the amounts, the method and the issue.
 QVBoxLayout *construirDireita(ContasClientes &c)
 {
     auto *direita = new QVBoxLayout;
+    c.direita = direita;
     c.cabecalho = new QLabel;
     c.cabecalho->setObjectName(QStringLiteral("cabecalho"));
     c.cabecalho->setTextFormat(Qt::PlainText);
@@ -151,17 +158,27 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     // A reason in place of the debt can be long.
     c.divida->setWordWrap(true);
     c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *caixasWidget = new QWidget;
-    caixasWidget->setObjectName(QStringLiteral("faturas"));
-    caixasWidget->setStyleSheet(QStringLiteral("background: transparent;"));
-    c.caixasLayout = new QVBoxLayout(caixasWidget);
-    c.caixasLayout->setContentsMargins(0, 0, 0, 0);
-    c.caixasLayout->setSpacing(2);
-    c.caixasLayout->addStretch(1);
-    area->setWidget(caixasWidget);
+    c.faturasLista = new QListWidget;
+    c.faturasLista->setObjectName(QStringLiteral("faturas"));
+    // Every row is as high as the first: measured once, whatever their number.
+    c.faturasLista->setUniformItemSizes(true);
+    c.faturasLista->setSelectionMode(QAbstractItemView::NoSelection);
+    c.faturasLista->setFocusPolicy(Qt::NoFocus);
+    // The row's whole text in the dialog's narrowest width: little room
+    // around it, and a second line for a longer one (every row is as high).
+    c.faturasLista->setWordWrap(true);
+    c.faturasLista->setStyleSheet(QStringLiteral(
+        "QListWidget::item { padding: 4px 2px; }"
+        "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid " COR_CINZA_400
+        "; border-radius: 3px; background: " COR_FUNDO_CAMPO "; }"
+        "QListWidget::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
+    // A tap anywhere on a row ticks or unticks it.
+    QObject::connect(c.faturasLista, &QListWidget::itemClicked, &c.dlg, [&c](QListWidgetItem *i) {
+        if (!(i->flags() & Qt::ItemIsEnabled))
+            return;
+        i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        recalcular(c);
+    });
 
     auto *form = new QFormLayout;
     c.campoValor = new QLineEdit;
@@ -188,7 +205,7 @@ QVBoxLayout *construirDireita(ContasClientes &c)
 
     direita->addWidget(c.cabecalho);
     direita->addWidget(c.divida);
-    direita->addWidget(area, 1);
+    direita->addWidget(c.faturasLista, 1);
     direita->addLayout(form);
     direita->addLayout(metodos);
     direita->addLayout(linhaFim);
@@ -199,8 +216,8 @@ QVBoxLayout *construirDireita(ContasClientes &c)
 QList<FaturaPendente> faturasMarcadas(const ContasClientes &c)
 {
     QList<FaturaPendente> r;
-    for (int i = 0; i < c.faturas.size() && i < c.caixas.size(); ++i)
-        if (c.caixas.at(i)->isChecked())
+    for (int i = 0; i < c.faturas.size() && i < c.faturasLista->count(); ++i)
+        if (c.faturasLista->item(i)->checkState() == Qt::Checked)
             r << c.faturas.at(i);
     return r;
 }
@@ -218,14 +235,12 @@ void recalcular(ContasClientes &c)
     c.campoValor->setText(valorParaTexto(totalMarcado(c)));
 }
 
-// One ticked box per open invoice of the current customer (red when
-// overdue), or one disabled box when a customer has none; invoices that
-// could not be read: the reason and no box (not "no pending invoices").
+// One ticked row per open invoice of the current customer (red when
+// overdue), or one disabled row when a customer has none; invoices that
+// could not be read: the reason and no row (not "no pending invoices").
 void mostrarFaturas(ContasClientes &c)
 {
-    for (QCheckBox *caixa : std::as_const(c.caixas))
-        delete caixa;
-    c.caixas.clear();
+    c.faturasLista->clear();
     delete c.motivoFaturas;
     c.motivoFaturas = nullptr;
     const QString nif = c.atual.contribuinte;
@@ -239,31 +254,34 @@ void mostrarFaturas(ContasClientes &c)
         c.motivoFaturas->setTextFormat(Qt::PlainText);
         c.motivoFaturas->setWordWrap(true);
         c.motivoFaturas->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO "; font-size: 14px;"));
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, c.motivoFaturas);
+        c.direita->insertWidget(c.direita->indexOf(c.faturasLista), c.motivoFaturas);
         return;
     }
     const QDate hoje = Relogio::hoje();
+    const QString pendente = t(QStringLiteral("clientes.pendente"));
+    const QString vencida = QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"));
+    const QColor vermelho(QStringLiteral(COR_VERMELHO_CLARO));
     for (const FaturaPendente &f : std::as_const(c.faturas)) {
         const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
-        const bool vencida = venc.isValid() && venc < hoje;
+        const bool emAtraso = venc.isValid() && venc < hoje;
         const QString data = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"));
-        auto *caixa = new QCheckBox(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
-                                        .arg(f.ref, data, t(QStringLiteral("clientes.pendente")),
-                                             AppFiscal::fmtMoeda(f.pendente),
-                                             vencida ? QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"))
-                                                     : QString()));
-        if (vencida)
-            caixa->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO ";"));
-        caixa->setChecked(true);
-        QObject::connect(caixa, &QCheckBox::toggled, &c.dlg, [&c]() { recalcular(c); });
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
-        c.caixas.append(caixa);
+        auto *linha = new QListWidgetItem(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
+                                              .arg(f.ref, data, pendente, AppFiscal::fmtMoeda(f.pendente),
+                                                   emAtraso ? vencida : QString()));
+        // Ticked by a tap on the row (not by the box alone, which would tick it twice).
+        linha->setFlags(Qt::ItemIsEnabled);
+        linha->setCheckState(Qt::Checked);
+        linha->setSizeHint(QSize(0, kAlturaFatura));
+        if (emAtraso)
+            linha->setForeground(vermelho);
+        c.faturasLista->addItem(linha);
     }
     if (!nif.isEmpty() && c.faturas.isEmpty()) {
-        auto *caixa = new QCheckBox(t(QStringLiteral("clientes.sem_pendentes")));
-        caixa->setEnabled(false);
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
-        c.caixas.append(caixa);
+        auto *nenhuma = new QListWidgetItem(t(QStringLiteral("clientes.sem_pendentes")));
+        nenhuma->setFlags(Qt::NoItemFlags);
+        nenhuma->setCheckState(Qt::Unchecked);
+        nenhuma->setSizeHint(QSize(0, kAlturaFatura));
+        c.faturasLista->addItem(nenhuma);
     }
 }
 
