@@ -131,9 +131,11 @@ void EscritaPropria::correr(const std::function<void()> &tentativa)
     EscritaPropria *antes = t_atual;
     t_atual = this;
     m_cedencias = 0;
+    QElapsedTimer desde;
+    desde.start();
     for (;;) {
         m_cedeu = false;
-        m_podeCeder = m_cedencias < kCedenciasMaximas;
+        m_podeCeder = m_cedencias < kCedenciasMaximas && desde.elapsed() < kCedenciaMaximaMs;
         tentativa();
         if (!m_cedeu)
             break;

@@ -18,8 +18,9 @@
 // stops and its transaction is undone (nothing of it stays), and correr()
 // runs it again from the start once that write is through. So the shop never
 // waits for more than one step of the work, and the work stays all or nothing.
-// After kCedenciasMaximas turns the work runs to its end: the shop's writes
-// then wait for it, as long as their busy time allows.
+// Once it has given way kCedenciasMaximas times, or for kCedenciaMaximaMs, the
+// work runs to its end: the shop's writes then wait for it, as long as their
+// busy time allows (a till that never pauses for as long as the work takes).
 class EscritaPropria {
 public:
     // descricao: what the work is, in the operator's language, for the text
@@ -35,7 +36,8 @@ public:
     QSqlDatabase bd() const { return QSqlDatabase::database(m_nome, false); }
     const QString &erro() const { return m_erro; }
 
-    static constexpr int kCedenciasMaximas = 8;
+    static constexpr int kCedenciasMaximas = 32;
+    static constexpr int kCedenciaMaximaMs = 20000;
 
     // Runs tentativa on this thread until it ends without giving way (see
     // above); tentativa opens and ends its own transaction on bd().

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -84,24 +85,29 @@ QPushButton *primario(QDialog *d)
 }
 
 // The invoice rows of the current-accounts dialog.
-QListWidget *faturas(QDialog *d)
+QListView *faturas(QDialog *d)
 {
-    return d->findChild<QListWidget *>(QStringLiteral("faturas"));
+    return d->findChild<QListView *>(QStringLiteral("faturas"));
+}
+
+QModelIndex linhaFatura(QDialog *d, int i)
+{
+    return faturas(d)->model()->index(i, 0);
 }
 
 QStringList textosCaixas(QDialog *d)
 {
     QStringList r;
-    for (int i = 0; i < faturas(d)->count(); ++i)
-        r << faturas(d)->item(i)->text();
+    for (int i = 0; i < faturas(d)->model()->rowCount(); ++i)
+        r << linhaFatura(d, i).data().toString();
     return r;
 }
 
 // A tap on the i-th invoice row.
 void tocarFatura(QDialog *d, int i)
 {
-    QListWidget *l = faturas(d);
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+    QListView *l = faturas(d);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(linhaFatura(d, i)).center());
 }
 
 int linhaDe(QListWidget *l, const QString &parte)
@@ -428,7 +434,7 @@ void TstDialogosClientes::contasMetodoEVencidas()
         QVERIFY(!primario(d)->isEnabled());
         lista->setCurrentRow(linhaDe(lista, "Zeca"));
         textos = textosCaixas(d);
-        estiloVencida = faturas(d)->item(0)->foreground().color().name();
+        estiloVencida = linhaFatura(d, 0).data(Qt::ForegroundRole).value<QColor>().name();
         divida = d->findChild<QLabel *>("divida")->text();
         for (QPushButton *m : d->findChildren<QPushButton *>("metodo")) {
             if (m->property("codigo").toString() == "mb") {
@@ -446,7 +452,7 @@ void TstDialogosClientes::contasMetodoEVencidas()
         // A customer without open invoices: one inert box and nothing to issue.
         lista->setCurrentRow(linhaDe(lista, "Ana 501"));
         QCOMPARE(textosCaixas(d), QStringList{I18n::t("clientes.sem_pendentes")});
-        QCOMPARE(faturas(d)->item(0)->flags(), Qt::NoItemFlags);
+        QCOMPARE(linhaFatura(d, 0).flags(), Qt::NoItemFlags);
         QVERIFY(!primario(d)->isEnabled());
         QVERIFY(d->findChild<QLineEdit *>("campoValor")->text().isEmpty());
         d->accept();
@@ -481,11 +487,11 @@ void TstDialogosClientes::contasMilharesDeFaturas()
         widgetsPoucas = int(d->findChildren<QWidget *>().size());
         lista->setCurrentRow(linhaDe(lista, "Ana 501"));
         widgetsMuitas = int(d->findChildren<QWidget *>().size());
-        linhas = faturas(d)->count();
+        linhas = faturas(d)->model()->rowCount();
         valorTodas = d->findChild<QLineEdit *>("campoValor")->text();
         // On the box itself, then on the text.
-        QListWidget *l = faturas(d);
-        const QRect r = l->visualItemRect(l->item(0));
+        QListView *l = faturas(d);
+        const QRect r = l->visualRect(linhaFatura(d, 0));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 12, r.center().y()));
         valorSemUma = d->findChild<QLineEdit *>("campoValor")->text();
         tocarFatura(d, 0);

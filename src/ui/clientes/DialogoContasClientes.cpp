@@ -10,11 +10,11 @@
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
+#include "ui/clientes/ModeloFaturasPendentes.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QButtonGroup>
-#include <QColor>
 #include <QDate>
 #include <QDialog>
 #include <QFontMetrics>
@@ -23,14 +23,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// An invoice row: a finger's height, room for two lines.
-constexpr int kAlturaFatura = 48;
 
 QString t(const QString &chave, const QVariantMap &vars = {})
 {
@@ -59,7 +57,8 @@ struct ContasClientes {
     QVBoxLayout *direita = nullptr;
     // The open invoices, one ticked row each (a model, not a widget per
     // invoice: a customer may have thousands).
-    QListWidget *faturasLista = nullptr;
+    QListView *faturasLista = nullptr;
+    ModeloFaturasPendentes *faturasModelo = nullptr;
     QLineEdit *campoValor = nullptr;
     QLineEdit *campoRecebido = nullptr;
     QPushButton *emitirBtn = nullptr;
@@ -158,8 +157,10 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     // A reason in place of the debt can be long.
     c.divida->setWordWrap(true);
     c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
-    c.faturasLista = new QListWidget;
+    c.faturasModelo = new ModeloFaturasPendentes(&c.dlg);
+    c.faturasLista = new QListView;
     c.faturasLista->setObjectName(QStringLiteral("faturas"));
+    c.faturasLista->setModel(c.faturasModelo);
     // Every row is as high as the first: measured once, whatever their number.
     c.faturasLista->setUniformItemSizes(true);
     c.faturasLista->setSelectionMode(QAbstractItemView::NoSelection);
@@ -168,15 +169,17 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     // around it, and a second line for a longer one (every row is as high).
     c.faturasLista->setWordWrap(true);
     c.faturasLista->setStyleSheet(QStringLiteral(
-        "QListWidget::item { padding: 4px 2px; }"
-        "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid " COR_CINZA_400
+        "QListView { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
+        "; font-size: 14px; }"
+        "QListView::item { padding: 4px 2px; border-bottom: 1px solid " COR_CINZA_800 "; }"
+        "QListView::indicator { width: 16px; height: 16px; border: 1px solid " COR_CINZA_400
         "; border-radius: 3px; background: " COR_FUNDO_CAMPO "; }"
-        "QListWidget::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
+        "QListView::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
     // A tap anywhere on a row ticks or unticks it.
-    QObject::connect(c.faturasLista, &QListWidget::itemClicked, &c.dlg, [&c](QListWidgetItem *i) {
-        if (!(i->flags() & Qt::ItemIsEnabled))
+    QObject::connect(c.faturasLista, &QListView::clicked, &c.dlg, [&c](const QModelIndex &i) {
+        if (!(i.flags() & Qt::ItemIsEnabled))
             return;
-        i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        c.faturasModelo->alternar(i.row());
         recalcular(c);
     });
 
@@ -215,11 +218,7 @@ QVBoxLayout *construirDireita(ContasClientes &c)
 // The ticked invoices, in the list's order.
 QList<FaturaPendente> faturasMarcadas(const ContasClientes &c)
 {
-    QList<FaturaPendente> r;
-    for (int i = 0; i < c.faturas.size() && i < c.faturasLista->count(); ++i)
-        if (c.faturasLista->item(i)->checkState() == Qt::Checked)
-            r << c.faturas.at(i);
-    return r;
+    return c.faturasModelo->marcadas();
 }
 
 double totalMarcado(const ContasClientes &c)
@@ -240,7 +239,7 @@ void recalcular(ContasClientes &c)
 // could not be read: the reason and no row (not "no pending invoices").
 void mostrarFaturas(ContasClientes &c)
 {
-    c.faturasLista->clear();
+    c.faturasModelo->limpar();
     delete c.motivoFaturas;
     c.motivoFaturas = nullptr;
     const QString nif = c.atual.contribuinte;
@@ -257,32 +256,7 @@ void mostrarFaturas(ContasClientes &c)
         c.direita->insertWidget(c.direita->indexOf(c.faturasLista), c.motivoFaturas);
         return;
     }
-    const QDate hoje = Relogio::hoje();
-    const QString pendente = t(QStringLiteral("clientes.pendente"));
-    const QString vencida = QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"));
-    const QColor vermelho(QStringLiteral(COR_VERMELHO_CLARO));
-    for (const FaturaPendente &f : std::as_const(c.faturas)) {
-        const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
-        const bool emAtraso = venc.isValid() && venc < hoje;
-        const QString data = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"));
-        auto *linha = new QListWidgetItem(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
-                                              .arg(f.ref, data, pendente, AppFiscal::fmtMoeda(f.pendente),
-                                                   emAtraso ? vencida : QString()));
-        // Ticked by a tap on the row (not by the box alone, which would tick it twice).
-        linha->setFlags(Qt::ItemIsEnabled);
-        linha->setCheckState(Qt::Checked);
-        linha->setSizeHint(QSize(0, kAlturaFatura));
-        if (emAtraso)
-            linha->setForeground(vermelho);
-        c.faturasLista->addItem(linha);
-    }
-    if (!nif.isEmpty() && c.faturas.isEmpty()) {
-        auto *nenhuma = new QListWidgetItem(t(QStringLiteral("clientes.sem_pendentes")));
-        nenhuma->setFlags(Qt::NoItemFlags);
-        nenhuma->setCheckState(Qt::Unchecked);
-        nenhuma->setSizeHint(QSize(0, kAlturaFatura));
-        c.faturasLista->addItem(nenhuma);
-    }
+    c.faturasModelo->definir(c.faturas, !nif.isEmpty(), Relogio::hoje());
 }
 
 // The list's current row (none included) becomes the current customer.
