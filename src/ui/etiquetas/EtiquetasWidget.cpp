@@ -213,31 +213,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     esquerda->addWidget(adicionar.w, 0);
 
     // the print list
-    Caixa listaCaixa = criarCaixa(QString());
-    lblTituloLista = listaCaixa.w->findChild<QLabel *>(QStringLiteral("tit"));
-    lblAviso = new QLabel;
-    lblAviso->setObjectName(QStringLiteral("lblAviso"));
-    lblAviso->setWordWrap(true);
-    lblAviso->setTextFormat(Qt::PlainText);
-    lblAviso->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 12px;"));
-    listaCaixa.v->addWidget(lblAviso);
-    modelo = new ModeloListaEtiquetas(this);
-    tabela = novaTabelaLista(modelo, this);
-    auto *delegado = static_cast<DelegadoListaEtiquetas *>(tabela->itemDelegate());
-    // After the tap has been handled: the row may go, the keypad opens.
-    connect(delegado, &DelegadoListaEtiquetas::copiasPedidas, this, &EtiquetasWidget::pedirCopias,
-            Qt::QueuedConnection);
-    connect(
-        delegado, &DelegadoListaEtiquetas::removerPedido, this,
-        [this](int linha) { removerArtigo(modelo->idDe(linha)); }, Qt::QueuedConnection);
-    listaCaixa.v->addWidget(tabela, 1);
-    auto *linhaLimpar = new QHBoxLayout;
-    auto *botaoLimpar = new QPushButton(I18n::t(QStringLiteral("etq.limpar")));
-    linhaLimpar->addWidget(botaoLimpar);
-    linhaLimpar->addStretch();
-    listaCaixa.v->addLayout(linhaLimpar);
-    connect(botaoLimpar, &QPushButton::clicked, this, &EtiquetasWidget::limparLista);
-    esquerda->addWidget(listaCaixa.w, 1);
+    esquerda->addWidget(construirLista(), 1);
 
     // printing
     Caixa impressao = criarCaixa(QStringLiteral("🖨️ ") + I18n::t(QStringLiteral("etq.imprimir")));
@@ -315,6 +291,35 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     raiz->addWidget(impressao.w, 2);
 
     atualizar();
+}
+
+QWidget *EtiquetasWidget::construirLista()
+{
+    Caixa listaCaixa = criarCaixa(QString());
+    lblTituloLista = listaCaixa.w->findChild<QLabel *>(QStringLiteral("tit"));
+    lblAviso = new QLabel;
+    lblAviso->setObjectName(QStringLiteral("lblAviso"));
+    lblAviso->setWordWrap(true);
+    lblAviso->setTextFormat(Qt::PlainText);
+    lblAviso->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 12px;"));
+    listaCaixa.v->addWidget(lblAviso);
+    modelo = new ModeloListaEtiquetas(this);
+    tabela = novaTabelaLista(modelo, this);
+    auto *delegado = static_cast<DelegadoListaEtiquetas *>(tabela->itemDelegate());
+    // After the tap has been handled: the row may go, the keypad opens.
+    connect(delegado, &DelegadoListaEtiquetas::copiasPedidas, this, &EtiquetasWidget::pedirCopias,
+            Qt::QueuedConnection);
+    connect(
+        delegado, &DelegadoListaEtiquetas::removerPedido, this,
+        [this](int linha) { removerArtigo(modelo->idDe(linha)); }, Qt::QueuedConnection);
+    listaCaixa.v->addWidget(tabela, 1);
+    auto *linhaLimpar = new QHBoxLayout;
+    auto *botaoLimpar = new QPushButton(I18n::t(QStringLiteral("etq.limpar")));
+    linhaLimpar->addWidget(botaoLimpar);
+    linhaLimpar->addStretch();
+    listaCaixa.v->addLayout(linhaLimpar);
+    connect(botaoLimpar, &QPushButton::clicked, this, &EtiquetasWidget::limparLista);
+    return listaCaixa.w;
 }
 
 void EtiquetasWidget::atualizar()

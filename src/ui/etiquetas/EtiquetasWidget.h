@@ -45,6 +45,8 @@ public:
     void imprimir();
 
 private:
+    // The print list's card: title, warning, table and "Limpar lista".
+    QWidget *construirLista();
     // A tap on the copies of row linha: delta -1 or +1, or 0 for the keypad.
     void pedirCopias(int linha, int delta);
     void atualizarTitulo();
