@@ -1,4 +1,6 @@
 #include "db/DatabaseManager.h"
+
+#include "auditoria/GravacaoAuditoria.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
 
@@ -26,7 +28,7 @@ QVariant idOuNulo(int id)
 }
 
 // Inserts one row and trims the trail; the new row's id, or 0 when it failed.
-qint64 inserirLinha(QSqlDatabase &db, const QString &tipo, int operadorId, const QString &entidade, int entidadeId,
+qint64 inserirLinha(const QSqlDatabase &db, const QString &tipo, int operadorId, const QString &entidade, int entidadeId,
                     const QString &valorAnterior, const QString &valorNovo, const QString &detalhe)
 {
     QString nome;
@@ -164,6 +166,13 @@ void gravarAgrupado(DatabaseManager *dm, AuditoriaRecusas *grupos, const QString
 }
 
 } // namespace
+
+void db_gravarAuditoria(const QSqlDatabase &db, const QString &tipo, int operadorId, const QString &entidade,
+                        int entidadeId, const QString &valorAnterior, const QString &valorNovo,
+                        const QString &detalhe)
+{
+    inserirLinha(db, tipo, operadorId, entidade, entidadeId, valorAnterior, valorNovo, detalhe);
+}
 
 // Writes one audit row on this station's own database. Never fails, warns or
 // delays the caller: a failed write leaves only a log warning.

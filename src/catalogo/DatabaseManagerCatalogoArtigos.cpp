@@ -416,20 +416,22 @@ bool DatabaseManager::gestaoSalvarArtigoEditor(GravacaoArtigo &g, QString &erro,
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarArtigo(int id)
+Feito DatabaseManager::gestaoEliminarArtigo(int id)
 {
     if (modoTerminal()) {
         definirUltimoErro(I18n::t(QStringLiteral("tabelas.so_servidor")));
-        return false;
+        return Falha{ultimoErro()};
     }
     QSqlQuery q(m_db);
-    if (QString erro; !correrSql(q, QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"), {id}, erro)) {
-        definirUltimoErro(erro);
-        return false;
+    const Feito f = db_eliminarLinha(q, QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ? AND COALESCE(apagado, 0) = 0"),
+                                     {id});
+    if (!f) {
+        definirUltimoErro(f.erro());
+        return f;
     }
     m_sdrCarregadoEm = 0;
     emit catalogoAlterado();
-    return true;
+    return {};
 }
 
 QVariantList DatabaseManager::gestaoArtigosQml()
@@ -495,7 +497,7 @@ QVariantMap DatabaseManager::gestaoSalvarArtigoQml(const QVariantMap &d)
 
 bool DatabaseManager::gestaoEliminarArtigoQml(int id)
 {
-    return gestaoEliminarArtigo(id);
+    return gestaoEliminarArtigo(id).ok();
 }
 
 QVariantList DatabaseManager::taxasIvaQml()

@@ -57,18 +57,17 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &recebida, QS
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarComentario(int id)
+Feito DatabaseManager::gestaoEliminarComentario(int id)
 {
     if (modoTerminal()) {
         definirUltimoErro(I18n::t(QStringLiteral("tabelas.so_servidor")));
-        return false;
+        return Falha{ultimoErro()};
     }
     QSqlQuery q(m_db);
-    if (QString erro; !correrSql(q, QStringLiteral("DELETE FROM comentarios WHERE id = ?"), {id}, erro)) {
-        definirUltimoErro(erro);
-        return false;
-    }
-    return true;
+    const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM comentarios WHERE id = ?"), {id});
+    if (!f)
+        definirUltimoErro(f.erro());
+    return f;
 }
 
 QVariantList DatabaseManager::gestaoComentariosQml()
@@ -88,5 +87,5 @@ QVariantMap DatabaseManager::gestaoSalvarComentarioQml(int id, const QString &de
 
 bool DatabaseManager::gestaoEliminarComentarioQml(int id)
 {
-    return gestaoEliminarComentario(id);
+    return gestaoEliminarComentario(id).ok();
 }

@@ -127,13 +127,11 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
+Feito DatabaseManager::gestaoEliminarFamilia(int id)
 {
     const auto falhar = [&](const QString &texto) {
         definirUltimoErro(texto);
-        if (erro)
-            *erro = texto;
-        return false;
+        return Feito(Falha{texto});
     };
     if (modoTerminal())
         return falhar(I18n::t(QStringLiteral("tabelas.so_servidor")));
@@ -156,13 +154,13 @@ bool DatabaseManager::gestaoEliminarFamilia(int id, QString *erro)
     if (u.value(0).toInt() != 0)
         return falhar(I18n::t(QStringLiteral("err.familia_em_uso")));
     QSqlQuery q(m_db);
-    QString falha;
-    if (!correrSql(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id}, falha))
-        return falhar(falha);
+    if (const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM familias WHERE id = ?"), {id});
+        !f)
+        return falhar(f.erro());
     if (!e.confirmar())
         return falhar(erroEscrita);
     emit catalogoAlterado();
-    return true;
+    return {};
 }
 
 QVariantList DatabaseManager::gestaoFamiliasQml()
@@ -204,5 +202,5 @@ QVariantMap DatabaseManager::gestaoSalvarFamiliaQml(int id, const QString &nome,
 
 bool DatabaseManager::gestaoEliminarFamiliaQml(int id)
 {
-    return gestaoEliminarFamilia(id);
+    return gestaoEliminarFamilia(id).ok();
 }

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
 #include "db/ServidorRemoto.h"
@@ -198,22 +199,17 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarGrupoOpcoes(int id, QString &erro)
+Feito DatabaseManager::gestaoEliminarGrupoOpcoes(int id)
 {
-    if (modoTerminal()) {
-        erro = I18n::t(QStringLiteral("grupos.so_servidor"));
-        return false;
-    }
+    if (modoTerminal())
+        return Falha{I18n::t(QStringLiteral("grupos.so_servidor"))};
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE grupos_opcoes SET eliminado = 1, sync_pendente = 1 WHERE id = ?"))) {
-        erro = textoErroSql(q);
-        return false;
-    }
-    q.addBindValue(id);
-    if (!q.exec()) {
-        erro = textoErroSql(q);
-        return false;
-    }
+    if (const Feito f = db_eliminarLinha(
+            q, QStringLiteral("UPDATE grupos_opcoes SET eliminado = 1, sync_pendente = 1 "
+                              "WHERE id = ? AND COALESCE(eliminado, 0) = 0"),
+            {id});
+        !f)
+        return f;
     QSqlQuery l(m_db);
     if (l.prepare(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"))) {
         l.addBindValue(id);
@@ -221,7 +217,7 @@ bool DatabaseManager::gestaoEliminarGrupoOpcoes(int id, QString &erro)
             qWarning().noquote() << "DB: ligações do grupo eliminado ficaram —" << textoErroSql(l);
     }
     emit catalogoAlterado();
-    return true;
+    return {};
 }
 
 QList<int> DatabaseManager::artigoGruposIds(int artigoId)
@@ -321,9 +317,8 @@ QVariantMap DatabaseManager::gestaoSalvarGrupoOpcoesQml(const QVariantMap &m)
 
 QVariantMap DatabaseManager::gestaoEliminarGrupoOpcoesQml(int id)
 {
-    QString erro;
-    const bool ok = gestaoEliminarGrupoOpcoes(id, erro);
-    return resultadoGrupo(ok, erro);
+    const Feito f = gestaoEliminarGrupoOpcoes(id);
+    return resultadoGrupo(f.ok(), f.erro());
 }
 
 QVariantList DatabaseManager::artigoGruposIdsQml(int artigoId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Resultado.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -8,3 +10,13 @@ class QSqlQuery;
 // Prepares and runs sql with its values bound in order; on failure erro holds
 // the database's text (never empty).
 [[nodiscard]] bool correrSql(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro);
+
+// Runs a delete (or an update that marks a row deleted) the operator asked
+// for: done when it changed a row. Refused when it changed none, saying so
+// ("erro.eliminado_entretanto": another station or a pull removed the row
+// meanwhile); when the statement fails, the database's text.
+Feito db_eliminarLinha(QSqlQuery &q, const QString &sql, const QVariantList &valores);
+
+// What a screen shows for a delete that was refused: that it was gone
+// meanwhile when so, else the screen's own text of chaveDoEcra.
+QString db_textoEliminacaoRecusada(const Feito &f, const QString &chaveDoEcra);

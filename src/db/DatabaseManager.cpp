@@ -6,6 +6,7 @@
 #include "operadores/LimitadorTentativas.h"
 
 #include "db/DbSchema.h"
+#include "db/EscritaPropria.h"
 #include "db/ErroSql.h"
 #include "db/PermissoesFicheiro.h"
 
@@ -110,7 +111,8 @@ bool DatabaseManager::ligarSqlite(const QString &caminho)
         // next start, the index would stay in this connection's memory.
         if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
             q.finish();
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        // Its waits for the write lock make a write of its own give way.
+        db_esperarComoLoja(m_db, 5000);
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
         // The log is copied into the file inside the commit that takes it
@@ -163,7 +165,7 @@ bool DatabaseManager::recusarBd(const QString &motivo)
 QString DatabaseManager::textoBdIlegivel(const QString &caminho, const QString &motivo)
 {
     const QString m = motivo.toLower();
-    if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("busy")))
+    if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("busy")) || db_eTextoBdOcupada(motivo))
         return QStringLiteral("a base de dados está a ser usada por outro programa (outra cópia do Tarvelo POS?); "
                               "fecha-o e tenta de novo");
     // A write that failed because of the disk or the folder is said so: the

@@ -87,6 +87,9 @@ class AuditoriaRecusas; // auditoria/DatabaseManagerAuditoria.cpp
 struct CredenciaisAT;
 class LocalServer;
 struct SaftResultado; // export/SaftResultado.h
+template <typename T>
+class Resultado;      // db/Resultado.h
+using Feito = Resultado<void>;
 class Progresso;      // app/Progresso.h
 class QIODevice;
 
@@ -234,8 +237,9 @@ public:
     // groups. A barcode or the groups that fail are undone on their own and reported
     // in g; a refused article or a failed commit saves nothing and erro says why.
     [[nodiscard]] bool gestaoSalvarArtigoEditor(GravacaoArtigo &g, QString &erro, int operadorId = 0);
-    // Soft delete; an id that names no row succeeds.
-    [[nodiscard]] bool gestaoEliminarArtigo(int id);
+    // Soft delete; an id that names no live article (deleted meanwhile) is a
+    // refusal that says so ("erro.eliminado_entretanto").
+    Feito gestaoEliminarArtigo(int id);
     Q_INVOKABLE QVariantList gestaoArtigosQml();
     Q_INVOKABLE QString proximoCodigoArtigoQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarArtigoQml(const QVariantMap &dados);
@@ -249,8 +253,9 @@ public:
     // family); ativo: < 0 unchanged, 0 inactive, else active. One transaction.
     [[nodiscard]] bool gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img,
                                            QString &erro, int parentId = -1, int ativo = -1);
-    // Refused while a live article or a sub-family uses it.
-    [[nodiscard]] bool gestaoEliminarFamilia(int id, QString *erro = nullptr);
+    // Refused while a live article or a sub-family uses it, and when no row
+    // has the id ("erro.eliminado_entretanto").
+    Feito gestaoEliminarFamilia(int id);
     Q_INVOKABLE QVariantList gestaoFamiliasQml();
     Q_INVOKABLE QVariantList familiasSimplesQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor);
@@ -258,7 +263,8 @@ public:
 
     QList<Comentario> gestaoComentarios();
     [[nodiscard]] bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
-    [[nodiscard]] bool gestaoEliminarComentario(int id);
+    // Refused when no row has the id ("erro.eliminado_entretanto").
+    Feito gestaoEliminarComentario(int id);
     Q_INVOKABLE QVariantList gestaoComentariosQml();
     [[nodiscard]] Q_INVOKABLE QVariantMap gestaoSalvarComentarioQml(int id, const QString &descricao);
     [[nodiscard]] Q_INVOKABLE bool gestaoEliminarComentarioQml(int id);
@@ -294,7 +300,8 @@ public:
     QList<GrupoOpcoesArtigo> gestaoGruposOpcoes();
     // One transaction; g holds the stored group on success.
     [[nodiscard]] bool gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &erro);
-    [[nodiscard]] bool gestaoEliminarGrupoOpcoes(int id, QString &erro);
+    // Marked deleted; refused when no live group has the id ("erro.eliminado_entretanto").
+    Feito gestaoEliminarGrupoOpcoes(int id);
     QList<int> artigoGruposIds(int artigoId);
     // Replaces the article's links (repeats and ids below 1 skipped); the
     // same list writes nothing.
@@ -952,12 +959,13 @@ public:
     [[nodiscard]]
     bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                             const QString &modoEnvio, QString *erro);
-    [[nodiscard]] bool gestaoEliminarSeccao(int id);
+    // Refused when no row has the id ("erro.eliminado_entretanto"), as the printer's and the scale's.
+    Feito gestaoEliminarSeccao(int id);
     QList<ImpressoraInfo> listarImpressorasInfo();
     [[nodiscard]]
     bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino, int ordem,
                                 bool ativo, bool porDefeito, QString *erro);
-    [[nodiscard]] bool gestaoEliminarImpressora(int id);
+    Feito gestaoEliminarImpressora(int id);
     Q_INVOKABLE QVariantList listarSeccoesInfoQml();
     [[nodiscard]]
     Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
@@ -977,7 +985,7 @@ public:
     [[nodiscard]]
     bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
                              const QString &protocolo, const QString &modelo, int ordem, bool ativo, QString &erro);
-    [[nodiscard]] bool gestaoEliminarBalanca(int id);
+    Feito gestaoEliminarBalanca(int id);
     Q_INVOKABLE QVariantList listarBalancasInfoQml();
     [[nodiscard]]
     Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,

@@ -1,5 +1,6 @@
 #include "db/ErroSql.h"
 
+#include "db/EscritaPropria.h"
 #include "db/LigacaoSqlite.h"
 #include "i18n/I18n.h"
 
@@ -25,8 +26,33 @@ bool falhaDeEscrita(const QSqlError &e)
            || texto.contains(QLatin1String("disk I/O error"));
 }
 
+// SQLite's busy and locked results: another connection holds the file.
+bool ocupada(const QSqlError &e)
+{
+    const QString codigo = e.nativeErrorCode();
+    return codigo == QLatin1String("5") || codigo == QLatin1String("6")
+           || e.databaseText().contains(QLatin1String("database is locked"))
+           || e.databaseText().contains(QLatin1String("database table is locked"));
+}
+
+// Whether texto holds the text of chave in the current language, each of its
+// values any run of characters.
+bool contemModelo(const QString &chave, const QStringList &valores, const QString &texto)
+{
+    QVariantMap marcas;
+    for (const QString &v : valores)
+        marcas.insert(v, QStringLiteral("\x01"));
+    const QString modelo = I18n::t(chave, marcas);
+    QStringList partes = modelo.split(QChar(1));
+    for (QString &p : partes)
+        p = QRegularExpression::escape(p);
+    return QRegularExpression(partes.join(QStringLiteral(".+"))).match(texto).hasMatch();
+}
+
 QString texto(const QSqlError &e, const QString &ficheiroBd)
 {
+    if (ocupada(e))
+        return db_textoBdOcupada();
     if (!ficheiroBd.isEmpty() && falhaDeEscrita(e)) {
         const QString causa = db_causaDiscoCheio(QFileInfo(ficheiroBd).absolutePath());
         if (!causa.isEmpty())
@@ -75,12 +101,16 @@ QString db_causaDiscoCheio(const QString &pasta, qint64 precisa)
 
 bool db_eTextoDiscoCheio(const QString &texto)
 {
-    // The text with its two values as marks, each mark any run of characters.
-    const QString modelo = I18n::t(QStringLiteral("ficheiro.causa_disco_cheio"),
-                                   {{QStringLiteral("pasta"), QStringLiteral("\x01")},
-                                    {QStringLiteral("livres"), QStringLiteral("\x01")}});
-    QStringList partes = modelo.split(QChar(1));
-    for (QString &p : partes)
-        p = QRegularExpression::escape(p);
-    return QRegularExpression(partes.join(QStringLiteral(".+"))).match(texto).hasMatch();
+    return contemModelo(QStringLiteral("ficheiro.causa_disco_cheio"), {QStringLiteral("pasta"), QStringLiteral("livres")},
+                        texto);
+}
+
+QString db_textoBdOcupada()
+{
+    return I18n::t(QStringLiteral("erro.bd_ocupada"), {{QStringLiteral("quem"), EscritaPropria::ocupante()}});
+}
+
+bool db_eTextoBdOcupada(const QString &texto)
+{
+    return contemModelo(QStringLiteral("erro.bd_ocupada"), {QStringLiteral("quem")}, texto);
 }

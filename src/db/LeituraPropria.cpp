@@ -7,11 +7,26 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 int pararSePedido(void *sinal)
 {
     return static_cast<const std::atomic<bool> *>(sinal)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+constexpr int kEsperaMs = 5000;
+
+// The read's wait for a file another connection holds: a millisecond at a
+// time, up to kEsperaMs, and no longer once the signal turns true.
+int esperarSalvoParagem(void *sinal, int vezes)
+{
+    if (pararSePedido(sinal) || vezes >= kEsperaMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 std::atomic<quint64> g_numero{0};
@@ -52,10 +67,16 @@ bool LeituraPropria::abrir(const std::atomic<bool> *cancelar)
 {
     QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
     bd.setDatabaseName(m_caminho);
-    bd.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    bd.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaMs));
     if (!bd.open()) {
         m_erro = textoErroSql(bd);
         return false;
+    }
+    // Cancel stops the reads, and already the wait for the file before them.
+    sqlite3 *h = db_ligacaoSqlite(bd.driver());
+    if (cancelar && h) {
+        pararLeiturasCom(h, cancelar);
+        sqlite3_busy_handler(h, esperarSalvoParagem, const_cast<std::atomic<bool> *>(cancelar));
     }
     // The read transaction starts at its first read.
     QSqlQuery q(bd);
@@ -67,7 +88,5 @@ bool LeituraPropria::abrir(const std::atomic<bool> *cancelar)
         return false;
     }
     q.finish();
-    if (cancelar)
-        pararLeiturasCom(db_ligacaoSqlite(bd.driver()), cancelar);
     return true;
 }

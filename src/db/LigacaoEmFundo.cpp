@@ -23,7 +23,8 @@ std::unique_ptr<PartilhaLoja> partilhar(const QSqlDatabase &loja)
 
 } // namespace
 
-void LigacaoEmFundo::escrever(const QSqlDatabase &loja, QObject *dono, Escrita trabalho, Fim fim, Reserva reserva)
+void LigacaoEmFundo::escrever(const QSqlDatabase &loja, QObject *dono, const QString &descricao, Escrita trabalho,
+                              Fim fim, Reserva reserva)
 {
     auto partilha = reserva == SegundoAReserva && ReservaEscrita::ativa(loja) ? nullptr : partilhar(loja);
     if (!partilha) {
@@ -41,11 +42,11 @@ void LigacaoEmFundo::escrever(const QSqlDatabase &loja, QObject *dono, Escrita t
             sinal->release();
     };
     QString *erro = &e->m_erro;
-    e->m_fio = QThread::create([caminho, trabalho = std::move(trabalho), pronta, erro] {
+    e->m_fio = QThread::create([caminho, descricao, trabalho = std::move(trabalho), pronta, erro] {
         {
-            EscritaPropria escrita(caminho);
+            EscritaPropria escrita(caminho, descricao);
             if (escrita.abrir())
-                trabalho(escrita.bd(), pronta);
+                escrita.correr([&] { trabalho(escrita.bd(), pronta); });
             else
                 *erro = escrita.erro();
         }

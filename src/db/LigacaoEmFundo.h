@@ -21,16 +21,19 @@ class LigacaoEmFundo : public QObject {
 public:
     using Fim = std::function<void(const QString &erroLigacao)>;
 
-    // A write (EscritaPropria). escrever returns once the work has called
-    // pronta(), which it does as soon as its transaction holds the write lock
-    // (or could not take it): from then on nothing the shop connection writes
-    // comes between what the caller checked before and the work. While a
-    // history restore holds the shop connection the work runs here (where
-    // its transaction is refused), unless the caller is that restore
-    // (ApesarDaReserva).
+    // A write (EscritaPropria), described by descricao in the operator's
+    // language. escrever returns once the work has called pronta(), which it
+    // does as soon as its transaction holds the write lock (or could not take
+    // it): until then nothing the shop connection writes comes between what
+    // the caller checked before and the work. The work gives way to a write
+    // of the shop connection between its steps (EscritaPropria::ceder) and is
+    // then run again from the start: a later run sees what the shop wrote,
+    // so it checks again what the caller checked. While a history restore
+    // holds the shop connection the work runs here (where its transaction is
+    // refused), unless the caller is that restore (ApesarDaReserva).
     using Escrita = std::function<void(const QSqlDatabase &bd, const std::function<void()> &pronta)>;
     enum Reserva { SegundoAReserva, ApesarDaReserva };
-    static void escrever(const QSqlDatabase &loja, QObject *dono, Escrita trabalho, Fim fim,
+    static void escrever(const QSqlDatabase &loja, QObject *dono, const QString &descricao, Escrita trabalho, Fim fim,
                          Reserva reserva = SegundoAReserva);
 
     // A read (LeituraPropria: read-only, in one read transaction).

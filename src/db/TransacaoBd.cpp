@@ -1,15 +1,21 @@
 #include "db/TransacaoBd.h"
 
 #include "db/ErroSql.h"
+#include "db/EscritaPropria.h"
+#include "db/LigacaoSqlite.h"
 
 #include "i18n/I18n.h"
 
 #include <QDebug>
 #include <QMutex>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -18,6 +24,24 @@ namespace {
 QMutex g_mutex;
 QSet<QString> g_reservadas;
 std::atomic<int> g_quantas{0};
+
+// Whether db is inside a transaction, as SQLite itself says; not known where
+// its handle cannot be reached.
+std::optional<bool> emTransacao(const QSqlDatabase &db)
+{
+    sqlite3 *h = db_ligacaoSqlite(db.driver());
+    if (!h)
+        return std::nullopt;
+    return sqlite3_get_autocommit(h) == 0;
+}
+
+// A rollback or release refused because the database had already ended the
+// transaction (where that could not be asked before).
+bool semTransacao(const QSqlQuery &q)
+{
+    const QString t = q.lastError().databaseText();
+    return t.contains(QLatin1String("no transaction is active")) || t.contains(QLatin1String("no such savepoint"));
+}
 
 } // namespace
 
@@ -66,35 +90,51 @@ TransacaoBd::TransacaoBd(const QSqlDatabase &db, DoRestauro)
     abrir();
 }
 
-TransacaoBd::TransacaoBd(const QSqlDatabase &db, Imediata)
+TransacaoBd::TransacaoBd(const QSqlDatabase &db, Leitura)
     : m_db(db)
 {
-    if (ReservaEscrita::ativa(m_db)) {
-        m_erro = I18n::t(QStringLiteral("sync.erro_escrita_em_curso"));
-        return;
-    }
-    abrir(true);
+    abrir(Modo::Leitura);
 }
 
-void TransacaoBd::abrir(bool imediata)
+bool TransacaoBd::comecar(const QString &sql)
 {
-    if (imediata) {
+    // The shop connection's wait for the lock makes a write of its own give way.
+    std::optional<EsperaDaLoja> espera;
+    if (sql != QLatin1String("BEGIN") && !EscritaPropria::eDestaEscrita(m_db))
+        espera.emplace();
+    QSqlQuery q(m_db);
+    m_aberta = q.exec(sql);
+    if (!m_aberta) {
+        m_erro = textoErroSql(q);
+        m_codigoErro = q.lastError().nativeErrorCode();
+    }
+    return m_aberta;
+}
+
+void TransacaoBd::abrir(Modo modo)
+{
+    if (!m_nome.isEmpty()) {
+        const std::optional<bool> dentro = emTransacao(m_db);
+        if (dentro == false) {
+            m_nome.clear();
+        } else if (!dentro) {
+            // Not known here: a transaction of its own unless one is open.
+            const QString nome = m_nome;
+            m_nome.clear();
+            if (comecar(QStringLiteral("BEGIN IMMEDIATE")) || m_codigoErro != QLatin1String("1"))
+                return;
+            m_nome = nome;
+            m_erro.clear();
+        }
+    }
+    if (!m_nome.isEmpty()) {
         QSqlQuery q(m_db);
-        m_aberta = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_aberta = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
         if (!m_aberta)
             m_erro = textoErroSql(q);
         return;
     }
-    if (m_nome.isEmpty()) {
-        m_aberta = m_db.transaction();
-        if (!m_aberta)
-            m_erro = textoErroSql(m_db);
-        return;
-    }
-    QSqlQuery q(m_db);
-    m_aberta = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
-    if (!m_aberta)
-        m_erro = textoErroSql(q);
+    comecar(modo == Modo::Leitura ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 TransacaoBd::~TransacaoBd()
@@ -107,19 +147,17 @@ bool TransacaoBd::confirmar()
 {
     if (!m_aberta)
         return false;
-    if (m_nome.isEmpty()) {
-        if (!m_db.commit()) {
-            m_erro = textoErroSql(m_db);
-            desfazer();
-            return false;
-        }
-    } else {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome)) {
-            m_erro = textoErroSql(q);
-            desfazer();
-            return false;
-        }
+    if (EscritaPropria::cedeuNesta(m_db)) {
+        // The attempt gave way to the shop: it starts again from nothing.
+        m_erro = I18n::t(QStringLiteral("erro.escrita_recomecada"));
+        desfazer();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(m_nome.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_nome)) {
+        m_erro = textoErroSql(q);
+        desfazer();
+        return false;
     }
     m_aberta = false;
     return true;
@@ -130,14 +168,17 @@ void TransacaoBd::desfazer()
     if (!m_aberta)
         return;
     m_aberta = false;
+    // A statement that failed may have ended the transaction already.
+    if (emTransacao(m_db) == false)
+        return;
+    QSqlQuery q(m_db);
     if (m_nome.isEmpty()) {
-        if (!m_db.rollback())
-            qWarning().noquote() << "DB: falha ao desfazer a transação —" << textoErroSql(m_db);
+        if (!q.exec(QStringLiteral("ROLLBACK")) && !semTransacao(q))
+            qWarning().noquote() << "DB: falha ao desfazer a transação —" << textoErroSql(q);
         return;
     }
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome))
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome) && !semTransacao(q))
         qWarning().noquote() << "DB: falha ao desfazer" << m_nome << "—" << textoErroSql(q);
-    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome))
+    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_nome) && !semTransacao(q))
         qWarning().noquote() << "DB: falha ao libertar" << m_nome << "—" << textoErroSql(q);
 }

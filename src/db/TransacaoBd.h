@@ -5,8 +5,16 @@
 
 // Work on a connection that is undone unless confirmed: leaving the scope
 // without confirmar() rolls it back. Without a name it is a transaction of its
-// own (BEGIN ... COMMIT); with a name a savepoint, which nests inside a
-// caller's transaction and undoes only its own work, never the caller's.
+// own; with a name a savepoint, which nests inside a caller's transaction and
+// undoes only its own work, never the caller's (outside one it is a
+// transaction of its own).
+//
+// A transaction of its own takes the write lock at once (BEGIN IMMEDIATE),
+// waiting for another connection's write as its busy time allows: a
+// transaction that read first could not write once another connection had
+// written in between, and SQLite would refuse it at once instead of waiting.
+// On the shop connection the wait is made known to the writes of their own
+// that run meanwhile, which give way (EscritaPropria).
 //
 // While a history restore holds the connection (ReservaEscrita) every other
 // transaction or savepoint on it is refused with "sync.erro_escrita_em_curso",
@@ -18,13 +26,10 @@ public:
     // The restore's own transaction: opened even while the connection is reserved.
     struct DoRestauro {};
     TransacaoBd(const QSqlDatabase &db, DoRestauro);
-    // A transaction of its own that takes the write lock at once (BEGIN
-    // IMMEDIATE), waiting for another connection's write as its busy time-out
-    // allows: on a connection of its own (db/EscritaPropria.h), a read before
-    // the first write could not be followed by that write once the shop
-    // connection had written in between.
-    struct Imediata {};
-    TransacaoBd(const QSqlDatabase &db, Imediata);
+    // A read of one moment (never confirmed): takes no lock, so every query
+    // in it sees the rows as they were at its first read.
+    struct Leitura {};
+    TransacaoBd(const QSqlDatabase &db, Leitura);
     ~TransacaoBd();
 
     TransacaoBd(const TransacaoBd &) = delete;
@@ -33,19 +38,25 @@ public:
     // False when it could not be started; erro() says why, nothing to undo.
     bool aberta() const { return m_aberta; }
     QString erro() const { return m_erro; }
-    // Commits or releases. False with erro() when that fails; the work is
-    // then undone here at once.
+    // Commits or releases. False with erro() when that fails (also when the
+    // write of its own it belongs to gave way to the shop); the work is then
+    // undone here at once.
     [[nodiscard]] bool confirmar();
-    // Undoes the work now (also done by the destructor).
+    // Undoes the work now (also done by the destructor). When the database
+    // already undid it (a failed statement that ends the transaction) there
+    // is nothing left to roll back and nothing is logged.
     void desfazer();
 
 private:
-    void abrir(bool imediata = false);
+    enum class Modo { Escrita, Leitura };
+    void abrir(Modo modo = Modo::Escrita);
+    bool comecar(const QString &sql);
 
     QSqlDatabase m_db;
     QString m_nome;
     bool m_aberta = false;
     QString m_erro;
+    QString m_codigoErro; // SQLite's code of a start that failed
 };
 
 // Holds a connection for a history restore while it lives: the first holder

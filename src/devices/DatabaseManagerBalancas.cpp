@@ -72,14 +72,13 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarBalanca(int id)
+Feito DatabaseManager::gestaoEliminarBalanca(int id)
 {
     QSqlQuery q(m_db);
-    if (QString erro; !correrSql(q, QStringLiteral("DELETE FROM balancas WHERE id = ?"), {id}, erro)) {
-        definirUltimoErro(erro);
-        return false;
-    }
-    return true;
+    const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM balancas WHERE id = ?"), {id});
+    if (!f)
+        definirUltimoErro(f.erro());
+    return f;
 }
 
 QVariantList DatabaseManager::listarBalancasInfoQml()
@@ -110,7 +109,7 @@ QVariantMap DatabaseManager::gestaoSalvarBalancaQml(int id, const QString &nome,
 
 bool DatabaseManager::gestaoEliminarBalancaQml(int id)
 {
-    return gestaoEliminarBalanca(id);
+    return gestaoEliminarBalanca(id).ok();
 }
 
 QVariantMap DatabaseManager::lerPesoBalancaQml(const QString &destino, const QString &protocolo)

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "app/Relogio.h"
+#include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "devices/DestinoImpressao.h"
 #include "devices/ImpressoraInfo.h"
@@ -92,17 +93,13 @@ bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impres
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarSeccao(int id)
+Feito DatabaseManager::gestaoEliminarSeccao(int id)
 {
     QSqlQuery q(m_db);
-    const bool preparada = q.prepare(QStringLiteral("DELETE FROM seccoes WHERE id = ?"));
-    q.addBindValue(id);
-    if (!preparada || !q.exec()) {
-        definirUltimoErro(textoErroSql(q));
-        qWarning() << "DB: eliminar secção falhou:" << textoErroSql(q);
-        return false;
-    }
-    return true;
+    const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM seccoes WHERE id = ?"), {id});
+    if (!f)
+        definirUltimoErro(f.erro());
+    return f;
 }
 
 QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
@@ -175,17 +172,13 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
     return true;
 }
 
-bool DatabaseManager::gestaoEliminarImpressora(int id)
+Feito DatabaseManager::gestaoEliminarImpressora(int id)
 {
     QSqlQuery q(m_db);
-    const bool preparada = q.prepare(QStringLiteral("DELETE FROM impressoras WHERE id = ?"));
-    q.addBindValue(id);
-    if (!preparada || !q.exec()) {
-        definirUltimoErro(textoErroSql(q));
-        qWarning() << "DB: eliminar impressora falhou:" << textoErroSql(q);
-        return false;
-    }
-    return true;
+    const Feito f = db_eliminarLinha(q, QStringLiteral("DELETE FROM impressoras WHERE id = ?"), {id});
+    if (!f)
+        definirUltimoErro(f.erro());
+    return f;
 }
 
 QVariantList DatabaseManager::listarSeccoesInfoQml()
@@ -214,7 +207,7 @@ QVariantMap DatabaseManager::gestaoSalvarSeccaoQml(int id, const QString &nome, 
 
 bool DatabaseManager::gestaoEliminarSeccaoQml(int id)
 {
-    return gestaoEliminarSeccao(id);
+    return gestaoEliminarSeccao(id).ok();
 }
 
 QVariantList DatabaseManager::listarImpressorasInfoQml()
@@ -243,7 +236,7 @@ QVariantMap DatabaseManager::gestaoSalvarImpressoraQml(int id, const QString &no
 
 bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
 {
-    return gestaoEliminarImpressora(id);
+    return gestaoEliminarImpressora(id).ok();
 }
 
 QVariantMap DatabaseManager::testarImpressoraQml(const QString &destino)

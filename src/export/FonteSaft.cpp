@@ -21,7 +21,7 @@ void FonteSaft::abrir()
     qDebug("DB: SAF-T lido pela ligação da loja");
     // Never confirmed; inside a caller's transaction it does not start, and
     // the reads go on in that one.
-    m_leituraLoja = std::make_unique<TransacaoBd>(m_loja);
+    m_leituraLoja = std::make_unique<TransacaoBd>(m_loja, TransacaoBd::Leitura{});
 }
 
 bool FonteSaft::abrirPropria()

@@ -383,8 +383,12 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
         if (q.next())
             return recusar(erro, QStringLiteral("erro.operador_caixa_aberta"));
     }
-    if (!e.correr(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"), {id}))
+    QSqlQuery apagar(m_db);
+    if (!e.correr(apagar, QStringLiteral("DELETE FROM utilizadores WHERE id = ?"), {id}))
         return false;
+    // Removed meanwhile (another station, a pull): nothing was deleted here.
+    if (apagar.numRowsAffected() < 1)
+        return recusar(erro, QStringLiteral("erro.eliminado_entretanto"));
     if (alvo.existe)
         auditoriaGravarQml(QStringLiteral("utilizador_eliminado"), editorId, kEntidade, id, alvo.nome, QString(),
                            QString());

@@ -3,6 +3,7 @@
 #include "app/Progresso.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
+#include "db/EscritaPropria.h"
 #include "db/TransacaoBd.h"
 #include "db/ValidacaoNumeros.h"
 #include "guias/Guia.h"
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <optional>
+
 
 namespace {
 
@@ -66,12 +68,13 @@ bool contagemAberta(const QSqlDatabase &db, qlonglong id)
     return q.exec() && q.next() && q.value(0).toString() == QLatin1String("aberto");
 }
 
-// The counts of a file read into count id on db, in one transaction (of
-// its own taking the write lock first when propria, else a savepoint): the
-// answer of inventarioImportarQml. A refused article records nothing; so
-// does Cancel on progresso.
-QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id, const LeituraContagem &leitura,
-                              bool somar, Progresso *progresso)
+// The counts of a file read into count id on db, in one transaction that
+// takes the write lock first (a savepoint inside a caller's): the answer of
+// inventarioImportarQml. A refused article records nothing; so does Cancel on
+// progresso, and giving way to the shop (EscritaPropria::ceder), after which
+// the caller runs it again.
+QVariantMap registarContagens(const QSqlDatabase &db, qlonglong id, const LeituraContagem &leitura, bool somar,
+                              Progresso *progresso)
 {
     const QList<QPair<QString, double>> &lidas = leitura.linhas;
     QStringList codigosLidos;
@@ -110,13 +113,9 @@ QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id
         return falha(I18n::t(QStringLiteral("inv.erro_codigo"),
                              {{QStringLiteral("codigo"), codigos.value(artigo)}, {QStringLiteral("erro"), chave}}));
     };
-    std::optional<TransacaoBd> u;
-    if (propria)
-        u.emplace(db, TransacaoBd::Imediata{});
-    else
-        u.emplace(db, QStringLiteral("inv_importar"));
-    if (!u->aberta())
-        return falha(u->erro());
+    TransacaoBd u(db, QStringLiteral("inv_importar"));
+    if (!u.aberta())
+        return falha(u.erro());
     if (!ordem.isEmpty() && !contagemAberta(db, id))
         return recusar(ordem.first(), I18n::t(QStringLiteral("inv.erro_fechado")));
     if (progresso)
@@ -127,6 +126,8 @@ QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id
     for (int artigo : std::as_const(ordem)) {
         if (progresso && progresso->cancelado())
             return cancelado();
+        if (EscritaPropria::ceder())
+            return falha(I18n::t(QStringLiteral("erro.escrita_recomecada")));
         const double total = totais.value(artigo);
         // A total too large for a count file is the import's own refusal;
         // every other bad value (negative, not a number) names the field.
@@ -151,8 +152,8 @@ QVariantMap registarContagens(const QSqlDatabase &db, bool propria, qlonglong id
         if (progresso->cancelado())
             return cancelado();
     }
-    if (!u->confirmar())
-        return falha(u->erro());
+    if (!u.confirmar())
+        return falha(u.erro());
     QVariantMap r{{QStringLiteral("ok"), true},
                   {QStringLiteral("lidas"), int(lidas.size())},
                   {QStringLiteral("artigos"), artigos},
@@ -248,7 +249,7 @@ QVariantMap DatabaseManager::inventarioFechar(qlonglong id, int operador_id, con
     FechoInventario f;
     f.cancelado = true; // until the work runs
     const auto trabalho = [&](const QSqlDatabase &bd) {
-        f = db_fecharInventario(bd, bd.connectionName() != m_db.connectionName(), id, operador_id, progresso);
+        f = db_fecharInventario(bd, id, operador_id, progresso);
     };
     if (correr)
         correr(trabalho);
@@ -262,10 +263,6 @@ QVariantMap DatabaseManager::inventarioFechar(qlonglong id, int operador_id, con
             r.insert(QStringLiteral("cancelado"), true);
         return r;
     }
-    auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
-                       QString(),
-                       QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
-                           .arg(f.ref, QString::number(f.contados), QString::number(f.ajustados)));
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("ref"), f.ref},
             {QStringLiteral("contados"), f.contados},
@@ -393,13 +390,16 @@ QVariantMap DatabaseManager::inventarioImportar(qlonglong id, const QString &cam
     r.insert(QStringLiteral("cancelado"), true); // until the work runs
     if (correr) {
         // The file, the look-up and the write, all on correr's connection.
+        // The file is read once; a run after giving way to the shop writes again.
+        std::optional<LeituraContagem> leitura;
         correr([&](const QSqlDatabase &bd) {
-            if (progresso)
-                progresso->etapa("inv.progresso_leitura");
-            const LeituraContagem leitura = lerFicheiroContagem(caminho);
-            r = leitura.ok ? registarContagens(bd, bd.connectionName() != m_db.connectionName(), id, leitura, somar,
-                                               progresso)
-                           : falha(I18n::t(leitura.chaveErro, leitura.varsErro));
+            if (!leitura) {
+                if (progresso)
+                    progresso->etapa("inv.progresso_leitura");
+                leitura = lerFicheiroContagem(caminho);
+            }
+            r = leitura->ok ? registarContagens(bd, id, *leitura, somar, progresso)
+                            : falha(I18n::t(leitura->chaveErro, leitura->varsErro));
         });
         return r;
     }
@@ -419,5 +419,5 @@ QVariantMap DatabaseManager::inventarioImportar(qlonglong id, const QString &cam
     }
     if (!leitura.ok)
         return falha(I18n::t(leitura.chaveErro, leitura.varsErro));
-    return registarContagens(m_db, false, id, leitura, somar, nullptr);
+    return registarContagens(m_db, id, leitura, somar, nullptr);
 }

@@ -1,8 +1,10 @@
 #include "stock/FechoInventario.h"
 
 #include "app/Progresso.h"
+#include "auditoria/GravacaoAuditoria.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
+#include "db/EscritaPropria.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "stock/MovimentoStock.h"
@@ -13,7 +15,6 @@
 #include <QVariant>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -32,8 +33,7 @@ struct LinhaFecho {
 
 } // namespace
 
-FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlonglong id, int operador,
-                                    Progresso *progresso)
+FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int operador, Progresso *progresso)
 {
     int posto = 0, numero = 0, armazem = 0;
     {
@@ -51,13 +51,9 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlongl
     const QString ref = referenciaDocStock(QStringLiteral("IV"), posto, numero);
     const QString nota = QStringLiteral("Inventário ") + ref;
 
-    std::optional<TransacaoBd> u;
-    if (propria)
-        u.emplace(db, TransacaoBd::Imediata{});
-    else
-        u.emplace(db, QStringLiteral("inv_fecho"));
-    if (!u->aberta())
-        return recusa(u->erro());
+    TransacaoBd u(db, QStringLiteral("inv_fecho"));
+    if (!u.aberta())
+        return recusa(u.erro());
 
     QList<LinhaFecho> linhas;
     {
@@ -91,6 +87,8 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlongl
             f.cancelado = true;
             return f;
         }
+        if (EscritaPropria::ceder())
+            return recusa(I18n::t(QStringLiteral("erro.escrita_recomecada")));
         const double diferenca = arredondarQtdStock(l.contada - l.teorico);
         upd.bindValue(0, l.teorico);
         upd.bindValue(1, diferenca);
@@ -119,6 +117,11 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlongl
         if (!q.exec())
             return recusa(textoErroSql(q));
     }
+    // Who closed it goes with the close.
+    db_gravarAuditoria(db, QStringLiteral("inventario"), operador, QStringLiteral("inventario"), int(id), QString(),
+                       QString(),
+                       QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
+                           .arg(ref, QString::number(linhas.size()), QString::number(ajustados)));
     // Past this point the close is either whole or not at all.
     if (progresso) {
         progresso->permitirCancelar(false);
@@ -128,8 +131,8 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlongl
             return f;
         }
     }
-    if (!u->confirmar())
-        return recusa(u->erro());
+    if (!u.confirmar())
+        return recusa(u.erro());
     FechoInventario f;
     f.ok = true;
     f.ref = ref;

@@ -20,10 +20,9 @@ struct FechoInventario {
 
 // Closes count id on db: every line gets the warehouse stock it is compared
 // with and its difference, each difference of 0.0005 or more one "inventario"
-// movement (operador's), and the count its end. All in one transaction: a
-// transaction of its own that takes the write lock first when propria (db is
-// a connection of its own), else a savepoint (inside a caller's transaction,
-// which it never ends). With progresso, Cancel between lines undoes it all.
-// The audit row is the caller's, after this returns.
-FechoInventario db_fecharInventario(const QSqlDatabase &db, bool propria, qlonglong id, int operador,
-                                    Progresso *progresso);
+// movement (operador's), the count its end and the trail its "inventario"
+// row. All in one transaction that takes the write lock first (a savepoint
+// inside a caller's transaction, which it never ends). With progresso, Cancel
+// between lines undoes it all; so does giving way to the shop
+// (EscritaPropria::ceder), after which the caller runs it again.
+FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int operador, Progresso *progresso);

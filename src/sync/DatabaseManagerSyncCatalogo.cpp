@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "db/ErroSql.h"
+#include "db/EscritaPropria.h"
 #include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
@@ -833,8 +834,17 @@ private:
         return true;
     }
 
+    // A write of the shop connection waits: this attempt stops here.
+    bool cedido()
+    {
+        m_erro = I18n::t(QStringLiteral("erro.escrita_recomecada"));
+        return false;
+    }
+
     bool exec(const QString &sql)
     {
+        if (EscritaPropria::ceder())
+            return cedido();
         QSqlQuery q(m_db);
         if (!q.exec(sql)) {
             m_erro = textoErroSql(q);
@@ -854,6 +864,8 @@ private:
 
     bool executar(QSqlQuery &q)
     {
+        if (EscritaPropria::ceder())
+            return cedido();
         if (!q.exec()) {
             m_erro = textoErroSql(q);
             return false;
@@ -883,6 +895,8 @@ private:
     // The clean-up: "%1" stands for the kept ids.
     bool limpar(const QString &sql, bool falhaAborta)
     {
+        if (EscritaPropria::ceder())
+            return cedido();
         QSqlQuery q(m_db);
         QString texto = sql;
         texto.replace(QStringLiteral("%1"), QStringLiteral("SELECT id FROM temp.sync_ids_mantidos"));
@@ -907,8 +921,12 @@ private:
             qWarning().noquote() << "DB: pull de" << b.tabela << "— linhas locais ilegíveis:" << textoErroSql(q);
             return false;
         }
-        while (q.next())
+        // Giving way stops the read too: nothing of this attempt is written.
+        for (int n = 1; q.next(); ++n) {
             locais.guardar(linhaLocalDe(q, b));
+            if ((n & 255) == 0 && EscritaPropria::ceder())
+                return false;
+        }
         return true;
     }
 
@@ -1304,6 +1322,8 @@ private:
                 return recusar(QStringLiteral("clientes"), r.campo, r.linha);
         }
         for (const ClienteCatalogo &c : comPlano ? m_plano->clientes : aqui) {
+            if (EscritaPropria::ceder())
+                return cedido();
             QSqlQuery &q = c.id >= 1 ? atualiza : insere;
             for (const QVariant &v : c.valores)
                 q.addBindValue(v);
@@ -1326,12 +1346,10 @@ private:
     QHash<QString, bool> m_lidos;
 };
 
-} // namespace
-
-MarcaEscritaBd DatabaseManager::syncMarcaEscrita() const
+MarcaEscritaBd marcaEscrita(const QSqlDatabase &db)
 {
     MarcaEscritaBd m;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
         m.versao = q.value(0).toLongLong();
     if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
@@ -1339,13 +1357,15 @@ MarcaEscritaBd DatabaseManager::syncMarcaEscrita() const
     return m;
 }
 
-bool DatabaseManager::syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo)
+// The stored rows the package needs, read on db from where leitura stopped,
+// for up to msMaximo; true once all were read (or a read failed).
+bool lerCatalogoLocal(const QSqlDatabase &db, const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo)
 {
     QElapsedTimer relogio;
     relogio.start();
     if (!leitura.iniciada) {
         leitura.iniciada = true;
-        leitura.marca = syncMarcaEscrita();
+        leitura.marca = marcaEscrita(db);
         leitura.falhou = !leitura.marca.valida();
         for (const BlocoUid *b : todosBlocosUid())
             if (pull.contains(b->tabela))
@@ -1358,7 +1378,7 @@ bool DatabaseManager::syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatal
         const QString tabela = leitura.porLer.first();
         const BlocoUid *b = blocoUidDe(tabela);
         QList<LinhaCatalogoLocal> *linhas = b ? &leitura.tabelas[tabela] : nullptr;
-        QSqlQuery q(m_db);
+        QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(b ? sqlLinhasLocais(*b) : sqlClientesLocais())) {
             leitura.falhou = true;
@@ -1392,6 +1412,18 @@ bool DatabaseManager::syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatal
     if (leitura.falhou)
         qWarning().noquote() << "DB: pull — leitura das linhas locais falhou; a comparação faz-se na transação.";
     return true;
+}
+
+} // namespace
+
+MarcaEscritaBd DatabaseManager::syncMarcaEscrita() const
+{
+    return marcaEscrita(m_db);
+}
+
+bool DatabaseManager::syncLerCatalogoLocal(const QJsonObject &pull, LeituraCatalogo &leitura, int msMaximo)
+{
+    return lerCatalogoLocal(m_db, pull, leitura, msMaximo);
 }
 
 PlanoCatalogo DatabaseManager::syncPlanearCatalogo(const QJsonObject &pull, LeituraCatalogo leitura)
@@ -1448,27 +1480,28 @@ void definirAntesDeConfirmarCatalogoParaTestes(std::function<void()> f)
 
 namespace {
 
-// The whole package applied on db in one transaction, all or nothing: of its
-// own taking the write lock first when propria, else a plain one; pronta is
-// called once it is open (or could not be opened). With plano the blocks it
-// compared write what it holds; without, they compare here.
-bool aplicarCatalogo(const QSqlDatabase &db, bool propria, const QJsonObject &pull, const PlanoCatalogo *plano,
+// The whole package applied on db in one transaction, all or nothing, which
+// takes the write lock first; pronta is called once it is open (or could not
+// be opened). With plano the blocks it compared write what it holds; without,
+// they compare here. conferir: plano was made on db, and holds only when
+// nothing was written there since (checked once the lock is held).
+bool aplicarCatalogo(const QSqlDatabase &db, const QJsonObject &pull, const PlanoCatalogo *plano, bool conferir,
                      QString &erro, const std::function<void()> &pronta)
 {
-    std::optional<TransacaoBd> t;
-    if (propria)
-        t.emplace(db, TransacaoBd::Imediata{});
-    else
-        t.emplace(db);
+    TransacaoBd t(db);
     pronta();
-    if (!t->aberta()) {
-        erro = t->erro();
+    if (!t.aberta()) {
+        erro = t.erro();
         return false;
+    }
+    if (plano && conferir && marcaEscrita(db) != plano->marca) {
+        qInfo().noquote() << "DB: pull — dados alterados desde a comparação; comparação refeita na transação.";
+        plano = nullptr;
     }
     QString falha;
     AplicacaoCatalogo a(db, pull, falha, plano);
     if (!a.preparar() || !a.blocosIniciais() || !a.blocosDispositivos() || !a.blocosRestantes()) {
-        t->desfazer();
+        t.desfazer();
         erro = falha;
         return false;
     }
@@ -1511,8 +1544,8 @@ bool aplicarCatalogo(const QSqlDatabase &db, bool propria, const QJsonObject &pu
 
     if (g_antesDeConfirmar)
         g_antesDeConfirmar();
-    if (!t->confirmar()) {
-        erro = t->erro();
+    if (!t.confirmar()) {
+        erro = t.erro();
         return false;
     }
     return true;
@@ -1542,6 +1575,16 @@ qint64 linhasAEscrever(const QJsonObject &pull, const PlanoCatalogo *plano)
 // go to a connection of their own off the GUI thread.
 constexpr qint64 kLinhasAplicarAqui = 1000;
 
+// The plan made again on db, before the lock: the stored rows read and
+// compared with the package there (a run after the apply gave way to the
+// shop, which wrote in between). Not valid when a read failed.
+PlanoCatalogo planoNaLigacao(const QSqlDatabase &db, const QJsonObject &pull)
+{
+    LeituraCatalogo leitura;
+    lerCatalogoLocal(db, pull, leitura, std::numeric_limits<int>::max());
+    return DatabaseManager::syncPlanearCatalogo(pull, std::move(leitura));
+}
+
 } // namespace
 
 bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, QString &erro)
@@ -1561,7 +1604,7 @@ const PlanoCatalogo *DatabaseManager::planoEmVigor(const PlanoCatalogo &plano) c
 
 bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro)
 {
-    if (!aplicarCatalogo(m_db, false, pull, planoEmVigor(plano), erro, [] {}))
+    if (!aplicarCatalogo(m_db, pull, planoEmVigor(plano), false, erro, [] {}))
         return false;
     catalogoAplicado();
     return true;
@@ -1573,6 +1616,7 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
     struct Resultado {
         bool ok = false;
         QString erro;
+        int tentativas = 0;
     };
     auto r = std::make_shared<Resultado>();
     // Checked here, before the work takes the write lock: nothing written
@@ -1582,7 +1626,7 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
     if (linhas >= 0 && linhas <= kLinhasAplicarAqui) {
         // A few rows: written here, as short as the thread's other work.
         QString erro;
-        const bool ok = aplicarCatalogo(m_db, false, pull, emVigor, erro, [] {});
+        const bool ok = aplicarCatalogo(m_db, pull, emVigor, false, erro, [] {});
         if (ok)
             catalogoAplicado();
         QTimer::singleShot(0, dono, [fim = std::move(fim), ok, erro] { fim(ok, erro); });
@@ -1595,9 +1639,17 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
     // Owned by this manager, not by dono: a committed catalogue refreshes the
     // caches even when dono has gone meanwhile; only fim needs dono.
     LigacaoEmFundo::escrever(
-        m_db, this,
+        m_db, this, I18n::t(QStringLiteral("sync.ocupante_catalogo")),
         [r, pull, copia, ligacao](const QSqlDatabase &bd, const std::function<void()> &pronta) {
-            r->ok = aplicarCatalogo(bd, bd.connectionName() != ligacao, pull, copia.get(), r->erro, pronta);
+            // The first run writes the plan checked here; one after the apply
+            // gave way to the shop compares again first, before the lock.
+            r->erro.clear();
+            if (r->tentativas++ == 0 || bd.connectionName() == ligacao) {
+                r->ok = aplicarCatalogo(bd, pull, copia.get(), false, r->erro, pronta);
+                return;
+            }
+            const PlanoCatalogo plano = planoNaLigacao(bd, pull);
+            r->ok = aplicarCatalogo(bd, pull, plano.valido ? &plano : nullptr, true, r->erro, pronta);
         },
         [this, r, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) {
             if (!erroLigacao.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "backup/LimpezaLocal.h"
 #include "db/ErroSql.h"
+#include "db/EscritaPropria.h"
 #include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
@@ -138,18 +139,19 @@ bool DatabaseManager::syncAplicarRestauro(const QJsonObject &restauro, QString &
 
 namespace {
 
-// The restore's rows written on db in one transaction, all or nothing: of its
-// own taking the write lock first when propria, else the restore's own on the
-// shop connection (which the caller holds). pronta runs once it is open, or
-// could not be opened; cada25 every 25 rows; *totalOut gets the rows of the
-// package.
+// The restore's rows written on db in one transaction, all or nothing, which
+// takes the write lock first: when propria a plain one, else the restore's
+// own on the shop connection (which the caller holds). pronta runs once it is
+// open, or could not be opened; cada25 every 25 rows; *totalOut gets the rows
+// of the package. Between rows it gives way to a write of the shop
+// connection (EscritaPropria::ceder): nothing of it stays, and it runs again.
 bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte, QString &erro,
                      bool esvaziarPrimeiro, const std::function<void(qint64, qint64)> &cada25,
                      const std::function<void()> &pronta, qint64 *totalOut)
 {
     std::optional<TransacaoBd> transacao;
     if (propria)
-        transacao.emplace(db, TransacaoBd::Imediata{});
+        transacao.emplace(db);
     else
         transacao.emplace(db, TransacaoBd::DoRestauro{});
     pronta();
@@ -166,10 +168,16 @@ bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte,
     const qint64 total = fonte.total(kDocs) + fonte.total(kConsultas) + fonte.total(kSessoes) + fonte.total(kMovimentos);
     *totalOut = total;
     qint64 feitos = 0;
+    // False when the attempt gives way to the shop.
     const auto passo = [&] {
+        if (EscritaPropria::ceder()) {
+            erro = I18n::t(QStringLiteral("erro.escrita_recomecada"));
+            return false;
+        }
         if (feitos > 0 && feitos % 25 == 0)
             cada25(feitos, total);
         ++feitos;
+        return true;
     };
     const auto inserirLinhas = [&erro, &kLinhas](InsercaoJson &ins, const QJsonObject &o, qint64 pai) {
         const QJsonArray linhas = o.value(kLinhas).toArray();
@@ -186,7 +194,8 @@ bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte,
         docs.incluirOutrasColunas();
         linhas.incluirOutrasColunas();
         if (!fonte.percorrer(kDocs, [&](const QJsonObject &o) {
-                passo();
+                if (!passo())
+                    return false;
                 const qint64 idPacote = inteiro64(o.value(QStringLiteral("id")));
                 qint64 local = docs.idPorUid(o.value(kUid).toString());
                 if (local >= 0) {
@@ -210,7 +219,8 @@ bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte,
         linhas.incluirOutrasColunas();
         const QString kFinal = QStringLiteral("doc_id_final");
         if (!fonte.percorrer(kConsultas, [&](const QJsonObject &original) {
-                passo();
+                if (!passo())
+                    return false;
                 if (consultas.idPorUid(original.value(kUid).toString()) >= 0)
                     return true;
                 QJsonObject o = original;
@@ -225,7 +235,8 @@ bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte,
         InsercaoJson sessoes(db, QStringLiteral("caixa_sessao"), colunasSessoes());
         sessoes.incluirOutrasColunas();
         if (!fonte.percorrer(kSessoes, [&](const QJsonObject &o) {
-                passo();
+                if (!passo())
+                    return false;
                 qint64 local = sessoes.idPorUid(o.value(kUid).toString());
                 if (local < 0)
                     local = sessoes.inserir(o, 0, erro);
@@ -242,7 +253,8 @@ bool aplicarRestauro(const QSqlDatabase &db, bool propria, FonteRestauro &fonte,
         InsercaoJson movimentos(db, QStringLiteral("caixa"), colunasMovimentos(), QStringLiteral("sessao_id"));
         movimentos.incluirOutrasColunas();
         if (!fonte.percorrer(kMovimentos, [&](const QJsonObject &o) {
-                passo();
+                if (!passo())
+                    return false;
                 if (movimentos.idPorUid(o.value(kUid).toString()) >= 0)
                     return true;
                 const qint64 sessao = mapaSessoes.value(inteiro64(o.value(QStringLiteral("sessao_id"))), 0);
@@ -306,7 +318,7 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
     // Owned by this manager, not by dono: a committed restore moves the
     // cursors and ends even when dono has gone meanwhile; only fim needs dono.
     LigacaoEmFundo::escrever(
-        m_db, this,
+        m_db, this, I18n::t(QStringLiteral("sync.ocupante_restauro")),
         [r, fonte, esvaziarPrimeiro, ligacao, eu](const QSqlDatabase &bd, const std::function<void()> &pronta) {
             const bool propria = bd.connectionName() != ligacao;
             const auto cada25 = [eu, propria](qint64 feitos, qint64 total) {
@@ -322,6 +334,7 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
                     eu, [eu, feitos, total] { emit eu->progressoRestauro(int(feitos), int(total)); },
                     Qt::QueuedConnection);
             };
+            r->erro.clear();
             r->ok = aplicarRestauro(bd, propria, *fonte, r->erro, esvaziarPrimeiro, cada25, pronta, &r->total);
         },
         [this, r, reserva, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) mutable {

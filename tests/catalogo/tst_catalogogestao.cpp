@@ -9,6 +9,7 @@
 #include "catalogo/FamiliaGestao.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "db/DatabaseManager.h"
+#include "db/Resultado.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
@@ -193,9 +194,10 @@ void TstCatalogoGestao::artigoPrecoAuditoriaEStock()
                  .toString(),
              QStringLiteral("artigo_preco_alterado 2.50 2.60"));
 
-    QVERIFY(t.db().gestaoEliminarArtigo(a.id));
-    QVERIFY(t.db().gestaoEliminarArtigo(a.id));
-    QVERIFY(t.db().gestaoEliminarArtigo(987654));
+    QVERIFY(t.db().gestaoEliminarArtigo(a.id).ok());
+    // Deleted meanwhile, or never there: nothing deleted, and it says so.
+    QCOMPARE(t.db().gestaoEliminarArtigo(a.id).erro(), I18n::t("erro.eliminado_entretanto"));
+    QCOMPARE(t.db().gestaoEliminarArtigo(987654).erro(), I18n::t("erro.eliminado_entretanto"));
     QVERIFY(t.db().gestaoArtigos().isEmpty());
     ArtigoGestao lido;
     QVERIFY(!t.db().gestaoArtigo(a.id, lido));
@@ -392,11 +394,11 @@ void TstCatalogoGestao::familiasListaEEliminar()
     QCOMPARE(t.valor("SELECT img || ativo FROM familias WHERE id = 1").toString(), QStringLiteral("beb.png0"));
 
     // In use by a live article: refused; only a deleted article left: allowed.
-    QVERIFY(!t.db().gestaoEliminarFamilia(1, &erro));
-    QCOMPARE(erro, I18n::t(QStringLiteral("err.familia_em_uso")));
+    QCOMPARE(t.db().gestaoEliminarFamilia(1).erro(), I18n::t(QStringLiteral("err.familia_em_uso")));
     QVERIFY(t.exec("UPDATE artigos SET apagado = 1"));
-    QVERIFY(t.db().gestaoEliminarFamilia(1, &erro));
+    QVERIFY(t.db().gestaoEliminarFamilia(1).ok());
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM familias"), 0);
+    QCOMPARE(t.db().gestaoEliminarFamilia(1).erro(), I18n::t("erro.eliminado_entretanto"));
 }
 
 void TstCatalogoGestao::comentarios()
@@ -563,8 +565,8 @@ void TstCatalogoGestao::gruposLigacoes()
     QVERIFY(!t.db().gestaoGruposOpcoesQml().first().toMap().value("itens").toList().first().toMap().contains("id"));
     QVERIFY(t.db().artigoGruposOpcoesQml(7).first().toMap().value("itens").toList().first().toMap().contains("id"));
 
-    QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3, erro));
-    QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3, erro));
+    QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3).ok());
+    QCOMPARE(t.db().gestaoEliminarGrupoOpcoes(3).erro(), I18n::t("erro.eliminado_entretanto"));
     QCOMPARE(t.db().artigoGruposIds(7), QList<int>{5});
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM artigo_grupos_opcoes WHERE grupo_id = 3"), 0);
 }
@@ -743,6 +745,8 @@ void TstCatalogoGestao::utilizadoresEliminar()
     QVERIFY(t.exec("UPDATE caixa_sessao SET estado = 'fechada'"));
     QVERIFY(t.db().gestaoEliminarUtilizador(70, 71, erro));
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM utilizadores WHERE id = 70"), 0);
+    QVERIFY(!t.db().gestaoEliminarUtilizador(70, 71, erro));
+    QCOMPARE(erro, I18n::t("erro.eliminado_entretanto"));
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'utilizador_eliminado'"), 1);
     // A check that cannot run refuses.
     QVERIFY(t.exec("ALTER TABLE caixa_sessao RENAME TO caixa_sessao_x"));
@@ -869,7 +873,7 @@ void TstCatalogoGestao::terminalNaoEscreve()
     u.pin_code = QStringLiteral("4444");
     QVERIFY(!db.gestaoSalvarUtilizador(u, 1, erro));
     QCOMPARE(erro, recusa);
-    QVERIFY(!db.gestaoEliminarArtigo(1));
+    QVERIFY(!db.gestaoEliminarArtigo(1).ok());
     QVERIFY(!db.gestaoEliminarUtilizador(2, 1, erro));
     QCOMPARE(resumo(par.terminal.caminho()), antesT);
     QCOMPARE(resumo(caminhoServidor), antesS);

@@ -52,7 +52,7 @@ void TstDatabaseManager::novaBaseFicaConfigurada()
     QVERIFY(t.valido());
     QCOMPARE(t.valor("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
     QCOMPARE(t.valor("PRAGMA locking_mode").toString(), QStringLiteral("exclusive"));
-    QCOMPARE(t.valor("PRAGMA busy_timeout").toInt(), 5000);
+    // Its busy time (5000 ms) is its own busy handler's: db_tst_escritapropria.
     QCOMPARE(t.valor("PRAGMA foreign_keys").toInt(), 0);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM schema_migrations").toInt(), int(MIGRACOES_N));
     // A new database waits for the first-run wizard.

@@ -15,6 +15,8 @@ private slots:
     void guarda();
     void commitRecusado();
     void erroSemTexto();
+    void desfeitaPelaBase_data();
+    void desfeitaPelaBase();
 };
 
 namespace {
@@ -116,6 +118,43 @@ void TstTransacaoBd::erroSemTexto()
     QSqlQuery q(t.db().ligacao());
     QVERIFY(!q.exec("SELECT * FROM tabela_que_nao_existe"));
     QVERIFY(textoErroSql(q).contains("tabela_que_nao_existe"));
+}
+
+void TstTransacaoBd::desfeitaPelaBase_data()
+{
+    QTest::addColumn<bool>("exterior"); // the guard is a savepoint inside a caller's transaction
+    QTest::newRow("transação") << false;
+    QTest::newRow("savepoint dentro de outra") << true;
+}
+
+// A statement that makes the database undo the whole transaction itself:
+// the guard has nothing left to roll back, writes nothing more to the log,
+// and the connection starts a new transaction at once.
+void TstTransacaoBd::desfeitaPelaBase()
+{
+    QFETCH(bool, exterior);
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("CREATE TRIGGER tt_desfaz BEFORE INSERT ON config WHEN NEW.chave = 'tt_x' "
+                   "BEGIN SELECT RAISE(ROLLBACK, 'recusado pelo gatilho'); END"));
+    CapturaLog log;
+    {
+        std::unique_ptr<TransacaoBd> fora;
+        if (exterior) {
+            fora = std::make_unique<TransacaoBd>(t.db().ligacao());
+            QVERIFY(fora->aberta());
+        }
+        TransacaoBd tr(t.db().ligacao(), exterior ? QStringLiteral("sp_teste") : QString());
+        QVERIFY(tr.aberta());
+        QVERIFY(inserir(t, "a"));
+        QSqlQuery q(t.db().ligacao());
+        QVERIFY(!q.exec("INSERT INTO config (chave, valor) VALUES ('tt_x', 'x')"));
+    }
+    for (const QString &m : log.mensagens())
+        QVERIFY2(!m.contains("desfazer") && !m.contains("libertar") && !m.contains("rollback"), qPrintable(m));
+    QCOMPARE(gravados(t), QString());
+    TransacaoBd outra(t.db().ligacao());
+    QVERIFY(outra.aberta());
 }
 
 QTEST_MAIN(TstTransacaoBd)

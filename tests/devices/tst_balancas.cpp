@@ -1,6 +1,7 @@
 #include "FalsosBalanca.h"
 #include "TestSupport.h"
 #include "db/DatabaseManager.h"
+#include "db/Resultado.h"
 #include "devices/BalancaInfo.h"
 
 #include "devices/BalancaManager.h"
@@ -432,8 +433,9 @@ void TstBalancas::dadosIdaEVolta()
                                    0, true, erro));
     QCOMPARE(db.listarBalancasInfo().size(), 3);
 
-    QVERIFY(db.gestaoEliminarBalanca(talho.id));
-    QVERIFY(db.gestaoEliminarBalanca(talho.id)); // no row: still true
+    QVERIFY(db.gestaoEliminarBalanca(talho.id).ok());
+    // No row any more: nothing deleted, and it says so.
+    QCOMPARE(db.gestaoEliminarBalanca(talho.id).erro(), I18n::t("erro.eliminado_entretanto"));
     lista = db.listarBalancasInfo();
     QCOMPARE(lista.size(), 2);
     QCOMPARE(lista.at(0).nome, QStringLiteral("Balcão"));
@@ -537,7 +539,7 @@ void TstBalancas::falhasDaBase()
                                     0, true, erro));
     QVERIFY(!erro.isEmpty());
     QCOMPARE(db.ultimoErro(), erro);
-    QVERIFY(!db.gestaoEliminarBalanca(1));
+    QVERIFY(!db.gestaoEliminarBalanca(1).ok());
     QVERIFY(db.ultimoErro().contains(QStringLiteral("balancas")));
     {
         CapturaLog log;

@@ -2,6 +2,7 @@
 #include "ImpressoraFalsa.h"
 
 #include "db/DatabaseManager.h"
+#include "db/Resultado.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
@@ -93,7 +94,7 @@ void TstImpressoras::seccaoIdaEVolta()
         nomes << x.nome;
     QCOMPARE(nomes, (QStringList{"Copa", "Adega", "Bar"}));
     QVERIFY(db.gestaoEliminarSeccaoQml(id));
-    QVERIFY(db.gestaoEliminarSeccao(987654));
+    QCOMPARE(db.gestaoEliminarSeccao(987654).erro(), I18n::t("erro.eliminado_entretanto"));
     QCOMPARE(db.listarSeccoesInfo().size(), 2);
 }
 
@@ -143,7 +144,7 @@ void TstImpressoras::impressoraIdaEVolta()
     QVERIFY(!i.por_defeito);
 
     QVERIFY(db.gestaoEliminarImpressoraQml(id));
-    QVERIFY(db.gestaoEliminarImpressora(id));
+    QCOMPARE(db.gestaoEliminarImpressora(id).erro(), I18n::t("erro.eliminado_entretanto"));
     QVERIFY(db.listarImpressorasInfo().isEmpty());
 }
 
@@ -199,7 +200,7 @@ void TstImpressoras::impressoraApagadaOuNenhuma()
     const int imp = m_t->valor("SELECT id FROM impressoras").toInt();
     QVERIFY(db.gestaoSalvarSeccao(0, "Cozinha", imp, 0, true, "impressora", &erro));
     QVERIFY(db.gestaoSalvarSeccao(0, "Sem", 0, 1, true, "impressora", &erro));
-    QVERIFY(db.gestaoEliminarImpressora(imp));
+    QVERIFY(db.gestaoEliminarImpressora(imp).ok());
 
     const QList<SeccaoInfo> s = db.listarSeccoesInfo();
     QCOMPARE(s.at(0).impressora_id, imp);
@@ -277,7 +278,7 @@ void TstImpressoras::falhaDaBaseDeDados()
     QVERIFY(!r.value("ok").toBool());
     QVERIFY(r.value("erro").toString().contains("impressoras"));
     QCOMPARE(db.ultimoErro(), r.value("erro").toString());
-    QVERIFY(!db.gestaoEliminarSeccao(1));
+    QVERIFY(!db.gestaoEliminarSeccao(1).ok());
     QVERIFY(db.ultimoErro().contains("seccoes"));
     QVERIFY(!db.gestaoEliminarImpressoraQml(1));
     QVERIFY(db.listarSeccoesInfo().isEmpty());

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -93,6 +94,7 @@ private slots:
     void registarSoSuperUser();
     void toque();
     void listaLongaLinhasDepois();
+    void listaLongaRolada();
     void listaLongaLidaJa();
 };
 
@@ -308,6 +310,38 @@ void TstSeriesAtDialogo::listaLongaLinhasDepois()
     });
     g.dialogoSeriesAt();
     QCOMPARE(d.vistos, 1);
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.mid(0, 10).join(QStringLiteral("; "))));
+}
+
+// Scrolled at once to the end of a long list: the rows on show have their
+// controls before anything is drawn, whatever is still to be made above.
+void TstSeriesAtDialogo::listaLongaRolada()
+{
+    BdTeste t;
+    QVERIFY(seriesLongas(t));
+    GestaoWidget g(&t.db());
+    QStringList falhas;
+    int linhasVistas = 0;
+    QuandoModal<QDialog> d(QStringLiteral("dialogoSeriesAt"), [&](QDialog *dlg) {
+        auto *tab = dlg->findChild<QTableWidget *>("tabelaSeriesAt");
+        QScrollBar *barra = tab->verticalScrollBar();
+        for (const int valor : {barra->maximum(), barra->maximum() / 2}) {
+            barra->setValue(valor);
+            const int primeira = tab->rowAt(0);
+            const int ultima = tab->rowAt(tab->viewport()->height() - 1);
+            for (int i = primeira; i <= (ultima < 0 ? tab->rowCount() - 1 : ultima); ++i, ++linhasVistas) {
+                auto *acoes = tab->cellWidget(i, 8);
+                if (!acoes || !tab->cellWidget(i, 0))
+                    falhas << QStringLiteral("row %1 shown without its controls").arg(i);
+                else if (mostradoLonga(tab, i) != esperadoLonga(i))
+                    falhas << QStringLiteral("row %1: %2, not %3").arg(i).arg(mostradoLonga(tab, i), esperadoLonga(i));
+            }
+        }
+        dlg->reject();
+    });
+    g.dialogoSeriesAt();
+    QCOMPARE(d.vistos, 1);
+    QVERIFY(linhasVistas > 10);
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.mid(0, 10).join(QStringLiteral("; "))));
 }
 

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -52,6 +53,7 @@ private slots:
     void contasRecusas_data();
     void contasRecusas();
     void contasMetodoEVencidas();
+    void contasMilharesDeFaturas();
     void contasNumTerminalSemLeitura();
     void faturaCreditoSemSaldo_data();
     void faturaCreditoSemSaldo();
@@ -87,12 +89,30 @@ QPushButton *primario(QDialog *d)
     return d->findChild<QPushButton *>("primario");
 }
 
+// The invoice rows of the current-accounts dialog.
+QListView *faturas(QDialog *d)
+{
+    return d->findChild<QListView *>(QStringLiteral("faturas"));
+}
+
+QModelIndex linhaFatura(QDialog *d, int i)
+{
+    return faturas(d)->model()->index(i, 0);
+}
+
 QStringList textosCaixas(QDialog *d)
 {
     QStringList r;
-    for (QCheckBox *c : d->findChildren<QCheckBox *>())
-        r << c->text();
+    for (int i = 0; i < faturas(d)->model()->rowCount(); ++i)
+        r << linhaFatura(d, i).data().toString();
     return r;
+}
+
+// A tap on the i-th invoice row.
+void tocarFatura(QDialog *d, int i)
+{
+    QListView *l = faturas(d);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(linhaFatura(d, i)).center());
 }
 
 int linhaDe(QListWidget *l, const QString &parte)
@@ -467,7 +487,7 @@ void TstDialogosClientes::contasRecusas()
         auto *lista = d->findChild<QListWidget *>("lista");
         lista->setCurrentRow(linhaDe(lista, "Zeca"));
         if (desmarcarAntiga) {
-            d->findChildren<QCheckBox *>().first()->setChecked(false);
+            tocarFatura(d, 0);
             aposDesmarcar = d->findChild<QLineEdit *>("campoValor")->text();
         }
         d->findChild<QLineEdit *>("campoValor")->setText(valor);
@@ -499,10 +519,8 @@ void TstDialogosClientes::contasMetodoEVencidas()
         auto *lista = d->findChild<QListWidget *>("lista");
         QVERIFY(!primario(d)->isEnabled());
         lista->setCurrentRow(linhaDe(lista, "Zeca"));
-        const auto caixasFat = d->findChildren<QCheckBox *>();
-        for (QCheckBox *c : caixasFat)
-            textos << c->text();
-        estiloVencida = caixasFat.first()->styleSheet();
+        textos = textosCaixas(d);
+        estiloVencida = linhaFatura(d, 0).data(Qt::ForegroundRole).value<QColor>().name();
         divida = d->findChild<QLabel *>("divida")->text();
         for (QPushButton *m : d->findChildren<QPushButton *>("metodo")) {
             if (m->property("codigo").toString() == "mb") {
@@ -520,7 +538,7 @@ void TstDialogosClientes::contasMetodoEVencidas()
         // A customer without open invoices: one inert box and nothing to issue.
         lista->setCurrentRow(linhaDe(lista, "Ana 501"));
         QCOMPARE(textosCaixas(d), QStringList{I18n::t("clientes.sem_pendentes")});
-        QVERIFY(!d->findChildren<QCheckBox *>().first()->isEnabled());
+        QCOMPARE(linhaFatura(d, 0).flags(), Qt::NoItemFlags);
         QVERIFY(!primario(d)->isEnabled());
         QVERIFY(d->findChild<QLineEdit *>("campoValor")->text().isEmpty());
         d->accept();
@@ -534,6 +552,45 @@ void TstDialogosClientes::contasMetodoEVencidas()
     QVERIFY(recebidoComCash);
     QCOMPARE(divida, I18n::t("clientes.saldo_limite",
                              {{"saldo", AppFiscal::fmtMoeda(30)}, {"limite", AppFiscal::fmtMoeda(150)}}));
+}
+
+// A customer with thousands of open invoices: one row each in a list (no
+// widget per invoice: the dialog holds as many widgets as for a customer
+// with three); a tap on a row, its box included, ticks or unticks it once.
+void TstDialogosClientes::contasMilharesDeFaturas()
+{
+    for (const double total : {10.0, 20.0, 30.0})
+        QVERIFY(fatura(total) > 0);
+    QVERIFY(m_bd->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, contribuinte, "
+                       "nome_cf, tot_valor, pendente, anulado, num_cf, key_chrs, uid) SELECT 3, 1, 1000 + i, "
+                       "'2020-01-01', '10:00:00', 'M', 'FT', '502222222', 'Ana 501', 1, 1, 0, 0, 'x', 'm' || i FROM n"));
+    int widgetsPoucas = 0, widgetsMuitas = 0, linhas = 0;
+    QString valorTodas, valorSemUma, valorOutraVez;
+    QuandoModal<QDialog> contas("dialogoContasClientes", [&](QDialog *d) {
+        auto *lista = d->findChild<QListWidget *>("lista");
+        lista->setCurrentRow(linhaDe(lista, "Zeca"));
+        widgetsPoucas = int(d->findChildren<QWidget *>().size());
+        lista->setCurrentRow(linhaDe(lista, "Ana 501"));
+        widgetsMuitas = int(d->findChildren<QWidget *>().size());
+        linhas = faturas(d)->model()->rowCount();
+        valorTodas = d->findChild<QLineEdit *>("campoValor")->text();
+        // On the box itself, then on the text.
+        QListView *l = faturas(d);
+        const QRect r = l->visualRect(linhaFatura(d, 0));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 12, r.center().y()));
+        valorSemUma = d->findChild<QLineEdit *>("campoValor")->text();
+        tocarFatura(d, 0);
+        valorOutraVez = d->findChild<QLineEdit *>("campoValor")->text();
+        d->accept();
+    });
+    dialogoContasClientes(nullptr, &m_bd->db(), kOperador, "Rita");
+    QCOMPARE(contas.vistos, 1);
+    QCOMPARE(linhas, 3000);
+    QCOMPARE(widgetsMuitas, widgetsPoucas);
+    QCOMPARE(valorTodas, QStringLiteral("3000,00"));
+    QCOMPARE(valorSemUma, QStringLiteral("2999,00"));
+    QCOMPARE(valorOutraVez, QStringLiteral("3000,00"));
 }
 
 // A terminal's current-accounts dialog whose reads fail: invoices and debt

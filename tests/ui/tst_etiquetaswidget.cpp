@@ -5,8 +5,10 @@
 #include "db/DatabaseManager.h"
 #include "ui/MainWindow.h"
 #include "ui/etiquetas/EtiquetasWidget.h"
+#include "ui/etiquetas/ModeloListaEtiquetas.h"
 #include "ui/impressao/EscolhaImpressora.h"
 #include "ui/impressao/EscolhaFicheiro.h"
+#include "ui/teclados/NumericKeypadDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +21,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +39,8 @@ private slots:
     void regraDeSaida();
     void leituraRepetida();
     void copiasSemReconstruir();
+    void toquesNaLista_data();
+    void toquesNaLista();
     void avisoSemConteudo();
     void pesquisa();
     void familias();
@@ -59,7 +64,13 @@ private:
     }
     void escolher(const char *combo, const QVariant &dado, int papel = Qt::UserRole);
     void ler(const QString &codigo);
-    int linhas() { return filho<QTableWidget>("tabela")->rowCount(); }
+    QTableView *tabela() { return filho<QTableView>("tabela"); }
+    int linhas() { return tabela()->model()->rowCount(); }
+    // The text a cell of the print list shows.
+    QString celula(int linha, int coluna) { return tabela()->model()->index(linha, coluna).data().toString(); }
+    int copias(int linha) { return celula(linha, ModeloListaEtiquetas::ColCopias).toInt(); }
+    // A tap in a cell, at fracao of its width.
+    void tocar(int linha, int coluna, double fracao = 0.5);
     QString titulo();
 
     QTemporaryDir m_dir;
@@ -112,6 +123,14 @@ void TstEtiquetasWidget::ler(const QString &codigo)
     QLineEdit *e = filho<QLineEdit>("editCodigo");
     e->setText(codigo);
     QTest::keyClick(e, Qt::Key_Return);
+}
+
+void TstEtiquetasWidget::tocar(int linha, int coluna, double fracao)
+{
+    QTableView *t = tabela();
+    const QRect r = t->visualRect(t->model()->index(linha, coluna));
+    QVERIFY(r.isValid());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(r.left() + int(r.width() * fracao), r.center().y()));
 }
 
 QString TstEtiquetasWidget::titulo()
@@ -167,7 +186,7 @@ void TstEtiquetasWidget::leituraRepetida()
     for (int i = 0; i < 3; ++i)
         ler("  5601234567894 ");
     QCOMPARE(linhas(), 1);
-    QCOMPARE(filho<QTableWidget>("tabela")->cellWidget(0, 4)->findChild<QSpinBox *>()->value(), 3);
+    QCOMPARE(copias(0), 3);
     QVERIFY(filho<QLineEdit>("editCodigo")->text().isEmpty());
     QVERIFY(titulo().contains("1 artigos, 3 etiquetas"));
     // Later additions leave the scanned article at 3 copies.
@@ -180,7 +199,7 @@ void TstEtiquetasWidget::leituraRepetida()
         m_ecra->adicionarPrecoAlterado();
         QCOMPARE(info.vistos, 1);
     }
-    QCOMPARE(filho<QTableWidget>("tabela")->cellWidget(0, 4)->findChild<QSpinBox *>()->value(), 3);
+    QCOMPARE(copias(0), 3);
     QCOMPARE(linhas(), 2);
 
     {
@@ -196,29 +215,72 @@ void TstEtiquetasWidget::leituraRepetida()
 
 void TstEtiquetasWidget::copiasSemReconstruir()
 {
+    m_ecra->show();
     m_ecra->adicionarArtigos({m_vinho, m_leite});
-    QSpinBox *s = filho<QTableWidget>("tabela")->cellWidget(1, 4)->findChild<QSpinBox *>();
-    s->setValue(12);
-    QCOMPARE(filho<QTableWidget>("tabela")->cellWidget(1, 4)->findChild<QSpinBox *>(), s);
+    // A change of copies touches its cell only: the rows are not made again.
+    QSignalSpy refeitas(tabela()->model(), &QAbstractItemModel::modelReset);
+    m_ecra->alterarCopias(m_leite, 12);
+    QCOMPARE(copias(1), 12);
+    QCOMPARE(refeitas.count(), 0);
     QVERIFY2(titulo().contains("2 artigos, 13 etiquetas"), qPrintable(titulo()));
-    QPushButton *x = filho<QTableWidget>("tabela")->cellWidget(0, 5)->findChild<QPushButton *>();
-    QTest::mouseClick(x, Qt::LeftButton);
+    tocar(0, ModeloListaEtiquetas::ColRemover);
     QTRY_COMPARE(linhas(), 1);
+    QCOMPARE(refeitas.count(), 0);
     QVERIFY(titulo().contains("1 artigos, 12 etiquetas"));
+    // Adding another leaves the rows there as they are.
+    m_ecra->adicionarArtigos({m_vinho, m_pao});
+    QCOMPARE(refeitas.count(), 0);
+    QCOMPARE(linhas(), 3);
+    QCOMPARE(copias(0), 12);
+}
+
+void TstEtiquetasWidget::toquesNaLista_data()
+{
+    QTest::addColumn<double>("onde"); // of the copies cell's width
+    QTest::addColumn<QString>("teclado"); // typed on the keypad, when it opens
+    QTest::addColumn<int>("copias");
+    QTest::newRow("menos") << 0.1 << QString() << 3;
+    QTest::newRow("mais") << 0.9 << QString() << 5;
+    QTest::newRow("número: teclado") << 0.5 << "12" << 12;
+    QTest::newRow("teclado acima do máximo") << 0.5 << "2500" << 999;
+}
+
+// A finger on the copies of a row: "−" and "+" change them by one, the
+// number opens the keypad; never below 1 nor above 999.
+void TstEtiquetasWidget::toquesNaLista()
+{
+    QFETCH(double, onde);
+    QFETCH(QString, teclado);
+    QFETCH(int, copias);
+    m_ecra->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_ecra.get()));
+    m_ecra->adicionarArtigos({m_vinho, m_leite});
+    m_ecra->alterarCopias(m_vinho, 4);
+    QuandoModal<NumericKeypadDialog> tecladoAberto([&](NumericKeypadDialog *d) {
+        QTest::keyClicks(d, teclado);
+        d->accept();
+    });
+    tocar(0, ModeloListaEtiquetas::ColCopias, onde);
+    QTRY_COMPARE(this->copias(0), copias);
+    QCOMPARE(tecladoAberto.vistos, teclado.isEmpty() ? 0 : 1);
+    QVERIFY2(titulo().contains(QStringLiteral("2 artigos, %1 etiquetas").arg(copias + 1)), qPrintable(titulo()));
+    // One copy cannot go lower.
+    tocar(1, ModeloListaEtiquetas::ColCopias, 0.1);
+    tocar(1, ModeloListaEtiquetas::ColCopias, 0.9);
+    QTRY_COMPARE(this->copias(1), 2);
 }
 
 void TstEtiquetasWidget::avisoSemConteudo()
 {
     m_ecra->show();
     m_ecra->adicionarArtigos({m_vinho, m_pao});
-    QTableWidget *t = filho<QTableWidget>("tabela");
-    QCOMPARE(t->item(0, 3)->text(), QString("€9,99/L"));
-    QCOMPARE(t->item(1, 3)->text(), QString("—"));
-    QCOMPARE(t->item(1, 3)->foreground().color(), QColor("#fbbf24"));
+    QCOMPARE(celula(0, 3), QString("€9,99/L"));
+    QCOMPARE(celula(1, 3), QString("—"));
+    QCOMPARE(tabela()->model()->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor("#fbbf24"));
     QLabel *aviso = filho<QLabel>("lblAviso");
     QVERIFY(aviso->isVisible());
     QVERIFY(aviso->text().startsWith("⚠️ 1 artigo(s) sem conteúdo líquido"));
-    QCOMPARE(t->item(0, 1)->text(), QString("Vinho tinto Douro reserva  ·  750 ml"));
+    QCOMPARE(celula(0, 1), QString("Vinho tinto Douro reserva  ·  750 ml"));
     m_ecra->removerArtigo(m_pao);
     QTRY_VERIFY(!aviso->isVisible());
 }
@@ -359,8 +421,8 @@ void TstEtiquetasWidget::pdfPeloEscolhedor()
 void TstEtiquetasWidget::pdfCanceladoGuardaOAnterior()
 {
     m_ecra->adicionarArtigos({m_vinho, m_leite, m_pao});
-    for (int r = 0; r < 3; ++r)
-        filho<QTableWidget>("tabela")->cellWidget(r, 4)->findChild<QSpinBox *>()->setValue(999);
+    for (const int id : {m_vinho, m_leite, m_pao})
+        m_ecra->alterarCopias(id, 999);
     escolher("comboSaida", "pdf");
     const QString caminho = m_dir.filePath("anterior.pdf");
     {

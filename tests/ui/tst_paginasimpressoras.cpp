@@ -4,6 +4,7 @@
 #include "../devices/ImpressoraFalsa.h"
 
 #include "db/DatabaseManager.h"
+#include "db/Resultado.h"
 #include "devices/PrinterManager.h"
 #include "ui/dispositivos/DispositivosDetectados.h"
 #include "ui/dispositivos/PaginaImpressorasWidget.h"
@@ -187,7 +188,7 @@ void TstPaginasImpressoras::editarSeccao()
     seccao("Bar", 0, 1);
     const int id = seccao("Cozinha", imp, 2);
     QVERIFY(m_t->exec(QStringLiteral("UPDATE seccoes SET modo_envio = 'xpto' WHERE id = %1").arg(id)));
-    QVERIFY(m_t->db().gestaoEliminarImpressora(imp));
+    QVERIFY(m_t->db().gestaoEliminarImpressora(imp).ok());
 
     PaginaSeccoesWidget p(&m_t->db());
     p.resize(800, 500);

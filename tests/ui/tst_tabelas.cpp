@@ -100,6 +100,8 @@ private slots:
     void filtroArtigos_data();
     void filtroArtigos();
     void eliminarArtigo();
+    void eliminarComAListaAMudar_data();
+    void eliminarComAListaAMudar();
     void artigosEmFatias();
     void artigosPorLer();
     void editorNovoArtigo();
@@ -394,6 +396,59 @@ void TstTabelas::eliminarArtigo()
     QTRY_VERIFY(tw.listaArtigosPronta());
     QCOMPARE(textosColuna(tabela, 0), QStringList({"X9", "AG1", "VN"}));
     QCOMPARE(t.valor("SELECT apagado FROM artigos WHERE id = 2").toInt(), 1);
+}
+
+void TstTabelas::eliminarComAListaAMudar_data()
+{
+    QTest::addColumn<bool>("eliminadoNoutroPosto"); // else the list is read again and lands
+    QTest::newRow("a lista chega com a pergunta aberta") << false;
+    QTest::newRow("eliminado noutro posto entretanto") << true;
+}
+
+// "Sim" acts on the article that was asked about, whatever happened to the
+// table while the question was open; a delete that finds it gone says so.
+void TstTabelas::eliminarComAListaAMudar()
+{
+    QFETCH(bool, eliminadoNoutroPosto);
+    BdTeste t;
+    criarLoja(t);
+    TabelasWidget tw(&t.db());
+    tw.definirOperador(10);
+    tw.mostrarPagina(TabelasWidget::PaginaArtigos);
+    tw.atualizarTudo();
+    QTRY_VERIFY(tw.listaArtigosPronta());
+    auto *tabela = tw.findChild<QTableWidget *>("tabelaArtigos");
+    tabela->setCurrentCell(textosColuna(tabela, 0).indexOf("BF"), 0);
+    QPushButton *eliminar = botaoDe(&tw, tabela, QStringLiteral("gestao.eliminar"));
+    QVERIFY(eliminar);
+    CaixasVistas vistas;
+    {
+        QuandoModal<QMessageBox> respostas(
+            {[&](QMessageBox *m) {
+                 if (eliminadoNoutroPosto) {
+                     QVERIFY(t.exec("UPDATE artigos SET apagado = 1 WHERE codigo = 'BF'"));
+                 } else {
+                     // A new article before it: every row below moves, every cell is new.
+                     QVERIFY(t.exec("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, uid) "
+                                    "VALUES (5, 'AR', 'Arroz de pato', 12, 13, 2, 'a5')"));
+                     tw.atualizarTudo();
+                     QTRY_VERIFY(tw.listaArtigosPronta());
+                 }
+                 responderCaixa(&vistas, botaoComPapel(QMessageBox::YesRole))(m);
+             },
+             responderCaixa(&vistas)});
+        eliminar->click();
+        QTRY_VERIFY(tw.listaArtigosPronta());
+    }
+    QCOMPARE(t.valor("SELECT group_concat(codigo) FROM artigos WHERE apagado = 1").toString(), QStringLiteral("BF"));
+    if (eliminadoNoutroPosto) {
+        QCOMPARE(vistas.textos.size(), 2);
+        QCOMPARE(vistas.textos.at(1), I18n::t("erro.eliminado_entretanto"));
+    } else {
+        QCOMPARE(vistas.textos.size(), 1);
+        QVERIFY(!textosColuna(tabela, 0).contains("BF"));
+        QVERIFY(textosColuna(tabela, 0).contains("AR"));
+    }
 }
 
 // A long list on show: the rows on show are written at once, the rest a

@@ -3,9 +3,11 @@
 
 #include "app/Progresso.h"
 #include "db/DatabaseManager.h"
+#include "db/LeituraPropria.h"
 #include "db/TransacaoBd.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@ private slots:
     void curtoSemDialogo();
     void passoSemVoltaIgnoraCancelar();
     void leituraPropriaSoLeitura();
+    void leituraQueEsperaCancelada();
     void lojaNaoPartilhadaLidaAqui();
     void escritaPropriaAoLadoDaLoja();
     void escritaAquiQuandoNaoPartilha();
@@ -102,6 +105,33 @@ void TstTrabalhoEmFundo::leituraPropriaSoLeitura()
     QVERIFY(t.exec("UPDATE familias SET nome = 'Depois' WHERE id = 77"));
 }
 
+// A read that waits for a file another connection holds (here the shop
+// connection, which keeps its lock while it does not share the file) ends
+// on Cancel, long before its busy time would have, and reads nothing.
+void TstTrabalhoEmFundo::leituraQueEsperaCancelada()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO familias (nome) VALUES ('Loja')"));
+    std::atomic<bool> cancelar{false};
+    bool abriu = true;
+    qint64 ms = 0;
+    QElapsedTimer relogio;
+    std::unique_ptr<QThread> fio(QThread::create([&] {
+        LeituraPropria leitura(t.db().caminhoBd());
+        relogio.start();
+        abriu = leitura.abrir(&cancelar);
+        ms = relogio.elapsed();
+    }));
+    fio->start();
+    QTest::qWait(50);
+    cancelar = true;
+    QVERIFY(fio->wait(30000));
+    QVERIFY(!abriu);
+    // Its busy time is 5000 ms.
+    QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+}
+
 void TstTrabalhoEmFundo::lojaNaoPartilhadaLidaAqui()
 {
     {
@@ -140,10 +170,10 @@ void TstTrabalhoEmFundo::escritaPropriaAoLadoDaLoja()
         QTRY_VERIFY(t.valor("SELECT COUNT(*) FROM familias WHERE id = 78").toInt() == 0 && escrita);
         visto = t.valor("SELECT nome FROM familias WHERE id = 77").toString();
     });
-    TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+    TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), QStringLiteral("a escrever"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
         ligacao = bd.connectionName();
         fio = QThread::currentThreadId();
-        TransacaoBd u(bd, TransacaoBd::Imediata{});
+        TransacaoBd u(bd);
         QSqlQuery q(bd);
         escrita = u.aberta() && q.exec(QStringLiteral("UPDATE familias SET nome = 'Depois' WHERE id = 77"))
             && q.exec(QStringLiteral("INSERT INTO familias (id, nome) VALUES (78, 'Nova')"));
@@ -173,7 +203,7 @@ void TstTrabalhoEmFundo::escritaAquiQuandoNaoPartilha()
     {
         const ReservaEscrita restauro(t.db().ligacao());
         QVERIFY(restauro.obtida());
-        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Escrita"), QStringLiteral("a escrever"), p, t.db().ligacao(), [&](const QSqlDatabase &bd) {
             ligacao = bd.connectionName();
             TransacaoBd u(bd, QStringLiteral("escrita"));
             erro = u.erro();
@@ -187,7 +217,7 @@ void TstTrabalhoEmFundo::escritaAquiQuandoNaoPartilha()
         memoria.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(memoria.open());
         Qt::HANDLE fio = nullptr;
-        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Memória"), p, memoria, [&](const QSqlDatabase &bd) {
+        TrabalhoEmFundo::escrever(nullptr, QStringLiteral("Memória"), QStringLiteral("a escrever"), p, memoria, [&](const QSqlDatabase &bd) {
             ligacao = bd.connectionName();
             fio = QThread::currentThreadId();
         });

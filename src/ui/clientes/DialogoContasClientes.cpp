@@ -10,11 +10,11 @@
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 #include "ui/CoresTema.h"
+#include "ui/clientes/ModeloFaturasPendentes.h"
 #include "ui/i18n/I18nPerguntas.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QDate>
 #include <QDialog>
 #include <QFontMetrics>
@@ -23,9 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +54,11 @@ struct ContasClientes {
     QPushButton *editarBtn = nullptr;
     QLabel *cabecalho = nullptr;
     QLabel *divida = nullptr;
-    QVBoxLayout *caixasLayout = nullptr;
+    QVBoxLayout *direita = nullptr;
+    // The open invoices, one ticked row each (a model, not a widget per
+    // invoice: a customer may have thousands).
+    QListView *faturasLista = nullptr;
+    ModeloFaturasPendentes *faturasModelo = nullptr;
     QLineEdit *campoValor = nullptr;
     QLineEdit *campoRecebido = nullptr;
     QPushButton *emitirBtn = nullptr;
@@ -62,7 +66,6 @@ struct ContasClientes {
     QList<Cliente> clientes;
     Cliente atual;
     QList<FaturaPendente> faturas;
-    QList<QCheckBox *> caixas;
     // The reason in place of the invoices when they could not be read.
     QLabel *motivoFaturas = nullptr;
     QString metodo = metodoNumerario().codigo;
@@ -136,10 +139,13 @@ QGridLayout *construirMetodos(ContasClientes &c)
     return grelha;
 }
 
+void recalcular(ContasClientes &c);
+
 // Right: the customer, the invoices, the amounts, the method and the issue.
 QVBoxLayout *construirDireita(ContasClientes &c)
 {
     auto *direita = new QVBoxLayout;
+    c.direita = direita;
     c.cabecalho = new QLabel;
     c.cabecalho->setObjectName(QStringLiteral("cabecalho"));
     c.cabecalho->setTextFormat(Qt::PlainText);
@@ -151,17 +157,31 @@ QVBoxLayout *construirDireita(ContasClientes &c)
     // A reason in place of the debt can be long.
     c.divida->setWordWrap(true);
     c.divida->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 13px;"));
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *caixasWidget = new QWidget;
-    caixasWidget->setObjectName(QStringLiteral("faturas"));
-    caixasWidget->setStyleSheet(QStringLiteral("background: transparent;"));
-    c.caixasLayout = new QVBoxLayout(caixasWidget);
-    c.caixasLayout->setContentsMargins(0, 0, 0, 0);
-    c.caixasLayout->setSpacing(2);
-    c.caixasLayout->addStretch(1);
-    area->setWidget(caixasWidget);
+    c.faturasModelo = new ModeloFaturasPendentes(&c.dlg);
+    c.faturasLista = new QListView;
+    c.faturasLista->setObjectName(QStringLiteral("faturas"));
+    c.faturasLista->setModel(c.faturasModelo);
+    // Every row is as high as the first: measured once, whatever their number.
+    c.faturasLista->setUniformItemSizes(true);
+    c.faturasLista->setSelectionMode(QAbstractItemView::NoSelection);
+    c.faturasLista->setFocusPolicy(Qt::NoFocus);
+    // The row's whole text in the dialog's narrowest width: little room
+    // around it, and a second line for a longer one (every row is as high).
+    c.faturasLista->setWordWrap(true);
+    c.faturasLista->setStyleSheet(QStringLiteral(
+        "QListView { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700 "; color: " COR_CINZA_200
+        "; font-size: 14px; }"
+        "QListView::item { padding: 4px 2px; border-bottom: 1px solid " COR_CINZA_800 "; }"
+        "QListView::indicator { width: 16px; height: 16px; border: 1px solid " COR_CINZA_400
+        "; border-radius: 3px; background: " COR_FUNDO_CAMPO "; }"
+        "QListView::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"));
+    // A tap anywhere on a row ticks or unticks it.
+    QObject::connect(c.faturasLista, &QListView::clicked, &c.dlg, [&c](const QModelIndex &i) {
+        if (!(i.flags() & Qt::ItemIsEnabled))
+            return;
+        c.faturasModelo->alternar(i.row());
+        recalcular(c);
+    });
 
     auto *form = new QFormLayout;
     c.campoValor = new QLineEdit;
@@ -188,7 +208,7 @@ QVBoxLayout *construirDireita(ContasClientes &c)
 
     direita->addWidget(c.cabecalho);
     direita->addWidget(c.divida);
-    direita->addWidget(area, 1);
+    direita->addWidget(c.faturasLista, 1);
     direita->addLayout(form);
     direita->addLayout(metodos);
     direita->addLayout(linhaFim);
@@ -198,11 +218,7 @@ QVBoxLayout *construirDireita(ContasClientes &c)
 // The ticked invoices, in the list's order.
 QList<FaturaPendente> faturasMarcadas(const ContasClientes &c)
 {
-    QList<FaturaPendente> r;
-    for (int i = 0; i < c.faturas.size() && i < c.caixas.size(); ++i)
-        if (c.caixas.at(i)->isChecked())
-            r << c.faturas.at(i);
-    return r;
+    return c.faturasModelo->marcadas();
 }
 
 double totalMarcado(const ContasClientes &c)
@@ -218,14 +234,12 @@ void recalcular(ContasClientes &c)
     c.campoValor->setText(valorParaTexto(totalMarcado(c)));
 }
 
-// One ticked box per open invoice of the current customer (red when
-// overdue), or one disabled box when a customer has none; invoices that
-// could not be read: the reason and no box (not "no pending invoices").
+// One ticked row per open invoice of the current customer (red when
+// overdue), or one disabled row when a customer has none; invoices that
+// could not be read: the reason and no row (not "no pending invoices").
 void mostrarFaturas(ContasClientes &c)
 {
-    for (QCheckBox *caixa : std::as_const(c.caixas))
-        delete caixa;
-    c.caixas.clear();
+    c.faturasModelo->limpar();
     delete c.motivoFaturas;
     c.motivoFaturas = nullptr;
     const QString nif = c.atual.contribuinte;
@@ -239,32 +253,10 @@ void mostrarFaturas(ContasClientes &c)
         c.motivoFaturas->setTextFormat(Qt::PlainText);
         c.motivoFaturas->setWordWrap(true);
         c.motivoFaturas->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO "; font-size: 14px;"));
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, c.motivoFaturas);
+        c.direita->insertWidget(c.direita->indexOf(c.faturasLista), c.motivoFaturas);
         return;
     }
-    const QDate hoje = Relogio::hoje();
-    for (const FaturaPendente &f : std::as_const(c.faturas)) {
-        const QDate venc = QDate::fromString(f.d_venc, QStringLiteral("yyyy-MM-dd"));
-        const bool vencida = venc.isValid() && venc < hoje;
-        const QString data = QDate::fromString(f.d_doc, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy"));
-        auto *caixa = new QCheckBox(QStringLiteral("%1   \u00B7   %2   \u00B7   %3 %4%5")
-                                        .arg(f.ref, data, t(QStringLiteral("clientes.pendente")),
-                                             AppFiscal::fmtMoeda(f.pendente),
-                                             vencida ? QStringLiteral("   \u00B7   ") + t(QStringLiteral("clientes.vencida"))
-                                                     : QString()));
-        if (vencida)
-            caixa->setStyleSheet(QStringLiteral("color: " COR_VERMELHO_CLARO ";"));
-        caixa->setChecked(true);
-        QObject::connect(caixa, &QCheckBox::toggled, &c.dlg, [&c]() { recalcular(c); });
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
-        c.caixas.append(caixa);
-    }
-    if (!nif.isEmpty() && c.faturas.isEmpty()) {
-        auto *caixa = new QCheckBox(t(QStringLiteral("clientes.sem_pendentes")));
-        caixa->setEnabled(false);
-        c.caixasLayout->insertWidget(c.caixasLayout->count() - 1, caixa);
-        c.caixas.append(caixa);
-    }
+    c.faturasModelo->definir(c.faturas, !nif.isEmpty(), Relogio::hoje());
 }
 
 // The list's current row (none included) becomes the current customer.

@@ -1,6 +1,8 @@
 #include "ui/dispositivos/PaginaBalancas.h"
 
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "devices/BalancaManager.h"
 #include "devices/Dialog06.h"
 #include "i18n/I18n.h"
@@ -174,13 +176,15 @@ void PaginaBalancas::eliminarBalanca()
     if (!item)
         return;
     const int id = item->data(Qt::UserRole).toInt();
+    const QString nome = item->text();
     if (!I18n::perguntarSimNao(this, t("gestao.eliminar_balanca_titulo"),
-                               t("gestao.eliminar_balanca_msg", {{QStringLiteral("nome"), item->text()}}), false))
+                               t("gestao.eliminar_balanca_msg", {{QStringLiteral("nome"), nome}}), false))
         return;
-    if (db->gestaoEliminarBalanca(id))
-        atualizarBalancas();
-    else
-        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_balanca"));
+    if (const Feito f = db->gestaoEliminarBalanca(id); !f) {
+        QMessageBox::warning(this, t("comum.erro"), db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_balanca")));
+        return;
+    }
+    atualizarBalancas();
 }
 
 void PaginaBalancas::lerPesoBalanca(int linha)

@@ -1,6 +1,8 @@
 #include "ui/dispositivos/PaginaImpressorasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "devices/DestinoImpressao.h"
 #include "devices/PortaSerie.h"
 #include "devices/PrinterManager.h"
@@ -132,15 +134,16 @@ void PaginaImpressorasWidget::eliminarImpressora()
     if (!item)
         return;
     const int id = item->data(Qt::UserRole).toInt();
+    const QString nome = item->text();
     if (!I18n::perguntarSimNao(this, t("gestao.eliminar_impressora_titulo"),
-                               I18n::t(QStringLiteral("gestao.eliminar_impressora_msg"),
-                                       {{QStringLiteral("nome"), item->text()}}),
+                               I18n::t(QStringLiteral("gestao.eliminar_impressora_msg"), {{QStringLiteral("nome"), nome}}),
                                false))
         return;
-    if (m_db->gestaoEliminarImpressora(id))
-        atualizarImpressoras();
-    else
-        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_impressora"));
+    if (const Feito f = m_db->gestaoEliminarImpressora(id); !f) {
+        QMessageBox::warning(this, t("comum.erro"), db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_impressora")));
+        return;
+    }
+    atualizarImpressoras();
 }
 
 void PaginaImpressorasWidget::testarImpressora(int linha)

@@ -1,6 +1,8 @@
 #include "ui/dispositivos/PaginaSeccoesWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "devices/ImpressoraInfo.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
@@ -112,15 +114,16 @@ void PaginaSeccoesWidget::eliminarSeccao()
     if (!item)
         return;
     const int id = item->data(Qt::UserRole).toInt();
+    const QString nome = item->text();
     if (!I18n::perguntarSimNao(this, t("gestao.eliminar_seccao_titulo"),
-                               I18n::t(QStringLiteral("gestao.eliminar_seccao_msg"),
-                                       {{QStringLiteral("nome"), item->text()}}),
+                               I18n::t(QStringLiteral("gestao.eliminar_seccao_msg"), {{QStringLiteral("nome"), nome}}),
                                false))
         return;
-    if (m_db->gestaoEliminarSeccao(id))
-        atualizarSeccoes();
-    else
-        QMessageBox::warning(this, t("comum.erro"), t("gestao.erro_eliminar_seccao"));
+    if (const Feito f = m_db->gestaoEliminarSeccao(id); !f) {
+        QMessageBox::warning(this, t("comum.erro"), db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_seccao")));
+        return;
+    }
+    atualizarSeccoes();
 }
 
 bool PaginaSeccoesWidget::dialogoSeccao(const SeccaoInfo &seccao)

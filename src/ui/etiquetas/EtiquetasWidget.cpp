@@ -5,8 +5,11 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
+#include "ui/etiquetas/DelegadoListaEtiquetas.h"
 #include "ui/etiquetas/EtiquetasComum.h"
+#include "ui/etiquetas/ModeloListaEtiquetas.h"
 #include "ui/i18n/I18nPerguntas.h"
+#include "ui/teclados/NumericKeypadDialog.h"
 #include "ui/teclados/Teclados.h"
 
 #include <QCheckBox>
@@ -18,11 +21,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,9 +46,9 @@ const char *const ESTILO =
     "; border-radius: 3px; background: " COR_FUNDO_CAMPO "; }"
     "QCheckBox::indicator:checked { background: " COR_AMBAR "; border-color: " COR_AMBAR "; }"
     "QWidget#transp { background: transparent; }"
-    "QTableWidget { background: " COR_FUNDO_CABECALHO "; color: " COR_CINZA_200 "; gridline-color: " COR_CINZA_800
+    "QTableView { background: " COR_FUNDO_CABECALHO "; color: " COR_CINZA_200 "; gridline-color: " COR_CINZA_800
     "; border: 1px solid " COR_CINZA_700 "; font-size: 13px; }"
-    "QTableWidget::item:selected { background: " COR_AZUL_SELECAO "; color: " COR_BRANCO "; }"
+    "QTableView::item:selected { background: " COR_AZUL_SELECAO "; color: " COR_BRANCO "; }"
     "QHeaderView::section { background: " COR_CINZA_800 "; color: " COR_CINZA_400
     "; border: none; padding: 6px; font-size: 11px; }"
     "QListWidget { background: " COR_FUNDO_CABECALHO "; border: 1px solid " COR_CINZA_700
@@ -84,14 +90,50 @@ Caixa criarCaixa(const QString &titulo)
     return {w, v};
 }
 
-QWidget *envolverCelula(QWidget *w)
+// The print list's table: its columns sized once, from their headers and
+// the widest text each is made for (an 8-character code, a price in the
+// tens of thousands), never from the rows; the designation takes the rest,
+// on two lines when it must (a longer code or designation is elided).
+QTableView *novaTabelaLista(ModeloListaEtiquetas *modelo, QWidget *pai)
 {
-    auto *c = new QWidget;
-    c->setObjectName(QStringLiteral("transp"));
-    auto *h = new QHBoxLayout(c);
-    h->setContentsMargins(4, 0, 4, 0);
-    h->addWidget(w, 0, Qt::AlignVCenter);
-    return c;
+    auto *tabela = new QTableView(pai);
+    tabela->setObjectName(QStringLiteral("tabela"));
+    tabela->setModel(modelo);
+    tabela->setItemDelegate(new DelegadoListaEtiquetas(tabela));
+    tabela->verticalHeader()->setVisible(false);
+    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tabela->verticalHeader()->setDefaultSectionSize(40);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabela->setSelectionMode(QAbstractItemView::NoSelection);
+    tabela->setWordWrap(true);
+    tabela->setTextElideMode(Qt::ElideRight);
+    QFont letra = tabela->font();
+    letra.setPixelSize(13);
+    const QFontMetrics fm(letra);
+    QFont letraCabecalho = letra;
+    letraCabecalho.setPixelSize(11);
+    const QFontMetrics fmCabecalho(letraCabecalho);
+    const auto largura = [&](int coluna, const QString &maisLargo) {
+        return std::max(fm.horizontalAdvance(maisLargo),
+                        fmCabecalho.horizontalAdvance(modelo->headerData(coluna, Qt::Horizontal).toString()))
+               + 20;
+    };
+    const QString preco = QStringLiteral("€99999,99");
+    const int larguras[ModeloListaEtiquetas::NColunas] = {
+        largura(ModeloListaEtiquetas::ColCodigo, QStringLiteral("00000000")), 0,
+        largura(ModeloListaEtiquetas::ColPreco, preco),
+        largura(ModeloListaEtiquetas::ColPu, preco + QStringLiteral("/kg")),
+        largura(ModeloListaEtiquetas::ColCopias, QStringLiteral("−  999  +")), 48};
+    QHeaderView *h = tabela->horizontalHeader();
+    for (int c = 0; c < ModeloListaEtiquetas::NColunas; ++c) {
+        if (c == ModeloListaEtiquetas::ColDesignacao) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        h->setSectionResizeMode(c, QHeaderView::Fixed);
+        h->resizeSection(c, larguras[c]);
+    }
+    return tabela;
 }
 
 QLabel *dica(const QString &texto)
@@ -171,35 +213,7 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     esquerda->addWidget(adicionar.w, 0);
 
     // the print list
-    Caixa listaCaixa = criarCaixa(QString());
-    lblTituloLista = listaCaixa.w->findChild<QLabel *>(QStringLiteral("tit"));
-    lblAviso = new QLabel;
-    lblAviso->setObjectName(QStringLiteral("lblAviso"));
-    lblAviso->setWordWrap(true);
-    lblAviso->setTextFormat(Qt::PlainText);
-    lblAviso->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 12px;"));
-    listaCaixa.v->addWidget(lblAviso);
-    tabela = new QTableWidget(0, 6);
-    tabela->setObjectName(QStringLiteral("tabela"));
-    tabela->setHorizontalHeaderLabels({I18n::t(QStringLiteral("etq.col_codigo")),
-                                       I18n::t(QStringLiteral("etq.col_designacao")),
-                                       I18n::t(QStringLiteral("etq.col_preco")), I18n::t(QStringLiteral("etq.col_pu")),
-                                       I18n::t(QStringLiteral("etq.col_copias")), QString()});
-    tabela->verticalHeader()->setVisible(false);
-    tabela->verticalHeader()->setDefaultSectionSize(40);
-    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tabela->setSelectionMode(QAbstractItemView::NoSelection);
-    for (int c = 0; c < 6; ++c)
-        tabela->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
-                                                                   : QHeaderView::ResizeToContents);
-    listaCaixa.v->addWidget(tabela, 1);
-    auto *linhaLimpar = new QHBoxLayout;
-    auto *botaoLimpar = new QPushButton(I18n::t(QStringLiteral("etq.limpar")));
-    linhaLimpar->addWidget(botaoLimpar);
-    linhaLimpar->addStretch();
-    listaCaixa.v->addLayout(linhaLimpar);
-    connect(botaoLimpar, &QPushButton::clicked, this, &EtiquetasWidget::limparLista);
-    esquerda->addWidget(listaCaixa.w, 1);
+    esquerda->addWidget(construirLista(), 1);
 
     // printing
     Caixa impressao = criarCaixa(QStringLiteral("🖨️ ") + I18n::t(QStringLiteral("etq.imprimir")));
@@ -279,6 +293,35 @@ EtiquetasWidget::EtiquetasWidget(DatabaseManager *db_, QWidget *parent) : QWidge
     atualizar();
 }
 
+QWidget *EtiquetasWidget::construirLista()
+{
+    Caixa listaCaixa = criarCaixa(QString());
+    lblTituloLista = listaCaixa.w->findChild<QLabel *>(QStringLiteral("tit"));
+    lblAviso = new QLabel;
+    lblAviso->setObjectName(QStringLiteral("lblAviso"));
+    lblAviso->setWordWrap(true);
+    lblAviso->setTextFormat(Qt::PlainText);
+    lblAviso->setStyleSheet(QStringLiteral("color: " COR_AMBAR_CLARO "; font-size: 12px;"));
+    listaCaixa.v->addWidget(lblAviso);
+    modelo = new ModeloListaEtiquetas(this);
+    tabela = novaTabelaLista(modelo, this);
+    auto *delegado = static_cast<DelegadoListaEtiquetas *>(tabela->itemDelegate());
+    // After the tap has been handled: the row may go, the keypad opens.
+    connect(delegado, &DelegadoListaEtiquetas::copiasPedidas, this, &EtiquetasWidget::pedirCopias,
+            Qt::QueuedConnection);
+    connect(
+        delegado, &DelegadoListaEtiquetas::removerPedido, this,
+        [this](int linha) { removerArtigo(modelo->idDe(linha)); }, Qt::QueuedConnection);
+    listaCaixa.v->addWidget(tabela, 1);
+    auto *linhaLimpar = new QHBoxLayout;
+    auto *botaoLimpar = new QPushButton(I18n::t(QStringLiteral("etq.limpar")));
+    linhaLimpar->addWidget(botaoLimpar);
+    linhaLimpar->addStretch();
+    listaCaixa.v->addLayout(linhaLimpar);
+    connect(botaoLimpar, &QPushButton::clicked, this, &EtiquetasWidget::limparLista);
+    return listaCaixa.w;
+}
+
 void EtiquetasWidget::atualizar()
 {
     if (!db)
@@ -326,76 +369,23 @@ void EtiquetasWidget::atualizarOpcoesModelo()
 
 void EtiquetasWidget::atualizarLista()
 {
-    const QVariantList dados = db ? db->etiquetasDadosQml(lista) : QVariantList();
-    tabela->setRowCount(0);
-    semConteudo = 0;
-    for (const QVariant &v : dados)
-        acrescentarLinha(v.toMap());
+    modelo->definir(db ? db->etiquetasDadosQml(lista) : QVariantList());
     atualizarTitulo();
     mostrarAviso();
-}
-
-void EtiquetasWidget::acrescentarLinha(const QVariantMap &d)
-{
-    const int r = tabela->rowCount();
-    tabela->insertRow(r);
-    const int id = d.value(QStringLiteral("id")).toInt();
-    auto *codigo = new QTableWidgetItem(d.value(QStringLiteral("codigo")).toString());
-    codigo->setData(Qt::UserRole, id);
-    tabela->setItem(r, 0, codigo);
-    QString designacao = d.value(QStringLiteral("designacao")).toString();
-    const QString conteudo = d.value(QStringLiteral("conteudo")).toString();
-    if (!conteudo.isEmpty())
-        designacao += QStringLiteral("  ·  ") + conteudo;
-    tabela->setItem(r, 1, new QTableWidgetItem(designacao));
-    auto *preco = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("preco")).toDouble()));
-    preco->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    tabela->setItem(r, 2, preco);
-    QTableWidgetItem *pu;
-    if (d.value(QStringLiteral("tem_pu")).toBool()) {
-        pu = new QTableWidgetItem(AppFiscal::fmtMoeda(d.value(QStringLiteral("pu")).toDouble()) + QLatin1Char('/')
-                                  + d.value(QStringLiteral("pu_ref")).toString());
-    } else {
-        pu = new QTableWidgetItem(QStringLiteral("—"));
-        pu->setForeground(QColor(QStringLiteral(COR_AMBAR_CLARO)));
-        ++semConteudo;
-    }
-    pu->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    tabela->setItem(r, 3, pu);
-
-    auto *copias = new QSpinBox;
-    copias->setRange(1, 999);
-    copias->setValue(d.value(QStringLiteral("copias")).toInt());
-    copias->setFixedHeight(30);
-    copias->setStyleSheet(QStringLiteral("padding: 2px 6px; min-height: 0px; max-height: 30px;"));
-    connect(copias, &QSpinBox::valueChanged, this, [this, id](int n) { alterarCopias(id, n); });
-    instalarTecladoSpin(copias, I18n::t(QStringLiteral("etq.col_copias")), this);
-    tabela->setCellWidget(r, 4, envolverCelula(copias));
-    auto *remover = new QPushButton(QStringLiteral("✕"));
-    // 28 px of contents and the 1 px border: the 30 px the row holds.
-    remover->setFixedSize(34, 30);
-    remover->setStyleSheet(QStringLiteral("padding: 0px; min-height: 28px; max-height: 28px; min-width: 0px; "
-                                          "border-radius: 6px; color: " COR_VERMELHO_PALIDO ";"));
-    connect(remover, &QPushButton::clicked, this, [this, id]() { removerArtigo(id); });
-    tabela->setCellWidget(r, 5, envolverCelula(remover));
 }
 
 void EtiquetasWidget::atualizarTitulo()
 {
     if (!lblTituloLista)
         return;
-    int etiquetas = 0;
-    for (int r = 0; r < tabela->rowCount(); ++r)
-        if (QWidget *c = tabela->cellWidget(r, 4))
-            if (auto *s = c->findChild<QSpinBox *>())
-                etiquetas += s->value();
     lblTituloLista->setText(QStringLiteral("📋 ")
-                            + I18n::t(QStringLiteral("etq.lista"),
-                                      {{QStringLiteral("n"), tabela->rowCount()}, {QStringLiteral("e"), etiquetas}}));
+                            + I18n::t(QStringLiteral("etq.lista"), {{QStringLiteral("n"), modelo->rowCount()},
+                                                                     {QStringLiteral("e"), modelo->etiquetas()}}));
 }
 
 void EtiquetasWidget::mostrarAviso()
 {
+    const int semConteudo = modelo->semConteudo();
     lblAviso->setText(semConteudo > 0 ? QStringLiteral("⚠️ ")
                                             + I18n::t(QStringLiteral("etq.sem_conteudo_tarveloapp"),
                                                       {{QStringLiteral("n"), semConteudo}})
@@ -405,17 +395,25 @@ void EtiquetasWidget::mostrarAviso()
 
 void EtiquetasWidget::adicionarArtigos(const QVariantList &ids)
 {
+    QSet<int> listados;
+    for (const QVariant &e : std::as_const(lista))
+        listados.insert(e.toMap().value(QStringLiteral("id")).toInt());
+    // Only the new entries are read and get a row; the others stay as they are.
+    QVariantList novas;
     for (const QVariant &v : ids) {
         const int id = v.toInt();
-        if (id <= 0)
+        if (id <= 0 || listados.contains(id))
             continue;
-        bool existe = false;
-        for (const QVariant &e : std::as_const(lista))
-            existe = existe || e.toMap().value(QStringLiteral("id")).toInt() == id;
-        if (!existe)
-            lista.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("copias"), 1}});
+        listados.insert(id);
+        const QVariantMap entrada{{QStringLiteral("id"), id}, {QStringLiteral("copias"), 1}};
+        lista.append(entrada);
+        novas.append(entrada);
     }
-    atualizarLista();
+    if (db && !novas.isEmpty())
+        for (const QVariant &d : db->etiquetasDadosQml(novas))
+            modelo->acrescentar(d.toMap());
+    atualizarTitulo();
+    mostrarAviso();
     listaResultados->hide();
     editPesquisa->clear();
 }
@@ -433,6 +431,7 @@ void EtiquetasWidget::alterarCopias(int id, int copias)
         }
         soma += m.value(QStringLiteral("copias")).toInt();
     }
+    modelo->definirCopias(id, copias);
     if (lblTituloLista)
         lblTituloLista->setText(QStringLiteral("📋 ")
                                 + I18n::t(QStringLiteral("etq.lista"),
@@ -447,8 +446,27 @@ void EtiquetasWidget::removerArtigo(int id)
             break;
         }
     }
-    // The clicked button belongs to the table being rebuilt.
-    QTimer::singleShot(0, this, &EtiquetasWidget::atualizarLista);
+    modelo->remover(id);
+    atualizarTitulo();
+    mostrarAviso();
+}
+
+void EtiquetasWidget::pedirCopias(int linha, int delta)
+{
+    const int id = modelo->idDe(linha);
+    if (id <= 0)
+        return;
+    int copias = modelo->copias(linha) + delta;
+    if (delta == 0) {
+        NumericKeypadDialog teclado(I18n::t(QStringLiteral("etq.col_copias")), modelo->copias(linha), this, false, 0);
+        // The row may have gone while the keypad was open.
+        if (teclado.exec() != QDialog::Accepted || modelo->idDe(linha) != id)
+            return;
+        copias = int(teclado.valor());
+    }
+    copias = qBound(1, copias, 999);
+    if (copias != modelo->copias(linha))
+        alterarCopias(id, copias);
 }
 
 void EtiquetasWidget::limparLista()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DatabaseManager;
+class ModeloListaEtiquetas;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -12,7 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 // The shelf-label screen: a print list of articles with their copies, a
@@ -44,7 +45,10 @@ public:
     void imprimir();
 
 private:
-    void acrescentarLinha(const QVariantMap &d);
+    // The print list's card: title, warning, table and "Limpar lista".
+    QWidget *construirLista();
+    // A tap on the copies of row linha: delta -1 or +1, or 0 for the keypad.
+    void pedirCopias(int linha, int delta);
     void atualizarTitulo();
     void mostrarAviso();
     void relatar(const QVariantMap &resultado, bool termica);
@@ -58,7 +62,8 @@ private:
     QLineEdit *editPesquisa = nullptr;
     QLineEdit *editDestino = nullptr;
     QListWidget *listaResultados = nullptr;
-    QTableWidget *tabela = nullptr;
+    QTableView *tabela = nullptr;
+    ModeloListaEtiquetas *modelo = nullptr;
     QLabel *lblTituloLista = nullptr;
     QLabel *lblAviso = nullptr;
     QComboBox *comboModelo = nullptr;
@@ -72,5 +77,4 @@ private:
     QWidget *painelTermica = nullptr;
     QWidget *painelInicio = nullptr;
     QTimer *temporizadorPesquisa = nullptr;
-    int semConteudo = 0;
 };

@@ -4,6 +4,7 @@
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "ui/etiquetas/EtiquetasComum.h"
+#include "ui/etiquetas/ModeloListaEtiquetas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +16,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 void informarEtiquetas(QWidget *pai, const QString &texto)
@@ -46,16 +45,7 @@ void EtiquetasWidget::adicionarPorCodigo()
         m.insert(QStringLiteral("copias"), copias);
         e = m;
         // A repeated scan touches one row only.
-        for (int r = 0; r < tabela->rowCount(); ++r) {
-            if (tabela->item(r, 0) && tabela->item(r, 0)->data(Qt::UserRole).toInt() == id) {
-                if (auto *s = tabela->cellWidget(r, 4)->findChild<QSpinBox *>()) {
-                    const bool b = s->blockSignals(true);
-                    s->setValue(qMin(copias, 999));
-                    s->blockSignals(b);
-                }
-                break;
-            }
-        }
+        modelo->definirCopias(id, copias);
         atualizarTitulo();
         return;
     }
@@ -63,7 +53,7 @@ void EtiquetasWidget::adicionarPorCodigo()
     lista.append(entrada);
     const QVariantList dados = db->etiquetasDadosQml({entrada});
     if (!dados.isEmpty())
-        acrescentarLinha(dados.first().toMap());
+        modelo->acrescentar(dados.first().toMap());
     atualizarTitulo();
     mostrarAviso();
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,31 +75,63 @@ QCheckBox *caixaToque(QWidget *pai)
 
 // The rows' controls: selection box, active box and operations button. A
 // long list makes its first rows before the dialog shows and the others a
-// few at a time after, so that the window answers while they are made;
-// whatever reads the boxes first (a batch operation, the save, a code change
-// in a row not made yet) makes the rows it needs at once. fazer(i) makes
-// row i's controls and appends its two boxes.
+// few at a time after, so that the window answers while they are made; the
+// rows on show come first, also as soon as the table scrolls to rows not made
+// yet; whatever reads the boxes first (a batch operation, the save, a code
+// change in a row not made yet) makes the rows it needs at once. fazer(i)
+// makes row i's controls and puts its two boxes in place (null until then).
 struct ControlosSeriesAt {
     QList<QCheckBox *> ativas, selecoes;
-    int total = 0;
+    int feitas = 0;
     std::function<void(int)> fazer;
 
+    void iniciar(int total)
+    {
+        ativas.fill(nullptr, total);
+        selecoes.fill(nullptr, total);
+    }
+    void garantir(int i)
+    {
+        if (i < 0 || i >= ativas.size() || ativas.at(i))
+            return;
+        fazer(i);
+        ++feitas;
+    }
     void fazerAte(int n)
     {
-        while (ativas.size() < qMin(n, total))
-            fazer(int(ativas.size()));
+        for (int i = 0; i < qMin(n, int(ativas.size())); ++i)
+            garantir(i);
     }
-    void completar() { fazerAte(total); }
+    void completar() { fazerAte(int(ativas.size())); }
+    bool completas() const { return feitas >= ativas.size(); }
 };
 
-// Makes the rows still missing, kLinhasPorPasso per turn of dono's event loop.
-void fazerAosPoucos(QObject *dono, const std::shared_ptr<ControlosSeriesAt> &controlos)
+// The rows the table shows now, made at once.
+void fazerVisiveis(QTableWidget *tabela, ControlosSeriesAt &controlos)
 {
-    if (controlos->ativas.size() >= controlos->total)
+    const int primeira = tabela->rowAt(0);
+    if (primeira < 0)
         return;
-    QTimer::singleShot(0, dono, [dono, controlos] {
-        controlos->fazerAte(int(controlos->ativas.size()) + kLinhasPorPasso);
-        fazerAosPoucos(dono, controlos);
+    const int ultima = tabela->rowAt(tabela->viewport()->height() - 1);
+    for (int i = primeira; i <= (ultima < 0 ? tabela->rowCount() - 1 : ultima); ++i)
+        controlos.garantir(i);
+}
+
+// Makes the rows still missing, kLinhasPorPasso per turn of dono's event
+// loop, those on show first.
+void fazerAosPoucos(QObject *dono, QTableWidget *tabela, const std::shared_ptr<ControlosSeriesAt> &controlos)
+{
+    if (controlos->completas())
+        return;
+    QTimer::singleShot(0, dono, [dono, tabela, controlos] {
+        fazerVisiveis(tabela, *controlos);
+        for (int i = 0, n = 0; i < controlos->ativas.size() && n < kLinhasPorPasso; ++i) {
+            if (controlos->ativas.at(i))
+                continue;
+            controlos->garantir(i);
+            ++n;
+        }
+        fazerAosPoucos(dono, tabela, controlos);
     });
 }
 
@@ -142,8 +175,8 @@ void fazerControlosLinha(QTableWidget *tabela, const QList<SerieAt> &series, int
     encherMenu(menu, s, codigo, ativa);
     acoes->setMenu(menu);
     tabela->setCellWidget(i, 8, pousar(celulaAcoes, acoes));
-    controlos.ativas << ativa;
-    controlos.selecoes << sel;
+    controlos.ativas[i] = ativa;
+    controlos.selecoes[i] = sel;
 }
 
 // The series table: headings, row height and column widths.
@@ -261,7 +294,7 @@ void GestaoWidget::dialogoSeriesAt()
     QList<QTableWidgetItem *> codigos, validades;
     encherItensSeries(tabela, series, codigos, validades);
     auto controlos = std::make_shared<ControlosSeriesAt>();
-    controlos->total = int(series.size());
+    controlos->iniciar(int(series.size()));
     ControlosSeriesAt *feitos = controlos.get();
     // Row operations: each action carries the row as it was when filled.
     const auto encherMenu = [this, soSuper](QMenu *menu, const SerieAt &s, QTableWidgetItem *codigo, QCheckBox *ativa) {
@@ -279,7 +312,10 @@ void GestaoWidget::dialogoSeriesAt()
         fazerControlosLinha(tabela, series, i, codigos[i], *feitos, encherMenu);
     };
     controlos->fazerAte(kLinhasAntesDeMostrar);
-    fazerAosPoucos(&dlg, controlos);
+    fazerAosPoucos(&dlg, tabela, controlos);
+    // Scrolled to rows not made yet: they are made before they are drawn.
+    connect(tabela->verticalScrollBar(), &QScrollBar::valueChanged, &dlg,
+            [tabela, feitos] { fazerVisiveis(tabela, *feitos); });
     // The validation codes are typed on the keypad (at most 16 characters).
     new TecladoTabela(tabela, &dlg,
                       {{5, TecladoColuna{TecladoColuna::Alfanumerico, I18n::t(QStringLiteral("fis.at_col_cod_validacao")),
@@ -289,7 +325,7 @@ void GestaoWidget::dialogoSeriesAt()
         const int linha = int(codigos.indexOf(item));
         if (linha < 0)
             return;
-        controlos->fazerAte(linha + 1);
+        controlos->garantir(linha);
         const bool valido = codigoValidacaoSerieValido(item->text());
         marcarCelulaValidacao(validades[linha], valido);
         controlos->selecoes[linha]->setEnabled(!valido);

@@ -64,8 +64,8 @@ void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDa
         trabalho(loja);
 }
 
-void escrever(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
-              const std::function<void(const QSqlDatabase &)> &trabalho)
+void escrever(QWidget *pai, const QString &titulo, const QString &descricao, Progresso &progresso,
+              const QSqlDatabase &loja, const std::function<void(const QSqlDatabase &)> &trabalho)
 {
     bool semLigacao = true;
     if (!ReservaEscrita::ativa(loja)) {
@@ -73,11 +73,11 @@ void escrever(QWidget *pai, const QString &titulo, Progresso &progresso, const Q
         if (partilha.partilhada()) {
             const QString caminho = partilha.caminho();
             correr(pai, titulo, progresso, [&] {
-                EscritaPropria escrita(caminho);
+                EscritaPropria escrita(caminho, descricao);
                 if (!escrita.abrir())
                     return;
                 semLigacao = false;
-                trabalho(escrita.bd());
+                escrita.correr([&] { trabalho(escrita.bd()); });
             });
         }
     }

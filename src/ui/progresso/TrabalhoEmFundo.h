@@ -34,11 +34,14 @@ void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDa
 // trabalho writes to the shop through a connection of its own on that thread
 // (db/EscritaPropria.h), in one transaction it opens and ends itself; it
 // checks progresso.cancelado() between its steps and then undoes its work.
-// Meanwhile a write of the shop connection (a terminal's sale, a timer) waits
-// for that transaction. When the file cannot be shared, or a history restore
-// holds the shop connection, trabalho runs here on the shop connection,
-// without the dialog. Called outside any transaction of the shop connection.
-void escrever(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
-              const std::function<void(const QSqlDatabase &)> &trabalho);
+// A write of the shop connection meanwhile (a terminal's sale, a timer) goes
+// first: trabalho gives way between its steps (EscritaPropria::ceder) and
+// runs again from the start. descricao says what the work is, in the
+// operator's language, for a write refused because the file stayed held.
+// When the file cannot be shared, or a history restore holds the shop
+// connection, trabalho runs here on the shop connection, without the dialog.
+// Called outside any transaction of the shop connection.
+void escrever(QWidget *pai, const QString &titulo, const QString &descricao, Progresso &progresso,
+              const QSqlDatabase &loja, const std::function<void(const QSqlDatabase &)> &trabalho);
 
 } // namespace TrabalhoEmFundo

@@ -170,8 +170,8 @@ void importarQuantidades(PaginaInventario &p)
     const QVariantMap r = db->inventarioImportar(
         p.id, ficheiro, pergunta.clickedButton() == somar,
         [&](const std::function<void(const QSqlDatabase &)> &trabalho) {
-            TrabalhoEmFundo::escrever(p.dlg, t(QStringLiteral("cs.inv_importar")), progresso, db->ligacao(),
-                                      trabalho);
+            TrabalhoEmFundo::escrever(p.dlg, t(QStringLiteral("cs.inv_importar")),
+                                      t(QStringLiteral("inv.ocupante_importacao")), progresso, db->ligacao(), trabalho);
         },
         &progresso);
     if (!r.value(QStringLiteral("ok")).toBool()) {
@@ -209,7 +209,8 @@ void fecharInventario(PaginaInventario &p)
     const QVariantMap r = db->inventarioFechar(
         p.id, p.ecra->operadorId,
         [&](const std::function<void(const QSqlDatabase &)> &trabalho) {
-            TrabalhoEmFundo::escrever(p.dlg, p.dlg->windowTitle(), progresso, db->ligacao(), trabalho);
+            TrabalhoEmFundo::escrever(p.dlg, p.dlg->windowTitle(), t(QStringLiteral("inv.ocupante_fecho")), progresso,
+                                      db->ligacao(), trabalho);
         },
         &progresso);
     if (!r.value(QStringLiteral("ok")).toBool()) {

@@ -1,6 +1,8 @@
 #include "ui/tabelas/TabelasWidget.h"
 
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "i18n/I18n.h"
 #include "ui/i18n/I18nPerguntas.h"
 
@@ -50,18 +52,21 @@ void TabelasWidget::eliminarArtigo()
     if (!verificarPermissao(kGrupoEditar))
         return;
     garantirLinhaArtigo(linha);
+    // What is confirmed is taken now: the table may be filled again while
+    // the question is open (its cells then go).
     const QTableWidgetItem *codigo = tabelaArtigos->item(linha, 0);
-    const QTableWidgetItem *nome = tabelaArtigos->item(linha, 1);
+    const QTableWidgetItem *celulaNome = tabelaArtigos->item(linha, 1);
+    const int id = codigo ? codigo->data(Qt::UserRole).toInt() : 0;
+    const QString nome = celulaNome ? celulaNome->text() : QString();
     // The inert row of a failed read holds no article.
-    if (!codigo || !db || codigo->data(Qt::UserRole).toInt() <= 0)
+    if (id <= 0 || !db)
         return;
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_artigo_titulo")),
-                               I18n::t(QStringLiteral("gestao.eliminar_artigo_msg"),
-                                       {{QStringLiteral("nome"), nome ? nome->text() : QString()}}),
+                               I18n::t(QStringLiteral("gestao.eliminar_artigo_msg"), {{QStringLiteral("nome"), nome}}),
                                false))
         return;
-    if (!db->gestaoEliminarArtigo(codigo->data(Qt::UserRole).toInt())) {
-        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), I18n::t(QStringLiteral("gestao.erro_eliminar_artigo")));
+    if (const Feito f = db->gestaoEliminarArtigo(id); !f) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_artigo")));
         return;
     }
     atualizarTudo();

@@ -4,6 +4,8 @@
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/clientes/DialogosClientes.h"
@@ -184,16 +186,17 @@ void TabelasWidget::eliminarComentario()
     }
     const QTableWidgetItem *it = itemAtual(tabelaComentarios);
     const int id = it ? it->data(Qt::UserRole).toInt() : 0;
+    const QString descricao = it ? it->text() : QString();
     if (id < 1 || !db || recusarNoTerminal(QStringLiteral("tabelas.so_servidor")))
         return;
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_comentario_titulo")),
                                I18n::t(QStringLiteral("gestao.eliminar_comentario_msg"),
-                                       {{QStringLiteral("desc"), it->text()}}),
+                                       {{QStringLiteral("desc"), descricao}}),
                                false))
         return;
-    if (!db->gestaoEliminarComentario(id)) {
+    if (const Feito f = db->gestaoEliminarComentario(id); !f) {
         I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
-                     I18n::t(QStringLiteral("gestao.erro_eliminar_comentario")));
+                     db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_comentario")));
         return;
     }
     atualizarTudo();
@@ -357,16 +360,18 @@ void TabelasWidget::eliminarGrupoOpcoes()
     const QTableWidgetItem *it = itemAtual(tabelaGrupos);
     if (!it || !db || recusarNoTerminal(QStringLiteral("grupos.so_servidor")))
         return;
+    // The group is taken before the question: the table may be filled again meanwhile.
+    const int id = it->data(Qt::UserRole).toInt();
+    const QString nome = it->text();
     const QTableWidgetItem *artigos = tabelaGrupos->item(tabelaGrupos->currentRow(), 3);
+    const QString usos = artigos ? artigos->text() : QStringLiteral("0");
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("grupos.eliminar_titulo")),
                                I18n::t(QStringLiteral("grupos.eliminar_msg"),
-                                       {{QStringLiteral("nome"), it->text()},
-                                        {QStringLiteral("n"), artigos ? artigos->text() : QStringLiteral("0")}}),
+                                       {{QStringLiteral("nome"), nome}, {QStringLiteral("n"), usos}}),
                                false))
         return;
-    QString erro;
-    if (!db->gestaoEliminarGrupoOpcoes(it->data(Qt::UserRole).toInt(), erro)) {
-        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), erro);
+    if (const Feito f = db->gestaoEliminarGrupoOpcoes(id); !f) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), f.erro());
         return;
     }
     atualizarTudo();

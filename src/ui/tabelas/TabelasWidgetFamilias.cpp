@@ -2,6 +2,8 @@
 
 #include "catalogo/FamiliaGestao.h"
 #include "db/DatabaseManager.h"
+#include "db/CorrerSql.h"
+#include "db/Resultado.h"
 #include "i18n/I18n.h"
 #include "sync/WebSyncClient.h"
 #include "ui/CoresTema.h"
@@ -291,13 +293,13 @@ void TabelasWidget::eliminarFamilia()
     if (!verificarPermissao(kGrupoEditar) || !db || recusarNoTerminal(QStringLiteral("tabelas.so_servidor")))
         return;
     const int id = it->data(Qt::UserRole).toInt();
+    const QString nome = it->text();
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_familia_titulo")),
-                               I18n::t(QStringLiteral("gestao.eliminar_familia_msg"),
-                                       {{QStringLiteral("nome"), it->text()}}),
+                               I18n::t(QStringLiteral("gestao.eliminar_familia_msg"), {{QStringLiteral("nome"), nome}}),
                                false))
         return;
-    if (!db->gestaoEliminarFamilia(id)) {
-        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), I18n::t(QStringLiteral("gestao.erro_eliminar_familia")));
+    if (const Feito f = db->gestaoEliminarFamilia(id); !f) {
+        I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")), db_textoEliminacaoRecusada(f, QStringLiteral("gestao.erro_eliminar_familia")));
         return;
     }
     atualizarTudo();

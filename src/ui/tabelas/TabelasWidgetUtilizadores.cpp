@@ -304,11 +304,11 @@ void TabelasWidget::eliminarUtilizador()
     if (!db || recusarNoTerminal(QStringLiteral("tabelas.so_servidor")))
         return;
     const int id = it->data(Qt::UserRole).toInt();
+    const QString nome = it->text();
     if (superUserProtegido(db, operadorId, id, this))
         return;
     if (!I18n::perguntarSimNao(this, I18n::t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
-                               I18n::t(QStringLiteral("gestao.eliminar_utilizador_msg"),
-                                       {{QStringLiteral("nome"), it->text()}}),
+                               I18n::t(QStringLiteral("gestao.eliminar_utilizador_msg"), {{QStringLiteral("nome"), nome}}),
                                false))
         return;
     QString erro;
