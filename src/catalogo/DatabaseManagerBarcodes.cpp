@@ -76,7 +76,7 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
 
     // The code is checked free under the write lock (the catalogue pull writes barcodes too).
     QString erroEscrita;
-    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("barcode_criar")});
+    EscritaBd e(m_db, erroEscrita, {}, QStringLiteral("barcode_criar"));
     if (!e.aberta())
         return falhar(erroEscrita);
     QSqlQuery q(m_db);
@@ -170,7 +170,7 @@ bool DatabaseManager::artigoBarcodeAtualizar(int id, const QString &codigo, doub
     if (c.isEmpty())
         return falhar(I18n::t(QStringLiteral("erro.codigo_obrigatorio")), false);
     QString erroEscrita;
-    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("barcode_atualizar")});
+    EscritaBd e(m_db, erroEscrita, {}, QStringLiteral("barcode_atualizar"));
     if (!e.aberta())
         return falhar(erroEscrita, true);
     int usadoId = 0;

@@ -70,7 +70,7 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nomeRecebido, c
     // writes: under the save's write lock. The family and its active flag
     // go together, or neither.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
-                EscritaBd::TrincoPrimeiro{QStringLiteral("familia_gravar")});
+                QStringLiteral("familia_gravar"));
     if (!e.aberta())
         return false;
     QVariant pai(QMetaType(QMetaType::Int));
@@ -139,7 +139,7 @@ Feito DatabaseManager::gestaoEliminarFamilia(int id)
     // nothing: checked under the delete's write lock, as a catalogue pull
     // may add an article to it meanwhile.
     QString erroEscrita;
-    EscritaBd e(m_db, erroEscrita, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("familia_eliminar")});
+    EscritaBd e(m_db, erroEscrita, {}, QStringLiteral("familia_eliminar"));
     if (!e.aberta())
         return falhar(erroEscrita);
     QSqlQuery u(m_db);

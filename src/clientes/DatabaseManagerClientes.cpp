@@ -164,7 +164,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     // Insert or update is decided under the write lock: a customer the
     // catalogue pull adds meanwhile is updated, never inserted twice.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
-                EscritaBd::TrincoPrimeiro{QStringLiteral("cliente_gravar")});
+                QStringLiteral("cliente_gravar"));
     if (!e.aberta())
         return false;
     Cliente existente;

@@ -396,7 +396,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     // No transaction, no receipt: its parts could not be undone together. It
     // holds the write lock from the start, so the open amounts it reads are
     // those it settles.
-    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
+    TransacaoBd transacao(m_db);
     if (!transacao.aberta())
         return recusa(db_erroGravar(transacao.erro()));
     QString erroUid;

@@ -7,7 +7,6 @@
 #include <QVariantList>
 
 #include <functional>
-#include <optional>
 
 class QSqlQuery;
 
@@ -25,27 +24,18 @@ class EscritaBd {
 public:
     using Registar = std::function<void(const QString &)>;
 
-    // A transaction that cannot be started is reported here.
+    // A transaction that cannot be started is reported here. A transaction
+    // of its own (also a savepoint outside any transaction) holds the write
+    // lock from its start (TransacaoBd), so what a write checks after it
+    // opens stays as read until it ends: no other writer comes between.
     EscritaBd(const QSqlDatabase &db, QString &erro, Registar registar, const QString &savepoint = QString());
-
-    // For a write whose checks read what another writer may change: the
-    // write lock is held before the first check. On its own a transaction
-    // that takes the lock at once (BEGIN IMMEDIATE, waiting the busy time for
-    // another connection's write); inside a caller's transaction the
-    // savepoint aninhada, under the caller's lock. Where the connection's
-    // state cannot be read, the savepoint: a check read before another
-    // connection's write then fails its own write, never writes over it.
-    struct TrincoPrimeiro {
-        QString aninhada;
-    };
-    EscritaBd(const QSqlDatabase &db, QString &erro, Registar registar, TrincoPrimeiro trinco);
 
     EscritaBd(const EscritaBd &) = delete;
     EscritaBd &operator=(const EscritaBd &) = delete;
 
-    bool aberta() const { return m_t->aberta(); }
+    bool aberta() const { return m_t.aberta(); }
     // Undoes the work now (a refusal that records something after it).
-    void desfazer() { m_t->desfazer(); }
+    void desfazer() { m_t.desfazer(); }
     // Reports the failure of q, or a text of the caller's; always false.
     bool falhar(const QSqlQuery &q);
     bool falhar(const QString &texto);
@@ -58,7 +48,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    std::optional<TransacaoBd> m_t;
+    TransacaoBd m_t;
     QString &m_erro;
     Registar m_registar;
 };

@@ -118,8 +118,7 @@ bool EmissorDocumento::verificar(QString &erro)
 bool EmissorDocumento::iniciar(QString &erro, const QString &savepoint)
 {
     // No transaction, no document: a part written alone could not be undone.
-    m_transacao = savepoint.isEmpty() ? std::make_unique<TransacaoBd>(m_db.ligacao(), TransacaoBd::Imediata{})
-                                      : std::make_unique<TransacaoBd>(m_db.ligacao(), savepoint);
+    m_transacao = std::make_unique<TransacaoBd>(m_db.ligacao(), savepoint);
     if (m_transacao->aberta())
         return true;
     erro = db_erroGravar(m_transacao->erro());

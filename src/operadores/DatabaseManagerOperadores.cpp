@@ -240,7 +240,7 @@ bool DatabaseManager::alterarPinProprio(int operadorId, const QString &pinAtual,
     // The current PIN and the others' are read under the change's write
     // lock: no other writer (a catalogue pull, the users page) comes between.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
-                EscritaBd::TrincoPrimeiro{QStringLiteral("pin_proprio")});
+                QStringLiteral("pin_proprio"));
     if (!e.aberta())
         return false;
     if (!pinConfere(operadorId, atual)) {

@@ -301,7 +301,7 @@ bool DatabaseManager::gestaoSalvarUtilizador(UtilizadorGestao &u, int editorId, 
     // Every rule below reads users another writer may change (a catalogue
     // pull, a terminal's request): read and written under one write lock.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
-                EscritaBd::TrincoPrimeiro{QStringLiteral("utilizador_gravar")});
+                QStringLiteral("utilizador_gravar"));
     if (!e.aberta())
         return false;
     if (!operadorPodeGerirUtilizadores(editorId))
@@ -361,7 +361,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, int editorId, QString &er
         return recusar(erro, QStringLiteral("erro.utilizador_proprio"));
     // The last super user and an open drawer are read under the delete's write lock.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
-                EscritaBd::TrincoPrimeiro{QStringLiteral("utilizador_eliminar")});
+                QStringLiteral("utilizador_eliminar"));
     if (!e.aberta())
         return false;
     if (!operadorPodeGerirUtilizadores(editorId))

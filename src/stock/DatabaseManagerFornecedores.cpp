@@ -128,7 +128,7 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     // The row and the tax number are checked under the write lock: a supplier
     // the catalogue pull adds meanwhile is seen before the write.
     QString erro;
-    EscritaBd e(m_db, erro, {}, EscritaBd::TrincoPrimeiro{QStringLiteral("fornecedor_gravar")});
+    EscritaBd e(m_db, erro, {}, QStringLiteral("fornecedor_gravar"));
     if (!e.aberta()) {
         r.insert(QStringLiteral("erro"), erro);
         return r;

@@ -114,7 +114,7 @@ QVariantMap DatabaseManager::liquidacaoGravarQml(const QVariantMap &dados, int o
 
     // What each purchase still owes is read under the note's write lock, so
     // no other writer pays it between the check and the note.
-    TransacaoBd transacao(m_db, TransacaoBd::Imediata{});
+    TransacaoBd transacao(m_db);
     if (!transacao.aberta())
         return recusar(transacao.erro());
     const bool numerario = meio == QLatin1String("numerario");

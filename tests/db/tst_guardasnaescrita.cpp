@@ -3,6 +3,7 @@
 
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
+#include "db/Resultado.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
 
@@ -102,8 +103,8 @@ void TstGuardasNaEscrita::regraComEscritaEntre_data()
         << QStringList{"INSERT INTO familias (id, nome, uid) VALUES (5, 'Chás', 'F5')"}
         << QStringList{"INSERT INTO artigos (id, designacao, familia, uid) VALUES (9, 'Chá verde', 5, 'A9')"}
         << Acao([](DatabaseManager &db) {
-               QString erro;
-               return db.gestaoEliminarFamilia(5, &erro) ? QString() : erro;
+               const Feito f = db.gestaoEliminarFamilia(5);
+               return f ? QString() : f.erro();
            })
         << I18n::t(QStringLiteral("err.familia_em_uso")) << "SELECT COUNT(*) FROM familias WHERE id = 5" << "1";
     QTest::newRow("eliminar um super utilizador quando a outra escrita desativou o outro")

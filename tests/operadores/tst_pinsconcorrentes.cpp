@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
+#include "db/EscritaPropria.h"
 #include "i18n/I18n.h"
 #include "operadores/UtilizadorGestao.h"
 #include "sync/PlanoCatalogo.h"
@@ -31,7 +32,11 @@ QJsonObject pacoteComNova()
 
 // One PIN, one active user while a catalogue pull is written off the
 // window's thread: the users page and the own-PIN change check the others'
-// PINs under their write lock, so whichever writes second is refused.
+// PINs under their write lock, and so does the pull, so whichever writes
+// second is refused. A window's write that arrives while the pull is between
+// its steps goes first (the pull gives way, starts again and then finds the
+// PIN taken); one that arrives once the pull's last step is written waits for
+// its commit and then finds Nova, as after the pull.
 class TstPinsConcorrentes : public QObject {
     Q_OBJECT
 private slots:
@@ -59,6 +64,7 @@ void TstPinsConcorrentes::init()
 void TstPinsConcorrentes::cleanup()
 {
     definirAntesDeConfirmarCatalogoParaTestes({});
+    EscritaPropria::definirAoCeder({});
     m_bd.reset();
 }
 
@@ -76,56 +82,68 @@ QString TstPinsConcorrentes::escreverPin(bool pagina)
     return m_bd->db().alterarPinProprio(2, QStringLiteral("111222"), kPin, erro) ? QString() : erro;
 }
 
+// When the window writes, against the pull.
+enum class Quando { Antes, EntrePassos, NoFim, Depois };
+Q_DECLARE_METATYPE(Quando)
+
 void TstPinsConcorrentes::umPinComAplicacaoEmFundo_data()
 {
     QTest::addColumn<bool>("pagina");
-    QTest::addColumn<bool>("aplicacaoPrimeiro");
-    QTest::newRow("página de utilizadores durante a aplicação") << true << true;
-    QTest::newRow("página de utilizadores antes da aplicação") << true << false;
-    QTest::newRow("PIN próprio durante a aplicação") << false << true;
-    QTest::newRow("PIN próprio antes da aplicação") << false << false;
+    QTest::addColumn<Quando>("quando");
+    for (const bool pagina : {true, false}) {
+        const char *quem = pagina ? "página de utilizadores" : "PIN próprio";
+        QTest::addRow("%s antes da aplicação", quem) << pagina << Quando::Antes;
+        QTest::addRow("%s entre passos da aplicação", quem) << pagina << Quando::EntrePassos;
+        QTest::addRow("%s no fim da aplicação", quem) << pagina << Quando::NoFim;
+        QTest::addRow("%s depois da aplicação", quem) << pagina << Quando::Depois;
+    }
 }
 
-// Apply first: the pull holds its transaction, Nova written, until the
-// window's write waits for the lock; that write then finds Nova and is
-// refused with the login's own text. Window first: its write is stored and
-// the pull, which finds it, is refused whole.
 void TstPinsConcorrentes::umPinComAplicacaoEmFundo()
 {
     QFETCH(bool, pagina);
-    QFETCH(bool, aplicacaoPrimeiro);
-    QSemaphore janelaEspera;
-    bool esperou = false;
+    QFETCH(Quando, quando);
+    // The pull's first run holds its transaction, the lock taken, until the
+    // window's write waits for the lock: at its first step (EntrePassos), or
+    // with Nova written just before its commit (NoFim).
+    QSemaphore naTransacao, janelaEspera;
+    const auto segurar = [&] {
+        naTransacao.release();
+        janelaEspera.tryAcquire(1, 60000);
+    };
+    int corridas = 0;
     definirAntesDeConfirmarCatalogoParaTestes([&] {
-        if (aplicacaoPrimeiro)
-            esperou = janelaEspera.tryAcquire(1, 60000);
+        if (quando == Quando::NoFim && corridas++ == 0)
+            segurar();
     });
+    EscritaPropria::definirAoCeder(quando == Quando::EntrePassos ? std::function<void()>(segurar)
+                                                                  : std::function<void()>());
 
     QString recusaJanela;
-    if (!aplicacaoPrimeiro)
+    if (quando == Quando::Antes)
         recusaJanela = escreverPin(pagina);
     QObject contexto;
     bool fim = false, ok = false;
     QString erroPull;
-    // Without a plan the apply always runs on a connection of its own; it
-    // returns once that holds the write lock.
     m_bd->db().syncAplicarCatalogoEmFundo(pacoteComNova(), PlanoCatalogo(), &contexto,
                                           [&](bool o, const QString &e) {
                                               ok = o;
                                               erroPull = e;
                                               fim = true;
                                           });
-    if (aplicacaoPrimeiro) {
+    if (quando == Quando::EntrePassos || quando == Quando::NoFim) {
+        QVERIFY(naTransacao.tryAcquire(1, 60000));
         EsperaTrinco espera(m_bd->db(), [&] { janelaEspera.release(); });
         QVERIFY(espera.valido());
         recusaJanela = escreverPin(pagina);
         QVERIFY(espera.esperas() > 0);
     }
     QVERIFY(QTest::qWaitFor([&] { return fim; }, 60000));
-    QCOMPARE(esperou, aplicacaoPrimeiro);
+    if (quando == Quando::Depois)
+        recusaJanela = escreverPin(pagina);
 
     const QString dono = pagina ? QStringLiteral("Ana") : QStringLiteral("Rui");
-    if (aplicacaoPrimeiro) {
+    if (quando == Quando::NoFim || quando == Quando::Depois) {
         QVERIFY2(ok, qPrintable(erroPull));
         QCOMPARE(recusaJanela, I18n::t(QStringLiteral("erro.pin_em_uso")));
         QCOMPARE(m_bd->valor("SELECT group_concat(nome) FROM utilizadores WHERE pin_code = '864209'").toString(),
@@ -141,7 +159,8 @@ void TstPinsConcorrentes::umPinComAplicacaoEmFundo()
     }
     // Rui's PIN changes only when his own change was stored.
     QCOMPARE(m_bd->valor("SELECT pin_code FROM utilizadores WHERE id = 2").toString(),
-             !pagina && !aplicacaoPrimeiro ? kPin : QStringLiteral("111222"));
+             !pagina && (quando == Quando::Antes || quando == Quando::EntrePassos) ? kPin
+                                                                                  : QStringLiteral("111222"));
 }
 
 QTEST_MAIN(TstPinsConcorrentes)
