@@ -463,7 +463,8 @@ public:
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
 
     // ---- ids and lines from outside (db/DatabaseManagerValidacao.cpp; bounds in db/ValidacaoNumeros.h) ----
-    // Empty when the id names a row, else the refusal naming the field; a
+    // Empty when the id names an active user, else the refusal naming the
+    // field (operadorRecusado follows for an inactive or deleted user); a
     // check that cannot run refuses with the database's text.
     QString verificarOperador(int operadorId);
     QString verificarMesa(int mesaId);
@@ -1336,6 +1337,12 @@ signals:
     void ligacaoServidorRetomada();
     // A history restore's rows done of total (every 25 rows, and at the end).
     void progressoRestauro(int feitos, int total);
+    // A write by operadorId was refused because that operator cannot act any
+    // more (inactive or deleted here, or, on a terminal, no longer logged in
+    // on the serving station: operadorId 0, whoever is logged in here). The
+    // screens of that operator go back to the login. Emitted from inside the
+    // write: connect it queued.
+    void operadorRecusado(int operadorId, const QString &motivo);
 
 protected:
     void definirUltimoErro(const QString &erro) { m_ultimoErro = erro; }
