@@ -59,6 +59,9 @@ public:
     // The last request went out and no answer came: the serving station may
     // have carried it out.
     virtual bool ultimoSemDesfecho() const = 0;
+    // The operator logged in on this station's connection, as the serving
+    // station last said (0: none); the writes it takes are that operator's.
+    virtual int operadorSessao() const = 0;
 
     // ---- sales floor, accounts and station settings ----
     // ok (when given) tells a failed exchange from a shop without tables;

@@ -268,6 +268,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
         connect(db, &DatabaseManager::modoVendaAlterado, this, &MainWindow::modoVendaMudou);
         connect(db, &DatabaseManager::ligacaoServidorPerdida, this, &MainWindow::avisarLigacaoServidorPerdida);
         connect(db, &DatabaseManager::ligacaoServidorRetomada, this, &MainWindow::avisarLigacaoServidorRetomada);
+        // Emitted from inside a write: handled after it.
+        connect(db, &DatabaseManager::operadorRecusado, this, &MainWindow::operadorRecusado, Qt::QueuedConnection);
     }
 
     auto *perfilTimer = new QTimer(this);
@@ -500,6 +502,11 @@ void MainWindow::terminarSessao()
         if (!saiu)
             return;
     }
+    irParaLogin();
+}
+
+void MainWindow::irParaLogin()
+{
     operadorId = 0;
     operadorNome.clear();
     atualizarBotaoOperador();
@@ -507,6 +514,20 @@ void MainWindow::terminarSessao()
     gestaoWidget->definirOperador(0);
     tabelasWidget->definirOperador(0);
     mostrarPagina(PaginaLogin);
+}
+
+void MainWindow::operadorRecusado(int operador, const QString &motivo)
+{
+    if (operadorId <= 0 || (operador > 0 && operador != operadorId))
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, operador, motivo] { operadorRecusado(operador, motivo); });
+        return;
+    }
+    // Nothing more can be stored in this operator's name, so nothing is kept
+    // waiting on the order page: the next login starts afresh.
+    irParaLogin();
+    I18n::avisar(this, I18n::t(QStringLiteral("login.sessao_terminada_titulo")), motivo);
 }
 
 void MainWindow::verificarCaixaAoEntrar()

@@ -74,6 +74,10 @@ public slots:
     void avisarLigacaoServidorPerdida();
     // Clears the lost-link warning (only that) once the serving station answers.
     void avisarLigacaoServidorRetomada();
+    // A write of operador (0: whoever is logged in) was refused because that
+    // operator cannot act any more: back to the login, telling why. Waits for
+    // an open modal window to close first.
+    void operadorRecusado(int operador, const QString &motivo);
     // Online table orders (MainWindowPedidosMesa.cpp).
     void onPedidosMesaRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
     void lancarAceitesNoSite(QList<PedidoMesa> porLancar);
@@ -86,6 +90,8 @@ private:
     QWidget *construirCabecalho();
     void atualizarBotaoOperador();
     void terminarSessao();
+    // Nobody logged in; the login page.
+    void irParaLogin();
     void verificarCaixaAoEntrar();
     bool confirmarSaida();
     void verificarGestao();

@@ -254,6 +254,7 @@ void TstOperacoesRede::contasAbertasEEventos()
     QVERIFY(par.servidor.correr([](BdTeste &b) {
         return b.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (20, 'Vera', '')");
     }));
+    QVERIFY(entrarComo(par.servidor, t, 20));
     const int conta = t.abrirConta(1, 20, QStringLiteral("Janela"));
     QVERIFY(conta > 0);
     ItemComanda a;
