@@ -1,9 +1,11 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "clientes/LimiteCreditoCliente.h"
 #include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
+#include "db/TransacaoBd.h"
 #include "fiscal/ModuloFiscal.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -138,7 +140,7 @@ bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out, bo
     return true;
 }
 
-bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
+bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro, int operadorId)
 {
     // terminal: "cliente_gravar" with the customer object (10000 ms); on failure the
     // station network's error text, or "sem ligação ao servidor".
@@ -160,6 +162,12 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         return false;
     }
 
+    // The limit's check and its audit row go with the write.
+    TransacaoBd t(m_db, QStringLiteral("cliente_gravar"));
+    if (!t.aberta()) {
+        erro = t.erro();
+        return false;
+    }
     Cliente existente;
     bool lido = false;
     const bool encontrado = clienteObter(nif, existente, &lido);
@@ -167,7 +175,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         erro = ultimoErro();
         return false;
     }
-    const double limite = c.limite_credito < 0 ? 0.0 : arredondarCentimos(c.limite_credito);
+    const double limite = limiteCreditoAGravar(*this, operadorId, c.limite_credito, encontrado ? &existente : nullptr);
 
     QSqlQuery q(m_db);
     bool ok;
@@ -197,6 +205,12 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         q.addBindValue(existente.id);
     if (!q.exec()) {
         erro = textoErroSql(q);
+        return false;
+    }
+    auditarLimiteCredito(*this, operadorId, encontrado ? existente.id : q.lastInsertId().toInt(), nome.left(120),
+                         nif, encontrado ? existente.limite_credito : 0.0, limite);
+    if (!t.confirmar()) {
+        erro = t.erro();
         return false;
     }
     return true;
@@ -324,7 +338,7 @@ QVariantMap DatabaseManager::clienteGravarQml(const QVariantMap &dados, bool nov
                              {{QStringLiteral("nome"), existente.nome}}));
 
     QString erro;
-    if (!clienteGravar(c, erro))
+    if (!clienteGravar(c, erro, operadorId))
         return falha(erro);
 
     Cliente gravado;

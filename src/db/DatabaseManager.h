@@ -556,7 +556,9 @@ public:
     // untouched), or a balance of 0, which is then the value returned.
     QList<Cliente> clientesListar(const QString &filtro, bool *ok = nullptr);
     bool clienteObter(const QString &contribuinte, Cliente &out, bool *lido = nullptr);
-    [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro);
+    // The credit limit as operadorId may set it (LimiteCreditoCliente.h), a
+    // change of it audited; the write and its audit row in one transaction.
+    [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro, int operadorId = 0);
     double clienteSaldo(const QString &contribuinte, bool *ok);
     Q_INVOKABLE double clienteSaldoQml(const QString &contribuinte);
     // Empty for no such operator; lido (when given) false when the name could

@@ -153,6 +153,7 @@ private slots:
     void permissaoPedidaNoServidor();
     void inativoDeixaDeAgir();
     void sessaoNoutraLigacao();
+    void limiteDeCreditoNoServidor();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -351,6 +352,62 @@ void TstQuemAge::sessaoNoutraLigacao()
     QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t("rede.erro_sem_entrada"));
     QTRY_VERIFY(!recusas.isEmpty());
     QCOMPARE(t.clienteRede()->operadorSessao(), 0);
+}
+
+// A customer saved from a terminal keeps its credit limit unless the
+// operator logged in there may set limits; a change is audited with him, and
+// a save without a login is refused.
+void TstQuemAge::limiteDeCreditoNoServidor()
+{
+    ParRede par(false);
+    QVERIFY(par.valido());
+    QVERIFY(par.servidor.correr(prepararLoja));
+    QVERIFY(par.servidor.correr([](BdTeste &b) {
+        return b.exec("UPDATE clientes SET limite_credito = 10")
+            && b.exec(QStringLiteral("UPDATE utilizadores SET papel = 'caixa' WHERE id = %1").arg(kCaixa))
+            && b.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_limite_credito', 0)");
+    }));
+    const auto limite = [&par] {
+        return par.servidor.correr([](BdTeste &b) { return b.valor("SELECT limite_credito FROM clientes").toDouble(); });
+    };
+    const auto auditoria = [&par] {
+        return par.servidor.correr([](BdTeste &b) {
+            return b.valor("SELECT GROUP_CONCAT(operador_id || '|' || valor_anterior || '>' || valor_novo) "
+                           "FROM log_auditoria WHERE tipo = 'cliente_limite_credito'")
+                .toString();
+        });
+    };
+    DatabaseManager &t = par.terminal.db();
+    Cliente c;
+    QVERIFY(t.clienteObter("500100200", c));
+    c.limite_credito = 99999;
+
+    LigacaoCrua semEntrada;
+    QVERIFY(semEntrada.ligar(par.servidor.porta(), par.servidor.chave()));
+    const QJsonObject r = semEntrada.pedir("cliente_gravar", {{"cliente", QJsonObject{{"contribuinte", "500100200"},
+                                                                                      {"nome", "Ana Lda"},
+                                                                                      {"morada", "Rua 1"},
+                                                                                      {"cod_postal", "1000-001"},
+                                                                                      {"localidade", "Lisboa"},
+                                                                                      {"limite_credito", 99999}}}});
+    QCOMPARE(r.value("erro").toString(), I18n::t("rede.erro_sem_entrada"));
+
+    int id = 0;
+    QString nome, erro;
+    QVERIFY(t.autenticar(kPinCaixa, id, nome));
+    QVERIFY2(t.clienteGravar(c, erro, kCaixa), qPrintable(erro));
+    QCOMPARE(limite(), 10.0);
+    QCOMPARE(auditoria(), QString());
+    // The old limit still holds for a credit invoice.
+    const ResultadoVenda ft = t.registarVendaReal(0, {itemTeste(501, "P1", 2)}, {}, kCaixa, {}, "Ana Lda", "500100200",
+                                                  "Rua 1", "1000-001", "Lisboa", "FT");
+    QVERIFY(!ft.ok);
+    QVERIFY2(ft.erro.startsWith(I18n::t("erro.ft_limite_credito").section(QLatin1Char('.'), 0, 0)), qPrintable(ft.erro));
+
+    QVERIFY(entrarComoGestor(t));
+    QVERIFY2(t.clienteGravar(c, erro, 1), qPrintable(erro));
+    QCOMPARE(limite(), 99999.0);
+    QCOMPARE(auditoria(), QStringLiteral("1|10.00>99999.00"));
 }
 
 QTEST_MAIN(TstQuemAge)
