@@ -480,8 +480,9 @@ public:
                                         int entidadeId, const QString &valorAnterior,
                                         const QString &valorNovo, const QString &detalhe = QString());
     // A refusal from outside (a wrong PIN from a station address): the first
-    // one from origem in a minute writes a row, the others of that minute only
-    // raise the count that row carries, so refusals cannot flush the trail.
+    // one from origem at a target (entidade, entidadeId) in a minute writes a
+    // row, the others of that minute only raise the count that row carries,
+    // so refusals cannot flush the trail.
     void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
                                const QString &entidade, int entidadeId, const QString &detalhe);
     // An accepted login ("login_sucesso"), grouped the same way by operator

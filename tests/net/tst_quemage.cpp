@@ -154,6 +154,7 @@ private slots:
     void inativoDeixaDeAgir();
     void sessaoNoutraLigacao();
     void limiteDeCreditoNoServidor();
+    void recusaGuardaOAlvo();
 
 private:
     std::unique_ptr<ChaveTeste> m_chave;
@@ -408,6 +409,35 @@ void TstQuemAge::limiteDeCreditoNoServidor()
     QVERIFY2(t.clienteGravar(c, erro, 1), qPrintable(erro));
     QCOMPARE(limite(), 99999.0);
     QCOMPARE(auditoria(), QStringLiteral("1|10.00>99999.00"));
+}
+
+// Refused PINs from one address are grouped per target: a refused PIN change
+// against the manager keeps him as the row's entity, apart from a wrong PIN
+// alone and from the cashier's.
+void TstQuemAge::recusaGuardaOAlvo()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr(prepararLoja));
+    LigacaoCrua c;
+    QVERIFY(c.ligar(s.porta(), s.chave()));
+    QVERIFY(!c.pedir("autenticar", {{"pin", "000111"}}).value("ok").toBool());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!c.pedir("alterar_pin", {{"operador_id", 1}, {"pin_atual", "000111"}, {"pin_novo", "582047"}})
+                     .value("ok")
+                     .toBool());
+    QVERIFY(!c.pedir("autenticar_operador", {{"operador_id", kCaixa}, {"pin", "000111"}}).value("ok").toBool());
+    const auto linhas = [&s] {
+        return s.correr([](BdTeste &b) {
+            return b.valor("SELECT GROUP_CONCAT(COALESCE(entidade_id, '-') || ' ' || detalhe, ' | ') FROM "
+                           "(SELECT * FROM log_auditoria WHERE tipo = 'login_falha' AND operador_id IS NULL ORDER BY id)")
+                .toString();
+        });
+    };
+    QTRY_COMPARE(linhas(), QStringLiteral("- PIN inválido — 127.0.0.1: 1 recusa(s) neste minuto | "
+                                          "1 PIN atual inválido (alterar PIN) — 127.0.0.1: 2 recusa(s) neste minuto | "
+                                          "%1 PIN inválido (modo operador) — 127.0.0.1: 1 recusa(s) neste minuto")
+                                .arg(kCaixa));
 }
 
 QTEST_MAIN(TstQuemAge)
