@@ -41,7 +41,8 @@ Regra regraDe(const QString &op, const QJsonObject &params)
         {QStringLiteral("fechar_conta"), {Exige::Entrada}},
         {QStringLiteral("conta_fiscal_gravar"), {Exige::Entrada}},
         {QStringLiteral("cliente_gravar"), {Exige::Entrada}},
-        {QStringLiteral("preparar_reimpressao"), {Exige::Entrada}},
+        // A second copy is counted as one; only the management screen makes it.
+        {QStringLiteral("preparar_reimpressao"), {Exige::Entrada, "gestao"}},
         {QStringLiteral("comanda_enviada_gravar"), {Exige::Entrada}},
         {QStringLiteral("comanda_enviada_limpar"), {Exige::Entrada}},
         {QStringLiteral("producao_enviar"), {Exige::Entrada}},

@@ -1,25 +1,20 @@
 #include "net/SessoesRede.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
-#include <chrono>
 #include <iterator>
-#include <utility>
 
-SessoesRede::SessoesRede(Relogio relogio)
-    : m_relogio(std::move(relogio))
+namespace {
+
+// Monotonic milliseconds.
+qint64 agora()
 {
+    return QDeadlineTimer::current().deadline();
 }
 
-qint64 SessoesRede::agora() const
-{
-    if (m_relogio)
-        return m_relogio();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+} // namespace
 
 QByteArray SessoesRede::chaveDe(const QString &token)
 {

@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
-
 // The logins of the station network that a terminal may carry over to a new
 // connection of its own (after the old one closed): one per login, held only
 // in this process's memory under the hash of a random token that only the
@@ -15,14 +13,9 @@
 // stops.
 class SessoesRede {
 public:
-    // Monotonic milliseconds; the default reads a steady clock.
-    using Relogio = std::function<qint64()>;
-
     static constexpr qint64 kValidadeMs = qint64(24) * 60 * 60 * 1000;
     // Sessions kept at most; past it the one unused the longest goes.
     static constexpr int kMaximo = 1024;
-
-    explicit SessoesRede(Relogio relogio = {});
 
     struct Emitida {
         QString token;   // for the terminal, never logged
@@ -34,7 +27,6 @@ public:
     int retomar(const QString &token, const QString &endereco, QByteArray *chave = nullptr);
     void revogar(const QByteArray &chave);
     void limpar() { m_sessoes.clear(); }
-    int tamanho() const { return int(m_sessoes.size()); }
 
 private:
     struct Sessao {
@@ -42,9 +34,7 @@ private:
         QString endereco;
         qint64 usadaEm = 0;
     };
-    qint64 agora() const;
     static QByteArray chaveDe(const QString &token);
 
-    Relogio m_relogio;
     QHash<QByteArray, Sessao> m_sessoes;
 };

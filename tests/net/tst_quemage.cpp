@@ -74,6 +74,8 @@ Escrita escrita(const QString &nome)
         return {"caixa_movimento", {{"tipo", "Sangria"}, {"valor", 2.0}, {"posto", 1}}};
     if (nome == "fecho de caixa")
         return {"caixa_fechar", {{"saldo_contado", 50.0}, {"com_contagem", true}, {"posto", 1}}};
+    if (nome == "segunda via")
+        return {"preparar_reimpressao", {{"doc_id", 2}, {"primeira", false}}};
     if (nome == "conta")
         return {"abrir_conta", {{"mesa_id", 1}}};
     if (nome == "anulação")
@@ -116,7 +118,7 @@ QString estado(BdTeste &b)
          {"SELECT COUNT(*) FROM docs", "SELECT COUNT(*) FROM consultas", "SELECT COUNT(*) FROM quebras",
           "SELECT COUNT(*) FROM recibos", "SELECT COUNT(*) FROM caixa", "SELECT GROUP_CONCAT(estado) FROM caixa_sessao",
           "SELECT COUNT(*) FROM contas_abertas", "SELECT COUNT(*) FROM pedido_anulacoes",
-          "SELECT TOTAL(stock) FROM artigos", "SELECT GROUP_CONCAT(limite_credito) FROM clientes",
+          "SELECT TOTAL(stock) FROM artigos", "SELECT GROUP_CONCAT(limite_credito) FROM clientes", "SELECT TOTAL(n_reimp) FROM docs",
           "SELECT COUNT(*) FROM log_auditoria WHERE tipo NOT LIKE 'login%'"})
         r << b.valor(QLatin1String(sql)).toString();
     return r.join(QLatin1Char('|'));
@@ -225,6 +227,7 @@ void TstQuemAge::permissaoPedidaNoServidor_data()
     QTest::newRow("quebra") << "quebra" << "venda_desperdicio" << negado;
     QTest::newRow("nota de crédito") << "nota de crédito" << "misc_nota_credito" << I18n::t("nc.erro_sem_permissao");
     QTest::newRow("recibo") << "recibo" << "venda_recibos" << negado;
+    QTest::newRow("segunda via") << "segunda via" << "gestao" << negado;
     QTest::newRow("regras ilegíveis") << "venda" << "" << negado;
 }
 
