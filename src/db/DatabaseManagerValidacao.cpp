@@ -35,7 +35,7 @@ QString DatabaseManager::verificarOperador(int operadorId)
 {
     if (operadorId < 1)
         return textoIdInexistente("campo.operador", operadorId);
-    const Resultado<SituacaoOperador> s = situacaoOperador(m_db, operadorId);
+    const Resultado<SituacaoOperador> s = situacaoOperador(*this, operadorId);
     if (!s)
         return s.erro();
     const QString recusa = recusaSituacaoOperador(*s, operadorId);

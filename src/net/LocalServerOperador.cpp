@@ -118,7 +118,7 @@ bool LocalServer::autorizarOperador(const QString &op, const QJsonObject &params
         return recusar(I18n::t(QStringLiteral("rede.erro_sem_entrada")), true);
     if (regra.exige == Exige::Operador && jsonInteiro(params, QStringLiteral("operador_id")) != l->operadorId)
         return recusar(I18n::t(QStringLiteral("rede.erro_outro_operador")), true);
-    const Resultado<SituacaoOperador> s = situacaoOperador(m_db->ligacao(), l->operadorId);
+    const Resultado<SituacaoOperador> s = situacaoOperador(*m_db, l->operadorId);
     if (!s)
         return recusar(s.erro(), false);
     if (*s != SituacaoOperador::Ativo) {

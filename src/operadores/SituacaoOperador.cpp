@@ -1,5 +1,6 @@
 #include "operadores/SituacaoOperador.h"
 
+#include "db/DatabaseManager.h"
 #include "db/ErroSql.h"
 #include "db/ValidacaoNumeros.h"
 #include "i18n/I18n.h"
@@ -7,19 +8,25 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-Resultado<SituacaoOperador> situacaoOperador(const QSqlDatabase &db, int operadorId)
+Resultado<SituacaoOperador> situacaoOperador(DatabaseManager &db, int operadorId)
 {
     if (operadorId < 1)
         return SituacaoOperador::Inexistente;
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT ativo FROM utilizadores WHERE id = ?")))
-        return Falha{textoErroSql(q)};
-    q.addBindValue(operadorId);
-    if (!q.exec())
-        return Falha{textoErroSql(q)};
-    if (!q.next())
-        return SituacaoOperador::Inexistente;
-    return q.value(0).toInt() == 1 ? SituacaoOperador::Ativo : SituacaoOperador::Inativo;
+    QString erro;
+    QSqlQuery *q = db.consultaPreparada(QStringLiteral("SELECT ativo FROM utilizadores WHERE id = ?"), erro);
+    if (!q)
+        return Falha{erro};
+    q->bindValue(0, operadorId);
+    if (!q->exec()) {
+        erro = textoErroSql(*q);
+        q->finish();
+        return Falha{erro};
+    }
+    const SituacaoOperador s = !q->next()             ? SituacaoOperador::Inexistente
+        : q->value(0).toInt() == 1 ? SituacaoOperador::Ativo
+                                   : SituacaoOperador::Inativo;
+    q->finish();
+    return s;
 }
 
 QString recusaSituacaoOperador(SituacaoOperador s, int operadorId)
