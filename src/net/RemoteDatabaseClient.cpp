@@ -138,17 +138,18 @@ bool RemoteDatabaseClient::retomarSessao(int timeoutMs)
     const QString antes = m_ultimoErro;
     bool ok = false;
     pedido(QStringLiteral("retomar_sessao"), {{QStringLiteral("sessao"), m_sessao}}, ok, timeoutMs);
-    if (!ok && socketPronto()) {
+    // No answer: the session stays for the next connection.
+    if (!ok && (m_semDesfecho || m_perdida || !socketPronto()))
+        return false;
+    if (!ok) {
         // Refused (told to log in again by notarSessao, or a serving station
         // that keeps no sessions): the request goes on without it, and the
         // serving station says so if it needs a login.
         m_sessao.clear();
         m_operadorSessao = 0;
     }
-    if (!ok && !socketPronto())
-        return false;
     m_ultimoErro = antes;
-    return !m_perdida;
+    return true;
 }
 
 bool RemoteDatabaseClient::socketPronto() const
