@@ -77,7 +77,8 @@ static bool medirTerminal()
     DatabaseManager &t = loja.db;
     QString erro;
     if (!servidor.porta || !loja.ok
-        || !t.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)) {
+        || !t.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)
+        || !entrarGestorBench(t)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return false;
     }

@@ -101,7 +101,8 @@ int main(int argc, char *argv[])
     QString erro;
     if (!terminal.ok
         || !terminal.db.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 5000,
-                                          QString::fromLatin1(linha.value(1)))) {
+                                          QString::fromLatin1(linha.value(1)))
+        || !entrarGestorBench(terminal.db)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }

@@ -355,7 +355,8 @@ int main(int argc, char *argv[])
     DatabaseManager terminal;
     QString erro;
     if (!terminal.ligarSqlite(dirTerminal.path() + QStringLiteral("/loja.sqlite"))
-        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave)) {
+        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave)
+        || !entrarGestorBench(terminal)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }

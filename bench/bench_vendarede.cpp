@@ -76,7 +76,8 @@ int main(int argc, char *argv[])
     DatabaseManager &terminal = lojaTerminal.db;
     QString erro;
     if (!lojaTerminal.ok
-        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)) {
+        || !terminal.ligarComoTerminal(QStringLiteral("127.0.0.1"), servidor.porta, erro, 3000, servidor.chave)
+        || !entrarGestorBench(terminal)) {
         std::printf("terminal: %s\n", qPrintable(erro));
         return 1;
     }

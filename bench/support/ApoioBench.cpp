@@ -1,5 +1,6 @@
 #include "ApoioBench.h"
 
+#include "BuildConfig.h"
 #include "app/Relogio.h"
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
@@ -20,6 +21,16 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+bool entrarGestorBench(DatabaseManager &terminal)
+{
+    int id = 0;
+    QString nome;
+    if (terminal.autenticar(QStringLiteral(TARVELO_PIN_GESTOR_INICIAL), id, nome))
+        return true;
+    std::printf("login: %s\n", qPrintable(terminal.ultimoErro()));
+    return false;
+}
 
 bool execBench(DatabaseManager &db, const QString &sql)
 {

@@ -79,6 +79,10 @@ QList<ItemComanda> linhasContaBench(int n);
 // Runs one statement on the shop connection; prints the failure.
 bool execBench(DatabaseManager &db, const QString &sql);
 
+// Logs the manager of a new shop (operator 1) in on a terminal, as its login
+// screen does, so that the serving station takes his writes; prints the failure.
+bool entrarGestorBench(DatabaseManager &terminal);
+
 // A new RSA-1024 signing key written owner-only to caminho and announced to
 // the program through its environment variable. The caller frees the key
 // (EVP_PKEY_free); nullptr on failure.

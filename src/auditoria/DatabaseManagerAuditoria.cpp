@@ -191,7 +191,10 @@ void DatabaseManager::auditoriaGravarRecusa(const QString &origem, const QString
     AuditoriaRecusas::Periodo p;
     p.detalhe = detalhe;
     p.origem = origem;
-    gravarAgrupado(this, m_recusas, QStringLiteral("recusa\n") + origem, p, tipo, operadorId, entidade, entidadeId,
+    // One group per origin and target: refusals aimed at one operator never
+    // hide among those aimed at another, or at none (a PIN alone).
+    const QString chave = QStringLiteral("recusa\n%1\n%2\n%3\n%4").arg(origem, tipo, entidade).arg(entidadeId);
+    gravarAgrupado(this, m_recusas, chave, p, tipo, operadorId, entidade, entidadeId,
                    detalheAgrupado(detalhe, origem, 1, false));
 }
 

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/Cliente.h"
+#include "clientes/LimiteCreditoCliente.h"
 #include "db/Arredondamento.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
@@ -139,7 +140,7 @@ bool DatabaseManager::clienteObter(const QString &contribuinte, Cliente &out, bo
     return true;
 }
 
-bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
+bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro, int operadorId)
 {
     // terminal: "cliente_gravar" with the customer object (10000 ms); on failure the
     // station network's error text, or "sem ligação ao servidor".
@@ -162,7 +163,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
     }
 
     // Insert or update is decided under the write lock: a customer the
-    // catalogue pull adds meanwhile is updated, never inserted twice.
+    // catalogue pull adds meanwhile is updated, never inserted twice. The
+    // limit's check and its audit row go with the write.
     EscritaBd e(m_db, erro, [this](const QString &texto) { definirUltimoErro(texto); },
                 QStringLiteral("cliente_gravar"));
     if (!e.aberta())
@@ -174,7 +176,7 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         erro = ultimoErro();
         return false;
     }
-    const double limite = c.limite_credito < 0 ? 0.0 : arredondarCentimos(c.limite_credito);
+    const double limite = limiteCreditoAGravar(*this, operadorId, c.limite_credito, encontrado ? &existente : nullptr);
 
     QSqlQuery q(m_db);
     bool ok;
@@ -206,6 +208,8 @@ bool DatabaseManager::clienteGravar(const Cliente &c, QString &erro)
         erro = textoErroSql(q);
         return false;
     }
+    auditarLimiteCredito(*this, operadorId, encontrado ? existente.id : q.lastInsertId().toInt(), nome.left(120),
+                         nif, encontrado ? existente.limite_credito : 0.0, limite);
     return e.confirmar();
 }
 
@@ -331,7 +335,7 @@ QVariantMap DatabaseManager::clienteGravarQml(const QVariantMap &dados, bool nov
                              {{QStringLiteral("nome"), existente.nome}}));
 
     QString erro;
-    if (!clienteGravar(c, erro))
+    if (!clienteGravar(c, erro, operadorId))
         return falha(erro);
 
     Cliente gravado;

@@ -470,7 +470,8 @@ public:
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
 
     // ---- ids and lines from outside (db/DatabaseManagerValidacao.cpp; bounds in db/ValidacaoNumeros.h) ----
-    // Empty when the id names a row, else the refusal naming the field; a
+    // Empty when the id names an active user, else the refusal naming the
+    // field (operadorRecusado follows for an inactive or deleted user); a
     // check that cannot run refuses with the database's text.
     QString verificarOperador(int operadorId);
     QString verificarMesa(int mesaId);
@@ -486,8 +487,9 @@ public:
                                         int entidadeId, const QString &valorAnterior,
                                         const QString &valorNovo, const QString &detalhe = QString());
     // A refusal from outside (a wrong PIN from a station address): the first
-    // one from origem in a minute writes a row, the others of that minute only
-    // raise the count that row carries, so refusals cannot flush the trail.
+    // one from origem at a target (entidade, entidadeId) in a minute writes a
+    // row, the others of that minute only raise the count that row carries,
+    // so refusals cannot flush the trail.
     void auditoriaGravarRecusa(const QString &origem, const QString &tipo, int operadorId,
                                const QString &entidade, int entidadeId, const QString &detalhe);
     // An accepted login ("login_sucesso"), grouped the same way by operator
@@ -562,7 +564,9 @@ public:
     // untouched), or a balance of 0, which is then the value returned.
     QList<Cliente> clientesListar(const QString &filtro, bool *ok = nullptr);
     bool clienteObter(const QString &contribuinte, Cliente &out, bool *lido = nullptr);
-    [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro);
+    // The credit limit as operadorId may set it (LimiteCreditoCliente.h), a
+    // change of it audited; the write and its audit row in one transaction.
+    [[nodiscard]] bool clienteGravar(const Cliente &c, QString &erro, int operadorId = 0);
     double clienteSaldo(const QString &contribuinte, bool *ok);
     Q_INVOKABLE double clienteSaldoQml(const QString &contribuinte);
     // Empty for no such operator; lido (when given) false when the name could
@@ -1344,6 +1348,12 @@ signals:
     void ligacaoServidorRetomada();
     // A history restore's rows done of total (every 25 rows, and at the end).
     void progressoRestauro(int feitos, int total);
+    // A write by operadorId was refused because that operator cannot act any
+    // more (inactive or deleted here, or, on a terminal, no longer logged in
+    // on the serving station: operadorId 0, whoever is logged in here). The
+    // screens of that operator go back to the login. Emitted from inside the
+    // write: connect it queued.
+    void operadorRecusado(int operadorId, const QString &motivo);
 
 protected:
     void definirUltimoErro(const QString &erro) { m_ultimoErro = erro; }

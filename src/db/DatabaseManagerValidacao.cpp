@@ -3,6 +3,7 @@
 #include "db/ErroSql.h"
 #include "db/ValidacaoNumeros.h"
 #include "i18n/I18n.h"
+#include "operadores/SituacaoOperador.h"
 
 #include <QSqlQuery>
 
@@ -32,7 +33,16 @@ QString verificarId(DatabaseManager &db, const QString &sql, const char *campo, 
 
 QString DatabaseManager::verificarOperador(int operadorId)
 {
-    return verificarId(*this, QStringLiteral("SELECT 1 FROM utilizadores WHERE id = ?"), "campo.operador", operadorId);
+    if (operadorId < 1)
+        return textoIdInexistente("campo.operador", operadorId);
+    const Resultado<SituacaoOperador> s = situacaoOperador(*this, operadorId);
+    if (!s)
+        return s.erro();
+    const QString recusa = recusaSituacaoOperador(*s, operadorId);
+    // The screens of whoever it is go back to the login.
+    if (!recusa.isEmpty())
+        emit operadorRecusado(operadorId, recusa);
+    return recusa;
 }
 
 QString DatabaseManager::verificarMesa(int mesaId)

@@ -71,6 +71,9 @@ public:
     // The last drawer write was answered with what an earlier attempt of the
     // same request recorded: nothing was written now.
     virtual bool ultimaCaixaRepetida() const = 0;
+    // The operator logged in on this station's connection, as the serving
+    // station last said (0: none); the writes it takes are that operator's.
+    virtual int operadorSessao() const = 0;
 
     // ---- sales floor, accounts and station settings ----
     // ok (when given) tells a failed exchange from a shop without tables;

@@ -110,6 +110,12 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
                 [this] { (void)enviarAnulacoesPendentes(); }, Qt::QueuedConnection);
         connect(m_cliente, &RemoteDatabaseClient::ligacaoRetomada, this,
                 [this] { (void)enviarAnulacoesPendentes(); }, Qt::QueuedConnection);
+        // ...and those of an operator once he logs in here.
+        connect(m_cliente, &RemoteDatabaseClient::entradaAceite, this, [this] { (void)enviarAnulacoesPendentes(); });
+        // The serving station no longer takes the login of this station:
+        // whoever is logged in here logs in again.
+        connect(m_cliente, &RemoteDatabaseClient::sessaoTerminada, this,
+                [this](const QString &motivo) { emit operadorRecusado(0, motivo); });
     }
     const QString nova = ChaveRede::normalizar(chave);
     if (!chave.trimmed().isEmpty() && nova.isEmpty()) {

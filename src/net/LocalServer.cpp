@@ -178,6 +178,7 @@ void LocalServer::parar()
     m_entradaPendente = 0;
     while (QTcpSocket *t = m_escuta->nextPendingConnection())
         delete t;
+    m_sessoes.limpar();
     if (m_escuta->isListening())
         m_escuta->close();
 }
@@ -618,6 +619,11 @@ void LocalServer::processarLinha(QTcpSocket *ligacao, const QByteArray &linha)
 
 QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
 {
+    // Taking a session over writes nothing.
+    if (op == QLatin1String("retomar_sessao")) {
+        ok = true;
+        return retomarSessao(params, ok, erro);
+    }
     // While a history restore holds the database only "ping" is answered:
     // anything written meanwhile would join the restore or slip under its
     // upload cursors.
@@ -626,6 +632,9 @@ QJsonValue LocalServer::tratarPedido(const QString &op, const QJsonObject &param
         erro = I18n::t(QStringLiteral("sync.erro_escrita_em_curso"));
         return QJsonValue();
     }
+    QJsonValue recusa;
+    if (!autorizarOperador(op, params, ok, erro, recusa))
+        return recusa;
     ok = true;
     bool tratado = false;
     QJsonValue r = tratarSala(op, params, ok, erro, tratado);

@@ -3,6 +3,7 @@
 #include "net/EntradasConhecidas.h"
 #include "net/LimiteRitmo.h"
 #include "net/LinhasRede.h"
+#include "net/SessoesRede.h"
 #include "operadores/LimitadorTentativas.h"
 
 #include <QByteArray>
@@ -23,6 +24,16 @@ class QTimer;
 // authenticated by the shop network key, cuts each one's bytes into lines and
 // answers every request line by running the operation on its own
 // DatabaseManager, on the GUI thread, one line at a time.
+//
+// Who acts is who logged in: a connection's login ("autenticar",
+// "autenticar_operador", "autenticar_biometria", or a PIN change) names the
+// operator of its writes until a later login replaces it. A write that names
+// another operator, or comes before any login, is refused and writes nothing;
+// so is one by an operator set inactive or deleted since, and one whose
+// permission the screens ask and the operator lacks. Reads, the logins and
+// what a station sends before one (its sales mode; a production monitor's
+// order states) need no login. A terminal whose connection closed takes its
+// login over to the next one with the session token the login gave it.
 //
 // Requests are served in turns, one line per connection per turn, with a
 // return to the event loop between turns: a connection that sends many
@@ -146,6 +157,10 @@ private:
         // The report being read for it off this thread (its number in
         // m_leituras); its next lines wait for that answer.
         quint64 adiada = 0;
+        // Who acts on it: the operator of its last login (0: none yet) and
+        // the key of that login's session in m_sessoes.
+        int operadorId = 0;
+        QByteArray sessao;
     };
     struct PorAutenticar {
         QString endereco;
@@ -220,6 +235,22 @@ private:
     // settings here record a configured reader, and at a person's pace.
     QJsonValue verificarBiometria(const QJsonObject &params, bool &ok, QString &erro);
 
+    // Who acts (LocalServerOperador.cpp). A login accepted on the current
+    // connection: operadorId acts on it from now on, in place of the one
+    // before; dados, the login's answer, gains the token of a new session.
+    QJsonObject registarEntrada(int operadorId, QJsonObject dados);
+    // "retomar_sessao": a new connection of a terminal takes over the
+    // operator of a session it was given, from the same address.
+    QJsonValue retomarSessao(const QJsonObject &params, bool &ok, QString &erro);
+    // Whether the current connection's operator may make the request: a
+    // write needs a login, the operator it names must be that login's, who
+    // must still be active, and the permission the screens ask for it must
+    // be held. A refusal fills ok, erro and dados (which tell a terminal to
+    // log in again when the login is missing or no longer valid).
+    bool autorizarOperador(const QString &op, const QJsonObject &params, bool &ok, QString &erro, QJsonValue &dados);
+    // The current connection's operator; 0 without a login.
+    int operadorDaLigacao() const;
+
     DatabaseManager *m_db;
     QTcpServer *m_escuta;
     Limites m_limites;
@@ -247,6 +278,7 @@ private:
     // Fingerprint logins that succeeded, per station address and per operator.
     LimiteRitmo m_biometriaEnderecos;
     LimiteRitmo m_biometriaOperadores;
+    SessoesRede m_sessoes;
     struct RecusasLog {
         qint64 ultima = 0;
         int omitidas = 0;

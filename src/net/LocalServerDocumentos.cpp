@@ -218,7 +218,9 @@ QJsonValue LocalServer::tratarClientes(const QString &op, const QJsonObject &par
     }
     if (op == QLatin1String("cliente_gravar")) {
         QString motivo;
-        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo);
+        // The credit limit as this connection's operator may set it.
+        const bool gravado = m_db->clienteGravar(clienteDeJson(jsonObjeto(params, QStringLiteral("cliente"))), motivo,
+                                                 operadorDaLigacao());
         return QJsonObject{{QStringLiteral("ok"), gravado}, {QStringLiteral("erro"), motivo}};
     }
     if (op == QLatin1String("cliente_saldo")) {

@@ -383,7 +383,8 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
             ok = false;
             return QJsonValue();
         }
-        return QJsonObject();
+        // The change completes a login.
+        return registarEntrada(t.operadorId, QJsonObject{{QStringLiteral("id"), t.operadorId}});
     }
 
     const QString pin = jsonTexto(params, QStringLiteral("pin"));
@@ -397,7 +398,7 @@ QJsonValue LocalServer::verificarPin(const QString &op, const QJsonObject &param
         return QJsonValue();
     }
     t.certo(id);
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+    return registarEntrada(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}});
 }
 
 QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, QString &erro)
@@ -441,7 +442,7 @@ QJsonValue LocalServer::verificarBiometria(const QJsonObject &params, bool &ok, 
     t.certo(id);
     m_biometriaEnderecos.registar(t.endereco);
     m_biometriaOperadores.registar(operador);
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}};
+    return registarEntrada(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nome"), nome}});
 }
 
 QJsonValue LocalServer::tratarCaixaOperadores(const QString &op, const QJsonObject &params, bool &ok,

@@ -126,6 +126,51 @@ bool RemoteDatabaseClient::ligar(const QString &host, quint16 porta, QString &er
                                         .arg(enderecoServidor(m_host, m_porta), textoSocket);
         return false;
     }
+    // Connected again while someone is logged in here (another address of
+    // the same serving station, say): the login carries over when it can.
+    (void)retomarSessao(timeoutMs);
+    return true;
+}
+
+void RemoteDatabaseClient::notarSessao(const QString &op, bool ok, const QJsonObject &resposta)
+{
+    const QJsonObject dados = jsonObjeto(resposta, QStringLiteral("dados"));
+    const QString sessao = jsonTexto(dados, QStringLiteral("sessao"));
+    if (ok) {
+        // Only a login gives one; a serving station of an earlier version gives none.
+        if (sessao.isEmpty() || op == QLatin1String("retomar_sessao"))
+            return;
+        m_sessao = sessao;
+        m_operadorSessao = jsonInteiro(dados, QStringLiteral("id"));
+        QMetaObject::invokeMethod(this, [this] { emit entradaAceite(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (sessao != QLatin1String("terminada"))
+        return;
+    m_sessao.clear();
+    m_operadorSessao = 0;
+    const QString motivo = m_ultimoErro;
+    QMetaObject::invokeMethod(this, [this, motivo] { emit sessaoTerminada(motivo); }, Qt::QueuedConnection);
+}
+
+bool RemoteDatabaseClient::retomarSessao(int timeoutMs)
+{
+    if (m_sessao.isEmpty())
+        return true;
+    const QString antes = m_ultimoErro;
+    bool ok = false;
+    pedido(QStringLiteral("retomar_sessao"), {{QStringLiteral("sessao"), m_sessao}}, ok, timeoutMs);
+    // No answer: the session stays for the next connection.
+    if (!ok && (m_semDesfecho || m_perdida || !socketPronto()))
+        return false;
+    if (!ok) {
+        // Refused (told to log in again by notarSessao, or a serving station
+        // that keeps no sessions): the request goes on without it, and the
+        // serving station says so if it needs a login.
+        m_sessao.clear();
+        m_operadorSessao = 0;
+    }
+    m_ultimoErro = antes;
     return true;
 }
 
@@ -361,6 +406,11 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
             perder(falha, textoSocket);
             return QJsonValue();
         }
+        // This request was not sent: only the take-over's own exchange failed.
+        if (!retomarSessao(timeoutMs)) {
+            m_semDesfecho = false;
+            return QJsonValue();
+        }
     } else {
         ++m_esperas;
     }
@@ -390,6 +440,7 @@ QJsonValue RemoteDatabaseClient::pedidoJson(const QString &op, const QByteArray 
             ok = jsonBooleano(resposta, QStringLiteral("ok"));
             if (!ok)
                 m_ultimoErro = jsonTexto(resposta, QStringLiteral("erro"));
+            notarSessao(op, ok, resposta);
             return resposta.value(QStringLiteral("dados"));
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {

@@ -37,9 +37,11 @@ class QTimer;
 // on a thread of its own asks the serving station again, an attempt at most
 // every kIntervaloSondaMs. When it answers, ligacaoRetomada is emitted and
 // requests go out again. A connection that closes (not silent) is opened
-// again by the next request; meanwhile the probe asks too, so that a station
-// that sends no request of its own (a production monitor) hears when the
-// serving station is back (ligacaoRetomada) and may ask again (alcancavel).
+// again by the next request, which first takes the session of the last login
+// over to it, so that the same operator goes on acting there; meanwhile the
+// probe asks too, so that a station that sends no request of its own (a
+// production monitor) hears when the serving station is back
+// (ligacaoRetomada) and may ask again (alcancavel).
 class RemoteDatabaseClient : public QObject, public ServidorRemoto {
     Q_OBJECT
 public:
@@ -93,6 +95,7 @@ public:
                              int timeoutMs = 5000);
     QString ultimoErro() const override { return m_ultimoErro; }
     bool ultimoSemDesfecho() const override { return m_semDesfecho; }
+    int operadorSessao() const override { return m_operadorSessao; }
     QString host() const { return m_host; }
     quint16 porta() const { return m_porta; }
     // The 14 shop-profile values; empty when the request fails.
@@ -196,6 +199,12 @@ signals:
     void ligacaoRetomada();
     // The serving station is of an earlier version (tomarAvisoVersao).
     void servidorDesatualizado();
+    // A login was accepted: operadorSessao acts on this connection now.
+    void entradaAceite();
+    // The serving station refused a write because this station's login is
+    // missing or no longer valid there (motivo: its text); whoever is logged
+    // in here must log in again. Queued, after the request returns.
+    void sessaoTerminada(const QString &motivo);
 
 private:
     bool abrir(FalhaRede &falha, QString &textoSocket, int timeoutMs);
@@ -232,6 +241,13 @@ private:
     QJsonValue registo(const QString &op, QJsonObject params, const QByteArray &impressao, bool &ok, QString &erro,
                        int timeoutMs, const QString &textoIncerto = QString());
     QString textoFalha() const;
+    // What an answer to op tells of the login: a session given (a login
+    // accepted) is kept, one refused ends it.
+    void notarSessao(const QString &op, bool ok, const QJsonObject &resposta);
+    // On a connection just opened, the operator of the kept session acts
+    // again ("retomar_sessao"); a refusal drops the session.
+    // False when that exchange itself failed (its text is the last error).
+    bool retomarSessao(int timeoutMs);
 
     struct RegistoIncerto {
         QByteArray impressao;
@@ -246,6 +262,10 @@ private:
     bool m_recursosLidos = false;
     QString m_avisoVersao;
     QStringList m_avisosDados;
+    // The token of the last login's session and its operator (0: none). Only
+    // in memory; never logged.
+    QString m_sessao;
+    int m_operadorSessao = 0;
 
     QSslSocket *m_socket = nullptr;
     BufferLinhas m_buffer;

@@ -33,7 +33,8 @@ bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId)
 }
 
 // Without a role, or without a rule for the role and group, the group is
-// allowed; a failed query refuses.
+// allowed; a failed query refuses, and so does a user who is inactive or no
+// longer there (a super user included), so that such a user acts no more.
 bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave)
 {
     if (operadorId <= 0)
@@ -45,13 +46,11 @@ bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave
     QString papel;
     {
         QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = :id LIMIT 1")))
+        if (!q.prepare(QStringLiteral("SELECT papel, super_user, ativo FROM utilizadores WHERE id = :id LIMIT 1")))
             return false;
         q.bindValue(QStringLiteral(":id"), operadorId);
-        if (!q.exec())
+        if (!q.exec() || !q.next() || q.value(2).toInt() != 1)
             return false;
-        if (!q.next())
-            return true;
         if (q.value(1).toInt() == 1)
             return true;
         papel = q.value(0).toString().trimmed();

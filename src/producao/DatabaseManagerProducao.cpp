@@ -345,8 +345,13 @@ int DatabaseManager::enviarAnulacoesPendentes()
         grupos.last().ids << q.value(0).toLongLong();
         grupos.last().linhas << l;
     }
+    // The serving station takes each group only from its own operator's
+    // login: the others wait here until he logs in on this station again.
+    const int sessao = remoto->operadorSessao();
     int enviados = 0;
     for (const Grupo &g : std::as_const(grupos)) {
+        if (sessao > 0 && g.operador != sessao)
+            continue;
         QString falha;
         if (!remoto->registarAnulacao(g.mesa_id, g.mesa_nome, g.operador, g.linhas, falha)) {
             qWarning().noquote() << QStringLiteral("Produção: anulações pendentes por enviar —") << falha;

@@ -275,6 +275,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
                     Qt::QueuedConnection);
             QTimer::singleShot(0, this, &MainWindow::avisarServidorDesatualizado);
         }
+        // Emitted from inside a write: handled after it.
+        connect(db, &DatabaseManager::operadorRecusado, this, &MainWindow::operadorRecusado, Qt::QueuedConnection);
     }
 
     auto *perfilTimer = new QTimer(this);
@@ -507,6 +509,11 @@ void MainWindow::terminarSessao()
         if (!saiu)
             return;
     }
+    irParaLogin();
+}
+
+void MainWindow::irParaLogin()
+{
     operadorId = 0;
     operadorNome.clear();
     atualizarBotaoOperador();
@@ -514,6 +521,20 @@ void MainWindow::terminarSessao()
     gestaoWidget->definirOperador(0);
     tabelasWidget->definirOperador(0);
     mostrarPagina(PaginaLogin);
+}
+
+void MainWindow::operadorRecusado(int operador, const QString &motivo)
+{
+    if (operadorId <= 0 || (operador > 0 && operador != operadorId))
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, operador, motivo] { operadorRecusado(operador, motivo); });
+        return;
+    }
+    // Nothing more can be stored in this operator's name, so nothing is kept
+    // waiting on the order page: the next login starts afresh.
+    irParaLogin();
+    I18n::avisar(this, I18n::t(QStringLiteral("login.sessao_terminada_titulo")), motivo);
 }
 
 void MainWindow::verificarCaixaAoEntrar()

@@ -76,6 +76,10 @@ public slots:
     void avisarLigacaoServidorRetomada();
     // The terminal's client found its serving station older than itself.
     void avisarServidorDesatualizado();
+    // A write of operador (0: whoever is logged in) was refused because that
+    // operator cannot act any more: back to the login, telling why. Waits for
+    // an open modal window to close first.
+    void operadorRecusado(int operador, const QString &motivo);
     // Online table orders (MainWindowPedidosMesa.cpp).
     void onPedidosMesaRecebidos(QList<PedidoMesa> pedidos, QString horaServidor);
     void lancarAceitesNoSite(QList<PedidoMesa> porLancar);
@@ -88,6 +92,8 @@ private:
     QWidget *construirCabecalho();
     void atualizarBotaoOperador();
     void terminarSessao();
+    // Nobody logged in; the login page.
+    void irParaLogin();
     void verificarCaixaAoEntrar();
     bool confirmarSaida();
     void verificarGestao();

@@ -21,6 +21,8 @@ private slots:
     void gravarQmlNovoEExistente();
     void gravarQmlLimiteSoComPermissao_data();
     void gravarQmlLimiteSoComPermissao();
+    void limiteAuditadoComQuemOMudou_data();
+    void limiteAuditadoComQuemOMudou();
     void nomeOperador();
 
 private:
@@ -325,6 +327,61 @@ void TstClientes::gravarQmlLimiteSoComPermissao()
     }
     QCOMPARE(m_bd->valor("SELECT limite_credito FROM clientes WHERE contribuinte = '500000000'").toDouble(),
              limiteExistente);
+}
+
+// The editor's save: the limit as its operator may set it (the stored one,
+// or 0 for a new customer, without "misc_limite_credito" or while the rules
+// cannot be read), and one audit row with who changed it, only when it changed.
+void TstClientes::limiteAuditadoComQuemOMudou_data()
+{
+    QTest::addColumn<QString>("regra");  // "sim", "nao", or "falha": the rules cannot be read
+    QTest::addColumn<bool>("novo");       // a new customer (else one stored with 300)
+    QTest::addColumn<double>("pedido");
+    QTest::addColumn<double>("gravado");
+    QTest::addColumn<QString>("auditoria"); // "antes>depois", empty: no row
+    QTest::newRow("muda") << "sim" << false << 150.0 << 150.0 << "300.00>150.00";
+    QTest::newRow("igual") << "sim" << false << 300.0 << 300.0 << "";
+    QTest::newRow("novo com limite") << "sim" << true << 99999.0 << 99999.0 << "0.00>99999.00";
+    QTest::newRow("sem permissão") << "nao" << false << 99999.0 << 300.0 << "";
+    QTest::newRow("novo sem permissão") << "nao" << true << 150.0 << 0.0 << "";
+    QTest::newRow("regras ilegíveis") << "falha" << false << 99999.0 << 300.0 << "";
+}
+
+void TstClientes::limiteAuditadoComQuemOMudou()
+{
+    QFETCH(QString, regra);
+    QFETCH(bool, novo);
+    QFETCH(double, pedido);
+    QFETCH(double, gravado);
+    QFETCH(QString, auditoria);
+    BdTeste t(QStringLiteral("limite"));
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (50, 'Rui', 'x', 'caixa')"));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) "
+                                  "VALUES ('caixa', 'misc_limite_credito', %1)")
+                       .arg(regra == QLatin1String("sim") ? 1 : 0)));
+    QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade, limite_credito) "
+                   "VALUES ('500000000', 'Velho', 'R', 'C', 'L', 300)"));
+    if (regra == QLatin1String("falha"))
+        QVERIFY(t.exec("ALTER TABLE papel_permissoes RENAME TO papel_permissoes_fora"));
+    const QString nif = novo ? QStringLiteral("123456789") : QStringLiteral("500000000");
+    Cliente c = completo(nif);
+    c.limite_credito = pedido;
+    QString erro;
+    QVERIFY2(t.db().clienteGravar(c, erro, 50), qPrintable(erro));
+    QCOMPARE(t.valor(QStringLiteral("SELECT limite_credito FROM clientes WHERE contribuinte = '%1'").arg(nif)).toDouble(),
+             gravado);
+    const QString linhas = t.valor(QStringLiteral(
+                                       "SELECT GROUP_CONCAT(operador_id || '|' || operador_nome || '|' || entidade || '|' "
+                                       "|| entidade_id || '|' || valor_anterior || '>' || valor_novo, ';') "
+                                       "FROM log_auditoria WHERE tipo = 'cliente_limite_credito'"))
+                               .toString();
+    if (auditoria.isEmpty()) {
+        QCOMPARE(linhas, QString());
+        return;
+    }
+    const int id = t.valor(QStringLiteral("SELECT id FROM clientes WHERE contribuinte = '%1'").arg(nif)).toInt();
+    QCOMPARE(linhas, QStringLiteral("50|Rui|clientes|%1|%2").arg(id).arg(auditoria));
 }
 
 void TstClientes::nomeOperador()

@@ -275,6 +275,7 @@ void TstValoresEntrada::initTestCase()
     QVERIFY(m_par->valido());
     Loja &l = m_lojaServidor;
     QVERIFY(m_par->servidor.correr([&l](BdTeste &b) { return prepararLoja(b, l); }));
+    QVERIFY(entrarComo(m_par->servidor, m_par->terminal.db(), kOperador));
 }
 
 void TstValoresEntrada::cleanupTestCase()
@@ -363,7 +364,9 @@ void TstValoresEntrada::recusadosNoTerminal()
     const QString antes = estadoServidor();
     const QPair<bool, QString> r = escrever(m_par->terminal.db(), m_lojaServidor, c);
     QVERIFY2(!r.first, qPrintable(r.second));
-    QVERIFY2(r.second.contains(esperado(c)), qPrintable(r.second + " / " + esperado(c)));
+    // The serving station takes no operator but the one logged in on the terminal.
+    const QString texto = c.campo == QLatin1String("operador") ? I18n::t("rede.erro_outro_operador") : esperado(c);
+    QVERIFY2(r.second.contains(texto), qPrintable(r.second + " / " + texto));
     QCOMPARE(estadoServidor(), antes);
     QCOMPARE(m_par->terminal.valor("SELECT COUNT(*) FROM docs").toInt(), 0);
 }
@@ -404,6 +407,7 @@ void TstValoresEntrada::numeroNaoNumericoDoTerminal()
 {
     LigacaoCrua ligacao;
     QVERIFY(ligacao.ligar(m_par->servidor.porta(), m_par->servidor.chave()));
+    QCOMPARE(ligacao.entrar(QStringLiteral("800007")).value("id").toInt(), kOperador);
     const auto estadoServidor = [this] { return m_par->servidor.correr([](BdTeste &b) { return estado(b); }); };
     const QString antes = estadoServidor();
     struct Pedido {

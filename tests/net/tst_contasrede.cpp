@@ -103,7 +103,8 @@ public:
                 m_bd = std::make_unique<BdTeste>(nome);
                 QString erro;
                 m_ok = m_bd->valido()
-                    && m_bd->db().ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave);
+                    && m_bd->db().ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, erro, 3000, chave)
+                    && entrarComoGestor(m_bd->db());
                 if (!m_ok)
                     qWarning("PostoTerminal: %s", qPrintable(erro));
             },
@@ -329,6 +330,7 @@ void TstContasRede::repeticaoDoPagamento()
     QString erro;
     QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", loja.porta, erro, 3000, s.chave()), qPrintable(erro));
     DatabaseManager &t = terminal.db();
+    QVERIFY(entrarComoGestor(t));
     const int versao = versaoLida(t, conta);
     QVERIFY(versao > 0);
 
@@ -384,6 +386,7 @@ void TstContasRede::terminalAntigo()
 
     LigacaoCrua antigo;
     QVERIFY(antigo.ligar(s.porta(), s.chave()));
+    QCOMPARE(antigo.entrar().value("id").toInt(), 1);
     antigo.escrever(pedidoAntigo(7, op, conta, QStringLiteral("6d0f3a1e-2b7c-4c59-8e4a-1f9b3d2c7a05")));
     QJsonObject r = antigo.lerObjeto();
     while (!r.isEmpty() && r.value("tipo").toString() != QLatin1String("resposta"))

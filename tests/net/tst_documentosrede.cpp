@@ -257,6 +257,8 @@ void TstDocumentosRede::respostaPerdidaNaoDuplica()
     BdTeste terminal;
     QString erro;
     QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", portaProxy, erro, 3000, s.chave()), qPrintable(erro));
+    // The connection the cut closes is opened again with the same login.
+    QVERIFY(entrarComoGestor(terminal.db()));
     RemoteDatabaseClient *cliente = terminal.db().clienteRede();
     QVERIFY(cliente);
 
@@ -559,6 +561,8 @@ void TstDocumentosRede::respostaPerdidaPorTipo()
     BdTeste terminal;
     QString erro;
     QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", portaProxy, erro, 3000, s.chave()), qPrintable(erro));
+    // The connection the cut closes is opened again with the same login.
+    QVERIFY(entrarComoGestor(terminal.db()));
     RemoteDatabaseClient *cliente = terminal.db().clienteRede();
 
     proxy->armado = true;

@@ -399,6 +399,7 @@ const QMap<QString, QString> &operacoesQueNaoSaoLeituras()
         {QStringLiteral("caixa_fechar"), QStringLiteral("writes the cash session")},
         {QStringLiteral("caixa_movimento"), QStringLiteral("writes the cash session")},
         {QStringLiteral("alterar_pin"), QStringLiteral("writes a PIN")},
+        {QStringLiteral("retomar_sessao"), QStringLiteral("takes a login over to a new connection")},
         {QStringLiteral("registar_venda"), QStringLiteral("issues a document")},
         {QStringLiteral("registar_consulta"), QStringLiteral("issues a document")},
         {QStringLiteral("registar_quebra"), QStringLiteral("issues a document")},

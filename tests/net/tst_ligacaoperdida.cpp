@@ -162,8 +162,17 @@ void TstLigacaoPerdida::servidorParadoEReaberto()
         return b.db().iniciarServidor(porta, erro);
     }));
     QTRY_COMPARE_WITH_TIMEOUT(retomadas.count(), 1, kEsperaVolta);
+    // Started afresh, the serving station knows no login: the request that
+    // opens the connection again (after the refused take-over of the login)
+    // is refused, and the manager logs in again.
+    QSignalSpy recusas(&terminal, &DatabaseManager::operadorRecusado);
+    QVERIFY(terminal.abrirConta(1, 1, QString()) < 0);
+    QCOMPARE(cliente->ultimoErro(), I18n::t(QStringLiteral("rede.erro_sem_entrada")));
+    QCOMPARE(cliente->esperas(), esperas + 2);
+    QTRY_VERIFY(!recusas.isEmpty());
+    QCOMPARE(recusas.first().at(0).toInt(), 0);
+    QVERIFY(entrarComoGestor(terminal));
     QVERIFY(terminal.abrirConta(1, 1, QString()) > 0);
-    QCOMPARE(cliente->esperas(), esperas + 1);
     // The request that opened the connection again does not announce the
     // link back a second time (screens would read everything again).
     QTest::qWait(100);

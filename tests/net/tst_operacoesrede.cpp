@@ -254,6 +254,7 @@ void TstOperacoesRede::contasAbertasEEventos()
     QVERIFY(par.servidor.correr([](BdTeste &b) {
         return b.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (20, 'Vera', '')");
     }));
+    QVERIFY(entrarComo(par.servidor, t, 20));
     const int conta = t.abrirConta(1, 20, QStringLiteral("Janela"));
     QVERIFY(conta > 0);
     ItemComanda a;
@@ -487,14 +488,19 @@ void TstOperacoesRede::loginNoServidorComLimite()
     QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
     // One row for the terminal's address, whatever the number of refusals in that minute.
     QCOMPARE(falhasServidor(), 1);
-    // From now on every attempt is refused at once, the right PIN too, and each refusal is counted.
+    // From now on every attempt is refused at once, the right PIN too, and
+    // each refusal is counted in the row of its target.
+    QVERIFY(!t.autenticar(QStringLiteral("246813"), id, nome));
     QVERIFY(!t.autenticarOperador(20, QStringLiteral("246813"), id, nome));
     QVERIFY(t.clienteRede()->ultimoErro().contains(QStringLiteral("Aguarda"))
             || t.clienteRede()->ultimoErro() != I18n::t(QStringLiteral("erro.pin_invalido")));
-    QCOMPARE(falhasServidor(), 1);
+    QCOMPARE(falhasServidor(), 2);
     QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
-        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha' AND entidade_id IS NULL").toString();
     }).endsWith(QStringLiteral("127.0.0.1: 6 recusa(s) neste minuto")));
+    QCOMPARE(par.servidor.correr([](BdTeste &b) {
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha' AND entidade_id = 20").toString();
+    }), QStringLiteral("tentativas em excesso (rede) — 127.0.0.1: 1 recusa(s) neste minuto"));
     QCOMPARE(id, 77);
     // The terminal keeps no login trail of its own.
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
@@ -538,10 +544,12 @@ void TstOperacoesRede::biometriaNoServidor()
     QVERIFY(!t.autenticarBiometria(20, id, nome));
     QCOMPARE(id, 77);
     QCOMPARE(t.ultimoErro(), I18n::t(QStringLiteral("erro.pin_invalido")));
-    // Refusals from one address: one row carrying their count.
-    QCOMPARE(auditoria("login_falha"), 1);
+    // Refusals from one address: one row per operator aimed at, carrying their count.
+    QCOMPARE(auditoria("login_falha"), 2);
+    QVERIFY(!t.autenticarBiometria(20, id, nome));
+    QCOMPARE(auditoria("login_falha"), 2);
     QTRY_VERIFY(par.servidor.correr([](BdTeste &b) {
-        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha'").toString();
+        return b.valor("SELECT detalhe FROM log_auditoria WHERE tipo = 'login_falha' AND entidade_id = 20").toString();
     }).endsWith(QStringLiteral("127.0.0.1: 2 recusa(s) neste minuto")));
     QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo LIKE 'login%'").toInt(), 0);
 

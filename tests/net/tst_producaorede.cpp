@@ -67,6 +67,7 @@ void TstProducaoRede::enviarGuardaUmaVez()
     QVERIFY(s.correr([](BdTeste &b) { return limparSeccoes(b) && seccao(b, 1, "Cozinha", 0, "monitor"); }));
     LigacaoCrua c;
     QVERIFY(c.ligar(s.porta(), s.chave()));
+    QCOMPARE(c.entrar().value("id").toInt(), 1);
     const QJsonObject params{{"pedidos", QJsonArray{ordem("u-1", "Cozinha"), ordem("u-2", "Forno")}}};
     QJsonObject r;
     QCOMPARE(pedir(c, "producao_enviar", params, r), QStringList({"producao_alterada:1"}));
@@ -230,13 +231,15 @@ void TstProducaoRede::jaEnviadoSoNoServidor()
 }
 
 // Cancellations the serving station could not take stay on the terminal and
-// go out at the next connection; a line the serving station already holds
-// (its answer was lost) is not stored twice.
+// go out at the next connection, in the name of their operator once he is
+// logged in there again (a restarted serving station knows no login); a line
+// the serving station already holds (its answer was lost) is not stored twice.
 void TstProducaoRede::anulacoesGuardadasSeguemDepois()
 {
-    ParRede par;
+    ParRede par(false);
     QVERIFY(par.valido());
     DatabaseManager &t = par.terminal.db();
+    QVERIFY(entrarComo(par.servidor, t, 3));
     const quint16 porta = par.servidor.porta();
     par.servidor.correr([](BdTeste &b) { b.db().pararServidor(); });
     t.clienteRede()->desligar();
@@ -276,6 +279,11 @@ void TstProducaoRede::anulacoesGuardadasSeguemDepois()
     bool ok = false;
     t.comandaEnviadaObter(4, &ok);
     QVERIFY(ok);
+    // Another operator's login sends none of them; their own sends both.
+    QVERIFY(entrarComoGestor(t));
+    QCOMPARE(t.enviarAnulacoesPendentes(), 0);
+    QCOMPARE(par.terminal.valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 2);
+    QVERIFY(entrarComo(par.servidor, t, 3));
     QTRY_COMPARE(par.terminal.valor("SELECT COUNT(*) FROM pedido_anulacoes").toInt(), 0);
     QCOMPARE(par.servidor.correr([](BdTeste &b) {
         return b.valor("SELECT COUNT(*) FROM pedido_anulacoes WHERE artigo_id = 5").toInt();
@@ -309,6 +317,7 @@ void TstProducaoRede::uidDaAnulacao()
     QVERIFY(s.valido());
     LigacaoCrua c;
     QVERIFY(c.ligar(s.porta(), s.chave()));
+    QCOMPARE(c.entrar().value("id").toInt(), 1);
     const QJsonObject params{{"mesa_id", 4}, {"mesa_nome", "M4"}, {"operador_id", 1},
                              {"itens", QJsonArray{QJsonObject{{"artigo_id", 5}, {"designacao", "Bife"},
                                                               {"seccao", "Cozinha"}, {"qtd", 1}, {"uid", enviado}}}}};

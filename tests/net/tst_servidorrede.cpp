@@ -162,6 +162,7 @@ void TstServidorRede::eventosChegamATodosAntesDaResposta()
     QVERIFY(pedinte.ligar(s.porta(), s.chave()));
     QVERIFY(ouvinte.ligar(s.porta(), s.chave()));
     QTRY_COMPARE(s.correr([](BdTeste &b) { return b.db().clientesLigados(); }), 2);
+    QCOMPARE(pedinte.entrar().value(QStringLiteral("id")).toInt(), 1);
 
     pedinte.escrever(R"({"tipo":"pedido","id":7,"op":"caixa_abrir","params":{"operador_id":1,"fundo":50}})" "\n");
     const QJsonObject ev = pedinte.lerObjeto();

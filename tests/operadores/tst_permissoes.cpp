@@ -44,11 +44,13 @@ void TstPermissoes::decisao_data()
     QTest::newRow("sem papel (NULL)")       << 0 << 0 << 1 << QVariant() << "caixa" << g << 0 << 30 << "" << g << true << false << false;
     QTest::newRow("papel só brancos")       << 0 << 0 << 1 << QVariant("   ") << "" << "" << 1 << 30 << "" << g << true << false << false;
     QTest::newRow("super user recusado")    << 1 << 0 << 1 << caixa << "caixa" << g << 0 << 30 << "" << g << true << true << true;
-    QTest::newRow("super user inativo")     << 1 << 0 << 0 << caixa << "caixa" << g << 0 << 30 << "" << g << true << true << true;
+    // An inactive or deleted user acts no more; an inactive super user is still reported as one.
+    QTest::newRow("super user inativo")     << 1 << 0 << 0 << caixa << "caixa" << g << 0 << 30 << "" << g << false << true << true;
+    QTest::newRow("inativo sem regra")      << 0 << 0 << 0 << caixa << "" << "" << 1 << 30 << "" << g << false << false << false;
     QTest::newRow("gestor_pos")             << 0 << 1 << 1 << caixa << "caixa" << g << 0 << 30 << "" << g << false << false << true;
     QTest::newRow("operador 0")             << 1 << 1 << 1 << caixa << "caixa" << g << 0 << 0 << "" << g << true << false << false;
     QTest::newRow("operador negativo")      << 1 << 1 << 1 << caixa << "caixa" << g << 0 << -3 << "" << g << true << false << false;
-    QTest::newRow("operador inexistente")   << 0 << 0 << 1 << caixa << "caixa" << g << 0 << 77 << "" << g << true << false << false;
+    QTest::newRow("operador inexistente")   << 0 << 0 << 1 << caixa << "caixa" << g << 0 << 77 << "" << g << false << false << false;
     // A check that cannot be answered refuses.
     QTest::newRow("falha utilizadores")     << 0 << 0 << 1 << caixa << "" << "" << 1 << 30 << "utilizadores" << g << false << false << false;
     QTest::newRow("falha utilizadores super") << 1 << 1 << 1 << caixa << "" << "" << 1 << 30 << "utilizadores" << g << false << false << false;

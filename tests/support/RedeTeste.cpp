@@ -1,5 +1,6 @@
 #include "RedeTeste.h"
 
+#include "BuildConfig.h"
 #include "db/DatabaseManager.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
@@ -97,7 +98,42 @@ PostoServidor::~PostoServidor()
     m_thread.wait();
 }
 
-ParRede::ParRede()
+QString pinGestorTeste()
+{
+    return QStringLiteral(TARVELO_PIN_GESTOR_INICIAL);
+}
+
+bool entrarComoGestor(DatabaseManager &terminal)
+{
+    int id = 0;
+    QString nome;
+    if (!terminal.autenticar(pinGestorTeste(), id, nome) || id != 1) {
+        qWarning("entrarComoGestor: %s", qPrintable(terminal.ultimoErro()));
+        return false;
+    }
+    return true;
+}
+
+bool entrarComo(PostoServidor &servidor, DatabaseManager &terminal, int operador)
+{
+    const QString pin = QStringLiteral("8%1").arg(operador, 5, 10, QLatin1Char('0'));
+    if (!servidor.correr([&](BdTeste &b) {
+            return b.exec(QStringLiteral("INSERT OR IGNORE INTO utilizadores (id, nome, pin_code, usa_pos, ativo) "
+                                         "VALUES (%1, 'Operador %1', '', 1, 1)")
+                              .arg(operador))
+                && b.exec(QStringLiteral("UPDATE utilizadores SET pin_code = '%1' WHERE id = %2").arg(pin).arg(operador));
+        }))
+        return false;
+    int id = 0;
+    QString nome;
+    if (!terminal.autenticar(pin, id, nome) || id != operador) {
+        qWarning("entrarComo %d: %s", operador, qPrintable(terminal.ultimoErro()));
+        return false;
+    }
+    return true;
+}
+
+ParRede::ParRede(bool entrar)
 {
     if (!servidor.valido() || !terminal.valido())
         return;
@@ -107,6 +143,8 @@ ParRede::ParRede()
         qWarning("ParRede: %s", qPrintable(erro));
         return;
     }
+    if (entrar && !entrarComoGestor(terminal.db()))
+        return;
     m_ok = true;
 }
 
@@ -164,6 +202,33 @@ bool LigacaoCrua::lerLinha(QByteArray &linha, int timeoutMs)
             return false;
         m_socket.waitForReadyRead(int(qMax<qint64>(1, prazo.remainingTime())));
     }
+}
+
+QJsonObject LigacaoCrua::pedir(const QString &op, const QJsonObject &params, int timeoutMs)
+{
+    const int id = ++m_proximoId;
+    escrever(QJsonDocument(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("pedido")},
+                                       {QStringLiteral("id"), id},
+                                       {QStringLiteral("op"), op},
+                                       {QStringLiteral("params"), params}})
+                 .toJson(QJsonDocument::Compact)
+             + '\n');
+    QDeadlineTimer prazo(timeoutMs);
+    while (!prazo.hasExpired()) {
+        const QJsonObject o = lerObjeto(int(qMax<qint64>(1, prazo.remainingTime())));
+        if (o.isEmpty())
+            break;
+        if (o.value(QStringLiteral("tipo")).toString() == QLatin1String("resposta")
+            && o.value(QStringLiteral("id")).toInt() == id)
+            return o;
+    }
+    return {};
+}
+
+QJsonObject LigacaoCrua::entrar(const QString &pin)
+{
+    const QJsonObject r = pedir(QStringLiteral("autenticar"), {{QStringLiteral("pin"), pin}});
+    return r.value(QStringLiteral("ok")).toBool() ? r.value(QStringLiteral("dados")).toObject() : QJsonObject();
 }
 
 QJsonObject LigacaoCrua::lerObjeto(int timeoutMs)

@@ -75,10 +75,22 @@ private:
     QString m_pasta;
 };
 
-// A serving station and a terminal joined with the shop's key.
+// The PIN of the manager every new shop holds (operator 1, a super user).
+QString pinGestorTeste();
+// Logs that manager in on a terminal's serving station, as the login screen
+// does: from then on the terminal's writes are his there.
+[[nodiscard]] bool entrarComoGestor(DatabaseManager &terminal);
+
+// Gives operador, a user of the serving station (made when missing), a PIN of his own there and
+// logs him in on the terminal: the terminal's writes are his from then on.
+// The PIN is "8" and the id in five digits.
+[[nodiscard]] bool entrarComo(PostoServidor &servidor, DatabaseManager &terminal, int operador);
+
+// A serving station and a terminal joined with the shop's key; unless told
+// otherwise, with the manager logged in on the terminal (entrarComoGestor).
 class ParRede {
 public:
-    ParRede();
+    explicit ParRede(bool entrar = true);
     bool valido() const { return m_ok; }
     PostoServidor servidor;
     BdTeste terminal;
@@ -114,10 +126,17 @@ public:
     // Next line from the serving station (without its line feed); false after timeoutMs.
     bool lerLinha(QByteArray &linha, int timeoutMs = 10000);
     QJsonObject lerObjeto(int timeoutMs = 10000);
+    // One request and its answer (the events before it are skipped); an
+    // empty object when none came.
+    QJsonObject pedir(const QString &op, const QJsonObject &params = {}, int timeoutMs = 10000);
+    // A PIN login on this connection ("autenticar"); the answer's "dados"
+    // (with "id" and the session's token), empty when refused.
+    QJsonObject entrar(const QString &pin = pinGestorTeste());
     QSslSocket &socket() { return m_socket; }
 
 private:
     QSslSocket m_socket;
     QByteArray m_buffer;
     QByteArray m_psk;
+    int m_proximoId = 1000;
 };

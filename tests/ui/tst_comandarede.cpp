@@ -241,6 +241,7 @@ void TstComandaRede::ligacaoLenta()
     BdTeste terminal;
     QString erro;
     QVERIFY2(terminal.db().ligarComoTerminal("127.0.0.1", porta, erro, 3000, s.chave()), qPrintable(erro));
+    QVERIFY(entrarComoGestor(terminal.db()));
     I18n::carregarIdioma(nullptr);
     ComandaWidget c(&terminal.db());
     c.resize(1366, 712);

@@ -108,6 +108,7 @@ private slots:
     void idiomaDoOperador();
     void caixaDeOutroDia();
     void servidorPerdido();
+    void operadorRecusadoVoltaAoLogin();
     void badge_data();
     void badge();
     void intervaloSync_data();
@@ -455,6 +456,32 @@ void TstMainWindow::caixaDeOutroDia()
     j.entrar(10, QStringLiteral("Ana"));
     QCOMPARE(caixas.textos.size(), 1);
     QCOMPARE(quando_gaveta.vistos, 1);
+}
+
+// A write refused because its operator cannot act any more: that operator,
+// or whoever is logged in when a terminal's login was lost (0), goes back to
+// the login, told why; another operator's refusal leaves the screen alone.
+void TstMainWindow::operadorRecusadoVoltaAoLogin()
+{
+    Janela j;
+    CaixasVistas caixas;
+    QuandoModal<QMessageBox> quando(responderCaixa(&caixas), QuandoModal<QMessageBox>::Sempre);
+    j.entrar(10, QStringLiteral("Ana"));
+    emit j.t.db().operadorRecusado(11, QStringLiteral("Bea inativa"));
+    QCoreApplication::processEvents();
+    QCOMPARE(j.pagina(), 1);
+    QCOMPARE(j.w->operadorAtual(), 10);
+
+    emit j.t.db().operadorRecusado(10, QStringLiteral("Ana inativa"));
+    QTRY_COMPARE(j.pagina(), 0);
+    QCOMPARE(j.w->operadorAtual(), 0);
+    QCOMPARE(caixas.textos, QStringList{QStringLiteral("Ana inativa")});
+    QCOMPARE(caixas.titulos, QStringList{I18n::t("login.sessao_terminada_titulo")});
+
+    j.entrar(11, QStringLiteral("Bea"));
+    emit j.t.db().operadorRecusado(0, QStringLiteral("sem sessão"));
+    QTRY_COMPARE(j.pagina(), 0);
+    QCOMPARE(caixas.textos.size(), 2);
 }
 
 void TstMainWindow::servidorPerdido()

@@ -234,7 +234,7 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
             return;
         }
         QString erro;
-        if (!db->clienteGravar(c, erro)) {
+        if (!db->clienteGravar(c, erro, operador_id)) {
             caixaMensagemSimples(&dlg, QMessageBox::Warning, titulo, erro);
             return;
         }
