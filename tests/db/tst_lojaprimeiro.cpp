@@ -1,5 +1,6 @@
 #include "FiscalTeste.h"
 #include "MorteInjetada.h"
+#include "RedeTeste.h"
 #include "TestSupport.h"
 
 #include "app/Progresso.h"
@@ -582,6 +583,10 @@ void TstLojaPrimeiro::vendaDoTerminalDuranteFecho()
         QString e;
         if (!t.valido() || !t.db().ligarComoTerminal(QStringLiteral("127.0.0.1"), porta, e, 5000, chave)) {
             erroTerminal = QStringLiteral("terminal: ") + e;
+            return;
+        }
+        if (!entrarComoGestor(t.db())) {
+            erroTerminal = QStringLiteral("terminal: login refused");
             return;
         }
         QDeadlineTimer prazo(60000);

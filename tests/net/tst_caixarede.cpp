@@ -101,6 +101,7 @@ void TstCaixaRede::respostaPerdida()
     DatabaseManager &t = terminal.db();
     QString erro;
     QVERIFY2(t.ligarComoTerminal("127.0.0.1", porta, erro, 3000, s.chave()), qPrintable(erro));
+    QVERIFY(entrarComoGestor(t));
 
     proxy.cortarProximaResposta();
     QVERIFY(!escrever(t, acao, erro));
@@ -147,6 +148,7 @@ void TstCaixaRede::uidDoPedido()
     QVERIFY(s.correr([](BdTeste &b) { return abrirCaixaTeste(b, 1, 100); }));
     LigacaoCrua c;
     QVERIFY(c.ligar(s.porta(), s.chave()));
+    QCOMPARE(c.entrar().value("id").toInt(), 1);
     QJsonObject params{{"operador_id", 1}, {"tipo", "Sangria"}, {"valor", 20}, {"posto", 1}};
     if (!uid.isUndefined())
         params.insert("pedido_uid", uid);

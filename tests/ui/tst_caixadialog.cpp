@@ -477,6 +477,7 @@ void TstCaixaDialog::fechoSemResposta()
     AppFiscal::carregar(&terminal);
     QString erro;
     QVERIFY2(terminal.ligarComoTerminal("127.0.0.1", porta, erro, 3000, servidor.chave()), qPrintable(erro));
+    QVERIFY(entrarComoGestor(terminal));
     QVERIFY(terminal.configSet("caixa_contagem_fecho", "1"));
     const auto sessoes = [&] {
         return servidor.correr([](BdTeste &b) {
