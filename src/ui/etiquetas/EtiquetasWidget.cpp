@@ -102,7 +102,8 @@ QTableView *novaTabelaLista(ModeloListaEtiquetas *modelo, QWidget *pai)
     tabela->setItemDelegate(new DelegadoListaEtiquetas(tabela));
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabela->verticalHeader()->setDefaultSectionSize(40);
+    // The copies and remove cells are tapped: a row a finger's height.
+    tabela->verticalHeader()->setDefaultSectionSize(48);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->setWordWrap(true);
