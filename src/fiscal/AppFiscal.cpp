@@ -135,6 +135,11 @@ QList<CategoriaIva> categoriasIva()
     return categoriasDe(estado().modulo);
 }
 
+QList<CategoriaIva> categoriasIvaDoModulo(const QString &modulo)
+{
+    return categoriasDe(modulo);
+}
+
 double taxaPorCodigo(const QString &codigo)
 {
     QString c = codigo.trimmed();

@@ -28,6 +28,8 @@ QList<double> taxasIva();
 // The VAT rates of the given module code ("PT" for an unknown one).
 QList<double> taxasIvaDoModulo(const QString &modulo);
 QList<CategoriaIva> categoriasIva();
+// The VAT categories of the given module code ("PT" for an unknown one).
+QList<CategoriaIva> categoriasIvaDoModulo(const QString &modulo);
 double taxaPorCodigo(const QString &codigo);
 QString dadoLoja(const QString &chave);
 // Money as every screen, report, receipt and slip shows it: the currency

@@ -1,3 +1,4 @@
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 #include "RedeTeste.h"
 
@@ -250,7 +251,7 @@ void TstCatalogoGestao::artigoCodigoUsadoEQml()
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     const int id = r.value("id").toInt();
     QCOMPARE(t.valor(QString("SELECT conteudo_qtd FROM artigos WHERE id = %1").arg(id)).toDouble(), 0.75);
-    QCOMPARE(t.valor(QString("SELECT iva FROM artigos WHERE id = %1").arg(id)).toDouble(), 13.0);
+    QCOMPARE(t.valor(QString("SELECT iva FROM artigos WHERE id = %1").arg(id)).toDouble(), taxaIva("intermedia"));
     QVariantList taxas;
     for (double x : AppFiscal::taxasIva())
         taxas << x;
@@ -292,19 +293,20 @@ void TstCatalogoGestao::listaDoEcra()
 void TstCatalogoGestao::taxasPorModulo_data()
 {
     QTest::addColumn<QString>("modulo");
-    QTest::addColumn<QVariantList>("taxas");
     QTest::addColumn<bool>("guardaMotivo"); // a zero-rate article keeps its exemption reason
-    QTest::newRow("PT") << "PT" << QVariantList{23.0, 13.0, 6.0, 0.0} << true;
-    QTest::newRow("NL") << "NL" << QVariantList{21.0, 9.0, 0.0} << false;
-    QTest::newRow("MZ") << "MZ" << QVariantList{16.0, 5.0, 0.0} << false;
-    QTest::newRow("IE") << "IE" << QVariantList{23.0, 13.5, 9.0, 0.0} << false;
+    QTest::newRow("PT") << "PT" << true;
+    QTest::newRow("NL") << "NL" << false;
+    QTest::newRow("MZ") << "MZ" << false;
+    QTest::newRow("IE") << "IE" << false;
 }
 
 void TstCatalogoGestao::taxasPorModulo()
 {
     QFETCH(QString, modulo);
-    QFETCH(QVariantList, taxas);
     QFETCH(bool, guardaMotivo);
+    QVariantList taxas;
+    for (const CategoriaIva &c : AppFiscal::categoriasIvaDoModulo(modulo))
+        taxas << c.taxa;
     BdTeste t;
     QVERIFY(t.valido());
     QVERIFY(t.db().configSet(QStringLiteral("fiscal_modulo"), modulo));

@@ -1,4 +1,5 @@
 #include "LojaEtiquetas.h"
+#include "TaxasTeste.h"
 
 #include "app/Relogio.h"
 #include "db/DatabaseManager.h"
@@ -322,7 +323,7 @@ void TstEtiquetasDados::taxaEOpcoes()
     const int r = novoArtigo(b, "R", "Reduzida", 1.0, "iva_codigo, iva", "'reduzida', 23");
     const int c = novoArtigo(b, "C", "Coluna", 1.0, "iva_codigo, iva", "'', 13.5");
     const QList<DadosEtiqueta> d = b.db().dadosEtiquetas(listaEtiquetas({{r, 1}, {c, 1}}));
-    QCOMPARE(d.at(0).iva, 6.0);
+    QCOMPARE(d.at(0).iva, taxaIva("reduzida"));
     QCOMPARE(d.at(1).iva, 13.5);
 
     QVERIFY(b.db().configSet("loja_nome", "  Mercearia Central  "));

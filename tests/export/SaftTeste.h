@@ -3,6 +3,7 @@
 // Helpers shared by the export tests: a signing key, an open shop with
 // series, an XML tree read back from a file, and the schema validator.
 
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"

@@ -81,7 +81,8 @@ QDate dia(int d)
     return QDate(ano(), 3, d);
 }
 
-ItemComanda item(int artigoId, const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0,
+ItemComanda item(int artigoId, const QString &codigo, double preco, double qtd = 1.0,
+                 double iva = taxaIva(QStringLiteral("normal")),
                  const QString &nome = QString())
 {
     ItemComanda it;
@@ -140,7 +141,7 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
     if (!ok)
         return false;
     ItemComanda agua = item(1, QStringLiteral("1001"), 1.50, 2);
-    const ItemComanda prato = item(2, QStringLiteral("1002"), 9.00, 1, 13);
+    const ItemComanda prato = item(2, QStringLiteral("1002"), 9.00, 1, taxaIva(QStringLiteral("intermedia")));
     const ItemComanda livro = item(3, QStringLiteral("1003"), 12.00, 1, 0);
 
     aHora(2, QStringLiteral("09:00:00"));
@@ -535,7 +536,8 @@ void TstSaft::periodo()
                 citadas << tax->txt("TaxCountryRegion") + QLatin1Char(' ') + tax->txt("TaxCode") + QLatin1Char(' ')
                         + tax->txt("TaxPercentage");
             }
-    QCOMPARE(taxas, QStringList({"INT 13.00", "ISE 0.00", "NOR 23.00"}));
+    QCOMPARE(taxas, QStringList({"INT " + QString::number(taxaIva("intermedia"), 'f', 2), "ISE 0.00",
+                                 "NOR " + QString::number(taxaIva("normal"), 'f', 2)}));
     QCOMPARE(tabela, citadas);
     // The exempt book keeps its article's reason; no unsigned-document warning.
     QVERIFY2(!r.avisos.join('\n').contains(QLatin1String("sem assinatura")), qPrintable(r.avisos.join('\n')));

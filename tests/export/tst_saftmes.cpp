@@ -31,7 +31,7 @@ namespace {
 
 const int kOperador = 7;
 const int kDocumentos = 2000;
-const QList<double> kTaxas = {23.0, 13.0, 6.0, 0.0};
+const QList<double> kTaxas = AppFiscal::taxasIvaDoModulo(QStringLiteral("PT"));
 
 QDateTime g_relogio;
 QDateTime relogio()

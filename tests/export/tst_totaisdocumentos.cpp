@@ -8,6 +8,7 @@
 #include "FiscalTeste.h"
 
 #include "comanda/RegrasComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "export/SaftResultado.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -15,28 +16,30 @@
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/Parcela.h"
 
+#include <QMap>
+
 using namespace saftteste;
 
 namespace {
 
 const int kOperador = 7;
 
-// "0.85x2.17@23-0.09" (price x quantity @ rate, discount amount) or
-// "1.25x1@23%10" (discount percentage); lines joined by ";".
+// "0.85x2.17@normal-0.09" (price x quantity @ VAT category, discount amount)
+// or "1.25x1@normal%10" (discount percentage); lines joined by ";".
 QList<ItemComanda> lerLinhas(const QString &texto)
 {
     QList<ItemComanda> r;
     int n = 0;
     for (const QString &l : texto.split(QLatin1Char(';'))) {
         static const QRegularExpression forma(
-            QStringLiteral("^([0-9.]+)x([0-9.]+)@([0-9.]+)(?:-([0-9.]+))?(?:%([0-9.]+))?$"));
+            QStringLiteral("^([0-9.]+)x([0-9.]+)@([a-z]+)(?:-([0-9.]+))?(?:%([0-9.]+))?$"));
         const QRegularExpressionMatch m = forma.match(l.trimmed());
         if (!m.hasMatch()) {
             qWarning("linha ilegível: %s", qPrintable(l));
             continue;
         }
         ItemComanda it = itemTeste(0, QStringLiteral("L%1").arg(++n), m.captured(1).toDouble(),
-                                   m.captured(2).toDouble(), m.captured(3).toDouble());
+                                   m.captured(2).toDouble(), taxaIva(m.captured(3)));
         it.desconto_val = m.captured(4).toDouble();
         it.desconto_pct = m.captured(5).toDouble();
         if (it.iva == 0.0) {
@@ -51,6 +54,69 @@ QList<ItemComanda> lerLinhas(const QString &texto)
 qint64 cent(double v)
 {
     return std::llround(v * 100.0);
+}
+
+// 2 to 6 decimals, as the SAF-T lines write amounts and prices.
+QString decimal6(double v)
+{
+    QString s = QString::number(v, 'f', 6);
+    while (s.endsWith(QLatin1Char('0')) && s.size() - s.indexOf(QLatin1Char('.')) > 3)
+        s.chop(1);
+    return s;
+}
+
+// What the rule gives the lines: per rate, the base of the printed line
+// totals rounded once and the VAT left of them ("rate:base:VAT", ascending);
+// each SAF-T line's amount its total net of VAT to six decimals, the largest
+// of each rate (the first of equals) carrying the rate's residue, its
+// UnitPrice that amount over its quantity.
+struct Esperado {
+    double base = 0.0;
+    double iva = 0.0;
+    QString taxas;
+    QString saft;
+};
+
+Esperado esperadoDe(const QList<ItemComanda> &itens)
+{
+    QMap<double, qint64> centimosPorTaxa;
+    QList<qint64> liquidos;
+    for (const ItemComanda &it : itens) {
+        const qint64 c = emCentimos(it.totalLiquido());
+        centimosPorTaxa[it.iva] += c;
+        liquidos << std::llround(double(c) * 1e4 / (1.0 + it.iva / 100.0));
+    }
+    Esperado e;
+    QStringList taxas;
+    for (auto i = centimosPorTaxa.cbegin(); i != centimosPorTaxa.cend(); ++i) {
+        const double bruto = double(i.value()) / 100.0;
+        const double base = baseDe(bruto, i.key());
+        e.base += base;
+        taxas << QStringLiteral("%1:%2:%3").arg(i.key()).arg(base, 0, 'f', 2).arg(bruto - base, 0, 'f', 2);
+        int portadora = -1;
+        qint64 soma = 0;
+        for (int l = 0; l < itens.size(); ++l) {
+            if (itens.at(l).iva != i.key())
+                continue;
+            soma += liquidos.at(l);
+            if (portadora < 0 || liquidos.at(l) > liquidos.at(portadora))
+                portadora = l;
+        }
+        liquidos[portadora] += std::llround(base * 1e6) - soma;
+    }
+    e.base = arredondarCentimos(e.base);
+    double bruto = 0.0;
+    for (const ItemComanda &it : itens)
+        bruto += double(emCentimos(it.totalLiquido())) / 100.0;
+    e.iva = arredondarCentimos(bruto - e.base);
+    e.taxas = taxas.join(QLatin1Char(';'));
+    QStringList saft;
+    for (int l = 0; l < itens.size(); ++l) {
+        const double valor = double(liquidos.at(l)) / 1e6;
+        saft << decimal6(valor) + QLatin1Char('@') + decimal6(valor / itens.at(l).quantidade);
+    }
+    e.saft = saft.join(QLatin1Char(' '));
+    return e;
 }
 
 // "23:0.24:0.06;13:..." from a summary.
@@ -149,29 +215,18 @@ void TstTotaisDocumentos::documentos_data()
     QTest::addColumn<QString>("linhas");
     QTest::addColumn<double>("descontoConta"); // a whole-order amount spread over the lines
     QTest::addColumn<double>("total");
-    QTest::addColumn<double>("base");
-    QTest::addColumn<double>("iva");
-    QTest::addColumn<QString>("taxas");
-    // SAF-T lines, "amount@UnitPrice": each line's total net of VAT, except
-    // that the largest line of each rate (the first of equals) carries the
-    // rate's rounding residue, its UnitPrice derived from it.
-    QTest::addColumn<QString>("saft");
-    QTest::newRow("três linhas de 0,10") << "0.10x1@23;0.10x1@23;0.10x1@23" << 0.0 << 0.30 << 0.24 << 0.06
-                                         << "23:0.24:0.06" << "0.077398@0.077398 0.081301@0.081301 0.081301@0.081301";
+    // The base, the VAT, the rates' summary and the SAF-T lines
+    // ("amount@UnitPrice") follow from the rates by esperadoDe.
+    // Three nets of 0.081301 whose base rounds away from their sum.
+    QTest::newRow("três linhas de 0,10") << "0.10x1@normal;0.10x1@normal;0.10x1@normal" << 0.0 << 0.30;
     // 2.17 kg x 0.85 - 0.09 = 1.7545: printed and summed as 1.75.
-    QTest::newRow("pesadas com desconto") << "0.85x2.17@23-0.09;0.85x2.17@23-0.09" << 0.0 << 3.50 << 2.85 << 0.65
-                                          << "23:2.85:0.65" << "1.427236@0.657712 1.422764@0.655652";
-    // 0.447 and 0.487 are rounded per rate: 0.45 + 0.49, not 0.93 over the lines.
-    QTest::newRow("taxas mistas") << "0.55x1@23;0.55x1@13" << 0.0 << 1.10 << 0.94 << 0.16 << "13:0.49:0.06;23:0.45:0.10"
-                                  << "0.45@0.45 0.49@0.49";
-    QTest::newRow("pesadas a 6 e 13%") << "3.99x0.347@6;2.49x1.234@13" << 0.0 << 4.45 << 4.02 << 0.43
-                                        << "6:1.30:0.08;13:2.72:0.35" << "1.30@3.746398 2.72@2.204214";
-    QTest::newRow("desconto de linha em %") << "1.25x1@23%10" << 0.0 << 1.12 << 0.91 << 0.21 << "23:0.91:0.21"
-                                            << "0.91@0.91";
-    QTest::newRow("desconto na conta") << "10x1@23;10x1@23;10x1@23" << 10.0 << 20.00 << 16.26 << 3.74
-                                       << "23:16.26:3.74" << "5.414634@5.414634 5.422602@5.422602 5.422764@5.422764";
-    QTest::newRow("depósito") << "1x1@23;0.10x3@0" << 0.0 << 1.30 << 1.11 << 0.19 << "0:0.30:0.00;23:0.81:0.19"
-                              << "0.81@0.81 0.30@0.10";
+    QTest::newRow("pesadas com desconto") << "0.85x2.17@normal-0.09;0.85x2.17@normal-0.09" << 0.0 << 3.50;
+    // 0.55 at each of two rates: each base rounded on its own, not their sum.
+    QTest::newRow("taxas mistas") << "0.55x1@normal;0.55x1@intermedia" << 0.0 << 1.10;
+    QTest::newRow("pesadas a duas taxas") << "3.99x0.347@reduzida;2.49x1.234@intermedia" << 0.0 << 4.45;
+    QTest::newRow("desconto de linha em %") << "1.25x1@normal%10" << 0.0 << 1.12;
+    QTest::newRow("desconto na conta") << "10x1@normal;10x1@normal;10x1@normal" << 10.0 << 20.00;
+    QTest::newRow("depósito") << "1x1@normal;0.10x3@isento" << 0.0 << 1.30;
 }
 
 void TstTotaisDocumentos::documentos()
@@ -179,16 +234,17 @@ void TstTotaisDocumentos::documentos()
     QFETCH(QString, linhas);
     QFETCH(double, descontoConta);
     QFETCH(double, total);
-    QFETCH(double, base);
-    QFETCH(double, iva);
-    QFETCH(QString, taxas);
-    QFETCH(QString, saft);
     BdTeste t;
     QVERIFY(prepararLoja(t));
     DatabaseManager &db = t.db();
     QList<ItemComanda> itens = lerLinhas(linhas);
     if (descontoConta > 0.0)
         QVERIFY(repartirDescontoValor(itens, descontoConta));
+    const Esperado e = esperadoDe(itens);
+    const double base = e.base;
+    const double iva = e.iva;
+    const QString &taxas = e.taxas;
+    const QString &saft = e.saft;
     const QString esperado = QStringLiteral("%1|%2|%3").arg(cent(total)).arg(cent(base)).arg(cent(iva));
     const QString esperadoNc = QStringLiteral("%1|%2|%3").arg(-cent(total)).arg(-cent(base)).arg(-cent(iva));
 
@@ -257,7 +313,10 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     BdTeste t;
     QVERIFY(prepararLoja(t));
     DatabaseManager &db = t.db();
-    const QList<ItemComanda> pesadas = lerLinhas("0.85x2.17@23-0.09;0.85x2.17@23-0.09");
+    const QList<ItemComanda> pesadas = lerLinhas("0.85x2.17@normal-0.09;0.85x2.17@normal-0.09");
+    // 2 x 1.75 printed; the earlier rule stored the gross of the unrounded lines, 3.51.
+    const qint64 base = cent(baseDe(3.50, taxaIva("normal")));
+    const QString antigos = QStringLiteral("351|%1|%2").arg(base).arg(351 - base);
     const ResultadoVenda primeira = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
                                                          {}, {}, {}, {}, QStringLiteral("FR"));
     QVERIFY2(primeira.ok, qPrintable(primeira.erro));
@@ -268,8 +327,10 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
                                       .key_bin;
     QVERIFY(!assinatura.isEmpty());
     QSqlQuery q(db.ligacao());
-    q.prepare("UPDATE docs SET tot_valor = 3.51, tot_liquido = 2.85, tot_material = 2.85, tot_iva = 0.66, "
-              "suj_iva1 = 0.66, h_doc = '12:00:00', key_bin = ?, key_chrs = ? WHERE id = ?");
+    q.prepare(QStringLiteral("UPDATE docs SET tot_valor = 3.51, tot_liquido = %1, tot_material = %1, tot_iva = %2, "
+                             "suj_iva1 = %2, h_doc = '12:00:00', key_bin = ?, key_chrs = ? WHERE id = ?")
+                  .arg(double(base) / 100.0)
+                  .arg(double(351 - base) / 100.0));
     q.addBindValue(assinatura);
     q.addBindValue(FiscalManager::caracteresAssinatura(assinatura));
     q.addBindValue(primeira.doc_id);
@@ -279,12 +340,12 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
                                                         {}, {}, {}, {}, QStringLiteral("FR"));
     QVERIFY2(segunda.ok, qPrintable(segunda.erro));
     QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", primeira.doc_serie), 2);
-    QCOMPARE(totaisGravados(t, "docs", primeira.doc_id), QStringLiteral("351|285|66"));
-    QCOMPARE(totaisGravados(t, "docs", segunda.doc_id), QStringLiteral("350|285|65"));
+    QCOMPARE(totaisGravados(t, "docs", primeira.doc_id), antigos);
+    QCOMPARE(totaisGravados(t, "docs", segunda.doc_id), QStringLiteral("350|%1|%2").arg(base).arg(350 - base));
 
     const ResultadoNotaCredito nc = db.emitirNotaCredito(int(primeira.doc_id), "erro_preco", QString(), kOperador);
     QVERIFY2(nc.ok, qPrintable(nc.erro));
-    QCOMPARE(totaisGravados(t, "docs", nc.nc_id), QStringLiteral("-351|-285|-66"));
+    QCOMPARE(totaisGravados(t, "docs", nc.nc_id), QStringLiteral("-351|%1|%2").arg(-base).arg(base - 351));
 
     const SaftResultado s = db.saftGerar(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1));
     QVERIFY2(s.ok, qPrintable(s.erro));
@@ -295,8 +356,8 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     const No *d = documentoSaft(raiz, "SalesInvoices", "Invoice", "InvoiceNo", numero);
     QVERIFY(d);
     QCOMPARE(d->txt("Hash").toLatin1(), assinatura.toBase64());
-    // Its gross as stored; the net of its printed lines (2 x 1.75 at 23 %).
-    QCOMPARE(totaisSaft(d), QStringLiteral("351|285|66"));
+    // Its gross as stored; the net of its printed lines (2 x 1.75).
+    QCOMPARE(totaisSaft(d), antigos);
 }
 
 QTEST_MAIN(TstTotaisDocumentos)

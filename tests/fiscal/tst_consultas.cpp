@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
@@ -106,7 +107,8 @@ void TstConsultas::consultaGravada()
     const QString itensConta = t.valor("SELECT itens FROM contas_abertas").toString();
 
     const ResultadoVenda r =
-        db.registarConsulta({itemTeste(a, "A", 2.5, 2), itemTeste(0, "B", 9.0, 1, 13)}, 5, "Mesa 5", 3, conta);
+        db.registarConsulta({itemTeste(a, "A", 2.5, 2), itemTeste(0, "B", 9.0, 1, taxaIva("intermedia"))}, 5, "Mesa 5",
+                            3, conta);
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QString serie = db.serieAtual(1);
     QCOMPARE(r.doc_type, QStringLiteral("CM"));
@@ -136,9 +138,10 @@ void TstConsultas::consultaGravada()
     QCOMPARE(q.value(9).toString(), QStringLiteral("Mesa 5"));
     QCOMPARE(q.value(10).toInt(), conta);
     QCOMPARE(q.value(11).toInt(), 3);
-    // 5.00 at 23 % (4.07 + 0.93) and 9.00 at 13 % (7.96 + 1.04)
-    QCOMPARE(q.value(12).toDouble(), 12.03);
-    QCOMPARE(q.value(13).toDouble(), 1.97);
+    // 5.00 at the normal rate and 9.00 at the intermediate, each base rounded once
+    const double base = baseDe(5.0, taxaIva("normal")) + baseDe(9.0, taxaIva("intermedia"));
+    QCOMPARE(q.value(12).toDouble(), base);
+    QCOMPARE(q.value(13).toDouble(), arredondarCentimos(14.0 - base));
     QCOMPARE(q.value(14).toDouble(), 14.0);
     QCOMPARE(q.value(15).toInt(), 1);
     QCOMPARE(q.value(16).toInt(), 0);
@@ -306,7 +309,7 @@ void TstConsultas::invocavel()
     DatabaseManager &db = t.db();
     registarCodigos(t);
     // Three lines of 0.125: each line stores its rounded value (0.13) and the
-    // total is their sum (0.39). Missing "iva"/"quantidade": 23 and 1.
+    // total is their sum (0.39). Missing "iva"/"quantidade": the normal rate and 1.
     const QVariantMap linha{{"codigo", "P"}, {"designacao", "Pão"}, {"preco_unit", 0.125}};
     QVariantMap m;
     QVERIFY(QMetaObject::invokeMethod(&db, "registarConsultaQml", Q_RETURN_ARG(QVariantMap, m), Q_ARG(int, 2),
@@ -322,8 +325,9 @@ void TstConsultas::invocavel()
     QCOMPARE(m.value("refs_cm").toStringList(), QStringList());
     QCOMPARE(m.value("adq_nif").toString(), QStringLiteral("999999990"));
     QVERIFY(m.value("d_doc").toString().isEmpty());
+    const QString linhaGravada = "0.13/" + txtTaxa(taxaIva("normal")) + "/1";
     QCOMPARE(t.valor("SELECT group_concat(valor || '/' || iva || '/' || quantidade) FROM consulta_linhas").toString(),
-             QStringLiteral("0.13/23/1,0.13/23/1,0.13/23/1"));
+             QStringList(3, linhaGravada).join(','));
     QCOMPARE(t.valor("SELECT conta_aberta_id IS NULL FROM consultas").toInt(), 1);
 }
 
@@ -352,7 +356,7 @@ void TstConsultas::semChave()
     QVERIFY(db.configSet("fiscal_modulo", "NL"));
     AppFiscal::carregar(&db);
     // At a rate of the Dutch module.
-    r = db.registarConsulta({itemTeste(0, "X", 2.0, 1, 21)}, 1, "Mesa 1", 1, 0);
+    r = db.registarConsulta({itemTeste(0, "X", 2.0, 1, taxaIva("normal", "NL"))}, 1, "Mesa 1", 1, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.atcud, QStringLiteral("FA12FA1-1"));
     QSqlQuery q(db.ligacao());

@@ -1,3 +1,4 @@
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 
 #include "app/Relogio.h"
@@ -38,7 +39,7 @@ bool montar(BdTeste &t)
                   "(7, 'LATA', 'Lata', 1.00, 23, 1, 1, NULL, 0, 0)");
 }
 
-ItemComanda linha(int artigo, const QString &codigo, double qtd, double iva = 23)
+ItemComanda linha(int artigo, const QString &codigo, double qtd, double iva = taxaIva(QStringLiteral("normal")))
 {
     ItemComanda it;
     it.artigo_id = artigo;
@@ -129,10 +130,10 @@ void TstDepositos::lugarDeVenda()
     QCOMPARE(r.takeaway, takeaway);
 
     const QList<ItemComanda> saida =
-        t.db().aplicarSdrItens({linha(1, "AGUA", 2), linha(3, "CAFE", 1, 13)}, mesa, balcaoTakeaway);
+        t.db().aplicarSdrItens({linha(1, "AGUA", 2), linha(3, "CAFE", 1, taxaIva("intermedia"))}, mesa, balcaoTakeaway);
     QCOMPARE(saida.size(), cobra ? 3 : 2);
-    QCOMPARE(saida.at(1).iva, takeaway ? 6.0 : 13.0);
-    QCOMPARE(saida.at(0).iva, 23.0);
+    QCOMPARE(saida.at(1).iva, taxaIva(takeaway ? "reduzida" : "intermedia"));
+    QCOMPARE(saida.at(0).iva, taxaIva("normal"));
     QCOMPARE(t.db().totaisSdr({linha(1, "AGUA", 2)}, mesa, balcaoTakeaway), cobra ? 2.0 : 0.0);
 }
 
@@ -190,13 +191,13 @@ void TstDepositos::formaMapas()
     AppFiscal::carregar(&t.db());
     const QVariantList entrada{
         QVariantMap{{"artigo_id", 1}, {"codigo", "AGUA"}, {"extra", "fica"}},
-        QVariantMap{{"artigo_id", 3}, {"codigo", "CAFE"}, {"iva", 13}, {"quantidade", 2}},
+        QVariantMap{{"artigo_id", 3}, {"codigo", "CAFE"}, {"iva", taxaIva("intermedia")}, {"quantidade", 2}},
         QVariantMap{{"codigo", "SDR"}, {"quantidade", 99}},
     };
     const QVariantList saida = t.db().aplicarRegrasVendaQml(entrada, 0, true);
     QCOMPARE(saida.size(), 3);
     QCOMPARE(saida.at(0).toMap().value("extra").toString(), QStringLiteral("fica"));
-    QCOMPARE(saida.at(1).toMap().value("iva").toDouble(), 6.0);
+    QCOMPARE(saida.at(1).toMap().value("iva").toDouble(), taxaIva("reduzida"));
     QCOMPARE(saida.at(1).toMap().value("quantidade").toInt(), 2);
     const QVariantMap d = saida.at(2).toMap();
     QCOMPARE(d.value("artigo_id").toInt(), 6);

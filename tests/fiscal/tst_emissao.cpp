@@ -83,7 +83,8 @@ qint64 vendaParaCreditar(BdTeste &t)
 QPair<bool, QString> emitir(BdTeste &t, const QString &tipo)
 {
     DatabaseManager &db = t.db();
-    const QList<ItemComanda> itens{itemTeste(0, "X", 10.0)};
+    // At the normal rate of the module in force.
+    const QList<ItemComanda> itens{itemTeste(0, "X", 10.0, 1, AppFiscal::taxaPorCodigo(QStringLiteral("normal")))};
     if (tipo == QLatin1String("FS")) {
         Parcela p;
         p.metodo = QStringLiteral("cash");
@@ -412,7 +413,7 @@ void TstEmissao::isencoesDaConsulta()
     QVERIFY2(cm.ok, qPrintable(cm.erro));
     QCOMPARE(cm.doc_id, venda);
     const QVariantList itens{QVariantMap{{"codigo", "X"}, {"designacao", "Artigo X"}, {"preco_unit", 10.0},
-                                         {"quantidade", 1}, {"iva", 23}}};
+                                         {"quantidade", 1}, {"iva", taxaIva("normal")}}};
     const QVariantMap recibo = t.db().prepararReciboQml("Mesa 1", "Ana", itens, {}, cm.paraMapa());
     QCOMPARE(recibo.value("isencoes").toStringList(), QStringList());
     // The sale's own receipt still shows its reason.

@@ -1,3 +1,4 @@
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
@@ -20,6 +21,7 @@ ItemComanda item(int artigoId, const QString &codigo, const QString &designacao,
     it.designacao = designacao;
     it.quantidade = qtd;
     it.preco_unit = 9.99; // selling price: plays no part
+    it.iva = taxaIva(QStringLiteral("normal"));
     return it;
 }
 

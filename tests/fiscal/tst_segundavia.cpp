@@ -92,9 +92,9 @@ void TstSegundaVia::faturaGuardaClienteEContaCopias()
     BdTeste &t = *m_bd;
     DatabaseManager &db = t.db();
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
-    const ResultadoVenda ft = db.registarVendaReal(0, {itemTeste(0, "A", 12.0), itemTeste(0, "B", 3.0, 2, 13)}, {}, 1, {},
-                                                   "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
-                                                   "Lisboa", "FT");
+    const ResultadoVenda ft =
+        db.registarVendaReal(0, {itemTeste(0, "A", 12.0), itemTeste(0, "B", 3.0, 2, taxaIva("intermedia"))}, {}, 1, {},
+                             "Ana Lda", "500100200", "Rua das Flores 1", "1000-001", "Lisboa", "FT");
     QVERIFY2(ft.ok, qPrintable(ft.erro));
 
     QList<ItemComanda> linhas;
@@ -130,7 +130,7 @@ void TstSegundaVia::faturaGuardaClienteEContaCopias()
     QCOMPARE(linhas.size(), 2);
     QCOMPARE(linhas.at(1).codigo, QStringLiteral("B"));
     QCOMPARE(linhas.at(1).quantidade, 2.0);
-    QCOMPARE(linhas.at(1).iva, 13.0);
+    QCOMPARE(linhas.at(1).iva, taxaIva("intermedia"));
     QCOMPARE(linhas.at(1).artigo_id, 0);
     QCOMPARE(t.valor("SELECT n_reimp FROM docs").toInt(), 1);
     const QString motivo = t.valor("SELECT motivo_reimp FROM docs").toString();

@@ -183,7 +183,7 @@ QPair<bool, QString> escrever(DatabaseManager &db, const Loja &l, const Caso &c)
                                 {"linhas", QVariantList{QVariantMap{{"artigo_id", kArtigo},
                                                                     {"quantidade", numero(c, "quantidade", 1.0)},
                                                                     {"custo_unit", numero(c, "custo", 2.0)},
-                                                                    {"iva", numero(c, "iva", 23.0)}}}},
+                                                                    {"iva", numero(c, "iva", taxaIva("normal"))}}}},
                                 {"pagamento", "cc"}},
                                op);
     } else if (e == QLatin1String("armazem")) {
@@ -238,6 +238,18 @@ void linhas(const QString &escritor, const QString &campo, const QList<double> &
         const QString nome = QStringLiteral("%1 %2 %3").arg(escritor, campo, QString::number(v, 'g', 17));
         QTest::newRow(qPrintable(nome)) << escritor << campo << v << rede;
     }
+}
+
+// Two rates of the other fiscal modules that the mainland's table lacks.
+QList<double> taxasAlheias()
+{
+    const QList<double> nossas = AppFiscal::taxasIvaDoModulo(QStringLiteral("PT"));
+    QList<double> r;
+    for (const char *m : {"MZ", "NL", "IE"})
+        for (double t : AppFiscal::taxasIvaDoModulo(QLatin1String(m)))
+            if (!nossas.contains(t) && !r.contains(t) && r.size() < 2)
+                r << t;
+    return r;
 }
 
 } // namespace
@@ -299,7 +311,7 @@ void TstValoresEntrada::recusados_data()
                                                                                 : QList<double>{-0.0, 0};
         linhas(e, "quantidade", foraDeConta + QList<double>{1e12, 100000.5, -2} + nenhuma, true);
         linhas(e, "preco_unit", foraDeConta + QList<double>{1e12, 1000000.01, -0.01}, true);
-        linhas(e, "iva", {kNaN, -23, 16, 5, 1e300}, true);
+        linhas(e, "iva", QList<double>{kNaN, -taxaIva("normal")} + taxasAlheias() + QList<double>{1e300}, true);
         linhas(e, "desconto_pct", {kNaN, 100.5, -5}, true);
         linhas(e, "desconto_val", {kNaN, kInf, -1, 2e6}, true);
         linhas(e, "operador", {999, 0, -1}, true);
@@ -324,7 +336,7 @@ void TstValoresEntrada::recusados_data()
     linhas("abrir_conta", "operador", {999}, true);
     linhas("compra", "quantidade", foraDeConta + QList<double>{1e12, -1}, false);
     linhas("compra", "custo", foraDeConta + QList<double>{-1, 1e7}, false);
-    linhas("compra", "iva", {kNaN, -23, 16}, false);
+    linhas("compra", "iva", {kNaN, -taxaIva("normal"), taxasAlheias().first()}, false);
     linhas("compra", "operador", {999}, false);
     linhas("armazem", "quantidade", foraDeConta + QList<double>{1e12, -1}, false);
     linhas("armazem", "operador", {999}, false);
@@ -415,11 +427,11 @@ void TstValoresEntrada::numeroNaoNumericoDoTerminal()
         const char *campo;
     };
     const Pedido pedidos[] = {
-        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":2,"iva":23,"quantidade":null}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":2}]}})",
+        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":2,"iva":%IVA%,"quantidade":null}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":2}]}})",
          "campo.quantidade"},
-        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":"2","iva":23,"quantidade":1}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":2}]}})",
+        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":"2","iva":%IVA%,"quantidade":1}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":2}]}})",
          "campo.preco_unit"},
-        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":2,"iva":23,"quantidade":1}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":null}]}})",
+        {R"({"op":"registar_venda","params":{"operador_id":7,"itens":[{"artigo_id":501,"codigo":"P1","designacao":"Pão","preco_unit":2,"iva":%IVA%,"quantidade":1}],"pagamentos":[{"metodo":"cash","valor":2,"recebido":null}]}})",
          "campo.recebido"},
         {R"({"op":"caixa_movimento","params":{"operador_id":7,"tipo":"Sangria","valor":null,"posto":1}})",
          "campo.valor_caixa"},
@@ -428,7 +440,8 @@ void TstValoresEntrada::numeroNaoNumericoDoTerminal()
     };
     int id = 100;
     for (const Pedido &p : pedidos) {
-        QJsonObject o = QJsonDocument::fromJson(p.json).object();
+        const QString json = QString::fromUtf8(p.json).replace("%IVA%", txtTaxa(taxaIva("normal")));
+        QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
         o.insert("tipo", "pedido");
         o.insert("id", ++id);
         ligacao.escrever(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');

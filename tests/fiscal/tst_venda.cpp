@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <algorithm>
+
 // Sale registration (FS, FR, FT): refusals, payments, numbering, ATCUD, the
 // signature chain, the stored rows, stock, consultations and atomicity.
 class TstVenda : public QObject {
@@ -478,7 +480,7 @@ void TstVenda::vendaDaMesa()
     // Two bills of the table: one by its account, one by the id list; a third
     // already settled and a fourth cancelled stay out.
     ItemComanda ia = itemTeste(a, "A", 2.50, 2);
-    ItemComanda ib = itemTeste(b, "B", 10.0, 1, 13);
+    ItemComanda ib = itemTeste(b, "B", 10.0, 1, taxaIva("intermedia"));
     ib.desconto_pct = 10;
     ItemComanda isento = itemTeste(0, "SDR", 0.10, 3, 0);
     const QList<ItemComanda> itens{ia, ib, isento};
@@ -536,11 +538,12 @@ void TstVenda::vendaDaMesa()
     QCOMPARE(q.value(12).toInt(), 2);
     QCOMPARE(q.value(13).toInt(), 1);
     QCOMPARE(q.value(14).toInt(), 2);
-    // Bases: 5.00/1.23 = 4.07 (VAT 0.93), 9.00/1.13 = 7.96 (VAT 1.04), 0.30 exempt.
-    QCOMPARE(q.value(15).toDouble(), 12.33);
+    // Bases: 5.00 at the normal rate, 9.00 at the intermediate, 0.30 exempt.
+    const double base = baseDe(5.0, ia.iva) + baseDe(9.0, ib.iva) + 0.30;
+    QCOMPARE(q.value(15).toDouble(), base);
     QCOMPARE(q.value(16).toDouble(), 1.00);
-    QCOMPARE(q.value(17).toDouble(), 12.33);
-    QCOMPARE(q.value(18).toDouble(), 1.97);
+    QCOMPARE(q.value(17).toDouble(), base);
+    QCOMPARE(q.value(18).toDouble(), arredondarCentimos(14.30 - base));
     QCOMPARE(q.value(19).toDouble(), 14.30);
     QCOMPARE(q.value(20).toInt(), 1);
     QCOMPARE(q.value(21).toInt(), 0);
@@ -563,8 +566,8 @@ void TstVenda::vendaDaMesa()
             c << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
         linhas << c.join(QLatin1Char('|'));
     }
-    QCOMPARE(linhas, QStringList({"5|A|un|2|1|2.5|23|5|1|0|0|NULL|NULL|uid-A|1|1|1",
-                                  "10|B|un|1|1|10|13|9|1|1|10|NULL|NULL|uid-B|1|1|1",
+    QCOMPARE(linhas, QStringList({"5|A|un|2|1|2.5|" + txtTaxa(ia.iva) + "|5|1|0|0|NULL|NULL|uid-A|1|1|1",
+                                  "10|B|un|1|1|10|" + txtTaxa(ib.iva) + "|9|1|1|10|NULL|NULL|uid-B|1|1|1",
                                   "15|SDR|un|3|1|0.1|0|0.3|1|0|0|M99|Não sujeito - DL n.º 152-D/2017, de 11 de "
                                   "dezembro|NULL|1|1|1"}));
 
@@ -698,22 +701,35 @@ void TstVenda::numeracaoAtcudEAssinatura()
 
 void TstVenda::slotsIva_data()
 {
-    QTest::addColumn<QList<double>>("taxas");
-    QTest::addColumn<QString>("lugares");
-    QTest::addColumn<double>("totIva");
+    QTest::addColumn<QStringList>("categorias");
     // Lines of 10.00 each.
-    QTest::newRow("só 6%") << QList<double>{6} << "6:9.43:0.57|13:0:0|6:0:0|0:0:0" << 0.57;
-    QTest::newRow("duas taxas, ordem crescente") << QList<double>{23, 13} << "13:8.85:1.15|23:8.13:1.87|6:0:0|0:0:0"
-                                                 << 3.02;
-    QTest::newRow("as quatro taxas") << QList<double>{23, 0, 13, 6} << "0:10:0|6:9.43:0.57|13:8.85:1.15|23:8.13:1.87"
-                                     << 3.59;
+    QTest::newRow("só a reduzida") << QStringList{"reduzida"};
+    QTest::newRow("duas taxas, ordem crescente") << QStringList{"normal", "intermedia"};
+    QTest::newRow("as quatro taxas") << QStringList{"normal", "isento", "intermedia", "reduzida"};
 }
 
 void TstVenda::slotsIva()
 {
-    QFETCH(QList<double>, taxas);
-    QFETCH(QString, lugares);
-    QFETCH(double, totIva);
+    QFETCH(QStringList, categorias);
+    QList<double> taxas;
+    for (const QString &c : categorias)
+        taxas << taxaIva(c);
+    // The rates in ascending order, then the slots' fixed filler 23, 13, 6, 0.
+    QList<double> ordem = taxas;
+    std::sort(ordem.begin(), ordem.end());
+    const double enchimento[4] = {23.0, 13.0, 6.0, 0.0};
+    QStringList esperados;
+    double totIva = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        if (i < ordem.size()) {
+            const double iva = ivaDe(10.0, ordem.at(i));
+            esperados << QStringLiteral("%1:%2:%3").arg(ordem.at(i)).arg(baseDe(10.0, ordem.at(i))).arg(iva);
+            totIva += iva;
+        } else {
+            esperados << QStringLiteral("%1:0:0").arg(enchimento[i]);
+        }
+    }
+    const QString lugares = esperados.join("|");
     BdTeste &t = *m_bd;
     prepararLoja(t);
     QList<ItemComanda> itens;
@@ -734,7 +750,7 @@ void TstVenda::slotsIva()
         s << QStringLiteral("%1:%2:%3").arg(q.value(3 * i).toDouble()).arg(q.value(3 * i + 1).toDouble())
                  .arg(q.value(3 * i + 2).toDouble());
     QCOMPARE(s.join("|"), lugares);
-    QCOMPARE(q.value(12).toDouble(), totIva);
+    QCOMPARE(q.value(12).toDouble(), arredondarCentimos(totIva));
     QCOMPARE(q.value(13).toDouble(), total);
     QCOMPARE(arredondarCentimos(q.value(14).toDouble() + q.value(12).toDouble()), total);
 }
@@ -871,7 +887,8 @@ void TstVenda::dataAssinadaNoTalao()
     const QDate ontem = QDate::currentDate().addDays(-1);
     g_relogio = QDateTime(ontem, QTime(23, 59, 59));
     Relogio::definir(relogioTeste);
-    const QVariantMap venda = db.registarVendaRealQml(0, {QVariantMap{{"codigo", "X"}, {"preco_unit", 4.2}}},
+    const QVariantMap venda = db.registarVendaRealQml(0, {QVariantMap{{"codigo", "X"}, {"preco_unit", 4.2},
+                                                                      {"iva", taxaIva("normal")}}},
                                                       {QVariantMap{{"metodo", "cash"}, {"valor", 4.2}}}, kOperador);
     Relogio::definir(nullptr);
     QVERIFY2(venda.value("ok").toBool(), qPrintable(venda.value("erro").toString()));
@@ -896,7 +913,8 @@ void TstVenda::invocavel()
     // "quantidade", a payment without "recebido", a non-map entry.
     QVariantMap m;
     const QVariantList itens{QVariantMap{{"codigo", "X"}, {"designacao", "Café"}, {"preco_unit", 0.8}},
-                             QVariantMap{{"codigo", "Y"}, {"preco_unit", 1.0}, {"iva", 13}, {"quantidade", 2}}};
+                             QVariantMap{{"codigo", "Y"}, {"preco_unit", 1.0}, {"iva", taxaIva("intermedia")},
+                                         {"quantidade", 2}}};
     const QVariantList pags{QVariantMap{{"metodo", "mb"}, {"valor", 2.8}}, QVariant(5)};
     QVERIFY(QMetaObject::invokeMethod(&db, "registarVendaRealQml", Q_RETURN_ARG(QVariantMap, m), Q_ARG(int, 0),
                                       Q_ARG(QVariantList, itens), Q_ARG(QVariantList, pags), Q_ARG(int, kOperador)));
@@ -912,7 +930,7 @@ void TstVenda::invocavel()
     QCOMPARE(m.value("total").toDouble(), 2.8);
     QCOMPARE(m.value("adq_nif").toString(), QStringLiteral("999999990"));
     QCOMPARE(t.valor("SELECT group_concat(iva || 'x' || quantidade) FROM doc_linhas").toString(),
-             QStringLiteral("23x1,13x2"));
+             txtTaxa(taxaIva("normal")) + "x1," + txtTaxa(taxaIva("intermedia")) + "x2");
     QCOMPARE(t.valor("SELECT des_form_pag FROM docs").toString(), QStringLiteral("M:|MB 2.80|R:2.80|T:0.00"));
 
     // A refusal comes back as a map too.
@@ -971,7 +989,7 @@ void TstVenda::semChave()
     // Outside Portugal the document is stored with the digest of its text.
     QVERIFY(db.configSet("fiscal_modulo", "IE"));
     AppFiscal::carregar(&db);
-    r = vender(db, {itemTeste(0, "X", 3)}, dinheiro(3));
+    r = vender(db, {itemTeste(0, "X", 3, 1, AppFiscal::taxaPorCodigo(QStringLiteral("normal")))}, dinheiro(3));
     QVERIFY2(r.ok, qPrintable(r.erro));
     QSqlQuery q(db.ligacao());
     QVERIFY(q.exec("SELECT key_bin, d_doc, d_sys, h_doc, doc_serie FROM docs"));

@@ -171,7 +171,8 @@ QString fotografia(BdTeste &b)
 QByteArray pedidoAntigo(int id, const QString &op, int conta, const QString &uid)
 {
     QJsonObject params{{"itens", QJsonArray{QJsonObject{{"artigo_id", 501}, {"codigo", "P1"}, {"designacao", "Pão"},
-                                                        {"preco_unit", 2.0}, {"iva", 23}, {"quantidade", 3}}}},
+                                                        {"preco_unit", 2.0}, {"iva", taxaIva("normal")},
+                                                        {"quantidade", 3}}}},
                        {"operador_id", 1},
                        {"conta_id", conta},
                        {"pedido_uid", uid}};

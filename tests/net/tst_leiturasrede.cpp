@@ -585,7 +585,7 @@ QString contas(BdTeste &b)
     DatabaseManager &db = b.db();
     g_loja.conta = db.abrirConta(4, kOperador, "Janela");
     PASSO(g_loja.conta > 0);
-    ItemComanda bife = linhaConta(102, "BF2", "Bife à casa", 13.0, 23, 2);
+    ItemComanda bife = linhaConta(102, "BF2", "Bife à casa", 13.0, taxaIva("normal"), 2);
     bife.comentarios = {"sem sal", "Ponto da carne: Mal passado"};
     bife.desconto_pct = 10;
     ItemComanda agua = linhaConta(101, "AG1", "Água das Pedras", 1.35, 0, 3);
@@ -620,8 +620,8 @@ QString documentos(BdTeste &b)
     PASSO(b.exec(QStringLiteral("UPDATE caixa_sessao SET data_abertura = '2026-05-12 08:00:00' WHERE id = %1")
                      .arg(g_loja.sessao)));
     PASSO(db.caixaMovimento(kOperador, "saida", 5, "Troco do fornecedor", erro, 1));
-    const QList<ItemComanda> linhas{linhaConta(102, "BF2", "Bife à casa", 12.5, 23, 2),
-                                    linhaConta(101, "AG1", "Água das Pedras", 1.35, 6, 4)};
+    const QList<ItemComanda> linhas{linhaConta(102, "BF2", "Bife à casa", 12.5, taxaIva("normal"), 2),
+                                    linhaConta(101, "AG1", "Água das Pedras", 1.35, taxaIva("reduzida"), 4)};
     const ResultadoVenda fs = db.registarVendaReal(0, linhas, {Parcela{"cash", 30.4, 40}}, kOperador, {}, QString(),
                                                    QString(), QString(), QString(), QString(), QString());
     PASSO(fs.ok);

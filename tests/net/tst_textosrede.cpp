@@ -79,8 +79,10 @@ void TstTextosRede::escritores_data()
     QTest::addColumn<QByteArray>("params"); // "@T@" stands for the hostile text
     QTest::addColumn<QString>("leitura");    // the stored texts, joined by '|'
 
-    const QByteArray linha = R"({"artigo_id": 501, "codigo": "P1", "designacao": @T@, "preco_unit": 2, "iva": 23,
-                                 "quantidade": 1})";
+    const QByteArray linha =
+        QByteArray(R"({"artigo_id": 501, "codigo": "P1", "designacao": @T@, "preco_unit": 2, "iva": @IVA@,
+                       "quantidade": 1})")
+            .replace("@IVA@", txtTaxa(taxaIva("normal")).toUtf8());
     QTest::newRow("conta aberta: nome") << "abrir_conta" << QByteArray(R"({"mesa_id": 1, "operador_id": 1, "label": @T@})")
                                         << "SELECT label FROM contas_abertas ORDER BY id DESC LIMIT 1";
     QTest::newRow("conta aberta: linhas")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TaxasTeste.h"
+
 #include "comanda/ItemComanda.h"
 #include "devices/PrinterManager.h"
 
@@ -46,7 +48,7 @@ inline TalaoLido lerTalao(const QByteArray &b)
 }
 
 inline ItemComanda linhaRecibo(int artigo, const QString &designacao, double preco, double qtd = 1.0,
-                               double iva = 23.0, double pct = 0.0, double val = 0.0)
+                               double iva = taxaIva(QStringLiteral("normal")), double pct = 0.0, double val = 0.0)
 {
     ItemComanda it;
     it.artigo_id = artigo;

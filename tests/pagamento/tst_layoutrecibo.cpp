@@ -147,6 +147,7 @@ void TstLayoutRecibo::casos_data()
     QTest::addColumn<QStringList>("semPagina");
 
     const QList<ItemComanda> nenhum;
+    const double normal = taxaIva("normal");
     QTest::newRow("mesmo artigo agrupado")
         << "PT" << QVariantMap{{"total", 2.2}}
         << QList<ItemComanda>{linhaRecibo(7, "Água", 1.00), linhaRecibo(7, "Água fresca", 1.20)}
@@ -158,20 +159,20 @@ void TstLayoutRecibo::casos_data()
         << QStringList{"1x Extra\n" + aDireita("EUR1,00 cada   EUR1,00") + "\n1x Extra\n"} << QStringList{"2x"}
         << QStringList{} << QStringList{};
     QTest::newRow("desconto percentual")
-        << "PT" << QVariantMap{{"total", 10.8}} << QList<ItemComanda>{linhaRecibo(3, "Prato", 12.0, 1, 23, 10)}
+        << "PT" << QVariantMap{{"total", 10.8}} << QList<ItemComanda>{linhaRecibo(3, "Prato", 12.0, 1, normal, 10)}
         << QStringList{aDireita("Desconto 10%  -EUR1,20"), aDireita("Total descontos: -EUR1,20")} << QStringList{}
         << QStringList{"Desconto (10%): -€1,20", "Total descontos: -€1,20", "€12,00"} << QStringList{};
     QTest::newRow("desconto em valor")
-        << "PT" << QVariantMap{{"total", 10.8}} << QList<ItemComanda>{linhaRecibo(3, "Prato", 12.0, 1, 23, 0, 1.2)}
+        << "PT" << QVariantMap{{"total", 10.8}} << QList<ItemComanda>{linhaRecibo(3, "Prato", 12.0, 1, normal, 0, 1.2)}
         << QStringList{aDireita("Desconto  -EUR1,20")} << QStringList{"Desconto 0"} << QStringList{"Desconto: -€1,20"}
         << QStringList{"(0%)"};
     QTest::newRow("percentagens diferentes no grupo")
         << "PT" << QVariantMap{{"total", 10.2}}
-        << QList<ItemComanda>{linhaRecibo(3, "Prato", 6.0, 1, 23, 10), linhaRecibo(3, "Prato", 6.0, 1, 23, 20)}
+        << QList<ItemComanda>{linhaRecibo(3, "Prato", 6.0, 1, normal, 10), linhaRecibo(3, "Prato", 6.0, 1, normal, 20)}
         << QStringList{aDireita("Desconto  -EUR1,80")} << QStringList{"Desconto 1"} << QStringList{"Desconto: -€1,80"}
         << QStringList{"Desconto ("};
     QTest::newRow("desconto arredondado por linha")
-        << "PT" << QVariantMap{{"total", 8.99}} << QList<ItemComanda>{linhaRecibo(4, "Tosta", 3.33, 3, 23, 10)}
+        << "PT" << QVariantMap{{"total", 8.99}} << QList<ItemComanda>{linhaRecibo(4, "Tosta", 3.33, 3, normal, 10)}
         << QStringList{aDireita("EUR3,33 cada   EUR9,99"), aDireita("Desconto 10%  -EUR1,00")} << QStringList{}
         << QStringList{"€9,99", "Desconto (10%): -€1,00", "Total descontos: -€1,00"} << QStringList{};
     QTest::newRow("quantidade fracionaria")

@@ -153,8 +153,9 @@ void TstReceiptDialog::vendaRegistada()
     QVERIFY(db.configSet("loja_nome", "Café <Central>"));
     AppFiscal::carregar(&db);
     const QString perigoso = "<img src=x> & <b>";
-    const QList<ItemComanda> itens{linhaRecibo(0, perigoso, 3.10, 2, 23), linhaRecibo(0, "Água", 1.00, 1, 6),
-                                   linhaRecibo(0, "Pão", 0.45, 4, 13)};
+    const QList<ItemComanda> itens{linhaRecibo(0, perigoso, 3.10, 2, taxaIva("normal")),
+                                   linhaRecibo(0, "Água", 1.00, 1, taxaIva("reduzida")),
+                                   linhaRecibo(0, "Pão", 0.45, 4, taxaIva("intermedia"))};
 
     // Registered yesterday just before midnight, printed now.
     g_relogio = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 58));
@@ -219,7 +220,7 @@ void TstReceiptDialog::vendaRegistada()
     for (const QString &l : lido.linhas())
         QVERIFY2(l.size() <= 42, qPrintable(l));
     QVERIFY(texto.contains("2x " + perigoso + "\n"));
-    QVERIFY(texto.contains("IVA 13%  Base:"));
+    QVERIFY(texto.contains("IVA " + QString::number(taxaIva("intermedia")).replace('.', ',') + "%  Base:"));
 }
 
 void TstReceiptDialog::caminhos_data()
@@ -387,7 +388,8 @@ void TstReceiptDialog::segundaViaComoOriginal()
                    "('501234567', 'Restaurante O Pescador, Lda', 'Rua do Cais 4', '4450-001', 'Matosinhos')"));
     AppFiscal::carregar(&db);
     // Two lines of one article, a weighed line with a 10 % discount, an exempt line.
-    const QList<ItemComanda> itens{linhaRecibo(41, "Bica", 0.80), linhaRecibo(42, "Queijo da Serra", 18.90, 0.375, 6, 10),
+    const QList<ItemComanda> itens{linhaRecibo(41, "Bica", 0.80),
+                                   linhaRecibo(42, "Queijo da Serra", 18.90, 0.375, taxaIva("reduzida"), 10),
                                    linhaRecibo(41, "Bica", 0.80), linhaRecibo(43, "Água das Pedras", 1.20, 2, 0)};
     const double total = FiscalManager::totaisDocumento(itens).total;
     const QString operador = QStringLiteral("Rui Almeida");

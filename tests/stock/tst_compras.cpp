@@ -1,4 +1,5 @@
 #include "FixtureCompras.h"
+#include "TaxasTeste.h"
 
 #include "caixa/EstadoCaixa.h"
 #include "db/Arredondamento.h"
@@ -327,16 +328,19 @@ void TstCompras::compraLinhasTotaisEIva()
     const int a = artigo(*m_bd, "A1", 0, 0);
     const int b = artigo(*m_bd, "B1", 0, 0);
     const QString forn = fornecedor(*m_bd, "Fornecedor", "500000000");
-    const QVariantMap r = comprar(forn, {linha(a, 1.5, 2.35, 23), linha(a, 1.5, 3.35, 0), linha(b, 0.0004, 6),
+    const double normal = taxaIva("normal");
+    const QVariantMap r = comprar(forn, {linha(a, 1.5, 2.35, normal), linha(a, 1.5, 3.35, 0), linha(b, 0.0004, 6),
                                          linha(b, 1.0005, 1), linha(0, 1, 1)});
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     QCOMPARE(r.value("ref").toString(), QStringLiteral("CP 1/1"));
-    // 3.53 + 0.81 VAT; 5.03; 1.001 x 1 = 1.00
-    QCOMPARE(r.value("total").toDouble(), 10.37);
+    // 3.53 + its VAT; 5.03; 1.001 x 1 = 1.00
+    const double iva = arredondarCentimos(3.53 * normal / 100.0);
+    const double total = arredondarCentimos(9.56 + iva);
+    QCOMPARE(r.value("total").toDouble(), total);
 
     QSqlQuery q(db().ligacao());
     QVERIFY(q.exec("SELECT artigo_id, quantidade, custo_unit, iva, total FROM compra_linhas ORDER BY id"));
-    const QList<QList<double>> esperado{{double(a), 1.5, 2.35, 23, 3.53}, {double(a), 1.5, 3.35, 0, 5.03},
+    const QList<QList<double>> esperado{{double(a), 1.5, 2.35, normal, 3.53}, {double(a), 1.5, 3.35, 0, 5.03},
                                         {double(b), 1.001, 1, 0, 1.0}};
     for (const QList<double> &e : esperado) {
         QVERIFY(q.next());
@@ -346,7 +350,7 @@ void TstCompras::compraLinhasTotaisEIva()
     QVERIFY(!q.next());
     QCOMPARE(m_bd->valor("SELECT total_sem_iva || '|' || total_iva || '|' || total || '|' || fornecedor_nif "
                          "FROM compras").toString(),
-             QStringLiteral("9.56|0.81|10.37|500000000"));
+             QStringLiteral("9.56|%1|%2|500000000").arg(iva).arg(total));
     // the second line averages against what the first left: (1.5 x 2.35 + 1.5 x 3.35) / 3
     QCOMPARE(m_bd->valor(QStringLiteral("SELECT stock || '|' || custo_medio FROM artigos WHERE id = %1").arg(a))
                  .toString(),
@@ -515,7 +519,7 @@ void TstCompras::compraDeposito()
     const QString forn = fornecedor(*m_bd, "Fornecedor");
     QVariantList linhas{linha(a, 2, 1), linha(b, 3, 1)};
     if (manual)
-        linhas << linha(dep, 4, 0.3, 23);
+        linhas << linha(dep, 4, 0.3, taxaIva("normal"));
     const QVariantMap r = comprar(forn, linhas, "cc", sdr);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
 
@@ -564,16 +568,19 @@ void TstCompras::compraPagamentoEVencimento()
     QCOMPARE(info.value("vencimento").toString(), daqui30);
 
     const QVariantMap caixa = db().compraGravarQml(
-        {{"fornecedor_uid", forn}, {"linhas", QVariantList{linha(a, 4, 10, 23)}}, {"pagamento", "caixa"}}, op);
+        {{"fornecedor_uid", forn}, {"linhas", QVariantList{linha(a, 4, 10, taxaIva("normal"))}}, {"pagamento", "caixa"}},
+        op);
     QVERIFY2(caixa.value("ok").toBool(), qPrintable(caixa.value("erro").toString()));
+    // 4 x 10.00 and its VAT, from the till
+    const double pago = arredondarCentimos(40.0 + 40.0 * taxaIva("normal") / 100.0);
     QCOMPARE(caixa.value("vencimento").toString(), daqui30);
     QCOMPARE(m_bd->valor(QStringLiteral("SELECT pagamento || '|' || pago || '|' || vencimento FROM compras WHERE id = %1")
                              .arg(caixa.value("id").toLongLong()))
                  .toString(),
-             QStringLiteral("caixa|49.2|%1").arg(daqui30));
+             QStringLiteral("caixa|%1|%2").arg(pago).arg(daqui30));
     QCOMPARE(m_bd->valor("SELECT valor || '|' || descricao FROM caixa WHERE tm = 'S'").toString(),
-             QStringLiteral("-49.2|CP 1/1 — Prazo 30"));
-    QCOMPARE(db().caixaEstado(1).saldo, 50.8);
+             QStringLiteral("%1|CP 1/1 — Prazo 30").arg(-pago));
+    QCOMPARE(db().caixaEstado(1).saldo, arredondarCentimos(100.0 - pago));
 
     // on account: nothing paid, nothing out of the till
     const QVariantMap cc = comprar(forn, {linha(a, 1, 5)}, "transferencia");

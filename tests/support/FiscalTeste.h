@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
@@ -63,7 +64,9 @@ private:
 int cadeiaValida(BdTeste &t, const ChaveTeste &chave, const QString &tabela, const QString &docType,
                  const QString &serie);
 
-ItemComanda itemTeste(int artigoId, const QString &codigo, double preco, double qtd = 1.0, double iva = 23.0);
+// A line at the mainland's normal rate unless iva says otherwise.
+ItemComanda itemTeste(int artigoId, const QString &codigo, double preco, double qtd = 1.0,
+                      double iva = taxaIva(QStringLiteral("normal")));
 
 // Validation codes for this station's current series, one per (tipo_doc,
 // doc_type); padrao gives the code with %1 the doc type and %2 the station.

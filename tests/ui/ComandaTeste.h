@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TaxasTeste.h"
 #include "TestSupport.h"
 #include "UiTeste.h"
 
@@ -63,6 +64,7 @@ inline ItemComanda linhaDe(int artigo, double qtd, double preco, const QStringLi
     it.codigo = QStringLiteral("X%1").arg(artigo);
     it.designacao = QStringLiteral("Artigo %1").arg(artigo);
     it.preco_unit = preco;
+    it.iva = taxaIva(QStringLiteral("normal"));
     it.quantidade = qtd;
     it.comentarios = comentarios;
     return it;

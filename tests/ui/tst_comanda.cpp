@@ -38,9 +38,10 @@ void TstComanda::guardarNaConta()
     QCOMPARE(e.c->itens.size(), 2);
     QCOMPARE(e.itensGuardados(conta), itensContaParaTexto(e.c->itens));
     QCOMPARE(e.itensGuardados(conta),
-             QStringLiteral("[{\"artigo_id\":1,\"codigo\":\"X1\",\"designacao\":\"Artigo 1\",\"iva\":23,\"preco_unit\":1,"
-                            "\"quantidade\":3},{\"artigo_id\":2,\"codigo\":\"X2\",\"designacao\":\"Artigo 2\",\"iva\":23,"
-                            "\"preco_unit\":0.8,\"quantidade\":1}]"));
+             QStringLiteral("[{\"artigo_id\":1,\"codigo\":\"X1\",\"designacao\":\"Artigo 1\",\"iva\":%1,\"preco_unit\":1,"
+                            "\"quantidade\":3},{\"artigo_id\":2,\"codigo\":\"X2\",\"designacao\":\"Artigo 2\",\"iva\":%1,"
+                            "\"preco_unit\":0.8,\"quantidade\":1}]")
+                 .arg(txtTaxa(taxaIva("normal"))));
     // 3 x 1.00 + 0.80 and three deposit units of 0.10 (the zone charges it).
     QCOMPARE(e.c->totalComanda(), 4.1);
     QCOMPARE(e.t.valor(QStringLiteral("SELECT total FROM contas_abertas WHERE id = %1").arg(conta)).toDouble(), 4.1);

@@ -611,7 +611,7 @@ ItemComanda linhaIva(int artigo, const QString &nome, double qtd, double preco)
 {
     ItemComanda it = linhaDe(artigo, qtd, preco);
     it.designacao = nome;
-    it.iva = 23.0;
+    it.iva = taxaIva(QStringLiteral("normal"));
     return it;
 }
 

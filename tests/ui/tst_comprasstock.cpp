@@ -33,6 +33,21 @@
 
 using I18n::t;
 
+namespace {
+
+// A number as the keypads take it (decimal comma), and a unit cost as the editor shows it.
+QString virgula(double v)
+{
+    return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString custo4(double v)
+{
+    return QString::number(v, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
 // The stock and purchasing screen over a real shop file: its helpers and
 // totals, its pages and lists, the article pickers, the document editor and
 // its save, the supplier editor and the detail boxes.
@@ -399,8 +414,9 @@ void TstComprasStock::inicioCincoTiles()
 
 void TstComprasStock::tilesEnchemEVoltarNaoRecarrega()
 {
-    const int a = artigo("A1", 2, 23);
-    QVERIFY(m_bd->db().compraGravarQml({{"fornecedor_uid", m_forn}, {"linhas", QVariantList{fixture::linha(a, 4, 2.35, 23)}},
+    const int a = artigo("A1", 2, taxaIva("normal"));
+    QVERIFY(m_bd->db().compraGravarQml({{"fornecedor_uid", m_forn},
+                                        {"linhas", QVariantList{fixture::linha(a, 4, 2.35, taxaIva("normal"))}},
                                         {"pagamento", "cc"}},
                                        1)
                 .value("ok")
@@ -556,8 +572,8 @@ void TstComprasStock::leituraFalhadaNaoEVazia()
 
 void TstComprasStock::marcarArtigosOrdem()
 {
-    const int a = artigo("PA", 1, 23, "Alfa");
-    const int b = artigo("PB", 1, 23, "Beta");
+    const int a = artigo("PA", 1, taxaIva("normal"), "Alfa");
+    const int b = artigo("PB", 1, taxaIva("normal"), "Beta");
     QVariantList r;
     QuandoModal<QDialog> q(QStringLiteral("marcarArtigos"), [&](QDialog *d) {
         auto *campo = d->findChild<QLineEdit *>();
@@ -595,7 +611,7 @@ void TstComprasStock::marcarArtigosOrdem()
 
 void TstComprasStock::escolherArtigoCancelar()
 {
-    artigo("PA", 1, 23, "Alfa");
+    artigo("PA", 1, taxaIva("normal"), "Alfa");
     QuandoModal<QDialog> escolhe(QStringLiteral("escolherArtigo"), [&](QDialog *d) {
         auto *lista = d->findChild<QListWidget *>();
         QCOMPARE(lista->count(), 1);
@@ -612,7 +628,7 @@ void TstComprasStock::escolherArtigoCancelar()
 
 void TstComprasStock::editorEmbalagem()
 {
-    const int a = artigo("UN1", 0.5, 23, "Água");
+    const int a = artigo("UN1", 0.5, taxaIva("normal"), "Água");
     QVERIFY(m_bd->exec(QStringLiteral("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade) "
                                       "SELECT uid, '5601234000006', 6 FROM artigos WHERE id = %1").arg(a)));
     comEditor("CP", [&](QDialog *d) {
@@ -630,7 +646,7 @@ void TstComprasStock::editorEmbalagem()
 
 void TstComprasStock::editorMesmoArtigoDuasVezes()
 {
-    artigo("A1", 2, 23, "Cerveja");
+    artigo("A1", 2, taxaIva("normal"), "Cerveja");
     comEditor("CP", [&](QDialog *d) {
         lerCodigo(d, "A1", {"2", "3"});
         QStringList titulos;
@@ -669,9 +685,9 @@ void TstComprasStock::editorCodigoDesconhecido()
 
 void TstComprasStock::editorTresEscolhidos()
 {
-    artigo("PA", 1, 23, "Alfa");
-    artigo("PB", 1, 23, "Beta");
-    artigo("PC", 1, 23, "Gama");
+    artigo("PA", 1, taxaIva("normal"), "Alfa");
+    artigo("PB", 1, taxaIva("normal"), "Beta");
+    artigo("PC", 1, taxaIva("normal"), "Gama");
     comEditor("EN", [&](QDialog *d) {
         QCOMPARE(linhasDe(d)->columnCount(), 3);
         QVERIFY(d->findChild<QLabel *>("totais")->isHidden());
@@ -694,19 +710,21 @@ void TstComprasStock::editorTresEscolhidos()
 
 void TstComprasStock::editorCustosComIva()
 {
-    artigo("A1", 10, 23, "Vinho");
-    artigo("A2", 10, 23, "Pão");
+    const double normal = taxaIva("normal");
+    const double reduzida = taxaIva("reduzida");
+    artigo("A1", 10, normal, "Vinho");
+    artigo("A2", 10, normal, "Pão");
     QVERIFY(m_bd->db().configSet("stock_custo_com_iva", "0"));
     comEditor("CP", [&](QDialog *d) {
         lerCodigo(d, "A1", {"1", "esc"});
         lerCodigo(d, "A2", {"1", "esc"});
         QTableWidget *tb = linhasDe(d);
-        campoEm(tb, 1, 3)->setText("6"); // a line at 6 % converts at 6 %
+        campoEm(tb, 1, 3)->setText(virgula(reduzida)); // a line at the reduced rate converts at that rate
         auto *caixa = d->findChild<QCheckBox *>("custosComIva");
         caixa->setChecked(true);
         QCOMPARE(m_bd->db().configStr("stock_custo_com_iva"), QStringLiteral("1"));
-        QCOMPARE(campoEm(tb, 0, 2)->text(), QStringLiteral("12,3000"));
-        QCOMPARE(campoEm(tb, 1, 2)->text(), QStringLiteral("10,6000"));
+        QCOMPARE(campoEm(tb, 0, 2)->text(), custo4(10.0 * (1.0 + normal / 100.0)));
+        QCOMPARE(campoEm(tb, 1, 2)->text(), custo4(10.0 * (1.0 + reduzida / 100.0)));
         QCOMPARE(tb->horizontalHeaderItem(2)->text(), t("cs.custo_c_iva"));
         caixa->setChecked(false);
         QCOMPARE(m_bd->db().configStr("stock_custo_com_iva"), QStringLiteral("0"));
@@ -717,9 +735,9 @@ void TstComprasStock::editorCustosComIva()
 
 void TstComprasStock::editorRemoverLinhaDoMeio()
 {
-    artigo("A1", 1, 23, "Um");
-    artigo("A2", 1, 23, "Dois");
-    artigo("A3", 1, 23, "Três");
+    artigo("A1", 1, taxaIva("normal"), "Um");
+    artigo("A2", 1, taxaIva("normal"), "Dois");
+    artigo("A3", 1, taxaIva("normal"), "Três");
     comEditor("CP", [&](QDialog *d) {
         for (const char *c : {"A1", "A2", "A3"})
             lerCodigo(d, c, {"1", "esc"});
@@ -737,20 +755,22 @@ void TstComprasStock::editorRemoverLinhaDoMeio()
 
 void TstComprasStock::gravarCustoComIva()
 {
-    artigo("A1", 10, 23, "Vinho");
+    const double normal = taxaIva("normal");
+    const double comIva = arredondarCentimos(10.0 * (1.0 + normal / 100.0)); // typed: 10.00 net
+    artigo("A1", 10, normal, "Vinho");
     QVERIFY(m_bd->db().configSet("stock_custo_com_iva", "1"));
     QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
     comEditor("CP", [&](QDialog *d) {
         auto *forn = d->findChild<QComboBox *>("fornecedor");
         forn->setCurrentIndex(forn->findData(m_forn));
-        lerCodigo(d, "A1", {"1", "12,3"});
-        QCOMPARE(campoEm(linhasDe(d), 0, 2)->text(), QStringLiteral("12,3000"));
+        lerCodigo(d, "A1", {"1", virgula(comIva)});
+        QCOMPARE(campoEm(linhasDe(d), 0, 2)->text(), custo4(comIva));
         QuandoModal<QMessageBox> ok([](QMessageBox *m) { m->accept(); });
         primario(d)->click();
         QVERIFY(!d->isVisible());
     });
     QCOMPARE(m_bd->valor("SELECT custo_unit FROM compra_linhas").toDouble(), 10.0);
-    QCOMPARE(m_bd->valor("SELECT total FROM compras").toDouble(), 12.30);
+    QCOMPARE(m_bd->valor("SELECT total FROM compras").toDouble(), comIva);
     QCOMPARE(m_bd->valor("SELECT num_operador FROM compras").toInt(), 1);
     QCOMPARE(m_ecra->tabelas[1]->rowCount(), 1); // the list is refilled
 }
@@ -862,8 +882,8 @@ void TstComprasStock::mostradoGravadoLiquidado()
 
 void TstComprasStock::gravarLinhasZero()
 {
-    artigo("A1", 1, 23, "Um");
-    artigo("A2", 1, 23, "Dois");
+    artigo("A1", 1, taxaIva("normal"), "Um");
+    artigo("A2", 1, taxaIva("normal"), "Dois");
     QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
     comEditor("CP", [&](QDialog *d) {
         auto *forn = d->findChild<QComboBox *>("fornecedor");
@@ -964,7 +984,7 @@ void TstComprasStock::gravarRecusas()
 {
     QFETCH(QString, tipo);
     QFETCH(QString, erro);
-    artigo("A1", 1, 23, "Um");
+    artigo("A1", 1, taxaIva("normal"), "Um");
     comEditor(tipo, [&](QDialog *d) {
         lerCodigo(d, "A1", {"1", "esc"});
         QString aviso;
@@ -982,7 +1002,7 @@ void TstComprasStock::gravarRecusas()
 
 void TstComprasStock::depositoMostradoIgualGravado()
 {
-    const int a = artigo("A1", 1, 23, "Água");
+    const int a = artigo("A1", 1, taxaIva("normal"), "Água");
     QVERIFY(m_bd->exec(QStringLiteral("UPDATE artigos SET taxa_sdr = 1, sdr_unidades = 6 WHERE id = %1").arg(a)));
     fixture::artigo(*m_bd, "SDR");
     QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
@@ -1011,7 +1031,7 @@ void TstComprasStock::depositoMostradoIgualGravado()
 
 void TstComprasStock::gravarOperador()
 {
-    artigo("A1", 1, 23, "Um");
+    artigo("A1", 1, taxaIva("normal"), "Um");
     QVERIFY(m_bd->exec("INSERT INTO utilizadores (id, nome, pin_code, usa_pos, ativo) VALUES (7, 'Sete', '975311', 1, 1)"));
     m_ecra->operadorId = 7;
     comEditor("SA", [&](QDialog *d) {
@@ -1133,14 +1153,15 @@ void TstComprasStock::fornecedorMaisPassa300()
 
 void TstComprasStock::detalheCompra()
 {
-    const int a = artigo("A1", 2.35, 23, "Água 1,5L");
+    const int a = artigo("A1", 2.35, taxaIva("normal"), "Água 1,5L");
     QVERIFY(m_bd->exec(QStringLiteral("UPDATE artigos SET taxa_sdr = 1, sdr_unidades = 6 WHERE id = %1").arg(a)));
     const int dep = fixture::artigo(*m_bd, "SDR");
     Q_UNUSED(dep);
     const QString semNif = fixture::fornecedor(*m_bd, QStringLiteral("Sem NIF"));
     const QVariantMap r = m_bd->db().compraGravarQml({{"fornecedor_uid", semNif},
                                                       {"referencia", "FT 2026/118"},
-                                                      {"linhas", QVariantList{fixture::linha(a, 4, 2.35, 23)}},
+                                                      {"linhas",
+                                                       QVariantList{fixture::linha(a, 4, 2.35, taxaIva("normal"))}},
                                                       {"pagamento", "cc"}},
                                                      1);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
@@ -1151,13 +1172,14 @@ void TstComprasStock::detalheCompra()
     const QString moeda = m_bd->db().moedaQml();
     auto m = [&](double v) { return moeda + QString::number(v, 'f', 2).replace('.', ','); };
     const QString esperado =
-        QStringLiteral("%1  ·  %2 %3\nSem NIF\n%4: %5\n%6: FT 2026/118\n\nÁgua 1,5L\n   4 × 2,3500  IVA 23%  = %7\n"
+        QStringLiteral("%1  ·  %2 %3\nSem NIF\n%4: %5\n%6: FT 2026/118\n\nÁgua 1,5L\n   4 × 2,3500  IVA %17%  = %7\n"
                        "%8\n   24 × %9  IVA 0%  = %10\n\n%11: %12\n%13: %14\n%15: %16")
             .arg(d.value("ref").toString(), d.value("data").toString(), d.value("hora").toString(), t("cs.armazem"),
                  d.value("armazem").toString(), t("cs.referencia_curta"), m(9.40), l1.value("designacao").toString(),
                  QString::number(l1.value("custo_unit").toDouble(), 'f', 4).replace('.', ','))
             .arg(m(l1.value("total").toDouble()), t("cs.total_sem_iva"), m(d.value("total_sem_iva").toDouble()),
-                 t("cs.total_iva"), m(d.value("total_iva").toDouble()), t("cs.total"), m(d.value("total").toDouble()));
+                 t("cs.total_iva"), m(d.value("total_iva").toDouble()), t("cs.total"), m(d.value("total").toDouble()))
+            .arg(virgula(taxaIva("normal")));
     QString titulo;
     QCOMPARE(m_ecra->textoCompra(r.value("id").toLongLong(), &titulo), esperado);
     QCOMPARE(titulo, d.value("ref").toString());
@@ -1182,11 +1204,14 @@ void TstComprasStock::detalheIlegivel()
     QFETCH(bool, compra);
     QFETCH(QString, sql);
     QFETCH(bool, falhaLeitura);
-    const int a = artigo("A1", 2.35, 23, "Água");
+    const int a = artigo("A1", 2.35, taxaIva("normal"), "Água");
     const QString f = fixture::fornecedor(*m_bd, QStringLiteral("Forn"));
     const QVariantMap r = compra
         ? m_bd->db().compraGravarQml(
-              {{"fornecedor_uid", f}, {"linhas", QVariantList{fixture::linha(a, 1, 2, 23)}}, {"pagamento", "cc"}}, 1)
+              {{"fornecedor_uid", f},
+               {"linhas", QVariantList{fixture::linha(a, 1, 2, taxaIva("normal"))}},
+               {"pagamento", "cc"}},
+              1)
         : m_bd->db().movArmazemGravarQml({{"tipo", "EN"}, {"linhas", QVariantList{fixture::linha(a, 1)}}}, 1);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
     const qlonglong id = r.value("id").toLongLong();

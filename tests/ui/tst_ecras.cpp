@@ -91,6 +91,7 @@ ItemComanda linha(int artigo, const QString &nome, double qtd, double preco, con
     it.codigo = QStringLiteral("X%1").arg(artigo);
     it.designacao = nome;
     it.preco_unit = preco;
+    it.iva = taxaIva(QStringLiteral("normal"));
     it.quantidade = qtd;
     it.comentarios = comentarios;
     return it;
@@ -948,14 +949,17 @@ void comprasEcras(LojaEcras &l)
     const QString outro = fixture::fornecedor(bd, QStringLiteral("<b>X</b> & Y"), QString(), 0);
     QVERIFY(bd.exec("UPDATE fornecedores SET telemovel = '912345678', localidade = 'Vila Nova de Gaia'"));
     const int a = fixture::artigo(bd, QStringLiteral("5601234"), 10, 1.2);
+    const double reduzida = taxaIva(QStringLiteral("reduzida"));
     QVERIFY(bd.exec(QStringLiteral("UPDATE artigos SET designacao = 'Água Mineral Natural sem Gás 1,5 L (pack 6)', "
-                                   "iva_compra = 6, ultimo_custo = 0.35, taxa_sdr = 1, sdr_unidades = 1 WHERE id = %1")
-                        .arg(a)));
+                                   "iva_compra = %2, ultimo_custo = 0.35, taxa_sdr = 1, sdr_unidades = 1 WHERE id = %1")
+                        .arg(a)
+                        .arg(reduzida)));
     fixture::artigo(bd, QStringLiteral("SDR"));
     QVERIFY(l.db().configSet("compras_pag_caixa", "1"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(l.db().compraGravarQml({{"fornecedor_uid", i ? outro : forn}, {"referencia", "FT 2026/118"},
-                                        {"linhas", QVariantList{fixture::linha(a, 24, 0.35, 6)}}, {"pagamento", "cc"}},
+                                        {"linhas", QVariantList{fixture::linha(a, 24, 0.35, reduzida)}},
+                                        {"pagamento", "cc"}},
                                        10)
                     .value("ok")
                     .toBool());

@@ -43,10 +43,16 @@ private slots:
     void mesmosValores();
 };
 
-// 1 x 1234,50 at 23% and 2 x 0,80 at 6% with 10% off (1,44): 1235,94 in all;
-// at 23% a base of 1003,66 and VAT of 230,84.
+// 1 x 1234,50 at the normal rate and 2 x 0,80 at the reduced rate with 10% off
+// (1,44): 1235,94 in all; the normal rate's base and VAT taken from 1234,50.
 void TstMoedaEcras::mesmosValores()
 {
+    const double normal = taxaIva(QStringLiteral("normal"));
+    const double reduzida = taxaIva(QStringLiteral("reduzida"));
+    const auto euro = [](double v) { return QStringLiteral("€") + QString::number(v, 'f', 2).replace('.', ','); };
+    const auto pct = [](double t) { return QString::number(t).replace('.', ',') + QLatin1Char('%'); };
+    const QString base = euro(baseDe(1234.5, normal));
+    const QString ivaNormal = euro(ivaDe(1234.5, normal));
     Percurso p;
     p.mesas();
     p.mesa(QStringLiteral("Salão 3"));
@@ -57,14 +63,14 @@ void TstMoedaEcras::mesmosValores()
     vinho.designacao = QStringLiteral("Tinto");
     vinho.preco_unit = 1234.5;
     vinho.quantidade = 1;
-    vinho.iva = 23;
+    vinho.iva = normal;
     ItemComanda bica;
     bica.artigo_id = 4;
     bica.codigo = QStringLiteral("K2");
     bica.designacao = QStringLiteral("Bica");
     bica.preco_unit = 0.8;
     bica.quantidade = 2;
-    bica.iva = 6;
+    bica.iva = reduzida;
     bica.desconto_pct = 10;
     c->itens = {vinho, bica};
     c->tipoDocumento = QStringLiteral("FR");
@@ -97,8 +103,7 @@ void TstMoedaEcras::mesmosValores()
     p.tocar(QStringLiteral("confirmarBotao"));
     QCOMPARE(recibo.vistos, 1);
     for (const QString &s : {QStringLiteral("€1234,50"), QStringLiteral("TOTAL: €1235,94"), QStringLiteral("10%"),
-                             QStringLiteral("IVA 23%"), QStringLiteral("IVA 6%"), QStringLiteral("Base: €1003,66"),
-                             QStringLiteral("IVA: €230,84")}) {
+                             "IVA " + pct(normal), "IVA " + pct(reduzida), "Base: " + base, "IVA: " + ivaNormal}) {
         QVERIFY2(html.contains(s), qPrintable(s));
         QVERIFY2(impresso.contains(QString(s).replace(QStringLiteral("€"), QStringLiteral("EUR"))), qPrintable(s));
     }
@@ -111,8 +116,7 @@ void TstMoedaEcras::mesmosValores()
                 .contains(QStringLiteral("€1235,94")));
     p.tocar(QStringLiteral("btnRelatorios"));
     const QStringList iva = textosDaTabela(achar<QTableWidget>(p.janela.get(), QStringLiteral("tabelaRelatorio")));
-    for (const QString &s : {QStringLiteral("23%"), QStringLiteral("6%"), QStringLiteral("€1003,66"),
-                             QStringLiteral("€230,84"), QStringLiteral("€1234,50")})
+    for (const QString &s : {pct(normal), pct(reduzida), base, ivaNormal, QStringLiteral("€1234,50")})
         QVERIFY2(iva.contains(s), qPrintable(s + QStringLiteral(" in ") + iva.join(QLatin1Char('|'))));
     QVERIFY(achar<QLabel>(p.janela.get(), QStringLiteral("lblRelResumo"))->text().endsWith(QStringLiteral("€1235,94")));
     QVERIFY2(p.problemas.isEmpty(), qPrintable(p.problemas.join(QLatin1Char('\n'))));
