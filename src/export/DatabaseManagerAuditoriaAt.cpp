@@ -62,9 +62,9 @@ Resultado<QVariantMap> resumoDoc(const QSqlDatabase &db, const QString &dia, con
 {
     QVariantMap m;
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, h_doc, tot_valor, anulado, atcud FROM docs "
-                                 "WHERE d_doc = ? AND doc_type IN %1 ORDER BY %2 LIMIT 1")
-                      .arg(QLatin1String(kTipos), ordem)))
+    if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, h_doc, tot_valor, anulado, atcud "
+                                  "FROM docs WHERE d_doc = ? AND doc_type IN %1 ORDER BY %2 LIMIT 1")
+                       .arg(QLatin1String(kTipos), ordem)))
         return Falha{textoErroSql(q)};
     q.addBindValue(dia);
     if (!q.exec())
@@ -84,8 +84,9 @@ Resultado<QVariantMap> resumoDoc(const QSqlDatabase &db, const QString &dia, con
 Feito contarDocumentosDia(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
 {
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(anulado),0) FROM docs WHERE d_doc = ? AND doc_type IN %1")
-                      .arg(QLatin1String(kTipos))))
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(anulado),0) FROM docs "
+                                  "WHERE d_doc = ? AND doc_type IN %1")
+                       .arg(QLatin1String(kTipos))))
         return Falha{textoErroSql(q)};
     q.addBindValue(dia);
     if (!q.exec() || !q.next())
@@ -99,9 +100,10 @@ Feito somarRecebimentos(const QSqlDatabase &db, const QString &dia, FigurasAudit
 {
     {
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("SELECT p.metodo_label, SUM(p.valor) FROM doc_pagamentos p JOIN docs d ON d.id = p.doc_id "
-                                     "WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 GROUP BY p.metodo_label")
-                          .arg(QLatin1String(kTipos))))
+        if (!q.prepare(QStringLiteral("SELECT p.metodo_label, SUM(p.valor) FROM doc_pagamentos p "
+                                      "JOIN docs d ON d.id = p.doc_id WHERE d.d_doc = ? AND d.anulado = 0 "
+                                      "AND d.doc_type IN %1 GROUP BY p.metodo_label")
+                           .arg(QLatin1String(kTipos))))
             return Falha{textoErroSql(q)};
         q.addBindValue(dia);
         if (!q.exec())
@@ -111,8 +113,8 @@ Feito somarRecebimentos(const QSqlDatabase &db, const QString &dia, FigurasAudit
     }
     {
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("SELECT num_form_pag, SUM(valor), COUNT(*) FROM recibos WHERE d_doc = ? AND anulado = 0 "
-                                     "GROUP BY num_form_pag")))
+        if (!q.prepare(QStringLiteral("SELECT num_form_pag, SUM(valor), COUNT(*) FROM recibos "
+                                      "WHERE d_doc = ? AND anulado = 0 GROUP BY num_form_pag")))
             return Falha{textoErroSql(q)};
         q.addBindValue(dia);
         if (!q.exec())
@@ -139,10 +141,10 @@ Feito mapaIva(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
     {
         QSqlQuery q(db);
         if (!q.prepare(QStringLiteral("SELECT d.doc_type, l.iva, SUM(CASE WHEN l.com_iva = 0 THEN ABS(l.valor) * "
-                                     "(1 + l.iva / 100.0) ELSE ABS(l.valor) END) FROM doc_linhas l JOIN docs d ON "
-                                     "d.id = l.doc_id WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 AND "
-                                     "(l.opr = 1 OR l.opr IS NULL) GROUP BY d.doc_type, l.iva")
-                          .arg(QLatin1String(kTipos))))
+                                      "(1 + l.iva / 100.0) ELSE ABS(l.valor) END) FROM doc_linhas l JOIN docs d ON "
+                                      "d.id = l.doc_id WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 AND "
+                                      "(l.opr = 1 OR l.opr IS NULL) GROUP BY d.doc_type, l.iva")
+                           .arg(QLatin1String(kTipos))))
             return Falha{textoErroSql(q)};
         q.addBindValue(dia);
         if (!q.exec())
