@@ -5,6 +5,7 @@
 #include "db/Arredondamento.h"
 #include "db/DbDialeto.h"
 #include "db/ErroSql.h"
+#include "db/EscritaBd.h"
 #include "db/ServidorRemoto.h"
 #include "db/ValidacaoNumeros.h"
 #include "fiscal/AppFiscal.h"
@@ -123,6 +124,11 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
     if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
         || !validarNumero(CamposNumericos::FundoCaixa, fundo, erro))
         return false;
+    // The open session is looked for under the write lock (and a history
+    // restore that holds the connection refuses the opening).
+    EscritaBd escrita(m_db, erro, {}, QStringLiteral("caixa_abrir"));
+    if (!escrita.aberta())
+        return false;
     const int aberta = caixaSessaoAtual(posto);
     if (aberta > 0) {
         erro = I18n::t(QStringLiteral("erro.caixa_ja_aberta"));
@@ -149,7 +155,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
         erro = textoErroSql(q);
         return false;
     }
-    return true;
+    return escrita.confirmar();
 }
 
 bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
@@ -159,6 +165,11 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
         return s->caixaFechar(operador_id, saldoContado, comContagem, esperado, diferenca, erro, posto);
     if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
         || (comContagem && !validarNumero(CamposNumericos::SaldoContado, saldoContado, erro)))
+        return false;
+    // The expected cash is read under the write lock, so the close stores
+    // what the session holds when it ends.
+    EscritaBd escrita(m_db, erro, {}, QStringLiteral("caixa_fechar"));
+    if (!escrita.aberta())
         return false;
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
@@ -198,7 +209,7 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
         erro = I18n::t(QStringLiteral("erro.caixa_nao_aberta"));
         return false;
     }
-    return true;
+    return escrita.confirmar();
 }
 
 bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
@@ -208,6 +219,12 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         return s->caixaMovimento(operador_id, tipo, valor, motivo, erro, posto);
     if (!postoEOperadorConhecidos(*this, posto, operador_id, erro)
         || !validarNumero(CamposNumericos::ValorMovimentoCaixa, valor, erro))
+        return false;
+    // The session, its balance and the counters are read under the write
+    // lock; inside a caller's transaction (a purchase paid from the drawer)
+    // the movement joins it.
+    EscritaBd escrita(m_db, erro, {}, QStringLiteral("caixa_movimento"));
+    if (!escrita.aberta())
         return false;
     const EstadoCaixa e = caixaEstado(posto);
     if (!e.aberta) {
@@ -280,7 +297,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         erro = textoErroSql(q);
         return false;
     }
-    return true;
+    return escrita.confirmar();
 }
 
 bool DatabaseManager::caixaAbertaQml(int posto)

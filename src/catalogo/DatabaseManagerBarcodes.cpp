@@ -2,6 +2,7 @@
 
 #include "catalogo/ArtigoBarcode.h"
 #include "catalogo/BarcodeArtigo.h"
+#include "catalogo/BarcodeEmUso.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
@@ -44,19 +45,11 @@ bool DatabaseManager::artigoBarcodeUsado(const QString &codigo, int &id, QString
 {
     id = 0;
     artigo.clear();
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT b.id, COALESCE(a.designacao, '') FROM artigo_barcodes b "
-                                  "LEFT JOIN artigos a ON a.uid = b.artigo_uid "
-                                  "WHERE b.codigo = ? AND COALESCE(b.apagado,0) = 0 LIMIT 1")))
+    const Resultado<std::optional<BarcodeEmUso>> usado = db_barcodeEmUso(m_db, codigo);
+    if (!usado || !*usado)
         return false;
-    q.addBindValue(codigo.trimmed());
-    if (!q.exec() || !q.next())
-        return false;
-    id = q.value(0).toInt();
-    artigo = q.value(1).toString();
-    if (artigo.isEmpty())
-        artigo = QStringLiteral("?");
+    id = (*usado)->id;
+    artigo = (*usado)->artigo;
     return true;
 }
 
@@ -93,11 +86,15 @@ bool DatabaseManager::artigoBarcodeCriar(int artigoIdLocal, const QString &codig
     if (artigoUid.isEmpty())
         return falhar(I18n::t(QStringLiteral("erro.artigo_sem_uid")));
 
-    int usadoId = 0;
-    QString usadoPor;
-    if (artigoBarcodeUsado(c, usadoId, usadoPor))
+    // A check that cannot run refuses: the code is not known to be free.
+    const Resultado<std::optional<BarcodeEmUso>> usado = db_barcodeEmUso(m_db, c);
+    if (!usado) {
+        definirUltimoErro(usado.erro());
+        return falhar(usado.erro());
+    }
+    if (*usado)
         return falhar(I18n::t(QStringLiteral("erro.codigo_barras_em_uso"),
-                              {{QStringLiteral("codigo"), c}, {QStringLiteral("artigo"), usadoPor}}));
+                              {{QStringLiteral("codigo"), c}, {QStringLiteral("artigo"), (*usado)->artigo}}));
 
     QSqlQuery ins(m_db);
     if (!ins.prepare(QStringLiteral("INSERT INTO artigo_barcodes (artigo_uid, codigo, quantidade, preco_override, "
@@ -173,11 +170,13 @@ bool DatabaseManager::artigoBarcodeAtualizar(int id, const QString &codigo, doub
     EscritaBd e(m_db, erroEscrita, {}, QStringLiteral("barcode_atualizar"));
     if (!e.aberta())
         return falhar(erroEscrita, true);
-    int usadoId = 0;
-    QString usadoPor;
-    if (artigoBarcodeUsado(c, usadoId, usadoPor) && usadoId != id)
+    // A check that cannot run refuses: the code is not known to be free.
+    const Resultado<std::optional<BarcodeEmUso>> usado = db_barcodeEmUso(m_db, c);
+    if (!usado)
+        return falhar(usado.erro(), true);
+    if (*usado && (*usado)->id != id)
         return falhar(I18n::t(QStringLiteral("erro.codigo_barras_em_uso"),
-                              {{QStringLiteral("codigo"), c}, {QStringLiteral("artigo"), usadoPor}}),
+                              {{QStringLiteral("codigo"), c}, {QStringLiteral("artigo"), (*usado)->artigo}}),
                       false);
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE artigo_barcodes SET codigo = ?, quantidade = ?, preco_override = ?, "

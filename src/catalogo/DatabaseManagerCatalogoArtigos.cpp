@@ -367,13 +367,7 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
                    comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString)), id}))
         return false;
 
-    if (!e.confirmar())
-        return false;
-    m_sdrCarregadoEm = 0;
-    m_sdrZonaEm = 0;
-    if (novoId)
-        *novoId = id;
-
+    // The audit line goes with the save it records.
     if (novo) {
         auditoriaGravarQml(QStringLiteral("artigo_criado"), operadorId, QStringLiteral("artigo"), id, QString(),
                            preco2(a.preco1), a.designacao);
@@ -381,6 +375,12 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         auditoriaGravarQml(QStringLiteral("artigo_preco_alterado"), operadorId, QStringLiteral("artigo"), id,
                            preco2(precoAntigo), preco2(a.preco1), a.designacao);
     }
+    if (!e.confirmar())
+        return false;
+    m_sdrCarregadoEm = 0;
+    m_sdrZonaEm = 0;
+    if (novoId)
+        *novoId = id;
     emit catalogoAlterado();
     return true;
 }

@@ -96,7 +96,7 @@ struct PedidoRecibo {
 // to cents.
 struct ReciboAceite {
     QString nif; // trimmed
-    Cliente cliente;
+    Cliente cliente; // read under the receipt's write lock (lerClienteECaixa)
     const MetodoPagamento *metodo = nullptr;
     double valor = 0.0;    // the allocations added up
     double recebido = 0.0; // as stored: tendered in cash when it covers the value, else the value
@@ -127,7 +127,8 @@ struct ConsultasLiquidacao {
     QSqlQuery linha;     // the receipt's line
 };
 
-// The refusals, in the order the screens meet them; nothing is written.
+// The refusals that need no lock, in the order the screens meet them;
+// nothing is written.
 Resultado<ReciboAceite> aceitarRecibo(DatabaseManager &db, const PedidoRecibo &p)
 {
     const QString operador = db.verificarOperador(p.operador);
@@ -138,17 +139,12 @@ Resultado<ReciboAceite> aceitarRecibo(DatabaseManager &db, const PedidoRecibo &p
 
     ReciboAceite a;
     a.nif = p.contribuinte.trimmed();
-    bool lido = true;
-    if (a.nif.isEmpty() || !db.clienteObter(a.nif, a.cliente, &lido))
-        return Falha{lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeitura(db.ultimoErro())};
+    if (a.nif.isEmpty())
+        return Falha{I18n::t(QStringLiteral("erro.ft_cliente_inexistente"))};
 
     a.metodo = metodoPagamento(p.metodo);
     if (!a.metodo)
         return Falha{I18n::t(QStringLiteral("erro.forma_pagamento_falta"))};
-
-    // A failed read of the drawer is not an open drawer.
-    if (db.caixaSessaoAtual(1) < 1)
-        return Falha{I18n::t(QStringLiteral("erro.caixa_fechada_venda"))};
 
     qint64 valorCentimos = 0;
     if (const QString erro = recusaAlocacoes(p.alocacoes, valorCentimos); !erro.isEmpty())
@@ -164,6 +160,20 @@ Resultado<ReciboAceite> aceitarRecibo(DatabaseManager &db, const PedidoRecibo &p
     a.recebido = (a.metodo->numerario && entregue >= a.valor) ? entregue : a.valor;
     a.troco = arredondarCentimos(a.recebido - a.valor);
     return a;
+}
+
+// The customer (into a) and the open drawer, read under the receipt's write
+// lock: another writer (the catalogue pull, a close) cannot change them
+// before the receipt is written.
+Feito lerClienteECaixa(DatabaseManager &db, ReciboAceite &a)
+{
+    bool lido = true;
+    if (!db.clienteObter(a.nif, a.cliente, &lido))
+        return Falha{lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeitura(db.ultimoErro())};
+    // A failed read of the drawer is not an open drawer.
+    if (db.caixaSessaoAtual(1) < 1)
+        return Falha{I18n::t(QStringLiteral("erro.caixa_fechada_venda"))};
+    return {};
 }
 
 // This station's series for receipts, the moment of the receipt (one clock
@@ -386,7 +396,7 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
             return anterior;
     }
     const PedidoRecibo p{contribuinte, alocacoes, metodo, recebido, operador_id};
-    const Resultado<ReciboAceite> aceite = aceitarRecibo(*this, p);
+    Resultado<ReciboAceite> aceite = aceitarRecibo(*this, p);
     if (!aceite)
         return recusa(aceite.erro());
     const Resultado<EmissaoRecibo> emissao = emissaoRecibo(*this);
@@ -399,6 +409,8 @@ ResultadoRecibo DatabaseManager::registarRecibo(const QString &contribuinte, con
     TransacaoBd transacao(m_db);
     if (!transacao.aberta())
         return recusa(db_erroGravar(transacao.erro()));
+    if (const Feito lidos = lerClienteECaixa(*this, *aceite); !lidos)
+        return recusa(lidos.erro());
     QString erroUid;
     if (!pedido.reservar(erroUid))
         return recusa(erroUid);

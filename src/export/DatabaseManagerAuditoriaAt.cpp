@@ -2,10 +2,13 @@
 
 #include "app/Relogio.h"
 #include "db/Arredondamento.h"
+#include "db/ErroSql.h"
+#include "db/Resultado.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 
+#include <QDebug>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -38,8 +41,7 @@ QString rotuloValor(const QString &rotulo, const QString &v)
 
 const char *const kTipos = "('FT','FS','FR','NC','ND')";
 
-// The day's figures of the report. A read that fails leaves its figures as
-// they start (empty, zero).
+// The day's figures of the report, each read whole or the report is not made.
 struct FigurasAuditoria {
     QVariantMap primeiro; // first document of the day: id, ref, hora, total, anulado, atcud
     QVariantMap ultimo;   // last document of the day, the same keys
@@ -55,15 +57,19 @@ struct FigurasAuditoria {
     double totBruto = 0.0;
 };
 
-QVariantMap resumoDoc(const QSqlDatabase &db, const QString &dia, const QString &ordem)
+// The first or last document of the day; an empty map when there is none.
+Resultado<QVariantMap> resumoDoc(const QSqlDatabase &db, const QString &dia, const QString &ordem)
 {
     QVariantMap m;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, h_doc, tot_valor, anulado, atcud FROM docs "
-                             "WHERE d_doc = ? AND doc_type IN %1 ORDER BY %2 LIMIT 1")
-                  .arg(QLatin1String(kTipos), ordem));
+    if (!q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, h_doc, tot_valor, anulado, atcud "
+                                  "FROM docs WHERE d_doc = ? AND doc_type IN %1 ORDER BY %2 LIMIT 1")
+                       .arg(QLatin1String(kTipos), ordem)))
+        return Falha{textoErroSql(q)};
     q.addBindValue(dia);
-    if (q.exec() && q.next()) {
+    if (!q.exec())
+        return Falha{textoErroSql(q)};
+    if (q.next()) {
         m.insert(QStringLiteral("id"), q.value(0).toInt());
         m.insert(QStringLiteral("ref"), q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString()
                                             + QLatin1Char('/') + QString::number(q.value(3).toLongLong()));
@@ -75,69 +81,78 @@ QVariantMap resumoDoc(const QSqlDatabase &db, const QString &dia, const QString 
     return m;
 }
 
-void contarDocumentosDia(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
+Feito contarDocumentosDia(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(anulado),0) FROM docs WHERE d_doc = ? AND doc_type IN %1")
-                  .arg(QLatin1String(kTipos)));
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(anulado),0) FROM docs "
+                                  "WHERE d_doc = ? AND doc_type IN %1")
+                       .arg(QLatin1String(kTipos))))
+        return Falha{textoErroSql(q)};
     q.addBindValue(dia);
-    if (q.exec() && q.next()) {
-        f.nDocs = q.value(0).toInt();
-        f.nAnulados = q.value(1).toInt();
-    }
+    if (!q.exec() || !q.next())
+        return Falha{textoErroSql(q)};
+    f.nDocs = q.value(0).toInt();
+    f.nAnulados = q.value(1).toInt();
+    return {};
 }
 
-void somarRecebimentos(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
+Feito somarRecebimentos(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
 {
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT p.metodo_label, SUM(p.valor) FROM doc_pagamentos p JOIN docs d ON d.id = p.doc_id "
-                                 "WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 GROUP BY p.metodo_label")
-                      .arg(QLatin1String(kTipos)));
+        if (!q.prepare(QStringLiteral("SELECT p.metodo_label, SUM(p.valor) FROM doc_pagamentos p "
+                                      "JOIN docs d ON d.id = p.doc_id WHERE d.d_doc = ? AND d.anulado = 0 "
+                                      "AND d.doc_type IN %1 GROUP BY p.metodo_label")
+                           .arg(QLatin1String(kTipos))))
+            return Falha{textoErroSql(q)};
         q.addBindValue(dia);
-        if (q.exec())
-            while (q.next())
-                f.recebimentos[q.value(0).toString().toUpper()] += q.value(1).toDouble();
+        if (!q.exec())
+            return Falha{textoErroSql(q)};
+        while (q.next())
+            f.recebimentos[q.value(0).toString().toUpper()] += q.value(1).toDouble();
     }
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT num_form_pag, SUM(valor), COUNT(*) FROM recibos WHERE d_doc = ? AND anulado = 0 "
-                                 "GROUP BY num_form_pag"));
+        if (!q.prepare(QStringLiteral("SELECT num_form_pag, SUM(valor), COUNT(*) FROM recibos "
+                                      "WHERE d_doc = ? AND anulado = 0 GROUP BY num_form_pag")))
+            return Falha{textoErroSql(q)};
         q.addBindValue(dia);
-        if (q.exec()) {
-            while (q.next()) {
-                // A receipt's method by its stored label, as the documents' payment rows store it.
-                const QString rotulo =
-                    q.value(0).isNull() ? metodoOutros().rotulo : metodoGuardadoOuOutros(q.value(0).toInt()).rotulo;
-                const double soma = q.value(1).toDouble();
-                f.recebimentos[rotulo] += soma;
-                f.nRecibos += q.value(2).toInt();
-                f.totalRecibos += soma;
-            }
+        if (!q.exec())
+            return Falha{textoErroSql(q)};
+        while (q.next()) {
+            // A receipt's method by its stored label, as the documents' payment rows store it.
+            const QString rotulo =
+                q.value(0).isNull() ? metodoOutros().rotulo : metodoGuardadoOuOutros(q.value(0).toInt()).rotulo;
+            const double soma = q.value(1).toDouble();
+            f.recebimentos[rotulo] += soma;
+            f.nRecibos += q.value(2).toInt();
+            f.totalRecibos += soma;
         }
     }
     for (double v : f.recebimentos)
         f.totalRecebido += v;
+    return {};
 }
 
 // Gross amount per rate; lines priced without VAT are brought to gross.
-void mapaIva(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
+Feito mapaIva(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
 {
     QMap<double, double> porTaxa;
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT d.doc_type, l.iva, SUM(CASE WHEN l.com_iva = 0 THEN ABS(l.valor) * "
-                                 "(1 + l.iva / 100.0) ELSE ABS(l.valor) END) FROM doc_linhas l JOIN docs d ON "
-                                 "d.id = l.doc_id WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 AND "
-                                 "(l.opr = 1 OR l.opr IS NULL) GROUP BY d.doc_type, l.iva")
-                      .arg(QLatin1String(kTipos)));
+        if (!q.prepare(QStringLiteral("SELECT d.doc_type, l.iva, SUM(CASE WHEN l.com_iva = 0 THEN ABS(l.valor) * "
+                                      "(1 + l.iva / 100.0) ELSE ABS(l.valor) END) FROM doc_linhas l JOIN docs d ON "
+                                      "d.id = l.doc_id WHERE d.d_doc = ? AND d.anulado = 0 AND d.doc_type IN %1 AND "
+                                      "(l.opr = 1 OR l.opr IS NULL) GROUP BY d.doc_type, l.iva")
+                           .arg(QLatin1String(kTipos))))
+            return Falha{textoErroSql(q)};
         q.addBindValue(dia);
-        if (q.exec()) {
-            while (q.next()) {
-                const double taxa = arredondarCasas(q.value(1).toDouble(), 2);
-                const double soma = q.value(2).toDouble();
-                porTaxa[taxa] += q.value(0).toString() == QLatin1String("NC") ? -soma : soma;
-            }
+        if (!q.exec())
+            return Falha{textoErroSql(q)};
+        while (q.next()) {
+            const double taxa = arredondarCasas(q.value(1).toDouble(), 2);
+            const double soma = q.value(2).toDouble();
+            porTaxa[taxa] += q.value(0).toString() == QLatin1String("NC") ? -soma : soma;
         }
     }
     for (auto it = porTaxa.cbegin(); it != porTaxa.cend(); ++it) {
@@ -155,6 +170,28 @@ void mapaIva(const QSqlDatabase &db, const QString &dia, FigurasAuditoria &f)
         f.totIva += ivaCent / 100.0;
         f.totBruto += t;
     }
+    return {};
+}
+
+// Every figure of the day, or the reason of the first read that failed.
+Resultado<FigurasAuditoria> figurasDoDia(const QSqlDatabase &db, const QString &dia)
+{
+    FigurasAuditoria f;
+    const Resultado<QVariantMap> primeiro = resumoDoc(db, dia, QStringLiteral("h_doc ASC, id ASC"));
+    if (!primeiro)
+        return Falha{primeiro.erro()};
+    const Resultado<QVariantMap> ultimo = resumoDoc(db, dia, QStringLiteral("h_doc DESC, id DESC"));
+    if (!ultimo)
+        return Falha{ultimo.erro()};
+    f.primeiro = *primeiro;
+    f.ultimo = *ultimo;
+    if (const Feito n = contarDocumentosDia(db, dia, f); !n)
+        return Falha{n.erro()};
+    if (const Feito rec = somarRecebimentos(db, dia, f); !rec)
+        return Falha{rec.erro()};
+    if (const Feito iva = mapaIva(db, dia, f); !iva)
+        return Falha{iva.erro()};
+    return f;
 }
 
 // The first or last document of the day: its reference and time, its total.
@@ -256,12 +293,16 @@ QVariantMap DatabaseManager::auditoriaAtQml(int operadorId)
     }
     const QDateTime agora = Relogio::agora();
     const QString dia = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    FigurasAuditoria f;
-    f.primeiro = resumoDoc(m_db, dia, QStringLiteral("h_doc ASC, id ASC"));
-    f.ultimo = resumoDoc(m_db, dia, QStringLiteral("h_doc DESC, id DESC"));
-    contarDocumentosDia(m_db, dia, f);
-    somarRecebimentos(m_db, dia, f);
-    mapaIva(m_db, dia, f);
+    const Resultado<FigurasAuditoria> lidas = figurasDoDia(m_db, dia);
+    if (!lidas) {
+        // A figure that could not be read is never printed as nothing.
+        qWarning().noquote() << "Auditoria AT: relatório não feito —" << lidas.erro();
+        r.insert(QStringLiteral("ok"), false);
+        r.insert(QStringLiteral("erro"),
+                 I18n::t(QStringLiteral("gestao.aud_erro_leitura"), {{QStringLiteral("erro"), lidas.erro()}}));
+        return r;
+    }
+    const FigurasAuditoria &f = *lidas;
     const QString texto = textoAuditoria(*this, agora, f);
 
     auditoriaGravarQml(QStringLiteral("auditoria_at"), operadorId, QStringLiteral("docs"), 0, QString(),

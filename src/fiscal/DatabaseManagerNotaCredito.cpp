@@ -525,11 +525,12 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     r.abatido = n.abatido;
     if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
-    if (!e.confirmar(erro))
-        return falhar(erro);
+    // The audit line goes with the note it records.
     auditoriaGravarQml(QStringLiteral("nota_credito"), operador_id, QStringLiteral("docs"), int(r.nc_id),
                        r.ref_origem, QString::number(o.total, 'f', 2),
                        QStringLiteral("%1 sobre %2 \u2014 %3").arg(r.ref, r.ref_origem, n.textoMotivo));
+    if (!e.confirmar(erro))
+        return falhar(erro);
     return r;
 }
 

@@ -171,9 +171,8 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
     r.linhas = linhas;
     if (!pedido.guardar([&] { return r.paraJson(); }, erro))
         return falhar(erro);
-    if (!e.confirmar(erro))
-        return falhar(erro);
 
+    // The audit line goes with the record it records.
     QString detalhe = QStringLiteral("QB %1/%2 \u2014 %3 \u2014 %4 linha(s)")
                           .arg(QString::number(posto), QString::number(numero), codigo,
                                QString::number(linhas.size()));
@@ -181,6 +180,8 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
         detalhe += QStringLiteral(" (mesa %1)").arg(mesa_nome);
     auditoriaGravarQml(QStringLiteral("desperdicio"), operador_id, QStringLiteral("quebra"), int(id), QString(),
                        QString::number(total, 'f', 2), detalhe);
+    if (!e.confirmar(erro))
+        return falhar(erro);
     return r;
 }
 

@@ -334,15 +334,15 @@ QVariantMap DatabaseManager::autovendaFecharDiaQml(const QVariantList &linhas, i
         return falhar(d.erro());
     if (const Feito i = inserirFecho(m_db, f, operador_id); !i)
         return falhar(i.erro());
-    if (!t.confirmar())
-        return falhar(t.erro());
-
+    // The audit line goes with the close it records.
     auditoriaGravarQml(QStringLiteral("autovenda_fecho"), operador_id, QStringLiteral("autovenda_fechos"), 0, f.gt.ref,
                        QString(),
                        QStringLiteral("Fecho autovenda %1 \u2014 %2 retorno(s), %3 desperd\u00EDcio(s)")
                            .arg(f.gt.ref)
                            .arg(f.retornos.size())
                            .arg(f.desperdicio.size()));
+    if (!t.confirmar())
+        return falhar(t.erro());
 
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("ref"), f.gt.ref},

@@ -62,9 +62,13 @@ bool DatabaseManager::anularGuia(qint64 id, const QString &motivo, int operador_
         return false;
     };
     {
+        // The state read above is checked again under the write lock: a
+        // cancellation that came in meanwhile (during the report, or from a
+        // writer of its own) leaves this one nothing to mark or reverse.
         QSqlQuery u(m_db);
         if (!u.prepare(QStringLiteral("UPDATE guias SET anulado = 1, estado = 'A', anulado_motivo = ?, "
-                                      "anulado_em = ?, anulado_por = ?, sync_pendente = 1 WHERE id = ?")))
+                                      "anulado_em = ?, anulado_por = ?, sync_pendente = 1 "
+                                      "WHERE id = ? AND anulado = 0")))
             return falhar(textoErroSql(u));
         u.addBindValue(razao);
         u.addBindValue(Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -72,6 +76,8 @@ bool DatabaseManager::anularGuia(qint64 id, const QString &motivo, int operador_
         u.addBindValue(id);
         if (!u.exec())
             return falhar(textoErroSql(u));
+        if (u.numRowsAffected() != 1)
+            return falhar(I18n::t(QStringLiteral("guia.erro_ja_anulada")));
     }
 
     struct Movimento {
@@ -104,10 +110,10 @@ bool DatabaseManager::anularGuia(qint64 id, const QString &motivo, int operador_
         if (!falha.isEmpty())
             return falhar(falha);
     }
-    if (!t.confirmar())
-        return falhar(t.erro());
-
+    // The audit line goes with the cancellation it records.
     auditoriaGravarQml(QStringLiteral("guia_anular"), operador_id, QStringLiteral("guias"), int(id), ref,
                        QStringLiteral("anulada"), razao);
+    if (!t.confirmar())
+        return falhar(t.erro());
     return true;
 }

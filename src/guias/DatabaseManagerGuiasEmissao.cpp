@@ -443,13 +443,14 @@ ResultadoEmissaoGuia DatabaseManager::emitirGuia(const NovaGuia &p, int operador
                 return falhar(falha);
         }
 
+        // The audit line goes with the document it records.
+        auditoriaGravarQml(QStringLiteral("guia_emitir"), operador_id, QStringLiteral("guias"), int(id), QString(),
+                           ref, QStringLiteral("%1 \u2014 %2 linha(s)").arg(ref).arg(linhas.size()));
         if (!e.confirmar(erro))
             return falhar(erro);
         r.ok = true;
         r.id = id;
         r.ref = ref;
-        auditoriaGravarQml(QStringLiteral("guia_emitir"), operador_id, QStringLiteral("guias"), int(id), QString(),
-                           ref, QStringLiteral("%1 \u2014 %2 linha(s)").arg(ref).arg(linhas.size()));
     }
 
     // Reported after the commit: a refusal leaves the document to be sent again.

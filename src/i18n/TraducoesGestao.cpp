@@ -780,6 +780,9 @@ const LinhaTraducao linhas[] = {
     {"gestao.aud_anulado", "ANULADO", "CANCELLED", "GEANNULEERD"},
     {"gestao.aud_anulados", "anulados", "cancelled", "geannuleerd"},
     {"gestao.aud_dos_quais_recibos", "dos quais :n recibo(s)", "of which :n receipt(s)", "waarvan :n kwitantie(s)"},
+    {"gestao.aud_erro_leitura", "Não foi possível ler os dados do relatório de auditoria: :erro",
+     "The audit report's data could not be read: :erro",
+     "De gegevens van het auditrapport konden niet worden gelezen: :erro"},
     {"gestao.aud_imprimir", "Imprimir tudo", "Print all", "Alles afdrukken"},
     {"gestao.aud_info",
      "Pedido de auditoria da AT: resumo de hoje deste posto, com o primeiro e o último documento. Imprimir tudo "

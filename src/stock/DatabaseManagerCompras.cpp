@@ -508,12 +508,12 @@ QVariantMap DatabaseManager::compraGravarQml(const QVariantMap &dados, int opera
         if (!pagarFornecedorPelaCaixa(*this, operador_id, g.total, g.ref, p.fornNome, erro))
             return falhar(erro);
     }
-    if (!transacao.confirmar())
-        return falhar(transacao.erro());
-
+    // The audit line goes with the purchase it records.
     auditoriaGravarQml(QStringLiteral("compra"), operador_id, QStringLiteral("compra"), int(g.id), QString(),
                        QString::number(g.total, 'f', 2),
                        QStringLiteral("%1 — %2 — %3 linha(s)").arg(g.ref, p.fornNome, QString::number(p.aGravar.size())));
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
     return mapaCompra(p, g);
 }
 

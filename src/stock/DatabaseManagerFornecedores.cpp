@@ -148,12 +148,18 @@ QVariantMap DatabaseManager::fornecedorGravarQml(const QVariantMap &dados)
     }
 
     if (!nif.isEmpty()) {
+        // A check that cannot run refuses: the tax number is not known to be free.
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT id, nome, COALESCE(fora_loja,0) FROM fornecedores "
-                                 "WHERE contribuinte = ? AND id <> ? ORDER BY COALESCE(fora_loja,0) LIMIT 1"));
+        const bool preparada =
+            q.prepare(QStringLiteral("SELECT id, nome, COALESCE(fora_loja,0) FROM fornecedores "
+                                     "WHERE contribuinte = ? AND id <> ? ORDER BY COALESCE(fora_loja,0) LIMIT 1"));
         q.addBindValue(nif);
         q.addBindValue(id);
-        if (q.exec() && q.next()) {
+        if (!preparada || !q.exec()) {
+            r.insert(QStringLiteral("erro"), textoErroSql(q));
+            return r;
+        }
+        if (q.next()) {
             if (id == 0 && q.value(2).toInt() == 1) {
                 id = q.value(0).toInt();  // a new supplier takes over the out-of-shop row
             } else {

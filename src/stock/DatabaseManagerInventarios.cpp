@@ -206,6 +206,11 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
 {
     if (modoTerminal())
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    // Open is checked under the write lock: a close on a connection of its
+    // own cannot end the count between the check and the line.
+    TransacaoBd t(m_db, QStringLiteral("inv_contar"));
+    if (!t.aberta())
+        return falha(t.erro());
     if (!contagemAberta(m_db, id))
         return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
     QString erroQtd;
@@ -220,6 +225,8 @@ QVariantMap DatabaseManager::inventarioContarQml(qlonglong id, int artigo_id, do
         return falha(textoErroSql(q));
     if (q.numRowsAffected() < 1)
         return falha(I18n::t(QStringLiteral("erro.artigo_nao_encontrado")));
+    if (!t.confirmar())
+        return falha(t.erro());
     return {{QStringLiteral("ok"), true}};
 }
 
@@ -273,14 +280,22 @@ QVariantMap DatabaseManager::inventarioAnularQml(qlonglong id, int operador_id)
 {
     if (modoTerminal())
         return falha(I18n::t(QStringLiteral("stock.erro_terminal")));
+    // The annulment and its audit line commit together.
+    TransacaoBd t(m_db);
+    if (!t.aberta())
+        return falha(t.erro());
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE inventarios SET estado = 'anulado', data_fim = datetime('now','localtime'), "
                              "sync_pendente = 1 WHERE id = ? AND estado = 'aberto'"));
     q.addBindValue(id);
-    if (!q.exec() || q.numRowsAffected() < 1)
+    if (!q.exec())
+        return falha(textoErroSql(q));
+    if (q.numRowsAffected() < 1)
         return falha(I18n::t(QStringLiteral("inv.erro_fechado")));
     auditoriaGravarQml(QStringLiteral("inventario"), operador_id, QStringLiteral("inventario"), int(id), QString(),
                        QString(), QStringLiteral("inventário anulado"));
+    if (!t.confirmar())
+        return falha(t.erro());
     return {{QStringLiteral("ok"), true}};
 }
 

@@ -155,11 +155,11 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
     }
     if (escritas == 0)
         return falhar(I18n::t(QStringLiteral("stock.erro_sem_linhas")));
-    if (!transacao.confirmar())
-        return falhar(transacao.erro());
-
+    // The audit line goes with the document it records.
     auditoriaGravarQml(QStringLiteral("doc_armazem"), operador_id, QStringLiteral("mov_armazem"), int(docId), QString(),
                        QString(), QStringLiteral("%1 — %2 linha(s)").arg(ref, QString::number(escritas)));
+    if (!transacao.confirmar())
+        return falhar(transacao.erro());
     r.insert(QStringLiteral("ok"), true);
     r.insert(QStringLiteral("id"), docId);
     r.insert(QStringLiteral("ref"), ref);

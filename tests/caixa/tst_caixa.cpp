@@ -2,11 +2,14 @@
 
 #include "caixa/EstadoCaixa.h"
 #include "db/DatabaseManager.h"
+#include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
 
 #include <QDate>
 #include <QtTest>
+
+#include <functional>
 
 // Cash sessions: opening, withdrawals, closing and the expected cash.
 class TstCaixa : public QObject {
@@ -27,6 +30,8 @@ private slots:
     void fecho_data();
     void fecho();
     void fechoSemCaixaAberta();
+    void restauroRecusaEscritas_data();
+    void restauroRecusaEscritas();
 
 private:
     std::unique_ptr<BdTeste> m_bd;
@@ -89,10 +94,15 @@ int sessao(BdTeste &t, int posto, const QString &abertura, double fundo)
     return t.valor(QStringLiteral("SELECT MAX(id) FROM caixa_sessao")).toInt();
 }
 
+// A drawer write as the screens make it: its refusal, empty when done.
+using EscritaCaixa = std::function<QString(DatabaseManager &, int operador)>;
+
 const QString kAbertura = QStringLiteral("2026-03-10 10:00:00");
 const QString kDia = QStringLiteral("2026-03-10");
 
 } // namespace
+
+Q_DECLARE_METATYPE(EscritaCaixa)
 
 void TstCaixa::initTestCase()
 {
@@ -457,6 +467,53 @@ void TstCaixa::fechoSemCaixaAberta()
     QVERIFY(db.caixaAbrir(m_ana, 10, erro, 1));
     QVERIFY(db.caixaSessaoAtual(1) > primeira);
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM caixa_sessao WHERE estado = 'fechada'").toInt(), 1);
+}
+
+
+// While a history restore holds the connection (its sessions and movements
+// are among the tables it restores), no drawer write slips into it: each is
+// refused with the restore's text and writes nothing.
+void TstCaixa::restauroRecusaEscritas_data()
+{
+    QTest::addColumn<bool>("aberta");
+    QTest::addColumn<EscritaCaixa>("escrita");
+    QTest::newRow("abertura") << false << EscritaCaixa([](DatabaseManager &db, int op) {
+        QString erro;
+        return db.caixaAbrir(op, 50, erro, 1) ? QString() : erro;
+    });
+    QTest::newRow("movimento") << true << EscritaCaixa([](DatabaseManager &db, int op) {
+        QString erro;
+        return db.caixaMovimento(op, "Sangria", 10, "banco", erro, 1) ? QString() : erro;
+    });
+    QTest::newRow("fecho") << true << EscritaCaixa([](DatabaseManager &db, int op) {
+        QString erro;
+        double esperado = 0, diferenca = 0;
+        return db.caixaFechar(op, 100, true, esperado, diferenca, erro, 1) ? QString() : erro;
+    });
+}
+
+void TstCaixa::restauroRecusaEscritas()
+{
+    QFETCH(bool, aberta);
+    QFETCH(EscritaCaixa, escrita);
+    BdTeste &t = *m_bd;
+    if (aberta)
+        QVERIFY(sessao(t, 1, kAbertura, 100) > 0);
+    const auto estado = [&t] {
+        return t.valor("SELECT (SELECT COUNT(*) FROM caixa) || ':' || (SELECT COUNT(*) FROM caixa_sessao) || ':' || "
+                       "(SELECT COUNT(*) FROM caixa_sessao WHERE estado = 'aberta')")
+            .toString();
+    };
+    const QString antes = estado();
+    {
+        const ReservaEscrita restauro(t.db().ligacao());
+        QVERIFY(restauro.obtida());
+        QCOMPARE(escrita(t.db(), m_ana), I18n::t("sync.erro_escrita_em_curso"));
+        QCOMPARE(estado(), antes);
+    }
+    // Once the restore is over the same write goes through.
+    QCOMPARE(escrita(t.db(), m_ana), QString());
+    QVERIFY(estado() != antes);
 }
 
 QTEST_GUILESS_MAIN(TstCaixa)

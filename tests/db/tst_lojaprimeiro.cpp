@@ -465,8 +465,10 @@ void TstLojaPrimeiro::lojaDuranteEscrita_data()
     for (const auto &[nomeE, e] : escritores)
         for (const auto &[nomeO, o] : operacoes) {
             // A history restore holds the shop's transactions on purpose (its
-            // upload cursors jump over what it restored).
-            const bool reservada = e == Escritor::Restauro && (o == Operacao::Venda || o == Operacao::Mesa);
+            // upload cursors jump over what it restored, drawer movements
+            // among them).
+            const bool reservada =
+                e == Escritor::Restauro && (o == Operacao::Venda || o == Operacao::Mesa || o == Operacao::Caixa);
             QTest::newRow(qPrintable(QStringLiteral("%1 durante %2").arg(nomeO, nomeE)))
                 << e << o << (reservada ? I18n::t("sync.erro_escrita_em_curso") : QString());
         }

@@ -15,6 +15,8 @@ class TstAuditoriaAt : public QObject {
 private slots:
     void relatorio_data();
     void relatorio();
+    void leituraFalhada_data();
+    void leituraFalhada();
 };
 
 namespace {
@@ -250,6 +252,36 @@ void TstAuditoriaAt::relatorio()
     QCOMPARE(q.value(3).toInt(), 0);
     QCOMPARE(q.value(4).toString(), cheio ? QStringLiteral("4 docs, FS A/1 a NC A/1") : QStringLiteral("0 docs,  a"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("Pedido de auditoria AT"));
+}
+
+// A figure that cannot be read fails the report with its reason (the Tax
+// Authority tab shows it): no text of zeros, no audit-trail row.
+void TstAuditoriaAt::leituraFalhada_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::newRow("documentos") << "docs";
+    QTest::newRow("pagamentos") << "doc_pagamentos";
+    QTest::newRow("recibos") << "recibos";
+    QTest::newRow("linhas (mapa de IVA)") << "doc_linhas";
+}
+
+void TstAuditoriaAt::leituraFalhada()
+{
+    QFETCH(QString, tabela);
+    BdTeste t;
+    QVERIFY(t.valido());
+    Relogio::definir(&relogio);
+    QVERIFY(montarDia(t));
+    QVERIFY(t.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(tabela)));
+
+    const QVariantMap r = t.db().auditoriaAtQml(1);
+    Relogio::definir(nullptr);
+    QVERIFY(!r.value("ok").toBool());
+    const QString erro = r.value("erro").toString();
+    QVERIFY2(erro.startsWith(I18n::t("gestao.aud_erro_leitura", {{"erro", ""}})), qPrintable(erro));
+    QVERIFY2(erro.contains(tabela), qPrintable(erro));
+    QVERIFY(!r.contains("texto"));
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'auditoria_at'").toInt(), 0);
 }
 
 QTEST_MAIN(TstAuditoriaAt)

@@ -43,7 +43,10 @@ int g_sessao = 0;
 bool prepararLoja(BdTeste &b)
 {
     AppFiscal::carregar(&b.db());
-    if (!registarSeriesTeste(b, tiposDocumentoTeste()) || !empresaTeste(b) || !abrirCaixaTeste(b)
+    // Receipts too: a receipt reads its customer after its series check.
+    QList<QPair<int, QString>> tipos = tiposDocumentoTeste();
+    tipos.append({11, QStringLiteral("RG")});
+    if (!registarSeriesTeste(b, tipos) || !empresaTeste(b) || !abrirCaixaTeste(b)
         || !b.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) VALUES "
                    "('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa'),"
                    "('501964843', 'Bruno SA', 'Rua 2', '4000-001', 'Porto')")
