@@ -2,6 +2,7 @@
 
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
+#include "catalogo/ColunasArtigo.h"
 #include "catalogo/GravacaoArtigo.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
@@ -14,6 +15,7 @@
 #include "db/DbUid.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -191,6 +193,79 @@ QString preco2(double v)
     return QString::number(v, 'f', 2);
 }
 
+// What the save writes in each of its columns (ColunaArtigo::Gravar); motivo
+// is the exemption reason it keeps.
+QHash<QString, QVariant> valoresGravados(const ArtigoGestao &a, const QString &motivo)
+{
+    // A net content only with a unit of the list; otherwise none.
+    const bool comConteudo = a.conteudo_qtd > 0 && unidadesConteudo().contains(a.conteudo_un);
+    return {{"codigo", a.codigo},
+            {"designacao", a.designacao},
+            {"preco1", a.preco1},
+            {"iva", a.iva},
+            {"familia", idOuNulo(a.familia)},
+            {"img", textoOuNulo(a.img)},
+            {"desactivo", a.desactivo ? 1 : 0},
+            {"baixa_stock", a.baixa_stock ? 1 : 0},
+            {"unidades", a.unidade.isEmpty() ? QStringLiteral("un") : a.unidade},
+            {"flg_venda", a.flg_venda ? 1 : 0},
+            {"flg_compra", a.flg_compra ? 1 : 0},
+            {"iva_compra", a.iva_compra},
+            {"stock_minimo", a.stock_minimo},
+            {"seccao_id", idOuNulo(a.seccao_id)},
+            {"iva_codigo", a.iva_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_codigo},
+            {"iva_compra_codigo", a.iva_compra_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_compra_codigo},
+            {"iva_isencao", textoOuNulo(motivo)},
+            {"taxa_sdr", a.taxa_sdr ? 1 : 0},
+            {"sdr_unidades", a.sdr_unidades < 2 ? 1 : a.sdr_unidades},
+            {"iva_takeaway_codigo", textoOuNulo(a.iva_takeaway_codigo)},
+            {"conteudo_qtd", comConteudo ? QVariant(a.conteudo_qtd) : QVariant(QMetaType(QMetaType::Double))},
+            {"conteudo_un", comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString))}};
+}
+
+// The values of valoresGravados in the order of the Gravar columns; the
+// first column that one of the two names and the other does not, when they
+// differ (then nothing is written).
+QString valoresPorColuna(const QHash<QString, QVariant> &valores, QVariantList &lista)
+{
+    const QStringList colunas = colunasArtigo(ColunaArtigo::Gravar);
+    for (const QString &c : colunas) {
+        if (!valores.contains(c))
+            return c;
+        lista << valores.value(c);
+    }
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        if (!colunas.contains(it.key()))
+            return it.key();
+    return QString();
+}
+
+// The save's statements over the Gravar columns. A new article also takes
+// stock 0 (its initial quantity enters as a movement), a new uid and the
+// pending flag; an update sets the flag and writes neither stock nor uid.
+const QString &sqlInserirArtigo()
+{
+    static const QString s = [] {
+        const QStringList colunas = colunasArtigo(ColunaArtigo::Gravar);
+        const QStringList marcas(colunas.size(), QStringLiteral("?"));
+        return QStringLiteral("INSERT INTO artigos (%1, stock, uid, sync_pendente) VALUES (%2, 0, ?, 1)")
+            .arg(colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    }();
+    return s;
+}
+
+const QString &sqlAtualizarArtigo()
+{
+    static const QString s = [] {
+        QStringList sets;
+        for (const QString &c : colunasArtigo(ColunaArtigo::Gravar))
+            sets << c + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE artigos SET %1, sync_pendente = 1 WHERE id = ?")
+            .arg(sets.join(QStringLiteral(", ")));
+    }();
+    return s;
+}
+
 QVariantMap artigoParaMapa(const ArtigoGestao &a)
 {
     return {{QStringLiteral("id"), a.id},
@@ -286,6 +361,13 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         }
     }
     const bool novo = a.id <= 0;
+    QVariantList valores;
+    const QString semValor = valoresPorColuna(valoresGravados(a, motivo), valores);
+    if (!semValor.isEmpty()) {
+        qCritical().noquote() << "DB: a gravação de artigos não condiz com as colunas em" << semValor;
+        erro = I18n::t(QStringLiteral("tabelas.nada_gravado"), {{QStringLiteral("erro"), semValor}});
+        return false;
+    }
 
     // A savepoint: on its own it commits at the end; inside the article
     // editor's transaction it joins it.
@@ -304,51 +386,13 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         }
     }
 
-    const QString unidade = a.unidade.isEmpty() ? QStringLiteral("un") : a.unidade;
-    const QString ivaCodigo = a.iva_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_codigo;
-    const QString ivaCompraCodigo = a.iva_compra_codigo.isEmpty() ? QStringLiteral("normal") : a.iva_compra_codigo;
-    const int sdrUnidades = a.sdr_unidades < 2 ? 1 : a.sdr_unidades;
-
     int id = a.id;
-    // The columns both statements write, in the same order.
-    QVariantList valores{a.codigo,
-                         a.designacao,
-                         a.preco1,
-                         a.iva,
-                         idOuNulo(a.familia),
-                         a.desactivo ? 1 : 0,
-                         idOuNulo(a.seccao_id),
-                         a.flg_venda ? 1 : 0,
-                         a.flg_compra ? 1 : 0,
-                         a.baixa_stock ? 1 : 0,
-                         a.stock_minimo,
-                         a.iva_compra,
-                         textoOuNulo(a.img),
-                         unidade,
-                         ivaCodigo,
-                         ivaCompraCodigo,
-                         textoOuNulo(motivo),
-                         a.taxa_sdr ? 1 : 0,
-                         sdrUnidades,
-                         textoOuNulo(a.iva_takeaway_codigo)};
     if (novo) {
-        // Stock starts at 0: the initial quantity enters as a movement below.
         QSqlQuery q(m_db);
-        if (!e.correr(q,
-                      QStringLiteral("INSERT INTO artigos (codigo, designacao, preco1, iva, familia, desactivo, "
-                                     "seccao_id, flg_venda, flg_compra, baixa_stock, stock, stock_minimo, iva_compra, "
-                                     "img, unidades, iva_codigo, iva_compra_codigo, iva_isencao, taxa_sdr, "
-                                     "sdr_unidades, iva_takeaway_codigo, uid, sync_pendente) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                      valores << db_novoUid()))
+        if (!e.correr(q, sqlInserirArtigo(), valores << db_novoUid()))
             return false;
         id = q.lastInsertId().toInt();
-    } else if (!e.correr(QStringLiteral("UPDATE artigos SET codigo = ?, designacao = ?, preco1 = ?, iva = ?, "
-                                        "familia = ?, desactivo = ?, seccao_id = ?, flg_venda = ?, flg_compra = ?, "
-                                        "baixa_stock = ?, stock_minimo = ?, iva_compra = ?, img = ?, unidades = ?, "
-                                        "iva_codigo = ?, iva_compra_codigo = ?, iva_isencao = ?, taxa_sdr = ?, "
-                                        "sdr_unidades = ?, iva_takeaway_codigo = ?, sync_pendente = 1 WHERE id = ?"),
-                         valores << a.id)) {
+    } else if (!e.correr(sqlAtualizarArtigo(), valores << a.id)) {
         return false;
     }
 
@@ -359,13 +403,6 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
         if (!falha.isEmpty())
             return e.falhar(falha);
     }
-
-    // The net content (or none) is part of the same save: its failure undoes it.
-    const bool comConteudo = a.conteudo_qtd > 0 && unidadesConteudo().contains(a.conteudo_un);
-    if (!e.correr(QStringLiteral("UPDATE artigos SET conteudo_qtd = ?, conteudo_un = ? WHERE id = ?"),
-                  {comConteudo ? QVariant(a.conteudo_qtd) : QVariant(QMetaType(QMetaType::Double)),
-                   comConteudo ? QVariant(a.conteudo_un) : QVariant(QMetaType(QMetaType::QString)), id}))
-        return false;
 
     // The audit line goes with the save it records.
     if (novo) {

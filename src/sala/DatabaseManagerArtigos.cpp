@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "catalogo/ColunasArtigo.h"
 #include "db/ServidorRemoto.h"
 #include "sala/Artigo.h"
 
@@ -208,36 +209,42 @@ namespace {
 
 // Temporary triggers (they live and die with the connection) note every
 // write of this connection that changes what artigos() shows: an article
-// added, removed or changed in a column the sales screens read, and a family
-// (its name and colour reach its articles; the family page shows the rest).
-// Writes that roll back take their notes with them.
-const char *const kRegistoAlteracoes[] = {
-    "CREATE TEMP TABLE IF NOT EXISTS catalogo_alteracoes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "artigo_id INTEGER, familia_id INTEGER)",
-    "CREATE TEMP TABLE IF NOT EXISTS catalogo_epoca (epoca INTEGER NOT NULL)",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_novo AFTER INSERT ON main.artigos "
-    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (NEW.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_apagado AFTER DELETE ON main.artigos "
-    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_alterado AFTER UPDATE OF id, codigo, designacao, preco1, iva, "
-    "familia, img, desactivo, apagado, flg_venda, unidades, iva_codigo, taxa_sdr, sdr_unidades, iva_takeaway_codigo "
-    "ON main.artigos WHEN OLD.id IS NOT NEW.id OR OLD.codigo IS NOT NEW.codigo "
-    "OR OLD.designacao IS NOT NEW.designacao OR OLD.preco1 IS NOT NEW.preco1 OR OLD.iva IS NOT NEW.iva "
-    "OR OLD.familia IS NOT NEW.familia OR OLD.img IS NOT NEW.img OR OLD.desactivo IS NOT NEW.desactivo "
-    "OR OLD.apagado IS NOT NEW.apagado OR OLD.flg_venda IS NOT NEW.flg_venda OR OLD.unidades IS NOT NEW.unidades "
-    "OR OLD.iva_codigo IS NOT NEW.iva_codigo OR OLD.taxa_sdr IS NOT NEW.taxa_sdr "
-    "OR OLD.sdr_unidades IS NOT NEW.sdr_unidades OR OLD.iva_takeaway_codigo IS NOT NEW.iva_takeaway_codigo "
-    "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id), (NEW.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_nova AFTER INSERT ON main.familias "
-    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (NEW.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_apagada AFTER DELETE ON main.familias "
-    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_alterada AFTER UPDATE OF id, nome, cor_hex, img, ativo, "
-    "familia_pai ON main.familias WHEN OLD.id IS NOT NEW.id OR OLD.nome IS NOT NEW.nome "
-    "OR OLD.cor_hex IS NOT NEW.cor_hex OR OLD.img IS NOT NEW.img OR OLD.ativo IS NOT NEW.ativo "
-    "OR OLD.familia_pai IS NOT NEW.familia_pai "
-    "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id), (NEW.id); END",
-};
+// added, removed or changed in a column the sales screens read (the Venda
+// columns of colunasArtigo), and a family (its name and colour reach its
+// articles; the family page shows the rest). Writes that roll back take their
+// notes with them.
+const QStringList &registoAlteracoes()
+{
+    static const QStringList r = [] {
+        const QStringList colunas = colunasArtigo(ColunaArtigo::Venda);
+        QStringList mudou;
+        for (const QString &c : colunas)
+            mudou << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
+        return QStringList{
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS catalogo_alteracoes (seq INTEGER PRIMARY KEY "
+                           "AUTOINCREMENT, artigo_id INTEGER, familia_id INTEGER)"),
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS catalogo_epoca (epoca INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_novo AFTER INSERT ON main.artigos "
+                           "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (NEW.id); END"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_apagado AFTER DELETE ON main.artigos "
+                           "BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id); END"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_artigo_alterado AFTER UPDATE OF ")
+                + colunas.join(QStringLiteral(", ")) + QStringLiteral(" ON main.artigos WHEN ")
+                + mudou.join(QStringLiteral(" OR "))
+                + QStringLiteral(" BEGIN INSERT INTO catalogo_alteracoes (artigo_id) VALUES (OLD.id), (NEW.id); END"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_nova AFTER INSERT ON main.familias "
+                           "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (NEW.id); END"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_apagada AFTER DELETE ON main.familias "
+                           "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id); END"),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalogo_familia_alterada AFTER UPDATE OF id, nome, "
+                           "cor_hex, img, ativo, familia_pai ON main.familias WHEN OLD.id IS NOT NEW.id "
+                           "OR OLD.nome IS NOT NEW.nome OR OLD.cor_hex IS NOT NEW.cor_hex OR OLD.img IS NOT NEW.img "
+                           "OR OLD.ativo IS NOT NEW.ativo OR OLD.familia_pai IS NOT NEW.familia_pai "
+                           "BEGIN INSERT INTO catalogo_alteracoes (familia_id) VALUES (OLD.id), (NEW.id); END"),
+        };
+    }();
+    return r;
+}
 const int kGatilhos = 6;
 // Above this many changed rows a whole read is as quick; the notes are
 // dropped past this many (a screen marked before then reads whole).
@@ -257,8 +264,8 @@ qint64 epocaNotas(const QSqlDatabase &db)
         return q.value(0).toLongLong();
     static std::atomic<qint64> contador{qint64(QRandomGenerator::global()->bounded(1u << 30))};
     const qint64 epoca = ++contador;
-    for (const char *sql : kRegistoAlteracoes)
-        if (!q.exec(QLatin1String(sql)))
+    for (const QString &sql : registoAlteracoes())
+        if (!q.exec(sql))
             return 0;
     if (!q.exec(QStringLiteral("DELETE FROM temp.catalogo_epoca"))
         || !q.exec(QStringLiteral("INSERT INTO temp.catalogo_epoca (epoca) VALUES (%1)").arg(epoca)))

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "catalogo/ColunasArtigo.h"
 #include "db/ErroSql.h"
 #include "db/EscritaPropria.h"
 #include "db/LigacaoEmFundo.h"
@@ -57,34 +58,7 @@ const QList<BlocoUid> &blocosUidIniciais()
          {{"id", T::Id}, {"uid", T::Texto}, {"artigo_uid", T::Texto}, {"codigo", T::Texto},
           {"quantidade", T::Quantidade}, {"preco_override", T::Valor}},
          QStringLiteral("outro código"), true},
-        {QStringLiteral("artigos"),
-         {{"id", T::Id},
-          {"uid", T::Texto},
-          {"codigo", T::Texto},
-          {"designacao", T::Texto},
-          {"preco1", T::Valor},
-          {"iva", T::Taxa},
-          {"familia", T::Ref},
-          {"img", T::Texto},
-          {"desactivo", T::Inteiro},
-          {"baixa_stock", T::Inteiro},
-          {"ficha_rendimento", T::Quantidade},
-          {"unidades", T::Texto},
-          {"flg_venda", T::Inteiro},
-          {"seccao_id", T::Ref},
-          {"flg_compra", T::Inteiro},
-          {"iva_compra", T::Taxa},
-          {"stock_minimo", T::Quantidade},
-          {"iva_codigo", T::Texto},
-          {"iva_compra_codigo", T::Texto},
-          {"iva_isencao", T::Texto},
-          {"taxa_sdr", T::Inteiro},
-          {"sdr_unidades", T::Inteiro},
-          {"iva_takeaway_codigo", T::Texto},
-          {"saft_tipo", T::Texto},
-          {"inv_categoria", T::Texto},
-          {"conteudo_qtd", T::Quantidade},
-          {"conteudo_un", T::Texto}},
+        {QStringLiteral("artigos"), colunasCatalogoArtigo(),
          QStringLiteral("outro artigo"), false},
     };
     return b;

@@ -1,5 +1,6 @@
 #include "sync/DbSync.h"
 
+#include "catalogo/ColunasArtigo.h"
 #include "db/ErroSql.h"
 
 #include <QDebug>
@@ -85,8 +86,8 @@ QVariant valorLido(const QVariant &v)
     return v;
 }
 
-// A flag table's reader: its query (%1 takes the id filter) and the column
-// the filter names.
+// A flag table's reader: its query (%1 takes the id filter; none: it is made
+// from the table's columns) and the column the filter names.
 struct LeitorFlag {
     const char *tabela;
     const char *sql;
@@ -106,18 +107,8 @@ const LeitorFlag kLeitores[] = {
      "desactivo, prazo FROM fornecedores WHERE sync_pendente = 1 AND uid IS NOT NULL AND uid <> '' %1 "
      "ORDER BY id LIMIT ?",
      "id"},
-    {"artigos",
-     "SELECT a.id AS id, a.uid AS uid, a.codigo AS codigo, a.designacao AS designacao, a.preco1 AS preco1, "
-     "a.iva AS iva, a.familia AS familia, a.desactivo AS desactivo, a.seccao_id AS seccao_id, "
-     "a.flg_venda AS flg_venda, a.flg_compra AS flg_compra, a.baixa_stock AS baixa_stock, "
-     "a.stock_minimo AS stock_minimo, a.iva_compra AS iva_compra, a.img AS img, a.iva_codigo AS iva_codigo, "
-     "a.iva_compra_codigo AS iva_compra_codigo, a.iva_isencao AS iva_isencao, "
-     "COALESCE(a.taxa_sdr, 0) AS taxa_sdr, COALESCE(a.sdr_unidades, 1) AS sdr_unidades, "
-     "a.iva_takeaway_codigo AS iva_takeaway_codigo, a.conteudo_qtd AS conteudo_qtd, "
-     "a.conteudo_un AS conteudo_un, f.uid AS familia_uid "
-     "FROM artigos a LEFT JOIN familias f ON f.id = a.familia WHERE a.sync_pendente = 1 %1 "
-     "ORDER BY a.id LIMIT ?",
-     "a.id"},
+    // Its query is sqlArtigosPendentes().
+    {"artigos", nullptr, "a.id"},
     {"seccoes",
      "SELECT id, uid, nome, impressora_id, ordem, ativo, COALESCE(modo_envio, 'impressora') AS modo_envio "
      "FROM seccoes WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
@@ -151,6 +142,24 @@ const LeitorFlag kLeitores[] = {
      "FROM artigo_barcodes WHERE sync_pendente = 1 %1 ORDER BY id LIMIT ?",
      "id"},
 };
+
+// The articles' reader: the columns sent up (ColunaArtigo::Envio), then the
+// uid of the article's family.
+QString sqlArtigosPendentes()
+{
+    QStringList c;
+    for (const ColunaArtigo &col : colunasArtigo()) {
+        if (!(col.formas & ColunaArtigo::Envio))
+            continue;
+        const QString nome = QLatin1String(col.nome);
+        c << ((col.formas & ColunaArtigo::EnvioSemNulo)
+                  ? QStringLiteral("COALESCE(a.%1, %2) AS %1").arg(nome, QLatin1String(col.omissao))
+                  : QStringLiteral("a.%1 AS %1").arg(nome));
+    }
+    return QStringLiteral("SELECT ") + c.join(QStringLiteral(", "))
+        + QStringLiteral(", f.uid AS familia_uid FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+                         "WHERE a.sync_pendente = 1 %1 ORDER BY a.id LIMIT ?");
+}
 
 const LeitorFlag *leitor(const QString &tabela)
 {
@@ -507,7 +516,8 @@ TabelaSync db_pendentesPorFlag(const QSqlDatabase &db, const QString &tabela, in
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(l->sql).arg(filtro))) {
+    static const QString sqlArtigos = sqlArtigosPendentes();
+    if (!q.prepare((l->sql ? QString::fromLatin1(l->sql) : sqlArtigos).arg(filtro))) {
         qWarning().noquote() << "Sync: falha a preparar a recolha de" << tabela << "—" << textoErroSql(q);
         return t;
     }

@@ -57,6 +57,29 @@ QVariant noFicheiro(const QString &caminho, const QStringList &sqls)
 // Statements that take a current shop file back to the layout of the
 // first script: no index of its own, no column or table any migration adds,
 // no migration recorded.
+// How a shop file looked before migration versao: the columns and tables
+// that one and those after it add are gone, and so is their record.
+QStringList layoutAntesDe(int versao)
+{
+    const ObjetosEsquema &e = db_objetosEsquema();
+    QSet<QString> criadas;
+    for (auto it = e.tabelasMigracao.cbegin(); it != e.tabelasMigracao.cend(); ++it)
+        if (it.key() >= versao)
+            for (const QString &t : it.value())
+                criadas.insert(t);
+    QStringList sqls;
+    for (auto it = e.colunasMigracao.cbegin(); it != e.colunasMigracao.cend(); ++it)
+        if (it.key() >= versao)
+            for (const auto &c : it.value())
+                if (!criadas.contains(c.first))
+                    sqls << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(c.first, c.second);
+    for (const QString &t : std::as_const(criadas))
+        if (!e.tabelasBase.contains(t))
+            sqls << QStringLiteral("DROP TABLE IF EXISTS %1").arg(t);
+    sqls << QStringLiteral("DELETE FROM schema_migrations WHERE versao >= %1").arg(versao);
+    return sqls;
+}
+
 QStringList layoutSemMigracoes(const QString &caminho)
 {
     QStringList sqls;
@@ -72,20 +95,7 @@ QStringList layoutSemMigracoes(const QString &caminho)
         c.close();
     }
     QSqlDatabase::removeDatabase("tst_sem_migracoes");
-    const ObjetosEsquema &e = db_objetosEsquema();
-    QSet<QString> criadas;
-    for (const QStringList &ts : e.tabelasMigracao)
-        for (const QString &t : ts)
-            criadas.insert(t);
-    for (const auto &cs : e.colunasMigracao)
-        for (const auto &c : cs)
-            if (!criadas.contains(c.first))
-                sqls << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(c.first, c.second);
-    for (const QString &t : std::as_const(criadas))
-        if (!e.tabelasBase.contains(t))
-            sqls << QStringLiteral("DROP TABLE IF EXISTS %1").arg(t);
-    sqls << "DELETE FROM schema_migrations";
-    return sqls;
+    return sqls + layoutAntesDe(0);
 }
 
 QStringList nomesNaPasta(const QString &pasta, const QString &filtro)
@@ -367,11 +377,8 @@ void TstBackups::reposicao_data()
     QTest::newRow("backup manual") << false << sem66;
     // A plain copy of the closed database file, still marked for WAL.
     QTest::newRow("cópia do ficheiro") << true << sem66;
-    // Made before the migrations from 71 on: a column and a table fewer.
-    QTest::newRow("antes da 71") << false
-                                 << QStringList{"DELETE FROM schema_migrations WHERE versao >= 71",
-                                                "ALTER TABLE contas_abertas DROP COLUMN versao",
-                                                "DROP TABLE pedidos_registo"};
+    // Made before the migrations from 71 on: without what they add.
+    QTest::newRow("antes da 71") << false << layoutAntesDe(71);
     // With an empty migration record: the layout of the first script, with
     // no migration's column or table; every migration runs on the copy.
     QTest::newRow("nenhuma migração") << false << QStringList{"nenhuma"};

@@ -141,7 +141,7 @@ void TstGravacaoArtigo::falhaNumPasso_data()
     QTest::newRow("tudo gravado") << QStringList() << false << true << QString() << kDepois << QString() << false;
     QTest::newRow("artigo recusado") << QStringList{"CREATE TRIGGER t BEFORE UPDATE ON artigos" + recusa} << false
                                      << false << "recusado" << kAntes << QString() << false;
-    // The net content is written by a statement of its own, inside the same save.
+    // The net content is written in the same save.
     QTest::newRow("conteúdo recusado") << QStringList{"CREATE TRIGGER t BEFORE UPDATE OF conteudo_qtd ON artigos" + recusa}
                                        << false << false << "recusado" << kAntes << QString() << false;
     QTest::newRow("escrita do restauro em curso")
@@ -219,7 +219,10 @@ void TstGravacaoArtigo::novoArtigoConteudoRecusado()
     BdTeste t;
     QVERIFY(t.valido());
     QVERIFY(criarLoja(t));
-    QVERIFY(t.exec("CREATE TRIGGER t BEFORE UPDATE OF conteudo_qtd ON artigos BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    // Refused whether the content goes in with the new row or after it.
+    QVERIFY(t.exec("CREATE TRIGGER t1 BEFORE INSERT ON artigos WHEN NEW.conteudo_qtd IS NOT NULL "
+                   "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    QVERIFY(t.exec("CREATE TRIGGER t2 BEFORE UPDATE OF conteudo_qtd ON artigos BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
     const QString antes = tabelas(t.db());
     const int armazemAntes = t.valor("SELECT COUNT(*) FROM stock_armazem").toInt();
     ArtigoGestao a;

@@ -2,6 +2,7 @@
 // upgrade of databases made by older layouts.
 
 #include "BuildConfig.h"
+#include "catalogo/ColunasArtigo.h"
 #include "db/DatabaseManager.h"
 #include "db/DbSchema.h"
 #include "db/Migracoes.h"
@@ -726,12 +727,7 @@ void TstSchema::ordemColunas_data()
     QTest::newRow("contas_abertas")
         << "contas_abertas"
         << "id,mesa_id,label,operador_id,itens,total,atualizado_em,cliente_fiscal,aberta_em,versao";
-    QTest::newRow("artigos")
-        << "artigos"
-        << "id,codigo,designacao,preco1,iva,familia,img,desactivo,apagado,stock,baixa_stock,custo_medio,"
-           "ultimo_custo,ficha_rendimento,unidades,flg_venda,flg_compra,iva_compra,stock_minimo,seccao_id,uid,"
-           "sync_pendente,iva_codigo,iva_compra_codigo,iva_isencao,taxa_sdr,sdr_unidades,iva_takeaway_codigo,"
-           "saft_tipo,inv_categoria,conteudo_qtd,conteudo_un";
+    QTest::newRow("artigos") << "artigos" << colunasArtigo(0).join(QLatin1Char(','));
     QTest::newRow("docs")
         << "docs"
         << "id,tipo_doc,posto,numero,emitido,d_doc,h_doc,d_venc,d_sys,num_operador,num_cf,nome_cf,contribuinte,"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
+#include "net/JsonRede.h"
 #include "sala/Artigo.h"
 
 #include <QtTest>
@@ -117,12 +118,12 @@ void TstArtigos::filtrosOrdemEDefeitos()
     QCOMPARE(orfao->cor_hex, QString());
     QCOMPARE(orfao->sdr_unidades, 1);                      // NULL
 
-    // Map form: sixteen keys; default argument lists only the active ones.
+    // Map form: the fields of the network form; default argument lists only the active ones.
     QVariantList mapas;
     QVERIFY(QMetaObject::invokeMethod(&t.db(), "artigosQml", Q_RETURN_ARG(QVariantList, mapas)));
     QCOMPARE(mapas.size(), ativos.size());
     const QVariantMap m = mapas.at(2).toMap();
-    QCOMPARE(m.size(), 16);
+    QCOMPARE(QStringList(m.keys()), artigoParaJson(Artigo()).keys());
     QCOMPARE(m.value("designacao").toString(), QStringLiteral("Agua"));
     QCOMPARE(m.value("sdr_unidades").toInt(), 6);
     QCOMPARE(m.value("familia_id").toInt(), 1);

@@ -1,6 +1,7 @@
 #include "FiscalTeste.h"
 #include "TestSupport.h"
 
+#include "catalogo/ColunasArtigo.h"
 #include "db/DatabaseManager.h"
 #include "devices/ImpressoraInfo.h"
 #include "fiscal/ResultadoQuebra.h"
@@ -153,11 +154,7 @@ void TstPacoteSync::chavesExatas()
         {"fornecedores",
          {"id", "uid", "numero", "nome", "contribuinte", "telefone", "telemovel", "email", "morada", "cp",
           "localidade", "pais", "obs", "desactivo", "prazo"}},
-        {"artigos",
-         {"id", "uid", "codigo", "designacao", "preco1", "iva", "familia", "desactivo", "seccao_id", "flg_venda",
-          "flg_compra", "baixa_stock", "stock_minimo", "iva_compra", "img", "iva_codigo", "iva_compra_codigo",
-          "iva_isencao", "taxa_sdr", "sdr_unidades", "iva_takeaway_codigo", "conteudo_qtd", "conteudo_un",
-          "familia_uid", "grupos_opcoes_uids"}},
+        {"artigos", colunasArtigo(ColunaArtigo::Envio) << "familia_uid" << "grupos_opcoes_uids"},
         {"seccoes", {"id", "uid", "nome", "impressora_id", "ordem", "ativo", "modo_envio"}},
         {"impressoras", {"id", "uid", "nome", "tipo", "destino", "ordem", "ativo"}},
         {"balancas", {"id", "uid", "nome", "tipo", "destino", "protocolo", "modelo", "ordem", "ativo"}},
