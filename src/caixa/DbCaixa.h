@@ -38,8 +38,8 @@ bool db_vendasPeriodo(const QSqlDatabase &db, int posto, const QString &inicio, 
 Resultado<QList<double>> db_taxasIvaModulo(const QSqlDatabase &db);
 
 // The VAT lines of a summary, by ascending rate, from its rates merged over
-// the four slots of the documents. A document's unused slots carry 23, 13, 6
-// and 0 with nothing on them: a rate outside the module's is listed only when
+// the four slots of the documents. A document's unused slots carry the
+// Portuguese rates (23, 13, 6, 0) with nothing on them: a rate outside the module's is listed only when
 // an amount (a cent or more of base or VAT) stands on it. When the module's
 // rates could not be read every rate stays, so nothing read is hidden.
 QList<FechoCaixaIva> linhasIvaResumo(const QMap<double, FechoCaixaIva> &porTaxa,

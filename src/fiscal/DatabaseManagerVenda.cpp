@@ -361,9 +361,13 @@ bool inserirDocumentoVenda(EmissorDocumento &e, const PedidoVenda &p, const Vend
                            const QStringList &refsCm, QString &erro)
 {
     // VAT slots: the four lowest rates in order (the summary is ascending); the
-    // defaults 23, 13, 6, 0 otherwise.
+    // Portuguese rates in the table's order otherwise (23, 13, 6, 0), whatever
+    // the module, as stored documents carry them.
     const QList<ResumoIvaTaxa> &resumo = v.totais.resumo;
-    double slotTaxa[4] = {23.0, 13.0, 6.0, 0.0};
+    double slotTaxa[4] = {0.0, 0.0, 0.0, 0.0};
+    const QList<CategoriaIva> omissao = AppFiscal::categoriasIvaDoModulo(QStringLiteral("PT"));
+    for (int i = 0; i < 4 && i < omissao.size(); ++i)
+        slotTaxa[i] = omissao.at(i).taxa;
     double slotBase[4] = {0.0, 0.0, 0.0, 0.0};
     double slotIva[4] = {0.0, 0.0, 0.0, 0.0};
     for (int i = 0; i < 4 && i < resumo.size(); ++i) {

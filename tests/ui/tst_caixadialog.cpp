@@ -743,8 +743,11 @@ void TstCaixaDialog::taxasDoModulo_data()
     QTest::addColumn<QList<double>>("vendidas");
     QTest::addColumn<double>("guardada"); // a rate another stored document carries with an amount; 0: none
     QTest::addColumn<QStringList>("taxas");
-    // A document's unused slots hold 23, 13, 6 and 0 with nothing on them.
-    QTest::newRow("PT") << "PT" << QList<double>{23} << 0.0 << QStringList{"0%", "6%", "13%", "23%"};
+    // A document's unused slots hold the Portuguese rates with nothing on them.
+    QStringList pt;
+    for (const double taxa : {taxaIva("isento"), taxaIva("reduzida"), taxaIva("intermedia"), taxaIva("normal")})
+        pt << AppFiscal::fmtPercentagem(taxa);
+    QTest::newRow("PT") << "PT" << QList<double>{taxaIva("normal")} << 0.0 << pt;
     QTest::newRow("MZ") << "MZ" << QList<double>{16, 5} << 0.0 << QStringList{"0%", "5%", "16%"};
     QTest::newRow("IE") << "IE" << QList<double>{13.5, 23} << 0.0 << QStringList{"0%", "13,5%", "23%"};
     QTest::newRow("NL") << "NL" << QList<double>{9} << 0.0 << QStringList{"0%", "9%"};
@@ -817,8 +820,9 @@ void TstCaixaDialog::fechoPortuguesInalterado()
                                             "  2026-03-01 21:00:00\n"
                                             "----------------------------------------\n"
                                             "IVA        Base            Valor\n"
-                                            "0%           EUR0,00             EUR0,00\n"
-                                            "6%           EUR0,00             EUR0,00\n"
+                                            "0%           EUR0,00             EUR0,00\n")
+                                            + (txtTaxa(taxaIva("reduzida")) + "%").leftJustified(13)
+                                            + QStringLiteral("EUR0,00             EUR0,00\n"
                                             "13%          EUR8,85             EUR1,15\n"
                                             "23%         EUR16,26             EUR3,74\n"
                                             "----------------------------------------\n"

@@ -777,35 +777,47 @@ void TstComprasStock::gravarCustoComIva()
 
 void TstComprasStock::mostradoGravadoLiquidado_data()
 {
-    // Each line: quantity, unit cost and VAT code, as typed in the line's fields;
-    // then the supplier invoice's net and total. With VAT the total is the sum
-    // of the lines' amounts typed (quantity × cost, to the cent).
+    // Each line: quantity, unit cost and VAT category, as typed in the line's
+    // fields. With VAT the total is the sum of the lines' amounts typed
+    // (quantity × cost, to the cent).
     QTest::addColumn<bool>("comIva");
     QTest::addColumn<QList<QStringList>>("linhas");
-    QTest::addColumn<double>("semIva");
-    QTest::addColumn<double>("total");
-    QTest::newRow("500 × 0,45 com IVA a 13 %")
-        << true << QList<QStringList>{{"500", "0,45", "intermedia"}} << 199.12 << 225.00;
-    QTest::newRow("1000 × 1,00 com IVA a 23 %")
-        << true << QList<QStringList>{{"1000", "1", "normal"}} << 813.01 << 1000.00;
-    QTest::newRow("0,375 kg × 12,90 com IVA a 6 %")
-        << true << QList<QStringList>{{"0,375", "12,9", "reduzida"}} << 4.57 << 4.84;
-    QTest::newRow("2,755 kg × 7,99 com IVA a 13 %")
-        << true << QList<QStringList>{{"2,755", "7,99", "intermedia"}} << 19.48 << 22.01;
-    QTest::newRow("100000 × 0,0125 com IVA a 23 %")
-        << true << QList<QStringList>{{"100000", "0,0125", "normal"}} << 1016.26 << 1250.00;
+    QTest::newRow("500 × 0,45 com IVA, intermédia") << true << QList<QStringList>{{"500", "0,45", "intermedia"}};
+    QTest::newRow("1000 × 1,00 com IVA, normal") << true << QList<QStringList>{{"1000", "1", "normal"}};
+    QTest::newRow("0,375 kg × 12,90 com IVA, reduzida") << true << QList<QStringList>{{"0,375", "12,9", "reduzida"}};
+    QTest::newRow("2,755 kg × 7,99 com IVA, intermédia") << true << QList<QStringList>{{"2,755", "7,99", "intermedia"}};
+    QTest::newRow("100000 × 0,0125 com IVA, normal") << true << QList<QStringList>{{"100000", "0,0125", "normal"}};
     QTest::newRow("quatro taxas com IVA")
         << true
         << QList<QStringList>{{"500", "0,45", "intermedia"}, {"0,375", "12,9", "normal"}, {"3", "0,3333", "reduzida"},
-                              {"24", "1,19", "isento"}}
-        << 232.55 << 259.40;
+                              {"24", "1,19", "isento"}};
     QTest::newRow("linha negativa fica de fora")
-        << true << QList<QStringList>{{"500", "0,45", "intermedia"}, {"-2", "5", "normal"}} << 199.12 << 225.00;
-    QTest::newRow("sem IVA: 500 × 0,3982 a 13 %")
-        << false << QList<QStringList>{{"500", "0,3982", "intermedia"}} << 199.10 << 224.98;
-    QTest::newRow("sem IVA: 0,375 kg × 12,90 a 23 %")
-        << false << QList<QStringList>{{"0,375", "12,9", "normal"}} << 4.84 << 5.95;
+        << true << QList<QStringList>{{"500", "0,45", "intermedia"}, {"-2", "5", "normal"}};
+    QTest::newRow("sem IVA: 500 × 0,3982, intermédia") << false << QList<QStringList>{{"500", "0,3982", "intermedia"}};
+    QTest::newRow("sem IVA: 0,375 kg × 12,90, normal") << false << QList<QStringList>{{"0,375", "12,9", "normal"}};
 }
+
+namespace {
+// The supplier invoice's net and total for lines typed as above: each line's
+// amount is quantity × cost to the cent; typed with VAT that amount is gross
+// and its base is taken out at the line's rate, typed without VAT the line's
+// VAT is added to it. Lines at or below 0 stay out.
+std::pair<double, double> totaisEsperados(bool comIva, const QList<QStringList> &linhas)
+{
+    double semIva = 0.0;
+    double total = 0.0;
+    for (const QStringList &l : linhas) {
+        const double qtd = ::lerNumero(l[0]);
+        if (qtd <= 0)
+            continue;
+        const double valor = arredondarCentimos(qtd * ::lerNumero(l[1]));
+        const double taxa = taxaIva(l[2]);
+        semIva += comIva ? baseDe(valor, taxa) : valor;
+        total += comIva ? valor : valor + arredondarCentimos(valor * taxa / 100.0);
+    }
+    return {arredondarCentimos(semIva), arredondarCentimos(total)};
+}
+} // namespace
 
 // What the editor shows is what the purchase stores and what the supplier's
 // account owes, and it is the supplier's invoice: a settlement of exactly the
@@ -814,8 +826,7 @@ void TstComprasStock::mostradoGravadoLiquidado()
 {
     QFETCH(bool, comIva);
     QFETCH(QList<QStringList>, linhas);
-    QFETCH(double, semIva);
-    QFETCH(double, total);
+    const auto [semIva, total] = totaisEsperados(comIva, linhas);
     QVERIFY(m_bd->db().configSet("stock_custo_com_iva", comIva ? "1" : "0"));
     QVERIFY(m_bd->db().configSet("compras_pag_caixa", "0"));
     for (int i = 0; i < linhas.size(); ++i)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TaxasTeste.h"
 #include "UiTeste.h"
 #include "../devices/ImpressoraFalsa.h"
 
@@ -335,11 +336,11 @@ void TstGestaoRelatorios::html()
 {
     QVERIFY(m_bd->exec("UPDATE utilizadores SET nome = '<img src=x> & <b>' WHERE id = 30"));
     QVERIFY(doc("2026-05-14", 12, 23, 9.76, 2.24, 30));
-    QVERIFY(doc("2026-05-14", 0, 6, 0, 0, 30));
+    QVERIFY(doc("2026-05-14", 0, taxaIva("reduzida"), 0, 0, 30));
     abrir();
-    // The zero rate keeps its row in the page.
+    // A rate of the module with nothing on it keeps its row in the page.
     QString h = m_g->relatorioHtml();
-    QVERIFY(h.contains("<td>6%</td><td>" + AppFiscal::fmtMoeda(0) + "</td>"));
+    QVERIFY(h.contains("<td>" + txtTaxa(taxaIva("reduzida")) + "%</td><td>" + AppFiscal::fmtMoeda(0) + "</td>"));
     QVERIFY(h.contains("<td>23%</td>"));
     vista("btnRelOperador");
     h = m_g->relatorioHtml();
