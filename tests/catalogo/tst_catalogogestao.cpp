@@ -1,3 +1,4 @@
+#include "LeituraRecusada.h"
 #include "TaxasTeste.h"
 #include "TestSupport.h"
 #include "RedeTeste.h"
@@ -194,6 +195,33 @@ void TstCatalogoGestao::artigoPrecoAuditoriaEStock()
                      "WHERE entidade = 'artigo' ORDER BY id DESC LIMIT 1")
                  .toString(),
              QStringLiteral("artigo_preco_alterado 2.50 2.60"));
+
+    // An old price that cannot be read is not taken as 0: nothing is saved.
+    {
+        LeituraRecusada recusa(t.db(), "artigos", "preco1");
+        QVERIFY(recusa.valido());
+        a.preco1 = 2.7;
+        a.designacao = QStringLiteral("Cafe duplo");
+        QString erro;
+        QVERIFY(!t.db().gestaoSalvarArtigo(a, erro, nullptr, 0));
+        QVERIFY2(erro.contains("artigos.preco1"), qPrintable(erro));
+    }
+    QCOMPARE(contar(t, auditoria), 2);
+    QCOMPARE(t.valor(QString("SELECT designacao || ' ' || preco1 FROM artigos WHERE id = %1").arg(a.id)).toString(),
+             QStringLiteral("Cafe curto 2.6"));
+
+    // A save over an article whose row is gone writes nothing and says so.
+    {
+        ArtigoGestao outro = artigo(QStringLiteral("Outro"), 3.0);
+        outro.id = guardar(t.db(), outro);
+        QVERIFY(t.exec(QString("DELETE FROM artigos WHERE id = %1").arg(outro.id)));
+        const int linhas = contar(t, "SELECT COUNT(*) FROM log_auditoria");
+        outro.preco1 = 3.5;
+        QString erro;
+        QVERIFY(!t.db().gestaoSalvarArtigo(outro, erro, nullptr, 0));
+        QCOMPARE(erro, I18n::t("erro.eliminado_entretanto"));
+        QCOMPARE(contar(t, "SELECT COUNT(*) FROM log_auditoria"), linhas);
+    }
 
     QVERIFY(t.db().gestaoEliminarArtigo(a.id).ok());
     // Deleted meanwhile, or never there: nothing deleted, and it says so.
