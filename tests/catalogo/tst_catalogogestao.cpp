@@ -444,7 +444,14 @@ void TstCatalogoGestao::comentarios()
     const QVariantList l = t.db().gestaoComentariosQml();
     QCOMPARE(l.size(), 2);
     QCOMPARE(l.first().toMap().value("descricao").toString(), QStringLiteral(" Bem passado "));
-    QVERIFY(t.db().gestaoEliminarComentarioQml(l.first().toMap().value("id").toInt()));
+    const int id = l.first().toMap().value("id").toInt();
+    QVERIFY(t.db().gestaoSalvarComentario(id, QStringLiteral("Mal passado"), erro));
+    QVERIFY(t.db().gestaoEliminarComentarioQml(id));
+    QCOMPARE(t.db().gestaoComentarios().size(), 1);
+    // Deleted meanwhile: the update is not reported as saved, and writes nothing.
+    QVERIFY(!t.db().gestaoSalvarComentario(id, QStringLiteral("Mal passado"), erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.eliminado_entretanto")));
+    QCOMPARE(t.db().gestaoSalvarComentarioQml(id, QStringLiteral("X")).value("erro").toString(), erro);
     QCOMPARE(t.db().gestaoComentarios().size(), 1);
 }
 
@@ -594,6 +601,14 @@ void TstCatalogoGestao::gruposLigacoes()
     QCOMPARE(lista.first().n_artigos, 1);
     QVERIFY(!t.db().gestaoGruposOpcoesQml().first().toMap().value("itens").toList().first().toMap().contains("id"));
     QVERIFY(t.db().artigoGruposOpcoesQml(7).first().toMap().value("itens").toList().first().toMap().contains("id"));
+
+    // The links cannot be removed: the group is not marked deleted either.
+    QVERIFY(t.exec("CREATE TRIGGER t_mau BEFORE DELETE ON artigo_grupos_opcoes BEGIN "
+                   "SELECT RAISE(ABORT, 'falha injetada'); END"));
+    QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3).erro().contains("falha injetada"));
+    QCOMPARE(contar(t, "SELECT COUNT(*) FROM grupos_opcoes WHERE id = 3 AND COALESCE(eliminado, 0) = 0"), 1);
+    QCOMPARE(t.db().artigoGruposIds(7), (QList<int>{3, 5}));
+    QVERIFY(t.exec("DROP TRIGGER t_mau"));
 
     QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3).ok());
     QCOMPARE(t.db().gestaoEliminarGrupoOpcoes(3).erro(), I18n::t("erro.eliminado_entretanto"));
