@@ -376,14 +376,17 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &recebido, QString &
     if (!e.aberta())
         return false;
 
+    // The old price goes into the price-change audit line: a price that
+    // cannot be read is not taken as 0, and an article gone meanwhile is not
+    // saved over.
     double precoAntigo = 0.0;
     if (!novo) {
         QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT preco1 FROM artigos WHERE id = ?"))) {
-            q.addBindValue(a.id);
-            if (q.exec() && q.next())
-                precoAntigo = q.value(0).toDouble();
-        }
+        if (!e.correr(q, QStringLiteral("SELECT preco1 FROM artigos WHERE id = ?"), {a.id}))
+            return false;
+        if (!q.next())
+            return e.falhar(I18n::t(QStringLiteral("erro.eliminado_entretanto")));
+        precoAntigo = q.value(0).toDouble();
     }
 
     int id = a.id;

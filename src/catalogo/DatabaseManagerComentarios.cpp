@@ -2,10 +2,8 @@
 
 #include "catalogo/Comentario.h"
 #include "db/CorrerSql.h"
-#include "db/ErroSql.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
-#include "db/DbUid.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -34,27 +32,19 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &recebida, QS
         erro = I18n::t(QStringLiteral("err.descricao_obrig"));
         return false;
     }
+    // An update of a row deleted meanwhile (another station, a pull) is not
+    // reported as saved.
     QSqlQuery q(m_db);
-    bool ok;
-    if (id <= 0) {
-        ok = q.prepare(QStringLiteral("INSERT INTO comentarios (descricao, uid, sync_pendente) VALUES (?, ?, 1)"));
-        if (ok) {
-            q.addBindValue(descricao);
-            q.addBindValue(db_novoUid());
-        }
-    } else {
-        ok = q.prepare(QStringLiteral("UPDATE comentarios SET descricao=?, sync_pendente=1 WHERE id=?"));
-        if (ok) {
-            q.addBindValue(descricao);
-            q.addBindValue(id);
-        }
-    }
-    if (!ok || !q.exec()) {
-        erro = textoErroSql(q);
+    const Feito f = db_gravarLinha(q, id,
+                                   QStringLiteral("INSERT INTO comentarios (descricao, uid, sync_pendente) "
+                                                  "VALUES (?, ?, 1)"),
+                                   QStringLiteral("UPDATE comentarios SET descricao=?, sync_pendente=1 WHERE id=?"),
+                                   {descricao});
+    if (!f) {
+        erro = f.erro();
         definirUltimoErro(erro);
-        return false;
     }
-    return true;
+    return f.ok();
 }
 
 Feito DatabaseManager::gestaoEliminarComentario(int id)

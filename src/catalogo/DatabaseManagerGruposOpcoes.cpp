@@ -4,6 +4,7 @@
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
+#include "db/TransacaoBd.h"
 #include "db/ServidorRemoto.h"
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
@@ -203,6 +204,11 @@ Feito DatabaseManager::gestaoEliminarGrupoOpcoes(int id)
 {
     if (modoTerminal())
         return Falha{I18n::t(QStringLiteral("grupos.so_servidor"))};
+    // The mark and the articles' links go together: a group is never left
+    // deleted with articles still offering it.
+    TransacaoBd t(m_db);
+    if (!t.aberta())
+        return Falha{t.erro()};
     QSqlQuery q(m_db);
     if (const Feito f = db_eliminarLinha(
             q, QStringLiteral("UPDATE grupos_opcoes SET eliminado = 1, sync_pendente = 1 "
@@ -210,12 +216,13 @@ Feito DatabaseManager::gestaoEliminarGrupoOpcoes(int id)
             {id});
         !f)
         return f;
-    QSqlQuery l(m_db);
-    if (l.prepare(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"))) {
-        l.addBindValue(id);
-        if (!l.exec())
-            qWarning().noquote() << "DB: ligações do grupo eliminado ficaram —" << textoErroSql(l);
+    QString erro;
+    if (!correrSql(q, QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id = ?"), {id}, erro)) {
+        qWarning().noquote() << "DB: grupo de opções não eliminado —" << erro;
+        return Falha{erro};
     }
+    if (!t.confirmar())
+        return Falha{t.erro()};
     emit catalogoAlterado();
     return {};
 }

@@ -17,6 +17,16 @@ class QSqlQuery;
 // meanwhile); when the statement fails, the database's text.
 Feito db_eliminarLinha(QSqlQuery &q, const QString &sql, const QVariantList &valores);
 
+// Runs the update of an existing row the operator saves, the same way: done
+// when it matched a row, else refused with "erro.eliminado_entretanto".
+Feito db_atualizarLinha(QSqlQuery &q, const QString &sql, const QVariantList &valores);
+
+// The save of a management page's row: for id < 1 inserir runs with valores
+// and a new uid; else atualizar runs with valores and id, refused as
+// db_atualizarLinha when the row is gone.
+Feito db_gravarLinha(QSqlQuery &q, int id, const QString &inserir, const QString &atualizar,
+                     QVariantList valores);
+
 // What a screen shows for a delete that was refused: that it was gone
 // meanwhile when so, else the screen's own text of chaveDoEcra.
 QString db_textoEliminacaoRecusada(const Feito &f, const QString &chaveDoEcra);

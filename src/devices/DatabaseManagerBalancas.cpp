@@ -3,11 +3,9 @@
 #include "db/DatabaseManager.h"
 
 #include "db/CorrerSql.h"
-#include "db/ErroSql.h"
 #include "devices/BalancaInfo.h"
 #include "devices/BalancaManager.h"
 #include "i18n/I18n.h"
-#include "db/DbUid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,31 +43,21 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
     const QString tipoGravar = tipo == QLatin1String("serie") ? QStringLiteral("serie") : QStringLiteral("rede");
     const QString protocoloGravar = protocolo.trimmed().isEmpty() ? QStringLiteral("generico") : protocolo;
 
+    // An update of a row deleted meanwhile (another station, a pull) is not
+    // reported as saved.
     QSqlQuery q(m_db);
-    const bool preparada =
-        id <= 0 ? q.prepare(QStringLiteral("INSERT INTO balancas (nome, tipo, destino, protocolo, modelo, ordem, "
-                                           "ativo, uid, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"))
-                : q.prepare(QStringLiteral("UPDATE balancas SET nome=?, tipo=?, destino=?, protocolo=?, modelo=?, "
-                                           "ordem=?, ativo=?, sync_pendente=1 WHERE id=?"));
-    if (!preparada) {
-        erro = textoErroSql(q);
+    const Feito f = db_gravarLinha(
+        q, id,
+        QStringLiteral("INSERT INTO balancas (nome, tipo, destino, protocolo, modelo, ordem, ativo, uid, "
+                       "sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+        QStringLiteral("UPDATE balancas SET nome=?, tipo=?, destino=?, protocolo=?, modelo=?, ordem=?, ativo=?, "
+                       "sync_pendente=1 WHERE id=?"),
+        {nome, tipoGravar, destino, protocoloGravar, modelo.trimmed(), ordem, ativo ? 1 : 0});
+    if (!f) {
+        erro = f.erro();
         definirUltimoErro(erro);
-        return false;
     }
-    q.addBindValue(nome);
-    q.addBindValue(tipoGravar);
-    q.addBindValue(destino);
-    q.addBindValue(protocoloGravar);
-    q.addBindValue(modelo.trimmed());
-    q.addBindValue(ordem);
-    q.addBindValue(ativo ? 1 : 0);
-    q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
-    if (!q.exec()) {
-        erro = textoErroSql(q);
-        definirUltimoErro(erro);
-        return false;
-    }
-    return true;
+    return f.ok();
 }
 
 Feito DatabaseManager::gestaoEliminarBalanca(int id)

@@ -3,12 +3,12 @@
 #include "app/Relogio.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
+#include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
 #include "devices/ImpressoraInfo.h"
 #include "devices/PrinterManager.h"
 #include "devices/SeccaoInfo.h"
 #include "i18n/I18n.h"
-#include "db/DbUid.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -30,6 +30,31 @@ QVariant inteiroOuNulo(int v)
 QVariantMap resultado(bool ok, const QString &erro)
 {
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+
+// The printer's row, and for a default printer the other marks cleared
+// (local, not flagged for upload), as one write: either both or neither.
+Feito gravarImpressora(const QSqlDatabase &db, int id, bool porDefeito, const QVariantList &valores)
+{
+    TransacaoBd t(db);
+    if (!t.aberta())
+        return Falha{t.erro()};
+    QSqlQuery q(db);
+    QString erro;
+    if (porDefeito
+        && !correrSql(q, QStringLiteral("UPDATE impressoras SET por_defeito=0 WHERE por_defeito=1"), {}, erro))
+        return Falha{erro};
+    const Feito f = db_gravarLinha(q, id,
+                                   QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, "
+                                                  "por_defeito, uid, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                                   QStringLiteral("UPDATE impressoras SET nome=?, tipo=?, destino=?, ordem=?, "
+                                                  "ativo=?, por_defeito=?, sync_pendente=1 WHERE id=?"),
+                                   valores);
+    if (!f)
+        return f;
+    if (!t.confirmar())
+        return Falha{t.erro()};
+    return {};
 }
 
 } // namespace
@@ -67,30 +92,22 @@ bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impres
     const QString modo = (modoEnvio == QLatin1String("monitor") || modoEnvio == QLatin1String("ambos"))
                              ? modoEnvio
                              : QStringLiteral("impressora");
+    // An update of a row deleted meanwhile (another station, a pull) is not
+    // reported as saved.
     QSqlQuery q(m_db);
-    bool preparada = false;
-    if (id <= 0) {
-        preparada = q.prepare(QStringLiteral("INSERT INTO seccoes (nome, impressora_id, ordem, ativo, modo_envio, uid, "
-                                             "sync_pendente) VALUES (?, ?, ?, ?, ?, ?, 1)"));
-    } else {
-        preparada = q.prepare(QStringLiteral("UPDATE seccoes SET nome=?, impressora_id=?, ordem=?, ativo=?, "
-                                             "modo_envio=?, sync_pendente=1 WHERE id=?"));
-    }
-    q.addBindValue(nome);
-    q.addBindValue(inteiroOuNulo(impressora_id));
-    q.addBindValue(ordem);
-    q.addBindValue(ativo ? 1 : 0);
-    q.addBindValue(modo);
-    q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
-    if (!preparada || !q.exec()) {
-        const QString texto = textoErroSql(q);
-        definirUltimoErro(texto);
-        qWarning() << "DB: gravar secção falhou:" << texto;
+    const Feito f = db_gravarLinha(q, id,
+                                   QStringLiteral("INSERT INTO seccoes (nome, impressora_id, ordem, ativo, modo_envio, "
+                                                  "uid, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                                   QStringLiteral("UPDATE seccoes SET nome=?, impressora_id=?, ordem=?, ativo=?, "
+                                                  "modo_envio=?, sync_pendente=1 WHERE id=?"),
+                                   {nome, inteiroOuNulo(impressora_id), ordem, ativo ? 1 : 0, modo});
+    if (!f) {
+        definirUltimoErro(f.erro());
+        qWarning() << "DB: gravar secção falhou:" << f.erro();
         if (erro)
-            *erro = texto;
-        return false;
+            *erro = f.erro();
     }
-    return true;
+    return f.ok();
 }
 
 Feito DatabaseManager::gestaoEliminarSeccao(int id)
@@ -138,38 +155,15 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
         return false;
     }
     const QString tipoGravado = tipo == QLatin1String("fisica") ? tipo : QStringLiteral("ecra");
-    if (porDefeito) {
-        // At most one default printer per station; the cleared marks are local
-        // and not flagged for upload.
-        QSqlQuery limpar(m_db);
-        if (!limpar.exec(QStringLiteral("UPDATE impressoras SET por_defeito=0 WHERE por_defeito=1")))
-            qWarning() << "DB: limpar impressora por defeito falhou:" << textoErroSql(limpar);
-    }
-    QSqlQuery q(m_db);
-    bool preparada = false;
-    if (id <= 0) {
-        preparada = q.prepare(QStringLiteral("INSERT INTO impressoras (nome, tipo, destino, ordem, ativo, por_defeito, "
-                                             "uid, sync_pendente) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
-    } else {
-        preparada = q.prepare(QStringLiteral("UPDATE impressoras SET nome=?, tipo=?, destino=?, ordem=?, ativo=?, "
-                                             "por_defeito=?, sync_pendente=1 WHERE id=?"));
-    }
-    q.addBindValue(nome);
-    q.addBindValue(tipoGravado);
-    q.addBindValue(destino);
-    q.addBindValue(ordem);
-    q.addBindValue(ativo ? 1 : 0);
-    q.addBindValue(porDefeito ? 1 : 0);
-    q.addBindValue(id <= 0 ? QVariant(db_novoUid()) : QVariant(id));
-    if (!preparada || !q.exec()) {
-        const QString texto = textoErroSql(q);
-        definirUltimoErro(texto);
-        qWarning() << "DB: gravar impressora falhou:" << texto;
+    const Feito f =
+        gravarImpressora(m_db, id, porDefeito, {nome, tipoGravado, destino, ordem, ativo ? 1 : 0, porDefeito ? 1 : 0});
+    if (!f) {
+        definirUltimoErro(f.erro());
+        qWarning() << "DB: gravar impressora falhou:" << f.erro();
         if (erro)
-            *erro = texto;
-        return false;
+            *erro = f.erro();
     }
-    return true;
+    return f.ok();
 }
 
 Feito DatabaseManager::gestaoEliminarImpressora(int id)

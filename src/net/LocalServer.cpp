@@ -18,6 +18,12 @@
 #include <iterator>
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 // What a connection's socket takes in per pass of the event loop: the
@@ -44,6 +50,15 @@ constexpr qint64 kAceitarNsPorVolta = 4 * 1000 * 1000;
 // rather than dropped (and retried by its system only a second later).
 constexpr int kFilaEscuta = 1024;
 
+void fecharDescritor(qintptr descritor)
+{
+#ifdef Q_OS_WIN
+    ::closesocket(static_cast<SOCKET>(descritor));
+#else
+    ::close(static_cast<int>(descritor));
+#endif
+}
+
 // Takes at most kAceitesPorVolta sockets per pass; their handshakes start
 // when the server takes them (LocalServer::aceitarPendentes).
 class Escuta : public QTcpServer {
@@ -60,7 +75,9 @@ protected:
     {
         auto *s = new QSslSocket(this);
         if (!s->setSocketDescriptor(descritor)) {
+            // The socket did not take the descriptor: it is closed here.
             delete s;
+            fecharDescritor(descritor);
             return;
         }
         s->setReadBufferSize(kLeituraBytes);

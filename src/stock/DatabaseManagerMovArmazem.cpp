@@ -120,20 +120,30 @@ QVariantMap DatabaseManager::movArmazemGravarQml(const QVariantMap &dados, int o
         tipoMov = QStringLiteral("transferencia");
 
     QSqlQuery art(m_db);
-    art.prepare(QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?"));
+    if (!art.prepare(
+            QStringLiteral("SELECT COALESCE(codigo,''), designacao, COALESCE(uid,'') FROM artigos WHERE id = ?")))
+        return falhar(textoErroSql(art));
     QSqlQuery ins(m_db);
-    ins.prepare(QStringLiteral("INSERT INTO mov_armazem_linhas (mov_id, artigo_id, artigo_uid, codigo, designacao, "
-                               "quantidade) VALUES (?,?,?,?,?,?)"));
+    if (!ins.prepare(QStringLiteral("INSERT INTO mov_armazem_linhas (mov_id, artigo_id, artigo_uid, codigo, "
+                                    "designacao, quantidade) VALUES (?,?,?,?,?,?)")))
+        return falhar(textoErroSql(ins));
     int escritas = 0;
-    for (const QVariant &v : linhas) {
-        const QVariantMap l = v.toMap();
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QVariantMap l = linhas.at(i).toMap();
         const int artigoId = l.value(QStringLiteral("artigo_id")).toInt();
         const double qtd = arredondarQtdStock(l.value(QStringLiteral("quantidade")).toDouble());
         if (artigoId < 1 || qtd <= 0.0)
             continue;
+        // An article that cannot be read or is gone refuses the document,
+        // naming its line: no line is dropped.
         art.addBindValue(artigoId);
-        if (!art.exec() || !art.next())
-            continue;
+        const bool lido = art.exec();
+        if (!lido || !art.next())
+            return falhar(I18n::t(QStringLiteral("erro.linha_invalida"),
+                                  {{QStringLiteral("n"), i + 1},
+                                   {QStringLiteral("artigo"), QString::number(artigoId)},
+                                   {QStringLiteral("erro"), lido ? I18n::t(QStringLiteral("erro.artigo_nao_encontrado"))
+                                                                 : textoErroSql(art)}}));
         ins.addBindValue(docId);
         ins.addBindValue(artigoId);
         ins.addBindValue(art.value(2).toString());

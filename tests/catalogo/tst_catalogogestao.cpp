@@ -1,3 +1,4 @@
+#include "LeituraRecusada.h"
 #include "TaxasTeste.h"
 #include "TestSupport.h"
 #include "RedeTeste.h"
@@ -194,6 +195,33 @@ void TstCatalogoGestao::artigoPrecoAuditoriaEStock()
                      "WHERE entidade = 'artigo' ORDER BY id DESC LIMIT 1")
                  .toString(),
              QStringLiteral("artigo_preco_alterado 2.50 2.60"));
+
+    // An old price that cannot be read is not taken as 0: nothing is saved.
+    {
+        LeituraRecusada recusa(t.db(), "artigos", "preco1");
+        QVERIFY(recusa.valido());
+        a.preco1 = 2.7;
+        a.designacao = QStringLiteral("Cafe duplo");
+        QString erro;
+        QVERIFY(!t.db().gestaoSalvarArtigo(a, erro, nullptr, 0));
+        QVERIFY2(erro.contains("artigos.preco1"), qPrintable(erro));
+    }
+    QCOMPARE(contar(t, auditoria), 2);
+    QCOMPARE(t.valor(QString("SELECT designacao || ' ' || preco1 FROM artigos WHERE id = %1").arg(a.id)).toString(),
+             QStringLiteral("Cafe curto 2.6"));
+
+    // A save over an article whose row is gone writes nothing and says so.
+    {
+        ArtigoGestao outro = artigo(QStringLiteral("Outro"), 3.0);
+        outro.id = guardar(t.db(), outro);
+        QVERIFY(t.exec(QString("DELETE FROM artigos WHERE id = %1").arg(outro.id)));
+        const int linhas = contar(t, "SELECT COUNT(*) FROM log_auditoria");
+        outro.preco1 = 3.5;
+        QString erro;
+        QVERIFY(!t.db().gestaoSalvarArtigo(outro, erro, nullptr, 0));
+        QCOMPARE(erro, I18n::t("erro.eliminado_entretanto"));
+        QCOMPARE(contar(t, "SELECT COUNT(*) FROM log_auditoria"), linhas);
+    }
 
     QVERIFY(t.db().gestaoEliminarArtigo(a.id).ok());
     // Deleted meanwhile, or never there: nothing deleted, and it says so.
@@ -416,7 +444,14 @@ void TstCatalogoGestao::comentarios()
     const QVariantList l = t.db().gestaoComentariosQml();
     QCOMPARE(l.size(), 2);
     QCOMPARE(l.first().toMap().value("descricao").toString(), QStringLiteral(" Bem passado "));
-    QVERIFY(t.db().gestaoEliminarComentarioQml(l.first().toMap().value("id").toInt()));
+    const int id = l.first().toMap().value("id").toInt();
+    QVERIFY(t.db().gestaoSalvarComentario(id, QStringLiteral("Mal passado"), erro));
+    QVERIFY(t.db().gestaoEliminarComentarioQml(id));
+    QCOMPARE(t.db().gestaoComentarios().size(), 1);
+    // Deleted meanwhile: the update is not reported as saved, and writes nothing.
+    QVERIFY(!t.db().gestaoSalvarComentario(id, QStringLiteral("Mal passado"), erro));
+    QCOMPARE(erro, I18n::t(QStringLiteral("erro.eliminado_entretanto")));
+    QCOMPARE(t.db().gestaoSalvarComentarioQml(id, QStringLiteral("X")).value("erro").toString(), erro);
     QCOMPARE(t.db().gestaoComentarios().size(), 1);
 }
 
@@ -566,6 +601,14 @@ void TstCatalogoGestao::gruposLigacoes()
     QCOMPARE(lista.first().n_artigos, 1);
     QVERIFY(!t.db().gestaoGruposOpcoesQml().first().toMap().value("itens").toList().first().toMap().contains("id"));
     QVERIFY(t.db().artigoGruposOpcoesQml(7).first().toMap().value("itens").toList().first().toMap().contains("id"));
+
+    // The links cannot be removed: the group is not marked deleted either.
+    QVERIFY(t.exec("CREATE TRIGGER t_mau BEFORE DELETE ON artigo_grupos_opcoes BEGIN "
+                   "SELECT RAISE(ABORT, 'falha injetada'); END"));
+    QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3).erro().contains("falha injetada"));
+    QCOMPARE(contar(t, "SELECT COUNT(*) FROM grupos_opcoes WHERE id = 3 AND COALESCE(eliminado, 0) = 0"), 1);
+    QCOMPARE(t.db().artigoGruposIds(7), (QList<int>{3, 5}));
+    QVERIFY(t.exec("DROP TRIGGER t_mau"));
 
     QVERIFY(t.db().gestaoEliminarGrupoOpcoes(3).ok());
     QCOMPARE(t.db().gestaoEliminarGrupoOpcoes(3).erro(), I18n::t("erro.eliminado_entretanto"));

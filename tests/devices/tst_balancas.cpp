@@ -428,9 +428,15 @@ void TstBalancas::dadosIdaEVolta()
     QCOMPARE(b.valor(QStringLiteral("SELECT sync_pendente FROM balancas WHERE id = %1").arg(talho.id)).toInt(), 1);
     QCOMPARE(b.valor(QStringLiteral("SELECT SUM(sync_pendente) FROM balancas")).toInt(), 1);
 
-    // An id that is not there changes nothing and still succeeds.
-    QVERIFY(db.gestaoSalvarBalanca(9999, QStringLiteral("X"), QStringLiteral("rede"), QString(), QString(), QString(),
-                                   0, true, erro));
+    // An id that is not there (deleted meanwhile) changes nothing, and says so.
+    QVERIFY(!db.gestaoSalvarBalanca(9999, QStringLiteral("X"), QStringLiteral("rede"), QString(), QString(), QString(),
+                                    0, true, erro));
+    QCOMPARE(erro, I18n::t("erro.eliminado_entretanto"));
+    QCOMPARE(db.gestaoSalvarBalancaQml(9999, QStringLiteral("X"), QStringLiteral("rede"), QString(), QString(),
+                                       QString(), 0, true)
+                 .value("erro")
+                 .toString(),
+             I18n::t("erro.eliminado_entretanto"));
     QCOMPARE(db.listarBalancasInfo().size(), 3);
 
     QVERIFY(db.gestaoEliminarBalanca(talho.id).ok());

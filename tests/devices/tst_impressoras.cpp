@@ -27,6 +27,8 @@ private slots:
     void tipo();
     void umaSoPorDefeito();
     void impressoraApagadaOuNenhuma();
+    void gravarSemLinha_data();
+    void gravarSemLinha();
     void nomes();
     void destinos_data();
     void destinos();
@@ -208,6 +210,55 @@ void TstImpressoras::impressoraApagadaOuNenhuma()
     QCOMPARE(s.at(1).impressora_id, 0);
     QCOMPARE(s.at(1).impressora, QStringLiteral("\u2014"));
     QVERIFY(m_t->valor("SELECT impressora_id FROM seccoes WHERE nome = 'Sem'").isNull());
+}
+
+void TstImpressoras::gravarSemLinha_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<bool>("porDefeito");
+    QTest::addColumn<QString>("gatilho");  // makes the update fail instead of the row being gone
+    QTest::addColumn<QString>("erro");
+    const QString entretanto = I18n::t("erro.eliminado_entretanto");
+    QTest::newRow("secção eliminada entretanto") << "seccoes" << false << "" << entretanto;
+    QTest::newRow("impressora eliminada entretanto") << "impressoras" << false << "" << entretanto;
+    QTest::newRow("impressora por defeito eliminada entretanto") << "impressoras" << true << "" << entretanto;
+    QTest::newRow("impressora por defeito que falha")
+        << "impressoras" << true << "BEFORE UPDATE OF nome ON impressoras WHEN NEW.nome = 'Nova'" << "falha injetada";
+}
+
+// The save of a row another station or a pull deleted meanwhile, or whose
+// write fails: reported, and the other printer keeps its default mark.
+void TstImpressoras::gravarSemLinha()
+{
+    QFETCH(QString, tabela);
+    QFETCH(bool, porDefeito);
+    QFETCH(QString, gatilho);
+    QFETCH(QString, erro);
+    DatabaseManager &db = m_t->db();
+    QString texto;
+    QVERIFY(db.gestaoSalvarImpressora(0, "A", "fisica", "10.0.0.1", 0, true, true, &texto));
+    QVERIFY(db.gestaoSalvarImpressora(0, "B", "fisica", "10.0.0.2", 1, true, false, &texto));
+    QVERIFY(db.gestaoSalvarSeccao(0, "B", 0, 1, true, "impressora", &texto));
+    const int id = m_t->valor(QStringLiteral("SELECT id FROM %1 WHERE nome = 'B'").arg(tabela)).toInt();
+    if (gatilho.isEmpty())
+        QVERIFY(m_t->exec(QStringLiteral("DELETE FROM %1 WHERE id = %2").arg(tabela).arg(id)));
+    else
+        QVERIFY(m_t->exec(QStringLiteral("CREATE TRIGGER t_mau %1 BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
+                              .arg(gatilho)));
+    const int linhas = m_t->valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)).toInt();
+
+    texto.clear();
+    const bool gravou = tabela == "seccoes"
+                            ? db.gestaoSalvarSeccao(id, "Nova", 0, 1, true, "impressora", &texto)
+                            : db.gestaoSalvarImpressora(id, "Nova", "fisica", "10.0.0.3", 1, true, porDefeito, &texto);
+    QVERIFY(!gravou);
+    QVERIFY2(texto.contains(erro), qPrintable(texto));
+    QCOMPARE(m_t->valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)).toInt(), linhas);
+    QCOMPARE(m_t->valor("SELECT group_concat(nome) FROM impressoras WHERE por_defeito = 1").toString(),
+             QStringLiteral("A"));
+    QCOMPARE(m_t->valor("SELECT COUNT(*) FROM impressoras WHERE nome = 'Nova'").toInt()
+                 + m_t->valor("SELECT COUNT(*) FROM seccoes WHERE nome = 'Nova'").toInt(),
+             0);
 }
 
 void TstImpressoras::nomes()

@@ -19,6 +19,7 @@ private slots:
     void documentoMovimenta();
     void documentoRecusado_data();
     void documentoRecusado();
+    void leituraDoArtigoFalha();
     void numeracaoPorPostoETipo();
     void listaEDetalhe();
 
@@ -116,6 +117,11 @@ void TstArmazem::documentoRecusado_data()
     QTest::newRow("origem principal por omissão = destino") << "TR" << 0 << 1 << "valid" << "" << destino;
     QTest::newRow("sem linhas") << "SA" << 1 << 0 << "none" << "" << semLinhas;
     QTest::newRow("só linhas inválidas") << "SA" << 1 << 0 << "invalid" << "" << semLinhas;
+    // The second line's article is gone: the first is not saved alone.
+    QTest::newRow("artigo que já não existe")
+        << "EN" << 1 << 0 << "ausente" << ""
+        << I18n::t("erro.linha_invalida",
+                   {{"n", 2}, {"artigo", "777"}, {"erro", I18n::t("erro.artigo_nao_encontrado")}});
     QTest::newRow("quantidade negativa") << "EN" << 1 << 0 << "negativa" << "" << I18n::t("campo.quantidade");
     QTest::newRow("quantidade infinita") << "EN" << 1 << 0 << "infinita" << "" << I18n::t("campo.quantidade");
     QTest::newRow("falha na segunda linha")
@@ -141,7 +147,9 @@ void TstArmazem::documentoRecusado()
         ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}, QVariantMap{{"artigo_id", b}, {"quantidade", 1}}};
     if (linhas == "invalid")
         ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 0}}, QVariantMap{{"artigo_id", 0}, {"quantidade", 1}},
-              QVariantMap{{"artigo_id", a}, {"quantidade", 0.0004}}, QVariantMap{{"artigo_id", 777}, {"quantidade", 1}}};
+              QVariantMap{{"artigo_id", a}, {"quantidade", 0.0004}}, QVariantMap{{"artigo_id", -3}, {"quantidade", 1}}};
+    if (linhas == "ausente")
+        ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}, QVariantMap{{"artigo_id", 777}, {"quantidade", 1}}};
     // A line after a valid one: nothing of the valid one is kept either.
     if (linhas == "negativa")
         ls = {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}, QVariantMap{{"artigo_id", b}, {"quantidade", -1}}};
@@ -165,6 +173,18 @@ void TstArmazem::documentoRecusado()
     if (tipo == "EN" || tipo == "SA")
         QCOMPARE(gravar(tipo, {QVariantMap{{"artigo_id", a}, {"quantidade", 1}}}, m_a1).value("ref").toString(),
                  tipo + " 1/1");
+}
+
+void TstArmazem::leituraDoArtigoFalha()
+{
+    const int a = artigo(*m_bd, "A1", 10);
+    QVERIFY(m_bd->exec("ALTER TABLE artigos RENAME TO artigos_fora"));
+    const QVariantMap r = gravar("EN", {QVariantMap{{"artigo_id", a}, {"quantidade", 2}}});
+    QVERIFY(m_bd->exec("ALTER TABLE artigos_fora RENAME TO artigos"));
+    QVERIFY(!r.value("ok").toBool());
+    // The database's reason, not "no lines".
+    QVERIFY2(r.value("erro").toString().contains("artigos"), qPrintable(r.value("erro").toString()));
+    QCOMPARE(contar(*m_bd, "mov_armazem") + contar(*m_bd, "stock_movimentos"), 0);
 }
 
 void TstArmazem::numeracaoPorPostoETipo()
