@@ -714,10 +714,11 @@ void TstVenda::slotsIva()
     QList<double> taxas;
     for (const QString &c : categorias)
         taxas << taxaIva(c);
-    // The rates in ascending order, then the slots' fixed filler 23, 13, 6, 0.
+    // The rates in ascending order, then the slots' filler: the Portuguese
+    // rates in the table's order.
     QList<double> ordem = taxas;
     std::sort(ordem.begin(), ordem.end());
-    const double enchimento[4] = {23.0, 13.0, 6.0, 0.0};
+    const double enchimento[4] = {taxaIva("normal"), taxaIva("intermedia"), taxaIva("reduzida"), taxaIva("isento")};
     QStringList esperados;
     double totIva = 0.0;
     for (int i = 0; i < 4; ++i) {
