@@ -194,8 +194,8 @@ void TstTotaisDocumentos::documentos()
 
     const ResultadoVenda cm = db.registarConsulta(itens, 3, QStringLiteral("Mesa 3"), kOperador, 0);
     QVERIFY2(cm.ok, qPrintable(cm.erro));
-    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{"cash", total, total}}, kOperador, {}, {}, {}, {},
-                                                  {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda v = db.registarVendaReal({}, itens, {Parcela{"cash", total, total}}, kOperador, {}, {},
+                                                  QStringLiteral("FR"));
     QVERIFY2(v.ok, qPrintable(v.erro));
     QCOMPARE(v.total, total);
     const ResultadoNotaCredito nc = db.emitirNotaCredito(int(v.doc_id), "erro_preco", QString(), kOperador);
@@ -258,8 +258,8 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     QVERIFY(prepararLoja(t));
     DatabaseManager &db = t.db();
     const QList<ItemComanda> pesadas = lerLinhas("0.85x2.17@23-0.09;0.85x2.17@23-0.09");
-    const ResultadoVenda primeira = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
-                                                         {}, {}, {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda primeira = db.registarVendaReal({}, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                         QStringLiteral("FR"));
     QVERIFY2(primeira.ok, qPrintable(primeira.erro));
     // As the earlier rule stored it: the gross of the unrounded lines, signed over.
     const QByteArray assinatura = FiscalManager::assinarDocumento({}, QDate::currentDate().toString(Qt::ISODate),
@@ -275,8 +275,8 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     q.addBindValue(primeira.doc_id);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
 
-    const ResultadoVenda segunda = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
-                                                        {}, {}, {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda segunda = db.registarVendaReal({}, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                        QStringLiteral("FR"));
     QVERIFY2(segunda.ok, qPrintable(segunda.erro));
     QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", primeira.doc_serie), 2);
     QCOMPARE(totaisGravados(t, "docs", primeira.doc_id), QStringLiteral("351|285|66"));

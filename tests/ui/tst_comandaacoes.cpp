@@ -258,7 +258,7 @@ void TstComandaAcoes::editarQuantidades()
     }
     QCOMPARE(e.c->itens.first().preco_unit, 2.0);
     QCOMPARE(e.c->itens.first().valorDesconto(), 0.6);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), itensContaParaTexto(e.c->itens));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), itensContaParaTexto(e.c->itens));
 }
 
 void TstComandaAcoes::comentariosGuardamOpcoes()
@@ -369,7 +369,7 @@ void TstComandaAcoes::pagar()
     e.c->tipoDocumento = QStringLiteral("FR");
     e.c->botaoPagar->click();
     QCOMPARE(pagar.size(), 1);
-    QCOMPARE(pagar.first().at(0).toInt(), e.c->conta_id);
+    QCOMPARE(pagar.first().at(0).value<ContaLida>().id, e.c->conta().id);
     const auto itens = pagar.first().at(1).value<QList<ItemComanda>>();
     QCOMPARE(itens.size(), 2);
     QCOMPARE(itens.last().codigo, QStringLiteral("SDR"));
@@ -679,7 +679,7 @@ void TstComandaAcoes::desperdicio()
     porLinhas(e.c.get(), {linhaIva(2, "Bica", 1.5, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
     QVERIFY(e.t.db().comandaEnviadaGravar(5, {{2, 1.5}}));
     e.c->quantidadesEnviadas = {{2, 1.5}};
-    const int conta = e.c->conta_id;
+    const int conta = e.c->conta().id;
     QVERIFY(conta > 0);
 
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
@@ -734,7 +734,7 @@ void TstComandaAcoes::desperdicio()
     QVERIFY(e.c->quantidadesEnviadas.isEmpty());
     QCOMPARE(e.c->listaComanda->count(), 0);
     QCOMPARE(e.c->labelTotal->text(), AppFiscal::moeda() + QStringLiteral("0,00"));
-    QCOMPARE(e.c->conta_id, conta);
+    QCOMPARE(e.c->conta().id, conta);
 
     if (impresso) {
         QVERIFY(falsa.esperar(1));
@@ -803,7 +803,7 @@ void TstComandaAcoes::desperdicioDeMesaMudada()
     QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 12, QStringLiteral("Rui")));
     porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8)});
     const QList<ItemComanda> doOutro{linhaIva(2, "Bica", 2, 0.8), linhaIva(5, "Tosta", 1, 3.0)};
-    QVERIFY(e.t.db().atualizarConta(e.c->conta_id, doOutro, 4.6));
+    QVERIFY(e.t.db().atualizarConta(e.c->conta().id, doOutro, 4.6));
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
     {
         Dialogos d({[](QDialog *dlg) { opcoesDe(dlg).at(3)->click(); }});
@@ -855,8 +855,8 @@ void TstComandaAcoes::faturaCredito()
                                       "limite_credito) VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa', %1)")
                            .arg(limite)));
         // 80.00 already owed.
-        const ResultadoVenda r = t.db().registarVendaReal(0, {linhaIva(3, "Jantar", 1, 80)}, {}, 11, {}, "Ana Lda",
-                                                          "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+        const ResultadoVenda r = t.db().registarVendaReal({}, {linhaIva(3, "Jantar", 1, 80)}, {}, 11, {},
+                                                          Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
         QVERIFY2(r.ok, qPrintable(r.erro));
     });
     QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), operador, QStringLiteral("Bea")));
@@ -1092,7 +1092,7 @@ void TstComandaAcoes::consultaEAnulacao()
     QVERIFY(e.c->consulta_ids.isEmpty());
     QVERIFY(e.c->tipoDocumento.isEmpty());
     QCOMPARE(e.c->quantidadesEnviadas.value(2), 2.0);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), QStringLiteral("[]"));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), QStringLiteral("[]"));
     {
         Dialogos d;
         e.c->anularLinhaOuLimpar();
@@ -1114,7 +1114,7 @@ void TstComandaAcoes::guiaTransporte()
     QCOMPARE(linhas.at(0).descricao, QStringLiteral("Bica"));
     QCOMPARE(linhas.at(1).quantidade, 1.25);
     QCOMPARE(linhas.at(1).unidade, QStringLiteral("KG"));
-    const int conta = e.c->conta_id;
+    const int conta = e.c->conta().id;
     QVERIFY(e.t.db().contaGravarDadosFiscaisQml(conta, {{"nif", "500100200"}}));
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
 

@@ -1273,7 +1273,7 @@ void TstGuiasEcras::alcancadaDaMesa()
     ItemComanda livre = linhaDe(0, 1, 2.0);
     comanda->itens = {linhaDe(1, 2, 1.0), linhaDe(1, 3, 1.0), livre};
     comanda->atualizarComanda();
-    const int conta = comanda->conta_id;
+    const int conta = comanda->conta().id;
     QVERIFY(conta > 0);
     QVERIFY(db().contaGravarDadosFiscaisQml(conta, {{"nome", "Cliente da Mesa"}, {"nif", "123456789"}, {"morada", "Rua da Mesa 5"},
                                                 {"cp", "1000-001"}, {"localidade", "Lisboa"}}));

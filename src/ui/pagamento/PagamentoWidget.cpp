@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoTalao.h"
@@ -390,13 +391,12 @@ void PagamentoWidget::ajustarConteudo()
     vista->ajustar();
 }
 
-void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, double total, QString mesa_nome,
-                                       QString operador_nome, int operador_id, QList<int> consulta_ids, int mesa_id,
-                                       QString documento, int versao_conta)
+void PagamentoWidget::iniciarPagamento(const ContaLida &conta, QList<ItemComanda> itens, double total,
+                                       QString mesa_nome, QString operador_nome, int operador_id,
+                                       QList<int> consulta_ids, int mesa_id, QString documento)
 {
     this->documento = documento;
-    this->conta_id = conta_id;
-    this->versao_conta = versao_conta;
+    this->conta = conta;
     this->mesa_id = mesa_id;
     this->operador_id = operador_id;
     this->itens = itens;
@@ -597,8 +597,8 @@ void PagamentoWidget::retraduzir()
 
 void PagamentoWidget::finalizarVenda()
 {
-    QString nome, nif, morada, codPostal, localidade;
-    if (!dialogoDadosFiscais(this, nome, nif, morada, codPostal, localidade)) {
+    Adquirente adquirente;
+    if (!dialogoDadosFiscais(this, adquirente)) {
         if (!parcelas.isEmpty()) {
             restante = arredondarCentimos(restante + parcelas.takeLast().valor);
             refrescarParcelas();
@@ -606,8 +606,8 @@ void PagamentoWidget::finalizarVenda()
         }
         return;
     }
-    const ResultadoVenda r = db->registarVendaReal(conta_id, itens, parcelas, operador_id, consulta_ids, nome, nif,
-                                                   morada, codPostal, localidade, documento, versao_conta);
+    const ResultadoVenda r =
+        db->registarVendaReal(conta, itens, parcelas, operador_id, consulta_ids, adquirente, documento);
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
@@ -663,9 +663,7 @@ void PagamentoWidget::pagarContaCorrente()
         return;
 
     const ResultadoVenda r =
-        db->registarVendaReal(conta_id, itens, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
-                              cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"),
-                              versao_conta);
+        db->registarVendaReal(conta, itens, {}, operador_id, consulta_ids, adquirenteDe(cliente), QStringLiteral("FT"));
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
