@@ -251,9 +251,9 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
     } else if (p.forcado == QLatin1String("FS")) {
-        if (total - limite > 0.005)
+        if (valorMaior(total, limite))
             return I18n::t(QStringLiteral("erro.fs_acima_limite"), {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}});
-    } else if (total - limite > 0.005) {
+    } else if (valorMaior(total, limite)) {
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
     }

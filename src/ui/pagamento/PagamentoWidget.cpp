@@ -458,10 +458,10 @@ void PagamentoWidget::onRecebidoAlterado(QString)
     QString estilo = kEstiloTroco;
     if (ok && valor > 0.0) {
         const double d = valor - restante;
-        if (d < -0.005) {
+        if (valorMaior(restante, valor)) {
             texto = I18n::t(QStringLiteral("pagamento.falta_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-d)}});
             estilo = kEstiloFalta;
-        } else if (d > 0.005 && emNumerario(metodo)) {
+        } else if (valorMaior(valor, restante) && emNumerario(metodo)) {
             texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(d)}});
         }
     }
@@ -501,7 +501,7 @@ void PagamentoWidget::onConfirmarPagamento()
     double aplicado = g;
     if (emNumerario(metodo)) {
         aplicado = qMin(g, restante);
-    } else if (g > restante + 0.005) {
+    } else if (valorMaior(g, restante)) {
         I18n::avisar(this, I18n::t(QStringLiteral("pagamento.valor_excede_titulo")),
                      I18n::t(QStringLiteral("pagamento.valor_excede_msg"),
                              {{QStringLiteral("valor"), AppFiscal::fmtMoeda(restante)}}));
@@ -513,7 +513,7 @@ void PagamentoWidget::onConfirmarPagamento()
     p.recebido = arredondarCentimos(g);
     parcelas.append(p);
     restante = arredondarCentimos(restante - aplicado);
-    if (restante <= 0.005) {
+    if (!valorMaior(restante, 0.0)) {
         finalizarVenda();
         return;
     }
