@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ArtigoDepositoSdr.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -94,13 +96,6 @@ class Resultado;      // db/Resultado.h
 using Feito = Resultado<void>;
 class Progresso;      // app/Progresso.h
 class QIODevice;
-
-// Packaging-deposit data of one article, kept in the deposit cache.
-struct ArtigoDepositoSdr {
-    bool taxaSdr = false;
-    int sdrUnidades = 1;
-    QString ivaTakeawayCodigo;
-};
 
 // The one data-access object of the program. Methods are split into feature
 // files in the area they serve (DatabaseManagerConfig.cpp, ...).
@@ -656,11 +651,6 @@ public:
     [[nodiscard]] bool anularGuia(qint64 id, const QString &motivo, int operador_id, QString &erro);
 
     // ---- transport-document texts (guias/DatabaseManagerGuiasTextos.cpp) ----
-    // Read-only; from the stored document and the store identity of AppFiscal.
-    // The fiscal QR text; empty outside the Portuguese module.
-    static QString textoQrGuia(const Guia &g);
-    // One 40-column copy for the receipt printer, via printed under the reference.
-    static QString textosGuiaTalao(const Guia &g, const QString &via);
     // {"ok", "ref", "textos" (original, duplicate, triplicate), "qr"} or {"ok": false, "erro"}.
     Q_INVOKABLE QVariantMap guiaTextosQml(qlonglong id);
     // The receipt-format field map of the document, or {"ok": false, "erro"}.
@@ -1096,8 +1086,6 @@ public:
     // when the exchange failed: an unreadable day is not an empty one.
     EstatisticasGestao gestaoEstatisticas(bool *ok = nullptr);
     Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
-    // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
-    static QString rotuloMetodoPagamento(int codigo);
     // Every document of the day ("yyyy-MM-dd"), newest first.
     QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
@@ -1400,11 +1388,6 @@ private:
     // abrirConta after its checks, under a savepoint; an operator below 1 is
     // stored as none.
     [[nodiscard]] int inserirConta(int mesa_id, int operador_id, const QString &label);
-
-    // sala/DatabaseManagerZonasMesas.cpp:
-    // Writes the first-run layout inside the caller's transaction: every table
-    // without an open account and every zone go, the new ones come in order.
-    [[nodiscard]] bool gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
 
     // fiscal/DatabaseManagerQuebras.cpp:
     // registarQuebra on this station; with a savepoint name the record nests

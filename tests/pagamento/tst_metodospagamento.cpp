@@ -11,6 +11,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
+#include "gestao/RotuloMetodoPagamento.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/MetodoPagamento.h"
@@ -308,7 +309,7 @@ void TstMetodosPagamento::cadaMetodo()
         const QList<DocumentoGestao> docs = db.gestaoDocumentos(QStringLiteral("2026-03-10"));
         QCOMPARE(docs.size(), 1);
         QCOMPARE(docs.first().pagamentos.value(0).metodo, m.codigoGuardado);
-        QCOMPARE(DatabaseManager::rotuloMetodoPagamento(m.codigoGuardado), rotuloLista);
+        QCOMPARE(rotuloMetodoPagamento(m.codigoGuardado), rotuloLista);
         QCOMPARE(db.gestaoEstatisticas().por_metodo.value(0).metodo, rotuloLista);
     }
 
@@ -382,7 +383,7 @@ void TstMetodosPagamento::desconhecidos()
     QCOMPARE(&metodoGuardadoOuOutros(9), &metodoOutros());
     QCOMPARE(nomeMetodoDoRotulo(QStringLiteral("VALE-X")), QStringLiteral("VALE-X"));
     QCOMPARE(rotuloMetodoRecibo(QStringLiteral("cheque")), QStringLiteral("cheque"));
-    QCOMPARE(DatabaseManager::rotuloMetodoPagamento(9), I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido")));
+    QCOMPARE(rotuloMetodoPagamento(9), I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido")));
     // An unknown code is no payment: the sale is refused.
     BdTeste t;
     QVERIFY(t.valido());

@@ -10,6 +10,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "guias/Guia.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 #include "ui/comanda/ComandaWidget.h"
@@ -459,7 +460,7 @@ void TstGuiasEcras::formNifDoTeclado()
     Guia g;
     QVERIFY(db().carregarGuia(form.resultado.id, g));
     QCOMPARE(g.dest_nif, nif);
-    QVERIFY(db().textosGuiaTalao(g, QString()).contains(QStringLiteral("NIF: ") + nif + QLatin1Char('\n')));
+    QVERIFY(textosGuiaTalao(g, QString()).contains(QStringLiteral("NIF: ") + nif + QLatin1Char('\n')));
 }
 
 void TstGuiasEcras::formRegressoGa()
@@ -728,7 +729,7 @@ void TstGuiasEcras::pdf()
     if (caso == QLatin1String("MZ"))
         QVERIFY(lido.isEmpty());
     else
-        QCOMPARE(lido, DatabaseManager::textoQrGuia(g));
+        QCOMPARE(lido, textoQrGuia(g));
 }
 
 void TstGuiasEcras::pdfFalhaGuardaAnterior()
@@ -777,7 +778,7 @@ void TstGuiasEcras::talaoNaImpressora()
     QVERIFY(bytes.contains(referenciaGuia(g).toLatin1()));
     QVERIFY(bytes.contains(I18n::t("guia.via_original").toLatin1()));
     QVERIFY(!bytes.contains(I18n::t("guia.via_duplicado").toLatin1()));
-    QVERIFY(bytes.contains(DatabaseManager::textoQrGuia(g).left(20).toLatin1()));
+    QVERIFY(bytes.contains(textoQrGuia(g).left(20).toLatin1()));
 }
 
 // ---- the list ----
