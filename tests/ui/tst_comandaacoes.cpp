@@ -89,6 +89,8 @@ private slots:
     void pagar();
     void descontos_data();
     void descontos();
+    void descontoLinhaPesada_data();
+    void descontoLinhaPesada();
     void descontoRepartidoEAuditado();
     void tiles();
     void definicoesDosTiles_data();
@@ -409,6 +411,35 @@ void TstComandaAcoes::descontos()
     if (!aceite && escolha == 1)
         QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "€30,00"}}));
     QCOMPARE(e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'comanda_desconto'").toInt(), aceite ? 1 : 0);
+}
+
+void TstComandaAcoes::descontoLinhaPesada_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("the gross as shown") << "1" << true;
+    QTest::newRow("a cent more") << "1.01" << false;
+}
+
+// A weighed line's gross holds a fraction of a cent (0.333 x 2.99 = 0.99567,
+// shown as 1,00): a value discount of the gross as shown is taken, as 100 %
+// is; a cent more is refused, naming that gross.
+void TstComandaAcoes::descontoLinhaPesada()
+{
+    QFETCH(QString, valor);
+    QFETCH(bool, aceite);
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Mesa 5"), 11, QStringLiteral("Bea")));
+    e.c->itens = {linhaDe(3, 0.333, 2.99)};
+    e.c->atualizarComanda();
+    e.c->listaComanda->setCurrentRow(0);
+    Dialogos d({[&](QDialog *dlg) { opcoesDe(dlg).at(1)->click(); },
+                [&](QDialog *dlg) { digitar(qobject_cast<NumericKeypadDialog *>(dlg), valor); }});
+    e.c->aplicarDesconto();
+    QCOMPARE(e.c->itens.first().desconto_val, aceite ? 1.0 : 0.0);
+    QCOMPARE(d.caixas.textos.size(), aceite ? 0 : 1);
+    if (!aceite)
+        QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "€1,00"}}));
 }
 
 void TstComandaAcoes::descontoRepartidoEAuditado()

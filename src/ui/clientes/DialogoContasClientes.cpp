@@ -314,7 +314,7 @@ void mostrarRecibo(ContasClientes &c, const ResultadoRecibo &r)
     QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
                          {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
                           {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
-    if (r.troco > 0.004)
+    if (valorMaior(r.troco, 0.0))
         mensagem += QLatin1Char('\n')
                     + t(QStringLiteral("clientes.troco"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.troco)}});
     dialogoTalaoTexto(&c.dlg, c.db, c.titulo, c.db->textoTalaoRecibo(r, c.operador_nome), mensagem,
