@@ -14,6 +14,8 @@
 #include "fiscal/ResultadoVenda.h"
 #include "guias/Guia.h"
 #include "pagamento/Parcela.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,8 +104,7 @@ bool venda(DatabaseManager &db, int semente, QString &erro)
     p.metodo = QStringLiteral("cash");
     p.valor = arredondarCentimos(total);
     p.recebido = p.valor;
-    const ResultadoVenda r = db.registarVendaReal(0, itens, {p}, 1, {}, QString(), QString(), QString(), QString(),
-                                                  QString(), QStringLiteral("FR"));
+    const ResultadoVenda r = db.registarVendaReal({}, itens, {p}, 1, {}, {}, QStringLiteral("FR"));
     erro = r.erro;
     return r.ok;
 }
@@ -283,8 +284,7 @@ void diaDaCarrinha(DatabaseManager &db)
         p.recebido = 6.0;
         QElapsedTimer e;
         e.start();
-        const ResultadoVenda r = db.registarVendaReal(0, itens, {p}, 1, {}, QString(), QString(), QString(),
-                                                      QString(), QString(), QStringLiteral("FR"));
+        const ResultadoVenda r = db.registarVendaReal({}, itens, {p}, 1, {}, {}, QStringLiteral("FR"));
         tv.push_back(e.nsecsElapsed() / 1e6);
         if (!r.ok && recusas++ == 0)
             std::fprintf(stderr, "venda da carrinha recusada: %s\n", qPrintable(r.erro));

@@ -19,6 +19,8 @@
 #include "sala/Mesa.h"
 
 #include "ApoioBench.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,8 +118,7 @@ int main(int argc, char *argv[])
         {"drawer", [&] { (void)db.caixaSessaoAtual(1); }},
         {"article refresh", [&] { (void)atualizarArtigosVenda(db, artigos, marca); }},
         {"payment", [&] {
-             (void)db.registarVendaReal(0, linhasContaBench(3), {Parcela{"cash", 10.0, 10.0}}, 1, {}, QString(),
-                                        QString(), QString(), QString(), QString(), QString());
+             (void)db.registarVendaReal({}, linhasContaBench(3), {Parcela{"cash", 10.0, 10.0}}, 1, {}, {}, QString());
          }},
     };
     std::printf("ordinary tap (tables) with the serving station running: %.2f ms\n", tocar(toques[0].second));

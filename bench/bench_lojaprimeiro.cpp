@@ -19,6 +19,8 @@
 #include "sync/PlanoCatalogo.h"
 #include "sync/PreparacaoCatalogo.h"
 #include "ui/progresso/TrabalhoEmFundo.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,8 +66,7 @@ bool operar(DatabaseManager &db, int n)
         it.preco_unit = 2.5;
         it.quantidade = 1;
         it.iva = 23;
-        return db.registarVendaReal(0, {it}, {Parcela{QStringLiteral("cash"), 2.5, 2.5}}, 1, {}, QString(), QString(),
-                                    QString(), QString(), QString(), QString())
+        return db.registarVendaReal({}, {it}, {Parcela{QStringLiteral("cash"), 2.5, 2.5}}, 1, {}, {}, QString())
             .ok;
     }
     const int conta = db.abrirConta(1 + n % 6, 1, QString());

@@ -14,6 +14,8 @@
 #include "pagamento/PaginaRecibo.h"
 #include "pagamento/Parcela.h"
 #include "pagamento/TalaoRecibo.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,8 +75,8 @@ void medirRecibo(DatabaseManager &db, const char *titulo, ImpressoraFalsa &imp)
     for (const ItemComanda &it : itens)
         total += it.totalLiquido();
     total = qRound64(total * 100) / 100.0;
-    const ResultadoVenda venda = db.registarVendaReal(0, itens, {Parcela{QStringLiteral("cash"), total, total + 5}}, 1,
-                                                      {}, {}, {}, {}, {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda venda = db.registarVendaReal({}, itens, {Parcela{QStringLiteral("cash"), total, total + 5}}, 1,
+                                                      {}, {}, QStringLiteral("FR"));
     if (!venda.ok) {
         std::fprintf(stderr, "venda: %s\n", qPrintable(venda.erro));
         return;

@@ -39,6 +39,7 @@
 #include "db/DatabaseManager.h"
 #include "db/ErroSql.h"
 #include "export/SaftResultado.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -49,6 +50,7 @@
 #include "pagamento/PaginaRecibo.h"
 #include "pagamento/Parcela.h"
 #include "pagamento/TalaoRecibo.h"
+#include "sala/ContaLida.h"
 #include "ui/caixa/CaixaReciboDialog.h"
 
 #include <QApplication>
@@ -451,17 +453,24 @@ bool Mes::venda(int conta, const QList<ItemComanda> &itens, QList<Parcela> pags,
                 const QString &mesa)
 {
     const ClienteMes &c = clientesMes().at(m_sorte.ate(int(clientesMes().size())));
+    ContaLida contaLida;
+    contaLida.id = conta;
+    Adquirente comNif;
+    comNif.nif = c.nif;
+    comNif.nome = c.nome;
+    Adquirente completo = comNif;
+    completo.morada = c.morada;
+    completo.cod_postal = c.cp;
+    completo.localidade = c.localidade;
     ResultadoVenda v;
     if (tipo == 0)
-        v = m_db.registarVendaReal(conta, itens, pags, m_operador, cms, {}, {}, {}, {}, {}, {});
+        v = m_db.registarVendaReal(contaLida, itens, pags, m_operador, cms, {}, {});
     else if (tipo == 1 && FiscalManager::totaisDocumento(itens).total <= 100.0)
-        v = m_db.registarVendaReal(conta, itens, pags, m_operador, cms, c.nome, c.nif, {}, {}, {}, QStringLiteral("FS"));
+        v = m_db.registarVendaReal(contaLida, itens, pags, m_operador, cms, comNif, QStringLiteral("FS"));
     else if (tipo <= 2)
-        v = m_db.registarVendaReal(conta, itens, pags, m_operador, cms, c.nome, c.nif, c.morada, c.cp, c.localidade,
-                                   QStringLiteral("FR"));
+        v = m_db.registarVendaReal(contaLida, itens, pags, m_operador, cms, completo, QStringLiteral("FR"));
     else
-        v = m_db.registarVendaReal(conta, itens, {}, m_operador, cms, c.nome, c.nif, c.morada, c.cp, c.localidade,
-                                   QStringLiteral("FT"));
+        v = m_db.registarVendaReal(contaLida, itens, {}, m_operador, cms, completo, QStringLiteral("FT"));
     if (!v.ok)
         return falhou(QStringLiteral("venda ") + agoraSql(), v.erro);
     if (v.doc_type == QLatin1String("FR"))
@@ -531,7 +540,7 @@ bool Mes::quebra()
 {
     const QList<ItemComanda> itens = linhas(1 + m_sorte.ate(3));
     const QString motivo = motivosQuebra().at(m_sorte.ate(int(motivosQuebra().size())));
-    const ResultadoQuebra q = m_db.registarQuebra(itens, motivo, QStringLiteral("Caiu ao chão"), m_operador, 0,
+    const ResultadoQuebra q = m_db.registarQuebra(itens, motivo, QStringLiteral("Caiu ao chão"), m_operador, {},
                                                   QString());
     if (!q.ok)
         return falhou(QStringLiteral("quebra"), q.erro);

@@ -8,6 +8,8 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -54,8 +56,7 @@ static bool vender(DatabaseManager &db)
     i.preco_unit = 2.0;
     i.quantidade = 3;
     i.iva = 23;
-    return db.registarVendaReal(0, {i}, {Parcela{QStringLiteral("cash"), 6.0, 10.0}}, 1, {}, QString(), QString(),
-                                QString(), QString(), QString(), QString())
+    return db.registarVendaReal({}, {i}, {Parcela{QStringLiteral("cash"), 6.0, 10.0}}, 1, {}, {}, QString())
         .ok;
 }
 

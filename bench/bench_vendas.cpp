@@ -19,8 +19,10 @@
 #include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/FiscalManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 #include "db/DbUid.h"
 
 #include <QCoreApplication>
@@ -276,8 +278,8 @@ Tempos medirVendas(DatabaseManager &db, QRandomGenerator &gen, int n, int &conta
         QElapsedTimer e;
         e.start();
         const qint64 cpu0 = cpuFioNs(), sis0 = sistemaFioUs();
-        const ResultadoVenda r = db.registarVendaReal(p.conta, p.itens, {parcela}, 1, p.consultas, QString(),
-                                                      QString(), QString(), QString(), QString(), QStringLiteral("FR"));
+        const ResultadoVenda r = db.registarVendaReal(ContaLida{p.conta}, p.itens, {parcela}, 1, p.consultas, {},
+                                                      QStringLiteral("FR"));
         const double cpu = (cpuFioNs() - cpu0) / 1e6;
         const double sistema = (sistemaFioUs() - sis0) / 1e3;
         const double ms = e.nsecsElapsed() / 1e6;
@@ -670,8 +672,9 @@ Tempos medirFaturas(DatabaseManager &db, int n)
         it.preco_unit = 10;
         QElapsedTimer e;
         e.start();
-        const ResultadoVenda r = db.registarVendaReal(0, {it}, {}, 1, {}, "Cliente", "500100207", "Rua", "1000-001",
-                                                      "Lisboa", "FT");
+        const ResultadoVenda r = db.registarVendaReal({}, {it}, {}, 1, {},
+                                                      Adquirente{"500100207", "Cliente", "Rua", "1000-001", "Lisboa"},
+                                                      "FT");
         const double ms = e.nsecsElapsed() / 1e6;
         if (!r.ok) {
             if (t.falhas++ == 0)

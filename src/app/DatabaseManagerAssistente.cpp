@@ -9,6 +9,7 @@
 #include "i18n/I18n.h"
 #include "operadores/RegrasPin.h"
 #include "sala/ZonasMesas.h"
+#include "sala/ZonasMesasIniciais.h"
 #include "db/DbUid.h"
 
 #include <QSqlQuery>
@@ -133,8 +134,10 @@ bool DatabaseManager::aplicarAssistenteInicial(const DadosAssistente &dados, QSt
         QList<ZonaInicial> zonas;
         for (const auto &z : dados.zonas)
             zonas << ZonaInicial{z.first, z.second};
-        if (!gravarZonasMesasIniciais(zonas, erro))
+        if (const Feito gravado = gravarZonasMesasIniciais(m_db, zonas); !gravado) {
+            erro = gravado.erro();
             return falhar(PassoAssistente::Zonas);
+        }
     }
 
     if (!gravarConfig(QStringLiteral("setup_concluido"), QStringLiteral("1")))

@@ -236,7 +236,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         erro = I18n::t(QStringLiteral("caixa.valor_msg"));
         return false;
     }
-    if (montante - e.saldo > 0.005) {
+    if (valorMaior(montante, e.saldo)) {
         erro = I18n::t(QStringLiteral("erro.valor_superior_saldo"),
                        {{QStringLiteral("valor"), AppFiscal::fmtMoeda(e.saldo)}});
         return false;

@@ -253,7 +253,7 @@ QString liquidarFaturas(const QList<AlocacaoRecibo> &alocacoes, const QString &n
         const QString data = c.ler.value(5).toString();
         const double total = arredondarCentimos(c.ler.value(6).toDouble());
         c.ler.finish();
-        if (montante > arredondarCentimos(pendente) + 0.001)
+        if (valorMaior(montante, arredondarCentimos(pendente)))
             return I18n::t(QStringLiteral("erro.recibo_valor_excede"));
         const double novoPendente = arredondarCentimos(pendente - montante);
 

@@ -1,6 +1,7 @@
 #include "db/DatabaseManager.h"
 
 #include "clientes/ReciboCliente.h"
+#include "db/Arredondamento.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
 #include "fiscal/TextoTalao.h"
@@ -77,7 +78,7 @@ QString DatabaseManager::textoTalaoRecibo(const ResultadoRecibo &r, const QStrin
     l << regra();
     l << aDireita(QStringLiteral("TOTAL RECEBIDO: %1").arg(v(r.valor)));
     l << aDireita(dobrada(QStringLiteral("%1: %2").arg(rotuloMetodo(r.metodo), v(r.recebido))));
-    if (r.troco > 0.004)
+    if (valorMaior(r.troco, 0.0))
         l << aDireita(QStringLiteral("Troco: %1").arg(v(r.troco)));
     l << aDireita(QStringLiteral("Em divida apos recibo: %1").arg(v(r.saldo_depois)));
     l << regra();

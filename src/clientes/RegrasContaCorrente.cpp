@@ -25,7 +25,7 @@ QList<AlocacaoRecibo> alocarRecibo(const QList<FaturaPendente> &marcadas, double
     QList<AlocacaoRecibo> r;
     double restante = valor;
     for (const FaturaPendente &f : marcadas) {
-        if (!(restante > 0.004))
+        if (!valorMaior(restante, 0.0))
             break;
         const double aplicado = std::min(f.pendente, restante);
         r.append({f.doc_id, arredondarCentimos(aplicado)});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ArtigoDepositoSdr.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -24,6 +26,7 @@ struct OperadorLogin;                 // operadores/OperadorLogin.h
 struct Artigo;                        // sala/Artigo.h
 struct ArtigosAlterados;              // sala/Artigo.h
 struct ContaAberta;                   // sala/ContaAberta.h
+struct ContaLida;                     // sala/ContaLida.h
 struct ArtigoGestao;                  // catalogo/ArtigoGestao.h
 struct GravacaoArtigo;                // catalogo/GravacaoArtigo.h
 struct ArtigoBarcode;                 // catalogo/ArtigoBarcode.h
@@ -40,6 +43,7 @@ struct MotivoIsencao;                 // fiscal/MotivoIsencao.h
 struct ResultadoNotaCredito;          // fiscal/ResultadoNotaCredito.h
 struct ResultadoQuebra;               // fiscal/ResultadoQuebra.h
 struct ResultadoVenda;                // fiscal/ResultadoVenda.h
+struct Adquirente;                    // fiscal/Adquirente.h
 struct Parcela;                       // pagamento/Parcela.h
 struct Cliente;                       // clientes/Cliente.h
 struct Guia;                          // guias/Guia.h
@@ -92,13 +96,6 @@ class Resultado;      // db/Resultado.h
 using Feito = Resultado<void>;
 class Progresso;      // app/Progresso.h
 class QIODevice;
-
-// Packaging-deposit data of one article, kept in the deposit cache.
-struct ArtigoDepositoSdr {
-    bool taxaSdr = false;
-    int sdrUnidades = 1;
-    QString ivaTakeawayCodigo;
-};
 
 // The one data-access object of the program. Methods are split into feature
 // files in the area they serve (DatabaseManagerConfig.cpp, ...).
@@ -654,11 +651,6 @@ public:
     [[nodiscard]] bool anularGuia(qint64 id, const QString &motivo, int operador_id, QString &erro);
 
     // ---- transport-document texts (guias/DatabaseManagerGuiasTextos.cpp) ----
-    // Read-only; from the stored document and the store identity of AppFiscal.
-    // The fiscal QR text; empty outside the Portuguese module.
-    static QString textoQrGuia(const Guia &g);
-    // One 40-column copy for the receipt printer, via printed under the reference.
-    static QString textosGuiaTalao(const Guia &g, const QString &via);
     // {"ok", "ref", "textos" (original, duplicate, triplicate), "qr"} or {"ok": false, "erro"}.
     Q_INVOKABLE QVariantMap guiaTextosQml(qlonglong id);
     // The receipt-format field map of the document, or {"ok": false, "erro"}.
@@ -810,14 +802,14 @@ public:
     // ---- waste records (fiscal/DatabaseManagerQuebras.cpp) ----
     Q_INVOKABLE QVariantList motivosQuebraQml();
     // Writes the record at cost, takes the goods out of stock and closes the
-    // open account conta_id (> 0); one transaction or nothing. Checks the
+    // open account conta (id > 0); one transaction or nothing. Checks the
     // operator's "venda_desperdicio" permission. The account must still be
-    // open and, with versao_conta >= 0, still hold the lines read with that
+    // open and, with a version >= 0, still hold the lines read with that
     // version; otherwise refused with conta_alterada.
     [[nodiscard]]
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                   int operador_id, int conta_id, const QString &mesa_nome,
-                                   int versao_conta = -1, const QString &pedido_uid = QString());
+                                   int operador_id, const ContaLida &conta, const QString &mesa_nome,
+                                   const QString &pedido_uid = QString());
     QString textoTalaoQuebra(const ResultadoQuebra &r, const QString &operador_nome, const QString &mesa_nome);
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarQuebraQml(const QVariantList &itens, const QString &motivo, int operador_id,
@@ -827,17 +819,14 @@ public:
     // Registers an FS, FR or FT: refusals before anything is written; the
     // document, its lines, payments, stock, consolidated consultations and the
     // closing of the open account in one transaction, or nothing at all. The
-    // account conta_id (> 0) must still be open and, with versao_conta >= 0,
+    // account conta (id > 0) must still be open and, with a version >= 0,
     // still hold the lines read with that version; otherwise the sale is
     // refused with conta_alterada (paid or changed at another station).
     [[nodiscard]]
-    ResultadoVenda registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+    ResultadoVenda registarVendaReal(const ContaLida &conta, const QList<ItemComanda> &itens,
                                      const QList<Parcela> &pagamentos, int operador_id,
-                                     const QList<int> &consulta_ids, const QString &nome_cf,
-                                     const QString &contribuinte, const QString &morada,
-                                     const QString &cod_postal, const QString &localidade,
-                                     const QString &docTypeForcado, int versao_conta = -1,
-                                     const QString &pedido_uid = QString());
+                                     const QList<int> &consulta_ids, const Adquirente &adquirente,
+                                     const QString &docTypeForcado, const QString &pedido_uid = QString());
     [[nodiscard]]
     Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
                                                  const QVariantList &pagamentos, int operador_id,
@@ -1097,8 +1086,6 @@ public:
     // when the exchange failed: an unreadable day is not an empty one.
     EstatisticasGestao gestaoEstatisticas(bool *ok = nullptr);
     Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
-    // Dashboard label of a payment method code (-1 on credit, -2 account receipts).
-    static QString rotuloMetodoPagamento(int codigo);
     // Every document of the day ("yyyy-MM-dd"), newest first.
     QList<DocumentoGestao> gestaoDocumentos(const QString &data, bool *ok = nullptr);
     Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
@@ -1402,16 +1389,11 @@ private:
     // stored as none.
     [[nodiscard]] int inserirConta(int mesa_id, int operador_id, const QString &label);
 
-    // sala/DatabaseManagerZonasMesas.cpp:
-    // Writes the first-run layout inside the caller's transaction: every table
-    // without an open account and every zone go, the new ones come in order.
-    [[nodiscard]] bool gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro);
-
     // fiscal/DatabaseManagerQuebras.cpp:
     // registarQuebra on this station; with a savepoint name the record nests
     // inside the caller's open transaction (the van's day close).
     [[nodiscard]] ResultadoQuebra gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                 int operador_id, int conta_id, const QString &mesa_nome, int versao_conta,
+                                 int operador_id, const ContaLida &conta, const QString &mesa_nome,
                                  const QString &pedido_uid, const QString &savepoint);
 
     // fiscal/EmissorDocumento.cpp: prepared statements by SQL text

@@ -20,6 +20,8 @@ struct Mesa;
 struct Artigo;
 struct ArtigosAlterados;
 struct ContaAberta;
+struct ContaLida;
+struct Adquirente;
 struct ItemComanda;
 struct EstadoCaixa;
 struct OperadorLogin;
@@ -135,20 +137,18 @@ public:
 
     // ---- documents, customers, receipts and reports ----
     // Each registration carries a request uid, so that a retry after an
-    // unknown outcome never issues a second document. versaoConta >= 0: the
-    // version of the open account conta_id its lines were read with (sent
-    // only then; the serving station refuses an account changed since).
-    virtual ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens,
+    // unknown outcome never issues a second document. A version >= 0 of the
+    // open account conta is the one its lines were read with (sent only then;
+    // the serving station refuses an account changed since).
+    virtual ResultadoVenda registarVenda(const ContaLida &conta, const QList<ItemComanda> &itens,
                                          const QList<Parcela> &parcelas, int operador_id,
-                                         const QList<int> &consulta_ids, const QString &nome_cf,
-                                         const QString &contribuinte, const QString &morada,
-                                         const QString &cod_postal, const QString &localidade,
-                                         const QString &docTypeForcado, int versaoConta) = 0;
+                                         const QList<int> &consulta_ids, const Adquirente &adquirente,
+                                         const QString &docTypeForcado) = 0;
     virtual ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                             int operador_id, int conta_aberta_id) = 0;
     virtual ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
-                                           const QString &obs, int operador_id, int conta_id,
-                                           const QString &mesa_nome, int versaoConta) = 0;
+                                           const QString &obs, int operador_id, const ContaLida &conta,
+                                           const QString &mesa_nome) = 0;
     virtual ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                                    int operador_id) = 0;
     // The serving station's refusal text; empty when allowed or when the exchange failed.

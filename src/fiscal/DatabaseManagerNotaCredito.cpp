@@ -289,7 +289,7 @@ bool inserirReembolso(const QSqlDatabase &db, const NotaEmCurso &n, const Emisso
 // What a credit invoice still owed is taken off its pending amount.
 bool abaterPendente(const QSqlDatabase &db, const NotaEmCurso &n, QString &erro)
 {
-    if (!(n.abatido > 0.004))
+    if (!valorMaior(n.abatido, 0.0))
         return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE docs SET pendente = ? WHERE id = ?"));
@@ -443,7 +443,7 @@ QString DatabaseManager::verificarNotaCreditoQml(int doc_id)
         return I18n::t(QStringLiteral("nc.erro_ja_existe"), {{QStringLiteral("nc"), nc}});
     }
     // A refund leaves the drawer: refused while it is closed (a failed read counts as closed).
-    if (devolucao > 0.004 && caixaSessaoAtual(1) <= 0)
+    if (valorMaior(devolucao, 0.0) && caixaSessaoAtual(1) <= 0)
         return I18n::t(QStringLiteral("nc.erro_caixa_fechada"));
     return QString();
 }
@@ -488,7 +488,7 @@ ResultadoNotaCredito DatabaseManager::emitirNotaCredito(int doc_id, const QStrin
     n.devolvido = devolucaoNota(o.faturaCredito, o.total, o.pendente);
     n.abatido = arredondarCentimos(o.total - n.devolvido);
     // The drawer was found open by the check above.
-    const bool pagaDeVolta = n.devolvido > 0.004;
+    const bool pagaDeVolta = valorMaior(n.devolvido, 0.0);
     n.partes = partesReembolso(o.faturaCredito, n.devolvido,
                                pagaDeVolta && !o.faturaCredito ? lerPagamentosOrigem(m_db, doc_id, r.ref_origem)
                                                                : QList<ParteReembolso>(),

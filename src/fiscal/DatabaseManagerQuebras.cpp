@@ -11,6 +11,7 @@
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
 #include "db/DbUid.h"
+#include "sala/ContaLida.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -42,9 +43,8 @@ QVariantList DatabaseManager::motivosQuebraQml()
 }
 
 ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensRecebidos, const QString &motivo,
-                                                const QString &obsRecebida, int operador_id, int conta_id,
-                                                const QString &mesaRecebida, int versao_conta,
-                                                const QString &pedido_uid)
+                                                const QString &obsRecebida, int operador_id, const ContaLida &conta,
+                                                const QString &mesaRecebida, const QString &pedido_uid)
 {
     // Texts enter the record without control or bidirectional-override characters.
     const QList<ItemComanda> itens = itensSemControlo(itensRecebidos);
@@ -52,14 +52,14 @@ ResultadoQuebra DatabaseManager::registarQuebra(const QList<ItemComanda> &itensR
     const QString mesa_nome = textoSemControlo(mesaRecebida);
     // terminal: forwarded whole as "registar_quebra" (ServidorRemoto::registarQuebra); its result as it comes.
     if (ServidorRemoto *s = servidorRemoto())
-        return s->registarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, versao_conta);
-    return gravarQuebra(itens, motivo, obs, operador_id, conta_id, mesa_nome, versao_conta, pedido_uid, QString());
+        return s->registarQuebra(itens, motivo, obs, operador_id, conta, mesa_nome);
+    return gravarQuebra(itens, motivo, obs, operador_id, conta, mesa_nome, pedido_uid, QString());
 }
 
 ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
-                                              const QString &obs, int operador_id, int conta_id,
-                                              const QString &mesa_nome, int versao_conta,
-                                              const QString &pedido_uid, const QString &savepoint)
+                                              const QString &obs, int operador_id, const ContaLida &conta,
+                                              const QString &mesa_nome, const QString &pedido_uid,
+                                              const QString &savepoint)
 {
     ResultadoQuebra r;
     r.erro = verificarOperador(operador_id);
@@ -154,7 +154,7 @@ ResultadoQuebra DatabaseManager::gravarQuebra(const QList<ItemComanda> &itens, c
 
     // The account it closes must still be the one the lines were read from.
     bool contaAlterada = false;
-    if (!e.fecharConta(conta_id, versao_conta, erro, contaAlterada)) {
+    if (!e.fecharConta(conta.id, conta.versao, erro, contaAlterada)) {
         ResultadoQuebra f = falhar(erro);
         f.conta_alterada = contaAlterada;
         return f;
@@ -227,7 +227,9 @@ QVariantMap DatabaseManager::registarQuebraQml(const QVariantList &itens, const 
         m.insert(QStringLiteral("erro"), I18n::t(QStringLiteral("perm.negado_msg")));
         return m;
     }
-    const ResultadoQuebra r = registarQuebra(itensDeMapas(itens), motivo, QString(), operador_id, conta_id, mesa_nome);
+    ContaLida conta;
+    conta.id = conta_id;
+    const ResultadoQuebra r = registarQuebra(itensDeMapas(itens), motivo, QString(), operador_id, conta, mesa_nome);
     m.insert(QStringLiteral("ok"), r.ok);
     m.insert(QStringLiteral("erro"), r.erro);
     if (!r.ok)

@@ -9,6 +9,7 @@
 #include "db/ErroSql.h"
 #include "db/ServidorRemoto.h"
 #include "db/ValidacaoNumeros.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/EmissorDocumento.h"
 #include "fiscal/FiscalManager.h"
@@ -19,6 +20,7 @@
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 #include "db/DbUid.h"
 
 #include <QDate>
@@ -144,17 +146,12 @@ struct ConsultaVenda {
 
 // A sale as the entry point received it, its texts without control characters.
 struct PedidoVenda {
-    int conta_id = 0;
-    int versao_conta = -1; // the version the account's lines were read with; -1: not known
+    ContaLida conta;
     QList<ItemComanda> itens;
     QList<Parcela> pagamentos;
     int operador_id = 0;
     QList<int> consulta_ids;
-    QString nome_cf;
-    QString nif; // the tax number without surrounding blanks, so that balances and look-ups find it
-    QString morada;
-    QString cod_postal;
-    QString localidade;
+    Adquirente adquirente; // the tax number without surrounding blanks, so that balances and look-ups find it
     QString forcado; // the document type asked for, trimmed and in capitals
     bool ft = false; // an invoice on credit
 };
@@ -198,8 +195,9 @@ QString recusaVenda(DatabaseManager &db, const PedidoVenda &p)
         }
     }
     if (p.ft) {
-        if (p.nome_cf.trimmed().isEmpty() || p.morada.trimmed().isEmpty() || p.cod_postal.trimmed().isEmpty()
-            || p.localidade.trimmed().isEmpty() || p.nif.isEmpty() || p.nif == kNifGenerico)
+        const Adquirente &a = p.adquirente;
+        if (a.nome.trimmed().isEmpty() || a.morada.trimmed().isEmpty() || a.cod_postal.trimmed().isEmpty()
+            || a.localidade.trimmed().isEmpty() || a.nif.isEmpty() || a.nif == kNifGenerico)
             return I18n::t(QStringLiteral("erro.ft_cliente_incompleto"));
     } else if (db.caixaSessaoAtual(1) <= 0) {
         // The shop's session is kept under station 1; a failed read counts as closed.
@@ -225,11 +223,11 @@ QString recusaCredito(DatabaseManager &db, const PedidoVenda &p, double total)
     // unread balance is not a debt of 0 within the limit.
     Cliente cliente;
     bool lido = false;
-    if (!db.clienteObter(p.nif, cliente, &lido))
+    if (!db.clienteObter(p.adquirente.nif, cliente, &lido))
         return lido ? I18n::t(QStringLiteral("erro.ft_cliente_inexistente")) : erroLeituraCliente(db);
     if (!(cliente.limite_credito > 0.0))
         return QString();
-    const double saldo = db.clienteSaldo(p.nif, &lido);
+    const double saldo = db.clienteSaldo(p.adquirente.nif, &lido);
     if (!lido)
         return erroLeituraCliente(db);
     if (limiteCreditoExcedido(cliente.limite_credito, total + saldo))
@@ -253,9 +251,9 @@ QString escolherTipo(DatabaseManager &db, const PedidoVenda &p, VendaEmCurso &v)
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
     } else if (p.forcado == QLatin1String("FS")) {
-        if (total - limite > 0.005)
+        if (valorMaior(total, limite))
             return I18n::t(QStringLiteral("erro.fs_acima_limite"), {{QStringLiteral("limite"), AppFiscal::fmtMoeda(limite)}});
-    } else if (total - limite > 0.005) {
+    } else if (valorMaior(total, limite)) {
         v.tipoDoc = 2;
         v.docType = QStringLiteral("FR");
     }
@@ -323,9 +321,9 @@ bool lerConsultasVenda(EmissorDocumento &e, const PedidoVenda &p, QList<Consulta
 {
     QStringList condicoes;
     QVariantList valores;
-    if (p.conta_id > 0) {
+    if (p.conta.id > 0) {
         condicoes << QStringLiteral("conta_aberta_id = ?");
-        valores << p.conta_id;
+        valores << p.conta.id;
     }
     if (!p.consulta_ids.isEmpty()) {
         QStringList marcas;
@@ -379,9 +377,10 @@ bool inserirDocumentoVenda(EmissorDocumento &e, const PedidoVenda &p, const Vend
     const AssinaturaDocumento &assinatura = e.assinatura();
     const QString &dDoc = e.dataDoc();
     const QString obs = refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + refsCm.join(QStringLiteral(", "));
+    const Adquirente &a = p.adquirente;
     QVariantList valores{v.tipoDoc, e.posto(), e.numero(), dDoc, e.horaDoc(), v.dVenc, dDoc,
-                         p.operador_id, p.nome_cf.isEmpty() ? kConsumidorFinal : p.nome_cf,
-                         p.nif.isEmpty() ? kNifGenerico : p.nif, p.morada, p.cod_postal, p.localidade, v.numFormPag,
+                         p.operador_id, a.nome.isEmpty() ? kConsumidorFinal : a.nome,
+                         a.nif.isEmpty() ? kNifGenerico : a.nif, a.morada, a.cod_postal, a.localidade, v.numFormPag,
                          v.desFormPag, t.base, t.desconto, t.base, t.iva, t.total};
     for (int i = 0; i < 4; ++i)
         valores << slotTaxa[i] << slotBase[i] << slotIva[i];
@@ -453,7 +452,7 @@ bool fecharConsultasEConta(DatabaseManager &db, EmissorDocumento &e, const Pedid
                         {docId, c.id}, erro))
             return false;
     }
-    return e.fecharConta(p.conta_id, p.versao_conta, erro, contaAlterada);
+    return e.fecharConta(p.conta.id, p.conta.versao, erro, contaAlterada);
 }
 
 // The registered document as the receipt prints it.
@@ -475,49 +474,44 @@ ResultadoVenda resultadoVenda(DatabaseManager &db, const EmissorDocumento &e, co
     r.d_venc = p.ft ? v.dVenc : QString();
     r.pagamentos = v.parcelas;
     r.emit_nif = db.configStr(QStringLiteral("loja_nif")).trimmed();
-    r.adq_nif = p.nif.isEmpty() ? kNifGenerico : p.nif;
-    r.adq_nome = p.nome_cf.trimmed();
-    r.adq_morada = p.morada.trimmed();
-    r.adq_cp = p.cod_postal.trimmed();
-    r.adq_localidade = p.localidade.trimmed();
+    r.adq_nif = p.adquirente.nif.isEmpty() ? kNifGenerico : p.adquirente.nif;
+    r.adq_nome = p.adquirente.nome.trimmed();
+    r.adq_morada = p.adquirente.morada.trimmed();
+    r.adq_cp = p.adquirente.cod_postal.trimmed();
+    r.adq_localidade = p.adquirente.localidade.trimmed();
     r.gt_global = gtGlobal;
     return r;
 }
 
 } // namespace
 
-ResultadoVenda DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itensRecebidos,
+ResultadoVenda DatabaseManager::registarVendaReal(const ContaLida &conta, const QList<ItemComanda> &itensRecebidos,
                                                   const QList<Parcela> &pagamentos, int operador_id,
-                                                  const QList<int> &consulta_ids, const QString &nomeRecebido,
-                                                  const QString &contribuinteRecebido, const QString &moradaRecebida,
-                                                  const QString &codPostalRecebido, const QString &localidadeRecebida,
-                                                  const QString &docTypeForcado, int versao_conta,
-                                                  const QString &pedido_uid)
+                                                  const QList<int> &consulta_ids, const Adquirente &adquirente,
+                                                  const QString &docTypeForcado, const QString &pedido_uid)
 {
     // Texts enter the document without control or bidirectional-override characters.
     PedidoVenda p;
-    p.conta_id = conta_id;
-    p.versao_conta = versao_conta;
+    p.conta = conta;
     p.itens = itensSemControlo(itensRecebidos);
     p.pagamentos = pagamentos;
     p.operador_id = operador_id;
     p.consulta_ids = consulta_ids;
-    p.nome_cf = textoSemControlo(nomeRecebido);
-    p.nif = textoSemControlo(contribuinteRecebido);
-    p.morada = textoSemControlo(moradaRecebida);
-    p.cod_postal = textoSemControlo(codPostalRecebido);
-    p.localidade = textoSemControlo(localidadeRecebida);
+    p.adquirente.nif = textoSemControlo(adquirente.nif);
+    p.adquirente.nome = textoSemControlo(adquirente.nome);
+    p.adquirente.morada = textoSemControlo(adquirente.morada);
+    p.adquirente.cod_postal = textoSemControlo(adquirente.cod_postal);
+    p.adquirente.localidade = textoSemControlo(adquirente.localidade);
     p.forcado = docTypeForcado.trimmed().toUpper();
     p.ft = p.forcado == QLatin1String("FT");
     // terminal: forwarded whole as "registar_venda" (ServidorRemoto::registarVenda).
     if (ServidorRemoto *s = servidorRemoto())
-        return s->registarVenda(conta_id, p.itens, pagamentos, operador_id, consulta_ids, p.nome_cf, p.nif, p.morada,
-                                p.cod_postal, p.localidade, docTypeForcado, versao_conta);
+        return s->registarVenda(conta, p.itens, pagamentos, operador_id, consulta_ids, p.adquirente, docTypeForcado);
     ResultadoVenda r;
     PedidoUnico pedido(*this, QStringLiteral("registar_venda"), pedido_uid);
     if (pedido.respondido(r, &ResultadoVenda::deJson))
         return r;
-    p.nif = p.nif.trimmed();
+    p.adquirente.nif = p.adquirente.nif.trimmed();
 
     // ---- refusals, type, amounts: nothing is written for any of them ----
     VendaEmCurso v;
@@ -611,8 +605,15 @@ QVariantMap DatabaseManager::registarVendaRealQml(int conta_id, const QVariantLi
     for (const QVariant &v : consulta_ids)
         ids << v.toInt();
 
-    const ResultadoVenda r = registarVendaReal(conta_id, linhas, parcelas, operador_id, ids, nome_cf, contribuinte,
-                                               morada, cod_postal, localidade, docTypeForcado);
+    Adquirente adquirente;
+    adquirente.nif = contribuinte;
+    adquirente.nome = nome_cf;
+    adquirente.morada = morada;
+    adquirente.cod_postal = cod_postal;
+    adquirente.localidade = localidade;
+    ContaLida conta;
+    conta.id = conta_id;
+    const ResultadoVenda r = registarVendaReal(conta, linhas, parcelas, operador_id, ids, adquirente, docTypeForcado);
     QVariantMap m = r.paraMapa();
     m.remove(QStringLiteral("pagamentos"));
     m.remove(QStringLiteral("ref_origem"));

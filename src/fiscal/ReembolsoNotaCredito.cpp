@@ -6,7 +6,7 @@
 QList<ParteReembolso> partesReembolso(bool faturaCredito, double devolvido, const QList<ParteReembolso> &pagos,
                                       int numFormPag)
 {
-    if (!(devolvido > 0.004))
+    if (!valorMaior(devolvido, 0.0))
         return {};
     const int numerario = metodoNumerario().codigoGuardado;
     if (faturaCredito)

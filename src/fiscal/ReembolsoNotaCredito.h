@@ -10,7 +10,7 @@ struct ParteReembolso {
     double valor = 0.0;
 };
 
-// How a credit note pays back devolvido (positive, in cents; 0.004 or less
+// How a credit note pays back devolvido (positive, in cents; half a cent or less
 // pays nothing back and gives no part).
 // - A credit invoice (faturaCredito) pays it back in cash, in one part.
 // - Otherwise in the methods of the credited document's payment rows (pagos,

@@ -7,6 +7,7 @@
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
 #include "gestao/LinhaDocGestao.h"
+#include "gestao/RotuloMetodoPagamento.h"
 #include "i18n/I18n.h"
 #include "pagamento/MetodoPagamento.h"
 
@@ -51,7 +52,7 @@ int codigoDaLista(int codigo)
 
 } // namespace
 
-QString DatabaseManager::rotuloMetodoPagamento(int codigo)
+QString rotuloMetodoPagamento(int codigo)
 {
     if (const MetodoPagamento *m = metodoPagamentoGuardado(codigo))
         return m->pictogramaLista + QLatin1Char(' ') + m->nome();

@@ -5,7 +5,7 @@
 #include <QString>
 
 // One payment part of a listed document: the method code of
-// DatabaseManager::rotuloMetodoPagamento (-1 on a current account) and the
+// rotuloMetodoPagamento (-1 on a current account) and the
 // amount as stored (negative on a credit note).
 struct ParteDocGestao {
     ParteDocGestao() = default;

@@ -9,6 +9,7 @@
 #include "db/TextoSemControlo.h"
 #include "guias/Guia.h"
 #include "i18n/I18n.h"
+#include "sala/ContaLida.h"
 #include "stock/MovimentoStock.h"
 #include "stock/StockTextos.h"
 
@@ -325,7 +326,7 @@ QVariantMap DatabaseManager::autovendaFecharDiaQml(const QVariantList &linhas, i
     ResultadoQuebra quebra;
     if (!f.desperdicio.isEmpty()) {
         quebra = gravarQuebra(f.desperdicio, QStringLiteral("outro"), QStringLiteral("Fecho autovenda ") + f.gt.ref,
-                              operador_id, 0, QString(), -1, QString(), QStringLiteral("fecho_autovenda_quebra"));
+                              operador_id, ContaLida{}, QString(), QString(), QStringLiteral("fecho_autovenda_quebra"));
         if (!quebra.ok)
             return falhar(quebra.erro);
         quebraNumero = quebra.numero;

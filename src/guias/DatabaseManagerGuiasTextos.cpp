@@ -6,6 +6,7 @@
 #include "db/TextoSemControlo.h"
 #include "fiscal/TextoTalao.h"
 #include "guias/Guia.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 
 #include <QDate>
@@ -134,7 +135,7 @@ QVariantMap naoExiste()
 
 } // namespace
 
-QString DatabaseManager::textoQrGuia(const Guia &g)
+QString textoQrGuia(const Guia &g)
 {
     if (AppFiscal::modulo() != QLatin1String("PT"))
         return QString();
@@ -157,7 +158,7 @@ QString DatabaseManager::textoQrGuia(const Guia &g)
     return textoSemControlo(campos.join(QLatin1Char('*')));
 }
 
-QString DatabaseManager::textosGuiaTalao(const Guia &g, const QString &via)
+QString textosGuiaTalao(const Guia &g, const QString &via)
 {
     using namespace TextoTalao;
     const bool ga = g.doc_type == QLatin1String("GA");

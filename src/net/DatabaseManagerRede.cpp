@@ -132,10 +132,8 @@ bool DatabaseManager::ligarComoTerminal(const QString &host, quint16 porta, QStr
     }
     m_terminal = true;
     // What the serving station speaks: an older one is told at once (once).
-    bool tem = false;
-    QString motivo;
-    if (!m_cliente->recursoDoServidor(RecursosRede::kCaixaPedidoUid, tem, motivo))
-        qWarning().noquote() << QStringLiteral("Rede: versão do posto Servidor por saber —") << motivo;
+    if (const Resultado<bool> tem = m_cliente->recursoDoServidor(RecursosRede::kCaixaPedidoUid); !tem)
+        qWarning().noquote() << QStringLiteral("Rede: versão do posto Servidor por saber —") << tem.erro();
     // Articles loaded before may be another serving station's.
     emit catalogoAlterado();
     // The shop's profile: whatever is not pulled now is pulled at the next resync.

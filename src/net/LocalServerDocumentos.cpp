@@ -8,6 +8,7 @@
 #include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
@@ -16,6 +17,7 @@
 #include "gestao/LinhaDocGestao.h"
 #include "net/LinhasRede.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,13 +42,27 @@ QList<ItemComanda> lerItens(const QJsonObject &params)
     return itens;
 }
 
-// The version of the open account the lines were read with; -1 from a
-// terminal of an earlier version (the account then only has to exist). One
-// that is there but no whole number of 0 or more was refused before
+// The open account and the version its lines were read with; -1 from a
+// terminal of an earlier version (the account then only has to exist). A
+// version that is there but no whole number of 0 or more was refused before
 // (CamposPedido).
-int versaoConta(const QJsonObject &params)
+ContaLida contaLida(const QJsonObject &params)
 {
-    return jsonInteiro(params, QStringLiteral("conta_versao"), -1);
+    ContaLida c;
+    c.id = jsonInteiro(params, QStringLiteral("conta_id"));
+    c.versao = jsonInteiro(params, QStringLiteral("conta_versao"), -1);
+    return c;
+}
+
+Adquirente adquirenteDoPedido(const QJsonObject &params)
+{
+    Adquirente a;
+    a.nif = jsonTexto(params, QStringLiteral("contribuinte"));
+    a.nome = jsonTexto(params, QStringLiteral("nome_cf"));
+    a.morada = jsonTexto(params, QStringLiteral("morada"));
+    a.cod_postal = jsonTexto(params, QStringLiteral("cod_postal"));
+    a.localidade = jsonTexto(params, QStringLiteral("localidade"));
+    return a;
 }
 
 QList<Parcela> lerPagamentos(const QJsonArray &a)
@@ -90,12 +106,9 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
         for (const QJsonValue &v : params.value(QStringLiteral("consulta_ids")).toArray())
             consultas << v.toInt();
         const ResultadoVenda r = m_db->registarVendaReal(
-            jsonInteiro(params, QStringLiteral("conta_id")), lerItens(params),
-            lerPagamentos(params.value(QStringLiteral("pagamentos")).toArray()),
-            jsonInteiro(params, QStringLiteral("operador_id")), consultas, jsonTexto(params, QStringLiteral("nome_cf")),
-            jsonTexto(params, QStringLiteral("contribuinte")), jsonTexto(params, QStringLiteral("morada")),
-            jsonTexto(params, QStringLiteral("cod_postal")), jsonTexto(params, QStringLiteral("localidade")),
-            jsonTexto(params, QStringLiteral("doc_type_forcado")), versaoConta(params), uid);
+            contaLida(params), lerItens(params), lerPagamentos(params.value(QStringLiteral("pagamentos")).toArray()),
+            jsonInteiro(params, QStringLiteral("operador_id")), consultas, adquirenteDoPedido(params),
+            jsonTexto(params, QStringLiteral("doc_type_forcado")), uid);
         if (r.ok) {
             difundirEvento(QStringLiteral("mesas_alteradas"));
             difundirEvento(QStringLiteral("caixa_alterada"), {{QStringLiteral("posto"), m_db->postoAtual()}});
@@ -113,8 +126,8 @@ QJsonValue LocalServer::tratarDocumentos(const QString &op, const QJsonObject &p
     if (op == QLatin1String("registar_quebra")) {
         const ResultadoQuebra r = m_db->registarQuebra(
             lerItens(params), jsonTexto(params, QStringLiteral("motivo")), jsonTexto(params, QStringLiteral("obs")),
-            jsonInteiro(params, QStringLiteral("operador_id")), jsonInteiro(params, QStringLiteral("conta_id")),
-            jsonTexto(params, QStringLiteral("mesa_nome")), versaoConta(params), uid);
+            jsonInteiro(params, QStringLiteral("operador_id")), contaLida(params),
+            jsonTexto(params, QStringLiteral("mesa_nome")), uid);
         if (r.ok)
             difundirEvento(QStringLiteral("mesas_alteradas"));
         return r.paraJson();

@@ -471,9 +471,8 @@ QJsonValue RemoteDatabaseClient::pedidoComErro(const QString &op, const QJsonObj
     return r;
 }
 
-bool RemoteDatabaseClient::recursoDoServidor(const QString &recurso, bool &tem, QString &erro)
+Resultado<bool> RemoteDatabaseClient::recursoDoServidor(const QString &recurso)
 {
-    tem = false;
     if (!m_recursosLidos) {
         bool ok = false;
         const QJsonValue d = pedido(QStringLiteral("capacidades"), {}, ok);
@@ -485,8 +484,7 @@ bool RemoteDatabaseClient::recursoDoServidor(const QString &recurso, bool &tem, 
             // A serving station of an earlier version.
             m_recursos.clear();
         } else {
-            erro = textoFalha();
-            return false;
+            return Falha{textoFalha()};
         }
         m_recursosLidos = true;
         QStringList falta;
@@ -496,8 +494,7 @@ bool RemoteDatabaseClient::recursoDoServidor(const QString &recurso, bool &tem, 
         if (!falta.isEmpty())
             avisarVersao(falta);
     }
-    tem = m_recursos.contains(recurso);
-    return true;
+    return m_recursos.contains(recurso);
 }
 
 void RemoteDatabaseClient::avisarVersao(const QStringList &falta)

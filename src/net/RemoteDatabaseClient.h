@@ -68,12 +68,12 @@ public:
     QString endereco() const override;
     bool ultimaCaixaRepetida() const override { return m_caixaRepetida; }
     // What the serving station declares it does ("capacidades",
-    // net/RecursosRede.h), asked once per connection: tem says whether it
-    // has recurso. False with erro when it could not be asked; a serving
+    // net/RecursosRede.h), asked once per connection: whether it has
+    // recurso, or why it could not be asked; a serving
     // station of an earlier version has none. The first time a serving
     // station is found to lack any that this version needs,
     // servidorDesatualizado is emitted (once per address and lack).
-    [[nodiscard]] bool recursoDoServidor(const QString &recurso, bool &tem, QString &erro);
+    Resultado<bool> recursoDoServidor(const QString &recurso);
     // The warning of an older serving station not yet shown; empty once taken.
     QString tomarAvisoVersao() { return std::exchange(m_avisoVersao, QString()); }
     // The link is taken as lost: requests fail at once, the probe runs.
@@ -144,14 +144,13 @@ public:
     // and the next registration of the same op with the same lines reuses it,
     // so the serving station answers with the first document instead of a
     // second one; any answer from the serving station drops it.
-    ResultadoVenda registarVenda(int conta_id, const QList<ItemComanda> &itens, const QList<Parcela> &parcelas,
-                                 int operador_id, const QList<int> &consulta_ids, const QString &nome_cf,
-                                 const QString &contribuinte, const QString &morada, const QString &cod_postal,
-                                 const QString &localidade, const QString &docTypeForcado, int versaoConta) override;
+    ResultadoVenda registarVenda(const ContaLida &conta, const QList<ItemComanda> &itens,
+                                 const QList<Parcela> &parcelas, int operador_id, const QList<int> &consulta_ids,
+                                 const Adquirente &adquirente, const QString &docTypeForcado) override;
     ResultadoVenda registarConsulta(const QList<ItemComanda> &itens, int mesa_id, const QString &mesa_nome,
                                     int operador_id, int conta_aberta_id) override;
     ResultadoQuebra registarQuebra(const QList<ItemComanda> &itens, const QString &motivo, const QString &obs,
-                                   int operador_id, int conta_id, const QString &mesa_nome, int versaoConta) override;
+                                   int operador_id, const ContaLida &conta, const QString &mesa_nome) override;
     ResultadoNotaCredito emitirNotaCredito(int doc_id, const QString &motivo, const QString &detalhe,
                                            int operador_id) override;
     QString verificarNotaCredito(int doc_id) override;
@@ -220,11 +219,11 @@ private:
     // The connection closed outside a request, or under one: the probe asks
     // until the serving station answers again.
     void vigiarRegresso();
-    // A drawer write with its request uid (registo); on failure erro is the text to show.
-    QJsonValue escritaCaixa(const QString &op, const QJsonObject &params, bool &ok, QString &erro);
+    // A drawer write with its request uid (registo); a failure's text is the one to show.
+    Resultado<QJsonValue> escritaCaixa(const QString &op, const QJsonObject &params);
     // A sale or waste record on account conta_id (> 0) only where the serving
     // station checks that the account was not settled elsewhere.
-    bool mesaVerificada(int conta_id, QString &erro);
+    Feito mesaVerificada(int conta_id);
     void avisarVersao(const QStringList &falta);
     // Silence allowed to a background report: short when the serving station
     // says it is working on it, else the whole ceiling.
@@ -236,10 +235,10 @@ private:
     void guardarResposta(int id, const QJsonObject &resposta);
     void aoPsk(QSslPreSharedKeyAuthenticator *auth);
     // One registration: params get "pedido_uid" (kept or new for this op and
-    // impressao); on failure erro is the text to show.
+    // impressao); a failure's text is the one to show.
     // textoIncerto: the text of an unknown outcome (empty: a document's).
-    QJsonValue registo(const QString &op, QJsonObject params, const QByteArray &impressao, bool &ok, QString &erro,
-                       int timeoutMs, const QString &textoIncerto = QString());
+    Resultado<QJsonValue> registo(const QString &op, QJsonObject params, const QByteArray &impressao, int timeoutMs,
+                                  const QString &textoIncerto = QString());
     QString textoFalha() const;
     // What an answer to op tells of the login: a session given (a login
     // accepted) is kept, one refused ends it.

@@ -8,6 +8,7 @@
 #include "clientes/ReciboCliente.h"
 #include "clientes/ReciboClienteJson.h"
 #include "comanda/ItemComandaJson.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
@@ -19,6 +20,7 @@
 #include "net/PedidoEmFundo.h"
 #include "net/RecursosRede.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -62,14 +64,16 @@ QString RemoteDatabaseClient::textoFalha() const
     return m_ultimoErro.isEmpty() ? QStringLiteral("sem ligação ao servidor") : m_ultimoErro;
 }
 
-QJsonValue RemoteDatabaseClient::registo(const QString &op, QJsonObject params, const QByteArray &impressao,
-                                         bool &ok, QString &erro, int timeoutMs, const QString &textoIncerto)
+Resultado<QJsonValue> RemoteDatabaseClient::registo(const QString &op, QJsonObject params,
+                                                    const QByteArray &impressao, int timeoutMs,
+                                                    const QString &textoIncerto)
 {
     const auto it = m_registosIncertos.constFind(op);
     const QString uid = (it != m_registosIncertos.cend() && it->impressao == impressao)
         ? it->uid
         : QUuid::createUuid().toString(QUuid::WithoutBraces);
     params.insert(QStringLiteral("pedido_uid"), uid);
+    bool ok = false;
     const QJsonValue d = pedido(op, params, ok, timeoutMs);
     if (ok) {
         m_registosIncertos.remove(op);
@@ -78,39 +82,34 @@ QJsonValue RemoteDatabaseClient::registo(const QString &op, QJsonObject params, 
     if (m_semDesfecho) {
         // The serving station may have registered it: the same request goes out again with this uid.
         m_registosIncertos.insert(op, RegistoIncerto{impressao, uid});
-        erro = textoIncerto.isEmpty() ? I18n::t(QStringLiteral("rede.resultado_incerto")) : textoIncerto;
         qWarning().noquote() << QStringLiteral("Rede: %1 sem desfecho conhecido — %2").arg(op, textoFalha());
-    } else {
-        // Not sent, or answered with a refusal: an earlier unknown outcome of the same request stays kept.
-        if (it != m_registosIncertos.cend() && it->impressao != impressao)
-            m_registosIncertos.remove(op);
-        erro = textoFalha();
+        return Falha{textoIncerto.isEmpty() ? I18n::t(QStringLiteral("rede.resultado_incerto")) : textoIncerto};
     }
-    return QJsonValue();
+    // Not sent, or answered with a refusal: an earlier unknown outcome of the same request stays kept.
+    if (it != m_registosIncertos.cend() && it->impressao != impressao)
+        m_registosIncertos.remove(op);
+    return Falha{textoFalha()};
 }
 
-bool RemoteDatabaseClient::mesaVerificada(int conta_id, QString &erro)
+Feito RemoteDatabaseClient::mesaVerificada(int conta_id)
 {
     if (conta_id <= 0)
-        return true;
-    bool tem = false;
-    if (!recursoDoServidor(RecursosRede::kContaVersao, tem, erro))
-        return false;
-    if (tem)
-        return true;
+        return {};
+    const Resultado<bool> tem = recursoDoServidor(RecursosRede::kContaVersao);
+    if (!tem)
+        return Falha{tem.erro()};
+    if (*tem)
+        return {};
     // The check that the table was not paid at another station lives on the
     // serving station: without it two stations could settle one account.
-    erro = I18n::t(QStringLiteral("rede.servidor_antigo_mesa"),
-                   {{QStringLiteral("endereco"), enderecoServidor(m_host, m_porta)}});
-    return false;
+    return Falha{I18n::t(QStringLiteral("rede.servidor_antigo_mesa"),
+                         {{QStringLiteral("endereco"), enderecoServidor(m_host, m_porta)}})};
 }
 
-ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<ItemComanda> &itens,
+ResultadoVenda RemoteDatabaseClient::registarVenda(const ContaLida &conta, const QList<ItemComanda> &itens,
                                                    const QList<Parcela> &parcelas, int operador_id,
-                                                   const QList<int> &consulta_ids, const QString &nome_cf,
-                                                   const QString &contribuinte, const QString &morada,
-                                                   const QString &cod_postal, const QString &localidade,
-                                                   const QString &docTypeForcado, int versaoConta)
+                                                   const QList<int> &consulta_ids, const Adquirente &adquirente,
+                                                   const QString &docTypeForcado)
 {
     QJsonArray pagamentos;
     for (const Parcela &p : parcelas)
@@ -121,26 +120,31 @@ ResultadoVenda RemoteDatabaseClient::registarVenda(int conta_id, const QList<Ite
     for (int id : consulta_ids)
         consultas.append(id);
     const QJsonArray linhas = itensParaJson(itens);
-    QJsonObject params{{QStringLiteral("conta_id"), conta_id},
+    QJsonObject params{{QStringLiteral("conta_id"), conta.id},
                        {QStringLiteral("itens"), linhas},
                        {QStringLiteral("pagamentos"), pagamentos},
                        {QStringLiteral("operador_id"), operador_id},
                        {QStringLiteral("consulta_ids"), consultas},
-                       {QStringLiteral("nome_cf"), nome_cf},
-                       {QStringLiteral("contribuinte"), contribuinte},
-                       {QStringLiteral("morada"), morada},
-                       {QStringLiteral("cod_postal"), cod_postal},
-                       {QStringLiteral("localidade"), localidade}};
+                       {QStringLiteral("nome_cf"), adquirente.nome},
+                       {QStringLiteral("contribuinte"), adquirente.nif},
+                       {QStringLiteral("morada"), adquirente.morada},
+                       {QStringLiteral("cod_postal"), adquirente.cod_postal},
+                       {QStringLiteral("localidade"), adquirente.localidade}};
     if (!docTypeForcado.isEmpty())
         params.insert(QStringLiteral("doc_type_forcado"), docTypeForcado);
-    if (versaoConta >= 0)
-        params.insert(QStringLiteral("conta_versao"), versaoConta);
-    bool ok = false;
+    if (conta.versao >= 0)
+        params.insert(QStringLiteral("conta_versao"), conta.versao);
     ResultadoVenda r;
-    if (!mesaVerificada(conta_id, r.erro))
+    if (const Feito m = mesaVerificada(conta.id); !m) {
+        r.erro = m.erro();
         return r;
-    const QJsonValue d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
-    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+    }
+    const Resultado<QJsonValue> d = registo(QStringLiteral("registar_venda"), params, impressaoDe(linhas), kLimiteRegisto);
+    if (!d) {
+        r.erro = d.erro();
+        return r;
+    }
+    return ResultadoVenda::deJson(d->toObject());
 }
 
 ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &itens, int mesa_id,
@@ -152,31 +156,40 @@ ResultadoVenda RemoteDatabaseClient::registarConsulta(const QList<ItemComanda> &
                              {QStringLiteral("mesa_nome"), mesa_nome},
                              {QStringLiteral("operador_id"), operador_id},
                              {QStringLiteral("conta_aberta_id"), conta_aberta_id}};
-    bool ok = false;
-    ResultadoVenda r;
-    const QJsonValue d = registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
-    return ok ? ResultadoVenda::deJson(d.toObject()) : r;
+    const Resultado<QJsonValue> d =
+        registo(QStringLiteral("registar_consulta"), params, impressaoDe(linhas), kLimiteRegisto);
+    if (!d) {
+        ResultadoVenda r;
+        r.erro = d.erro();
+        return r;
+    }
+    return ResultadoVenda::deJson(d->toObject());
 }
 
 ResultadoQuebra RemoteDatabaseClient::registarQuebra(const QList<ItemComanda> &itens, const QString &motivo,
-                                                     const QString &obs, int operador_id, int conta_id,
-                                                     const QString &mesa_nome, int versaoConta)
+                                                     const QString &obs, int operador_id, const ContaLida &conta,
+                                                     const QString &mesa_nome)
 {
     const QJsonArray linhas = itensParaJson(itens);
     QJsonObject params{{QStringLiteral("itens"), linhas},
                        {QStringLiteral("motivo"), motivo},
                        {QStringLiteral("obs"), obs},
                        {QStringLiteral("operador_id"), operador_id},
-                       {QStringLiteral("conta_id"), conta_id},
+                       {QStringLiteral("conta_id"), conta.id},
                        {QStringLiteral("mesa_nome"), mesa_nome}};
-    if (versaoConta >= 0)
-        params.insert(QStringLiteral("conta_versao"), versaoConta);
-    bool ok = false;
+    if (conta.versao >= 0)
+        params.insert(QStringLiteral("conta_versao"), conta.versao);
     ResultadoQuebra r;
-    if (!mesaVerificada(conta_id, r.erro))
+    if (const Feito m = mesaVerificada(conta.id); !m) {
+        r.erro = m.erro();
         return r;
-    const QJsonValue d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), ok, r.erro, kLimiteRegisto);
-    return ok ? ResultadoQuebra::deJson(d.toObject()) : r;
+    }
+    const Resultado<QJsonValue> d = registo(QStringLiteral("registar_quebra"), params, impressaoDe(linhas), kLimiteRegisto);
+    if (!d) {
+        r.erro = d.erro();
+        return r;
+    }
+    return ResultadoQuebra::deJson(d->toObject());
 }
 
 ResultadoNotaCredito RemoteDatabaseClient::emitirNotaCredito(int doc_id, const QString &motivo,
@@ -186,10 +199,14 @@ ResultadoNotaCredito RemoteDatabaseClient::emitirNotaCredito(int doc_id, const Q
                              {QStringLiteral("motivo"), motivo},
                              {QStringLiteral("detalhe"), detalhe},
                              {QStringLiteral("operador_id"), operador_id}};
-    bool ok = false;
-    ResultadoNotaCredito r;
-    const QJsonValue d = registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), ok, r.erro, kLimiteRegisto);
-    return ok ? ResultadoNotaCredito::deJson(d.toObject()) : r;
+    const Resultado<QJsonValue> d =
+        registo(QStringLiteral("emitir_nota_credito"), params, impressaoDe(doc_id), kLimiteRegisto);
+    if (!d) {
+        ResultadoNotaCredito r;
+        r.erro = d.erro();
+        return r;
+    }
+    return ResultadoNotaCredito::deJson(d->toObject());
 }
 
 QString RemoteDatabaseClient::verificarNotaCredito(int doc_id)
@@ -211,10 +228,13 @@ ResultadoRecibo RemoteDatabaseClient::registarRecibo(const QString &contribuinte
                              {QStringLiteral("metodo"), metodo},
                              {QStringLiteral("recebido"), recebido},
                              {QStringLiteral("operador_id"), operador_id}};
-    bool ok = false;
-    ResultadoRecibo r;
-    const QJsonValue d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), ok, r.erro, kLimiteRegisto);
-    return ok ? resultadoReciboDeJson(d.toObject()) : r;
+    const Resultado<QJsonValue> d = registo(QStringLiteral("registar_recibo"), params, impressaoDe(lista), kLimiteRegisto);
+    if (!d) {
+        ResultadoRecibo r;
+        r.erro = d.erro();
+        return r;
+    }
+    return resultadoReciboDeJson(d->toObject());
 }
 
 ResultadoVenda RemoteDatabaseClient::prepararReimpressao(int doc_id, QList<ItemComanda> &itens, QString &mesa_nome,

@@ -239,46 +239,45 @@ int RemoteDatabaseClient::caixaSessaoAbertaId(int posto)
 // answer the same request (same values) goes out again with it and gets the
 // first answer. Against a serving station of an earlier version, which reads
 // no uid, a repeat would write again: the cashier is told to look first.
-QJsonValue RemoteDatabaseClient::escritaCaixa(const QString &op, const QJsonObject &params, bool &ok, QString &erro)
+Resultado<QJsonValue> RemoteDatabaseClient::escritaCaixa(const QString &op, const QJsonObject &params)
 {
     m_caixaRepetida = false;
-    bool comUid = false;
-    QString motivo;
     // Unknown (the check itself failed): the request tells its own failure.
-    (void)recursoDoServidor(RecursosRede::kCaixaPedidoUid, comUid, motivo);
+    const bool comUid = recursoDoServidor(RecursosRede::kCaixaPedidoUid).valorOu(false);
     const QString endereco = enderecoServidor(m_host, m_porta);
     const QString incerto =
         I18n::t(comUid ? QStringLiteral("rede.caixa_resultado_incerto") : QStringLiteral("rede.caixa_resultado_incerto_antigo"),
                 {{QStringLiteral("endereco"), endereco}});
-    const QJsonValue d =
-        registo(op, params, QJsonDocument(params).toJson(QJsonDocument::Compact), ok, erro, kLimiteCaixa, incerto);
-    m_caixaRepetida = ok && jsonBooleano(d.toObject(), QStringLiteral("repetido"));
+    Resultado<QJsonValue> d =
+        registo(op, params, QJsonDocument(params).toJson(QJsonDocument::Compact), kLimiteCaixa, incerto);
+    m_caixaRepetida = d && jsonBooleano(d->toObject(), QStringLiteral("repetido"));
     return d;
 }
 
 bool RemoteDatabaseClient::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
 {
-    bool ok = false;
-    escritaCaixa(QStringLiteral("caixa_abrir"),
-                 {{QStringLiteral("operador_id"), operador_id}, {QStringLiteral("fundo"), fundo},
-                  {QStringLiteral("posto"), posto}},
-                 ok, erro);
-    return ok;
+    const Resultado<QJsonValue> d = escritaCaixa(QStringLiteral("caixa_abrir"),
+                                                 {{QStringLiteral("operador_id"), operador_id},
+                                                  {QStringLiteral("fundo"), fundo},
+                                                  {QStringLiteral("posto"), posto}});
+    if (!d)
+        erro = d.erro();
+    return d.ok();
 }
 
 bool RemoteDatabaseClient::caixaFechar(int operador_id, double saldoContado, bool comContagem,
                                        double &saldoEsperado, double &diferenca, QString &erro, int posto)
 {
-    bool ok = false;
-    const QJsonValue d = escritaCaixa(QStringLiteral("caixa_fechar"),
-                                      {{QStringLiteral("operador_id"), operador_id},
-                                       {QStringLiteral("saldo_contado"), saldoContado},
-                                       {QStringLiteral("com_contagem"), comContagem},
-                                       {QStringLiteral("posto"), posto}},
-                                      ok, erro);
-    if (!ok)
+    const Resultado<QJsonValue> d = escritaCaixa(QStringLiteral("caixa_fechar"),
+                                                 {{QStringLiteral("operador_id"), operador_id},
+                                                  {QStringLiteral("saldo_contado"), saldoContado},
+                                                  {QStringLiteral("com_contagem"), comContagem},
+                                                  {QStringLiteral("posto"), posto}});
+    if (!d) {
+        erro = d.erro();
         return false;
-    const QJsonObject o = d.toObject();
+    }
+    const QJsonObject o = d->toObject();
     saldoEsperado = jsonDuplo(o, QStringLiteral("saldo_esperado"));
     diferenca = jsonDuplo(o, QStringLiteral("diferenca"));
     return true;
@@ -287,15 +286,15 @@ bool RemoteDatabaseClient::caixaFechar(int operador_id, double saldoContado, boo
 bool RemoteDatabaseClient::caixaMovimento(int operador_id, const QString &tipo, double valor,
                                           const QString &motivo, QString &erro, int posto)
 {
-    bool ok = false;
-    escritaCaixa(QStringLiteral("caixa_movimento"),
-                 {{QStringLiteral("operador_id"), operador_id},
-                  {QStringLiteral("tipo"), tipo},
-                  {QStringLiteral("valor"), valor},
-                  {QStringLiteral("motivo"), motivo},
-                  {QStringLiteral("posto"), posto}},
-                 ok, erro);
-    return ok;
+    const Resultado<QJsonValue> d = escritaCaixa(QStringLiteral("caixa_movimento"),
+                                                 {{QStringLiteral("operador_id"), operador_id},
+                                                  {QStringLiteral("tipo"), tipo},
+                                                  {QStringLiteral("valor"), valor},
+                                                  {QStringLiteral("motivo"), motivo},
+                                                  {QStringLiteral("posto"), posto}});
+    if (!d)
+        erro = d.erro();
+    return d.ok();
 }
 
 EstadoCaixa RemoteDatabaseClient::caixaEstado(int posto, bool *lido)

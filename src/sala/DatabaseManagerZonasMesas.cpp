@@ -5,6 +5,7 @@
 #include "db/TextoSemControlo.h"
 #include "i18n/I18n.h"
 #include "sala/ZonasMesas.h"
+#include "sala/ZonasMesasIniciais.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -87,36 +88,37 @@ QVariantList DatabaseManager::listarMesasInfoQml()
     return r;
 }
 
-bool DatabaseManager::gravarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro)
+Feito gravarZonasMesasIniciais(const QSqlDatabase &db, const QList<ZonaInicial> &zonas)
 {
+    QString erro;
     const auto correr = [&erro](QSqlQuery &q, const QString &sql, const QVariantList &valores) {
         return correrSql(q, sql, valores, erro);
     };
     {
         // A table that holds an open account stays, with its old zone.
-        QSqlQuery q(m_db);
+        QSqlQuery q(db);
         if (!correr(q, QStringLiteral("DELETE FROM mesas WHERE id NOT IN "
                                       "(SELECT mesa_id FROM contas_abertas WHERE mesa_id IS NOT NULL)"), {}))
-            return false;
-        QSqlQuery z(m_db);
+            return Falha{erro};
+        QSqlQuery z(db);
         if (!correr(z, QStringLiteral("DELETE FROM zonas"), {}))
-            return false;
+            return Falha{erro};
     }
     for (int i = 0; i < zonas.size(); ++i) {
         const QString nome = textoSemControlo(zonas.at(i).nome).trimmed();
-        QSqlQuery q(m_db);
+        QSqlQuery q(db);
         if (!correr(q, QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"), {nome, i}))
-            return false;
+            return Falha{erro};
         const int zonaId = q.lastInsertId().toInt();
         for (int n = 1; n <= zonas.at(i).mesas; ++n) {
-            QSqlQuery m(m_db);
+            QSqlQuery m(db);
             if (!correr(m, QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
                                           "VALUES (?, 4, ?, 0, 1, ?)"),
                         {QStringLiteral("%1 %2").arg(nome, QString::number(n)), zonaId, n}))
-                return false;
+                return Falha{erro};
         }
     }
-    return true;
+    return {};
 }
 
 bool DatabaseManager::configurarZonasMesasIniciais(const QList<ZonaInicial> &zonas, QString &erro)
@@ -140,11 +142,10 @@ bool DatabaseManager::configurarZonasMesasIniciais(const QList<ZonaInicial> &zon
         erro = transacao.erro();
         return false;
     }
-    QString motivo;
-    if (!gravarZonasMesasIniciais(zonas, motivo)) {
+    if (const Feito gravado = gravarZonasMesasIniciais(m_db, zonas); !gravado) {
         transacao.desfazer();
-        erro = motivo;
-        definirUltimoErro(motivo);
+        erro = gravado.erro();
+        definirUltimoErro(erro);
         return false;
     }
     if (!transacao.confirmar()) {

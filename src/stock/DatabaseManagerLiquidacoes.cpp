@@ -75,7 +75,7 @@ QString lerAlocacoes(const QSqlDatabase &db, const QVariantList &linhas, const Q
         }
         Alocacao &a = alocacoes[indice];
         const double novo = arredondarCentimos(a.valor + valor);
-        if (novo - arredondarCentimos(a.divida) > 0.005) {
+        if (valorMaior(novo, arredondarCentimos(a.divida))) {
             return I18n::t(QStringLiteral("cs.liq_erro_excede"),
                            {{QStringLiteral("ref"), a.ref}, {QStringLiteral("divida"), AppFiscal::fmtMoeda(a.divida)}});
         }

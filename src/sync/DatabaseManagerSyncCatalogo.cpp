@@ -1036,6 +1036,15 @@ private:
     }
 
     // ---- option groups ----
+    // The groups matched by uid: the id of each uid (the stored ones and those
+    // inserted now), the groups written now and the ids the clean-up spares.
+    struct GruposPorUid {
+        QHash<QString, qint64> mapa;
+        QHash<qint64, bool> pendente;
+        QSet<qint64> aplicados;
+        QSet<qint64> manter;
+    };
+
     bool gruposOpcoes()
     {
         const QString kG = QStringLiteral("grupos_opcoes");
@@ -1049,26 +1058,41 @@ private:
         if (!modoUid)
             return replicadoPorId(kG, colunasGruposId()) && idMode(kO, kL);
 
-        // Groups by uid.
-        QHash<QString, qint64> mapa;
-        QSet<qint64> manterSet;
-        QSet<qint64> aplicados;
-        QHash<qint64, bool> pendente;
-        {
-            QSqlQuery q(m_db);
-            if (!q.exec(QStringLiteral("SELECT id, uid, COALESCE(sync_pendente,0) FROM grupos_opcoes "
-                                       "WHERE COALESCE(uid,'') <> ''"))) {
-                m_erro = textoErroSql(q);
-                return false;
-            }
-            while (q.next()) {
-                const qint64 id = q.value(0).toLongLong();
-                mapa.insert(q.value(1).toString(), id);
-                pendente.insert(id, q.value(2).toInt() == 1);
-                if (q.value(2).toInt() == 1)
-                    manterSet.insert(id);
-            }
+        GruposPorUid g;
+        if (!lerGruposLocais(g) || !escreverGrupos(grupos, g) || !limparGrupos(g))
+            return false;
+        if (m_pacote.contains(kO) && !substituirOpcoes(kO, g))
+            return false;
+        (void)limpar(QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id NOT IN (SELECT id FROM grupos_opcoes)"), false);
+        if (m_pacote.contains(kL) && !substituirLigacoes(kL, g.mapa))
+            return false;
+        (void)limpar(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id NOT IN (SELECT id FROM grupos_opcoes)"), false);
+        return true;
+    }
+
+    // The stored groups that have a uid; those pending upload are kept as they are.
+    bool lerGruposLocais(GruposPorUid &g)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SELECT id, uid, COALESCE(sync_pendente,0) FROM grupos_opcoes "
+                                   "WHERE COALESCE(uid,'') <> ''"))) {
+            m_erro = textoErroSql(q);
+            return false;
         }
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            g.mapa.insert(q.value(1).toString(), id);
+            g.pendente.insert(id, q.value(2).toInt() == 1);
+            if (q.value(2).toInt() == 1)
+                g.manter.insert(id);
+        }
+        return true;
+    }
+
+    // Each sent group updates the stored one of its uid (unless pending here)
+    // or is inserted; a group without a uid is passed over.
+    bool escreverGrupos(const QJsonArray &grupos, GruposPorUid &g)
+    {
         QSqlQuery atualiza(m_db);
         QSqlQuery insere(m_db);
         if (!preparar(atualiza, QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
@@ -1077,27 +1101,26 @@ private:
                                                 "sync_pendente, eliminado) VALUES (?,?,?,?,0,0)")))
             return false;
         for (const QJsonValue &v : grupos) {
-            const QJsonObject g = v.toObject();
-            const QString uid = textoDe(g.value(QStringLiteral("uid")));
+            const QJsonObject o = v.toObject();
+            const QString uid = textoDe(o.value(QStringLiteral("uid")));
             if (uid.isEmpty())
                 continue;
-            const qint64 id = mapa.value(uid);
-            const QVariant nome = nomeDe(g.value(QStringLiteral("nome")));
-            const int min = jsonValorEstrito(g.value(QStringLiteral("selecao_min")));
-            const int max = jsonValorEstrito(g.value(QStringLiteral("selecao_max")));
+            const qint64 id = g.mapa.value(uid);
+            const QVariant nome = nomeDe(o.value(QStringLiteral("nome")));
+            const int min = jsonValorEstrito(o.value(QStringLiteral("selecao_min")));
+            const int max = jsonValorEstrito(o.value(QStringLiteral("selecao_max")));
+            if (id >= 1 && g.pendente.value(id)) {
+                g.manter.insert(id);
+                continue;
+            }
+            qint64 escrito = id;
             if (id >= 1) {
-                if (pendente.value(id)) {
-                    manterSet.insert(id);
-                    continue;
-                }
                 atualiza.addBindValue(nome);
                 atualiza.addBindValue(min);
                 atualiza.addBindValue(max);
                 atualiza.addBindValue(id);
                 if (!executar(atualiza))
                     return false;
-                aplicados.insert(id);
-                manterSet.insert(id);
             } else {
                 insere.addBindValue(uid);
                 insere.addBindValue(nome);
@@ -1105,98 +1128,105 @@ private:
                 insere.addBindValue(max);
                 if (!executar(insere))
                     return false;
-                const qint64 novo = insere.lastInsertId().toLongLong();
-                mapa.insert(uid, novo);
-                aplicados.insert(novo);
-                manterSet.insert(novo);
+                escrito = insere.lastInsertId().toLongLong();
+                g.mapa.insert(uid, escrito);
             }
+            g.aplicados.insert(escrito);
+            g.manter.insert(escrito);
         }
+        return true;
+    }
+
+    // Groups neither sent nor pending here go.
+    bool limparGrupos(const GruposPorUid &g)
+    {
         if (!novaLista())
             return false;
-        for (qint64 id : std::as_const(manterSet))
+        for (qint64 id : std::as_const(g.manter))
             if (!manter(id))
                 return false;
-        if (!limpar(manterSet.isEmpty() ? QStringLiteral("DELETE FROM grupos_opcoes WHERE sync_pendente = 0")
-                                        : QStringLiteral("DELETE FROM grupos_opcoes WHERE sync_pendente = 0 AND id NOT IN (%1)"),
-                    true))
+        return limpar(g.manter.isEmpty() ? QStringLiteral("DELETE FROM grupos_opcoes WHERE sync_pendente = 0")
+                                         : QStringLiteral("DELETE FROM grupos_opcoes WHERE sync_pendente = 0 AND id NOT IN (%1)"),
+                      true);
+    }
+
+    // The options of the groups written now, replaced by those sent for them.
+    bool substituirOpcoes(const QString &kO, const GruposPorUid &g)
+    {
+        QSqlQuery apaga(m_db);
+        QSqlQuery opcao(m_db);
+        if (!preparar(apaga, QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?"))
+            || !preparar(opcao, QStringLiteral("INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, "
+                                               "ordem) VALUES (?,?,?,?,?)")))
             return false;
-
-        // Options of the applied groups, replaced.
-        if (m_pacote.contains(kO)) {
-            QSqlQuery apaga(m_db);
-            QSqlQuery opcao(m_db);
-            if (!preparar(apaga, QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id = ?"))
-                || !preparar(opcao, QStringLiteral("INSERT INTO opcoes_grupo_itens (grupo_id, nome, preco_extra, padrao, "
-                                                   "ordem) VALUES (?,?,?,?,?)")))
+        for (qint64 id : std::as_const(g.aplicados)) {
+            apaga.addBindValue(id);
+            if (!executar(apaga))
                 return false;
-            for (qint64 id : std::as_const(aplicados)) {
-                apaga.addBindValue(id);
-                if (!executar(apaga))
-                    return false;
-            }
-            const QJsonArray opcoes = array(kO);
-            for (int i = 0; i < opcoes.size(); ++i) {
-                const QJsonObject o = opcoes.at(i).toObject();
-                const qint64 grupo = mapa.value(textoDe(o.value(QStringLiteral("grupo_uid"))));
-                if (grupo < 1 || !aplicados.contains(grupo))
-                    continue;
-                QVariant preco;
-                QVariant padrao;
-                QVariant ordem;
-                if (!db_valorCatalogo(o.value(QStringLiteral("preco_extra")), T::Valor, preco))
-                    return recusar(kO, QStringLiteral("preco_extra"), i + 1);
-                if (!db_valorCatalogo(o.value(QStringLiteral("padrao")), T::Inteiro, padrao))
-                    return recusar(kO, QStringLiteral("padrao"), i + 1);
-                if (!db_valorCatalogo(o.value(QStringLiteral("ordem")), T::Inteiro, ordem))
-                    return recusar(kO, QStringLiteral("ordem"), i + 1);
-                opcao.addBindValue(grupo);
-                opcao.addBindValue(nomeDe(o.value(QStringLiteral("nome"))));
-                opcao.addBindValue(preco.isNull() ? 0.0 : preco.toDouble());
-                opcao.addBindValue(padrao.isNull() ? 0 : padrao.toInt());
-                opcao.addBindValue(ordem.isNull() ? 0 : ordem.toInt());
-                if (!executar(opcao))
-                    return false;
-            }
         }
-        (void)limpar(QStringLiteral("DELETE FROM opcoes_grupo_itens WHERE grupo_id NOT IN (SELECT id FROM grupos_opcoes)"), false);
-
-        // Article links, replaced except those of articles pending here.
-        if (m_pacote.contains(kL)) {
-            QHash<QString, qint64> artigos;
-            {
-                QSqlQuery q(m_db);
-                if (!q.exec(QStringLiteral("SELECT uid, id FROM artigos WHERE COALESCE(uid,'') <> '' "
-                                           "AND COALESCE(sync_pendente,0) = 0"))) {
-                    m_erro = textoErroSql(q);
-                    return false;
-                }
-                while (q.next())
-                    artigos.insert(q.value(0).toString(), q.value(1).toLongLong());
-            }
-            if (!exec(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE artigo_id NOT IN "
-                                     "(SELECT id FROM artigos WHERE COALESCE(sync_pendente, 0) = 1)")))
+        const QJsonArray opcoes = array(kO);
+        for (int i = 0; i < opcoes.size(); ++i) {
+            const QJsonObject o = opcoes.at(i).toObject();
+            const qint64 grupo = g.mapa.value(textoDe(o.value(QStringLiteral("grupo_uid"))));
+            if (grupo < 1 || !g.aplicados.contains(grupo))
+                continue;
+            QVariant preco;
+            QVariant padrao;
+            QVariant ordem;
+            if (!db_valorCatalogo(o.value(QStringLiteral("preco_extra")), T::Valor, preco))
+                return recusar(kO, QStringLiteral("preco_extra"), i + 1);
+            if (!db_valorCatalogo(o.value(QStringLiteral("padrao")), T::Inteiro, padrao))
+                return recusar(kO, QStringLiteral("padrao"), i + 1);
+            if (!db_valorCatalogo(o.value(QStringLiteral("ordem")), T::Inteiro, ordem))
+                return recusar(kO, QStringLiteral("ordem"), i + 1);
+            opcao.addBindValue(grupo);
+            opcao.addBindValue(nomeDe(o.value(QStringLiteral("nome"))));
+            opcao.addBindValue(preco.isNull() ? 0.0 : preco.toDouble());
+            opcao.addBindValue(padrao.isNull() ? 0 : padrao.toInt());
+            opcao.addBindValue(ordem.isNull() ? 0 : ordem.toInt());
+            if (!executar(opcao))
                 return false;
-            QSqlQuery liga(m_db);
-            if (!preparar(liga, QStringLiteral("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id, ordem) VALUES (?,?,?)")))
-                return false;
-            const QJsonArray ligacoes = array(kL);
-            for (int i = 0; i < ligacoes.size(); ++i) {
-                const QJsonObject l = ligacoes.at(i).toObject();
-                const qint64 artigo = artigos.value(textoDe(l.value(QStringLiteral("artigo_uid"))));
-                const qint64 grupo = mapa.value(textoDe(l.value(QStringLiteral("grupo_uid"))));
-                if (artigo < 1 || grupo < 1)
-                    continue;
-                QVariant ordem;
-                if (!db_valorCatalogo(l.value(QStringLiteral("ordem")), T::Inteiro, ordem))
-                    return recusar(kL, QStringLiteral("ordem"), i + 1);
-                liga.addBindValue(artigo);
-                liga.addBindValue(grupo);
-                liga.addBindValue(ordem.isNull() ? 0 : ordem.toInt());
-                if (!executar(liga))
-                    return false;
-            }
         }
-        (void)limpar(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE grupo_id NOT IN (SELECT id FROM grupos_opcoes)"), false);
+        return true;
+    }
+
+    // Article links, replaced except those of articles pending here; a link
+    // whose article or group is not here is passed over.
+    bool substituirLigacoes(const QString &kL, const QHash<QString, qint64> &grupos)
+    {
+        QHash<QString, qint64> artigos;
+        {
+            QSqlQuery q(m_db);
+            if (!q.exec(QStringLiteral("SELECT uid, id FROM artigos WHERE COALESCE(uid,'') <> '' "
+                                       "AND COALESCE(sync_pendente,0) = 0"))) {
+                m_erro = textoErroSql(q);
+                return false;
+            }
+            while (q.next())
+                artigos.insert(q.value(0).toString(), q.value(1).toLongLong());
+        }
+        if (!exec(QStringLiteral("DELETE FROM artigo_grupos_opcoes WHERE artigo_id NOT IN "
+                                 "(SELECT id FROM artigos WHERE COALESCE(sync_pendente, 0) = 1)")))
+            return false;
+        QSqlQuery liga(m_db);
+        if (!preparar(liga, QStringLiteral("INSERT INTO artigo_grupos_opcoes (artigo_id, grupo_id, ordem) VALUES (?,?,?)")))
+            return false;
+        const QJsonArray ligacoes = array(kL);
+        for (int i = 0; i < ligacoes.size(); ++i) {
+            const QJsonObject l = ligacoes.at(i).toObject();
+            const qint64 artigo = artigos.value(textoDe(l.value(QStringLiteral("artigo_uid"))));
+            const qint64 grupo = grupos.value(textoDe(l.value(QStringLiteral("grupo_uid"))));
+            if (artigo < 1 || grupo < 1)
+                continue;
+            QVariant ordem;
+            if (!db_valorCatalogo(l.value(QStringLiteral("ordem")), T::Inteiro, ordem))
+                return recusar(kL, QStringLiteral("ordem"), i + 1);
+            liga.addBindValue(artigo);
+            liga.addBindValue(grupo);
+            liga.addBindValue(ordem.isNull() ? 0 : ordem.toInt());
+            if (!executar(liga))
+                return false;
+        }
         return true;
     }
 

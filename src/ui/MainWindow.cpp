@@ -599,12 +599,11 @@ void MainWindow::voltarMesas()
     abrirBalcao();
 }
 
-void MainWindow::irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
+void MainWindow::irParaPagamento(ContaLida conta, QList<ItemComanda> itens, double total, QList<int> consulta_ids)
 {
-    // The order screen's document choice: empty (automatic), "FS" or "FR";
-    // the account's version its lines were last written or read with.
-    pagamentoWidget->iniciarPagamento(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId,
-                                      comandaWidget->tipoDocumento, comandaWidget->versaoConta);
+    // The order screen's document choice: empty (automatic), "FS" or "FR".
+    pagamentoWidget->iniciarPagamento(conta, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId,
+                                      comandaWidget->tipoDocumento);
     mostrarPagina(PaginaPagamento);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comanda/ItemComanda.h"
+#include "sala/ContaLida.h"
 #include "sync/PedidoMesa.h"
 
 #include <QList>
@@ -60,7 +61,7 @@ public slots:
     void onLoginSucesso(int operador_id, QString operador_nome);
     void abrirComanda(int mesa_id, QString mesa_nome);
     void voltarMesas();
-    void irParaPagamento(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
+    void irParaPagamento(ContaLida conta, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
     void pagamentoConcluido();
     void atualizarRelogio();
     void atualizarBotaoSync();

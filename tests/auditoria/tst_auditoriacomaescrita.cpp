@@ -78,8 +78,8 @@ bool vendaPaga(BdTeste &t)
     if (!registarSeriesTeste(t, tiposDocumentoTeste()) || !empresaTeste(t) || !abrirCaixaTeste(t, 1))
         return false;
     AppFiscal::carregar(&t.db());
-    const ResultadoVenda r = t.db().registarVendaReal(0, {itemTeste(0, "X", 10)}, {Parcela("cash", 10, 10)}, 1, {},
-                                                      {}, {}, {}, {}, {}, {});
+    const ResultadoVenda r =
+        t.db().registarVendaReal({}, {itemTeste(0, "X", 10)}, {Parcela("cash", 10, 10)}, 1, {}, {}, {});
     return r.ok;
 }
 
@@ -156,7 +156,7 @@ const QMap<QString, CasoAuditado> &casos()
         {"desperdício",
          {"desperdicio", &artigoFarinha,
           [](DatabaseManager &db) {
-              return db.registarQuebra({itemTeste(7, "FA", 1.5, 2)}, QStringLiteral("outro"), QString(), 1, 0,
+              return db.registarQuebra({itemTeste(7, "FA", 1.5, 2)}, QStringLiteral("outro"), QString(), 1, {},
                                        QString())
                   .erro;
           },

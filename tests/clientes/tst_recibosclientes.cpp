@@ -101,9 +101,8 @@ qint64 TstRecibosClientes::fatura(double total, const QString &nif)
 {
     Cliente c;
     VERIFICAR_OU_DEVOLVER(m_bd->db().clienteObter(nif, c), 0);
-    const ResultadoVenda r = m_bd->db().registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, c.nome,
-                                                          c.contribuinte, c.morada, c.cod_postal, c.localidade,
-                                                          QStringLiteral("FT"));
+    const ResultadoVenda r = m_bd->db().registarVendaReal({}, {itemTeste(0, "X", total)}, {}, kOperador, {},
+                                                          adquirenteDe(c), QStringLiteral("FT"));
     VERIFICAR_OU_DEVOLVER(r.ok, 0);
     return r.doc_id;
 }

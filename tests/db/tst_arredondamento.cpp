@@ -15,6 +15,9 @@ private slots:
     void casas_data();
     void casas();
     void naoFinitos();
+    void comparacao_data();
+    void comparacao();
+    void comparacaoEmCentimos();
 };
 
 void TstArredondamento::centimos_data()
@@ -73,6 +76,57 @@ void TstArredondamento::naoFinitos()
     QCOMPARE(arredondarCasas(inf, 2), inf);
     QCOMPARE(arredondarCasas(-inf, 3), -inf);
     QVERIFY(std::isnan(arredondarCasas(std::numeric_limits<double>::quiet_NaN(), 2)));
+}
+
+// Money compared through the one tolerance of half a cent.
+void TstArredondamento::comparacao_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<bool>("mesmo");
+    QTest::addColumn<bool>("maior"); // a more than b
+    QTest::newRow("sum with the double's error") << 0.1 + 0.2 << 0.3 << true << false;
+    QTest::newRow("one cent more") << 10.01 << 10.00 << false << true;
+    QTest::newRow("one cent less") << 10.00 << 10.01 << false << false;
+    QTest::newRow("negative, one cent more") << -5.00 << -5.01 << false << true;
+    QTest::newRow("largest amounts, one cent apart") << 999999.99 << 999999.98 << false << true;
+    QTest::newRow("thirds that make the whole") << 33.33 + 33.33 + 33.34 << 100.0 << true << false;
+    QTest::newRow("under half a cent") << 1.004 << 1.0 << true << false;
+    QTest::newRow("over half a cent") << 1.006 << 1.0 << false << true;
+}
+
+void TstArredondamento::comparacao()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(bool, mesmo);
+    QFETCH(bool, maior);
+    QCOMPARE(mesmoValor(a, b), mesmo);
+    QCOMPARE(mesmoValor(b, a), mesmo);
+    QCOMPARE(valorMaior(a, b), maior);
+    // Exactly one of the same, more and less.
+    QCOMPARE(int(mesmoValor(a, b)) + int(valorMaior(a, b)) + int(valorMaior(b, a)), 1);
+}
+
+// On amounts in cents, made as the program makes them (products and sums
+// carrying the double's error), the tolerance gives what whole cents give,
+// and what the comparisons it replaced gave ("a > b + 0.001", "a - b > 0.005").
+void TstArredondamento::comparacaoEmCentimos()
+{
+    for (const qint64 base : {qint64(0), qint64(99999900)}) {
+        double somado = base / 100.0;
+        for (int j = 0; j <= 200; ++j, somado += 0.01) {
+            for (qint64 i = base - 150; i <= base + 350; ++i) {
+                const double a = double(i) * 0.01;
+                const qint64 ca = emCentimos(a);
+                const qint64 cb = emCentimos(somado);
+                QVERIFY(cb == base + j);
+                if (valorMaior(a, somado) != (ca > cb) || valorMaior(a, somado) != (a > somado + 0.001)
+                    || valorMaior(a, somado) != (a - somado > 0.005) || mesmoValor(a, somado) != (ca == cb))
+                    QFAIL(qPrintable(QStringLiteral("%1 against %2").arg(a, 0, 'f', 12).arg(somado, 0, 'f', 12)));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstArredondamento)

@@ -85,8 +85,8 @@ struct Loja {
 
 ResultadoVenda vender(DatabaseManager &db, double preco = 2.5)
 {
-    return db.registarVendaReal(0, {itemTeste(0, "A1", preco)}, {Parcela{"cash", preco, preco}}, kOperador, {},
-                                QString(), QString(), QString(), QString(), QString(), QString());
+    return db.registarVendaReal({}, {itemTeste(0, "A1", preco)}, {Parcela{"cash", preco, preco}}, kOperador, {}, {},
+                                QString());
 }
 
 // Series, company, operator and drawer; articles A1..An with 10 in stock;

@@ -2,9 +2,11 @@
 
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 #include "app/Relogio.h"
 #include "export/SaftFicheiro.h"
 #include "export/SaftFormatos.h"
@@ -145,20 +147,20 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
     const ItemComanda livro = item(3, QStringLiteral("1003"), 12.00, 1, 0);
 
     aHora(2, QStringLiteral("09:00:00"));
-    const ResultadoVenda fs = db.registarVendaReal(0, {agua, prato}, {parcela("mb", 7.0), parcela("mbway", 5.0)},
-                                                   kOperador, {}, {}, {}, {}, {}, {}, {});
+    const ResultadoVenda fs = db.registarVendaReal({}, {agua, prato}, {parcela("mb", 7.0), parcela("mbway", 5.0)},
+                                                   kOperador, {}, {}, {});
     aHora(2, QStringLiteral("10:00:00"));
-    const ResultadoVenda fr = db.registarVendaReal(0, {prato}, {parcela("cash", 9.0, 10.0)}, kOperador, {}, {},
-                                                   QStringLiteral("123456789"), {}, {}, {}, QStringLiteral("fr"));
+    Adquirente soNif;
+    soNif.nif = QStringLiteral("123456789");
+    const ResultadoVenda fr =
+        db.registarVendaReal({}, {prato}, {parcela("cash", 9.0, 10.0)}, kOperador, {}, soNif, QStringLiteral("fr"));
     aHora(3, QStringLiteral("11:00:00"));
-    const ResultadoVenda ft = db.registarVendaReal(0, {livro, agua}, {}, kOperador, {}, QStringLiteral("João Gonçalves"),
-                                                   QStringLiteral("123456789"), QStringLiteral("Rua Ñ — 2"),
-                                                   QStringLiteral("1000-001"), QStringLiteral("Lisboa"),
+    const ResultadoVenda ft = db.registarVendaReal({}, {livro, agua}, {}, kOperador, {},
+                                                   Adquirente{QStringLiteral("123456789"), QStringLiteral("João Gonçalves"), QStringLiteral("Rua Ñ — 2"), QStringLiteral("1000-001"), QStringLiteral("Lisboa")},
                                                    QStringLiteral("ft"));
     aHora(3, QStringLiteral("12:00:00"));
-    const ResultadoVenda ftAnulada = db.registarVendaReal(0, {prato}, {}, kOperador, {}, QStringLiteral("Ana"),
-                                                          QStringLiteral("500000000"), QStringLiteral("Rua A"),
-                                                          QStringLiteral("4000-001"), QStringLiteral("Porto"),
+    const ResultadoVenda ftAnulada = db.registarVendaReal({}, {prato}, {}, kOperador, {},
+                                                          Adquirente{QStringLiteral("500000000"), QStringLiteral("Ana"), QStringLiteral("Rua A"), QStringLiteral("4000-001"), QStringLiteral("Porto")},
                                                           QStringLiteral("ft"));
     if (!fs.ok || !fr.ok || !ft.ok || !ftAnulada.ok) {
         qWarning() << fs.erro << fr.erro << ft.erro << ftAnulada.erro;
@@ -184,10 +186,9 @@ bool montarPeriodo(BdTeste &t, const QString &cp)
     if (!t.exec(QStringLiteral("UPDATE consultas SET anulado = 1 WHERE id = %1").arg(cms[3].doc_id)))
         return false;
     aHora(5, QStringLiteral("21:00:00"));
-    const ResultadoVenda ftCm = db.registarVendaReal(0, {agua, prato}, {}, kOperador,
-                                                     {int(cms[0].doc_id), int(cms[1].doc_id)}, QStringLiteral("Ana"),
-                                                     QStringLiteral("500000000"), QStringLiteral("Rua A"),
-                                                     QStringLiteral("4000-001"), QStringLiteral("Porto"),
+    const ResultadoVenda ftCm = db.registarVendaReal({}, {agua, prato}, {}, kOperador,
+                                                     {int(cms[0].doc_id), int(cms[1].doc_id)},
+                                                     Adquirente{QStringLiteral("500000000"), QStringLiteral("Ana"), QStringLiteral("Rua A"), QStringLiteral("4000-001"), QStringLiteral("Porto")},
                                                      QStringLiteral("ft"));
     if (!ftCm.ok) {
         qWarning() << ftCm.erro;

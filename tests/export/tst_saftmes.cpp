@@ -218,16 +218,20 @@ private:
         }
         const int tipo = ate(4);
         const QString nif = nifValido(1 + ate(30));
+        Adquirente cliente;
+        cliente.nif = nif;
+        cliente.nome = QStringLiteral("Cliente");
         ResultadoVenda v;
-        if (tipo == 0 && valor <= 100.0)
-            v = m_db.registarVendaReal(0, itens, pagamentos(valor), kOperador, consultas, {}, {}, {}, {}, {}, {});
-        else if (tipo <= 1)
-            v = m_db.registarVendaReal(0, itens, pagamentos(valor), kOperador, consultas, QStringLiteral("Cliente"),
-                                       nif, {}, {}, {}, QStringLiteral("FR"));
-        else
-            v = m_db.registarVendaReal(0, itens, {}, kOperador, consultas, QStringLiteral("Cliente"), nif,
-                                       QStringLiteral("Rua"), QStringLiteral("1000-001"), QStringLiteral("Lisboa"),
-                                       QStringLiteral("FT"));
+        if (tipo == 0 && valor <= 100.0) {
+            v = m_db.registarVendaReal({}, itens, pagamentos(valor), kOperador, consultas, {}, {});
+        } else if (tipo <= 1) {
+            v = m_db.registarVendaReal({}, itens, pagamentos(valor), kOperador, consultas, cliente, QStringLiteral("FR"));
+        } else {
+            cliente.morada = QStringLiteral("Rua");
+            cliente.cod_postal = QStringLiteral("1000-001");
+            cliente.localidade = QStringLiteral("Lisboa");
+            v = m_db.registarVendaReal({}, itens, {}, kOperador, consultas, cliente, QStringLiteral("FT"));
+        }
         if (!v.ok)
             return falhou(QStringLiteral("venda %1").arg(i), v.erro);
         m_mes.itens.insert(numero(v), itens);

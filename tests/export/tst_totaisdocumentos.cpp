@@ -250,8 +250,8 @@ void TstTotaisDocumentos::documentos()
 
     const ResultadoVenda cm = db.registarConsulta(itens, 3, QStringLiteral("Mesa 3"), kOperador, 0);
     QVERIFY2(cm.ok, qPrintable(cm.erro));
-    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{"cash", total, total}}, kOperador, {}, {}, {}, {},
-                                                  {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda v = db.registarVendaReal({}, itens, {Parcela{"cash", total, total}}, kOperador, {}, {},
+                                                  QStringLiteral("FR"));
     QVERIFY2(v.ok, qPrintable(v.erro));
     QCOMPARE(v.total, total);
     const ResultadoNotaCredito nc = db.emitirNotaCredito(int(v.doc_id), "erro_preco", QString(), kOperador);
@@ -317,8 +317,8 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     // 2 x 1.75 printed; the earlier rule stored the gross of the unrounded lines, 3.51.
     const qint64 base = cent(baseDe(3.50, taxaIva("normal")));
     const QString antigos = QStringLiteral("351|%1|%2").arg(base).arg(351 - base);
-    const ResultadoVenda primeira = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
-                                                         {}, {}, {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda primeira = db.registarVendaReal({}, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                         QStringLiteral("FR"));
     QVERIFY2(primeira.ok, qPrintable(primeira.erro));
     // As the earlier rule stored it: the gross of the unrounded lines, signed over.
     const QByteArray assinatura = FiscalManager::assinarDocumento({}, QDate::currentDate().toString(Qt::ISODate),
@@ -336,8 +336,8 @@ void TstTotaisDocumentos::documentoAntigoGuardaValores()
     q.addBindValue(primeira.doc_id);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
 
-    const ResultadoVenda segunda = db.registarVendaReal(0, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
-                                                        {}, {}, {}, {}, QStringLiteral("FR"));
+    const ResultadoVenda segunda = db.registarVendaReal({}, pesadas, {Parcela{"cash", 3.50, 3.50}}, kOperador, {}, {},
+                                                        QStringLiteral("FR"));
     QVERIFY2(segunda.ok, qPrintable(segunda.erro));
     QCOMPARE(cadeiaValida(t, *m_chave, "docs", "FR", primeira.doc_serie), 2);
     QCOMPARE(totaisGravados(t, "docs", primeira.doc_id), antigos);

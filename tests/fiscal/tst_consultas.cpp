@@ -169,8 +169,8 @@ void TstConsultas::numeracaoPropriaEAssinada()
     QVERIFY(db.caixaAbrir(1, 0, erro, 1));
     ItemComanda it = itemTeste(0, "X", 3.0);
     // Sales of the same series do not move the consultation numbers.
-    QVERIFY(db.registarVendaReal(0, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, "", "", "", "", "", "").ok);
-    QVERIFY(db.registarVendaReal(0, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, "", "", "", "", "", "").ok);
+    QVERIFY(db.registarVendaReal({}, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, {}, "").ok);
+    QVERIFY(db.registarVendaReal({}, {it}, {Parcela{"cash", 3.0, 3.0}}, 1, {}, {}, "").ok);
     // The bill printed twice: two consultations in a row, both settled by one sale.
     const ResultadoVenda c1 = db.registarConsulta({it}, 1, "Mesa 1", 1, 0);
     const ResultadoVenda c2 = db.registarConsulta({it, itemTeste(0, "Y", 1.0)}, 1, "Mesa 1", 1, 0);
@@ -179,8 +179,8 @@ void TstConsultas::numeracaoPropriaEAssinada()
     QCOMPARE(c2.numero, 2);
     QCOMPARE(c2.atcud, QStringLiteral("VALCMCODE-2"));
     QCOMPARE(cadeiaValida(t, c1.doc_serie), 2);
-    const ResultadoVenda v = db.registarVendaReal(0, {it, it, itemTeste(0, "Y", 1.0)}, {Parcela{"cash", 7.0, 7.0}}, 1,
-                                                  {int(c1.doc_id), int(c2.doc_id)}, "", "", "", "", "", "");
+    const ResultadoVenda v = db.registarVendaReal({}, {it, it, itemTeste(0, "Y", 1.0)}, {Parcela{"cash", 7.0, 7.0}}, 1,
+                                                  {int(c1.doc_id), int(c2.doc_id)}, {}, "");
     QVERIFY2(v.ok, qPrintable(v.erro));
     QCOMPARE(v.numero, 3);
     QCOMPARE(v.refs_cm.size(), 2);

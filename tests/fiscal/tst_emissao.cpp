@@ -91,7 +91,7 @@ QPair<bool, QString> emitir(BdTeste &t, const QString &tipo)
         p.valor = 10.0;
         p.recebido = 10.0;
         const ResultadoVenda r =
-            db.registarVendaReal(0, itens, {p}, 1, {}, QString(), QString(), QString(), QString(), QString(), QString());
+            db.registarVendaReal({}, itens, {p}, 1, {}, {}, QString());
         return {r.ok, r.erro};
     }
     if (tipo == QLatin1String("CM")) {
@@ -102,7 +102,7 @@ QPair<bool, QString> emitir(BdTeste &t, const QString &tipo)
         const ResultadoNotaCredito r = db.emitirNotaCredito(int(vendaParaCreditar(t)), "devolucao", QString(), 1);
         return {r.ok, r.erro};
     }
-    const ResultadoQuebra r = db.registarQuebra(itens, "validade", QString(), 1, 0, QString());
+    const ResultadoQuebra r = db.registarQuebra(itens, "validade", QString(), 1, {}, QString());
     return {r.ok, r.erro};
 }
 

@@ -84,16 +84,14 @@ QJsonObject TstPedidosRegisto::registar(const QString &op, const QString &uid)
     DatabaseManager &db = m_bd->db();
     const QList<ItemComanda> itens{itemTeste(m_artigo, "P1", 2.0, 3)};
     if (op == "venda")
-        return db.registarVendaReal(0, itens, {Parcela{"cash", 6.0, 10.0}}, 1, {}, QString(), QString(), QString(),
-                                    QString(), QString(), QString(), -1, uid)
+        return db.registarVendaReal({}, itens, {Parcela{"cash", 6.0, 10.0}}, 1, {}, {}, QString(), uid)
             .paraJson();
     if (op == "consulta")
         return db.registarConsulta(itens, 1, "Mesa 1", 1, 0, uid).paraJson();
     if (op == "quebra")
-        return db.registarQuebra(itens, "validade", QString(), 1, 0, "Mesa 1", -1, uid).paraJson();
+        return db.registarQuebra(itens, "validade", QString(), 1, {}, "Mesa 1", uid).paraJson();
     // A credit note on a sale made without a uid.
-    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{"cash", 6.0, 6.0}}, 1, {}, QString(), QString(),
-                                                  QString(), QString(), QString(), QString());
+    const ResultadoVenda v = db.registarVendaReal({}, itens, {Parcela{"cash", 6.0, 6.0}}, 1, {}, {}, QString());
     VERIFICAR_OU_DEVOLVER(v.ok, QJsonObject());
     return db.emitirNotaCredito(int(v.doc_id), "erro_preco", QString(), 1, uid).paraJson();
 }
@@ -150,8 +148,8 @@ void TstPedidosRegisto::vendaRepetidaComOutrasLinhas()
     const QJsonObject primeira = registar("venda", "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70");
     QVERIFY(primeira.value("ok").toBool());
     const ResultadoVenda outra =
-        db.registarVendaReal(0, {itemTeste(m_artigo, "P1", 2.0, 9)}, {Parcela{"mb", 18.0, 18.0}}, 1, {}, QString(),
-                             QString(), QString(), QString(), QString(), QString(), -1, "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70");
+        db.registarVendaReal({}, {itemTeste(m_artigo, "P1", 2.0, 9)}, {Parcela{"mb", 18.0, 18.0}}, 1, {}, {}, QString(),
+                             "0b7a6c2e-5d1f-4e8a-9c3b-2f6d8e1a4b70");
     QCOMPARE(outra.paraJson(), primeira);
     QCOMPARE(contar("docs"), 1);
     QCOMPARE(contar("doc_pagamentos"), 1);

@@ -7,6 +7,7 @@
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/TextoTalao.h"
 #include "i18n/I18n.h"
+#include "sala/ContaLida.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -74,7 +75,8 @@ void TstQuebras::registoCompleto()
     itens << item(51, QStringLiteral("L2"), QStringLiteral("Leite"), 0)
           << item(50, QStringLiteral("P1"), QStringLiteral("Pão"), -0.0);
     const ResultadoQuebra r = t.db().registarQuebra(itens, QStringLiteral("validade"),
-                                                    QStringLiteral("  fora de prazo "), 1, 9, QStringLiteral("Mesa 3"));
+                                                    QStringLiteral("  fora de prazo "), 1, ContaLida{9},
+                                                    QStringLiteral("Mesa 3"));
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.numero, 1);
     QCOMPARE(r.posto, 1);
@@ -149,10 +151,10 @@ void TstQuebras::numeracaoPorPosto()
 {
     BdTeste t;
     preparar(t);
-    QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString()).numero, 1);
-    QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString()).numero, 2);
+    QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, {}, QString()).numero, 1);
+    QCOMPARE(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, {}, QString()).numero, 2);
     QVERIFY(t.db().configSet(QStringLiteral("sync_posto"), QStringLiteral("2")));
-    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString());
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, {}, QString());
     QVERIFY(r.ok);
     QCOMPARE(r.numero, 1);
     QCOMPARE(r.posto, 2);
@@ -181,7 +183,7 @@ void TstQuebras::motivo()
     QFETCH(QString, guardado);
     BdTeste t;
     preparar(t);
-    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, pedido, QString(), 1, 0, QString());
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, pedido, QString(), 1, {}, QString());
     QVERIFY(r.ok);
     QCOMPARE(r.motivo, guardado);
     QCOMPARE(t.valor(QStringLiteral("SELECT motivo FROM quebras")).toString(), guardado);
@@ -203,7 +205,7 @@ void TstQuebras::nota()
     QFETCH(QVariant, guardada);
     BdTeste t;
     preparar(t);
-    QVERIFY(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), obs, 1, 0, QString()).ok);
+    QVERIFY(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), obs, 1, {}, QString()).ok);
     const QVariant v = t.valor(QStringLiteral("SELECT obs FROM quebras"));
     QCOMPARE(v.isNull(), guardada.isNull());
     if (!guardada.isNull())
@@ -216,9 +218,8 @@ void TstQuebras::linhasSemQuantidade()
     preparar(t);
     // A negative quantity is refused, with nothing written.
     const ResultadoQuebra negativa =
-        t.db().registarQuebra({item(50, QStringLiteral("P1"), QStringLiteral("Pão"), 1),
-                               item(51, QStringLiteral("L2"), QStringLiteral("Leite"), -2)},
-                              QStringLiteral("outro"), QString(), 1, 9, QString());
+        t.db().registarQuebra({item(50, QStringLiteral("P1"), QStringLiteral("Pão"), 1), item(51, QStringLiteral("L2"), QStringLiteral("Leite"), -2)},
+                              QStringLiteral("outro"), QString(), 1, ContaLida{9}, QString());
     QVERIFY(!negativa.ok);
     QVERIFY2(negativa.erro.contains(I18n::t("campo.quantidade")), qPrintable(negativa.erro));
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM quebras")).toInt(), 0);
@@ -226,7 +227,8 @@ void TstQuebras::linhasSemQuantidade()
 
     const QList<ItemComanda> zeros{item(50, QStringLiteral("P1"), QStringLiteral("Pão"), 0),
                                    item(51, QStringLiteral("L2"), QStringLiteral("Leite"), 0)};
-    const ResultadoQuebra r = t.db().registarQuebra(zeros, QStringLiteral("outro"), QString(), 1, 9, QString());
+    const ResultadoQuebra r = t.db().registarQuebra(zeros, QStringLiteral("outro"), QString(), 1, ContaLida{9},
+                                                    QString());
     QVERIFY(r.ok);
     QCOMPARE(r.linhas.size(), 0);
     QCOMPARE(t.valor(QStringLiteral("SELECT valor_total FROM quebras")).toDouble(), 0.0);
@@ -236,7 +238,7 @@ void TstQuebras::linhasSemQuantidade()
 
     // conta_id 0 closes no account.
     QVERIFY(t.exec(QStringLiteral("INSERT INTO contas_abertas (id, mesa_id) VALUES (10, 2)")));
-    QVERIFY(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, 0, QString()).ok);
+    QVERIFY(t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 1, {}, QString()).ok);
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas")).toInt(), 1);
 }
 
@@ -246,7 +248,7 @@ void TstQuebras::artigoDesconhecido()
     preparar(t);
     // Neither id nor code: no stock to take, still a line at cost 0.
     const QList<ItemComanda> itens{item(0, QString(), QStringLiteral("Avulso"), 2), kDuasLinhas.first()};
-    const ResultadoQuebra r = t.db().registarQuebra(itens, QStringLiteral("danificado"), QString(), 1, 0, QString());
+    const ResultadoQuebra r = t.db().registarQuebra(itens, QStringLiteral("danificado"), QString(), 1, {}, QString());
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.linhas.size(), 2);
     QCOMPARE(r.linhas.at(0).valor, 0.0);
@@ -258,7 +260,7 @@ void TstQuebras::recusas()
 {
     BdTeste t;
     preparar(t);
-    ResultadoQuebra r = t.db().registarQuebra({}, QStringLiteral("outro"), QString(), 1, 9, QString());
+    ResultadoQuebra r = t.db().registarQuebra({}, QStringLiteral("outro"), QString(), 1, ContaLida{9}, QString());
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, I18n::t(QStringLiteral("erro.conta_vazia")));
 
@@ -266,7 +268,7 @@ void TstQuebras::recusas()
     QVERIFY(t.exec(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) "
                                   "VALUES ('empregado', 'venda_desperdicio', 0)")));
     // The registration checks the permission itself, as a terminal's request reaches it directly.
-    r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 7, 9, QString());
+    r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("outro"), QString(), 7, ContaLida{9}, QString());
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, I18n::t(QStringLiteral("perm.negado_msg")));
 
@@ -305,8 +307,8 @@ void TstQuebras::contaDaMesa()
     preparar(t);
     if (!sql.isEmpty())
         QVERIFY(t.exec(sql));
-    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, 9,
-                                                    QStringLiteral("Mesa 1"), versao);
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1,
+                                                    ContaLida{9, versao}, QStringLiteral("Mesa 1"));
     QCOMPARE(r.ok, aceite);
     QCOMPARE(r.conta_alterada, !aceite);
     QCOMPARE(ResultadoQuebra::deJson(r.paraJson()).conta_alterada, !aceite);
@@ -335,7 +337,7 @@ void TstQuebras::falhaTardiaDesfazTudo()
     preparar(t);
     QVERIFY(t.exec(QStringLiteral("CREATE TRIGGER falha %1 BEGIN SELECT RAISE(ABORT, 'falha forcada'); END")
                        .arg(gatilho)));
-    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, 9,
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, ContaLida{9},
                                                     QStringLiteral("Mesa 3"));
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.contains(QStringLiteral("falha forcada")), qPrintable(r.erro));
@@ -347,8 +349,8 @@ void TstQuebras::falhaTardiaDesfazTudo()
     QCOMPARE(t.valor(QStringLiteral("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'desperdicio'")).toInt(), 0);
 
     QVERIFY(t.exec(QStringLiteral("DROP TRIGGER falha")));
-    const ResultadoQuebra ok = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, 9,
-                                                     QStringLiteral("Mesa 3"));
+    const ResultadoQuebra ok = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1,
+                                                     ContaLida{9}, QStringLiteral("Mesa 3"));
     QVERIFY2(ok.ok, qPrintable(ok.erro));
     QCOMPARE(ok.numero, 1);
 }
@@ -358,7 +360,8 @@ void TstQuebras::semTransacaoSemRegisto()
     BdTeste t;
     preparar(t);
     QVERIFY(t.exec(QStringLiteral("BEGIN")));
-    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, 9, QString());
+    const ResultadoQuebra r = t.db().registarQuebra(kDuasLinhas, QStringLiteral("validade"), QString(), 1, ContaLida{9},
+                                                    QString());
     QVERIFY(t.exec(QStringLiteral("ROLLBACK")));
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.startsWith(QStringLiteral("Erro ao gravar: ")), qPrintable(r.erro));

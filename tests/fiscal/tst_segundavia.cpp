@@ -92,9 +92,9 @@ void TstSegundaVia::faturaGuardaClienteEContaCopias()
     BdTeste &t = *m_bd;
     DatabaseManager &db = t.db();
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
-    const ResultadoVenda ft =
-        db.registarVendaReal(0, {itemTeste(0, "A", 12.0), itemTeste(0, "B", 3.0, 2, taxaIva("intermedia"))}, {}, 1, {},
-                             "Ana Lda", "500100200", "Rua das Flores 1", "1000-001", "Lisboa", "FT");
+    const ResultadoVenda ft = db.registarVendaReal(
+        {}, {itemTeste(0, "A", 12.0), itemTeste(0, "B", 3.0, 2, taxaIva("intermedia"))}, {}, 1, {},
+        Adquirente{"500100200", "Ana Lda", "Rua das Flores 1", "1000-001", "Lisboa"}, "FT");
     QVERIFY2(ft.ok, qPrintable(ft.erro));
 
     QList<ItemComanda> linhas;

@@ -350,8 +350,8 @@ void TstTabelaIva::mesmaTaxaEmTodasAsSaidas()
         itens << it;
     }
     total = arredondarCentimos(total);
-    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {},
-                                                  QString(), QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda v = db.registarVendaReal({}, itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {}, {},
+                                                  QString());
     QVERIFY2(v.ok, qPrintable(v.erro));
 
     const QMap<QString, QString> qr = camposQr(qrLido(prepararDadosRecibo(&db, QString(), QString(), itens, v).textoQr));

@@ -127,8 +127,9 @@ void TstTextosDeEntrada::escritores()
     };
 
     if (escritor == "venda") {
-        const ResultadoVenda r = db.registarVendaReal(0, {sujo}, dinheiro(2.0), kOperador, {}, kSujo, QString(), kSujo,
-                                                      kSujo, kSujo, QStringLiteral("FR"));
+        const ResultadoVenda r = db.registarVendaReal({}, {sujo}, dinheiro(2.0), kOperador, {},
+                                                      Adquirente{QString(), kSujo, kSujo, kSujo, kSujo},
+                                                      QStringLiteral("FR"));
         QVERIFY2(r.ok, qPrintable(r.erro));
         ler("SELECT designacao || codigo FROM doc_linhas");
         ler("SELECT nome_cf FROM docs");
@@ -139,14 +140,14 @@ void TstTextosDeEntrada::escritores()
         ler("SELECT designacao FROM consulta_linhas");
         ler("SELECT mesa_nome FROM consultas");
     } else if (escritor == "desperdício") {
-        const ResultadoQuebra r = db.registarQuebra({sujo}, QStringLiteral("validade"), kSujo, kOperador, 0, kSujo);
+        const ResultadoQuebra r = db.registarQuebra({sujo}, QStringLiteral("validade"), kSujo, kOperador, {}, kSujo);
         QVERIFY2(r.ok, qPrintable(r.erro));
         ler("SELECT designacao FROM quebra_linhas");
         ler("SELECT obs FROM quebras");
         ler("SELECT mesa_nome FROM quebras");
     } else if (escritor == "nota de crédito") {
-        const ResultadoVenda v = db.registarVendaReal(0, {itemTeste(0, "A", 2.0)}, dinheiro(2.0), kOperador, {},
-                                                      QString(), QString(), QString(), QString(), QString(), QString());
+        const ResultadoVenda v = db.registarVendaReal({}, {itemTeste(0, "A", 2.0)}, dinheiro(2.0), kOperador, {}, {},
+                                                      QString());
         QVERIFY2(v.ok, qPrintable(v.erro));
         const ResultadoNotaCredito r = db.emitirNotaCredito(int(v.doc_id), QStringLiteral("outro"), kSujo, kOperador);
         QVERIFY2(r.ok, qPrintable(r.erro));
@@ -166,8 +167,9 @@ void TstTextosDeEntrada::escritores()
         QVERIFY(t.exec(QStringLiteral("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
                                       "VALUES ('123456789', '%1', 'Rua', '1000-001', 'Lisboa')")
                            .arg(kSujo)));
-        const ResultadoVenda ft = db.registarVendaReal(0, {itemTeste(0, "A", 2.0)}, {}, kOperador, {}, kSujo,
-                                                       "123456789", "Rua", "1000-001", "Lisboa", QStringLiteral("FT"));
+        const ResultadoVenda ft = db.registarVendaReal({}, {itemTeste(0, "A", 2.0)}, {}, kOperador, {},
+                                                       Adquirente{"123456789", kSujo, "Rua", "1000-001", "Lisboa"},
+                                                       QStringLiteral("FT"));
         QVERIFY2(ft.ok, qPrintable(ft.erro));
         const ResultadoRecibo r =
             db.registarRecibo(QStringLiteral("123456789"), {AlocacaoRecibo{ft.doc_id, 2.0}}, "cash", 2.0, kOperador);

@@ -61,10 +61,10 @@ bool prepararLoja(BdTeste &b, Loja &l)
         || !b.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
                    "VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa')"))
         return false;
-    const ResultadoVenda ft = db.registarVendaReal(0, {itemTeste(kArtigo, "P1", 40)}, {}, kOperador, {}, "Ana Lda",
-                                                   kNif, "Rua 1", "1000-001", "Lisboa", "FT");
-    const ResultadoVenda fs = db.registarVendaReal(0, {itemTeste(kArtigo, "P1", 2)}, {Parcela{"cash", 2, 2}},
-                                                   kOperador, {}, {}, {}, {}, {}, {}, {});
+    const ResultadoVenda ft = db.registarVendaReal({}, {itemTeste(kArtigo, "P1", 40)}, {}, kOperador, {},
+                                                   Adquirente{kNif, "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
+    const ResultadoVenda fs = db.registarVendaReal({}, {itemTeste(kArtigo, "P1", 2)}, {Parcela{"cash", 2, 2}},
+                                                   kOperador, {}, {}, {});
     if (!ft.ok || !fs.ok) {
         qWarning() << ft.erro << fs.erro;
         return false;
@@ -135,9 +135,9 @@ QPair<bool, QString> escrever(DatabaseManager &db, const Loja &l, const Caso &c)
     const int op = inteiro(c, "operador", kOperador);
     const QString &e = c.escritor;
     if (e == QLatin1String("venda")) {
-        const ResultadoVenda r = db.registarVendaReal(
-            0, {linhaCom(c)}, {Parcela{"cash", numero(c, "pagamento", 6.0), numero(c, "recebido", 10.0)}}, op, {}, {},
-            {}, {}, {}, {}, {});
+        const ResultadoVenda r = db.registarVendaReal({}, {linhaCom(c)},
+                                                      {Parcela{"cash", numero(c, "pagamento", 6.0), numero(c, "recebido", 10.0)}},
+                                                      op, {}, {}, {});
         return {r.ok, r.erro};
     }
     if (e == QLatin1String("consulta")) {
@@ -145,7 +145,7 @@ QPair<bool, QString> escrever(DatabaseManager &db, const Loja &l, const Caso &c)
         return {r.ok, r.erro};
     }
     if (e == QLatin1String("quebra")) {
-        const ResultadoQuebra r = db.registarQuebra({linhaCom(c)}, "validade", QString(), op, 0, "Mesa");
+        const ResultadoQuebra r = db.registarQuebra({linhaCom(c)}, "validade", QString(), op, {}, "Mesa");
         return {r.ok, r.erro};
     }
     if (e == QLatin1String("nota_credito")) {
@@ -396,7 +396,7 @@ void TstValoresEntrada::limitesAceites()
     caro.desconto_val = LimitesValores::kValorMaximo - 1000.0; // 1000.00 left
     caro.iva_isencao = QStringLiteral("M07");
     const ResultadoVenda r =
-        db.registarVendaReal(0, {maximo, zero, caro}, {Parcela{"cash", 2000, 2000}}, kOperador, {}, {}, {}, {}, {}, {}, {});
+        db.registarVendaReal({}, {maximo, zero, caro}, {Parcela{"cash", 2000, 2000}}, kOperador, {}, {}, {});
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.total, 2000.0);
     const QString precoZero =

@@ -132,8 +132,7 @@ int contar(BdTeste &t, const QString &tabela)
 ResultadoVenda vender(DatabaseManager &db, const QList<ItemComanda> &itens, const QList<Parcela> &pags,
                       const QString &forcado = QString(), int conta = 0, const QList<int> &consultas = {})
 {
-    return db.registarVendaReal(conta, itens, pags, kOperador, consultas, QString(), QString(), QString(), QString(),
-                                QString(), forcado);
+    return db.registarVendaReal(ContaLida{conta}, itens, pags, kOperador, consultas, {}, forcado);
 }
 
 // Counts of every table a sale writes, and the stock of all articles.
@@ -360,9 +359,9 @@ void TstVenda::recusas()
     QList<ItemComanda> itens;
     if (!vazia)
         itens << itemTeste(a, "A", 8.5);
-    const ResultadoVenda r = t.db().registarVendaReal(0, itens, dinheiro(8.5), kOperador, {}, cliente.value(0),
-                                                      cliente.value(1), cliente.value(2), cliente.value(3),
-                                                      cliente.value(4), forcado);
+    const ResultadoVenda r = t.db().registarVendaReal({}, itens, dinheiro(8.5), kOperador, {},
+                                                      Adquirente{cliente.value(1), cliente.value(0), cliente.value(2), cliente.value(3), cliente.value(4)},
+                                                      forcado);
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, QString(erro).replace("%SERIE%", t.db().serieAtual(t.db().postoAtual())));
     QVERIFY(r.doc_id == 0 && r.numero == 0 && r.atcud.isEmpty());
@@ -390,8 +389,10 @@ void TstVenda::faturaCredito()
     if (!prazo.isEmpty())
         QVERIFY(db.configSet("fatura_prazo_dias", prazo));
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100200', 'Ana Lda', 0)"));
-    const ResultadoVenda r = db.registarVendaReal(0, {itemTeste(0, "X", 250.0)}, {parcela("cash", 250, 300)}, kOperador,
-                                                  {}, " Ana Lda ", "500100200", " Rua 1 ", "1000-001", "Lisboa", "ft");
+    const ResultadoVenda r = db.registarVendaReal({}, {itemTeste(0, "X", 250.0)}, {parcela("cash", 250, 300)},
+                                                  kOperador, {},
+                                                  Adquirente{"500100200", " Ana Lda ", " Rua 1 ", "1000-001", "Lisboa"},
+                                                  "ft");
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QString venc = QDate::currentDate().addDays(dias).toString("yyyy-MM-dd");
     QCOMPARE(r.doc_type, QStringLiteral("FT"));
@@ -423,8 +424,8 @@ void TstVenda::limiteCreditoContaNifSemEspacos()
     prepararLoja(t);
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome, limite_credito) VALUES ('500100200', 'Ana', 500)"));
     auto fatura = [&](double total, const QString &nif) {
-        return db.registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Ana", nif, "Rua", "1000", "Lx",
-                                    "FT");
+        return db.registarVendaReal({}, {itemTeste(0, "X", total)}, {}, kOperador, {},
+                                    Adquirente{nif, "Ana", "Rua", "1000", "Lx"}, "FT");
     };
     // The tax number typed with blanks is stored trimmed, so the balance sees it.
     ResultadoVenda r = fatura(450.0, "  500100200 ");
@@ -456,8 +457,8 @@ void TstVenda::limiteCreditoMudadoEntre()
         EscritorEntre outro(t.db());
         QVERIFY2(outro.escrever({"UPDATE clientes SET limite_credito = 100 WHERE contribuinte = '500100200'"}),
                  qPrintable(outro.erro()));
-        r = t.db().registarVendaReal(0, {itemTeste(0, "X", 200.0)}, {}, kOperador, {}, "Ana", "500100200", "Rua",
-                                     "1000", "Lx", "FT");
+        r = t.db().registarVendaReal({}, {itemTeste(0, "X", 200.0)}, {}, kOperador, {},
+                                     Adquirente{"500100200", "Ana", "Rua", "1000", "Lx"}, "FT");
         QVERIFY(outro.confirmado());
     }
     QVERIFY(!r.ok);
@@ -493,9 +494,10 @@ void TstVenda::vendaDaMesa()
     QVERIFY(t.exec(QStringLiteral("UPDATE consultas SET anulado = 1 WHERE id = %1").arg(cm4.doc_id)));
 
     // 5.00 + 9.00 + 0.30 = 14.30
-    const ResultadoVenda r = db.registarVendaReal(conta, itens, {parcela("cash", 14.30, 20)}, kOperador,
-                                                  {int(cm2.doc_id), int(cm3.doc_id)}, "", " 123456789 ", "",
-                                                  "", "", "");
+    Adquirente soNif;
+    soNif.nif = QStringLiteral(" 123456789 ");
+    const ResultadoVenda r = db.registarVendaReal(ContaLida{conta}, itens, {parcela("cash", 14.30, 20)}, kOperador,
+                                                  {int(cm2.doc_id), int(cm3.doc_id)}, soNif, "");
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QString serie = db.serieAtual(db.postoAtual());
     const QStringList refs{QStringLiteral("CM %1/1").arg(serie), QStringLiteral("CM %1/2").arg(serie)};
@@ -634,12 +636,12 @@ void TstVenda::contaDaVenda()
         QCOMPARE(db.atualizarConta(conta, versao, {itens.first(), itemTeste(a, "A", 2.5, 1)}, 7.5),
                  DatabaseManager::EscritaConta::Ok);
     else if (noutroPosto == QLatin1String("pagou"))
-        QVERIFY(db.registarVendaReal(conta, itens, dinheiro(5), kOperador, {}, "", "", "", "", "", "", versao).ok);
+        QVERIFY(db.registarVendaReal(ContaLida{conta, versao}, itens, dinheiro(5), kOperador, {}, {}, "").ok);
     const QString antes = fotografia(t);
 
     CapturaLog log;
     const ResultadoVenda r =
-        db.registarVendaReal(conta, itens, dinheiro(5), kOperador, {}, "", "", "", "", "", "", comVersao ? versao : -1);
+        db.registarVendaReal(ContaLida{conta, comVersao ? versao : -1}, itens, dinheiro(5), kOperador, {}, {}, "");
     QCOMPARE(r.ok, aceite);
     QCOMPARE(r.conta_alterada, !aceite);
     if (aceite) {
@@ -666,7 +668,8 @@ void TstVenda::numeracaoAtcudEAssinatura()
     prepararLoja(t);
     QVERIFY(t.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana')"));
     auto ft = [&](double v) {
-        return db.registarVendaReal(0, {itemTeste(0, "X", v)}, {}, kOperador, {}, "Ana", "500100200", "R", "C", "L", "FT");
+        return db.registarVendaReal({}, {itemTeste(0, "X", v)}, {}, kOperador, {},
+                                    Adquirente{"500100200", "Ana", "R", "C", "L"}, "FT");
     };
     const QString serie1 = db.serieAtual(1);
     QStringList sequencia;
@@ -817,8 +820,7 @@ void TstVenda::falhaTardiaNaoDeixaNada()
     const QString antes = fotografia(t);
 
     CapturaLog log;
-    ResultadoVenda r = db.registarVendaReal(conta, itens, dinheiro(6), kOperador, {int(cm.doc_id)}, "", "", "", "",
-                                            "", "");
+    ResultadoVenda r = db.registarVendaReal(ContaLida{conta}, itens, dinheiro(6), kOperador, {int(cm.doc_id)}, {}, "");
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.contains(mensagem), qPrintable(r.erro));
     QCOMPARE(r.doc_id, 0);
@@ -828,7 +830,7 @@ void TstVenda::falhaTardiaNaoDeixaNada()
 
     // The number was not used and the chain goes on unbroken.
     QVERIFY(t.exec("DROP TRIGGER falha"));
-    r = db.registarVendaReal(conta, itens, dinheiro(6), kOperador, {int(cm.doc_id)}, "", "", "", "", "", "");
+    r = db.registarVendaReal(ContaLida{conta}, itens, dinheiro(6), kOperador, {int(cm.doc_id)}, {}, "");
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(r.numero, 2);
     QCOMPARE(cadeiaValida(t, "docs", "FS", r.doc_serie), 2);
@@ -847,8 +849,8 @@ void TstVenda::semTransacaoSemDocumento()
     // A transaction already open on the connection: the sale cannot open its own.
     QVERIFY(db.ligacao().transaction());
     const QString antes = fotografia(t);
-    const ResultadoVenda r = db.registarVendaReal(conta, {itemTeste(0, "X", 3)}, dinheiro(3), kOperador, {}, "", "", "",
-                                                  "", "", "");
+    const ResultadoVenda r = db.registarVendaReal(ContaLida{conta}, {itemTeste(0, "X", 3)}, dinheiro(3), kOperador, {},
+                                                  {}, "");
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.startsWith("Erro ao gravar: "), qPrintable(r.erro));
     QCOMPARE(fotografia(t), antes);

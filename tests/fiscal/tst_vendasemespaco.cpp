@@ -63,9 +63,9 @@ int filho(const QString &idioma, const QString &raiz)
     dizerAoPai("pasta", QDir::toNativeSeparators(t->pasta()));
 
     encherDisco(disco);
-    const ResultadoVenda r = t->db().registarVendaReal(0, {itemTeste(artigo, QStringLiteral("A1"), 0.8, 500)},
+    const ResultadoVenda r = t->db().registarVendaReal({}, {itemTeste(artigo, QStringLiteral("A1"), 0.8, 500)},
                                                        {Parcela{QStringLiteral("cash"), 400.0, 400.0}}, kOperador, {},
-                                                       QString(), QString(), QString(), QString(), QString(), QString());
+                                                       {}, QString());
     dizerAoPai("venda", r.ok ? QStringLiteral("ok") : r.erro);
     dizerAoPai("documentos", t->valor("SELECT COUNT(*) FROM docs").toString());
 

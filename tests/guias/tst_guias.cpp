@@ -8,6 +8,7 @@
 #include "fiscal/AppFiscal.h"
 #include "fiscal/FiscalManager.h"
 #include "guias/Guia.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 
 #include <QFile>
@@ -700,7 +701,7 @@ void TstGuias::anular()
              guardado + "|" + r.ref + "|anulada");
     Guia g;
     QVERIFY(t.db().carregarGuia(r.id, g));
-    QCOMPARE(DatabaseManager::textoQrGuia(g).section('*', 4, 4), QStringLiteral("E:A"));
+    QCOMPARE(textoQrGuia(g).section('*', 4, 4), QStringLiteral("E:A"));
 }
 
 // A GT that moved 5 units from warehouse 1 to warehouse 2 puts them back; a
@@ -798,7 +799,7 @@ void TstGuias::textoGuiaDourado()
         "          ATCUD: CODGTX1Z9-12\n"
         "\n"
         "         Pao quente todo o dia");
-    const QString texto = DatabaseManager::textosGuiaTalao(guiaDourada(), QStringLiteral("Original"));
+    const QString texto = textosGuiaTalao(guiaDourada(), QStringLiteral("Original"));
     QCOMPARE(texto, esperado);
     for (const QString &l : texto.split('\n'))
         QVERIFY2(l.size() <= 40, qPrintable(l));
@@ -874,7 +875,7 @@ void TstGuias::textoGuiaCasos()
         g.d_doc = QStringLiteral("10-03-2026");
         g.inicio_transporte = QStringLiteral("2026-03-10T10:30");
     }
-    const QStringList linhas = DatabaseManager::textosGuiaTalao(g, via).split('\n');
+    const QStringList linhas = textosGuiaTalao(g, via).split('\n');
     int desde = 0;
     for (const QString &l : std::as_const(presentes)) {
         const int i = linhas.indexOf(l, desde);
@@ -903,7 +904,7 @@ void TstGuias::qrDaGuiaEmitida()
     const QString esperado = QStringLiteral("A:509999999*B:123456789*C:PT*D:GT*E:N*F:20260310*G:%1*H:CODGTX1Z9-1*I1:0*"
                                             "N:0.00*O:0.00*Q:%2*R:9999")
                                  .arg(r.ref, g.key_chrs);
-    QCOMPARE(DatabaseManager::textoQrGuia(g), esperado);
+    QCOMPARE(textoQrGuia(g), esperado);
     QCOMPARE(g.key_chrs.size(), 4);
     const QVariantMap mapa = t.db().guiaReciboQml(r.id);
     QCOMPARE(mapa.value("qr").toString(), esperado);
@@ -960,7 +961,7 @@ void TstGuias::qrCasos()
     else if (caso == QLatin1String("MZ"))
         QVERIFY(t.db().configSet("fiscal_modulo", "MZ"));
     AppFiscal::carregar(&t.db());
-    const QString qr = DatabaseManager::textoQrGuia(g);
+    const QString qr = textoQrGuia(g);
     if (campo < 0) {
         QCOMPARE(qr, QString());
         return;

@@ -8,13 +8,16 @@
 #include "net/RecursosRede.h"
 #include "net/RemoteDatabaseClient.h"
 #include "comanda/ItemComanda.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoQuebra.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 #include "sala/Artigo.h"
 
 #include <QJsonArray>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
@@ -62,6 +65,14 @@ public:
         QMutexLocker l(&m_mutex);
         return m_ops;
     }
+    // The last request line of op as it came, its request uid left out.
+    QByteArray linha(const QString &op)
+    {
+        QMutexLocker l(&m_mutex);
+        return m_linhas.value(op);
+    }
+    // Answers "capacidades" as this version does.
+    void declararRecursos() { m_atual = true; }
 
 private:
     void ler(QTcpSocket *s)
@@ -72,7 +83,8 @@ private:
         if (fim < 0)
             return;
         QJsonObject p;
-        objetoDeLinha(buffer.left(fim), p);
+        const QByteArray linha = buffer.left(fim);
+        objetoDeLinha(linha, p);
         buffer.remove(0, fim + 1);
         const int id = p.value(QStringLiteral("id")).toInt();
         const QString op = p.value(QStringLiteral("op")).toString();
@@ -82,6 +94,8 @@ private:
         {
             QMutexLocker l(&m_mutex);
             m_ops << op;
+            static const QRegularExpression uid(QStringLiteral(",\"pedido_uid\":\"[^\"]*\""));
+            m_linhas.insert(op, QString::fromUtf8(linha).remove(uid).toUtf8());
             // The terminal's probe (on a connection of its own) is not one of the requests counted.
             if (op != QLatin1String("ping"))
                 m_ids << id;
@@ -105,6 +119,10 @@ private:
         } else if (op == QLatin1String("artigos")) {
             s->write(resposta(id, QJsonArray{QJsonObject{{"id", 7}, {"designacao", "Bica"}, {"preco", 0.8}},
                                              QJsonObject{{"id", 9}, {"designacao", "Galão"}, {"preco", 1.4}}}));
+        } else if (op == QLatin1String("capacidades") && m_atual) {
+            s->write(resposta(id, QJsonObject{{"recursos", QJsonArray::fromStringList(RecursosRede::todos())}}));
+        } else if (op == QLatin1String("registar_venda") || op == QLatin1String("registar_quebra")) {
+            s->write(resposta(id, QJsonObject{{"ok", true}}));
         } else if (op == QLatin1String("artigos_alterados") || op == QLatin1String("capacidades")) {
             // A serving station of an older version.
             s->write(linhaDeObjeto(
@@ -124,6 +142,8 @@ private:
     QMutex m_mutex;
     QList<int> m_ids;
     QStringList m_ops;
+    QHash<QString, QByteArray> m_linhas;
+    bool m_atual = false;
 };
 
 class TstClienteRede : public QObject {
@@ -141,6 +161,8 @@ private slots:
     void chaveErradaNaoLiga();
     void servidorAntigoDaArtigosTodos();
     void servidorAntigoDitoUmaVez();
+    void pedidosDeDocumento_data();
+    void pedidosDeDocumento();
 
 private:
     template <class F>
@@ -353,10 +375,9 @@ void TstClienteRede::servidorAntigoDitoUmaVez()
     RemoteDatabaseClient c;
     QVERIFY(ligar(c));
     QSignalSpy aviso(&c, &RemoteDatabaseClient::servidorDesatualizado);
-    bool tem = true;
-    QString erro;
-    QVERIFY2(c.recursoDoServidor(RecursosRede::kCaixaPedidoUid, tem, erro), qPrintable(erro));
-    QVERIFY(!tem);
+    const Resultado<bool> tem = c.recursoDoServidor(RecursosRede::kCaixaPedidoUid);
+    QVERIFY2(tem, qPrintable(tem.erro()));
+    QVERIFY(!*tem);
     QCOMPARE(aviso.count(), 1);
     const QString endereco = enderecoServidor(QStringLiteral("127.0.0.1"), m_porta);
     QStringList falta;
@@ -367,11 +388,10 @@ void TstClienteRede::servidorAntigoDitoUmaVez()
     QVERIFY(c.tomarAvisoVersao().isEmpty());
 
     const QString recusa = I18n::t("rede.servidor_antigo_mesa", {{"endereco", endereco}});
-    const ResultadoVenda v = c.registarVenda(5, {}, {Parcela{"cash", 6.0, 6.0}}, 1, {}, QString(), QString(),
-                                             QString(), QString(), QString(), QString(), 3);
+    const ResultadoVenda v = c.registarVenda(ContaLida{5, 3}, {}, {Parcela{"cash", 6.0, 6.0}}, 1, {}, {}, QString());
     QVERIFY(!v.ok);
     QCOMPARE(v.erro, recusa);
-    const ResultadoQuebra q = c.registarQuebra({}, QStringLiteral("danificado"), QString(), 1, 5, "M5", 3);
+    const ResultadoQuebra q = c.registarQuebra({}, QStringLiteral("danificado"), QString(), 1, ContaLida{5, 3}, "M5");
     QVERIFY(!q.ok);
     QCOMPARE(q.erro, recusa);
     QVERIFY(!naEstacao([this] { return m_estacao->ops(); }).contains(QStringLiteral("registar_venda")));
@@ -383,10 +403,83 @@ void TstClienteRede::servidorAntigoDitoUmaVez()
     bool ok = false;
     c.pedido(QStringLiteral("responder"), {}, ok);
     QVERIFY(ok);
-    QVERIFY(c.recursoDoServidor(RecursosRede::kContaVersao, tem, erro));
-    QVERIFY(!tem);
+    const Resultado<bool> temConta = c.recursoDoServidor(RecursosRede::kContaVersao);
+    QVERIFY(temConta);
+    QVERIFY(!*temConta);
     QCOMPARE(naEstacao([this] { return m_estacao->ops(); }).count(QStringLiteral("capacidades")), 2);
     QCOMPARE(aviso.count(), 1);
+}
+
+// What a terminal sends for a sale and a waste record, byte for byte, as
+// serving stations of every version read it: the buyer under "nome_cf",
+// "contribuinte", "morada", "cod_postal" and "localidade", the account under
+// "conta_id" and, when known, its version under "conta_versao".
+void TstClienteRede::pedidosDeDocumento_data()
+{
+    QTest::addColumn<bool>("quebra");
+    QTest::addColumn<int>("conta");
+    QTest::addColumn<int>("versao");
+    QTest::addColumn<bool>("comCliente");
+    QTest::addColumn<QByteArray>("esperado");
+    const QByteArray itens =
+        R"("itens":[{"artigo_id":0,"codigo":"A1","designacao":"Bica","iva":23,"preco_unit":0.8,"quantidade":2}])";
+    // A counter sale asks nothing first: its request is the first one.
+    QTest::newRow("counter sale, no buyer")
+        << false << 0 << -1 << false
+        << QByteArray(R"({"id":1,"op":"registar_venda","params":{"cod_postal":"","consulta_ids":[],"conta_id":0,)"
+                      R"("contribuinte":"",)" + itens + R"(,"localidade":"","morada":"","nome_cf":"","operador_id":1,)"
+                      R"("pagamentos":[{"metodo":"cash","recebido":2,"valor":1.6}]},"tipo":"pedido"})");
+    QTest::newRow("credit invoice of a table read at version 3")
+        << false << 5 << 3 << true
+        << QByteArray(R"({"id":2,"op":"registar_venda","params":{"cod_postal":"1000-001","consulta_ids":[7],)"
+                      R"("conta_id":5,"conta_versao":3,"contribuinte":"500100200","doc_type_forcado":"FT",)" + itens
+                      + R"(,"localidade":"Lisboa","morada":"Rua 1","nome_cf":"Ana Lda","operador_id":1,)"
+                        R"("pagamentos":[]},"tipo":"pedido"})");
+    QTest::newRow("waste of a table read at version 3")
+        << true << 5 << 3 << false
+        << QByteArray(R"({"id":2,"op":"registar_quebra","params":{"conta_id":5,"conta_versao":3,)" + itens
+                      + R"(,"mesa_nome":"M5","motivo":"danificado","obs":"obs","operador_id":1},"tipo":"pedido"})");
+    QTest::newRow("waste of a table, version not known")
+        << true << 5 << -1 << false
+        << QByteArray(R"({"id":2,"op":"registar_quebra","params":{"conta_id":5,)" + itens
+                      + R"(,"mesa_nome":"M5","motivo":"danificado","obs":"obs","operador_id":1},"tipo":"pedido"})");
+}
+
+void TstClienteRede::pedidosDeDocumento()
+{
+    QFETCH(bool, quebra);
+    QFETCH(int, conta);
+    QFETCH(int, versao);
+    QFETCH(bool, comCliente);
+    QFETCH(QByteArray, esperado);
+    naEstacao([this] { m_estacao->declararRecursos(); });
+    RemoteDatabaseClient c;
+    QVERIFY(ligar(c));
+    ItemComanda bica;
+    bica.codigo = QStringLiteral("A1");
+    bica.designacao = QStringLiteral("Bica");
+    bica.preco_unit = 0.8;
+    bica.quantidade = 2;
+    ContaLida lida;
+    lida.id = conta;
+    lida.versao = versao;
+    if (quebra) {
+        QVERIFY(c.registarQuebra({bica}, QStringLiteral("danificado"), QStringLiteral("obs"), 1, lida, "M5").ok);
+    } else {
+        Adquirente ana;
+        if (comCliente) {
+            ana.nif = QStringLiteral("500100200");
+            ana.nome = QStringLiteral("Ana Lda");
+            ana.morada = QStringLiteral("Rua 1");
+            ana.cod_postal = QStringLiteral("1000-001");
+            ana.localidade = QStringLiteral("Lisboa");
+        }
+        const QList<Parcela> pagamentos = comCliente ? QList<Parcela>{} : QList<Parcela>{Parcela{"cash", 1.6, 2.0}};
+        const QList<int> consultas = comCliente ? QList<int>{7} : QList<int>{};
+        QVERIFY(c.registarVenda(lida, {bica}, pagamentos, 1, consultas, ana, comCliente ? "FT" : "").ok);
+    }
+    const QString op = quebra ? QStringLiteral("registar_quebra") : QStringLiteral("registar_venda");
+    QCOMPARE(naEstacao([&] { return m_estacao->linha(op); }), esperado);
 }
 
 QTEST_MAIN(TstClienteRede)

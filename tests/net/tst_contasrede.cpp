@@ -78,11 +78,12 @@ struct Desfecho {
 Desfecho agir(DatabaseManager &db, const QString &acao, int conta, int versao, const QString &metodo)
 {
     if (acao == QLatin1String("quebra")) {
-        const ResultadoQuebra q = db.registarQuebra(linhas(), "danificado", QString(), 1, conta, "Mesa 3", versao);
+        const ResultadoQuebra q = db.registarQuebra(linhas(), "danificado", QString(), 1, ContaLida{conta, versao},
+                                                    "Mesa 3");
         return {q.ok, q.conta_alterada, q.erro};
     }
-    const ResultadoVenda r = db.registarVendaReal(conta, linhas(), {Parcela{metodo, 6.0, 6.0}}, 1, {}, QString(),
-                                                  QString(), QString(), QString(), QString(), QString(), versao);
+    const ResultadoVenda r = db.registarVendaReal(ContaLida{conta, versao}, linhas(), {Parcela{metodo, 6.0, 6.0}}, 1,
+                                                  {}, {}, QString());
     return {r.ok, r.conta_alterada, r.erro};
 }
 
@@ -344,8 +345,8 @@ void TstContasRede::repeticaoDoPagamento()
     QCOMPARE(s.correr([](BdTeste &b) { return fotografia(b); }), vendida);
     const qint64 docId = s.correr([](BdTeste &b) { return b.valor("SELECT id FROM docs").toLongLong(); });
 
-    const ResultadoVenda repetida = t.registarVendaReal(conta, linhas(), {Parcela{"cash", 6.0, 6.0}}, 1, {}, QString(),
-                                                        QString(), QString(), QString(), QString(), QString(), versao);
+    const ResultadoVenda repetida = t.registarVendaReal(ContaLida{conta, versao}, linhas(), {Parcela{"cash", 6.0, 6.0}},
+                                                        1, {}, {}, QString());
     QVERIFY2(repetida.ok, qPrintable(repetida.erro));
     QCOMPARE(repetida.doc_id, docId);
     QCOMPARE(repetida.numero, 1);

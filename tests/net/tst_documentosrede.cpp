@@ -105,8 +105,7 @@ bool faturaGrande(BdTeste &b)
         || !b.exec("INSERT INTO clientes (contribuinte, nome, morada, cod_postal, localidade) "
                    "VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa')"))
         return false;
-    const ResultadoVenda r = b.db().registarVendaReal(0, {itemTeste(0, "X", 40)}, {}, 1, {}, "Ana Lda", "500100200",
-                                                      "Rua 1", "1000-001", "Lisboa", "FT");
+    const ResultadoVenda r = b.db().registarVendaReal({}, {itemTeste(0, "X", 40)}, {}, 1, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
     return r.ok && b.exec(QString("UPDATE docs SET id = %1 WHERE id = %2").arg(kFaturaGrande).arg(r.doc_id))
         && b.exec(QString("UPDATE doc_linhas SET doc_id = %1 WHERE doc_id = %2").arg(kFaturaGrande).arg(r.doc_id));
 }
@@ -131,8 +130,7 @@ const QList<ItemComanda> &linhas()
 
 ResultadoVenda venda(DatabaseManager &db)
 {
-    return db.registarVendaReal(0, linhas(), {Parcela{"cash", 6.0, 10.0}}, 1, {}, QString(), QString(), QString(),
-                                QString(), QString(), QString());
+    return db.registarVendaReal({}, linhas(), {Parcela{"cash", 6.0, 10.0}}, 1, {}, {}, QString());
 }
 
 // Event lines seen by another connected station until a "ping" answer.
@@ -217,7 +215,7 @@ void TstDocumentosRede::registosEEventos()
     QVERIFY2(c.ok, qPrintable(c.erro));
     QCOMPARE(eventosAtePing(outro), QStringList());
 
-    const ResultadoQuebra q = t.registarQuebra(linhas(), "validade", "obs", 1, 0, "Mesa 1");
+    const ResultadoQuebra q = t.registarQuebra(linhas(), "validade", "obs", 1, {}, "Mesa 1");
     QVERIFY2(q.ok, qPrintable(q.erro));
     QVERIFY(q.id > 0);
     QCOMPARE(eventosAtePing(outro), QStringList({"mesas_alteradas"}));
@@ -291,8 +289,8 @@ void TstDocumentosRede::respostaPerdidaNaoDuplica()
     proxy->armado = true;
     QVERIFY(!venda(terminal.db()).ok);
     const QList<ItemComanda> outras{itemTeste(501, "P1", 2.0, 1)};
-    const ResultadoVenda diferente = terminal.db().registarVendaReal(
-        0, outras, {Parcela{"cash", 2.0, 2.0}}, 1, {}, QString(), QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda diferente = terminal.db().registarVendaReal({}, outras, {Parcela{"cash", 2.0, 2.0}}, 1, {}, {},
+                                                                     QString());
     QVERIFY2(diferente.ok, qPrintable(diferente.erro));
     QCOMPARE(diferente.numero, 4);
 
@@ -431,7 +429,7 @@ void TstDocumentosRede::falhasSemServidor_data()
         return qMakePair(r.ok, r.erro);
     }) << true;
     QTest::newRow("quebra") << Chamada([](DatabaseManager &d) {
-        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", QString(), 1, 0, "Mesa 1");
+        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", QString(), 1, {}, "Mesa 1");
         return qMakePair(r.ok || r.id != 0, r.erro);
     }) << true;
     QTest::newRow("nota de crédito") << Chamada([](DatabaseManager &d) {
@@ -520,7 +518,7 @@ void TstDocumentosRede::respostaPerdidaPorTipo_data()
         return Registo{r.ok, r.numero, r.erro};
     }) << "registar_consulta" << "SELECT COUNT(*) FROM consultas" << "SELECT MAX(numero) FROM consultas";
     QTest::newRow("quebra") << RegistoRede([](DatabaseManager &d) {
-        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", "obs", 1, 0, "Mesa 1");
+        const ResultadoQuebra r = d.registarQuebra(linhas(), "validade", "obs", 1, {}, "Mesa 1");
         return Registo{r.ok, r.numero, r.erro};
     }) << "registar_quebra" << "SELECT COUNT(*) FROM quebras" << "SELECT MAX(numero) FROM quebras";
     // The sale made first on the serving station (id 1) is credited.

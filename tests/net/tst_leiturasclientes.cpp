@@ -55,10 +55,9 @@ bool prepararLoja(BdTeste &b)
                        .arg(kConta)
                        .arg(kConta + 1)))
         return false;
-    const ResultadoVenda ft = b.db().registarVendaReal(0, {itemTeste(0, "X", 40)}, {}, 1, {}, "Ana Lda", "500100200",
-                                                       "Rua 1", "1000-001", "Lisboa", "FT");
-    const ResultadoVenda fs = b.db().registarVendaReal(0, {itemTeste(0, "Y", 5)}, {Parcela{"cash", 5, 5}}, 1, {},
-                                                       QString(), QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda ft = b.db().registarVendaReal({}, {itemTeste(0, "X", 40)}, {}, 1, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
+    const ResultadoVenda fs = b.db().registarVendaReal({}, {itemTeste(0, "Y", 5)}, {Parcela{"cash", 5, 5}}, 1, {}, {},
+                                                       QString());
     g_sessao = b.db().caixaSessaoAtual(1);
     return ft.ok && fs.ok && g_sessao > 0;
 }
@@ -201,8 +200,7 @@ void TstLeiturasClientes::registoSemCliente_data()
 {
     QTest::addColumn<Registo>("registo");
     QTest::newRow("fatura a crédito") << Registo([](DatabaseManager &d) {
-        const ResultadoVenda r = d.registarVendaReal(0, {itemTeste(0, "X", 10)}, {}, 1, {}, "Ana Lda", "500100200",
-                                                     "Rua 1", "1000-001", "Lisboa", "FT");
+        const ResultadoVenda r = d.registarVendaReal({}, {itemTeste(0, "X", 10)}, {}, 1, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
         return qMakePair(r.ok, r.erro);
     });
     QTest::newRow("recibo") << Registo([](DatabaseManager &d) {

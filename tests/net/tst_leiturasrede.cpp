@@ -622,8 +622,8 @@ QString documentos(BdTeste &b)
     PASSO(db.caixaMovimento(kOperador, "saida", 5, "Troco do fornecedor", erro, 1));
     const QList<ItemComanda> linhas{linhaConta(102, "BF2", "Bife à casa", 12.5, taxaIva("normal"), 2),
                                     linhaConta(101, "AG1", "Água das Pedras", 1.35, taxaIva("reduzida"), 4)};
-    const ResultadoVenda fs = db.registarVendaReal(0, linhas, {Parcela{"cash", 30.4, 40}}, kOperador, {}, QString(),
-                                                   QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda fs = db.registarVendaReal({}, linhas, {Parcela{"cash", 30.4, 40}}, kOperador, {}, {},
+                                                   QString());
     PASSO(fs.ok);
     g_loja.fs = int(fs.doc_id);
     const ResultadoVenda cm1 = db.registarConsulta(linhas.mid(0, 1), 4, "Mesa 4", kOperador, 0);
@@ -642,13 +642,14 @@ QString documentos(BdTeste &b)
     for (const ItemComanda &l : linhasFr)
         totalFr += l.totalLiquido();
     totalFr = arredondarCentimos(totalFr);
-    const ResultadoVenda fr = db.registarVendaReal(0, linhasFr, {Parcela{"mb", 20, 20}, Parcela{"cash", totalFr - 20, 15}},
-                                                   kOperador, {int(cm1.doc_id), int(cm2.doc_id)}, "Ana Lda", kNif,
-                                                   "Rua 1", "1000-001", "Lisboa", "FR");
+    const ResultadoVenda fr = db.registarVendaReal({}, linhasFr,
+                                                   {Parcela{"mb", 20, 20}, Parcela{"cash", totalFr - 20, 15}},
+                                                   kOperador, {int(cm1.doc_id), int(cm2.doc_id)},
+                                                   Adquirente{kNif, "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FR");
     PASSO(fr.ok);
     g_loja.fr = int(fr.doc_id);
-    const ResultadoVenda ft = db.registarVendaReal(0, linhas, {}, kOperador, {}, "Ana Lda", kNif, "Rua 1",
-                                                   "1000-001", "Lisboa", "FT");
+    const ResultadoVenda ft = db.registarVendaReal({}, linhas, {}, kOperador, {},
+                                                   Adquirente{kNif, "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
     PASSO(ft.ok);
     g_loja.ft = int(ft.doc_id);
     const ResultadoNotaCredito nc = db.emitirNotaCredito(g_loja.fs, "erro_preco", "Preço errado", kOperador);
@@ -657,11 +658,10 @@ QString documentos(BdTeste &b)
     const ResultadoRecibo rg = db.registarRecibo(kNif, {AlocacaoRecibo{g_loja.ft, 10.0}}, "cash", 10, kOperador);
     PASSO(rg.ok);
     // A document of yesterday, and a cancelled one with a van's global transport document.
-    const ResultadoVenda ontem = db.registarVendaReal(0, linhas.mid(1), {Parcela{"cash", 5.4, 5.4}}, kOperador, {},
-                                                      QString(), QString(), QString(), QString(), QString(), QString());
-    const ResultadoVenda anulada = db.registarVendaReal(0, linhas.mid(0, 1), {Parcela{"mbway", 25, 25}}, kOperador,
-                                                        {}, QString(), QString(), QString(), QString(), QString(),
-                                                        QString());
+    const ResultadoVenda ontem = db.registarVendaReal({}, linhas.mid(1), {Parcela{"cash", 5.4, 5.4}}, kOperador, {}, {},
+                                                      QString());
+    const ResultadoVenda anulada = db.registarVendaReal({}, linhas.mid(0, 1), {Parcela{"mbway", 25, 25}}, kOperador, {},
+                                                        {}, QString());
     PASSO(ontem.ok && anulada.ok);
     g_loja.anulada = int(anulada.doc_id);
     PASSO(b.exec(QStringLiteral("UPDATE docs SET d_doc = '2026-05-11' WHERE id = %1").arg(ontem.doc_id)));

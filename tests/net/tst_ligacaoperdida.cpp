@@ -33,8 +33,7 @@ using Chamada = std::function<bool(DatabaseManager &)>;
 
 bool vender(DatabaseManager &d)
 {
-    return d.registarVendaReal(0, {itemTeste(501, "P1", 2.0, 3)}, {Parcela{"cash", 6.0, 10.0}}, 1, {}, QString(),
-                               QString(), QString(), QString(), QString(), QString())
+    return d.registarVendaReal({}, {itemTeste(501, "P1", 2.0, 3)}, {Parcela{"cash", 6.0, 10.0}}, 1, {}, {}, QString())
         .ok;
 }
 

@@ -104,10 +104,8 @@ bool prepararLoja(BdTeste &b)
                                  "VALUES (%1, 'Rita', '%2', 1, 1)")
                       .arg(kCaixa)
                       .arg(kPinCaixa))
-        && b.db().registarVendaReal(0, {itemTeste(501, "P1", 40)}, {}, 1, {}, "Ana Lda", "500100200", "Rua 1",
-                                    "1000-001", "Lisboa", "FT").ok
-        && b.db().registarVendaReal(0, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, 1, {}, {}, {}, {}, {}, {},
-                                    {}).ok;
+        && b.db().registarVendaReal({}, {itemTeste(501, "P1", 40)}, {}, 1, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT").ok
+        && b.db().registarVendaReal({}, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, 1, {}, {}, {}).ok;
 }
 
 // Everything one of the writes could leave behind.
@@ -285,8 +283,8 @@ void TstQuemAge::inativoDeixaDeAgir()
     QTRY_COMPARE(recusas.size(), 1);
     QCOMPARE(recusas.first().at(0).toInt(), 0);
     QCOMPARE(recusas.first().at(1).toString(), inativo);
-    const ResultadoVenda v = t.registarVendaReal(0, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, kCaixa, {},
-                                                 {}, {}, {}, {}, {}, {});
+    const ResultadoVenda v = t.registarVendaReal({}, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, kCaixa, {}, {},
+                                                 {});
     QVERIFY(!v.ok);
     QCOMPARE(v.erro, I18n::t("rede.erro_sem_entrada"));
     QVERIFY(!t.operadorPodePermissao(kCaixa, "venda_fechar_conta"));
@@ -403,8 +401,7 @@ void TstQuemAge::limiteDeCreditoNoServidor()
     QCOMPARE(limite(), 10.0);
     QCOMPARE(auditoria(), QString());
     // The old limit still holds for a credit invoice.
-    const ResultadoVenda ft = t.registarVendaReal(0, {itemTeste(501, "P1", 2)}, {}, kCaixa, {}, "Ana Lda", "500100200",
-                                                  "Rua 1", "1000-001", "Lisboa", "FT");
+    const ResultadoVenda ft = t.registarVendaReal({}, {itemTeste(501, "P1", 2)}, {}, kCaixa, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
     QVERIFY(!ft.ok);
     QVERIFY2(ft.erro.startsWith(I18n::t("erro.ft_limite_credito").section(QLatin1Char('.'), 0, 0)), qPrintable(ft.erro));
 

@@ -59,9 +59,8 @@ void TstTextosRede::initTestCase()
                        "VALUES (501, 'P1', 'Pão', 2, 100, 1, 0.8)")
             || !b.exec("INSERT INTO contas_abertas (id, mesa_id, itens) VALUES (50, 1, '[]')"))
             return 0;
-        const ResultadoVenda r = b.db().registarVendaReal(0, {itemTeste(501, "P1", 2.0)}, {Parcela{"cash", 2.0, 2.0}},
-                                                          1, {}, QString(), QString(), QString(), QString(), QString(),
-                                                          QString());
+        const ResultadoVenda r = b.db().registarVendaReal({}, {itemTeste(501, "P1", 2.0)}, {Parcela{"cash", 2.0, 2.0}},
+                                                          1, {}, {}, QString());
         return r.ok ? r.doc_id : 0;
     });
     QVERIFY(m_fatura > 0);

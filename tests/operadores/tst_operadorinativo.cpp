@@ -41,10 +41,8 @@ bool prepararLoja(BdTeste &b)
                                   "VALUES (%1, 'Rui', '582047', 1, 1)")
                        .arg(kOperador)))
         return false;
-    return b.db().registarVendaReal(0, {itemTeste(501, "P1", 40)}, {}, 1, {}, "Ana Lda", "500100200", "Rua 1",
-                                    "1000-001", "Lisboa", "FT").ok
-        && b.db().registarVendaReal(0, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, 1, {}, {}, {}, {}, {}, {},
-                                    {}).ok;
+    return b.db().registarVendaReal({}, {itemTeste(501, "P1", 40)}, {}, 1, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT").ok
+        && b.db().registarVendaReal({}, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, 1, {}, {}, {}).ok;
 }
 
 // Everything one of the writes could touch.
@@ -87,14 +85,14 @@ void TstOperadorInativo::escritaRecusada_data()
     const QList<QPair<const char *, Escrita>> escritas{
         {"venda",
          [](DatabaseManager &d, int op) {
-             const ResultadoVenda r = d.registarVendaReal(0, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, op,
-                                                          {}, {}, {}, {}, {}, {}, {});
+             const ResultadoVenda r = d.registarVendaReal({}, {itemTeste(501, "P1", 2)}, {Parcela{"cash", 2, 2}}, op,
+                                                          {}, {}, {});
              return qMakePair(r.ok, r.erro);
          }},
         {"fatura a crédito",
          [](DatabaseManager &d, int op) {
-             const ResultadoVenda r = d.registarVendaReal(0, {itemTeste(501, "P1", 2)}, {}, op, {}, "Ana Lda",
-                                                          "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+             const ResultadoVenda r = d.registarVendaReal({}, {itemTeste(501, "P1", 2)}, {}, op, {}, Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"},
+                                                          "FT");
              return qMakePair(r.ok, r.erro);
          }},
         {"levantamento",
@@ -117,7 +115,7 @@ void TstOperadorInativo::escritaRecusada_data()
          }},
         {"quebra",
          [](DatabaseManager &d, int op) {
-             const ResultadoQuebra r = d.registarQuebra({itemTeste(501, "P1", 2)}, "validade", QString(), op, 0, "M1");
+             const ResultadoQuebra r = d.registarQuebra({itemTeste(501, "P1", 2)}, "validade", QString(), op, {}, "M1");
              return qMakePair(r.ok, r.erro);
          }},
         {"recibo",

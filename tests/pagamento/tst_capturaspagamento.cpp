@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "ui/layout/PainelEscalavelView.h"
@@ -72,7 +73,7 @@ void TstCapturasPagamento::pagamento()
     double total = 0;
     for (const ItemComanda &it : itens)
         total += it.totalLiquido();
-    w.iniciarPagamento(0, itens, total, "Balcão", "Ana", 7, {}, 0, "FR");
+    w.iniciarPagamento({}, itens, total, "Balcão", "Ana", 7, {}, 0, "FR");
     auto *campo = achar<QLineEdit>(&w, "campoRecebido");
     QVERIFY(campo);
     if (duasPartes) {
@@ -110,8 +111,8 @@ void TstCapturasPagamento::dadosFiscais()
         aberto = d->grab();
         d->reject();
     });
-    QString a, b, c, d, e;
-    QVERIFY(!dialogoDadosFiscais(&fundo, a, b, c, d, e));
+    Adquirente a;
+    QVERIFY(!dialogoDadosFiscais(&fundo, a));
 }
 
 void TstCapturasPagamento::recibos_data()

@@ -11,6 +11,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/EstatisticasGestao.h"
+#include "gestao/RotuloMetodoPagamento.h"
 #include "i18n/I18n.h"
 #include "pagamento/DadosRecibo.h"
 #include "pagamento/MetodoPagamento.h"
@@ -143,8 +144,7 @@ void TstMetodosPagamento::tabela()
         total += valor;
     }
     const QList<ItemComanda> itens{itemTeste(0, QStringLiteral("A1"), total)};
-    const ResultadoVenda v = db.registarVendaReal(0, itens, partes, kOperador, {}, QString(), QString(), QString(),
-                                                  QString(), QString(), QStringLiteral("FR"));
+    const ResultadoVenda v = db.registarVendaReal({}, itens, partes, kOperador, {}, {}, QStringLiteral("FR"));
     QVERIFY2(v.ok, qPrintable(v.erro));
     QCOMPARE(t.valor(QStringLiteral("SELECT num_form_pag FROM docs WHERE id = %1").arg(v.doc_id)).toInt(),
              kFormaPagamentoVarios);
@@ -162,7 +162,7 @@ void TstMetodosPagamento::tabela()
     QCOMPARE(lidosGuardados, esperadosGuardados);
 
     PagamentoWidget w(&db);
-    w.iniciarPagamento(0, itens, total, QString(), QString(), kOperador, {}, 0, QString());
+    w.iniciarPagamento({}, itens, total, QString(), QString(), kOperador, {}, 0, QString());
     const MetodoPagamento *inicial = metodoPagamento(w.metodoAtual());
     QVERIFY2(inicial && inicial->numerario, qPrintable(w.metodoAtual()));
 }
@@ -231,7 +231,7 @@ void TstMetodosPagamento::cadaMetodo()
     // The payment screen: the button, the quick amounts of cash, a part in the list.
     {
         PagamentoWidget w(&db);
-        w.iniciarPagamento(0, itens, 12.30, QString(), QString(), kOperador, {}, 0, QString());
+        w.iniciarPagamento({}, itens, 12.30, QString(), QString(), kOperador, {}, 0, QString());
         auto *botao = achar<QPushButton>(&w, QStringLiteral("metodo_") + codigo);
         QVERIFY(botao);
         // The button names the method in each language of the screens, and
@@ -269,8 +269,8 @@ void TstMetodosPagamento::cadaMetodo()
     }
 
     // The sale, paid over the amount in this method: its stored rows.
-    const ResultadoVenda v = db.registarVendaReal(0, itens, {Parcela{codigo, 12.30, 20.0}}, kOperador, {}, QString(),
-                                                  QString(), QString(), QString(), QString(), QStringLiteral("FR"));
+    const ResultadoVenda v = db.registarVendaReal({}, itens, {Parcela{codigo, 12.30, 20.0}}, kOperador, {}, {},
+                                                  QStringLiteral("FR"));
     QVERIFY2(v.ok, qPrintable(v.erro));
     const QString recebido = m.numerario ? QStringLiteral("20.00") : QStringLiteral("12.30");
     QCOMPARE(t.valor(QStringLiteral("SELECT num_form_pag || ' ' || des_form_pag FROM docs WHERE id = %1").arg(v.doc_id))
@@ -309,7 +309,7 @@ void TstMetodosPagamento::cadaMetodo()
         const QList<DocumentoGestao> docs = db.gestaoDocumentos(QStringLiteral("2026-03-10"));
         QCOMPARE(docs.size(), 1);
         QCOMPARE(docs.first().pagamentos.value(0).metodo, m.codigoGuardado);
-        QCOMPARE(DatabaseManager::rotuloMetodoPagamento(m.codigoGuardado), rotuloLista);
+        QCOMPARE(rotuloMetodoPagamento(m.codigoGuardado), rotuloLista);
         QCOMPARE(db.gestaoEstatisticas().por_metodo.value(0).metodo, rotuloLista);
     }
 
@@ -346,9 +346,9 @@ void TstMetodosPagamento::cadaMetodo()
 
     // A customer receipt in this method: its row, its slip, the drawer.
     {
-        const ResultadoVenda ft = db.registarVendaReal(0, itens, {}, kOperador, {}, QStringLiteral("Cliente"), kCliente,
-                                                       QStringLiteral("Rua A"), QStringLiteral("1000-001"),
-                                                       QStringLiteral("Lisboa"), QStringLiteral("FT"));
+        const ResultadoVenda ft = db.registarVendaReal({}, itens, {}, kOperador, {},
+                                                       Adquirente{kCliente, QStringLiteral("Cliente"), QStringLiteral("Rua A"), QStringLiteral("1000-001"), QStringLiteral("Lisboa")},
+                                                       QStringLiteral("FT"));
         QVERIFY2(ft.ok, qPrintable(ft.erro));
         const ResultadoRecibo rg = db.registarRecibo(kCliente, {AlocacaoRecibo{ft.doc_id, 12.30}}, codigo, 0.0, kOperador);
         QVERIFY2(rg.ok, qPrintable(rg.erro));
@@ -383,16 +383,16 @@ void TstMetodosPagamento::desconhecidos()
     QCOMPARE(&metodoGuardadoOuOutros(9), &metodoOutros());
     QCOMPARE(nomeMetodoDoRotulo(QStringLiteral("VALE-X")), QStringLiteral("VALE-X"));
     QCOMPARE(rotuloMetodoRecibo(QStringLiteral("cheque")), QStringLiteral("cheque"));
-    QCOMPARE(DatabaseManager::rotuloMetodoPagamento(9), I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido")));
+    QCOMPARE(rotuloMetodoPagamento(9), I18n::t(QStringLiteral("pagamento.metodo_outro_desconhecido")));
     // An unknown code is no payment: the sale is refused.
     BdTeste t;
     QVERIFY(t.valido());
     QVERIFY(registarSeriesTeste(t, tiposDocumentoTeste()));
     QVERIFY(empresaTeste(t));
     QVERIFY(abrirCaixaTeste(t, kOperador));
-    const ResultadoVenda v = t.db().registarVendaReal(0, {itemTeste(0, QStringLiteral("A1"), 5.0)},
-                                                      {Parcela{QStringLiteral("MB"), 5.0, 5.0}}, kOperador, {}, QString(),
-                                                      QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda v = t.db().registarVendaReal({}, {itemTeste(0, QStringLiteral("A1"), 5.0)},
+                                                      {Parcela{QStringLiteral("MB"), 5.0, 5.0}}, kOperador, {}, {},
+                                                      QString());
     QVERIFY(!v.ok);
     QCOMPARE(v.erro, I18n::t(QStringLiteral("erro.forma_pagamento_falta")));
 }

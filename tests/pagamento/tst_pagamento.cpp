@@ -172,7 +172,7 @@ PagamentoWidget *TstPagamento::novo(double total, int mesa, const QList<ItemComa
         m_producao << "producao " + m_t->valor("SELECT COUNT(*) FROM docs").toString();
     });
     const QList<ItemComanda> linhas = itens.isEmpty() ? QList<ItemComanda>{linhaRecibo(1, "Bica", total)} : itens;
-    m_w->iniciarPagamento(0, linhas, total, mesa > 0 ? "Salão 1" : "Balcão", "Ana", kOperador, {}, mesa, QString());
+    m_w->iniciarPagamento({}, linhas, total, mesa > 0 ? "Salão 1" : "Balcão", "Ana", kOperador, {}, mesa, QString());
     return m_w.get();
 }
 
@@ -496,8 +496,8 @@ void TstPagamento::contaCorrente()
                                      "limite_credito) VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa', %1)")
                           .arg(limite)));
     if (divida > 0) {
-        const ResultadoVenda r = db.registarVendaReal(0, {linhaRecibo(2, "Jantar", divida)}, {}, kOperador, {},
-                                                      "Ana Lda", "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+        const ResultadoVenda r = db.registarVendaReal({}, {linhaRecibo(2, "Jantar", divida)}, {}, kOperador, {},
+                                                      Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
         QVERIFY2(r.ok, qPrintable(r.erro));
     }
     const int docsAntes = m_t->valor("SELECT COUNT(*) FROM docs").toInt();
@@ -511,7 +511,7 @@ void TstPagamento::contaCorrente()
     });
     w->definirEnvioBalcao([](QWidget *, DatabaseManager *, const QList<ItemComanda> &, const QString &,
                              const QString &) {});
-    w->iniciarPagamento(0, {linhaRecibo(1, "Bica", total)}, total, "Salão 1", "Rui", operador, {}, 3, QString());
+    w->iniciarPagamento({}, {linhaRecibo(1, "Bica", total)}, total, "Salão 1", "Rui", operador, {}, 3, QString());
     QSignalSpy concluido(w, &PagamentoWidget::pagamentoConcluido);
     Modais modais;
     modais.confirmar = confirmar;
@@ -537,8 +537,8 @@ void TstPagamento::contaCorrente()
     }
     if (operador == kSemCredito) {
         // The registration refuses it too, whoever asks.
-        const ResultadoVenda r = db.registarVendaReal(0, {linhaRecibo(1, "Bica", total)}, {}, operador, {}, "Ana Lda",
-                                                      "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+        const ResultadoVenda r = db.registarVendaReal({}, {linhaRecibo(1, "Bica", total)}, {}, operador, {},
+                                                      Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
         QVERIFY(!r.ok);
         QCOMPARE(r.erro, I18n::t("perm.negado_msg"));
         QCOMPARE(m_t->valor("SELECT COUNT(*) FROM docs").toInt(), docsAntes);
@@ -572,15 +572,14 @@ void TstPagamento::mesaPagaNoutroPosto()
     QCOMPARE(db.atualizarConta(conta, 0, linhas, 4.5, &versao), DatabaseManager::EscritaConta::Ok);
     const QList<ItemComanda> outras{linhaRecibo(1, "Bica", 4.5), linhaRecibo(2, "Tosta", 3.0)};
     if (noutroPosto == QLatin1String("pagou"))
-        QVERIFY(db.registarVendaReal(conta, linhas, {Parcela{"mb", 4.5, 4.5}}, kOperador, {}, "", "", "", "", "", "",
-                                     versao)
+        QVERIFY(db.registarVendaReal(ContaLida{conta, versao}, linhas, {Parcela{"mb", 4.5, 4.5}}, kOperador, {}, {}, "")
                     .ok);
     else
         QCOMPARE(db.atualizarConta(conta, versao, outras, 7.5), DatabaseManager::EscritaConta::Ok);
     const int docsAntes = m_t->valor("SELECT COUNT(*) FROM docs").toInt();
 
     PagamentoWidget *w = novo(4.5, 5, linhas);
-    w->iniciarPagamento(conta, linhas, 4.5, "Mesa 5", "Ana", kOperador, {}, 5, QString(), versao);
+    w->iniciarPagamento(ContaLida{conta, versao}, linhas, 4.5, "Mesa 5", "Ana", kOperador, {}, 5, QString());
     w->definirEscolhaCliente([](QWidget *, DatabaseManager *d, Cliente *c, int) {
         return d->clienteObter("500100200", *c);
     });

@@ -160,8 +160,7 @@ void TstReceiptDialog::vendaRegistada()
     // Registered yesterday just before midnight, printed now.
     g_relogio = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 58));
     Relogio::definir(relogioTeste);
-    const ResultadoVenda r = db.registarVendaReal(0, itens, {Parcela{"cash", 9.0, 10.0}}, kOperador, {}, {}, {}, {},
-                                                  {}, {}, "FR");
+    const ResultadoVenda r = db.registarVendaReal({}, itens, {Parcela{"cash", 9.0, 10.0}}, kOperador, {}, {}, "FR");
     Relogio::definir(nullptr);
     QVERIFY2(r.ok, qPrintable(r.erro));
 
@@ -406,22 +405,23 @@ void TstReceiptDialog::segundaViaComoOriginal()
         const int conta = t.valor("SELECT MAX(id) FROM contas_abertas").toInt();
         const ResultadoVenda cm = db.registarConsulta(itens, 1, mesa, kOperador, conta);
         QVERIFY2(cm.ok, qPrintable(cm.erro));
-        original = db.registarVendaReal(conta, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {},
-                                        {}, {}, {}, {}, "FR");
+        original = db.registarVendaReal(ContaLida{conta}, itens, {Parcela{"cash", total, 50.0}}, kOperador,
+                                        {int(cm.doc_id)}, {}, "FR");
     } else if (caso == "consulta balcao") {
         const ResultadoVenda cm = db.registarConsulta(itens, 0, QStringLiteral("Balcão"), kOperador, 0);
         QVERIFY2(cm.ok, qPrintable(cm.erro));
-        original = db.registarVendaReal(0, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {}, {},
-                                        {}, {}, {}, "FR");
+        original = db.registarVendaReal({}, itens, {Parcela{"cash", total, 50.0}}, kOperador, {int(cm.doc_id)}, {},
+                                        "FR");
     } else if (caso == "ft") {
-        original = db.registarVendaReal(0, itens, {}, kOperador, {}, "Restaurante O Pescador, Lda", "501234567",
-                                        "Rua do Cais 4", "4450-001", "Matosinhos", "FT");
+        original = db.registarVendaReal({}, itens, {}, kOperador, {},
+                                        Adquirente{"501234567", "Restaurante O Pescador, Lda", "Rua do Cais 4", "4450-001", "Matosinhos"},
+                                        "FT");
     } else if (caso == "balcao") {
-        original = db.registarVendaReal(0, itens, {Parcela{"mb", 5.0, 5.0}, Parcela{"cash", total - 5.0, 20.0}},
-                                        kOperador, {}, {}, {}, {}, {}, {}, "FS");
+        original = db.registarVendaReal({}, itens, {Parcela{"mb", 5.0, 5.0}, Parcela{"cash", total - 5.0, 20.0}},
+                                        kOperador, {}, {}, "FS");
     } else {
-        original = db.registarVendaReal(0, itens, {Parcela{caso == "nc" ? "mb" : "cash", total, 20.0}}, kOperador, {},
-                                        {}, {}, {}, {}, {}, "FR");
+        original = db.registarVendaReal({}, itens, {Parcela{caso == "nc" ? "mb" : "cash", total, 20.0}}, kOperador, {},
+                                        {}, "FR");
     }
     QVERIFY2(original.ok, qPrintable(original.erro));
     if (caso == "nc") {

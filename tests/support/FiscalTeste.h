@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "comanda/ItemComanda.h"
+#include "fiscal/Adquirente.h"
+#include "sala/ContaLida.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -280,12 +280,13 @@ void TstPacoteSync::uidsDosEscritores()
     QVERIFY(t.exec("INSERT INTO artigos (id, codigo, designacao, preco1, stock, baixa_stock, uid) "
                    "VALUES (1, 'A1', 'Café', 2, 50, 1, 'fixo-a1')"));
 
-    const ResultadoVenda venda = db.registarVendaReal(0, {itemTeste(1, "A1", 2.0, 2)}, {Parcela{"cash", 4, 5}}, 1, {},
-                                                      QString(), QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda venda = db.registarVendaReal({}, {itemTeste(1, "A1", 2.0, 2)}, {Parcela{"cash", 4, 5}}, 1, {},
+                                                      {}, QString());
     QVERIFY2(venda.ok, qPrintable(venda.erro));
     const ResultadoVenda consulta = db.registarConsulta({itemTeste(1, "A1", 2.0)}, 3, "Mesa 3", 1, 0);
     QVERIFY2(consulta.ok, qPrintable(consulta.erro));
-    const ResultadoQuebra quebra = db.registarQuebra({itemTeste(1, "A1", 2.0)}, "estragado", QString(), 1, 0, QString());
+    const ResultadoQuebra quebra = db.registarQuebra({itemTeste(1, "A1", 2.0)}, "estragado", QString(), 1, {},
+                                                     QString());
     QVERIFY2(quebra.ok, qPrintable(quebra.erro));
     QVERIFY(db.caixaMovimentoQml(1, "sangria", 10, "troco").value("ok").toBool());
     const QVariantMap forn = db.fornecedorGravarQml({{"nome", "Moagem"}});

@@ -72,8 +72,7 @@ ResultadoVenda vender(DatabaseManager &db)
     Parcela p;
     p.metodo = QStringLiteral("cash");
     p.valor = p.recebido = 4.70;
-    return db.registarVendaReal(0, {itemTeste(0, QStringLiteral("A1"), 2.35, 2)}, {p}, 1, {}, QString(), QString(),
-                                QString(), QString(), QString(), QString());
+    return db.registarVendaReal({}, {itemTeste(0, QStringLiteral("A1"), 2.35, 2)}, {p}, 1, {}, {}, QString());
 }
 
 // The second copy of a document as the receipt printer gets it.
@@ -640,9 +639,9 @@ void TstRestauro::faturaReimpressaIgual()
     QVERIFY(lojaQueEmite(origem));
     BdTeste &a = origem.bd();
     QVERIFY(a.exec("INSERT INTO clientes (contribuinte, nome) VALUES ('500100200', 'Ana Lda')"));
-    const ResultadoVenda ft = a.db().registarVendaReal(0, {itemTeste(0, QStringLiteral("A1"), 12.0)}, {}, 1, {},
-                                                       "Ana Lda", "500100200", "Rua das Flores 1", "1000-001",
-                                                       "Lisboa", "FT");
+    const ResultadoVenda ft = a.db().registarVendaReal({}, {itemTeste(0, QStringLiteral("A1"), 12.0)}, {}, 1, {},
+                                                       Adquirente{"500100200", "Ana Lda", "Rua das Flores 1", "1000-001", "Lisboa"},
+                                                       "FT");
     QVERIFY2(ft.ok, qPrintable(ft.erro));
     QString erro;
     const QJsonObject enviado = enviadoAoServidor(origem, erro);

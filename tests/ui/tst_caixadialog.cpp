@@ -134,8 +134,7 @@ void venderATaxas(BdTeste &t, const QList<double> &taxas)
     for (double taxa : taxas) {
         ItemComanda it = itemTeste(0, "X", 10.0, 1, taxa);
         it.iva_isencao = taxa == 0 ? QStringLiteral("M07") : QString();
-        const ResultadoVenda r = t.db().registarVendaReal(0, {it}, {Parcela("cash", 10, 10)}, 1, {}, QString(),
-                                                          QString(), QString(), QString(), QString(), QString());
+        const ResultadoVenda r = t.db().registarVendaReal({}, {it}, {Parcela("cash", 10, 10)}, 1, {}, {}, QString());
         QVERIFY2(r.ok, qPrintable(r.erro));
     }
 }
@@ -393,8 +392,8 @@ void TstCaixaDialog::talaoFechoSemLeituras()
         if (!registarSeriesTeste(b, tiposDocumentoTeste()) || !empresaTeste(b) || !abrirCaixaTeste(b, 1, 100))
             return 0;
         for (int i = 0; i < 2; ++i)
-            if (!b.db().registarVendaReal(0, {itemTeste(0, "X", 3.90)}, {Parcela{"cash", 3.90, 3.90}}, 1, {},
-                                          QString(), QString(), QString(), QString(), QString(), QString())
+            if (!b.db().registarVendaReal({}, {itemTeste(0, "X", 3.90)}, {Parcela{"cash", 3.90, 3.90}}, 1, {}, {},
+                                          QString())
                      .ok)
                 return 0;
         return b.db().caixaSessaoAtual(1);

@@ -52,9 +52,9 @@ void TstCapturasCaixa::initTestCase()
                        "'1050-191', 'Lisboa', 2500),"
                        "('502222222', 'Ana Sousa', 'Rua 2', '4000-001', 'Porto', 0)"));
     for (double v : {60.0, 40.0, 125.5}) {
-        const ResultadoVenda r = m_bd->db().registarVendaReal(
-            0, {itemTeste(0, "X", v)}, {}, 1, {}, "Restaurante Marisqueira Oceano Atlântico, Lda", "501234567",
-            "Avenida da República 1500", "1050-191", "Lisboa", "FT");
+        const ResultadoVenda r = m_bd->db().registarVendaReal({}, {itemTeste(0, "X", v)}, {}, 1, {},
+                                                              Adquirente{"501234567", "Restaurante Marisqueira Oceano Atlântico, Lda", "Avenida da República 1500", "1050-191", "Lisboa"},
+                                                              "FT");
         QVERIFY2(r.ok, qPrintable(r.erro));
     }
     QVERIFY(m_bd->exec("UPDATE docs SET d_venc = date('now', '-3 day') WHERE id = (SELECT MIN(id) FROM docs)"));

@@ -147,8 +147,9 @@ void TstCapturasGestao::ecras()
         a.designacao = QStringLiteral("Café expresso");
         ItemComanda b = itemTeste(0, "TOS", v - 1.6, 1);
         b.designacao = QStringLiteral("Tosta mista com queijo da serra e presunto");
-        const ResultadoVenda r = t.db().registarVendaReal(0, {a, b}, {Parcela{metodo, v, v}}, 10, {}, cliente, QString(),
-                                                          QString(), QString(), QString(), "FR");
+        Adquirente comprador;
+        comprador.nome = cliente;
+        const ResultadoVenda r = t.db().registarVendaReal({}, {a, b}, {Parcela{metodo, v, v}}, 10, {}, comprador, "FR");
         VERIFICAR_OU_DEVOLVER(r.ok, r);
         return r;
     };

@@ -29,7 +29,7 @@ void TstComanda::guardarNaConta()
     const int conta = e.t.db().abrirConta(5, 11, QString());
     QVERIFY(e.t.db().atualizarConta(conta, {linhaDe(1, 2, 1.0), linhaDe(2, 1, 0.8)}, 2.8));
     QVERIFY(e.c->carregarMesa(5, QStringLiteral("Mesa 5"), 11, QStringLiteral("Bea")));
-    QCOMPARE(e.c->conta_id, conta);
+    QCOMPARE(e.c->conta().id, conta);
     QCOMPARE(e.linhas(), QStringList({"2", "1"}));
 
     // A tap adds to the first line of A: the sent row stays, the new unit is highlighted.
@@ -59,7 +59,7 @@ void TstComanda::guardarNaConta()
     const int contas = e.t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas")).toInt();
     QVERIFY(e.c->carregarMesa(0, QStringLiteral("Balcão"), 11, QStringLiteral("Bea")));
     e.c->adicionarArtigo(artigoDe(e.t, 1));
-    QCOMPARE(e.c->conta_id, 0);
+    QCOMPARE(e.c->conta().id, 0);
     QCOMPARE(e.t.valor(QStringLiteral("SELECT COUNT(*) FROM contas_abertas")).toInt(), contas);
     QCOMPARE(e.itensGuardados(conta), itensContaParaTexto({linhaDe(1, 3, 1.0), linhaDe(2, 1, 0.8)}));
 }
@@ -140,7 +140,7 @@ void TstComanda::adicionar()
     for (const ItemComanda &it : std::as_const(e.c->itens))
         r << it.quantidade;
     QCOMPARE(r, quantidades);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), itensContaParaTexto(e.c->itens));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), itensContaParaTexto(e.c->itens));
 }
 
 void TstComanda::opcoes()
@@ -316,7 +316,7 @@ void TstComanda::contaAlteradaNoutroPosto()
     QCOMPARE(e.c->itens.size(), 1);
     QCOMPARE(e.c->itens.first().artigo_id, 1);
     QCOMPARE(e.linhas().size(), 1);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), itensContaParaTexto(e.c->itens));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), itensContaParaTexto(e.c->itens));
     // The next change goes through on the reloaded version.
     e.c->adicionarArtigo(y);
     QCOMPARE(avisos.textos.size(), 1);
@@ -376,7 +376,7 @@ void TstComanda::falhasDaConta()
     e.c->onVoltar();
     QCOMPARE(voltou.size(), 1);
     QVERIFY(!e.c->naoGuardado());
-    QCOMPARE(e.itensGuardados(e.c->conta_id), itensContaParaTexto(e.c->itens));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), itensContaParaTexto(e.c->itens));
 }
 
 QTEST_MAIN(TstComanda)

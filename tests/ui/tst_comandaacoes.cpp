@@ -89,6 +89,8 @@ private slots:
     void pagar();
     void descontos_data();
     void descontos();
+    void descontoLinhaPesada_data();
+    void descontoLinhaPesada();
     void descontoRepartidoEAuditado();
     void tiles();
     void definicoesDosTiles_data();
@@ -258,7 +260,7 @@ void TstComandaAcoes::editarQuantidades()
     }
     QCOMPARE(e.c->itens.first().preco_unit, 2.0);
     QCOMPARE(e.c->itens.first().valorDesconto(), 0.6);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), itensContaParaTexto(e.c->itens));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), itensContaParaTexto(e.c->itens));
 }
 
 void TstComandaAcoes::comentariosGuardamOpcoes()
@@ -369,7 +371,7 @@ void TstComandaAcoes::pagar()
     e.c->tipoDocumento = QStringLiteral("FR");
     e.c->botaoPagar->click();
     QCOMPARE(pagar.size(), 1);
-    QCOMPARE(pagar.first().at(0).toInt(), e.c->conta_id);
+    QCOMPARE(pagar.first().at(0).value<ContaLida>().id, e.c->conta().id);
     const auto itens = pagar.first().at(1).value<QList<ItemComanda>>();
     QCOMPARE(itens.size(), 2);
     QCOMPARE(itens.last().codigo, QStringLiteral("SDR"));
@@ -409,6 +411,35 @@ void TstComandaAcoes::descontos()
     if (!aceite && escolha == 1)
         QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "€30,00"}}));
     QCOMPARE(e.t.valor("SELECT COUNT(*) FROM log_auditoria WHERE tipo = 'comanda_desconto'").toInt(), aceite ? 1 : 0);
+}
+
+void TstComandaAcoes::descontoLinhaPesada_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("the gross as shown") << "1" << true;
+    QTest::newRow("a cent more") << "1.01" << false;
+}
+
+// A weighed line's gross holds a fraction of a cent (0.333 x 2.99 = 0.99567,
+// shown as 1,00): a value discount of the gross as shown is taken, as 100 %
+// is; a cent more is refused, naming that gross.
+void TstComandaAcoes::descontoLinhaPesada()
+{
+    QFETCH(QString, valor);
+    QFETCH(bool, aceite);
+    Ecra e;
+    QVERIFY(e.c->carregarMesa(5, QStringLiteral("Mesa 5"), 11, QStringLiteral("Bea")));
+    e.c->itens = {linhaDe(3, 0.333, 2.99)};
+    e.c->atualizarComanda();
+    e.c->listaComanda->setCurrentRow(0);
+    Dialogos d({[&](QDialog *dlg) { opcoesDe(dlg).at(1)->click(); },
+                [&](QDialog *dlg) { digitar(qobject_cast<NumericKeypadDialog *>(dlg), valor); }});
+    e.c->aplicarDesconto();
+    QCOMPARE(e.c->itens.first().desconto_val, aceite ? 1.0 : 0.0);
+    QCOMPARE(d.caixas.textos.size(), aceite ? 0 : 1);
+    if (!aceite)
+        QCOMPARE(d.caixas.textos.first(), I18n::t("comanda.desconto_valor_invalido", {{"max", "€1,00"}}));
 }
 
 void TstComandaAcoes::descontoRepartidoEAuditado()
@@ -679,7 +710,7 @@ void TstComandaAcoes::desperdicio()
     porLinhas(e.c.get(), {linhaIva(2, "Bica", 1.5, 0.8), linhaIva(5, "Tosta", 1, 3.0)});
     QVERIFY(e.t.db().comandaEnviadaGravar(5, {{2, 1.5}}));
     e.c->quantidadesEnviadas = {{2, 1.5}};
-    const int conta = e.c->conta_id;
+    const int conta = e.c->conta().id;
     QVERIFY(conta > 0);
 
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
@@ -734,7 +765,7 @@ void TstComandaAcoes::desperdicio()
     QVERIFY(e.c->quantidadesEnviadas.isEmpty());
     QCOMPARE(e.c->listaComanda->count(), 0);
     QCOMPARE(e.c->labelTotal->text(), AppFiscal::moeda() + QStringLiteral("0,00"));
-    QCOMPARE(e.c->conta_id, conta);
+    QCOMPARE(e.c->conta().id, conta);
 
     if (impresso) {
         QVERIFY(falsa.esperar(1));
@@ -803,7 +834,7 @@ void TstComandaAcoes::desperdicioDeMesaMudada()
     QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), 12, QStringLiteral("Rui")));
     porLinhas(e.c.get(), {linhaIva(2, "Bica", 2, 0.8)});
     const QList<ItemComanda> doOutro{linhaIva(2, "Bica", 2, 0.8), linhaIva(5, "Tosta", 1, 3.0)};
-    QVERIFY(e.t.db().atualizarConta(e.c->conta_id, doOutro, 4.6));
+    QVERIFY(e.t.db().atualizarConta(e.c->conta().id, doOutro, 4.6));
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
     {
         Dialogos d({[](QDialog *dlg) { opcoesDe(dlg).at(3)->click(); }});
@@ -855,8 +886,8 @@ void TstComandaAcoes::faturaCredito()
                                       "limite_credito) VALUES ('500100200', 'Ana Lda', 'Rua 1', '1000-001', 'Lisboa', %1)")
                            .arg(limite)));
         // 80.00 already owed.
-        const ResultadoVenda r = t.db().registarVendaReal(0, {linhaIva(3, "Jantar", 1, 80)}, {}, 11, {}, "Ana Lda",
-                                                          "500100200", "Rua 1", "1000-001", "Lisboa", "FT");
+        const ResultadoVenda r = t.db().registarVendaReal({}, {linhaIva(3, "Jantar", 1, 80)}, {}, 11, {},
+                                                          Adquirente{"500100200", "Ana Lda", "Rua 1", "1000-001", "Lisboa"}, "FT");
         QVERIFY2(r.ok, qPrintable(r.erro));
     });
     QVERIFY(e.c->carregarMesa(5, QStringLiteral("Salão 1"), operador, QStringLiteral("Bea")));
@@ -1092,7 +1123,7 @@ void TstComandaAcoes::consultaEAnulacao()
     QVERIFY(e.c->consulta_ids.isEmpty());
     QVERIFY(e.c->tipoDocumento.isEmpty());
     QCOMPARE(e.c->quantidadesEnviadas.value(2), 2.0);
-    QCOMPARE(e.itensGuardados(e.c->conta_id), QStringLiteral("[]"));
+    QCOMPARE(e.itensGuardados(e.c->conta().id), QStringLiteral("[]"));
     {
         Dialogos d;
         e.c->anularLinhaOuLimpar();
@@ -1114,7 +1145,7 @@ void TstComandaAcoes::guiaTransporte()
     QCOMPARE(linhas.at(0).descricao, QStringLiteral("Bica"));
     QCOMPARE(linhas.at(1).quantidade, 1.25);
     QCOMPARE(linhas.at(1).unidade, QStringLiteral("KG"));
-    const int conta = e.c->conta_id;
+    const int conta = e.c->conta().id;
     QVERIFY(e.t.db().contaGravarDadosFiscaisQml(conta, {{"nif", "500100200"}}));
     QSignalSpy voltou(e.c.get(), &ComandaWidget::voltarPedido);
 

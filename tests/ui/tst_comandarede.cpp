@@ -168,8 +168,8 @@ void TstComandaRede::precoMudadoComOEcraAberto()
     QCOMPARE(c.labelTotal->text(), AppFiscal::fmtMoeda(2.9));
 
     const double total = c.totalComanda();
-    const ResultadoVenda v = t.registarVendaReal(0, c.itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {},
-                                                 QString(), QString(), QString(), QString(), QString(), QString());
+    const ResultadoVenda v = t.registarVendaReal({}, c.itens, {Parcela{QStringLiteral("cash"), total, total}}, 1, {},
+                                                 {}, QString());
     QVERIFY2(v.ok, qPrintable(v.erro));
     const QString faturado = par.servidor.correr([&](BdTeste &b) {
         return b.valor(QStringLiteral("SELECT printf('%.2f', tot_valor) || '; ' || (SELECT GROUP_CONCAT(l, ', ') "

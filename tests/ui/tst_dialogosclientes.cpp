@@ -162,8 +162,9 @@ void TstDialogosClientes::cleanup()
 
 qint64 TstDialogosClientes::fatura(double total)
 {
-    const ResultadoVenda r = m_bd->db().registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Zeca Lda",
-                                                          "501234567", "Rua 1", "1000-001", "Lisboa", "FT");
+    const ResultadoVenda r = m_bd->db().registarVendaReal({}, {itemTeste(0, "X", total)}, {}, kOperador, {},
+                                                          Adquirente{"501234567", "Zeca Lda", "Rua 1", "1000-001", "Lisboa"},
+                                                          "FT");
     VERIFICAR_OU_DEVOLVER(r.ok, 0);
     return r.doc_id;
 }
@@ -380,8 +381,7 @@ void TstDialogosClientes::nifDoTecladoNaFatura()
 
     // The invoice as the credit-account button issues it.
     const QList<ItemComanda> itens{itemTeste(0, "X", 20, 1, AppFiscal::taxaPorCodigo("normal"))};
-    const ResultadoVenda r = db.registarVendaReal(0, itens, {}, kOperador, {}, c.nome, c.contribuinte, c.morada,
-                                                  c.cod_postal, c.localidade, "FT");
+    const ResultadoVenda r = db.registarVendaReal({}, itens, {}, kOperador, {}, adquirenteDe(c), "FT");
     QVERIFY2(r.ok, qPrintable(r.erro));
     const QByteArray talao = talaoReciboEscPos(prepararDadosRecibo(&db, QString(), "Ana", itens, r));
     QCOMPARE(nifNasSaidas(*m_bd, r.doc_id, talao, kOperador), QStringList(6, nif));
@@ -609,8 +609,8 @@ void TstDialogosClientes::contasNumTerminalSemLeitura()
                        "VALUES ('501234567', 'Zeca Lda', 'Rua 1', '1000-001', 'Lisboa')"))
             return false;
         for (const double total : {60.0, 40.0})
-            if (!b.db().registarVendaReal(0, {itemTeste(0, "X", total)}, {}, kOperador, {}, "Zeca Lda", "501234567",
-                                          "Rua 1", "1000-001", "Lisboa", "FT")
+            if (!b.db().registarVendaReal({}, {itemTeste(0, "X", total)}, {}, kOperador, {},
+                                          Adquirente{"501234567", "Zeca Lda", "Rua 1", "1000-001", "Lisboa"}, "FT")
                      .ok)
                 return false;
         return true;

@@ -22,9 +22,11 @@
 #include "comanda/ItemComanda.h"
 #include "db/DatabaseManager.h"
 #include "export/SaftFicheiro.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/ResultadoNotaCredito.h"
 #include "fiscal/ResultadoVenda.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 #include "sync/DbSync.h"
 #include "sync/PedidosMesaClient.h"
 #include "sync/WebSyncClient.h"
@@ -457,11 +459,9 @@ void mesaFaturada(Percurso &p, const QString &foto)
 void faturasCliente(LojaEcras &l)
 {
     for (double v : {60.0, 40.0, 125.5}) {
-        const ResultadoVenda r = l.db().registarVendaReal(
-            0, {itemTeste(0, QStringLiteral("X"), v)}, {}, 10, {},
-            QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Lda"), QStringLiteral("501234567"),
-            QStringLiteral("Avenida da República 1500"), QStringLiteral("1050-191"), QStringLiteral("Lisboa"),
-            QStringLiteral("FT"));
+        const ResultadoVenda r = l.db().registarVendaReal({}, {itemTeste(0, QStringLiteral("X"), v)}, {}, 10, {},
+                                                          Adquirente{QStringLiteral("501234567"), QStringLiteral("Restaurante Marisqueira Oceano Atlântico, Lda"), QStringLiteral("Avenida da República 1500"), QStringLiteral("1050-191"), QStringLiteral("Lisboa")},
+                                                          QStringLiteral("FT"));
         QVERIFY2(r.ok, qPrintable(r.erro));
     }
     QVERIFY(l.t.exec(QStringLiteral("UPDATE docs SET d_venc = '%1' WHERE id = (SELECT MIN(id) FROM docs)")
@@ -474,9 +474,9 @@ void vendasDoDia(LojaEcras &l)
     const QList<QPair<QString, double>> vendas{{QStringLiteral("cash"), 23.4}, {QStringLiteral("mb"), 45.0},
                                                {QStringLiteral("cash"), 9.6}};
     for (const auto &v : vendas) {
-        const ResultadoVenda r = l.db().registarVendaReal(0, {itemTeste(4, QStringLiteral("K2"), v.second)},
-                                                          {Parcela{v.first, v.second, v.second}}, 10, {}, QString(),
-                                                          QString(), QString(), QString(), QString(), QStringLiteral("FR"));
+        const ResultadoVenda r = l.db().registarVendaReal({}, {itemTeste(4, QStringLiteral("K2"), v.second)},
+                                                          {Parcela{v.first, v.second, v.second}}, 10, {}, {},
+                                                          QStringLiteral("FR"));
         QVERIFY2(r.ok, qPrintable(r.erro));
     }
 }
@@ -874,8 +874,10 @@ void diaDeDocumentos(LojaEcras &l)
         a.designacao = QStringLiteral("Bica");
         ItemComanda b = itemTeste(6, QStringLiteral("P1"), v - 1.6, 1);
         b.designacao = QStringLiteral("Bife da vazia grelhado com batata frita e ovo estrelado");
-        const ResultadoVenda r = l.db().registarVendaReal(0, {a, b}, {Parcela{metodo, v, v}}, 10, {}, cliente, QString(),
-                                                          QString(), QString(), QString(), QStringLiteral("FR"));
+        Adquirente comprador;
+        comprador.nome = cliente;
+        const ResultadoVenda r =
+            l.db().registarVendaReal({}, {a, b}, {Parcela{metodo, v, v}}, 10, {}, comprador, QStringLiteral("FR"));
         VERIFICAR_OU_DEVOLVER(r.ok, r);
         return r;
     };
@@ -2312,9 +2314,10 @@ const QList<Ecra> &ecras()
                               Parcela{QStringLiteral("outros"), 5.0, 5.0}, Parcela{QStringLiteral("cash"), 7.5, 10.0}}},
                  {QStringLiteral("502222222"), {Parcela{QStringLiteral("cash"), 34.5, 50.0}}}};
              for (const auto &v : vendas) {
-                 const ResultadoVenda r = l.db().registarVendaReal(0, {itemTeste(6, QStringLiteral("P1"), 34.5)}, v.second,
-                                                                   10, {}, QString(), v.first, QString(), QString(),
-                                                                   QString(), QStringLiteral("FR"));
+                 Adquirente comprador;
+                 comprador.nif = v.first;
+                 const ResultadoVenda r = l.db().registarVendaReal({}, {itemTeste(6, QStringLiteral("P1"), 34.5)},
+                                                                   v.second, 10, {}, comprador, QStringLiteral("FR"));
                  QVERIFY2(r.ok, qPrintable(r.erro));
              }
              faturasCliente(l);

@@ -123,9 +123,11 @@ ResultadoVenda TstGestaoDocumentos::vender(double valor, const QString &cliente,
 {
     const QList<ItemComanda> linhas = itens.isEmpty() ? QList<ItemComanda>{itemTeste(0, "A", valor)} : itens;
     const QList<Parcela> pagamentos = tipo == QLatin1String("FT") ? QList<Parcela>{} : QList<Parcela>{{"cash", valor, valor}};
-    const ResultadoVenda r = m_bd->db().registarVendaReal(0, linhas, pagamentos, 1, {}, cliente,
-                                                          tipo == QLatin1String("FT") ? QStringLiteral("500100200") : QString(),
-                                                          QString(), QString(), QString(), tipo);
+    Adquirente comprador;
+    comprador.nome = cliente;
+    if (tipo == QLatin1String("FT"))
+        comprador.nif = QStringLiteral("500100200");
+    const ResultadoVenda r = m_bd->db().registarVendaReal({}, linhas, pagamentos, 1, {}, comprador, tipo);
     VERIFICAR_OU_DEVOLVER(r.ok, r);
     return r;
 }
@@ -436,8 +438,8 @@ void TstGestaoDocumentos::clienteEPagamento()
     for (const QString &p : partes.split(';', Qt::SkipEmptyParts))
         pagamentos << Parcela{p.section(':', 0, 0), p.section(':', 1).toDouble(), p.section(':', 1).toDouble()};
     const bool ft = tipo == QLatin1String("FT");
-    const ResultadoVenda v = m_bd->db().registarVendaReal(0, {itemTeste(0, "A", 8.2)}, pagamentos, 1, {}, nome, nif,
-                                                          ft ? "Rua 1" : "", ft ? "1000-001" : "", ft ? "Lisboa" : "",
+    const ResultadoVenda v = m_bd->db().registarVendaReal({}, {itemTeste(0, "A", 8.2)}, pagamentos, 1, {},
+                                                          Adquirente{nif, nome, ft ? "Rua 1" : "", ft ? "1000-001" : "", ft ? "Lisboa" : ""},
                                                           tipo);
     QVERIFY2(v.ok, qPrintable(v.erro));
     m_g->atualizarDocumentos();

@@ -10,6 +10,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "guias/Guia.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 #include "ui/MainWindow.h"
 #include "ui/comanda/ComandaWidget.h"
@@ -459,7 +460,7 @@ void TstGuiasEcras::formNifDoTeclado()
     Guia g;
     QVERIFY(db().carregarGuia(form.resultado.id, g));
     QCOMPARE(g.dest_nif, nif);
-    QVERIFY(db().textosGuiaTalao(g, QString()).contains(QStringLiteral("NIF: ") + nif + QLatin1Char('\n')));
+    QVERIFY(textosGuiaTalao(g, QString()).contains(QStringLiteral("NIF: ") + nif + QLatin1Char('\n')));
 }
 
 void TstGuiasEcras::formRegressoGa()
@@ -728,7 +729,7 @@ void TstGuiasEcras::pdf()
     if (caso == QLatin1String("MZ"))
         QVERIFY(lido.isEmpty());
     else
-        QCOMPARE(lido, DatabaseManager::textoQrGuia(g));
+        QCOMPARE(lido, textoQrGuia(g));
 }
 
 void TstGuiasEcras::pdfFalhaGuardaAnterior()
@@ -777,7 +778,7 @@ void TstGuiasEcras::talaoNaImpressora()
     QVERIFY(bytes.contains(referenciaGuia(g).toLatin1()));
     QVERIFY(bytes.contains(I18n::t("guia.via_original").toLatin1()));
     QVERIFY(!bytes.contains(I18n::t("guia.via_duplicado").toLatin1()));
-    QVERIFY(bytes.contains(DatabaseManager::textoQrGuia(g).left(20).toLatin1()));
+    QVERIFY(bytes.contains(textoQrGuia(g).left(20).toLatin1()));
 }
 
 // ---- the list ----
@@ -1273,7 +1274,7 @@ void TstGuiasEcras::alcancadaDaMesa()
     ItemComanda livre = linhaDe(0, 1, 2.0);
     comanda->itens = {linhaDe(1, 2, 1.0), linhaDe(1, 3, 1.0), livre};
     comanda->atualizarComanda();
-    const int conta = comanda->conta_id;
+    const int conta = comanda->conta().id;
     QVERIFY(conta > 0);
     QVERIFY(db().contaGravarDadosFiscaisQml(conta, {{"nome", "Cliente da Mesa"}, {"nif", "123456789"}, {"morada", "Rua da Mesa 5"},
                                                 {"cp", "1000-001"}, {"localidade", "Lisboa"}}));

@@ -226,14 +226,14 @@ void TstMainWindow::navegacaoDasMesas()
     ItemComanda bica;
     bica.designacao = QStringLiteral("Bica");
     bica.preco_unit = 12.5;
-    j.w->irParaPagamento(1, {bica}, 12.5, {});
+    j.w->irParaPagamento(ContaLida{1}, {bica}, 12.5, {});
     QCOMPARE(j.pagina(), 3);
     QCOMPARE(achar<QLabel>(pagamento, "valorLabel")->text(), QStringLiteral("€12,50"));
     QVERIFY(achar<QLabel>(pagamento, "resumoLabel")->text().contains("Bica"));
     QCOMPARE(pagamento->restanteAPagar(), 12.5);
     emit pagamento->pagamentoConcluido();
     QCOMPARE(j.pagina(), 1);
-    j.w->irParaPagamento(1, {bica}, 12.5, {});
+    j.w->irParaPagamento(ContaLida{1}, {bica}, 12.5, {});
     achar<QPushButton>(pagamento, "cancelarBotao")->click();
     QCOMPARE(j.pagina(), 1);
 
@@ -273,7 +273,7 @@ void TstMainWindow::mesaMudadaDuranteOPagamento()
     auto *c = j.w->findChild<ComandaWidget *>();
     c->itens = {itemTeste(0, QStringLiteral("X1"), 2.0)};
     c->atualizarComanda();
-    QVERIFY(j.t.db().atualizarConta(c->conta_id, {itemTeste(0, QStringLiteral("X1"), 2.0, 2)}, 4.0));
+    QVERIFY(j.t.db().atualizarConta(c->conta().id, {itemTeste(0, QStringLiteral("X1"), 2.0, 2)}, 4.0));
 
     QStringList vistos;
     QuandoModal<QDialog> quando(
@@ -410,7 +410,7 @@ void TstMainWindow::mudarModoDeVenda()
     QCOMPARE(j.pagina(), 1);
 
     // On another page the mode only changes the order page's buttons.
-    j.w->irParaPagamento(1, {}, 3.0, {});
+    j.w->irParaPagamento(ContaLida{1}, {}, 3.0, {});
     QVERIFY(j.t.db().definirModoVenda("retalho"));
     QCOMPARE(j.pagina(), 3);
 }

@@ -302,8 +302,8 @@ void TstSaftEmFundo::vendaDuranteExportacao()
         if (vendeu || vigia.amostras.isEmpty())
             return;
         vendeu = true;
-        venda = m_bd->db().registarVendaReal(0, {itemTeste(0, "V", 4.5)}, {{"cash", 4.5, 4.5}}, 1, {}, QString(),
-                                             QString(), QString(), QString(), QString(), QStringLiteral("FS"));
+        venda = m_bd->db().registarVendaReal({}, {itemTeste(0, "V", 4.5)}, {{"cash", 4.5, 4.5}}, 1, {}, {},
+                                             QStringLiteral("FS"));
     };
     GuiaoExportacao guiao(vigia, hoje, destino);
     g.dialogoSaft();

@@ -314,7 +314,7 @@ void mostrarRecibo(ContasClientes &c, const ResultadoRecibo &r)
     QString mensagem = t(QStringLiteral("clientes.recibo_ok"),
                          {{QStringLiteral("n"), QStringLiteral("%1/%2").arg(r.doc_serie, QString::number(r.numero))},
                           {QStringLiteral("valor"), AppFiscal::fmtMoeda(r.valor)}});
-    if (r.troco > 0.004)
+    if (valorMaior(r.troco, 0.0))
         mensagem += QLatin1Char('\n')
                     + t(QStringLiteral("clientes.troco"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.troco)}});
     dialogoTalaoTexto(&c.dlg, c.db, c.titulo, c.db->textoTalaoRecibo(r, c.operador_nome), mensagem,
@@ -340,7 +340,7 @@ void emitirRecibo(ContasClientes &c)
     }
     const double valor = arredondarCentimos(valorDeTexto(c.campoValor->text()));
     const double total = totalMarcado(c);
-    if (valor <= 0.0 || valor > total + 0.001) {
+    if (valor <= 0.0 || valorMaior(valor, total)) {
         caixaMensagemSimples(&c.dlg, QMessageBox::Warning, c.titulo,
                              t(QStringLiteral("clientes.valor_invalido"), {{QStringLiteral("max"), AppFiscal::fmtMoeda(total)}}));
         return;
@@ -348,7 +348,7 @@ void emitirRecibo(ContasClientes &c)
     const QList<AlocacaoRecibo> alocacoes = alocarRecibo(faturasMarcadas(c), valor);
     const double recebido =
         c.campoRecebido->text().trimmed().isEmpty() ? valor : valorDeTexto(c.campoRecebido->text());
-    if (metodoPagamento(c.metodo)->numerario && valor > recebido + 0.001) {
+    if (metodoPagamento(c.metodo)->numerario && valorMaior(valor, recebido)) {
         caixaMensagemSimples(&c.dlg, QMessageBox::Warning, c.titulo, t(QStringLiteral("clientes.recebido_insuficiente")));
         return;
     }

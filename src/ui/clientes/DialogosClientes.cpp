@@ -1,6 +1,7 @@
 #include "ui/clientes/DialogosClientes.h"
 
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
@@ -116,7 +117,7 @@ bool preencherListaClientes(QListWidget *lista, DatabaseManager *db, const QStri
     }
     for (const Cliente &c : std::as_const(clientes)) {
         QString texto = QStringLiteral("%1   \u00B7   %2").arg(c.nome, c.contribuinte);
-        if (c.saldo > 0.004)
+        if (valorMaior(c.saldo, 0.0))
             texto += QStringLiteral("   \u00B7   %1 %2").arg(t(QStringLiteral("clientes.em_divida")),
                                                           AppFiscal::fmtMoeda(c.saldo));
         lista->addItem(texto);

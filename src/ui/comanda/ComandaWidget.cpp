@@ -192,8 +192,7 @@ DatabaseManager::EscritaConta retomarConta(DatabaseManager &db, int mesa_id, int
 
 bool ComandaWidget::carregarConta(QString &erro)
 {
-    conta_id = 0;
-    versaoConta = 0;
+    m_conta = ContaLida{0, 0};
     escritasIncertas.clear();
     itens.clear();
     if (mesa_id < 1)
@@ -209,8 +208,7 @@ bool ComandaWidget::carregarConta(QString &erro)
         return false;
     }
     if (!contas.isEmpty()) {
-        conta_id = contas.first().id;
-        versaoConta = contas.first().versao;
+        m_conta = ContaLida{contas.first().id, contas.first().versao};
         itens = contas.first().itens;
         return true;
     }
@@ -219,7 +217,7 @@ bool ComandaWidget::carregarConta(QString &erro)
         erro = m_db->ultimoErro();
         return false;
     }
-    conta_id = id;
+    m_conta.id = id;
     return true;
 }
 
@@ -239,7 +237,7 @@ bool ComandaWidget::carregarMesa(int mesa_id_, const QString &mesa_nome_, int op
 
     QString erro;
     if (!carregarConta(erro)) {
-        conta_id = 0;
+        m_conta.id = 0;
         itens.clear();
         quantidadesEnviadas.clear();
         I18n::avisar(this, I18n::t(QStringLiteral("comum.erro")),
@@ -280,7 +278,7 @@ void ComandaWidget::marcarNaoGuardado(bool marcar)
 bool ComandaWidget::gravarConta()
 {
     // The counter keeps no account; a table writes only the version it read.
-    if (!m_db || conta_id <= 0 || mesa_id < 1)
+    if (!m_db || m_conta.id <= 0 || mesa_id < 1)
         return true;
     using Escrita = DatabaseManager::EscritaConta;
     const double total = totalComanda();
@@ -289,13 +287,13 @@ bool ComandaWidget::gravarConta()
         while (escritasIncertas.size() > kEscritasIncertas)
             escritasIncertas.removeFirst();
     };
-    Escrita r = m_db->atualizarConta(conta_id, versaoConta, itens, total, &versaoConta);
+    Escrita r = m_db->atualizarConta(m_conta.id, m_conta.versao, itens, total, &m_conta.versao);
     // No answer to a write that went out: the serving station may hold it,
     // and a later refusal may be this screen's own write, not a conflict.
     if (r == Escrita::Incerta || (r == Escrita::Conflito && !escritasIncertas.isEmpty())) {
         if (r == Escrita::Incerta)
             lembrar();
-        r = retomarConta(*m_db, mesa_id, conta_id, itens, total, escritasIncertas, versaoConta);
+        r = retomarConta(*m_db, mesa_id, m_conta.id, itens, total, escritasIncertas, m_conta.versao);
         if (r == Escrita::Incerta)
             lembrar();
     }

@@ -3,6 +3,7 @@
 #include "comanda/ItemComanda.h"
 #include "producao/RotaProducao.h"
 #include "sala/Artigo.h"
+#include "sala/ContaLida.h"
 
 #include <QHash>
 #include <QList>
@@ -54,6 +55,9 @@ public:
     bool temLinhas() const { return !itens.isEmpty(); }
     // The last write-back of the table failed; cleared by the next success.
     bool naoGuardado() const { return m_naoGuardado; }
+    // The table's open account as last read or written (id 0 at the counter):
+    // what the document that closes it is checked against.
+    const ContaLida &conta() const { return m_conta; }
 
     bool escolherOpcoes(const QList<GrupoOpcoesArtigo> &grupos, QStringList &escolhas, double &acrescimo);
     void editarQuantidade(int indice);
@@ -106,8 +110,6 @@ public:
     QString mesa_nome;
     int operador_id = 1;
     QString operador_nome;
-    int conta_id = 0;
-    int versaoConta = 0;
     // Lines (stored form) of writes whose outcome is unknown since the last
     // one confirmed, newest last: the serving station may hold any of them.
     QStringList escritasIncertas;
@@ -142,7 +144,7 @@ public:
 
 signals:
     void voltarPedido();
-    void irPagar(int conta_id, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
+    void irPagar(ContaLida conta, QList<ItemComanda> itens, double total, QList<int> consulta_ids);
     void irGestao();
     void irCaixa();
 
@@ -220,6 +222,7 @@ public:
 
 private:
     QTimer *m_temporizadorCatalogo = nullptr;
+    ContaLida m_conta{0, 0}; // a new account's lines start at version 0
     bool m_catalogoLido = false; // the first entry to a table or the counter reads it
     // Why the articles or families could not be read last time; empty when
     // they were. A family page built without them shows it instead of tiles.

@@ -2,6 +2,7 @@
 
 #include "clientes/Cliente.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "i18n/I18n.h"
@@ -72,9 +73,8 @@ void ComandaWidget::faturaCredito()
     const QList<ItemComanda> linhas = itens;
     const QList<ItemComanda> comSdr = m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao);
     const ResultadoVenda r =
-        m_db->registarVendaReal(conta_id, comSdr, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
-                                cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"),
-                                versaoConta);
+        m_db->registarVendaReal(m_conta, comSdr, {}, operador_id, consulta_ids, adquirenteDe(cliente),
+                                QStringLiteral("FT"));
     if (!r.ok) {
         caixa(this, QMessageBox::Critical, titulo,
               I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
@@ -100,7 +100,7 @@ void ComandaWidget::imprimirConsulta()
     if (!exigirPermissao(QStringLiteral("venda_imprimir_conta")))
         return;
     const QList<ItemComanda> comSdr = m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao);
-    const ResultadoVenda r = m_db->registarConsulta(comSdr, mesa_id, mesa_nome, operador_id, conta_id);
+    const ResultadoVenda r = m_db->registarConsulta(comSdr, mesa_id, mesa_nome, operador_id, m_conta.id);
     if (!r.ok) {
         caixa(this, QMessageBox::Warning, I18n::t(QStringLiteral("comanda.consulta_erro_titulo")),
               I18n::t(QStringLiteral("comanda.consulta_erro_msg"), {{QStringLiteral("erro"), r.erro}}));

@@ -1,6 +1,7 @@
 #include "ui/comanda/ComandaWidget.h"
 
 #include "catalogo/GrupoOpcoesArtigo.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 QString textoOpcao(const QString &nome, double preco_extra, bool ligada)
 {
@@ -73,7 +72,7 @@ void ComandaWidget::adicionarArtigo(Artigo artigo, double quantidadeForcada, dou
         const double p = (precoUnitForcado >= 0.0 ? precoUnitForcado : artigo.preco) + acrescimo;
         if (escolhas.isEmpty() && artigo.id > 0) {
             for (ItemComanda &it : itens) {
-                if (it.artigo_id == artigo.id && it.comentarios.isEmpty() && std::fabs(it.preco_unit - p) < 0.005) {
+                if (it.artigo_id == artigo.id && it.comentarios.isEmpty() && mesmoValor(it.preco_unit, p)) {
                     it.quantidade += quantidadeForcada;
                     atualizarComanda();
                     return;

@@ -90,7 +90,7 @@ void ComandaWidget::aplicarDesconto()
                          I18n::t(QStringLiteral("comanda.desconto_valor_invalido"),
                                  {{QStringLiteral("max"), AppFiscal::fmtMoeda(maximo)}}));
         };
-        if (v <= 0.0 || v > maximo + 0.001) {
+        if (v <= 0.0 || valorMaior(v, maximo)) {
             recusar();
             return;
         }

@@ -60,7 +60,7 @@ void ComandaWidget::registarDesperdicio()
                                    false))
         return;
     const ResultadoQuebra r =
-        m_db->registarQuebra(itens, codigos.at(escolha), QString(), operador_id, conta_id, mesa_nome, versaoConta);
+        m_db->registarQuebra(itens, codigos.at(escolha), QString(), operador_id, m_conta, mesa_nome);
     if (!r.ok) {
         caixa(this, QMessageBox::Critical,
               I18n::t(QStringLiteral("comanda.desperdicio_erro"), {{QStringLiteral("erro"), r.erro}}));

@@ -135,5 +135,5 @@ void ComandaWidget::onPagar()
     if (mesa_id > 0)
         enviarComandaSeccao();
     const QList<ItemComanda> comSdr = m_db ? m_db->aplicarSdrItens(itens, mesa_id, takeawayBalcao) : itens;
-    emit irPagar(conta_id, comSdr, totalComanda(), consulta_ids);
+    emit irPagar(m_conta, comSdr, totalComanda(), consulta_ids);
 }

@@ -109,7 +109,7 @@ void ComandaWidget::emitirGuiaComanda()
     }
     const QList<GuiaLinha> linhas = linhasGuia();
     bool dadosLidos = true;
-    const QVariantMap dados = conta_id >= 1 ? m_db->contaDadosFiscaisQml(conta_id, &dadosLidos) : QVariantMap();
+    const QVariantMap dados = m_conta.id >= 1 ? m_db->contaDadosFiscaisQml(m_conta.id, &dadosLidos) : QVariantMap();
     if (!dadosLidos) {
         // Not a bill without customer: no document on data that was not read.
         caixa(this, QMessageBox::Warning, I18n::t(QStringLiteral("comanda.doc_gt")),
@@ -127,7 +127,7 @@ void ComandaWidget::emitirGuiaComanda()
     if (mesa_id > 0)
         m_db->comandaEnviadaLimpar(mesa_id);
     // The document exists: a failed deletion is told, the screen still ends.
-    if (conta_id > 0 && !m_db->fecharConta(conta_id))
+    if (m_conta.id > 0 && !m_db->fecharConta(m_conta.id))
         caixa(this, QMessageBox::Warning, I18n::t(QStringLiteral("comanda.doc_gt")), m_db->ultimoErro());
     esvaziarAposDocumento();
     emit voltarPedido();

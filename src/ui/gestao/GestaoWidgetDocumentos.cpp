@@ -9,6 +9,7 @@
 #include "fiscal/ResultadoVenda.h"
 #include "gestao/DocumentoGestao.h"
 #include "gestao/LinhaDocGestao.h"
+#include "gestao/RotuloMetodoPagamento.h"
 #include "i18n/I18n.h"
 #include "ui/CoresTema.h"
 #include "ui/gestao/ConstrutoresGestao.h"
@@ -73,7 +74,7 @@ QStringList pagamentosDocumento(const DocumentoGestao &d)
 {
     QStringList r;
     for (const ParteDocGestao &p : d.pagamentos)
-        r << DatabaseManager::rotuloMetodoPagamento(p.metodo) + QLatin1Char(' ') + AppFiscal::fmtMoeda(p.valor);
+        r << rotuloMetodoPagamento(p.metodo) + QLatin1Char(' ') + AppFiscal::fmtMoeda(p.valor);
     return r;
 }
 

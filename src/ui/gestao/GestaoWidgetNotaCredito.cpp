@@ -1,6 +1,7 @@
 #include "ui/gestao/GestaoWidget.h"
 
 #include "comanda/ItemComanda.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoNotaCredito.h"
@@ -134,10 +135,10 @@ void GestaoWidget::dialogoNotaCredito()
     }
 
     QString msg = I18n::t(QStringLiteral("nc.sucesso"), {{QStringLiteral("nc"), r.ref}, {QStringLiteral("ref"), r.ref_origem}});
-    if (r.devolvido > 0.004)
+    if (valorMaior(r.devolvido, 0.0))
         msg += QStringLiteral("\n\n")
             + I18n::t(QStringLiteral("nc.sucesso_devolver"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.devolvido)}});
-    if (r.abatido > 0.004)
+    if (valorMaior(r.abatido, 0.0))
         msg += QLatin1Char('\n')
             + I18n::t(QStringLiteral("nc.sucesso_abatido"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(r.abatido)}});
     QMessageBox info(QMessageBox::Information, titulo, msg, QMessageBox::Ok, this);

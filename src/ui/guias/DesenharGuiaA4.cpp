@@ -4,6 +4,7 @@
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "guias/Guia.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 
 #include <QDateTime>
@@ -164,7 +165,7 @@ void lerCabecalho(DatabaseManager *db, const Guia &g, bool pt, ConteudoGuiaA4 &c
             c.linhaEmpresa += QStringLiteral("   ·   ") + t(QStringLiteral("guia.pdf_operador")) + QStringLiteral(": ") + op;
     }
     if (pt && !g.atcud.isEmpty()) {
-        const QString texto = DatabaseManager::textoQrGuia(g);
+        const QString texto = textoQrGuia(g);
         if (!texto.isEmpty())
             c.qr = matrizQr(texto);
     }

@@ -2,6 +2,7 @@
 
 #include "app/FicheiroUtilizador.h"
 #include "db/DatabaseManager.h"
+#include "guias/TextosGuia.h"
 #include "i18n/I18n.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/guias/DesenharGuiaA4.h"
@@ -79,8 +80,8 @@ void GuiasDialog::imprimirGuia(QWidget *pai, DatabaseManager *db, qint64 id)
     else if (box.clickedButton() == pdf)
         imprimirGuiaA4(pai, db, guia, true);
     else if (box.clickedButton() == talao)
-        dialogoTalaoTexto(pai, db, ref, DatabaseManager::textosGuiaTalao(guia, t(QStringLiteral("guia.via_original"))),
-                          QString(), DatabaseManager::textoQrGuia(guia));
+        dialogoTalaoTexto(pai, db, ref, textosGuiaTalao(guia, t(QStringLiteral("guia.via_original"))),
+                          QString(), textoQrGuia(guia));
 }
 
 void GuiasDialog::imprimirGuiaA4(QWidget *pai, DatabaseManager *db, const Guia &guia, bool paraPdf)

@@ -1,5 +1,6 @@
 #include "ui/pagamento/DialogoDadosFiscais.h"
 
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ModuloFiscal.h"
 #include "i18n/I18n.h"
@@ -53,8 +54,7 @@ QLabel *rotulo(const QString &chave, QWidget *pai)
 
 } // namespace
 
-bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &morada, QString &cod_postal,
-                         QString &localidade)
+bool dialogoDadosFiscais(QWidget *pai, Adquirente &adquirente)
 {
     QDialog dlg(pai);
     dlg.setObjectName(QStringLiteral("dialogoDadosFiscais"));
@@ -128,10 +128,10 @@ bool dialogoDadosFiscais(QWidget *pai, QString &nome, QString &nif, QString &mor
     campoNome->setFocus();
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    nome = campoNome->text().trimmed();
-    nif = nifClienteNormalizado(campoNif->text(), AppFiscal::modulo());
-    morada = campoMorada->text().trimmed();
-    cod_postal = campoCp->text().trimmed();
-    localidade = campoLocalidade->text().trimmed();
+    adquirente.nome = campoNome->text().trimmed();
+    adquirente.nif = nifClienteNormalizado(campoNif->text(), AppFiscal::modulo());
+    adquirente.morada = campoMorada->text().trimmed();
+    adquirente.cod_postal = campoCp->text().trimmed();
+    adquirente.localidade = campoLocalidade->text().trimmed();
     return true;
 }

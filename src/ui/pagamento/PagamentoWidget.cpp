@@ -3,6 +3,7 @@
 #include "clientes/Cliente.h"
 #include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
+#include "fiscal/Adquirente.h"
 #include "fiscal/AppFiscal.h"
 #include "fiscal/ResultadoVenda.h"
 #include "fiscal/TextoTalao.h"
@@ -390,13 +391,12 @@ void PagamentoWidget::ajustarConteudo()
     vista->ajustar();
 }
 
-void PagamentoWidget::iniciarPagamento(int conta_id, QList<ItemComanda> itens, double total, QString mesa_nome,
-                                       QString operador_nome, int operador_id, QList<int> consulta_ids, int mesa_id,
-                                       QString documento, int versao_conta)
+void PagamentoWidget::iniciarPagamento(const ContaLida &conta, QList<ItemComanda> itens, double total,
+                                       QString mesa_nome, QString operador_nome, int operador_id,
+                                       QList<int> consulta_ids, int mesa_id, QString documento)
 {
     this->documento = documento;
-    this->conta_id = conta_id;
-    this->versao_conta = versao_conta;
+    this->conta = conta;
     this->mesa_id = mesa_id;
     this->operador_id = operador_id;
     this->itens = itens;
@@ -458,10 +458,10 @@ void PagamentoWidget::onRecebidoAlterado(QString)
     QString estilo = kEstiloTroco;
     if (ok && valor > 0.0) {
         const double d = valor - restante;
-        if (d < -0.005) {
+        if (valorMaior(restante, valor)) {
             texto = I18n::t(QStringLiteral("pagamento.falta_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(-d)}});
             estilo = kEstiloFalta;
-        } else if (d > 0.005 && emNumerario(metodo)) {
+        } else if (valorMaior(valor, restante) && emNumerario(metodo)) {
             texto = I18n::t(QStringLiteral("pagamento.troco_label"), {{QStringLiteral("valor"), AppFiscal::fmtMoeda(d)}});
         }
     }
@@ -501,7 +501,7 @@ void PagamentoWidget::onConfirmarPagamento()
     double aplicado = g;
     if (emNumerario(metodo)) {
         aplicado = qMin(g, restante);
-    } else if (g > restante + 0.005) {
+    } else if (valorMaior(g, restante)) {
         I18n::avisar(this, I18n::t(QStringLiteral("pagamento.valor_excede_titulo")),
                      I18n::t(QStringLiteral("pagamento.valor_excede_msg"),
                              {{QStringLiteral("valor"), AppFiscal::fmtMoeda(restante)}}));
@@ -513,7 +513,7 @@ void PagamentoWidget::onConfirmarPagamento()
     p.recebido = arredondarCentimos(g);
     parcelas.append(p);
     restante = arredondarCentimos(restante - aplicado);
-    if (restante <= 0.005) {
+    if (!valorMaior(restante, 0.0)) {
         finalizarVenda();
         return;
     }
@@ -597,8 +597,8 @@ void PagamentoWidget::retraduzir()
 
 void PagamentoWidget::finalizarVenda()
 {
-    QString nome, nif, morada, codPostal, localidade;
-    if (!dialogoDadosFiscais(this, nome, nif, morada, codPostal, localidade)) {
+    Adquirente adquirente;
+    if (!dialogoDadosFiscais(this, adquirente)) {
         if (!parcelas.isEmpty()) {
             restante = arredondarCentimos(restante + parcelas.takeLast().valor);
             refrescarParcelas();
@@ -606,8 +606,8 @@ void PagamentoWidget::finalizarVenda()
         }
         return;
     }
-    const ResultadoVenda r = db->registarVendaReal(conta_id, itens, parcelas, operador_id, consulta_ids, nome, nif,
-                                                   morada, codPostal, localidade, documento, versao_conta);
+    const ResultadoVenda r =
+        db->registarVendaReal(conta, itens, parcelas, operador_id, consulta_ids, adquirente, documento);
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));
@@ -663,9 +663,7 @@ void PagamentoWidget::pagarContaCorrente()
         return;
 
     const ResultadoVenda r =
-        db->registarVendaReal(conta_id, itens, {}, operador_id, consulta_ids, cliente.nome, cliente.contribuinte,
-                              cliente.morada, cliente.cod_postal, cliente.localidade, QStringLiteral("FT"),
-                              versao_conta);
+        db->registarVendaReal(conta, itens, {}, operador_id, consulta_ids, adquirenteDe(cliente), QStringLiteral("FT"));
     if (!r.ok) {
         mensagemCritica(this, I18n::t(QStringLiteral("pagamento.erro_gravar_titulo")),
                         I18n::t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), r.erro}}));

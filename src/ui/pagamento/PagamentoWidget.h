@@ -2,6 +2,7 @@
 
 #include "comanda/ItemComanda.h"
 #include "pagamento/Parcela.h"
+#include "sala/ContaLida.h"
 
 #include <QList>
 #include <QString>
@@ -35,12 +36,12 @@ public:
 
     // Starts a payment afresh: no parts, the whole total due, cash selected.
     // mesa_id 0 or less is a counter sale; documento "", "FS" or "FR";
-    // versao_conta: the open account's version the lines were read with (-1:
-    // not known). A sale refused because the account was paid or changed
-    // elsewhere is shown, and the screen goes back to the tables (cancelar).
-    void iniciarPagamento(int conta_id, QList<ItemComanda> itens, double total, QString mesa_nome,
+    // conta: the open account and the version its lines were read with. A
+    // sale refused because the account was paid or changed elsewhere is
+    // shown, and the screen goes back to the tables (cancelar).
+    void iniciarPagamento(const ContaLida &conta, QList<ItemComanda> itens, double total, QString mesa_nome,
                           QString operador_nome, int operador_id, QList<int> consulta_ids, int mesa_id,
-                          QString documento, int versao_conta = -1);
+                          QString documento);
     void retraduzir();
 
     const QList<Parcela> &parcelasConfirmadas() const { return parcelas; }
@@ -84,8 +85,7 @@ private:
     double valorCampo(bool *ok) const;
 
     DatabaseManager *db;
-    int conta_id = 0;
-    int versao_conta = -1;
+    ContaLida conta;
     int mesa_id = 0;
     int operador_id = 0;
     double total = 0.0;

@@ -1,5 +1,6 @@
 #include "ui/stock/ComprasStockWidget.h"
 
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -421,9 +422,9 @@ void ComprasStockWidget::preencherTabela(int pagina, const QVariantList &registo
         }
         case 5: {
             const double vencido = m.value(QStringLiteral("vencido")).toDouble();
-            QTableWidgetItem *venc = vencido <= 0.005 ? criarItemTabela(QStringLiteral("\u2014"), true)
+            QTableWidgetItem *venc = !valorMaior(vencido, 0.0) ? criarItemTabela(QStringLiteral("\u2014"), true)
                                                       : moeda(m, "vencido");
-            if (vencido > 0.005)
+            if (valorMaior(vencido, 0.0))
                 venc->setForeground(QBrush(QColor(QStringLiteral(COR_VERMELHO_CLARO))));
             c = {criarItemTabela(texto(m, "nome"), false), criarItemTabela(texto(m, "nif"), false),
                  inteiro(m, "prazo"), inteiro(m, "compras"), moeda(m, "divida"), venc,

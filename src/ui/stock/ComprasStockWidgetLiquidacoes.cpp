@@ -144,7 +144,7 @@ QLabel *rotuloResumoDivida(const QVariantList &compras)
     }
     QString resumo = t(QStringLiteral("cs.cc_divida")).toHtmlEscaped() + QStringLiteral(": ")
         + AppFiscal::fmtMoeda(divida).toHtmlEscaped();
-    if (vencido > 0.005)
+    if (valorMaior(vencido, 0.0))
         resumo += QStringLiteral("   ·   <span style='color:" COR_VERMELHO_CLARO ";font-weight:bold;'>")
             + t(QStringLiteral("cs.cc_vencido")).toHtmlEscaped() + QStringLiteral(": ")
             + AppFiscal::fmtMoeda(vencido).toHtmlEscaped() + QStringLiteral("</span>");

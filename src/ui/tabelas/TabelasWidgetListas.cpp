@@ -4,6 +4,7 @@
 #include "catalogo/Comentario.h"
 #include "catalogo/GrupoOpcoesArtigo.h"
 #include "clientes/Cliente.h"
+#include "db/Arredondamento.h"
 #include "db/DatabaseManager.h"
 #include "fiscal/AppFiscal.h"
 #include "i18n/I18n.h"
@@ -493,7 +494,7 @@ void TabelasWidget::atualizarClientes()
             limite->setForeground(QColor(COR_CINZA_400));
         tabelaClientes->setItem(r, 4, limite);
         QTableWidgetItem *saldo = aDireita(AppFiscal::fmtMoeda(c.saldo));
-        if (c.saldo > 0.004)
+        if (valorMaior(c.saldo, 0.0))
             saldo->setForeground(QColor(COR_VERMELHO_CLARO));
         tabelaClientes->setItem(r, 5, saldo);
     }
