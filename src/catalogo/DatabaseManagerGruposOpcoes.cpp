@@ -171,9 +171,13 @@ bool DatabaseManager::gestaoSalvarGrupoOpcoes(GrupoOpcoesArtigo &g, QString &err
                       id < 1 ? QStringLiteral("INSERT INTO grupos_opcoes (nome, selecao_min, selecao_max, uid, "
                                               "sync_pendente, eliminado) VALUES (?, ?, ?, ?, 1, 0)")
                              : QStringLiteral("UPDATE grupos_opcoes SET nome = ?, selecao_min = ?, selecao_max = ?, "
-                                              "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 WHERE id = ?"),
+                                              "uid = COALESCE(NULLIF(uid,''), ?), sync_pendente = 1 "
+                                              "WHERE id = ? AND COALESCE(eliminado, 0) = 0"),
                       valores))
             return false;
+        // A group deleted meanwhile (another station, a pull) keeps its options.
+        if (id >= 1 && q.numRowsAffected() < 1)
+            return e.falhar(I18n::t(QStringLiteral("erro.eliminado_entretanto")));
         if (id < 1)
             id = q.lastInsertId().toInt();
     }

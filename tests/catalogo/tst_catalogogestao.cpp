@@ -614,6 +614,21 @@ void TstCatalogoGestao::gruposLigacoes()
     QCOMPARE(t.db().gestaoEliminarGrupoOpcoes(3).erro(), I18n::t("erro.eliminado_entretanto"));
     QCOMPARE(t.db().artigoGruposIds(7), QList<int>{5});
     QCOMPARE(contar(t, "SELECT COUNT(*) FROM artigo_grupos_opcoes WHERE grupo_id = 3"), 0);
+
+    // A page still showing the deleted group saves it: refused, its options
+    // untouched; one whose row is gone altogether likewise.
+    for (const int id : {3, 99}) {
+        GrupoOpcoesArtigo velho;
+        velho.id = id;
+        velho.nome = QStringLiteral("Ponto");
+        velho.itens = {OpcaoGrupo{0, QStringLiteral("Bem passado"), 0, false}};
+        QVERIFY(!t.db().gestaoSalvarGrupoOpcoes(velho, erro));
+        QCOMPARE(erro, I18n::t("erro.eliminado_entretanto"));
+        QCOMPARE(t.valor(QString("SELECT COALESCE(group_concat(nome), '') FROM opcoes_grupo_itens WHERE grupo_id = %1")
+                             .arg(id))
+                     .toString(),
+                 id == 3 ? QStringLiteral("A") : QString());
+    }
 }
 
 void TstCatalogoGestao::utilizadoresSalvar_data()
