@@ -1,12 +1,12 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
 #include "catalogo/GravacaoArtigo.h"
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
-#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "db/TextoSemControlo.h"
@@ -137,16 +137,10 @@ void DatabaseManager::gestaoArtigosListaEmFundo(QObject *dono, FimListaArtigos f
         QString erro;
     };
     auto lida = std::make_shared<Lida>();
-    LigacaoEmFundo::ler(
-        m_db, dono, [lida](const QSqlDatabase &bd) { lida->lista = gestaoArtigosListaEm(bd, lida->erro); },
-        [loja = m_db, lida, fim = std::move(fim)](const QString &erroLigacao) {
-            if (!erroLigacao.isEmpty()) {
-                qWarning().noquote() << "DB: lista de artigos — ligação própria falhou:" << erroLigacao;
-                lida->erro.clear();
-                lida->lista = gestaoArtigosListaEm(loja, lida->erro);
-            }
-            fim(lida->lista, lida->erro);
-        });
+    EmFundo::lancar(
+        dono, EmFundo::leitura(m_db),
+        [lida](const QSqlDatabase &bd) { lida->lista = gestaoArtigosListaEm(bd, lida->erro); },
+        [lida, fim = std::move(fim)] { fim(lida->lista, lida->erro); });
 }
 
 int DatabaseManager::proximoCodigoArtigo()
