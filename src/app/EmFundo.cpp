@@ -210,9 +210,11 @@ EmFundo *EmFundo::lancar(QObject *dono, const Ligacao &ligacao, Trabalho trabalh
     auto *t = new EmFundo(dono, e, std::move(fim));
     t->m_partilha = std::move(partilha);
     t->m_loja = ligacao.loja;
-    t->m_trabalho = std::make_shared<const Trabalho>(std::move(trabalho));
+    t->m_trabalho = std::move(trabalho);
     e->avisarFim = [t] { QMetaObject::invokeMethod(t, [t] { t->terminar(); }, Qt::QueuedConnection); };
-    iniciar(fios, e, [comum = t->m_trabalho](const QSqlDatabase &bd) { (*comum)(bd); });
+    // Held by t, which outlives the worker's use of it: what the work holds
+    // ends on this thread.
+    iniciar(fios, e, [trabalhoDe = &t->m_trabalho](const QSqlDatabase &bd) { (*trabalhoDe)(bd); });
     if (ligacao.tipo != Ligacao::Escrita)
         return t;
     e->pronta.acquire();
@@ -221,11 +223,11 @@ EmFundo *EmFundo::lancar(QObject *dono, const Ligacao &ligacao, Trabalho trabalh
     // Its connection did not open: here, as where the file cannot be shared,
     // once the shop connection has its file back.
     const bool aqui = semLigacao(*e);
-    const std::shared_ptr<const Trabalho> comum = t->m_trabalho;
+    const Trabalho aquiTrabalho = std::move(t->m_trabalho);
     std::function<void()> fimAqui = std::exchange(t->m_fim, {});
     delete t;
     if (aqui)
-        (*comum)(ligacao.loja);
+        aquiTrabalho(ligacao.loja);
     if (fimAqui)
         QTimer::singleShot(0, dono, std::move(fimAqui));
     return nullptr;
@@ -265,13 +267,13 @@ void EmFundo::terminar()
     // The shop connection takes its file back before it reads or fim runs.
     m_partilha.reset();
     const std::shared_ptr<Estado> e = m_estado;
-    const std::shared_ptr<const Trabalho> trabalho = std::move(m_trabalho);
+    const Trabalho trabalho = std::move(m_trabalho);
     const QSqlDatabase loja = m_loja;
     const std::function<void()> fim = std::move(m_fim);
     // fim may delete dono, and this with it: nothing of this is touched after.
     deleteLater();
     if (trabalho && semLigacao(*e))
-        (*trabalho)(loja);
+        trabalho(loja);
     if (fim)
         fim();
 }

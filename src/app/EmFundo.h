@@ -119,9 +119,10 @@ private:
 
     std::shared_ptr<Estado> m_estado;
     std::function<void()> m_fim;
-    // A read's: the shop shared until the worker's connection has closed, and
-    // what runs on the shop connection when that connection did not open.
+    // With a connection of its own: the shop shared until that connection has
+    // closed, and the work (the worker's, and the shop connection's when that
+    // connection did not open), which ends on this thread.
     std::unique_ptr<PartilhaLoja> m_partilha;
     QSqlDatabase m_loja;
-    std::shared_ptr<const Trabalho> m_trabalho;
+    Trabalho m_trabalho;
 };
