@@ -30,6 +30,9 @@ struct EmFundo::Estado {
     std::atomic<bool> prontaDada{false};
     // Run on the worker as its last step but one: tells the caller's thread.
     std::function<void()> avisarFim;
+    // lancar's read or write. Once it has run on the worker it ends there;
+    // else it waits for the shop connection on the caller's thread.
+    EmFundo::Trabalho trabalho;
     std::atomic<bool> terminou{false};
     // Released last: nothing of the caller's is touched after it.
     QSemaphore acabou;
@@ -98,6 +101,8 @@ void correrNoFio(EmFundo::Estado &e, const EmFundo::Trabalho &trabalho)
     }
     }
     t_atual = nullptr;
+    if (e.aberta)
+        e.trabalho = nullptr;
     darPronta(e);
     e.terminou.store(true);
     if (e.avisarFim)
@@ -210,11 +215,9 @@ EmFundo *EmFundo::lancar(QObject *dono, const Ligacao &ligacao, Trabalho trabalh
     auto *t = new EmFundo(dono, e, std::move(fim));
     t->m_partilha = std::move(partilha);
     t->m_loja = ligacao.loja;
-    t->m_trabalho = std::move(trabalho);
+    e->trabalho = std::move(trabalho);
     e->avisarFim = [t] { QMetaObject::invokeMethod(t, [t] { t->terminar(); }, Qt::QueuedConnection); };
-    // Held by t, which outlives the worker's use of it: what the work holds
-    // ends on this thread.
-    iniciar(fios, e, [trabalhoDe = &t->m_trabalho](const QSqlDatabase &bd) { (*trabalhoDe)(bd); });
+    iniciar(fios, e, [estado = e.get()](const QSqlDatabase &bd) { estado->trabalho(bd); });
     if (ligacao.tipo != Ligacao::Escrita)
         return t;
     e->pronta.acquire();
@@ -223,7 +226,7 @@ EmFundo *EmFundo::lancar(QObject *dono, const Ligacao &ligacao, Trabalho trabalh
     // Its connection did not open: here, as where the file cannot be shared,
     // once the shop connection has its file back.
     const bool aqui = semLigacao(*e);
-    const Trabalho aquiTrabalho = std::move(t->m_trabalho);
+    const Trabalho aquiTrabalho = std::move(e->trabalho);
     std::function<void()> fimAqui = std::exchange(t->m_fim, {});
     delete t;
     if (aqui)
@@ -259,6 +262,7 @@ EmFundo::~EmFundo()
 {
     m_estado->pararProprio.store(true);
     esperarFim(*m_estado);
+    m_estado->trabalho = nullptr;
 }
 
 void EmFundo::terminar()
@@ -267,7 +271,7 @@ void EmFundo::terminar()
     // The shop connection takes its file back before it reads or fim runs.
     m_partilha.reset();
     const std::shared_ptr<Estado> e = m_estado;
-    const Trabalho trabalho = std::move(m_trabalho);
+    const Trabalho trabalho = std::move(e->trabalho);
     const QSqlDatabase loja = m_loja;
     const std::function<void()> fim = std::move(m_fim);
     // fim may delete dono, and this with it: nothing of this is touched after.

@@ -42,9 +42,9 @@ class QThreadPool;
 //
 // A connection of its own that cannot be opened: the work runs on the shop
 // connection, on the caller's thread, once the worker has given up, as where
-// the file cannot be shared, and one warning says why. A write there before
-// lancar returns, a read just before fim. Never once the work was asked to
-// stop (Cancel, parar(), dono gone): then it does not run at all.
+// the file cannot be shared, and one warning says why: a write there before
+// lancar returns, a read just before fim. Not once the work was asked to stop
+// (Cancel, parar(), dono gone): then nothing runs on the shop connection.
 class EmFundo : public QObject {
 public:
     // What the work runs on.
@@ -120,9 +120,8 @@ private:
     std::shared_ptr<Estado> m_estado;
     std::function<void()> m_fim;
     // With a connection of its own: the shop shared until that connection has
-    // closed, and the work (the worker's, and the shop connection's when that
-    // connection did not open), which ends on this thread.
+    // closed, and the shop connection, for the work when that connection did
+    // not open.
     std::unique_ptr<PartilhaLoja> m_partilha;
     QSqlDatabase m_loja;
-    Trabalho m_trabalho;
 };

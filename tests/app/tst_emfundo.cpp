@@ -17,7 +17,8 @@
 // rules: a connection of its own that cannot be opened hands the write to the
 // shop connection on the caller's thread (never once the work was asked to
 // stop), and a work whose owner goes first is asked to stop, waited for, and
-// its end not reported.
+// its end not reported. What a work that ran on its worker holds ends there,
+// off the caller's thread.
 class TstEmFundo : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +26,8 @@ private slots:
     void escritaSemLigacaoPropria();
     void donoQueSaiPrimeiro_data();
     void donoQueSaiPrimeiro();
+    void oQueOTrabalhoGuardaAcabaNoFio_data();
+    void oQueOTrabalhoGuardaAcabaNoFio();
 };
 
 namespace {
@@ -55,6 +58,15 @@ struct LojaSemWal {
         QSqlDatabase::removeDatabase(QLatin1String(kNome));
     }
 };
+
+EmFundo::Ligacao ligacaoDe(int tipo, const QSqlDatabase &loja)
+{
+    if (tipo == EmFundo::Ligacao::Leitura)
+        return EmFundo::leitura(loja);
+    if (tipo == EmFundo::Ligacao::Escrita)
+        return EmFundo::escrita(loja, QStringLiteral("a escrever"));
+    return EmFundo::semBd();
+}
 
 } // namespace
 
@@ -125,8 +137,7 @@ void TstEmFundo::donoQueSaiPrimeiro()
     QFETCH(int, tipo);
     BdTeste t;
     QVERIFY(t.valido());
-    const EmFundo::Ligacao ligacao =
-        tipo == EmFundo::Ligacao::Leitura ? EmFundo::leitura(t.db().ligacao()) : EmFundo::semBd();
+    const EmFundo::Ligacao ligacao = ligacaoDe(tipo, t.db().ligacao());
     std::atomic<bool> comecou{false}, viuParar{false}, acabou{false};
     std::atomic<int> ligacaoPropria{0};
     int fins = 0;
@@ -155,6 +166,54 @@ void TstEmFundo::donoQueSaiPrimeiro()
     QCOMPARE(fins, 0);
     // The shop connection holds its file again and writes.
     QVERIFY(t.exec("INSERT INTO familias (id, nome) VALUES (901, 'Depois')"));
+}
+
+namespace {
+
+// Tells on which thread the work, which holds it, went.
+struct Testemunha {
+    std::shared_ptr<std::atomic<Qt::HANDLE>> fio;
+    ~Testemunha() { fio->store(QThread::currentThreadId()); }
+};
+
+std::shared_ptr<Testemunha> testemunhaEm(std::shared_ptr<std::atomic<Qt::HANDLE>> fio)
+{
+    auto t = std::make_shared<Testemunha>();
+    t->fio = std::move(fio);
+    return t;
+}
+
+} // namespace
+
+void TstEmFundo::oQueOTrabalhoGuardaAcabaNoFio_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::newRow("sem base de dados") << int(EmFundo::Ligacao::Nenhuma);
+    QTest::newRow("leitura") << int(EmFundo::Ligacao::Leitura);
+    QTest::newRow("escrita") << int(EmFundo::Ligacao::Escrita);
+}
+
+void TstEmFundo::oQueOTrabalhoGuardaAcabaNoFio()
+{
+    QFETCH(int, tipo);
+    BdTeste t;
+    QVERIFY(t.valido());
+    const QSqlDatabase loja = t.db().ligacao();
+    const EmFundo::Ligacao ligacao = ligacaoDe(tipo, loja);
+    auto fio = std::make_shared<std::atomic<Qt::HANDLE>>(nullptr);
+    std::atomic<bool> propria{false};
+    bool fim = false;
+    QObject dono;
+    EmFundo::lancar(
+        &dono, ligacao,
+        [testemunha = testemunhaEm(fio), &propria, &loja](const QSqlDatabase &bd) {
+            propria = !bd.isValid() || bd.connectionName() != loja.connectionName();
+        },
+        [&fim] { fim = true; });
+    QTRY_VERIFY(fim);
+    QVERIFY(propria.load());
+    QTRY_VERIFY(fio->load() != nullptr);
+    QVERIFY(fio->load() != QThread::currentThreadId());
 }
 
 QTEST_MAIN(TstEmFundo)
