@@ -13,6 +13,8 @@
     1920 x 1080;
   - every request to an outside peer goes by the one road
     (src/http/PedidoExterno.cpp): no other file uses a network access manager;
+  - work leaves the window's thread one way (src/app/EmFundo.cpp): no other
+    file of src starts a thread or hands work to a pool;
   - the support headers of tests and benches (tests/support, bench/support)
     declare DatabaseManager instead of including its header, so a change to
     it rebuilds only the files that call it.
@@ -299,6 +301,21 @@ def pedidos_fora_da_estrada(raiz):
                 "QNetworkAccessManager outside the road: send with pedirExterno (src/http/PedidoExterno.h)"
 
 
+AJUDANTE_FUNDO = "src/app/EmFundo.cpp"
+FIO_PROPRIO = re.compile(r"\bQThread::create\b|\bnew\s+QThread\b|\bstd::j?thread\b|\bstd::async\b|"
+                         r"\bQtConcurrent::|\bmoveToThread\s*\(|\bQThreadPool::globalInstance\b|"
+                         r"\bQFutureWatcher\b|\bQRunnable\b")
+
+
+def fios_fora_do_ajudante(raiz):
+    for caminho, rel, texto in fontes(raiz):
+        if rel == AJUDANTE_FUNDO:
+            continue
+        for m in FIO_PROPRIO.finditer(texto):
+            yield caminho, texto.count("\n", 0, m.start()) + 1, \
+                "%s: work leaves the window's thread through EmFundo (src/app/EmFundo.h)" % m.group(0)
+
+
 PASTAS_APOIO = ("tests/support", "bench/support")
 INCLUI_BD = re.compile(r'^\s*#\s*include\s*[<"]db/DatabaseManager\.h[>"]', re.M)
 
@@ -346,7 +363,7 @@ def areas_em_laco(raiz):
 def faltas_em(raiz):
     faltas = []
     for verificacao in (cores, sem_nodiscard, erros_crus, cursores_espera, caixas_diretas, pinturas_orfas,
-                        pedidos_fora_da_estrada, apoio_inclui_bd, areas_em_laco):
+                        pedidos_fora_da_estrada, fios_fora_do_ajudante, apoio_inclui_bd, areas_em_laco):
         faltas.extend(verificacao(raiz))
     return faltas
 
@@ -396,6 +413,11 @@ CASOS = [
     ("src/sync/Cliente.cpp", "#include <QNetworkAccessManager>\nauto *r = new QNetworkAccessManager(this);", 2),
     ("src/sync/Cliente.cpp", "// not a QNetworkAccessManager of its own\npedirExterno(this, p, regras, fim);", 0),
     (ESTRADA, "#include <QNetworkAccessManager>\nauto *rede = new QNetworkAccessManager(dono);", 0),
+    ("src/devices/A.cpp", "std::thread([] {}).detach();\nQThread *f = QThread::create([] {});\n"
+                          "c->moveToThread(f);\nQThreadPool::globalInstance()->start([] {});", 4),
+    ("src/devices/A.cpp", "// not std::thread\nEmFundo::lancar(nullptr, EmFundo::semBd(), f, {});\n"
+                          "QThread::msleep(5);", 0),
+    (AJUDANTE_FUNDO, "QThreadPool *f = new QThreadPool;\nf->start([] {});", 0),
     ("tests/support/Apoio.h", '#pragma once\n#include "db/DatabaseManager.h"', 1),
     ("src/export/A.h", '#pragma once\n#include "at/B.h"', 1, {"src/at/B.h": '#include "export/A.h"'}),
     ("src/fiscal/A.h", '#pragma once\n#include "db/B.h"', 0, {"src/db/B.h": '#include "fiscal/A.h"'}),

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "catalogo/ArtigoBarcodeEdicao.h"
 #include "catalogo/ArtigoGestao.h"
 #include "catalogo/ColunasArtigo.h"
@@ -7,7 +8,6 @@
 #include "db/CorrerSql.h"
 #include "db/ErroSql.h"
 #include "db/EscritaBd.h"
-#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "fiscal/AppFiscal.h"
 #include "db/TextoSemControlo.h"
@@ -139,16 +139,10 @@ void DatabaseManager::gestaoArtigosListaEmFundo(QObject *dono, FimListaArtigos f
         QString erro;
     };
     auto lida = std::make_shared<Lida>();
-    LigacaoEmFundo::ler(
-        m_db, dono, [lida](const QSqlDatabase &bd) { lida->lista = gestaoArtigosListaEm(bd, lida->erro); },
-        [loja = m_db, lida, fim = std::move(fim)](const QString &erroLigacao) {
-            if (!erroLigacao.isEmpty()) {
-                qWarning().noquote() << "DB: lista de artigos — ligação própria falhou:" << erroLigacao;
-                lida->erro.clear();
-                lida->lista = gestaoArtigosListaEm(loja, lida->erro);
-            }
-            fim(lida->lista, lida->erro);
-        });
+    EmFundo::lancar(
+        dono, EmFundo::leitura(m_db),
+        [lida](const QSqlDatabase &bd) { lida->lista = gestaoArtigosListaEm(bd, lida->erro); },
+        [lida, fim = std::move(fim)] { fim(lida->lista, lida->erro); });
 }
 
 int DatabaseManager::proximoCodigoArtigo()

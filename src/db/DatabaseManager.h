@@ -214,7 +214,7 @@ public:
     // id, codigo, designacao, preco1, iva, familia, familia_nome, desactivo.
     QList<ArtigoGestao> gestaoArtigosLista();
     // The same read off the GUI thread on a connection of its own
-    // (LigacaoEmFundo::ler); fim gets the list on dono's thread from the event
+    // (EmFundo::lancar); fim gets the list on dono's thread from the event
     // loop (read on the shop connection when that connection cannot be opened),
     // or an empty list and the database's text when it could not be read.
     using FimListaArtigos = std::function<void(const QList<ArtigoGestao> &lista, const QString &erro)>;
@@ -371,7 +371,7 @@ public:
     QString assinaturaMesasAbertas();
     QJsonArray mesasAbertasJson();
     // The same read off the GUI thread on a connection of its own
-    // (LigacaoEmFundo::ler): montar turns it into what the caller sends, on
+    // (EmFundo::lancar): montar turns it into what the caller sends, on
     // that thread; fim gets that on dono's thread from the event loop, or an
     // empty body when the accounts could not be read.
     void mesasAbertasJsonEmFundo(QObject *dono, std::function<QByteArray(const QJsonArray &)> montar,
@@ -1152,7 +1152,7 @@ public:
     [[nodiscard]] bool syncAplicarCatalogo(const QJsonObject &pull, const PlanoCatalogo &plano, QString &erro);
     // The same for a run: a plan that writes up to a thousand rows is applied
     // here at once; more, or no plan that holds, off the GUI thread on a
-    // connection of its own (LigacaoEmFundo), the plan's mark checked here
+    // connection of its own (EmFundo::lancar), the plan's mark checked here
     // before the work holds the write lock. Once it has committed the caches
     // are refreshed as above; fim(ok, erro) runs on dono's thread from the
     // event loop.
@@ -1181,7 +1181,7 @@ public:
     // esvaziarPrimeiro: the local data are wiped (limparDadosLocais) in the
     // restore's own transaction, so a failed restore leaves them as they were.
     [[nodiscard]] bool syncAplicarRestauro(FonteRestauro &fonte, QString &erro, bool esvaziarPrimeiro = false);
-    // The same on a connection of its own off the GUI thread (LigacaoEmFundo),
+    // The same on a connection of its own off the GUI thread (EmFundo::lancar),
     // the shop connection's transactions refused meanwhile (ReservaEscrita)
     // and progressoRestauro queued to this thread; after the commit the
     // cursors move here, then fim(ok, erro) runs on dono's thread. fonte is

@@ -1,5 +1,6 @@
 #include "devices/PrinterManager.h"
 
+#include "app/EmFundo.h"
 #include "devices/EscPos.h"
 #include "devices/PortaSerie.h"
 #include "devices/SpoolerRaw.h"
@@ -16,7 +17,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace PrinterManager {
 
@@ -53,8 +53,8 @@ void definirErro(QString *erro, const char *chave, const QVariantMap &vars = QVa
         *erro = textoImpressao(QLatin1String(chave), vars);
 }
 
-// Host name resolution bounded by a deadline: the resolver runs on a thread
-// of its own, which is left to finish alone when the deadline passes.
+// Host name resolution bounded by a deadline: the resolver runs as a job of
+// its own off this thread, left to finish alone when the deadline passes.
 bool resolver(const QString &host, const QDeadlineTimer &prazo, QList<QHostAddress> *enderecos, QString *detalhe)
 {
     QHostAddress ip;
@@ -70,14 +70,17 @@ bool resolver(const QString &host, const QDeadlineTimer &prazo, QList<QHostAddre
         QString erro;
     };
     auto estado = std::make_shared<Estado>();
-    std::thread([estado, host] {
-        const QHostInfo info = QHostInfo::fromName(host);
-        std::lock_guard<std::mutex> l(estado->m);
-        estado->enderecos = info.addresses();
-        estado->erro = info.error() == QHostInfo::NoError ? QString() : info.errorString();
-        estado->pronto = true;
-        estado->cv.notify_all();
-    }).detach();
+    EmFundo::lancar(
+        nullptr, EmFundo::semBd(),
+        [estado, host](const QSqlDatabase &) {
+            const QHostInfo info = QHostInfo::fromName(host);
+            std::lock_guard<std::mutex> l(estado->m);
+            estado->enderecos = info.addresses();
+            estado->erro = info.error() == QHostInfo::NoError ? QString() : info.errorString();
+            estado->pronto = true;
+            estado->cv.notify_all();
+        },
+        {});
     std::unique_lock<std::mutex> l(estado->m);
     if (!estado->cv.wait_for(l, std::chrono::milliseconds(prazo.remainingTime()), [&] { return estado->pronto; })) {
         *detalhe = QAbstractSocket::tr("Socket operation timed out");

@@ -1,9 +1,10 @@
 #include "net/LeiturasServidor.h"
 
-#include "db/LeituraPropria.h"
+#include "app/EmFundo.h"
 #include "db/PartilhaLoja.h"
 
 #include <algorithm>
+#include <memory>
 
 LeiturasServidor::LeiturasServidor(QObject *parent) : QObject(parent)
 {
@@ -26,65 +27,57 @@ quint64 LeiturasServidor::iniciar(const QSqlDatabase &loja, Ler ler, Fim fim)
 {
     if (m_semFios)
         return 0;
-    auto partilha = std::make_unique<PartilhaLoja>(loja);
-    if (!partilha->partilhada())
+    // Here, not on the shop connection: a file that cannot be shared is the caller's to read.
+    const PartilhaLoja partilha(loja);
+    if (!partilha.partilhada())
         return 0;
     const quint64 numero = ++m_ultima;
-    auto cancelar = std::make_shared<std::atomic<bool>>(false);
-    const QString caminho = partilha->caminho();
-    m_fios.start([this, numero, caminho, cancelar, ler] {
-        Resultado r;
-        bool semLigacao = true;
-        if (!cancelar->load(std::memory_order_relaxed)) {
-            LeituraPropria leitura(caminho);
-            if (leitura.abrir(cancelar.get())) {
-                semLigacao = false;
-                r = ler(leitura.bd());
-            }
-        }
-        // Posted before the pool counts this worker as done, so pararTodas
-        // and the destructor never see it arrive afterwards.
-        QMetaObject::invokeMethod(
-            this, [this, numero, semLigacao, r] { concluir(numero, semLigacao, r); }, Qt::QueuedConnection);
-    });
-    m_leituras.emplace(numero, Leitura{std::move(cancelar), std::move(partilha), loja, std::move(ler), std::move(fim)});
+    auto r = std::make_shared<Resultado>();
+    EmFundo *trabalho = EmFundo::lancar(
+        this, EmFundo::leitura(loja), [r, ler = std::move(ler)](const QSqlDatabase &bd) { *r = ler(bd); },
+        [this, numero, r] { concluir(numero, *r); }, &m_fios);
+    m_leituras.emplace(numero, Leitura{trabalho, false, std::move(fim)});
     return numero;
 }
 
-void LeiturasServidor::concluir(quint64 numero, bool semLigacao, const Resultado &r)
+void LeiturasServidor::concluir(quint64 numero, const Resultado &r)
 {
     const auto it = m_leituras.find(numero);
     if (it == m_leituras.end())
         return;
-    Leitura l = std::move(it->second);
+    const Leitura l = std::move(it->second);
     m_leituras.erase(it);
-    if (l.cancelar->load(std::memory_order_relaxed))
-        return;
-    // The shop's lock back first: a read here goes through it.
-    l.partilha.reset();
-    const Resultado resultado = semLigacao ? l.ler(l.loja) : r;
-    l.fim(numero, resultado);
+    if (!l.cancelada)
+        l.fim(numero, r);
 }
 
 void LeiturasServidor::cancelar(quint64 numero)
 {
     const auto it = m_leituras.find(numero);
-    if (it != m_leituras.end())
-        it->second.cancelar->store(true, std::memory_order_relaxed);
+    if (it == m_leituras.end())
+        return;
+    it->second.cancelada = true;
+    if (it->second.trabalho)
+        it->second.trabalho->parar();
 }
 
 void LeiturasServidor::pararTodas()
 {
-    for (auto &[numero, l] : m_leituras)
-        l.cancelar->store(true, std::memory_order_relaxed);
-    // Those not begun never begin; the others stop at their next step.
-    m_fios.clear();
+    for (auto &[numero, l] : m_leituras) {
+        l.cancelada = true;
+        if (l.trabalho)
+            l.trabalho->parar();
+    }
+    // Those not begun end as they begin; the others stop at their next step.
     m_fios.waitForDone();
+    // The shop's lock back now, and no fim.
+    for (auto &[numero, l] : m_leituras)
+        delete l.trabalho.data();
     m_leituras.clear();
 }
 
 int LeiturasServidor::emCurso() const
 {
     return int(std::count_if(m_leituras.cbegin(), m_leituras.cend(),
-                             [](const auto &e) { return !e.second.cancelar->load(std::memory_order_relaxed); }));
+                             [](const auto &e) { return !e.second.cancelada; }));
 }

@@ -2,22 +2,22 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QThreadPool>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <memory>
 
-class PartilhaLoja;
+class EmFundo;
 
 // Long reads of the serving station (the reports of a period a terminal asks
-// for) on worker threads, each through a read-only connection of its own on
-// the shop's file: the thread that owns the shop connection, which also runs
-// the till's window, goes on meanwhile. Each outcome comes back on that
-// thread, from its event loop. Made and used on that thread.
+// for), each a read of EmFundo::lancar (app/EmFundo.h) on one of a few threads
+// of its own, through a read-only connection of its own on the shop's file:
+// the thread that owns the shop connection, which also runs the till's
+// window, goes on meanwhile. Each outcome comes back on that thread, from its
+// event loop. Made and used on that thread.
 class LeiturasServidor : public QObject {
     Q_OBJECT
 public:
@@ -61,15 +61,11 @@ public:
 
 private:
     struct Leitura {
-        std::shared_ptr<std::atomic<bool>> cancelar;
-        // Lives until the worker is done: the shop connection takes its lock
-        // back only after the worker's connection has closed.
-        std::unique_ptr<PartilhaLoja> partilha;
-        QSqlDatabase loja;
-        Ler ler;
+        QPointer<EmFundo> trabalho;
+        bool cancelada = false;
         Fim fim;
     };
-    void concluir(quint64 numero, bool semLigacao, const Resultado &r);
+    void concluir(quint64 numero, const Resultado &r);
 
     QThreadPool m_fios;
     bool m_semFios = false;

@@ -2,7 +2,6 @@
 
 #include "net/FalhaRede.h"
 #include "net/LinhasRede.h"
-#include "net/TrocaFundo.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -40,34 +39,8 @@ QJsonValue PedidoEmFundo::pedir(const QString &op, const QJsonObject &params, in
     }
     if (cancelar.load(std::memory_order_relaxed))
         return {};
-
-    // The exchange runs on this thread's own event loop; the receiver takes
-    // its outcome here, and nothing once this call has returned.
-    QEventLoop ciclo;
-    QObject receptor;
-    bool acabou = false;
-    TrocaFundo::Resultado resultado;
-    QPointer<TrocaFundo> troca =
-        new TrocaFundo(m_host, m_porta, m_psk, {{op, params}},
-                       {timeoutMs, silencioMs > 0 ? silencioMs : timeoutMs, tetoMs}, &receptor,
-                       [&](const TrocaFundo::Resultado &r) {
-                           resultado = r;
-                           acabou = true;
-                           ciclo.quit();
-                       });
-    QTimer vigia;
-    vigia.setInterval(kVigiaMs);
-    QObject::connect(&vigia, &QTimer::timeout, &receptor, [&] {
-        if (cancelar.load(std::memory_order_relaxed))
-            ciclo.quit();
-    });
-    troca->iniciar();
-    vigia.start();
-    ciclo.exec();
-    // Cancelled on the way: the connection goes with the exchange.
-    if (!acabou && troca)
-        delete troca.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const TrocaFundo::Resultado resultado =
+        trocar({{op, params}}, {timeoutMs, silencioMs > 0 ? silencioMs : timeoutMs, tetoMs}, cancelar);
     if (cancelar.load(std::memory_order_relaxed))
         return {};
     if (!resultado.ok) {
@@ -82,4 +55,35 @@ QJsonValue PedidoEmFundo::pedir(const QString &op, const QJsonObject &params, in
     if (!ok)
         erro = jsonTexto(resposta, QStringLiteral("erro"));
     return resposta.value(QStringLiteral("dados"));
+}
+
+TrocaFundo::Resultado PedidoEmFundo::trocar(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
+                                            const std::atomic<bool> &cancelar) const
+{
+    // The exchange runs on this thread's own event loop; the receiver takes
+    // its outcome here, and nothing once this call has returned.
+    QEventLoop ciclo;
+    QObject receptor;
+    bool acabou = false;
+    TrocaFundo::Resultado resultado;
+    QPointer<TrocaFundo> troca =
+        new TrocaFundo(m_host, m_porta, m_psk, pedidos, limites, &receptor, [&](const TrocaFundo::Resultado &r) {
+            resultado = r;
+            acabou = true;
+            ciclo.quit();
+        });
+    QTimer vigia;
+    vigia.setInterval(kVigiaMs);
+    QObject::connect(&vigia, &QTimer::timeout, &receptor, [&] {
+        if (cancelar.load(std::memory_order_relaxed))
+            ciclo.quit();
+    });
+    troca->iniciar();
+    vigia.start();
+    ciclo.exec();
+    // Cancelled on the way: the connection goes with the exchange.
+    if (!acabou && troca)
+        delete troca.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return resultado;
 }

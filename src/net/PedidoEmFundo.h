@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/TrocaFundo.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -7,11 +9,12 @@
 
 #include <atomic>
 
-// One long request to the serving station (the reports of a period) as a
-// TrocaFundo driven on the thread that calls pedir(), which is never the
-// window's: the window keeps answering and the terminal's own connection
-// goes on with its requests meanwhile. The serving station answers it off
-// the thread of its own window.
+// An exchange with the serving station on a connection of its own, as a
+// TrocaFundo driven on the thread that calls it: a work of EmFundo
+// (app/EmFundo.h), never the window's thread. The window keeps answering and
+// the terminal's own connection goes on with its requests meanwhile. The
+// serving station answers a long one (the reports of a period) off the
+// thread of its own window.
 class PedidoEmFundo {
 public:
     // How often a wait looks at the cancel flag.
@@ -34,6 +37,12 @@ public:
     // connection are read and left alone.
     QJsonValue pedir(const QString &op, const QJsonObject &params, int timeoutMs, const std::atomic<bool> &cancelar,
                      bool &ok, QString &erro, int silencioMs = 0, int tetoMs = 0) const;
+
+    // Every request sent at once and their answers, within limites; once
+    // cancelar turns true the connection is dropped and it returns soon
+    // after, not ok.
+    TrocaFundo::Resultado trocar(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
+                                 const std::atomic<bool> &cancelar) const;
 
 private:
     QString m_host;

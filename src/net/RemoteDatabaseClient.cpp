@@ -1,15 +1,16 @@
 #include "net/RemoteDatabaseClient.h"
 
+#include "app/EmFundo.h"
 #include "i18n/I18n.h"
 #include "net/CanalRede.h"
 #include "net/ChaveRede.h"
+#include "net/PedidoEmFundo.h"
 #include "net/RecursosRede.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -38,10 +39,6 @@ RemoteDatabaseClient::RemoteDatabaseClient(QObject *parent)
 RemoteDatabaseClient::~RemoteDatabaseClient()
 {
     desligar();
-    if (m_fioFundo) {
-        m_fioFundo->quit();
-        m_fioFundo->wait();
-    }
     m_psk.fill('\0');
 }
 
@@ -251,23 +248,11 @@ void RemoteDatabaseClient::perder(FalhaRede falha, const QString &textoSocket)
 void RemoteDatabaseClient::lancarEmFundo(const QList<TrocaFundo::Pedido> &pedidos, TrocaFundo::Limites limites,
                                          TrocaFundo::Fim fim)
 {
-    if (!m_fioFundo) {
-        m_fioFundo = new QThread(this);
-        m_fioFundo->setObjectName(QStringLiteral("ligacaoFundo"));
-        m_contextoFundo = new QObject;
-        m_contextoFundo->moveToThread(m_fioFundo);
-        connect(m_fioFundo, &QThread::finished, m_contextoFundo, &QObject::deleteLater);
-        m_fioFundo->start();
-    }
-    QObject *contexto = m_contextoFundo;
-    QMetaObject::invokeMethod(
-        contexto,
-        [contexto, host = m_host, porta = m_porta, psk = m_psk, pedidos, limites, receptor = this,
-         fim = std::move(fim)]() mutable {
-            auto *troca = new TrocaFundo(host, porta, psk, pedidos, limites, receptor, std::move(fim), contexto);
-            troca->iniciar();
-        },
-        Qt::QueuedConnection);
+    // Dropped, with fim, when this client goes first.
+    auto ligacao = std::make_shared<const PedidoEmFundo>(m_host, m_porta, m_psk);
+    EmFundo::lancar<TrocaFundo::Resultado>(
+        this, [ligacao, pedidos, limites] { return ligacao->trocar(pedidos, limites, EmFundo::sinalParar()); },
+        std::move(fim));
 }
 
 void RemoteDatabaseClient::vigiarRegresso()

@@ -23,7 +23,6 @@
 
 class QSslSocket;
 class QSslPreSharedKeyAuthenticator;
-class QThread;
 class QTimer;
 
 // Terminal end of the station network: one TLS connection to the serving
@@ -287,10 +286,6 @@ private:
     bool m_semVigia = false;
     QString m_erroPerdida;
     qint64 m_esperas = 0;
-    // The thread of the probe and of the exchanges in the background, made
-    // on first use; the exchanges are children of m_contextoFundo there.
-    QThread *m_fioFundo = nullptr;
-    QObject *m_contextoFundo = nullptr;
     QTimer *m_temporizadorSonda = nullptr;
     bool m_sondaEmCurso = false;
     // The probe announced the link back (ligacaoRetomada): the request after

@@ -1,8 +1,8 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "db/Arredondamento.h"
 #include "db/ErroSql.h"
-#include "db/LigacaoEmFundo.h"
 #include "i18n/I18n.h"
 
 #include <QDebug>
@@ -114,16 +114,12 @@ void DatabaseManager::mesasAbertasJsonEmFundo(QObject *dono, std::function<QByte
                                               std::function<void(const QByteArray &)> fim)
 {
     auto corpo = std::make_shared<QByteArray>();
-    LigacaoEmFundo::ler(
-        m_db, dono,
+    EmFundo::lancar(
+        dono, EmFundo::leitura(m_db),
         [corpo, montar = std::move(montar)](const QSqlDatabase &bd) {
             QJsonArray contas;
             if (mesasAbertasEm(bd, contas))
                 *corpo = montar(contas);
         },
-        [corpo, fim = std::move(fim)](const QString &erroLigacao) {
-            if (!erroLigacao.isEmpty())
-                qWarning().noquote() << "DB: mesas abertas — ligação própria falhou:" << erroLigacao;
-            fim(*corpo);
-        });
+        [corpo, fim = std::move(fim)] { fim(*corpo); });
 }

@@ -1,5 +1,6 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "app/Progresso.h"
 #include "db/DbTexto.h"
 #include "db/ErroSql.h"
@@ -16,8 +17,6 @@
 #include "db/DbUid.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QThread>
 #include <QUrl>
 
 #include <optional>
@@ -422,16 +421,9 @@ QVariantMap DatabaseManager::inventarioImportar(qlonglong id, const QString &cam
     // Read, decoded and split on a worker: the screen keeps painting (user
     // input waits) while a large file is read. No transaction is open yet.
     LeituraContagem leitura;
-    {
-        QThread *trabalho = QThread::create([&leitura, caminho] { leitura = lerFicheiroContagem(caminho); });
-        QEventLoop espera;
-        QObject::connect(trabalho, &QThread::finished, &espera, &QEventLoop::quit);
-        trabalho->start();
-        if (!trabalho->isFinished())
-            espera.exec(QEventLoop::ExcludeUserInputEvents);
-        trabalho->wait();
-        delete trabalho;
-    }
+    Progresso semDialogo;
+    EmFundo::esperar(semDialogo, EmFundo::Vista(), EmFundo::semBd(),
+                     [&leitura, caminho](const QSqlDatabase &) { leitura = lerFicheiroContagem(caminho); });
     if (!leitura.ok)
         return falha(I18n::t(leitura.chaveErro, leitura.varsErro));
     return registarContagens(m_db, id, leitura, somar, nullptr);

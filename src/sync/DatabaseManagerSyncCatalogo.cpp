@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "catalogo/ColunasArtigo.h"
 #include "db/ErroSql.h"
 #include "db/EscritaPropria.h"
-#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "devices/DestinoImpressao.h"
 #include "fiscal/AppFiscal.h"
@@ -1642,26 +1642,20 @@ void DatabaseManager::syncAplicarCatalogoEmFundo(const QJsonObject &pull, const 
     const QString ligacao = m_db.connectionName();
     // Owned by this manager, not by dono: a committed catalogue refreshes the
     // caches even when dono has gone meanwhile; only fim needs dono.
-    LigacaoEmFundo::escrever(
-        m_db, this, I18n::t(QStringLiteral("sync.ocupante_catalogo")),
-        [r, pull, copia, ligacao](const QSqlDatabase &bd, const std::function<void()> &pronta) {
+    EmFundo::lancar(
+        this, EmFundo::escrita(m_db, I18n::t(QStringLiteral("sync.ocupante_catalogo"))),
+        [r, pull, copia, ligacao](const QSqlDatabase &bd) {
             // The first run writes the plan checked here; one after the apply
             // gave way to the shop compares again first, before the lock.
             r->erro.clear();
             if (r->tentativas++ == 0 || bd.connectionName() == ligacao) {
-                r->ok = aplicarCatalogo(bd, pull, copia.get(), false, r->erro, pronta);
+                r->ok = aplicarCatalogo(bd, pull, copia.get(), false, r->erro, EmFundo::pronta);
                 return;
             }
             const PlanoCatalogo plano = planoNaLigacao(bd, pull);
-            r->ok = aplicarCatalogo(bd, pull, plano.valido ? &plano : nullptr, true, r->erro, pronta);
+            r->ok = aplicarCatalogo(bd, pull, plano.valido ? &plano : nullptr, true, r->erro, EmFundo::pronta);
         },
-        [this, r, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) {
-            if (!erroLigacao.isEmpty()) {
-                qWarning().noquote() << "DB: pull — ligação própria falhou:" << erroLigacao;
-                if (vivo)
-                    fim(false, erroLigacao);
-                return;
-            }
+        [this, r, vivo = QPointer<QObject>(dono), fim = std::move(fim)] {
             if (r->ok)
                 catalogoAplicado();
             if (vivo)

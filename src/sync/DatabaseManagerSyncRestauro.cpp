@@ -1,9 +1,9 @@
 #include "db/DatabaseManager.h"
 
+#include "app/EmFundo.h"
 #include "backup/LimpezaLocal.h"
 #include "db/ErroSql.h"
 #include "db/EscritaPropria.h"
-#include "db/LigacaoEmFundo.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
 #include "sync/DbSync.h"
@@ -317,9 +317,11 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
     QPointer<DatabaseManager> eu(this);
     // Owned by this manager, not by dono: a committed restore moves the
     // cursors and ends even when dono has gone meanwhile; only fim needs dono.
-    LigacaoEmFundo::escrever(
-        m_db, this, I18n::t(QStringLiteral("sync.ocupante_restauro")),
-        [r, fonte, esvaziarPrimeiro, ligacao, eu](const QSqlDatabase &bd, const std::function<void()> &pronta) {
+    EmFundo::Ligacao escrita = EmFundo::escrita(m_db, I18n::t(QStringLiteral("sync.ocupante_restauro")));
+    escrita.apesarDaReserva = true;
+    EmFundo::lancar(
+        this, escrita,
+        [r, fonte, esvaziarPrimeiro, ligacao, eu](const QSqlDatabase &bd) {
             const bool propria = bd.connectionName() != ligacao;
             const auto cada25 = [eu, propria](qint64 feitos, qint64 total) {
                 if (!propria) {
@@ -335,22 +337,17 @@ void DatabaseManager::syncAplicarRestauroEmFundo(const std::shared_ptr<FonteRest
                     Qt::QueuedConnection);
             };
             r->erro.clear();
-            r->ok = aplicarRestauro(bd, propria, *fonte, r->erro, esvaziarPrimeiro, cada25, pronta, &r->total);
+            r->ok = aplicarRestauro(bd, propria, *fonte, r->erro, esvaziarPrimeiro, cada25, EmFundo::pronta,
+                                    &r->total);
         },
-        [this, r, reserva, vivo = QPointer<QObject>(dono), fim = std::move(fim)](const QString &erroLigacao) mutable {
+        [this, r, reserva, vivo = QPointer<QObject>(dono), fim = std::move(fim)]() mutable {
             g_aplicando = false;
             reserva.reset();
-            if (!erroLigacao.isEmpty()) {
-                if (vivo)
-                    fim(false, erroLigacao);
-                return;
-            }
             if (r->ok)
                 restauroAplicado(r->total);
             if (vivo)
                 fim(r->ok, r->erro);
-        },
-        LigacaoEmFundo::ApesarDaReserva);
+        });
 }
 
 void DatabaseManager::restauroAplicado(qint64 total)

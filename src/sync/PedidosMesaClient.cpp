@@ -6,7 +6,7 @@
 #include "http/EnderecoServidor.h"
 #include "http/PedidoExterno.h"
 #include "sync/ConfigSync.h"
-#include "sync/Trabalhador.h"
+#include "sync/EsperarLocal.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "sync/PreparacaoCatalogo.h"
 
+#include "app/EmFundo.h"
 #include "db/DatabaseManager.h"
-#include "sync/Trabalhador.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -42,7 +42,7 @@ void PreparacaoCatalogo::passo()
         m_proximo.start();
         return;
     }
-    emTrabalhador<PlanoCatalogo>(
+    EmFundo::lancar<PlanoCatalogo>(
         this, [pacote = m_pacote, leitura = std::move(m_leitura)] {
             return DatabaseManager::syncPlanearCatalogo(pacote, leitura);
         },

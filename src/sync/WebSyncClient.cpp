@@ -1,11 +1,12 @@
 #include "sync/WebSyncClient.h"
 
+#include "app/EmFundo.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "http/CabecalhoSeguro.h"
 #include "http/EnderecoServidor.h"
 #include "http/PedidoExterno.h"
-#include "sync/Trabalhador.h"
+#include "sync/EsperarLocal.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -214,7 +215,7 @@ void WebSyncClient::acompanhar(PedidoExterno pedido, const RegrasLeitura &regras
         // A large body is joined there: copying megabytes into fresh memory
         // at once would hold the GUI thread for tens of milliseconds. An HTTP
         // error with a body: the server's own "erro" when it gives one.
-        emTrabalhador<RespostaWeb>(
+        EmFundo::lancar<RespostaWeb>(
             this,
             [r, pecas = l.partes]() mutable {
                 if (r.corpo.isEmpty())
@@ -280,7 +281,7 @@ void WebSyncClient::pedirJson(const QString &metodo, const QString &caminho, con
             fim(r);
             return;
         }
-        emTrabalhador<CorpoJson>(
+        EmFundo::lancar<CorpoJson>(
             this, [corpo = w.corpo] { return lerCorpoJson(corpo); },
             [this, caminho, fallbackChave, fim](const CorpoJson &c) {
                 fim(convencao(c, respostaInvalida(caminho), fallbackChave));

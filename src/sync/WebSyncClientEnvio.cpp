@@ -1,10 +1,11 @@
 #include "sync/WebSyncClient.h"
 
+#include "app/EmFundo.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
 #include "sync/DbSync.h"
+#include "sync/EsperarLocal.h"
 #include "sync/RespostaEnvio.h"
-#include "sync/Trabalhador.h"
 
 #include <QDebug>
 
@@ -61,7 +62,7 @@ void WebSyncClient::recolherPasso(std::shared_ptr<Envio> envio, int indice)
 void WebSyncClient::publicar(std::shared_ptr<Envio> envio)
 {
     const int loja = m_config.lojaId;
-    emTrabalhador<QByteArray>(
+    EmFundo::lancar<QByteArray>(
         this, [pacote = envio->pacote, loja] { return textoPacoteEnvio(pacote, loja); },
         [this, envio](const QByteArray &corpo) {
             pedir(QStringLiteral("POST"), QStringLiteral("/api/sync/push.php"), corpo, m_limites.pedidoMs,
@@ -71,7 +72,7 @@ void WebSyncClient::publicar(std::shared_ptr<Envio> envio)
                           envio->fim(envio->resultado);
                           return;
                       }
-                      emTrabalhador<RespostaEnvio>(
+                      EmFundo::lancar<RespostaEnvio>(
                           this, [pacote = envio->pacote, corpo = w.corpo] { return lerRespostaEnvio(pacote, corpo); },
                           [this, envio](const RespostaEnvio &resposta) {
                               envio->resposta = resposta;

@@ -1,5 +1,6 @@
 #include "sync/WebSyncClient.h"
 
+#include "app/EmFundo.h"
 #include "app/Pastas.h"
 #include "db/DatabaseManager.h"
 #include "i18n/I18n.h"
@@ -7,7 +8,7 @@
 #include "http/EnderecoServidor.h"
 #include "http/PedidoExterno.h"
 #include "sala/DescargaImagens.h"
-#include "sync/Trabalhador.h"
+#include "sync/EsperarLocal.h"
 
 #include <QDebug>
 #include <QFile>
@@ -143,7 +144,7 @@ void WebSyncClient::enviarImagem(const QString &caminho, std::function<void(cons
             fim(r);
             return;
         }
-        emTrabalhador<QJsonObject>(
+        EmFundo::lancar<QJsonObject>(
             this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo).object(); },
             [caminho, fim, endereco, transferenciaOk = w.ok, erroRede = w.erro](const QJsonObject &o) {
                 ResultadoImagem r;

@@ -1,10 +1,11 @@
 #include "sync/WebSyncClient.h"
 
+#include "app/EmFundo.h"
 #include "db/DatabaseManager.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
+#include "sync/EsperarLocal.h"
 #include "sync/PacoteRestauro.h"
-#include "sync/Trabalhador.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ void WebSyncClient::restaurarHistorico(std::function<void(const ResultadoRestaur
             return;
         }
         // One pass over the file on a worker: where the arrays are, and "ok".
-        emTrabalhador<std::shared_ptr<IndiceRestauro>>(
+        EmFundo::lancar<std::shared_ptr<IndiceRestauro>>(
             this,
             [nome = ficheiro->fileName()] {
                 auto i = std::make_shared<IndiceRestauro>();

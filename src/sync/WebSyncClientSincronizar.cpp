@@ -1,11 +1,12 @@
 #include "sync/WebSyncClient.h"
 
+#include "app/EmFundo.h"
 #include "db/DatabaseManager.h"
 #include "db/JsonLeitura.h"
 #include "i18n/I18n.h"
+#include "sync/EsperarLocal.h"
 #include "sync/PreparacaoCatalogo.h"
 #include "sync/SyncPendentesInfo.h"
-#include "sync/Trabalhador.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -207,7 +208,7 @@ void WebSyncClient::receberAlteracoes(std::function<void(bool ok, const QString 
             fim(false, w.erro);
             return;
         }
-        emTrabalhador<QJsonDocument>(
+        EmFundo::lancar<QJsonDocument>(
             this, [corpo = w.corpo] { return QJsonDocument::fromJson(corpo); },
             [this, caminho, fim](const QJsonDocument &d) {
                 const QJsonObject o = d.object();

@@ -8,12 +8,14 @@
 class Progresso;
 class QWidget;
 
-// Long work off the GUI thread: the window keeps drawing and the station
+// The window's form of EmFundo::esperar (app/EmFundo.h): long work off the
+// GUI thread while a person waits. The window keeps drawing and the station
 // network keeps being served while it runs. For its first 300 ms user input
 // waits; after that the modal DialogoProgresso shows the step and how far it
-// is, with Cancel. Both calls return once the work has ended; whether it ran
+// is, with Cancel. Each call returns once the work has ended; whether it ran
 // to its end or stopped on Cancel the work's own result says
-// (progresso.cancelado() tells a stop from a failure).
+// (progresso.cancelado() tells a stop from a failure). Called outside any
+// transaction of the shop connection.
 namespace TrabalhoEmFundo {
 
 // How long the work runs before the dialog shows.
@@ -27,7 +29,6 @@ void correr(QWidget *pai, const QString &titulo, Progresso &progresso, const std
 // thread, in one read transaction, whose reads stop on Cancel. When the shop's
 // file cannot be shared (a database in memory, a shop connection that keeps
 // its lock), trabalho runs here on the shop connection, without the dialog.
-// Called outside any transaction of the shop connection.
 void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDatabase &loja,
          const std::function<void(const QSqlDatabase &)> &trabalho);
 
@@ -40,7 +41,6 @@ void ler(QWidget *pai, const QString &titulo, Progresso &progresso, const QSqlDa
 // operator's language, for a write refused because the file stayed held.
 // When the file cannot be shared, or a history restore holds the shop
 // connection, trabalho runs here on the shop connection, without the dialog.
-// Called outside any transaction of the shop connection.
 void escrever(QWidget *pai, const QString &titulo, const QString &descricao, Progresso &progresso,
               const QSqlDatabase &loja, const std::function<void(const QSqlDatabase &)> &trabalho);
 
