@@ -63,6 +63,23 @@ int esperarPelaVez(void *ms, int vezes)
 
 } // namespace
 
+int EscritaPropria::interromper(void *escrita)
+{
+    // Only the thread that runs the work reaches here (its connection's own
+    // statements), so m_cedeu needs no lock.
+    auto *e = static_cast<EscritaPropria *>(escrita);
+    if (!e->m_podeCeder || e != t_atual || !EsperaDaLoja::ativa())
+        return 0;
+    e->m_cedeu = true;
+    return 1;
+}
+
+int EscritaPropria::recusarConfirmacao(void *escrita)
+{
+    auto *e = static_cast<EscritaPropria *>(escrita);
+    return e == t_atual && e->m_cedeu ? 1 : 0;
+}
+
 EscritaPropria::EscritaPropria(const QString &caminho, const QString &descricao)
     : m_caminho(caminho)
     , m_nome(QStringLiteral("escrita_propria_%1").arg(++g_numero))
@@ -120,6 +137,15 @@ bool EscritaPropria::abrir()
             return false;
         }
         q.finish();
+    }
+    // A statement that runs while the shop waits for the lock stops at once:
+    // the attempt then gives way as at a check of ceder().
+    // A stopped write statement takes its transaction with it; whatever the
+    // attempt writes after that would commit on its own, so nothing commits
+    // in an attempt that gave way.
+    if (sqlite3 *h = db_ligacaoSqlite(bd.driver())) {
+        sqlite3_progress_handler(h, kPassosEntreVerificacoes, &EscritaPropria::interromper, this);
+        sqlite3_commit_hook(h, &EscritaPropria::recusarConfirmacao, this);
     }
     const QMutexLocker trinco(&g_mutex);
     g_ativas.append({this, m_descricao});

@@ -16,8 +16,10 @@
 // A work run through correr() checks ceder() between its steps; once a write
 // of the shop connection waits for the lock, ceder() turns true, the work
 // stops and its transaction is undone (nothing of it stays), and correr()
-// runs it again from the start once that write is through. So the shop never
-// waits for more than one step of the work, and the work stays all or nothing.
+// runs it again from the start once that write is through. A statement of the
+// work that runs when the shop starts to wait is stopped there and then (the
+// attempt gives way in the same manner). So the shop never waits for the
+// work, and the work stays all or nothing.
 // Once it has given way kCedenciasMaximas times, or for kCedenciaMaximaMs, the
 // work runs to its end: the shop's writes then wait for it, as long as their
 // busy time allows (a till that never pauses for as long as the work takes).
@@ -65,6 +67,15 @@ public:
     static void definirAoCeder(std::function<void()> f);
 
 private:
+    // SQLite's progress handler on this connection: stops the running
+    // statement when the attempt may give way and the shop waits.
+    static int interromper(void *escrita);
+    // SQLite's commit hook on this connection: a commit of an attempt that
+    // gave way becomes a rollback.
+    static int recusarConfirmacao(void *escrita);
+    // Virtual machine steps between two calls of interromper.
+    static constexpr int kPassosEntreVerificacoes = 1000;
+
     QString m_caminho;
     QString m_nome;
     QString m_descricao;

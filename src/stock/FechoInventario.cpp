@@ -7,10 +7,12 @@
 #include "db/EscritaPropria.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
-#include "stock/MovimentoStock.h"
+#include "db/DbUid.h"
 #include "stock/StockTextos.h"
 
 #include <QList>
+#include <QLocale>
+#include <QMap>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -25,10 +27,131 @@ FechoInventario recusa(const QString &erro)
     return f;
 }
 
+FechoInventario falhaEscrita(const QSqlQuery &q)
+{
+    FechoInventario f = recusa(textoErroSql(q));
+    f.escritaFalhou = true;
+    return f;
+}
+
+// A line of the count with what it is compared with: the warehouse stock
+// (0 without a stock row) and the article's total stock before the close.
 struct LinhaFecho {
+    qlonglong linha;
     int artigo;
     double contada;
     double teorico;
+    bool artigoExiste;
+    double antes;
+};
+
+void juntarNumero(QByteArray &j, double v)
+{
+    j += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// The lines, in the order they were counted, in one read.
+bool lerLinhas(const QSqlDatabase &db, qlonglong id, int armazem, QList<LinhaFecho> &linhas, QString &erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT l.id, l.artigo_id, l.qtd_contada, COALESCE(s.stock,0), a.id IS NOT NULL, "
+                             "COALESCE(a.stock,0) FROM inventario_linhas l "
+                             "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = ? "
+                             "LEFT JOIN artigos a ON a.id = l.artigo_id "
+                             "WHERE l.inventario_id = ? ORDER BY l.id"));
+    q.addBindValue(armazem);
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = textoErroSql(q);
+        return false;
+    }
+    while (q.next())
+        linhas.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
+                       q.value(4).toBool(), q.value(5).toDouble()});
+    return true;
+}
+
+// What the close writes, as JSON arrays the statements read row by row: every
+// line's [line id, theoretical, difference], and each movement's [article,
+// quantity, stock before, stock after, uid] in line order.
+struct EscritaFecho {
+    QByteArray linhas = "[";
+    QByteArray movimentos = "[";
+    int ajustados = 0;
+    int movidos = 0;
+};
+
+// The difference of each line; false with erro at the first line that would
+// move the stock of an article that is not there.
+bool prepararEscrita(const QList<LinhaFecho> &linhas, EscritaFecho &e, QString &erro)
+{
+    for (const LinhaFecho &l : linhas) {
+        const double diferenca = arredondarQtdStock(l.contada - l.teorico);
+        if (e.linhas.size() > 1)
+            e.linhas += ',';
+        e.linhas += '[' + QByteArray::number(l.linha) + ',';
+        juntarNumero(e.linhas, l.teorico);
+        e.linhas += ',';
+        juntarNumero(e.linhas, diferenca);
+        e.linhas += ']';
+        if (std::fabs(diferenca) < 0.0005)
+            continue;
+        ++e.ajustados;
+        if (l.artigo < 1)
+            continue;
+        if (!l.artigoExiste) {
+            erro = I18n::t(QStringLiteral("erro.artigo_nao_encontrado"));
+            return false;
+        }
+        if (e.movidos++ > 0)
+            e.movimentos += ',';
+        e.movimentos += '[' + QByteArray::number(l.artigo) + ',';
+        juntarNumero(e.movimentos, diferenca);
+        e.movimentos += ',';
+        juntarNumero(e.movimentos, l.antes);
+        e.movimentos += ',';
+        juntarNumero(e.movimentos, arredondarQtdStock(l.antes + diferenca));
+        e.movimentos += ",\"" + db_novoUid().toLatin1() + "\"]";
+    }
+    e.linhas += ']';
+    e.movimentos += ']';
+    return true;
+}
+
+// Whether the close must stop before its next statement: Cancel, or a write
+// of the shop connection that waits (EscritaPropria::ceder).
+bool pararAntes(Progresso *progresso, FechoInventario &f)
+{
+    if (progresso && progresso->cancelado()) {
+        f = recusa(I18n::t(QStringLiteral("progresso.cancelado")));
+        f.cancelado = true;
+        return true;
+    }
+    if (EscritaPropria::ceder()) {
+        f = recusa(I18n::t(QStringLiteral("erro.escrita_recomecada")));
+        return true;
+    }
+    return false;
+}
+
+// The statements of the close, each over every row of its array at once, so
+// that the write lock is held for as short as the rows allow.
+const char *const kSqlFecho[] = {
+    "UPDATE inventario_linhas SET qtd_teorica = json_extract(j.value, '$[1]'), "
+    "diferenca = json_extract(j.value, '$[2]') FROM json_each(:linhas) j "
+    "WHERE inventario_linhas.id = json_extract(j.value, '$[0]')",
+    "UPDATE artigos SET stock = stock + json_extract(j.value, '$[1]') FROM json_each(:movimentos) j "
+    "WHERE artigos.id = json_extract(j.value, '$[0]')",
+    "INSERT INTO stock_armazem (artigo_id, armazem_id, stock) SELECT json_extract(value, '$[0]'), :armazem, "
+    "json_extract(value, '$[1]') FROM json_each(:movimentos) WHERE :armazem > 0 "
+    "ON CONFLICT(artigo_id, armazem_id) DO UPDATE SET stock = stock + excluded.stock",
+    "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, stock_depois, "
+    "custo_unit, custo_medio_depois, doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
+    "SELECT a.id, :armazemMov, a.codigo, a.designacao, 'inventario', json_extract(j.value, '$[1]'), "
+    "json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), NULL, NULL, :id, 'IV', '', :numero, :operador, "
+    ":obs, json_extract(j.value, '$[4]') FROM json_each(:movimentos) j "
+    "JOIN artigos a ON a.id = json_extract(j.value, '$[0]') ORDER BY j.key",
 };
 
 } // namespace
@@ -56,59 +179,40 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int op
         return recusa(u.erro());
 
     QList<LinhaFecho> linhas;
-    {
-        // The warehouse stock of every line in one read (0 without a stock row).
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT l.artigo_id, l.qtd_contada, COALESCE(s.stock,0) FROM inventario_linhas l "
-                                 "LEFT JOIN stock_armazem s ON s.artigo_id = l.artigo_id AND s.armazem_id = ? "
-                                 "WHERE l.inventario_id = ? ORDER BY l.id"));
-        q.addBindValue(armazem);
-        q.addBindValue(id);
-        if (!q.exec())
-            return recusa(textoErroSql(q));
-        while (q.next())
-            linhas.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
-    }
+    QString erro;
+    if (!lerLinhas(db, id, armazem, linhas, erro))
+        return recusa(erro);
     if (linhas.isEmpty())
         return recusa(I18n::t(QStringLiteral("inv.erro_vazio")));
     if (progresso)
         progresso->etapa("inv.progresso_fecho", linhas.size());
+    EscritaFecho e;
+    if (!prepararEscrita(linhas, e, erro))
+        return recusa(erro);
 
-    // One statement each, prepared once for all lines.
-    QSqlQuery upd(db);
-    upd.prepare(QStringLiteral("UPDATE inventario_linhas SET qtd_teorica = ?, diferenca = ? "
-                               "WHERE inventario_id = ? AND artigo_id = ?"));
-    MovimentoStock movimento(db, MovimentoStock::PeloChamador);
-    int ajustados = 0;
-    for (const LinhaFecho &l : std::as_const(linhas)) {
-        if (progresso && progresso->cancelado()) {
-            FechoInventario f = recusa(I18n::t(QStringLiteral("progresso.cancelado")));
-            f.cancelado = true;
+    FechoInventario f;
+    for (const char *sql : kSqlFecho) {
+        if (pararAntes(progresso, f))
             return f;
-        }
-        if (EscritaPropria::ceder())
-            return recusa(I18n::t(QStringLiteral("erro.escrita_recomecada")));
-        const double diferenca = arredondarQtdStock(l.contada - l.teorico);
-        upd.bindValue(0, l.teorico);
-        upd.bindValue(1, diferenca);
-        upd.bindValue(2, id);
-        upd.bindValue(3, l.artigo);
-        if (!upd.exec())
-            return recusa(textoErroSql(upd));
-        if (std::fabs(diferenca) >= 0.0005) {
-            const QString erro = movimento.mover(l.artigo, armazem, diferenca, QStringLiteral("inventario"), id,
-                                                 QStringLiteral("IV"), QStringLiteral(""), numero, operador, nota);
-            if (!erro.isEmpty()) {
-                FechoInventario f = recusa(erro);
-                f.escritaFalhou = movimento.escritaFalhou();
-                return f;
-            }
-            ++ajustados;
-        }
-        if (progresso)
-            progresso->avancar();
+        QSqlQuery q(db);
+        q.prepare(QLatin1String(sql));
+        const QMap<QString, QVariant> valores{
+            {QStringLiteral(":linhas"), QString::fromLatin1(e.linhas)},
+            {QStringLiteral(":movimentos"), QString::fromLatin1(e.movimentos)},
+            {QStringLiteral(":id"), id},
+            {QStringLiteral(":armazem"), armazem},
+            {QStringLiteral(":armazemMov"), armazem > 0 ? QVariant(armazem) : QVariant(QMetaType(QMetaType::Int))},
+            {QStringLiteral(":numero"), numero},
+            {QStringLiteral(":operador"), operador > 0 ? QVariant(operador) : QVariant(QMetaType(QMetaType::Int))},
+            {QStringLiteral(":obs"), nota}};
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            if (QLatin1String(sql).contains(it.key()))
+                q.bindValue(it.key(), it.value());
+        if (!q.exec())
+            return falhaEscrita(q);
     }
+    if (progresso)
+        progresso->avancar(linhas.size());
     {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE inventarios SET estado = 'fechado', data_fim = datetime('now','localtime'), "
@@ -121,22 +225,21 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int op
     db_gravarAuditoria(db, QStringLiteral("inventario"), operador, QStringLiteral("inventario"), int(id), QString(),
                        QString(),
                        QStringLiteral("%1 fechado — %2 artigo(s) contado(s), %3 acerto(s)")
-                           .arg(ref, QString::number(linhas.size()), QString::number(ajustados)));
+                           .arg(ref, QString::number(linhas.size()), QString::number(e.ajustados)));
     // Past this point the close is either whole or not at all.
     if (progresso) {
         progresso->permitirCancelar(false);
         if (progresso->cancelado()) {
-            FechoInventario f = recusa(I18n::t(QStringLiteral("progresso.cancelado")));
+            f = recusa(I18n::t(QStringLiteral("progresso.cancelado")));
             f.cancelado = true;
             return f;
         }
     }
     if (!u.confirmar())
         return recusa(u.erro());
-    FechoInventario f;
     f.ok = true;
     f.ref = ref;
     f.contados = linhas.size();
-    f.ajustados = ajustados;
+    f.ajustados = e.ajustados;
     return f;
 }

@@ -46,6 +46,7 @@ private slots:
     void cleanupTestCase();
     void cederERecomecar_data();
     void cederERecomecar();
+    void pararAMeioDaInstrucao();
     void lojaDuranteEscrita_data();
     void lojaDuranteEscrita();
     void escritaDepoisDaLoja_data();
@@ -449,6 +450,65 @@ void TstLojaPrimeiro::cederERecomecar()
     QCOMPARE(cedeu, cedencias);
     QVERIFY(!confirmouCedida);
     QCOMPARE(t.valor("SELECT COUNT(*) FROM familias WHERE nome = 'Escrita'").toInt(), 1);
+}
+
+// A statement of the work that is running when the shop starts to wait stops
+// there: the shop's write goes through, nothing of that attempt stays (not
+// even what it writes after the stop, its transaction gone), and the work
+// runs again, whole.
+void TstLojaPrimeiro::pararAMeioDaInstrucao()
+{
+    BdTeste t;
+    QVERIFY(t.valido());
+    QVERIFY(t.exec("CREATE TABLE trabalho (i INTEGER)"));
+    const PartilhaLoja partilha(t.db().ligacao());
+    QVERIFY(partilha.partilhada());
+    std::atomic<bool> comBloqueio{false};
+    int vezes = 0, cedeu = 0;
+    bool longaParou = false;
+    std::unique_ptr<QThread> fio(QThread::create([&] {
+        EscritaPropria escrita(partilha.caminho(), QStringLiteral("teste"));
+        if (!escrita.abrir())
+            return;
+        escrita.correr([&] {
+            ++vezes;
+            TransacaoBd u(escrita.bd());
+            QSqlQuery q(escrita.bd());
+            if (!u.aberta() || !q.exec(QStringLiteral("INSERT INTO trabalho VALUES (0)")))
+                return;
+            if (vezes == 1) {
+                comBloqueio = true;
+                // Seconds of work in one write statement, with no check between
+                // (stopped, it takes its transaction with it).
+                longaParou = !q.exec(QStringLiteral(
+                    "UPDATE trabalho SET i = 0 WHERE (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 200000000) SELECT COUNT(*) FROM n) > 0"));
+            }
+            // Written whatever happened above.
+            QSqlQuery w(escrita.bd());
+            w.exec(QStringLiteral("INSERT INTO trabalho VALUES (1)"));
+            (void)u.confirmar();
+        });
+        cedeu = escrita.cedencias();
+    }));
+    fio->start();
+    QDeadlineTimer prazo(30000);
+    while (!comBloqueio && !prazo.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(comBloqueio);
+    {
+        TransacaoBd loja(t.db().ligacao());
+        QVERIFY2(loja.aberta(), qPrintable(loja.erro()));
+        QVERIFY(t.exec("INSERT INTO familias (nome) VALUES ('Da loja')"));
+        QVERIFY(loja.confirmar());
+    }
+    QVERIFY(fio->wait(60000));
+    QVERIFY(longaParou);
+    QCOMPARE(vezes, 2);
+    QCOMPARE(cedeu, 1);
+    QCOMPARE(t.valor("SELECT group_concat(i, ' ') FROM (SELECT i FROM trabalho ORDER BY rowid)").toString(),
+             QStringLiteral("0 1"));
+    QCOMPARE(t.valor("SELECT COUNT(*) FROM familias WHERE nome = 'Da loja'").toInt(), 1);
 }
 
 void TstLojaPrimeiro::lojaDuranteEscrita_data()

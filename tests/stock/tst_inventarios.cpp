@@ -288,6 +288,17 @@ void TstInventarios::fecharRecusas()
     QVERIFY(db().inventarioFecharQml(id, 0).value("ok").toBool());
     QCOMPARE(db().inventarioFecharQml(id, 0).value("erro").toString(), I18n::t("inv.erro_fechado"));
     QCOMPARE(contar(*m_bd, "stock_movimentos"), 1);
+
+    // an article gone since it was counted: nothing of the close is written
+    const qint64 outra = abrir();
+    QVERIFY(db().inventarioContarQml(outra, m_x1, 2, false).value("ok").toBool());
+    QVERIFY(db().inventarioContarQml(outra, m_cx, 3, false).value("ok").toBool());
+    QVERIFY(m_bd->exec(QStringLiteral("DELETE FROM artigos WHERE id = %1").arg(m_cx)));
+    QCOMPARE(db().inventarioFecharQml(outra, 0).value("erro").toString(), I18n::t("erro.artigo_nao_encontrado"));
+    QCOMPARE(contar(*m_bd, "stock_movimentos"), 1);
+    QCOMPARE(contar(*m_bd, "inventario_linhas", "qtd_teorica IS NOT NULL AND inventario_id = " + QString::number(outra)),
+             0);
+    QCOMPARE(m_bd->valor(QStringLiteral("SELECT stock FROM artigos WHERE id = %1").arg(m_x1)).toDouble(), 0.0);
 }
 
 void TstInventarios::fecharFalhaDeixaAberto()
