@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class DatabaseManager;
 class LeiturasServidor;
 class QSslSocket;
@@ -242,6 +244,10 @@ private:
     // "retomar_sessao": a new connection of a terminal takes over the
     // operator of a session it was given, from the same address.
     QJsonValue retomarSessao(const QJsonObject &params, bool &ok, QString &erro);
+    // A terminal of an earlier version carries no session over to a new
+    // connection: its first write there takes the latest login from its
+    // address, when the write names that operator (operadorPedido) or none.
+    void adotarSessao(Ligacao &l, std::optional<int> operadorPedido);
     // Whether the current connection's operator may make the request: a
     // write needs a login, the operator it names must be that login's, who
     // must still be active, and the permission the screens ask for it must

@@ -101,6 +101,16 @@ QJsonValue LocalServer::retomarSessao(const QJsonObject &params, bool &ok, QStri
     return QJsonObject{{QStringLiteral("id"), operador}};
 }
 
+void LocalServer::adotarSessao(Ligacao &l, std::optional<int> operadorPedido)
+{
+    QByteArray chave;
+    const int operador = m_sessoes.ultimaDe(l.endereco, &chave);
+    if (operador <= 0 || (operadorPedido && *operadorPedido != operador))
+        return;
+    l.operadorId = operador;
+    l.sessao = chave;
+}
+
 bool LocalServer::autorizarOperador(const QString &op, const QJsonObject &params, bool &ok, QString &erro,
                                     QJsonValue &dados)
 {
@@ -114,6 +124,10 @@ bool LocalServer::autorizarOperador(const QString &op, const QJsonObject &params
         return false;
     };
     const auto l = m_ligacoes.find(m_ligacaoAtual);
+    if (l != m_ligacoes.end() && l->operadorId <= 0)
+        adotarSessao(*l, regra.exige == Exige::Operador
+                             ? std::optional<int>(jsonInteiro(params, QStringLiteral("operador_id")))
+                             : std::nullopt);
     if (l == m_ligacoes.end() || l->operadorId <= 0)
         return recusar(I18n::t(QStringLiteral("rede.erro_sem_entrada")), true);
     if (regra.exige == Exige::Operador && jsonInteiro(params, QStringLiteral("operador_id")) != l->operadorId)

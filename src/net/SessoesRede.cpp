@@ -61,6 +61,21 @@ int SessoesRede::retomar(const QString &token, const QString &endereco, QByteArr
     return it->operadorId;
 }
 
+int SessoesRede::ultimaDe(const QString &endereco, QByteArray *chave)
+{
+    const qint64 t = agora();
+    auto ultima = m_sessoes.end();
+    for (auto it = m_sessoes.begin(); it != m_sessoes.end(); ++it)
+        if (it->endereco == endereco && t - it->usadaEm < kValidadeMs
+            && (ultima == m_sessoes.end() || it->usadaEm > ultima->usadaEm))
+            ultima = it;
+    if (ultima == m_sessoes.end())
+        return 0;
+    ultima->usadaEm = t;
+    *chave = ultima.key();
+    return ultima->operadorId;
+}
+
 void SessoesRede::revogar(const QByteArray &chave)
 {
     if (!chave.isEmpty())

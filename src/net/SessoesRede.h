@@ -25,6 +25,10 @@ public:
     // The operator of token when it was given to endereco and has not
     // lapsed (its time restarts, *chave gets its key); 0 otherwise.
     int retomar(const QString &token, const QString &endereco, QByteArray *chave = nullptr);
+    // The operator of the login given to endereco most recently that has not
+    // lapsed (its time restarts, *chave gets its key); 0 when there is none.
+    // For a terminal that carries no token over to its new connection.
+    int ultimaDe(const QString &endereco, QByteArray *chave);
     void revogar(const QByteArray &chave);
     void limpar() { m_sessoes.clear(); }
 

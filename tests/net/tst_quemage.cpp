@@ -153,6 +153,7 @@ private slots:
     void permissaoPedidaNoServidor();
     void inativoDeixaDeAgir();
     void sessaoNoutraLigacao();
+    void terminalAntigoReligado();
     void limiteDeCreditoNoServidor();
     void recusaGuardaOAlvo();
 
@@ -354,6 +355,48 @@ void TstQuemAge::sessaoNoutraLigacao()
     QCOMPARE(t.clienteRede()->ultimoErro(), I18n::t("rede.erro_sem_entrada"));
     QTRY_VERIFY(!recusas.isEmpty());
     QCOMPARE(t.clienteRede()->operadorSessao(), 0);
+}
+
+// A terminal of an earlier version keeps no token: when its connection is
+// taken anew, its writes there without a login act for the latest login from
+// its address, and only in that operator's name; from another address, for
+// nobody; an operator set inactive meanwhile, not at all.
+void TstQuemAge::terminalAntigoReligado()
+{
+    PostoServidor s;
+    QVERIFY(s.valido());
+    QVERIFY(s.correr(prepararLoja));
+    {
+        LigacaoCrua a;
+        QVERIFY(a.ligar(s.porta(), s.chave()));
+        QCOMPARE(a.entrar(kPinCaixa).value("id").toInt(), kCaixa);
+    }
+    const QString antes = estadoDe(s);
+    const Escrita conta = escrita("conta");
+    LigacaoCrua outra;
+    QVERIFY(outra.ligar(s.porta(), s.chave(), 3000, QHostAddress(QStringLiteral("127.0.0.2"))));
+    QCOMPARE(recusaDe(outra.pedir(conta.op, conta.em(kCaixa))), I18n::t("rede.erro_sem_entrada"));
+    LigacaoCrua b;
+    QVERIFY(b.ligar(s.porta(), s.chave()));
+    QJsonObject r = b.pedir(conta.op, conta.em(1));
+    QCOMPARE(recusaDe(r), I18n::t("rede.erro_sem_entrada"));
+    QVERIFY(terminada(r));
+    QCOMPARE(estadoDe(s), antes);
+    r = b.pedir(conta.op, conta.em(kCaixa));
+    QVERIFY2(recusaDe(r).isEmpty(), qPrintable(recusaDe(r)));
+    QCOMPARE(s.correr([](BdTeste &t) {
+        return t.valor("SELECT COUNT(*) FROM contas_abertas WHERE mesa_id = 1").toInt() == 1;
+    }), true);
+    // Still hers on that connection: another operator's name is refused.
+    QCOMPARE(recusaDe(b.pedir(conta.op, conta.em(1))), I18n::t("rede.erro_outro_operador"));
+
+    QVERIFY(s.correr([](BdTeste &t) {
+        return t.exec(QStringLiteral("UPDATE utilizadores SET ativo = 0 WHERE id = %1").arg(kCaixa));
+    }));
+    LigacaoCrua c;
+    QVERIFY(c.ligar(s.porta(), s.chave()));
+    QCOMPARE(recusaDe(c.pedir(conta.op, conta.em(kCaixa))), I18n::t("erro.operador_inativo", {{"id", kCaixa}}));
+    QCOMPARE(recusaDe(c.pedir(conta.op, conta.em(kCaixa))), I18n::t("rede.erro_sem_entrada"));
 }
 
 // A customer saved from a terminal keeps its credit limit unless the
