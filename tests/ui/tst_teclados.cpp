@@ -89,6 +89,7 @@ private slots:
     void abrirTextoEAlfa();
     void campoNulo();
     void cliqueAbre();
+    void nifComLetrasNoModuloDeDigitos();
     void outrosCampos_data();
     void outrosCampos();
     void aoConfirmar();
@@ -412,6 +413,39 @@ void TstTeclados::campoNulo()
     instalarTecladoAlfanumerico(nullptr, QStringLiteral("x"), nullptr, 9);
     QCOMPARE(ao.vistos, 0);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// In a module whose tax numbers are digits, the tax-number field opens the
+// digits keypad; a number it cannot hold (letters typed on a keyboard)
+// opens the letters keypad instead, and nothing of it is dropped.
+void TstTeclados::nifComLetrasNoModuloDeDigitos()
+{
+    QCOMPARE(AppFiscal::modulo(), QStringLiteral("PT"));
+    QWidget janela;
+    auto *lay = new QHBoxLayout(&janela);
+    auto *nif = new QLineEdit(&janela);
+    lay->addWidget(nif);
+    int confirmados = 0;
+    instalarTecladoNif(nif, QStringLiteral("NIF"), &janela, 20, [&] { ++confirmados; });
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QStringList tipos;
+    QuandoModal<QDialog> ao(QList<std::function<void(QDialog *)>>{
+        [&](QDialog *d) {
+            tipos << QString::fromLatin1(d->metaObject()->className());
+            tocar(d, "k5 k0 k1 kRet");
+        },
+        [&](QDialog *d) {
+            tipos << QString::fromLatin1(d->metaObject()->className());
+            tocar(d, "kRet");
+        }});
+    QTest::mouseClick(nif, Qt::LeftButton);
+    QCOMPARE(nif->text(), QStringLiteral("501"));
+    nif->setText(QStringLiteral("ESB12345678"));
+    QTest::mouseClick(nif, Qt::LeftButton);
+    QCOMPARE(tipos, QStringList({QStringLiteral("TextoNumericoDialog"), QStringLiteral("AlfanumericoKeypadDialog")}));
+    QCOMPARE(nif->text(), QStringLiteral("ESB12345678"));
+    QCOMPARE(confirmados, 2);
 }
 
 // A press on the field opens its keypad instead of reaching the field; other

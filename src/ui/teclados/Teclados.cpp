@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -224,12 +225,25 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
 void instalarTecladoNif(QLineEdit *campo, const QString &titulo, QWidget *pai, int maximo,
                         std::function<void()> aoConfirmar)
 {
-    const QString modulo = AppFiscal::modulo();
-    if (nifClienteSoDigitos(modulo)) {
-        instalarTecladoTextoNumerico(campo, titulo, pai, maximo, std::move(aoConfirmar));
+    if (!campo)
         return;
-    }
-    instalarTecladoAlfanumerico(campo, titulo, pai, maximo, [campo, modulo, aoConfirmar] {
+    const QString modulo = AppFiscal::modulo();
+    const bool soDigitos = nifClienteSoDigitos(modulo);
+    QPointer<QWidget> janela(pai);
+    new CliqueFaz(campo, campo, [=] {
+        // A number the digits keypad cannot hold (letters typed on a keyboard,
+        // or a stored customer's) opens the letters keypad: nothing of it is
+        // dropped.
+        const QString atual = campo->text();
+        const bool digitos =
+            soDigitos && std::all_of(atual.cbegin(), atual.cend(), [](QChar c) { return c.isDigit() || c.isSpace(); });
+        if (digitos) {
+            if (abrirTecladoTextoNumerico(campo, titulo, janela, maximo) && aoConfirmar)
+                aoConfirmar();
+            return;
+        }
+        if (campo->isReadOnly() || !abrirTecladoAlfanumerico(campo, titulo, janela, maximo))
+            return;
         campo->setText(nifClienteNormalizado(campo->text(), modulo));
         if (aoConfirmar)
             aoConfirmar();
