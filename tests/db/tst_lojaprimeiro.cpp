@@ -148,6 +148,21 @@ QJsonObject pacoteRestauro()
     return {{"ok", true}, {"docs", docs}};
 }
 
+// A write of its own on a thread of its own (not started): tentativa runs
+// through correr() on its connection; *cedencias gets how many times it gave
+// way.
+std::unique_ptr<QThread> escritaNoutroFio(const QString &caminho, int *cedencias,
+                                          const std::function<void(const QSqlDatabase &)> &tentativa)
+{
+    return std::unique_ptr<QThread>(QThread::create([caminho, cedencias, tentativa] {
+        EscritaPropria escrita(caminho, QStringLiteral("teste"));
+        if (!escrita.abrir())
+            return;
+        escrita.correr([&] { tentativa(escrita.bd()); });
+        *cedencias = escrita.cedencias();
+    }));
+}
+
 // Holds the first write of its own that may give way, at its first step
 // (its lock taken), until the shop connection waits for it or soltar().
 class Paragem {
@@ -424,26 +439,20 @@ void TstLojaPrimeiro::cederERecomecar()
     QVERIFY(partilha.partilhada());
     int vezes = 0, cedeu = 0;
     bool confirmouCedida = false;
-    std::unique_ptr<QThread> fio(QThread::create([&] {
-        EscritaPropria escrita(partilha.caminho(), QStringLiteral("teste"));
-        if (!escrita.abrir())
+    std::unique_ptr<QThread> fio = escritaNoutroFio(partilha.caminho(), &cedeu, [&](const QSqlDatabase &bd) {
+        ++vezes;
+        TransacaoBd u(bd);
+        QSqlQuery q(bd);
+        if (!u.aberta() || !q.exec(QStringLiteral("INSERT INTO familias (nome) VALUES ('Escrita')")))
             return;
-        escrita.correr([&] {
-            ++vezes;
-            TransacaoBd u(escrita.bd());
-            QSqlQuery q(escrita.bd());
-            if (!u.aberta() || !q.exec(QStringLiteral("INSERT INTO familias (nome) VALUES ('Escrita')")))
-                return;
-            std::unique_ptr<EsperaDaLoja> espera;
-            if (vezes <= esperasDaLoja)
-                espera = std::make_unique<EsperaDaLoja>();
-            // Confirmed even after giving way: it must not stay.
-            const bool cede = EscritaPropria::ceder();
-            const bool confirmou = u.confirmar();
-            confirmouCedida = confirmouCedida || (cede && confirmou);
-        });
-        cedeu = escrita.cedencias();
-    }));
+        std::unique_ptr<EsperaDaLoja> espera;
+        if (vezes <= esperasDaLoja)
+            espera = std::make_unique<EsperaDaLoja>();
+        // Confirmed even after giving way: it must not stay.
+        const bool cede = EscritaPropria::ceder();
+        const bool confirmou = u.confirmar();
+        confirmouCedida = confirmouCedida || (cede && confirmou);
+    });
     fio->start();
     QVERIFY(fio->wait(60000));
     QCOMPARE(vezes, corridas);
@@ -466,31 +475,25 @@ void TstLojaPrimeiro::pararAMeioDaInstrucao()
     std::atomic<bool> comBloqueio{false};
     int vezes = 0, cedeu = 0;
     bool longaParou = false;
-    std::unique_ptr<QThread> fio(QThread::create([&] {
-        EscritaPropria escrita(partilha.caminho(), QStringLiteral("teste"));
-        if (!escrita.abrir())
+    std::unique_ptr<QThread> fio = escritaNoutroFio(partilha.caminho(), &cedeu, [&](const QSqlDatabase &bd) {
+        ++vezes;
+        TransacaoBd u(bd);
+        QSqlQuery q(bd);
+        if (!u.aberta() || !q.exec(QStringLiteral("INSERT INTO trabalho VALUES (0)")))
             return;
-        escrita.correr([&] {
-            ++vezes;
-            TransacaoBd u(escrita.bd());
-            QSqlQuery q(escrita.bd());
-            if (!u.aberta() || !q.exec(QStringLiteral("INSERT INTO trabalho VALUES (0)")))
-                return;
-            if (vezes == 1) {
-                comBloqueio = true;
-                // Seconds of work in one write statement, with no check between
-                // (stopped, it takes its transaction with it).
-                longaParou = !q.exec(QStringLiteral(
-                    "UPDATE trabalho SET i = 0 WHERE (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                    "WHERE i < 200000000) SELECT COUNT(*) FROM n) > 0"));
-            }
-            // Written whatever happened above.
-            QSqlQuery w(escrita.bd());
-            w.exec(QStringLiteral("INSERT INTO trabalho VALUES (1)"));
-            (void)u.confirmar();
-        });
-        cedeu = escrita.cedencias();
-    }));
+        if (vezes == 1) {
+            comBloqueio = true;
+            // Seconds of work in one write statement, with no check between
+            // (stopped, it takes its transaction with it).
+            longaParou = !q.exec(QStringLiteral(
+                "UPDATE trabalho SET i = 0 WHERE (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                "WHERE i < 200000000) SELECT COUNT(*) FROM n) > 0"));
+        }
+        // Written whatever happened above.
+        QSqlQuery w(bd);
+        w.exec(QStringLiteral("INSERT INTO trabalho VALUES (1)"));
+        (void)u.confirmar();
+    });
     fio->start();
     QDeadlineTimer prazo(30000);
     while (!comBloqueio && !prazo.hasExpired())
