@@ -9,6 +9,7 @@
 // the movement row, all or nothing under a savepoint (nested in the caller's
 // transaction, a transaction of its own outside one). The statements are
 // prepared on first use and reused by every movement of the same object.
+// LoteMovimentosStock writes the same rows for many movements at once.
 class MovimentoStock {
 public:
     // PeloChamador: the caller's transaction is undone whole when a movement
