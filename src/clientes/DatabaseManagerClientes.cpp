@@ -320,12 +320,8 @@ QVariantMap DatabaseManager::clienteGravarQml(const QVariantMap &dados, bool nov
     c.email = texto("email");
 
     const int operadorId = dados.value(QStringLiteral("operador_id")).toInt();
-    if (operadorPodePermissao(operadorId, QStringLiteral("misc_limite_credito"))) {
-        const double v = dados.value(QStringLiteral("limite_credito")).toDouble();
-        c.limite_credito = v < 0 ? 0.0 : v;
-    } else {
-        c.limite_credito = encontrado ? existente.limite_credito : 0.0;
-    }
+    // Whether it is stored is clienteGravar's to decide, for operadorId.
+    c.limite_credito = dados.value(QStringLiteral("limite_credito")).toDouble();
 
     if (c.nome.isEmpty() || c.contribuinte.isEmpty() || c.morada.isEmpty() || c.cod_postal.isEmpty()
         || c.localidade.isEmpty())

@@ -66,9 +66,10 @@ int esperarPelaVez(void *ms, int vezes)
 int EscritaPropria::interromper(void *escrita)
 {
     // Only the thread that runs the work reaches here (its connection's own
-    // statements), so m_cedeu needs no lock.
+    // statements), so m_cedeu needs no lock. Outside a transaction the work
+    // holds no lock (its transactions take it at once): nothing to give.
     auto *e = static_cast<EscritaPropria *>(escrita);
-    if (!e->m_podeCeder || e != t_atual || !EsperaDaLoja::ativa())
+    if (!e->m_podeCeder || e != t_atual || sqlite3_get_autocommit(e->m_sqlite) || !EsperaDaLoja::ativa())
         return 0;
     e->m_cedeu = true;
     return 1;
@@ -144,6 +145,7 @@ bool EscritaPropria::abrir()
     // attempt writes after that would commit on its own, so nothing commits
     // in an attempt that gave way.
     if (sqlite3 *h = db_ligacaoSqlite(bd.driver())) {
+        m_sqlite = h;
         sqlite3_progress_handler(h, kPassosEntreVerificacoes, &EscritaPropria::interromper, this);
         sqlite3_commit_hook(h, &EscritaPropria::recusarConfirmacao, this);
     }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+struct sqlite3;
+
 // A connection of its own that writes to the shop's file, for a write on
 // another thread (one a window must not wait for). Made, used and closed on
 // the thread that writes. The shop connection shares its file meanwhile
@@ -78,6 +80,7 @@ private:
 
     QString m_caminho;
     QString m_nome;
+    sqlite3 *m_sqlite = nullptr; // the connection's handle, for interromper
     QString m_descricao;
     QString m_erro;
     bool m_podeCeder = false;

@@ -187,14 +187,6 @@ void lerOrigemNota(const QSqlDatabase &db, int docId, const QString &obs, Result
         r.ref_origem = obs.mid(5);
 }
 
-QString nifEmitente(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT valor FROM config WHERE chave='loja_nif'")) && q.next())
-        return q.value(0).toString().trimmed();
-    return QString();
-}
-
 // The stored payment rows in their order (a credit note's as positive
 // amounts); without rows, the document's one method for its whole total.
 QList<Parcela> lerPagamentos(const QSqlDatabase &db, int docId, bool nc, int numFormPag, double total)
@@ -306,7 +298,7 @@ ResultadoVenda DatabaseManager::prepararReimpressao(int doc_id, QList<ItemComand
     lerConsultas(m_db, doc_id, d.obs, r.refs_cm, nome);
     if (operador)
         *operador = d.nomeOperador;
-    r.emit_nif = nifEmitente(m_db);
+    r.emit_nif = configStr(QStringLiteral("loja_nif")).trimmed();
     r.pagamentos = lerPagamentos(m_db, doc_id, nc, d.numFormPag, r.total);
     if (!nc && r.d_venc.isEmpty())
         trocoGuardado(r, d.recebido);

@@ -246,7 +246,8 @@ private:
     QJsonValue retomarSessao(const QJsonObject &params, bool &ok, QString &erro);
     // A terminal of an earlier version carries no session over to a new
     // connection: its first write there takes the latest login from its
-    // address, when the write names that operator (operadorPedido) or none.
+    // address, when the write names that operator (operadorPedido), or names
+    // none and every login kept for the address is that operator's.
     void adotarSessao(Ligacao &l, std::optional<int> operadorPedido);
     // Whether the current connection's operator may make the request: a
     // write needs a login, the operator it names must be that login's, who

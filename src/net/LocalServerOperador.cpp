@@ -104,8 +104,8 @@ QJsonValue LocalServer::retomarSessao(const QJsonObject &params, bool &ok, QStri
 void LocalServer::adotarSessao(Ligacao &l, std::optional<int> operadorPedido)
 {
     QByteArray chave;
-    const int operador = m_sessoes.ultimaDe(l.endereco, &chave);
-    if (operador <= 0 || (operadorPedido && *operadorPedido != operador))
+    const int operador = m_sessoes.ultimaDe(l.endereco, operadorPedido, &chave);
+    if (operador <= 0)
         return;
     l.operadorId = operador;
     l.sessao = chave;

@@ -61,15 +61,20 @@ int SessoesRede::retomar(const QString &token, const QString &endereco, QByteArr
     return it->operadorId;
 }
 
-int SessoesRede::ultimaDe(const QString &endereco, QByteArray *chave)
+int SessoesRede::ultimaDe(const QString &endereco, std::optional<int> operador, QByteArray *chave)
 {
     const qint64 t = agora();
     auto ultima = m_sessoes.end();
-    for (auto it = m_sessoes.begin(); it != m_sessoes.end(); ++it)
-        if (it->endereco == endereco && t - it->usadaEm < kValidadeMs
-            && (ultima == m_sessoes.end() || it->usadaEm > ultima->usadaEm))
+    bool variosOperadores = false;
+    for (auto it = m_sessoes.begin(); it != m_sessoes.end(); ++it) {
+        if (it->endereco != endereco || t - it->usadaEm >= kValidadeMs)
+            continue;
+        if (ultima != m_sessoes.end() && ultima->operadorId != it->operadorId)
+            variosOperadores = true;
+        if (ultima == m_sessoes.end() || it->usadaEm > ultima->usadaEm)
             ultima = it;
-    if (ultima == m_sessoes.end())
+    }
+    if (ultima == m_sessoes.end() || (operador ? *operador != ultima->operadorId : variosOperadores))
         return 0;
     ultima->usadaEm = t;
     *chave = ultima.key();

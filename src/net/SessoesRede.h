@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 // The logins of the station network that a terminal may carry over to a new
 // connection of its own (after the old one closed): one per login, held only
 // in this process's memory under the hash of a random token that only the
@@ -25,10 +27,12 @@ public:
     // The operator of token when it was given to endereco and has not
     // lapsed (its time restarts, *chave gets its key); 0 otherwise.
     int retomar(const QString &token, const QString &endereco, QByteArray *chave = nullptr);
-    // The operator of the login given to endereco most recently that has not
-    // lapsed (its time restarts, *chave gets its key); 0 when there is none.
-    // For a terminal that carries no token over to its new connection.
-    int ultimaDe(const QString &endereco, QByteArray *chave);
+    // For a terminal that carries no token over to its new connection: the
+    // operator of the login given to endereco most recently that has not
+    // lapsed, when it is operador, or, with no operador, when every login
+    // kept for endereco is that operator's (its time restarts, *chave gets
+    // its key); 0 otherwise, with nothing changed.
+    int ultimaDe(const QString &endereco, std::optional<int> operador, QByteArray *chave);
     void revogar(const QByteArray &chave);
     void limpar() { m_sessoes.clear(); }
 

@@ -7,12 +7,11 @@
 #include "db/EscritaPropria.h"
 #include "db/TransacaoBd.h"
 #include "i18n/I18n.h"
-#include "db/DbUid.h"
+#include "stock/LoteMovimentosStock.h"
 #include "stock/StockTextos.h"
 
 #include <QList>
 #include <QLocale>
-#include <QMap>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -24,13 +23,6 @@ FechoInventario recusa(const QString &erro)
 {
     FechoInventario f;
     f.erro = erro;
-    return f;
-}
-
-FechoInventario falhaEscrita(const QSqlQuery &q)
-{
-    FechoInventario f = recusa(textoErroSql(q));
-    f.escritaFalhou = true;
     return f;
 }
 
@@ -72,19 +64,16 @@ bool lerLinhas(const QSqlDatabase &db, qlonglong id, int armazem, QList<LinhaFec
     return true;
 }
 
-// What the close writes, as JSON arrays the statements read row by row: every
-// line's [line id, theoretical, difference], and each movement's [article,
-// quantity, stock before, stock after, uid] in line order.
+// Every line's [line id, theoretical, difference] as the JSON array the
+// lines' statement reads, and a movement for each difference.
 struct EscritaFecho {
     QByteArray linhas = "[";
-    QByteArray movimentos = "[";
     int ajustados = 0;
-    int movidos = 0;
 };
 
 // The difference of each line; false with erro at the first line that would
 // move the stock of an article that is not there.
-bool prepararEscrita(const QList<LinhaFecho> &linhas, EscritaFecho &e, QString &erro)
+bool prepararEscrita(const QList<LinhaFecho> &linhas, EscritaFecho &e, LoteMovimentosStock &lote, QString &erro)
 {
     for (const LinhaFecho &l : linhas) {
         const double diferenca = arredondarQtdStock(l.contada - l.teorico);
@@ -104,18 +93,9 @@ bool prepararEscrita(const QList<LinhaFecho> &linhas, EscritaFecho &e, QString &
             erro = I18n::t(QStringLiteral("erro.artigo_nao_encontrado"));
             return false;
         }
-        if (e.movidos++ > 0)
-            e.movimentos += ',';
-        e.movimentos += '[' + QByteArray::number(l.artigo) + ',';
-        juntarNumero(e.movimentos, diferenca);
-        e.movimentos += ',';
-        juntarNumero(e.movimentos, l.antes);
-        e.movimentos += ',';
-        juntarNumero(e.movimentos, arredondarQtdStock(l.antes + diferenca));
-        e.movimentos += ",\"" + db_novoUid().toLatin1() + "\"]";
+        lote.acrescentar(l.artigo, diferenca, l.antes);
     }
     e.linhas += ']';
-    e.movimentos += ']';
     return true;
 }
 
@@ -135,24 +115,19 @@ bool pararAntes(Progresso *progresso, FechoInventario &f)
     return false;
 }
 
-// The statements of the close, each over every row of its array at once, so
-// that the write lock is held for as short as the rows allow.
-const char *const kSqlFecho[] = {
-    "UPDATE inventario_linhas SET qtd_teorica = json_extract(j.value, '$[1]'), "
-    "diferenca = json_extract(j.value, '$[2]') FROM json_each(:linhas) j "
-    "WHERE inventario_linhas.id = json_extract(j.value, '$[0]')",
-    "UPDATE artigos SET stock = stock + json_extract(j.value, '$[1]') FROM json_each(:movimentos) j "
-    "WHERE artigos.id = json_extract(j.value, '$[0]')",
-    "INSERT INTO stock_armazem (artigo_id, armazem_id, stock) SELECT json_extract(value, '$[0]'), :armazem, "
-    "json_extract(value, '$[1]') FROM json_each(:movimentos) WHERE :armazem > 0 "
-    "ON CONFLICT(artigo_id, armazem_id) DO UPDATE SET stock = stock + excluded.stock",
-    "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, stock_depois, "
-    "custo_unit, custo_medio_depois, doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
-    "SELECT a.id, :armazemMov, a.codigo, a.designacao, 'inventario', json_extract(j.value, '$[1]'), "
-    "json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), NULL, NULL, :id, 'IV', '', :numero, :operador, "
-    ":obs, json_extract(j.value, '$[4]') FROM json_each(:movimentos) j "
-    "JOIN artigos a ON a.id = json_extract(j.value, '$[0]') ORDER BY j.key",
-};
+// The lines' theoretical stock and difference, by one statement over all.
+bool gravarLinhas(const QSqlDatabase &db, const QByteArray &linhas, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE inventario_linhas SET qtd_teorica = json_extract(j.value, '$[1]'), "
+                             "diferenca = json_extract(j.value, '$[2]') FROM json_each(?) j "
+                             "WHERE inventario_linhas.id = json_extract(j.value, '$[0]')"));
+    q.addBindValue(QString::fromLatin1(linhas));
+    if (q.exec())
+        return true;
+    erro = textoErroSql(q);
+    return false;
+}
 
 } // namespace
 
@@ -187,29 +162,22 @@ FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int op
     if (progresso)
         progresso->etapa("inv.progresso_fecho", linhas.size());
     EscritaFecho e;
-    if (!prepararEscrita(linhas, e, erro))
+    LoteMovimentosStock lote(armazem, QStringLiteral("inventario"), id, QStringLiteral("IV"), QStringLiteral(""),
+                             numero, operador, nota);
+    if (!prepararEscrita(linhas, e, lote, erro))
         return recusa(erro);
 
+    // The lines, then each step of the movements: the write lock is held for
+    // as short as the rows allow.
     FechoInventario f;
-    for (const char *sql : kSqlFecho) {
+    for (int passo = -1; passo < LoteMovimentosStock::kPassos; ++passo) {
         if (pararAntes(progresso, f))
             return f;
-        QSqlQuery q(db);
-        q.prepare(QLatin1String(sql));
-        const QMap<QString, QVariant> valores{
-            {QStringLiteral(":linhas"), QString::fromLatin1(e.linhas)},
-            {QStringLiteral(":movimentos"), QString::fromLatin1(e.movimentos)},
-            {QStringLiteral(":id"), id},
-            {QStringLiteral(":armazem"), armazem},
-            {QStringLiteral(":armazemMov"), armazem > 0 ? QVariant(armazem) : QVariant(QMetaType(QMetaType::Int))},
-            {QStringLiteral(":numero"), numero},
-            {QStringLiteral(":operador"), operador > 0 ? QVariant(operador) : QVariant(QMetaType(QMetaType::Int))},
-            {QStringLiteral(":obs"), nota}};
-        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-            if (QLatin1String(sql).contains(it.key()))
-                q.bindValue(it.key(), it.value());
-        if (!q.exec())
-            return falhaEscrita(q);
+        if (passo < 0 ? !gravarLinhas(db, e.linhas, erro) : !lote.gravarPasso(db, passo, erro)) {
+            f = recusa(erro);
+            f.escritaFalhou = true;
+            return f;
+        }
     }
     if (progresso)
         progresso->avancar(linhas.size());

@@ -22,7 +22,8 @@ struct FechoInventario {
 // with and its difference, each difference of 0.0005 or more one "inventario"
 // movement (operador's), the count its end and the trail its "inventario"
 // row. All in one transaction that takes the write lock first (a savepoint
-// inside a caller's transaction, which it never ends). With progresso, Cancel
-// between lines undoes it all; so does giving way to the shop
-// (EscritaPropria::ceder), after which the caller runs it again.
+// inside a caller's transaction, which it never ends); the lines and the
+// movements are each written by one statement over all rows. With progresso,
+// Cancel before one of those statements undoes it all; so does giving way to
+// the shop (EscritaPropria::ceder), after which the caller runs it again.
 FechoInventario db_fecharInventario(const QSqlDatabase &db, qlonglong id, int operador, Progresso *progresso);

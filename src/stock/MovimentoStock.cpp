@@ -19,7 +19,7 @@ QVariant nuloSe(bool nulo, const QVariant &v, QMetaType::Type tipo)
 
 } // namespace
 
-MovimentoStock::MovimentoStock(const QSqlDatabase &db, Desfazer desfazer)
+MovimentoStock::MovimentoStock(const QSqlDatabase &db)
     : m_db(db)
     , m_savepoint(db)
     , m_libertar(db)
@@ -28,7 +28,6 @@ MovimentoStock::MovimentoStock(const QSqlDatabase &db, Desfazer desfazer)
     , m_atualizar(db)
     , m_armazem(db)
     , m_inserir(db)
-    , m_comSavepoint(desfazer == PorMovimento)
 {
 }
 
@@ -42,8 +41,6 @@ bool MovimentoStock::executar(QSqlQuery &q, const QString &sql)
 
 void MovimentoStock::desfazer()
 {
-    if (!m_comSavepoint)
-        return;
     if (!executar(m_voltar, QStringLiteral("ROLLBACK TO SAVEPOINT mov_stock")))
         qWarning() << "Stock: falha ao desfazer movimento —" << textoErroSql(m_voltar);
     if (!executar(m_libertar, QStringLiteral("RELEASE SAVEPOINT mov_stock")))
@@ -59,7 +56,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
         return QString();
     const double quantidade = arredondarQtdStock(qtd);
 
-    if (m_comSavepoint && !executar(m_savepoint, QStringLiteral("SAVEPOINT mov_stock"))) {
+    if (!executar(m_savepoint, QStringLiteral("SAVEPOINT mov_stock"))) {
         const QString erro = textoErroSql(m_savepoint);
         qWarning() << "Stock: falha ao iniciar movimento (artigo" << artigoId << ") —" << erro;
         return erro;
@@ -135,7 +132,7 @@ QString MovimentoStock::mover(int artigoId, int armazemId, double qtd, const QSt
     if (!m_inserir.exec())
         return falhar(textoErroSql(m_inserir));
 
-    if (m_comSavepoint && !executar(m_libertar, QStringLiteral("RELEASE SAVEPOINT mov_stock")))
+    if (!executar(m_libertar, QStringLiteral("RELEASE SAVEPOINT mov_stock")))
         return falhar(textoErroSql(m_libertar));
     return QString();
 }

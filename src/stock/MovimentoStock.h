@@ -9,13 +9,10 @@
 // the movement row, all or nothing under a savepoint (nested in the caller's
 // transaction, a transaction of its own outside one). The statements are
 // prepared on first use and reused by every movement of the same object.
+// LoteMovimentosStock writes the same rows for many movements at once.
 class MovimentoStock {
 public:
-    // PeloChamador: the caller's transaction is undone whole when a movement
-    // fails, so a movement takes no savepoint of its own (which copies every
-    // page it changes aside first: in a loop of thousands, most of the cost).
-    enum Desfazer { PorMovimento, PeloChamador };
-    explicit MovimentoStock(const QSqlDatabase &db, Desfazer desfazer = PorMovimento);
+    explicit MovimentoStock(const QSqlDatabase &db);
 
     // Empty on success; otherwise the reason, with this movement undone. The
     // two costs go to the movement row as given (null when not passed).
@@ -32,5 +29,4 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_savepoint, m_libertar, m_voltar, m_ler, m_atualizar, m_armazem, m_inserir;
     bool m_escritaFalhou = false;
-    bool m_comSavepoint = true;
 };

@@ -389,6 +389,12 @@ void TstQuemAge::terminalAntigoReligado()
     }), true);
     // Still hers on that connection: another operator's name is refused.
     QCOMPARE(recusaDe(b.pedir(conta.op, conta.em(1))), I18n::t("rede.erro_outro_operador"));
+    // A write that names nobody, on a new connection: hers, the only login here.
+    const QJsonObject semNome{{"mesa_id", 1}};
+    LigacaoCrua d;
+    QVERIFY(d.ligar(s.porta(), s.chave()));
+    r = d.pedir("comanda_enviada_limpar", semNome);
+    QVERIFY2(recusaDe(r).isEmpty(), qPrintable(recusaDe(r)));
 
     QVERIFY(s.correr([](BdTeste &t) {
         return t.exec(QStringLiteral("UPDATE utilizadores SET ativo = 0 WHERE id = %1").arg(kCaixa));
@@ -397,6 +403,23 @@ void TstQuemAge::terminalAntigoReligado()
     QVERIFY(c.ligar(s.porta(), s.chave()));
     QCOMPARE(recusaDe(c.pedir(conta.op, conta.em(kCaixa))), I18n::t("erro.operador_inativo", {{"id", kCaixa}}));
     QCOMPARE(recusaDe(c.pedir(conta.op, conta.em(kCaixa))), I18n::t("rede.erro_sem_entrada"));
+
+    // Two operators logged in from this address: a write that names nobody is
+    // nobody's; one in the latest login's name is his.
+    QVERIFY(s.correr([](BdTeste &t) {
+        return t.exec(QStringLiteral("UPDATE utilizadores SET ativo = 1 WHERE id = %1").arg(kCaixa));
+    }));
+    for (const QString &pin : {kPinCaixa, pinGestorTeste()}) {
+        LigacaoCrua g;
+        QVERIFY(g.ligar(s.porta(), s.chave()));
+        QVERIFY(g.entrar(pin).value("id").toInt() > 0);
+    }
+    LigacaoCrua e;
+    QVERIFY(e.ligar(s.porta(), s.chave()));
+    QCOMPARE(recusaDe(e.pedir("comanda_enviada_limpar", semNome)), I18n::t("rede.erro_sem_entrada"));
+    QCOMPARE(recusaDe(e.pedir(conta.op, conta.em(kCaixa))), I18n::t("rede.erro_sem_entrada"));
+    r = e.pedir(conta.op, QJsonObject{{"mesa_id", 2}, {"operador_id", 1}});
+    QVERIFY2(recusaDe(r).isEmpty(), qPrintable(recusaDe(r)));
 }
 
 // A customer saved from a terminal keeps its credit limit unless the

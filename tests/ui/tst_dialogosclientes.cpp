@@ -16,6 +16,7 @@
 #include "pagamento/TalaoRecibo.h"
 #include "ui/clientes/DialogosClientes.h"
 #include "ui/impressao/EscolhaImpressora.h"
+#include "ui/teclados/AlfanumericoKeypadDialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -399,11 +400,19 @@ void TstDialogosClientes::editarGuardaONifGuardado()
     const int antes = m_bd->valor("SELECT COUNT(*) FROM clientes").toInt();
     Cliente c;
     QVERIFY(db.clienteObter("ie 9825613n", c));
+    // A tap on the greyed number opens no keypad that could rewrite it.
+    int teclados = 0;
+    QuandoModal<AlfanumericoKeypadDialog> teclado([&](AlfanumericoKeypadDialog *k) {
+        ++teclados;
+        k->accept();
+    }, QuandoModal<AlfanumericoKeypadDialog>::Sempre);
     QuandoModal<QDialog> editor("dialogoCliente", [&](QDialog *e) {
+        QTest::mouseClick(e->findChild<QLineEdit *>("campoNif"), Qt::LeftButton);
         e->findChild<QLineEdit *>("campoTelefone")->setText("091 555");
         primario(e)->click();
     });
     QVERIFY(dialogoCliente(nullptr, &db, c, false, kOperador));
+    QCOMPARE(teclados, 0);
     QCOMPARE(m_bd->valor("SELECT COUNT(*) FROM clientes").toInt(), antes);
     QCOMPARE(m_bd->valor("SELECT telefone FROM clientes WHERE contribuinte = 'ie 9825613n'").toString(),
              QStringLiteral("091 555"));

@@ -204,7 +204,8 @@ bool dialogoCliente(QWidget *pai, DatabaseManager *db, Cliente &cliente, bool no
         Cliente c = cliente;
         c.nome = eNome->text().trimmed();
         // A stored customer's number cannot change: it stays as stored, so the save finds its row.
-        c.contribuinte = novo ? nifClienteNormalizado(eNif->text(), AppFiscal::modulo()) : eNif->text().trimmed();
+        if (novo)
+            c.contribuinte = nifClienteNormalizado(eNif->text(), AppFiscal::modulo());
         c.morada = eMorada->text().trimmed();
         c.cod_postal = eCp->text().trimmed();
         c.localidade = eLocal->text().trimmed();

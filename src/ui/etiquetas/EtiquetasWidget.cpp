@@ -421,22 +421,17 @@ void EtiquetasWidget::adicionarArtigos(const QVariantList &ids)
 
 void EtiquetasWidget::alterarCopias(int id, int copias)
 {
-    int soma = 0;
-    bool feito = false;
+    copias = qBound(1, copias, 999);
     for (QVariant &e : lista) {
         QVariantMap m = e.toMap();
-        if (!feito && m.value(QStringLiteral("id")).toInt() == id) {
+        if (m.value(QStringLiteral("id")).toInt() == id) {
             m.insert(QStringLiteral("copias"), copias);
             e = m;
-            feito = true;
+            break;
         }
-        soma += m.value(QStringLiteral("copias")).toInt();
     }
     modelo->definirCopias(id, copias);
-    if (lblTituloLista)
-        lblTituloLista->setText(QStringLiteral("📋 ")
-                                + I18n::t(QStringLiteral("etq.lista"),
-                                          {{QStringLiteral("n"), lista.size()}, {QStringLiteral("e"), soma}}));
+    atualizarTitulo();
 }
 
 void EtiquetasWidget::removerArtigo(int id)

@@ -55,7 +55,10 @@ public:
         if (obj != alvo)
             return QObject::eventFilter(obj, ev);
         if (ev->type() == QEvent::MouseButtonPress) {
-            fazer();
+            // A disabled field takes no input: its keypad does not open.
+            const auto *w = qobject_cast<const QWidget *>(alvo);
+            if (!w || w->isEnabled())
+                fazer();
             return true;
         }
         return ev->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(obj, ev);
@@ -237,12 +240,14 @@ void instalarTecladoNif(QLineEdit *campo, const QString &titulo, QWidget *pai, i
         const QString atual = campo->text();
         const bool digitos =
             soDigitos && std::all_of(atual.cbegin(), atual.cend(), [](QChar c) { return c.isDigit() || c.isSpace(); });
+        if (campo->isReadOnly())
+            return;
         if (digitos) {
             if (abrirTecladoTextoNumerico(campo, titulo, janela, maximo) && aoConfirmar)
                 aoConfirmar();
             return;
         }
-        if (campo->isReadOnly() || !abrirTecladoAlfanumerico(campo, titulo, janela, maximo))
+        if (!abrirTecladoAlfanumerico(campo, titulo, janela, maximo))
             return;
         campo->setText(nifClienteNormalizado(campo->text(), modulo));
         if (aoConfirmar)

@@ -33,9 +33,11 @@ void instalarTecladoAlfanumerico(QLineEdit *campo, const QString &titulo, QWidge
                                  std::function<void()> aoConfirmar = {});
 
 // A customer's tax number: in a module whose numbers are digits only (the
-// NIF, the NUIT) the digit keypad of at most maximo digits; elsewhere the
-// alphanumeric keypad of at most maximo characters, whose confirmed text the
-// field keeps trimmed, without blanks and in capitals (a VAT number).
+// NIF, the NUIT) the digit keypad of at most maximo digits, unless the field
+// holds something else already (letters), which the alphanumeric keypad
+// keeps; elsewhere the alphanumeric keypad of at most maximo characters,
+// whose confirmed text the field keeps trimmed, without blanks and in
+// capitals (a VAT number). A read-only field opens nothing.
 void instalarTecladoNif(QLineEdit *campo, const QString &titulo, QWidget *pai, int maximo,
                         std::function<void()> aoConfirmar = {});
 
